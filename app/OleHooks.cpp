@@ -30,7 +30,7 @@ constexpr std::uint16_t kBrowseTitle = 781;
 // The Edit menu's verb item (command 788) while an OLE object is selected: rule 17 of the
 // command states, and the text of the package server's verb.
 constexpr std::uint16_t kVerbRule = 17;
-constexpr std::uint32_t kPackageVerbText = 50094;
+constexpr std::uint32_t kPackageVerbText = 50120;
 
 void BrowseForFile(HWND dialog)
 {

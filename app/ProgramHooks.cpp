@@ -27,6 +27,9 @@
 #include "app/framework/Progress.h"
 #include "color/ColorEngine.h"
 #include "compose/FontList.h"
+#include "exchange/clipboard/DroppedFiles.h"
+#include "exchange/clipboard/PasteSpecial.h"
+#include "platform/win/DropFiles.h"
 #include "app/RepeatPaste.h"
 #include "app/framework/Alerts.h"
 #include "app/KeyRouting.h"
@@ -251,11 +254,25 @@ void InstallTextSelectHooks()
         lc::IgnoreCode(PasteObjects(alt != 0 ? kPasteInPlace : kPasteNudged, 0, 0),
                        "its alert has been shown");
     };
+    c.olePasteSpecialCommand = [] {
+        lc::IgnoreCode(PasteSpecialCommand(), "its alert has been shown");
+    };
     // The main window renders the promised clipboard format when another program asks.
     FrameHooks& frame = AppStartupHooks().frame;
     frame.renderFormat = &RenderClipboardFormat;
     frame.renderAllFormats = &RenderAllClipboardFormats;
     frame.destroyClipboard = &ClipboardDestroyed;
+    // Files dropped on the main window (by the display's drag and drop) are placed.
+    frame.dropFiles = [](HWND window, HANDLE drop, bool shiftDown) {
+        lc::IgnoreCode(DropFilesOnPub(window, drop, shiftDown), "its alert has been shown");
+    };
+    AppStartupHooks().registerDropTarget = [](HWND mainWindow) {
+        lc::win::DragAcceptFiles(mainWindow, TRUE);
+        return true;
+    };
+    AppStartupHooks().revokeDropTarget = [](HWND mainWindow) {
+        lc::win::DragAcceptFiles(mainWindow, FALSE);
+    };
 }
 
 bool CloseMainWindowWhenIdle()

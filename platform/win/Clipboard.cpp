@@ -2,6 +2,7 @@
 
 #include "platform/base/CodePage.h"
 #include "platform/win/ClipboardInternal.h"
+#include "platform/win/DibBlock.h"
 #include "platform/win/GlobalMemory.h"
 #include "platform/win/Messages.h"
 #include "platform/win/Presenter.h"
@@ -65,6 +66,8 @@ std::string TargetOf(UINT format)
 {
     if (format == CF_TEXT)
         return kUtf8Target;
+    if (format == CF_DIB)
+        return kBmpTarget;
     const ClipboardState& s = State();
     if (format >= kFirstRegisteredFormat && format - kFirstRegisteredFormat < s.names.size())
         return s.names[format - kFirstRegisteredFormat];
@@ -75,6 +78,8 @@ UINT FormatOfTarget(const std::string& target)
 {
     if (target == kUtf8Target)
         return CF_TEXT;
+    if (target == kBmpTarget)
+        return CF_DIB;
     const ClipboardState& s = State();
     for (std::size_t i = 0; i < s.names.size(); ++i)
         if (s.names[i] == target)
@@ -98,6 +103,35 @@ HGLOBAL OwnBlock(UINT format)
             return 0;
     }
     return it->second;
+}
+
+bool IsStandardFormat(UINT format)
+{
+    return format == CF_TEXT || format == CF_BITMAP || format == CF_METAFILEPICT ||
+           format == CF_TIFF || format == CF_DIB || format == CF_PALETTE || format == CF_ENHMETAFILE;
+}
+
+// Text of the display (lines ended by LF, or by CR LF already) with CR LF line ends, and back.
+std::string WithCrLf(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size() + text.size() / 16);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r'))
+            out.push_back('\r');
+        out.push_back(text[i]);
+    }
+    return out;
+}
+
+std::string WithoutCrLf(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n'))
+            out.push_back(text[i]);
+    return out;
 }
 
 bool ForeignHolds()
@@ -192,7 +226,7 @@ HGLOBAL SetClipboardData(UINT format, HGLOBAL data)
     ClipboardState& s = State();
     if (format == 0 || !(s.rendering || (s.open && s.owner == s.opener)))
         return 0;
-    if (format != CF_TEXT && TargetOf(format).empty())
+    if (!IsStandardFormat(format) && TargetOf(format).empty())
         return 0;
     auto it = s.formats.find(format);
     if (it != s.formats.end() && it->second && it->second != data)
@@ -214,9 +248,15 @@ HGLOBAL GetClipboardData(UINT format)
         return 0;
     if (format == CF_TEXT) {
         std::string text;
-        if (Utf8ToCodePage(bytes, GetSystemCodePage(), &text) != kNoErr)
+        if (Utf8ToCodePage(WithCrLf(bytes), GetSystemCodePage(), &text) != kNoErr)
             return 0;
         bytes.swap(text);
+    } else if (format == CF_DIB) {
+        std::vector<std::uint8_t> dib;
+        if (BmpFileToDib(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), &dib) !=
+            kNoErr)
+            return 0;
+        bytes.assign(dib.begin(), dib.end());
     }
     const HGLOBAL block = BlockOfBytes(bytes, format == CF_TEXT);
     if (block)
@@ -280,12 +320,20 @@ bool ClipboardBytesForDisplay(const std::string& target, std::string* bytes)
         return false;
     std::string raw(at, GlobalSize(block));
     GlobalUnlock(block);
+    if (format == CF_DIB) {
+        std::vector<std::uint8_t> bmp;
+        if (DibToBmpFile(reinterpret_cast<const std::uint8_t*>(raw.data()), raw.size(), &bmp) !=
+            kNoErr)
+            return false;
+        bytes->assign(bmp.begin(), bmp.end());
+        return true;
+    }
     if (format != CF_TEXT) {
         bytes->swap(raw);
         return true;
     }
     raw.resize(std::strlen(raw.c_str()));
-    return CodePageToUtf8(raw, GetSystemCodePage(), bytes) == kNoErr;
+    return CodePageToUtf8(WithoutCrLf(raw), GetSystemCodePage(), bytes) == kNoErr;
 }
 
 void ResetClipboardInternal()

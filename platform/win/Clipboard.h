@@ -15,11 +15,14 @@
 // EmptyClipboard (or another program taking the display's clipboard) sends the old owner
 // WM_DESTROYCLIPBOARD.
 //
-// Formats: CF_TEXT (bytes of the system code page, NUL-terminated) and the formats
-// RegisterClipboardFormatA gives (0xC000 on). While presenting, the display sees a registered
-// format as the target of its name and CF_TEXT as UTF8_STRING; TARGETS lists them. Reading a
-// format that another client of the display holds converts the selection (waiting at most a
-// second); CF_TEXT arrives from UTF8_STRING. Headless the clipboard is the process's own.
+// Formats: CF_TEXT (bytes of the system code page, NUL-terminated, lines ended by CR LF), the
+// other standard formats below and the formats RegisterClipboardFormatA gives (0xC000 on).
+// While presenting, the display sees a registered format as the target of its name, CF_TEXT as
+// UTF8_STRING (lines ended by LF) and CF_DIB as image/bmp (behind a BMP file header); TARGETS
+// lists them. Reading a format that another client of the display holds converts the selection
+// (waiting at most a second); CF_TEXT arrives from UTF8_STRING (text that is not UTF-8 gives
+// no block), CF_DIB from image/bmp (checked, DibBlock.h). The other standard formats stay
+// inside the process. Headless the clipboard is the process's own.
 #pragma once
 
 #include "platform/base/PlatformTypes.h"
@@ -29,6 +32,12 @@
 namespace lc::win {
 
 inline constexpr UINT CF_TEXT = 1;
+inline constexpr UINT CF_BITMAP = 2;
+inline constexpr UINT CF_METAFILEPICT = 3;
+inline constexpr UINT CF_TIFF = 6;
+inline constexpr UINT CF_DIB = 8;              // the display's image/bmp (DibBlock.h)
+inline constexpr UINT CF_PALETTE = 9;
+inline constexpr UINT CF_ENHMETAFILE = 14;
 inline constexpr UINT kFirstRegisteredFormat = 0xC000;
 
 // The format of `name` (case-insensitive), registered at its first use; 0 for an empty name.

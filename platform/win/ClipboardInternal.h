@@ -26,5 +26,6 @@ void ClipboardTakenByDisplay();
 void ResetClipboardInternal();
 
 inline constexpr const char* kUtf8Target = "UTF8_STRING";
+inline constexpr const char* kBmpTarget = "image/bmp";
 
 }  // namespace lc::win

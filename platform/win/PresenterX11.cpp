@@ -10,6 +10,8 @@
 #include "platform/win/Presenter.h"
 
 #include "platform/win/ClipboardInternal.h"
+#include "platform/win/X11Selection.h"
+#include "platform/win/XdndInternal.h"
 #include "platform/win/GlobalMemory.h"
 #include "platform/win/Input.h"
 #include "platform/win/Menu.h"
@@ -296,6 +298,7 @@ void CreateShown(Presenter& p, HWND hwnd, const Window& window, Shown& shown)
     shown.rect = r;
     shown.overrideRedirect = attributes.override_redirect == True;
     XSetWMProtocols(p.display, shown.id, &p.wmDeleteWindow, 1);
+    XdndMakeAware(p.display, shown.id);
     XSizeHints hints{};
     hints.flags = USPosition | USSize;
     hints.x = r.left;
@@ -756,6 +759,8 @@ bool HandleEvent(Presenter& p, XEvent& event)
         break;
     }
     case ClientMessage:
+        if (XdndClientMessage(p.display, shown->id, hwnd, event.xclient))
+            break;
         if (event.xclient.message_type == p.wmProtocols &&
             static_cast<Atom>(event.xclient.data.l[0]) == p.wmDeleteWindow && IsWindowEnabled(hwnd))
             PostMessageA(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
@@ -1032,6 +1037,7 @@ void StopPresenter()
     if (!p)
         return;
     g_presenting = false;
+    XdndReset();
     for (auto& [hwnd, shown] : p->windows)
         DestroyShown(*p, *shown);
     p->windows.clear();
@@ -1089,47 +1095,8 @@ XWindow ClipWindow(Presenter& p)
 // bytes, 32-bit data as one long a value. False when nobody answered in time or refused.
 bool ReadSelection(Presenter& p, Atom target, std::string* bytes, std::vector<long>* longs)
 {
-    const XWindow window = ClipWindow(p);
-    XDeleteProperty(p.display, window, p.clipProperty);
-    XConvertSelection(p.display, p.clipboard, target, p.clipProperty, window, CurrentTime);
-    XFlush(p.display);
-    const std::int64_t until = MonotonicMs() + kClipboardWaitMs;
-    XEvent event{};
-    bool answered = false;
-    while (!p.lost) {
-        if (XCheckTypedWindowEvent(p.display, window, SelectionNotify, &event)) {
-            answered = true;
-            break;
-        }
-        const std::int64_t left = until - MonotonicMs();
-        if (left <= 0)
-            break;
-        pollfd fd{ConnectionNumber(p.display), POLLIN, 0};
-        poll(&fd, 1, static_cast<int>(std::min<std::int64_t>(left, 50)));
-        XEventsQueued(p.display, QueuedAfterReading);
-    }
-    if (!answered || event.xselection.property == None)
-        return false;
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(p.display, window, p.clipProperty, 0, 0x7FFFFFF, True,
-                           AnyPropertyType, &type, &format, &count, &after, &data) != Success)
-        return false;
-    bool ok = data != nullptr && after == 0 &&
-              type != XInternAtom(p.display, "INCR", False);
-    if (ok && format == 8 && bytes)
-        bytes->assign(reinterpret_cast<const char*>(data), count);
-    else if (ok && format == 32 && longs)
-        longs->assign(reinterpret_cast<const long*>(data),
-                      reinterpret_cast<const long*>(data) + count);
-    else
-        ok = false;
-    if (data)
-        XFree(data);
-    return ok;
+    return ReadX11Selection(p.display, ClipWindow(p), p.clipboard, target, p.clipProperty,
+                            CurrentTime, kClipboardWaitMs, &p.lost, bytes, longs);
 }
 
 }  // namespace

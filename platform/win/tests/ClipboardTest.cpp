@@ -5,11 +5,15 @@
 
 #include "platform/base/CodePage.h"
 #include "platform/win/ClipboardInternal.h"
+#include "platform/win/DibBlock.h"
 #include "platform/win/GlobalMemory.h"
 #include "platform/win/Presenter.h"
 #include "platform/win/tests/WmTestSupport.h"
 
 #include <atomic>
+#include <csignal>
+#include <fstream>
+#include <functional>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -20,6 +24,7 @@
 #include <X11/Xlib.h>
 #include <unistd.h>
 
+#include "platform/win/tests/XPeerClient.h"
 #include "platform/win/tests/XvfbSession.h"
 
 namespace lc::win::testing {
@@ -126,21 +131,9 @@ TEST_F(ClipboardTest, TheOldOwnerHearsWhenAnotherEmptiesTheClipboard)
 // ---- On a display --------------------------------------------------------------------------
 
 // Another client of the display, on its own connection in a thread of its own.
-class OtherClient {
+class OtherClient : public XPeerClient {
 public:
-    explicit OtherClient(const std::string& display) : m_display(XOpenDisplay(display.c_str()))
-    {
-        if (m_display)
-            m_window = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 0, 0, 1, 1,
-                                           0, 0, 0);
-    }
-    ~OtherClient()
-    {
-        if (m_display)
-            XCloseDisplay(m_display);
-    }
-    bool Ok() const { return m_display != nullptr; }
-    Atom Intern(const char* name) { return XInternAtom(m_display, name, False); }
+    using XPeerClient::XPeerClient;
 
     // Converts the clipboard to `target`; the property's bytes (atoms as their names, one a
     // line, for TARGETS). Empty when refused or not answered within 3 s.
@@ -198,37 +191,20 @@ public:
                 continue;
             }
             const XSelectionRequestEvent& request = event.xselectionrequest;
-            XSelectionEvent reply{};
-            reply.type = SelectionNotify;
-            reply.requestor = request.requestor;
-            reply.selection = request.selection;
-            reply.target = request.target;
-            reply.time = request.time;
-            reply.property = request.property;
+            bool refused = false;
             if (request.target == targets) {
                 const Atom list[] = {targets, utf8, ours};
                 XChangeProperty(m_display, request.requestor, request.property, XA_ATOM, 32,
                                 PropModeReplace, reinterpret_cast<const unsigned char*>(list), 3);
             } else if (request.target == utf8 || request.target == ours) {
-                const std::string& bytes = request.target == utf8 ? text : objects;
-                XChangeProperty(m_display, request.requestor, request.property, request.target,
-                                8, PropModeReplace,
-                                reinterpret_cast<const unsigned char*>(bytes.data()),
-                                static_cast<int>(bytes.size()));
+                WriteBytes(request, request.target, request.target == utf8 ? text : objects);
             } else {
-                reply.property = None;
+                refused = true;
             }
-            XEvent out{};
-            out.xselection = reply;
-            XSendEvent(m_display, request.requestor, False, 0, &out);
-            XFlush(m_display);
+            Answer(request, refused);
         }
     }
     std::atomic<bool> m_serving{false};
-
-private:
-    Display* m_display = nullptr;
-    ::Window m_window = 0;
 };
 
 class ClipboardDisplayTest : public ClipboardTest {
@@ -310,6 +286,111 @@ TEST_F(ClipboardDisplayTest, WhatAnotherClientHoldsIsReadAndOurOwnerHearsItLost)
     EXPECT_EQ(m_renders, 0);
     stop = true;
     server.join();
+}
+
+// Runs `argv` against the server on a thread of its own while our presenter answers the
+// display's requests.
+CommandResult RunWhilePumping(const XvfbSession& x, const std::vector<std::string>& argv,
+                              const std::function<void()>& pump)
+{
+    CommandResult result;
+    std::atomic<bool> done{false};
+    std::thread runner([&] {
+        result = x.Run(argv);
+        done = true;
+    });
+    while (!done) {
+        PresenterFlush();
+        pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    runner.join();
+    return result;
+}
+
+// A 2 x 2 24-bit DIB of 300 by 150 dots per inch.
+std::string SmallDib()
+{
+    std::vector<std::uint8_t> dib = MakeDibHeader({2, 2, 24, 300.0, 150.0});
+    dib.resize(dib.size() + 16, 0x80);
+    return std::string(dib.begin(), dib.end());
+}
+
+TEST_F(ClipboardDisplayTest, ADibIsImageBmpAndTextLinesEndTheDisplaysWay)
+{
+    const HWND owner = MakeTop(0, 0, 10, 10);
+    ASSERT_TRUE(OpenClipboard(owner));
+    ASSERT_TRUE(EmptyClipboard());
+    SetClipboardData(CF_TEXT, Block(std::string("one\r\ntwo\0", 9)));
+    SetClipboardData(CF_DIB, Block(SmallDib()));
+    SetClipboardData(CF_PALETTE, Block("palette"));   // stays inside the process
+    ASSERT_TRUE(CloseClipboard());
+
+    const CommandResult targets =
+        RunWhilePumping(m_x, {"xclip", "-selection", "clipboard", "-o", "-t", "TARGETS"}, [this] { Pump(); });
+    EXPECT_NE(targets.output.find("image/bmp\n"), std::string::npos) << targets.output;
+    EXPECT_NE(targets.output.find("UTF8_STRING\n"), std::string::npos) << targets.output;
+    EXPECT_EQ(RunWhilePumping(m_x, {"xclip", "-selection", "clipboard", "-o", "-t", "UTF8_STRING"}, [this] { Pump(); })
+                  .output,
+              "one\ntwo");
+    const std::string bmpPath =
+        ::testing::TempDir() + "clipboard_" + std::to_string(::getpid()) + ".bmp";
+    const CommandResult bmp =
+        RunWhilePumping(m_x, {"xclip", "-selection", "clipboard", "-o", "-t", "image/bmp"}, [this] { Pump(); });
+    ASSERT_EQ(bmp.output.substr(0, 2), "BM");
+    std::ofstream(bmpPath, std::ios::binary) << bmp.output;
+    // ImageMagick reads it: its size and its resolution in pixels per metre.
+    const CommandResult identify =
+        RunCommand({"identify", "-format", "%w %h %[fx:round(resolution.x*100)] %[fx:round(resolution.y*100)]", bmpPath}, {}, 10000);
+    EXPECT_EQ(identify.output, "2 2 11811 5906") << identify.errors;
+    std::remove(bmpPath.c_str());
+}
+
+TEST_F(ClipboardDisplayTest, AnotherClientsTextAndPictureArriveAsTextAndDib)
+{
+    const HWND owner = MakeTop(0, 0, 10, 10);
+    const std::string bmpPath =
+        ::testing::TempDir() + "clipboard_in_" + std::to_string(::getpid()) + ".bmp";
+    std::vector<std::uint8_t> file;
+    const std::string dib = SmallDib();
+    ASSERT_EQ(DibToBmpFile(reinterpret_cast<const std::uint8_t*>(dib.data()), dib.size(), &file),
+              kNoErr);
+    std::ofstream(bmpPath, std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+
+    const std::string textPath =
+        ::testing::TempDir() + "clipboard_in_" + std::to_string(::getpid()) + ".txt";
+    std::ofstream(textPath, std::ios::binary) << "GPL\nthree\r\n";
+
+    // Text with LF line ends, then a picture, each held by xclip until we have read it.
+    struct Case {
+        std::string target;
+        std::string path;
+        UINT format;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"UTF8_STRING", textPath, CF_TEXT, std::string("GPL\r\nthree\r\n\0", 13)},
+        {"image/bmp", bmpPath, CF_DIB, dib},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        const pid_t holder =
+            m_x.Spawn({"xclip", "-i", "-selection", "clipboard", "-quiet", "-t", c.target, c.path});
+        ASSERT_GT(holder, 0);
+        ASSERT_TRUE(WaitUntil(5000, [&] {
+            PresenterFlush();
+            Pump();
+            return IsClipboardFormatAvailable(c.format) != FALSE;
+        }));
+        ASSERT_TRUE(OpenClipboard(owner));
+        EXPECT_EQ(Bytes(GetClipboardData(c.format)), c.expected);
+        EXPECT_TRUE(CloseClipboard());
+        ::kill(holder, SIGTERM);
+        WaitForExit(holder, 2000);
+    }
+    std::remove(bmpPath.c_str());
+    std::remove(textPath.c_str());
 }
 
 }  // namespace

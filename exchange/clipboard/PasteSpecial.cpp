@@ -1,0 +1,165 @@
+// Edit > Paste Special. The entries are made before the dialog runs and the chosen code is
+// pasted after it has gone, so that nothing of the clipboard is held open while the user
+// chooses.
+#include "exchange/clipboard/PasteSpecial.h"
+
+#include "app/framework/DialogRunner.h"
+#include "edit/clipboard/CopyPaste.h"
+#include "edit/clipboard/EditOps.h"
+#include "edit/clipboard/SystemClipboard.h"
+#include "foundation/ResourceStrings.h"
+#include "platform/resources/Resources.h"
+#include "platform/win/Clipboard.h"
+#include "platform/win/Dialog.h"
+#include "platform/win/DibBlock.h"
+#include "platform/win/GlobalMemory.h"
+#include "platform/win/ListControls.h"
+#include "platform/win/MessageBox.h"
+#include "platform/win/Window.h"
+
+#include <string>
+
+namespace {
+
+constexpr std::uint32_t kResultPasteAs = 50095;   // "Pastes the clipboard as: "
+
+struct ChooserState {
+    const std::vector<PasteSpecialEntry>* entries = nullptr;
+    int chosen = 0;   // the entry selected when OK is pressed: the first until another is
+};
+
+void ShowResult(HWND dialog, const ChooserState& state)
+{
+    const auto index = static_cast<int>(SendDlgItemMessageA(dialog, kPasteSpecialList, LB_GETCURSEL, 0, 0));
+    std::string text;
+    char prefix[128] = {};
+    if (lc::GetResString(0, kResultPasteAs, prefix, sizeof prefix) > 0)
+        text = prefix;
+    if (index >= 0 && static_cast<std::size_t>(index) < state.entries->size())
+        text += (*state.entries)[static_cast<std::size_t>(index)].name;
+    SetDlgItemTextA(dialog, kPasteSpecialResult, text.c_str());
+}
+
+INT_PTR PasteSpecialProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    auto* state = reinterpret_cast<ChooserState*>(GetWindowLongPtrA(dialog, GWLP_USERDATA));
+    switch (message) {
+    case WM_INITDIALOG: {
+        state = reinterpret_cast<ChooserState*>(lParam);
+        SetWindowLongPtrA(dialog, GWLP_USERDATA, lParam);
+        for (const PasteSpecialEntry& e : *state->entries)
+            SendDlgItemMessageA(dialog, kPasteSpecialList, LB_ADDSTRING, 0,
+                                reinterpret_cast<LPARAM>(e.name.c_str()));
+        SendDlgItemMessageA(dialog, kPasteSpecialList, LB_SETCURSEL, 0, 0);
+        ShowResult(dialog, *state);
+        return TRUE;
+    }
+    case WM_COMMAND: {
+        const int item = LOWORD(wParam);
+        if (item == kPasteSpecialList && HIWORD(wParam) == LBN_SELCHANGE && state) {
+            ShowResult(dialog, *state);
+            return TRUE;
+        }
+        if (item == IDOK || (item == kPasteSpecialList && HIWORD(wParam) == LBN_DBLCLK)) {
+            const auto index = SendDlgItemMessageA(dialog, kPasteSpecialList, LB_GETCURSEL, 0, 0);
+            if (index == LB_ERR)
+                return TRUE;   // nothing selected: OK waits for a choice
+            if (state)
+                state->chosen = static_cast<int>(index);
+            EndDialog(dialog, IDOK);
+            return TRUE;
+        }
+        if (item == IDCANCEL) {
+            EndDialog(dialog, IDCANCEL);
+            return TRUE;
+        }
+        return FALSE;
+    }
+    default:
+        return FALSE;
+    }
+}
+
+// Whether the clipboard holds `code`, and its bytes (a copy; the clipboard is closed again).
+lc::ErrCode ReadClipboardFormat(std::uint16_t code, std::vector<std::uint8_t>* bytes)
+{
+    const UINT format = FormatOfCode(code);
+    if (format == kNoClipboardFormat || !SystemClipboardOffers(format))
+        return lc::Fail(kErrNothingToPaste);
+    if (!lc::win::OpenClipboard(DialogMainWindow()))
+        return lc::Fail(kErrClipboardNotOpened);
+    lc::ErrCode err = lc::kNoErr;
+    const HGLOBAL block = lc::win::GetClipboardData(format);
+    const auto* at = block ? static_cast<const std::uint8_t*>(GlobalLock(block)) : nullptr;
+    if (!at) {
+        err = lc::Fail(kErrFormatUnreadable);
+    } else {
+        bytes->assign(at, at + GlobalSize(block));
+        GlobalUnlock(block);
+    }
+    lc::win::CloseClipboard();
+    return err;
+}
+
+}  // namespace
+
+int ChoosePasteSpecialEntry(HWND owner, const std::vector<PasteSpecialEntry>& entries)
+{
+    if (entries.empty())
+        return -1;
+    ChooserState state{&entries};
+    const HMODULE library = lc::GetResourceLibrary();
+    const HMODULE module = library != 0 && FindResourceA(library, kPasteSpecialDialog, RT_DIALOG) != 0
+                               ? library
+                               : lc::GetProgramModule();
+    const INT_PTR chosen = DialogBoxParamA(module, kPasteSpecialDialog, owner,
+                                           PasteSpecialProc, reinterpret_cast<LPARAM>(&state));
+    if (chosen != IDOK || state.chosen < 0 ||
+        static_cast<std::size_t>(state.chosen) >= entries.size())
+        return -1;
+    return state.chosen;
+}
+
+lc::ErrCode PasteClipboardFormat(std::uint16_t code)
+{
+    if (code == kClipObjects) {
+        if (FormatOfCode(code) == kNoClipboardFormat || !ClipboardCanPaste())
+            return lc::Fail(kErrNothingToPaste);
+        return PasteObjects(kPasteNudged, 0, 0);
+    }
+    std::vector<std::uint8_t> bytes;
+    if (lc::ErrCode err = ReadClipboardFormat(code, &bytes); err != lc::kNoErr)
+        return err;
+    if (code == kClipDib) {
+        std::vector<std::uint8_t> bmp;
+        if (lc::win::DibToBmpFile(bytes.data(), bytes.size(), &bmp) != lc::kNoErr)
+            return lc::Fail(kErrFormatUnreadable);
+        // FIXME(images in the clipboard slot): the BMP becomes a new image of the slot
+        // (CreateImageFromBmp) once the copy engine carries images.
+        return lc::Fail(kErrFormatUnreadable);
+    }
+    // FIXME(stories in the clipboard slot): text (and a bookmark's title) becomes the slot's
+    // story (StoryFromText over SplitTextIntoParagraphs) and a new text block once the copy
+    // engine carries stories; pictures and EPS files likewise once it carries placed graphics.
+    // FIXME(ole objects): codes 16 and 64 become OLE objects of the slot.
+    return lc::Fail(kErrFormatUnreadable);
+}
+
+lc::ErrCode PasteSpecialCommand()
+{
+    // The program's own promised formats count as offered without being rendered (rendering
+    // them all is the end of the program's ownership: the edit state would become 3), and the
+    // paste of its own copy takes the slot itself.
+    const std::vector<PasteSpecialEntry> entries = PasteSpecialEntries(SystemClipboardOffers);
+    if (entries.empty()) {
+        FinishEditOp(kEditOpPaste, lc::Fail(kErrNothingToPaste));
+        return kErrNothingToPaste;
+    }
+    const int chosen = ChoosePasteSpecialEntry(DialogMainWindow(), entries);
+    if (chosen < 0)
+        return lc::kNoErr;
+    const lc::ErrCode err = PasteClipboardFormat(entries[static_cast<std::size_t>(chosen)].code);
+    if (err != lc::kNoErr && err != kErrPasteCancelledQuietly)
+        FinishEditOp(kEditOpPaste, err);
+    return err == kErrPasteCancelledQuietly ? lc::kNoErr : err;
+}
