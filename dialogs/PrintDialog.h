@@ -24,6 +24,7 @@ inline constexpr int kPrintItemAllPages = 1040;    // radio pair with the ranges
 inline constexpr int kPrintItemRanges = 1041;
 inline constexpr int kPrintItemRangeText = 1042;
 inline constexpr int kPrintItemOddEven = 1045;     // pop-up: both, even only, odd only
+inline constexpr int kPrintItemPSOptions = 6;      // the PostScript options page
 
 // Strings of the odd/even pop-up's entries, in its order.
 inline constexpr std::uint32_t kPrintBothPagesString = 10178;
@@ -72,6 +73,11 @@ struct PrintDialogData {
     std::int16_t pageCount = 1;
     std::vector<std::string> printers;  // the printer pop-up's texts
     int printer = 0;                    // in: the current one; out: the chosen one
+    // Printing to a file (the PostScript options page): the file's path, the publication's
+    // file name without folder or extension and the folder a bare name goes to.
+    std::string outputFile;
+    std::string fileBase;
+    std::string fileFolder;
 };
 
 // Runs dialog 101 on `data`: true when Print was pressed and the values were stored.
