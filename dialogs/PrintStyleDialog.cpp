@@ -235,6 +235,7 @@ struct StyleDialog {
     int selected = 0;
     bool changed = false;
     bool busy = false;
+    bool closed = false;   // OK or Cancel settled the changes
 };
 
 struct NameDialog {
@@ -385,6 +386,7 @@ void CloseStyleDialog(HWND dialog, StyleDialog* s, bool ok)
     if (s->changed)
         if (const lc::ErrCode err = CommitPrinterStyles(&s->dir, ok); err != lc::kNoErr)
             ErrorAlert(dialog, kStyleWriteAlert, static_cast<std::int16_t>(err));
+    s->closed = true;
     EndDialog(dialog, ok ? 1 : 0);
 }
 
@@ -525,5 +527,10 @@ bool RunPrintStyleDialog(PrintStyleDialogData* data)
         return false;
     StyleDialog s;
     s.data = data;
-    return RunTemplateDialog(kPrintStyleDialog, &PrintStyleDialogProc, &s) == 1;
+    const INT_PTR ended = RunTemplateDialog(kPrintStyleDialog, &PrintStyleDialogProc, &s);
+    // A dialog closed some other way keeps nothing it changed, as Cancel.
+    if (!s.closed && s.changed)
+        if (const lc::ErrCode err = CommitPrinterStyles(&s.dir, false); err != lc::kNoErr)
+            ErrorAlert(0, kStyleWriteAlert, static_cast<std::int16_t>(err));
+    return s.closed && ended == 1;
 }

@@ -256,6 +256,19 @@ TEST_F(PrintStyleDialogTest, CancelAfterAddingAndRemovingLeavesTheFileAsItWas)
     EXPECT_EQ(LiveStyles(), (std::vector<std::string>{"Draft", "Proof"}));
 }
 
+// A dialog closed without OK or Cancel (the system ended it) keeps none of its changes.
+TEST_F(PrintStyleDialogTest, ADialogClosedOtherwiseKeepsNothingItChanged)
+{
+    AddStyles({"Draft"});
+    const std::string before = FileBytes();
+    Drive([&](HWND dialog) {
+        Name("Proof");
+        Click(dialog, kStyleItemNew);
+    });   // the driver cancels what is left open
+    EXPECT_FALSE(RunPrintStyleDialog(&m_data));
+    EXPECT_EQ(FileBytes(), before);
+}
+
 TEST_F(PrintStyleDialogTest, RemovingTheLastEntrySelectsTheOneBefore)
 {
     AddStyles({"Draft", "Proof"});
