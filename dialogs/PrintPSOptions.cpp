@@ -195,21 +195,17 @@ struct PSPage {
     bool filling = false;   // the page sets its own controls: no user events
 };
 
-// The pop-up's entries are strings `ids` of `group`, in order.
-void FillPopup(HWND dialog, int item, std::initializer_list<std::uint32_t> ids, int selected,
-               std::uint16_t group = 0)
+// The pop-up's entries are strings `ids`, in order. The character-set and double-byte font
+// pop-ups show the texts of the style summary.
+void FillPopup(HWND dialog, int item, std::initializer_list<std::uint32_t> ids, int selected)
 {
     SendDlgItemMessageA(dialog, item, CB_RESETCONTENT, 0, 0);
     for (const std::uint32_t id : ids) {
-        char text[256] = {};
-        static_cast<void>(lc::GetResString(group, id, text, sizeof text));
-        SendDlgItemMessageA(dialog, item, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+        const std::string text = lc::ResText(id);
+        SendDlgItemMessageA(dialog, item, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
     }
     SendDlgItemMessageA(dialog, item, CB_SETCURSEL, static_cast<WPARAM>(selected), 0);
 }
-
-// The character-set and double-byte font pop-ups show the summary's texts.
-constexpr std::uint16_t kSummaryGroup = 11500;
 
 int Popup(HWND dialog, int item)
 {
@@ -262,9 +258,8 @@ void ShowPSValues(HWND dialog, PSPage* page)
     FillPopup(dialog, kPSItemDownload, {10172, 10173, 10174},
               (out & 0x1000) != 0 ? 0 : (file & 0x0400) != 0 ? 1 : 2);
     FillPopup(dialog, kPSItemCharset, {11589, 11590, 11591},
-              r.reserved516[4] > 2 ? 0 : r.reserved516[4], kSummaryGroup);
-    FillPopup(dialog, kPSItemFontMode, {11582, 11583, 11584, 11592}, PSFontModeOf(file),
-              kSummaryGroup);
+              r.reserved516[4] > 2 ? 0 : r.reserved516[4]);
+    FillPopup(dialog, kPSItemFontMode, {11582, 11583, 11584, 11592}, PSFontModeOf(file));
     CheckDlgButton(dialog, kPSItemToFile, (file & kFileToFile) != 0 ? BST_CHECKED : BST_UNCHECKED);
     const int mode = PrintFileModeOf(file);
     CheckRadioButton(dialog, kPSItemModeJob, kPSItemModePlates, kPSItemModeJob + mode);

@@ -36,8 +36,8 @@ inline constexpr int kNameItemOK = 1;
 inline constexpr int kNameItemCancel = 2;
 inline constexpr int kNameItemText = 3;
 
-// The strings of the summary and the titles (group 11500).
-inline constexpr std::uint16_t kStyleStringGroup = 11500;
+// The strings of the summary and the titles (the resource library keeps every string in group 0).
+inline constexpr std::uint16_t kStyleStringGroup = 0;
 inline constexpr std::uint32_t kStyleSeparatorString = 11552;
 inline constexpr std::uint32_t kStyleOwnSettingsString = 11578;   // list entry 0
 inline constexpr std::uint32_t kNameNewTitleString = 11576;

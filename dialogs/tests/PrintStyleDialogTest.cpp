@@ -74,7 +74,7 @@ TEST_F(PrintStyleSummaryTest, ItemsFollowTheSettingsInTheirOrder)
     plain.record.scale = 1000;
     EXPECT_EQ(JoinPrintStyleSummary(PrintStyleSummaryItems(plain)),
               Ko("프린터: File - FILE: / 방향: 세로 / 페이지: 모두 / 매수: 3 / 역순 / "
-                 "배율: 100.0% / 양면: 짧은 쪽 넘김 / 타일: 자동 / 합성"));
+                 "배율: 100.0％ / 양면: 짧은 쪽 넘김 / 타일: 자동 / 합성"));
 
     PrintStyleFacts ps = Facts();
     ps.postScript = true;
