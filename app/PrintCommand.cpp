@@ -7,6 +7,7 @@
 #include "dialogs/PrintStyleDialog.h"
 
 #include "foundation/DoubleByte.h"
+#include "foundation/Units.h"
 #include "print/PostScriptJob.h"
 #include "print/PrintDevice.h"
 #include "print/PrintJob.h"
@@ -116,6 +117,8 @@ lc::ErrCode RunPrintCommand(PrintJobReport* report, bool* printed)
     data.outputFile = beside.string();
     data.fileBase = beside.stem().string();
     data.fileFolder = beside.parent_path().string() + "/";
+    const std::uint16_t unit = state.settings.horizontalUnit;
+    data.measureUnit = unit <= lc::kUnitQ ? static_cast<std::int16_t>(unit) : lc::kUnitPicas;
     if (!RunPrintDialog(&data))
         return lc::kNoErr;
     {

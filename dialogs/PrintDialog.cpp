@@ -1,5 +1,6 @@
 #include "dialogs/PrintDialog.h"
 
+#include "dialogs/PrintNonPSOptions.h"
 #include "dialogs/PrintPSOptions.h"
 #include "print/PrintPages.h"
 
@@ -210,6 +211,10 @@ INT_PTR PrintDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
         }
         if (item == kPrintItemPSOptions && data) {
             RunPSOptionsPage(dialog, data);
+            return TRUE;
+        }
+        if (item == kPrintItemOptions && data) {
+            static_cast<void>(RunPrintNonPSOptionsPage(&data->record, data->caps, data->measureUnit));
             return TRUE;
         }
         if (item != kPrintItemPrint || !data)

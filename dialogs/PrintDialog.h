@@ -25,6 +25,7 @@ inline constexpr int kPrintItemRanges = 1041;
 inline constexpr int kPrintItemRangeText = 1042;
 inline constexpr int kPrintItemOddEven = 1045;     // pop-up: both, even only, odd only
 inline constexpr int kPrintItemPSOptions = 6;      // the PostScript options page
+inline constexpr int kPrintItemOptions = 7;        // the options page of other printers
 
 // Strings of the odd/even pop-up's entries, in its order.
 inline constexpr std::uint32_t kPrintBothPagesString = 10178;
@@ -78,6 +79,10 @@ struct PrintDialogData {
     std::string outputFile;
     std::string fileBase;
     std::string fileFolder;
+    // What the printer allows (its paper limits the tiles' overlap) and the publication's
+    // measurement unit, for the options page.
+    PRINTERCAPS caps{};
+    std::int16_t measureUnit = 0;
 };
 
 // Runs dialog 101 on `data`: true when Print was pressed and the values were stored.
