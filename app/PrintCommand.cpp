@@ -119,6 +119,13 @@ lc::ErrCode RunPrintCommand(PrintJobReport* report, bool* printed)
     data.fileFolder = beside.parent_path().string() + "/";
     const std::uint16_t unit = state.settings.horizontalUnit;
     data.measureUnit = unit <= lc::kUnitQ ? static_cast<std::int16_t>(unit) : lc::kUnitPicas;
+    const ShortRect page = state.settings.rightPage.right > state.settings.rightPage.left
+                               ? state.settings.rightPage
+                               : state.settings.leftPage;
+    if (page.right > page.left && page.bottom > page.top) {
+        data.pageWidth = page.right - page.left;
+        data.pageHeight = page.bottom - page.top;
+    }
     if (!RunPrintDialog(&data))
         return lc::kNoErr;
     {

@@ -214,7 +214,8 @@ INT_PTR PrintDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
             return TRUE;
         }
         if (item == kPrintItemOptions && data) {
-            static_cast<void>(RunPrintNonPSOptionsPage(&data->record, data->caps, data->measureUnit));
+            static_cast<void>(RunPrintNonPSOptionsPage(&data->record, data->caps, data->measureUnit,
+                                                       data->pageWidth, data->pageHeight));
             return TRUE;
         }
         if (item != kPrintItemPrint || !data)

@@ -83,6 +83,7 @@ struct PrintDialogData {
     // measurement unit, for the options page.
     PRINTERCAPS caps{};
     std::int16_t measureUnit = 0;
+    std::int32_t pageWidth = 12240, pageHeight = 15840;   // the publication's page (twips)
 };
 
 // Runs dialog 101 on `data`: true when Print was pressed and the values were stored.

@@ -1,6 +1,7 @@
 #include "dialogs/PrintNonPSOptions.h"
 
 #include "dialogs/PrintDialog.h"
+#include "dialogs/TilingPreview.h"
 
 #include "app/framework/Alerts.h"
 #include "app/framework/DialogRunner.h"
@@ -9,6 +10,8 @@
 #include "platform/win/Controls.h"
 #include "platform/win/Dialog.h"
 #include "platform/win/Input.h"
+#include "platform/win/ListControls.h"
+#include "platform/win/Paint.h"
 #include "platform/win/MessageBox.h"
 #include "platform/win/Window.h"
 
@@ -134,12 +137,48 @@ const char* SidesOfJobFlags(std::uint16_t jobFlags)
     return (jobFlags & kJobTumble) != 0 ? "two-sided-short-edge" : "two-sided-long-edge";
 }
 
+TilingPreviewInput NonPSPreviewInput(const NonPSValues& v, const PRINTREC& record,
+                                     const PRINTERCAPS& caps, std::int16_t unit,
+                                     std::int32_t pageWidth, std::int32_t pageHeight)
+{
+    TilingPreviewInput in;
+    const bool known = caps.paperWidth != 0 && caps.paperHeight != 0;
+    in.paperWidth = known ? caps.paperWidth : 12240;
+    in.paperHeight = known ? caps.paperHeight : 15840;
+    in.printable = {0, 0, in.paperWidth, in.paperHeight};
+    in.pageWidth = pageWidth;
+    in.pageHeight = pageHeight;
+    in.reduceToFit = v.reduceToFit;
+    lc::MeasureField scale(lc::kMeasureValueFloat, lc::kMeasureFloat);
+    scale.SetUnit(lc::kUnitPercentFraction);
+    scale.SetRange(kScaleMinimum, kScaleMaximum, true);
+    float factor = 1.0f;
+    in.scale = lc::GetMeasureFieldFloat(&scale, &factor, v.scale.c_str()) == lc::kNoErr
+                   ? factor
+                   : record.scale * 0.001;
+    in.marks = v.marks;
+    in.marksOption = v.marksOption;
+    in.cjkMarks = v.marksCjk;
+    in.pageInfo = v.pageInfo;
+    const std::uint16_t job = record.jobFlags;
+    in.wide = (job & kJobOption8000) != 0;
+    in.tiling = !v.tiling ? 0 : v.manualTiling ? 2 : 1;
+    lc::MeasureField overlap(lc::kMeasureValueShort, lc::kMeasureShortLength);
+    overlap.SetUnit(ShownUnit(unit));
+    std::int16_t twips = record.tileOverlap;
+    lc::IgnoreCode(lc::GetMeasureFieldInt16(&overlap, &twips, v.overlap.c_str()),
+                   "the preview keeps the stored overlap for a text being typed");
+    in.overlap = twips;
+    return in;
+}
+
 namespace {
 
 struct NonPSPage {
     PRINTREC* record = nullptr;
     const PRINTERCAPS* caps = nullptr;
     std::int16_t unit = 0;
+    std::int32_t pageWidth = 0, pageHeight = 0;
 };
 
 bool Checked(HWND dialog, int item) { return IsDlgButtonChecked(dialog, item) == BST_CHECKED; }
@@ -202,6 +241,16 @@ NonPSValues ReadNonPSValues(HWND dialog)
     return v;
 }
 
+void DrawPreview(HWND dialog, const NonPSPage& page, const DRAWITEMSTRUCT& item)
+{
+    const TilingPreviewInput in = NonPSPreviewInput(ReadNonPSValues(dialog), *page.record,
+                                                    *page.caps, page.unit, page.pageWidth,
+                                                    page.pageHeight);
+    const int width = static_cast<int>(item.rcItem.right - item.rcItem.left);
+    const int height = static_cast<int>(item.rcItem.bottom - item.rcItem.top);
+    PaintTilingPreview(item.hDC, in, ComputeTilingPreview(in, width, height), page.unit);
+}
+
 INT_PTR NonPSOptionsPageProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
     auto* page = reinterpret_cast<NonPSPage*>(GetWindowLongPtrA(dialog, GWLP_USERDATA));
@@ -210,9 +259,16 @@ INT_PTR NonPSOptionsPageProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
         ShowNonPSValues(dialog, *reinterpret_cast<NonPSPage*>(lParam));
         return TRUE;
     }
+    if (message == WM_DRAWITEM && page && wParam == kNonPSItemPreview) {
+        DrawPreview(dialog, *page, *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+        return TRUE;
+    }
     if (message != WM_COMMAND || !page)
         return FALSE;
     const int item = LOWORD(wParam);
+    // Every change of a value shows in the preview.
+    if (item != kNonPSItemPreview && item != kNonPSItemOK)
+        InvalidateRect(GetDlgItem(dialog, kNonPSItemPreview), nullptr, FALSE);
     // Escape arrives as IDCANCEL without a control; item 2 is the scale field.
     if (item == kNonPSItemCancel || (item == IDCANCEL && lParam == 0)) {
         EndDialog(dialog, 0);
@@ -241,10 +297,11 @@ INT_PTR NonPSOptionsPageProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
 
 }  // namespace
 
-bool RunPrintNonPSOptionsPage(PRINTREC* record, const PRINTERCAPS& caps, std::int16_t unit)
+bool RunPrintNonPSOptionsPage(PRINTREC* record, const PRINTERCAPS& caps, std::int16_t unit,
+                              std::int32_t pageWidth, std::int32_t pageHeight)
 {
     if (!record)
         return false;
-    NonPSPage page{record, &caps, unit};
+    NonPSPage page{record, &caps, unit, pageWidth, pageHeight};
     return RunTemplateDialog(kNonPSOptionsPage, &NonPSOptionsPageProc, &page) == 1;
 }

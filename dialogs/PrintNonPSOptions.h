@@ -34,6 +34,7 @@ inline constexpr int kNonPSItemOverlap = 16;
 inline constexpr int kNonPSItemUnitName = 17;
 inline constexpr int kNonPSItemMarksCjk = 18;     // radios: the marks' style
 inline constexpr int kNonPSItemMarksPlain = 19;
+inline constexpr int kNonPSItemPreview = 22;      // the tiling and marks preview
 inline constexpr int kNonPSItemOK = 30;
 inline constexpr int kNonPSItemCancel = 31;
 
@@ -65,6 +66,14 @@ int StoreNonPSValues(const NonPSValues& values, const PRINTERCAPS& caps, std::in
 // The printing system's "sides" of the record's two-sided flags.
 const char* SidesOfJobFlags(std::uint16_t jobFlags);
 
-// Runs the page as a dialog of its own over *record: true when it closed with OK and the
-// values were stored.
-bool RunPrintNonPSOptionsPage(PRINTREC* record, const PRINTERCAPS& caps, std::int16_t unit);
+struct TilingPreviewInput;
+// The preview's picture of what the page's values would print: a page of `pageWidth` x
+// `pageHeight` twips on the printer's paper (a Letter sheet while it is not known).
+TilingPreviewInput NonPSPreviewInput(const NonPSValues& values, const PRINTREC& record,
+                                     const PRINTERCAPS& caps, std::int16_t unit,
+                                     std::int32_t pageWidth, std::int32_t pageHeight);
+
+// Runs the page as a dialog of its own over *record for a page of that size: true when it
+// closed with OK and the values were stored. The preview follows every change.
+bool RunPrintNonPSOptionsPage(PRINTREC* record, const PRINTERCAPS& caps, std::int16_t unit,
+                              std::int32_t pageWidth = 12240, std::int32_t pageHeight = 15840);

@@ -4,9 +4,12 @@
 #include "dialogs/PrintNonPSOptions.h"
 
 #include "dialogs/PrintDialog.h"
+#include "dialogs/TilingPreview.h"
 
 #include "app/framework/tests/DialogFixture.h"
 #include "foundation/Units.h"
+#include "platform/win/Gdi.h"
+#include "platform/win/Paint.h"
 
 #include <gtest/gtest.h>
 
@@ -180,6 +183,40 @@ TEST_F(NonPSOptionsPageTest, ABadScaleAlertsAndKeepsThePageOpen)
     EXPECT_EQ(alerts[0].rfind("8503:", 0), 0u) << alerts[0];
     EXPECT_TRUE(stayedOpen);
     EXPECT_EQ(std::memcmp(&record, &before, sizeof record), 0);
+}
+
+// The preview follows the page's values: tiling a page twice the paper's width shows two
+// tiles, and the picture in the page shows the paper and the page's blue outline.
+TEST_F(NonPSOptionsPageTest, ThePreviewFollowsTheValues)
+{
+    PRINTREC record = Record();
+    NonPSValues v = LoadNonPSValues(record, lc::kUnitPicas);
+    v.tiling = true;
+    v.manualTiling = false;
+    v.overlap = "0";
+    const TilingPreviewInput in = NonPSPreviewInput(v, record, Letter(), lc::kUnitPicas, 24480, 15840);
+    EXPECT_EQ(TilingPreviewText(in, ComputeTilingPreview(in, 200, 240), lc::kUnitPicas)[0],
+              "2 Tiles per Publication Page.");
+    int white = 0, blue = 0;
+    Drive([&](HWND page) {
+        Click(page, kNonPSItemTiling);
+        HWND preview = GetDlgItem(page, kNonPSItemPreview);
+        UpdateWindow(page);
+        RECT box{};
+        GetClientRect(preview, &box);
+        const HDC dc = GetDC(preview);
+        for (int y = 0; y < box.bottom; ++y)
+            for (int x = 0; x < box.right; ++x) {
+                const COLORREF c = GetPixel(dc, x, y);
+                white += c == RGB(255, 255, 255) ? 1 : 0;
+                blue += c == RGB(0, 0, 255) ? 1 : 0;
+            }
+        ReleaseDC(preview, dc);
+        Click(page, kNonPSItemCancel);
+    });
+    EXPECT_FALSE(RunPrintNonPSOptionsPage(&record, Letter(), lc::kUnitPicas, 24480, 15840));
+    EXPECT_GT(white, 100) << "the paper";
+    EXPECT_GT(blue, 10) << "the page's outline";
 }
 
 }  // namespace
