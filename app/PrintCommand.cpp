@@ -4,9 +4,12 @@
 #include "app/ResourceLibrary.h"
 #include "app/framework/Alerts.h"
 #include "dialogs/PrintDialog.h"
+#include "dialogs/PrintStyleDialog.h"
 
 #include "foundation/DoubleByte.h"
+#include "foundation/Units.h"
 #include "print/PostScriptJob.h"
+#include "print/PrintDevice.h"
 #include "print/PrintJob.h"
 #include "print/PrintOptions.h"
 #include "print/PrinterList.h"
@@ -74,7 +77,8 @@ std::string PrintFileOfCurrentPub()
     return (std::filesystem::path(home && *home ? home : "/tmp") / "untitled.ps").string();
 }
 
-lc::ErrCode PrintCurrentPubToFile(PrintJobReport* report, const PRINTREC* record)
+lc::ErrCode PrintCurrentPubToFile(PrintJobReport* report, const PRINTREC* record,
+                                  const char* file)
 {
     const DocumentState& state = CurrentPub();
     if (state.store == 0)
@@ -87,7 +91,7 @@ lc::ErrCode PrintCurrentPubToFile(PrintJobReport* report, const PRINTREC* record
     job.file = ownFile ? spec->path : nullptr;
     job.codePage = lc::GetCurCodePage();
     job.prologFolder = folder.empty() ? nullptr : folder.c_str();
-    const std::string path = PrintFileOfCurrentPub();
+    const std::string path = file && *file ? std::string(file) : PrintFileOfCurrentPub();
     const PrintRecordEdit edit{record ? &UseDialogRecord : nullptr, record};
     return PrintStoredSettingsToFile(state.store, state.settings, job, path.c_str(), edit, report);
 }
@@ -109,6 +113,19 @@ lc::ErrCode RunPrintCommand(PrintJobReport* report, bool* printed)
     std::memcpy(target.driver, state.settings.targetDriver, sizeof target.driver);
     std::memcpy(target.port, state.settings.targetPort, sizeof target.port);
     data.printers = PrinterTexts(&target, &data.printer);
+    const std::filesystem::path beside = PrintFileOfCurrentPub();
+    data.outputFile = beside.string();
+    data.fileBase = beside.stem().string();
+    data.fileFolder = beside.parent_path().string() + "/";
+    const std::uint16_t unit = state.settings.horizontalUnit;
+    data.measureUnit = unit <= lc::kUnitQ ? static_cast<std::int16_t>(unit) : lc::kUnitPicas;
+    const ShortRect page = state.settings.rightPage.right > state.settings.rightPage.left
+                               ? state.settings.rightPage
+                               : state.settings.leftPage;
+    if (page.right > page.left && page.bottom > page.top) {
+        data.pageWidth = page.right - page.left;
+        data.pageHeight = page.bottom - page.top;
+    }
     if (!RunPrintDialog(&data))
         return lc::kNoErr;
     {
@@ -119,11 +136,36 @@ lc::ErrCode RunPrintCommand(PrintJobReport* report, bool* printed)
             return err;
     }
     *printed = true;
-    return PrintCurrentPubToFile(report, &data.record);
+    const bool toFile = (data.record.fileFlags & kFileToFile) != 0;
+    return PrintCurrentPubToFile(report, &data.record, toFile ? data.outputFile.c_str() : nullptr);
+}
+
+void RunPrinterStylesCommand()
+{
+    PrintStyleDialogData data;
+    const DocumentState& state = CurrentPub();
+    const PrintRecordBasis basis = PrintRecordBasisOf(state.settings);
+    if (state.store == 0 ||
+        LoadPrintRecord(state.store, &state.settings, basis, &data.record) != lc::kNoErr)
+        DefaultPrintRecord(basis, &data.record);
+    if (state.store != 0)
+        lc::IgnoreCode(LoadFeatureSelections(state.store, data.record.featureListId, &data.features),
+                       "a style without the option selections is still a style");
+    std::memcpy(data.device.device, state.settings.targetDevice, sizeof data.device.device);
+    std::memcpy(data.device.driver, state.settings.targetDriver, sizeof data.device.driver);
+    std::memcpy(data.device.port, state.settings.targetPort, sizeof data.device.port);
+    if (data.device.device[0] == '\0')
+        data.device = FilePrinter();
+    data.firstPage = state.settings.firstPageNumber;
+    data.pageCount = state.settings.pageCount;
+    int current = 0;
+    data.printers = PrinterTexts(&data.device, &current);
+    RunPrintStyleDialog(&data);
 }
 
 void InstallPrintCommand()
 {
+    AppCommandHooks().printerStylesDialog = [](CommandHooks::Tool) { RunPrinterStylesCommand(); };
     AppCommandHooks().printCommand = [](CommandHooks::Record, CommandHooks::Tool) {
         PrintJobReport report;
         bool printed = false;

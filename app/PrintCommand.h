@@ -13,11 +13,16 @@ std::string PrintFileOfCurrentPub();
 struct PrintJobReport;
 struct PRINTREC;
 // Prints the current publication into that file; the printing code. `report` (may be null)
-// receives the job's outcome; `record` (may be null: the stored one) the settings printed.
+// receives the job's outcome; `record` (may be null: the stored one) the settings printed;
+// `file` (null or empty: that file) the file named on the PostScript options page.
 [[nodiscard]] lc::ErrCode PrintCurrentPubToFile(PrintJobReport* report = nullptr,
-                                                const PRINTREC* record = nullptr);
+                                                const PRINTREC* record = nullptr,
+                                                const char* file = nullptr);
 // The menu command: the Print dialog, then the job. *printed is set once Print stored the
 // settings; Cancel answers 0 with it clear.
 [[nodiscard]] lc::ErrCode RunPrintCommand(PrintJobReport* report, bool* printed);
-// Puts the command into the menu's print entry.
+// The printer styles command: the print style dialog over the current publication's settings
+// (the defaults without a publication).
+void RunPrinterStylesCommand();
+// Puts the command into the menu's print entry and the printer styles dialog into its own.
 void InstallPrintCommand();

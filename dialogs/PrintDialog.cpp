@@ -1,5 +1,9 @@
 #include "dialogs/PrintDialog.h"
 
+#include "dialogs/PrintNonPSOptions.h"
+#include "dialogs/PrintPSOptions.h"
+#include "print/PrintPages.h"
+
 #include "app/framework/Alerts.h"
 #include "app/framework/DialogRunner.h"
 #include "print/PageRanges.h"
@@ -11,8 +15,10 @@
 #include "platform/win/ListControls.h"
 #include "platform/win/Window.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 std::int16_t CheckIntegerText(const char* text, std::uint16_t minimum, std::uint16_t maximum)
 {
@@ -162,6 +168,27 @@ PrintMainValues ReadMainValues(HWND dialog)
     return values;
 }
 
+// The page works on the dialog's copy of the record; only Print hands it back.
+void RunPSOptionsPage(HWND dialog, PrintDialogData* data)
+{
+    PRINTREC main = data->record;
+    std::int16_t reason = 0;
+    if (StoreMainValues(ReadMainValues(dialog), data->firstPage, data->pageCount, &main, &reason) != 0)
+        main = data->record;
+    PrintPSOptionsData page;
+    page.record = data->record;
+    page.fileName = data->outputFile;
+    page.fileBase = data->fileBase;
+    page.folder = data->fileFolder;
+    page.pagesInRange = static_cast<std::int16_t>(
+        std::min<std::int32_t>(CountPagesToPrint(main, data->firstPage, data->pageCount), 0x7FFF));
+    page.firstPage = data->firstPage;
+    if (!RunPrintPSOptionsPage(&page))
+        return;
+    data->record = page.record;
+    data->outputFile = page.fileName;
+}
+
 INT_PTR PrintDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
     auto* data = reinterpret_cast<PrintDialogData*>(GetWindowLongPtrA(dialog, GWLP_USERDATA));
@@ -180,6 +207,15 @@ INT_PTR PrintDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
             GetFocus() == GetDlgItem(dialog, kPrintItemRangeText)) {
             // Typing a range chooses the ranges.
             CheckRadioButton(dialog, kPrintItemAllPages, kPrintItemRanges, kPrintItemRanges);
+            return TRUE;
+        }
+        if (item == kPrintItemPSOptions && data) {
+            RunPSOptionsPage(dialog, data);
+            return TRUE;
+        }
+        if (item == kPrintItemOptions && data) {
+            static_cast<void>(RunPrintNonPSOptionsPage(&data->record, data->caps, data->measureUnit,
+                                                       data->pageWidth, data->pageHeight));
             return TRUE;
         }
         if (item != kPrintItemPrint || !data)
@@ -208,5 +244,11 @@ INT_PTR PrintDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 
 bool RunPrintDialog(PrintDialogData* data)
 {
-    return data && RunTemplateDialog(kPrintDialog, &PrintDialogProc, data) == 1;
+    if (!data)
+        return false;
+    PrintDialogData work = *data;
+    if (RunTemplateDialog(kPrintDialog, &PrintDialogProc, &work) != 1)
+        return false;
+    *data = std::move(work);
+    return true;
 }

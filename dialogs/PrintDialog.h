@@ -24,6 +24,8 @@ inline constexpr int kPrintItemAllPages = 1040;    // radio pair with the ranges
 inline constexpr int kPrintItemRanges = 1041;
 inline constexpr int kPrintItemRangeText = 1042;
 inline constexpr int kPrintItemOddEven = 1045;     // pop-up: both, even only, odd only
+inline constexpr int kPrintItemPSOptions = 6;      // the PostScript options page
+inline constexpr int kPrintItemOptions = 7;        // the options page of other printers
 
 // Strings of the odd/even pop-up's entries, in its order.
 inline constexpr std::uint32_t kPrintBothPagesString = 10178;
@@ -72,6 +74,16 @@ struct PrintDialogData {
     std::int16_t pageCount = 1;
     std::vector<std::string> printers;  // the printer pop-up's texts
     int printer = 0;                    // in: the current one; out: the chosen one
+    // Printing to a file (the PostScript options page): the file's path, the publication's
+    // file name without folder or extension and the folder a bare name goes to.
+    std::string outputFile;
+    std::string fileBase;
+    std::string fileFolder;
+    // What the printer allows (its paper limits the tiles' overlap) and the publication's
+    // measurement unit, for the options page.
+    PRINTERCAPS caps{};
+    std::int16_t measureUnit = 0;
+    std::int32_t pageWidth = 12240, pageHeight = 15840;   // the publication's page (twips)
 };
 
 // Runs dialog 101 on `data`: true when Print was pressed and the values were stored.

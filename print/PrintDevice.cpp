@@ -3,6 +3,7 @@
 
 #include "print/QueueDevice.h"
 
+#include "platform/base/DurableWrite.h"
 #include "platform/win/Gdi.h"
 #include "platform/win/Settings.h"
 
@@ -13,6 +14,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -34,6 +37,12 @@ public:
     lc::ErrCode Send(const std::uint8_t* data, std::uint16_t count, std::uint16_t* taken) override
     {
         *taken = 0;
+        if (m_durable.IsOpen()) {
+            if (m_durable.Write(data, count) != lc::kNoErr)
+                return m_durable.SystemError() == ENOSPC ? kErrSpoolerDisk : kErrSpoolerGeneral;
+            *taken = count;
+            return lc::kNoErr;
+        }
         if (!m_file)
             return kErrFileNotStarted;
         const std::size_t written = std::fwrite(data, 1, count, m_file);
@@ -42,14 +51,29 @@ public:
             return errno == ENOSPC ? kErrSpoolerDisk : kErrSpoolerGeneral;
         return lc::kNoErr;
     }
+    // A file is written beside its name and takes the name only when the job ends well, so an
+    // earlier file of that name stays whole until then. A device or pipe is written directly.
     lc::ErrCode Start(const char* path)
     {
-        lc::IgnoreCode(End(), "a file left open is replaced");
-        m_file = path && *path ? std::fopen(path, "wb") : nullptr;
-        return m_file ? lc::kNoErr : kErrFileNotStarted;
+        End(kErrPrintFileDropped);
+        if (!path || !*path)
+            return kErrFileNotStarted;
+        struct stat info {};
+        if (::stat(path, &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
+            m_file = std::fopen(path, "wb");
+            return m_file ? lc::kNoErr : kErrFileNotStarted;
+        }
+        return m_durable.Open(path) == lc::kNoErr ? lc::kNoErr : kErrFileNotStarted;
     }
-    lc::ErrCode End()
+    lc::ErrCode End(lc::ErrCode result)
     {
+        if (m_durable.IsOpen()) {
+            if (result != lc::kNoErr) {
+                m_durable.Abandon();
+                return lc::kNoErr;
+            }
+            return m_durable.Commit() == lc::kNoErr ? lc::kNoErr : kErrSpoolerDisk;
+        }
         if (!m_file)
             return lc::kNoErr;
         const bool flushed = std::fflush(m_file) == 0;
@@ -57,9 +81,13 @@ public:
         m_file = nullptr;
         return flushed && closed ? lc::kNoErr : kErrSpoolerDisk;
     }
-    ~FileDevice() override { lc::IgnoreCode(End(), "the device goes away"); }
+    ~FileDevice() override { End(kErrPrintFileDropped); }
 
 private:
+    // Any code but 0 given to End drops the new file.
+    static constexpr lc::ErrCode kErrPrintFileDropped = -1;
+
+    lc::DurableFile m_durable;
     std::FILE* m_file = nullptr;
 };
 
@@ -198,9 +226,9 @@ lc::ErrCode StartPrintFile(const char* path)
     return Open().file->Start(path);
 }
 
-lc::ErrCode EndPrintFile()
+lc::ErrCode EndPrintFile(lc::ErrCode result)
 {
-    return Open().file ? Open().file->End() : kErrNoPrinterDC;
+    return Open().file ? Open().file->End(result) : kErrNoPrinterDC;
 }
 
 lc::ErrCode SendPassthrough(const std::uint8_t* data, std::uint16_t count, std::uint16_t* taken)

@@ -89,8 +89,10 @@ bool PollPrintCancel();
 // The file the open File printer writes to, made (or emptied) now: kErrFileNotStarted when it
 // cannot be made, kErrNoPrinterDC without the File printer open.
 [[nodiscard]] lc::ErrCode StartPrintFile(const char* path);
-// Closes that file: kErrSpoolerDisk when what was sent did not all reach the disk.
-[[nodiscard]] lc::ErrCode EndPrintFile();
+// Closes that file. With `result` 0 the file takes its name (an earlier file of that name is
+// replaced only now): kErrSpoolerDisk when what was sent did not all reach the disk. With any
+// other result (a failed or cancelled job) the new file is dropped and an earlier one stays.
+[[nodiscard]] lc::ErrCode EndPrintFile(lc::ErrCode result = lc::kNoErr);
 // Sends bytes to the open device (PrintDevice::Send): kErrNoPrinterDC without one; a first
 // failure is kept and answered again for every later block of the job, until the device closes.
 [[nodiscard]] lc::ErrCode SendPassthrough(const std::uint8_t* data, std::uint16_t count,

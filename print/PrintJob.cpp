@@ -243,7 +243,7 @@ lc::ErrCode PrintOneSheet(const PostScriptWriters& w, const PostScriptJob& job,
             const lc::ErrCode ended = w.endJob(job, err);
             err = err != lc::kNoErr ? err : ended;
         }
-        const lc::ErrCode closed = EndPrintFile();
+        const lc::ErrCode closed = EndPrintFile(err);
         err = err != lc::kNoErr ? err : closed;
         if (err == lc::kNoErr)
             ++report->files;
@@ -472,7 +472,7 @@ lc::ErrCode RunPrintJob(const PostScriptJob& job, const PRINTERDEV& printer, con
         err = err != lc::kNoErr ? err : ended;
     }
     if (fileStarted) {
-        const lc::ErrCode closed = EndPrintFile();
+        const lc::ErrCode closed = EndPrintFile(err);
         err = err != lc::kNoErr ? err : closed;
         if (err == lc::kNoErr)
             report->files = 1;

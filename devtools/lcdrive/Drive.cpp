@@ -242,10 +242,13 @@ bool Carry(const Line& line)
                     const lc::win::ModalCall& call) -> LRESULT {
                     lc::win::PumpDialogMessages();
                     for (const auto& [item, text] : items) {
-                        if (text == "on" || text == "off")
+                        if (text == "on" || text == "off") {
                             SendMessageA(GetDlgItem(call.owner, item), BM_SETCHECK,
                                          text == "on" ? BST_CHECKED : BST_UNCHECKED, 0);
-                        else
+                        } else if (text == "click") {
+                            SendMessageA(GetDlgItem(call.owner, item), BM_CLICK, 0, 0);
+                            lc::win::PumpDialogMessages();
+                        } else
                             SetDlgItemTextA(call.owner, item, text.c_str());
                     }
                     SendMessageA(call.owner, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),

@@ -19,7 +19,8 @@
 //   answer message 6         the next modal call of that kind answered so (message, menu,
 //                            dialog, file, colour, print); queue it before the line that asks
 //   answer dialog 1 3=2 5=on the next dialog's items filled in first (ITEM=TEXT; ITEM=on or
-//                            ITEM=off checks a check box), then its button 1 pressed
+//                            ITEM=off checks a check box; ITEM=click clicks it, as a person
+//                            would), then its button 1 pressed
 //   answer file /a/b c.g65   the next file dialog gets that path typed into its name field
 //                            and OK pressed (the rest of the line is the path)
 //   await 1567 5000          real time, at most that many milliseconds, until message 1567 is

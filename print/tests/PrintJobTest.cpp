@@ -217,6 +217,7 @@ struct Lines {
     static inline std::uint16_t warning = 0;
     static inline bool nested = false;   // a job started inside a job's page
     static inline lc::ErrCode nestedAnswer = 0;
+    static inline std::int16_t cancelAtPage = -1;  // the person cancels while this page prints
     static lc::ErrCode Begin(const PostScriptJob&, bool* mustEnd)
     {
         *mustEnd = true;
@@ -225,6 +226,8 @@ struct Lines {
     static lc::ErrCode Page(const PostScriptJob& job, std::int16_t label)
     {
         Log() += std::to_string(label) + ";";
+        if (label == cancelAtPage)
+            RequestPrintCancel();
         if (nested) {
             PrintJobReport report;
             nestedAnswer = RunPrintJob(job, FakePrinter(), "", &report);
@@ -253,6 +256,7 @@ protected:
         FakeScript() = {};
         Lines::warning = 0;
         Lines::nested = false;
+        Lines::cancelAtPage = -1;
         AddPrintDeviceSource(&OpenFakeDevice);
         RegisterPostScriptWriters(&kLines);
         dir = std::filesystem::temp_directory_path() / ("lc-printjob-" + std::to_string(::getpid()));
@@ -387,6 +391,55 @@ TEST_F(PrintJobRun, FileModeTwoWritesOneFilePerPageNamedAfterThePublication)
     const std::string text(std::istreambuf_iterator<char>(in), {});
     EXPECT_EQ(text, "%!PS\n%%Page: 1\nshowpage\n%%EOF\n");
     EXPECT_TRUE(std::filesystem::exists(dir / "Broch_12.eps"));
+}
+
+// A job to a file that already exists writes beside it: a cancelled or refused job leaves the
+// earlier file byte for byte and nothing else; only a job that ends well replaces it.
+TEST_F(PrintJobRun, AnEarlierFileStaysWholeUntilTheJobToItsNameEndsWell)
+{
+    const std::filesystem::path path = dir / "Brochure.ps";
+    const std::string earlier = "%!PS earlier\n";
+    std::ofstream(path, std::ios::binary) << earlier;
+    const auto contents = [](const std::filesystem::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const auto entries = [this] {
+        std::size_t n = 0;
+        for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir))
+            ++n;
+        return n;
+    };
+    record.fileFlags = kFileToFile;
+    Lines::cancelAtPage = 3;
+    EXPECT_EQ(RunPrintJob(job, FilePrinter(), path.c_str(), &report), kErrPrintCancelled);
+    EXPECT_EQ(contents(path), earlier);
+    EXPECT_EQ(entries(), 1u) << "the half-written job is gone";
+    EXPECT_EQ(report.files, 0u);
+
+    Lines::cancelAtPage = -1;
+    const std::filesystem::path locked = dir / "locked";
+    std::filesystem::create_directories(locked);
+    std::ofstream(locked / "Brochure.ps", std::ios::binary) << earlier;
+    std::filesystem::permissions(locked, std::filesystem::perms::owner_read |
+                                             std::filesystem::perms::owner_exec);
+    if (::access(locked.c_str(), W_OK) != 0) {   // the folder cannot be written
+        EXPECT_EQ(RunPrintJob(job, FilePrinter(), (locked / "Brochure.ps").c_str(), &report),
+                  kErrFileNotStarted);
+        EXPECT_EQ(contents(locked / "Brochure.ps"), earlier);
+    }
+    std::filesystem::permissions(locked, std::filesystem::perms::owner_all);
+    // A folder that is a file cannot take the job either, whoever runs it.
+    EXPECT_EQ(RunPrintJob(job, FilePrinter(), (path / "x.ps").c_str(), &report),
+              kErrFileNotStarted);
+    EXPECT_EQ(contents(path), earlier);
+
+    ASSERT_EQ(RunPrintJob(job, FilePrinter(), path.c_str(), &report), lc::kNoErr);
+    EXPECT_EQ(report.files, 1u);
+    const std::string text = contents(path);
+    EXPECT_EQ(text.rfind("%!PS\n%%Page: 1\n", 0), 0u);
+    EXPECT_NE(text.find("%%Page: 8\n"), std::string::npos);
+    EXPECT_EQ(entries(), 2u);
 }
 
 }  // namespace

@@ -110,6 +110,8 @@ constexpr FormatCase kFormatCases[] = {
     {10348, "s", "question: make a hidden or locked layer editable, with its name"},
     {10343, "s", "question: replace the master of that name"},
     {10344, "s", "question: a reserved master name"},
+    {10316, "d", "question: one EPS file a page, with the page count"},
+    {10341, "s", "question: replace the printer style of that name"},
     {10345, "s", "question: an unusable master name"},
     {10346, "s", "question: delete the master"},
     {10349, "s", "question: remove the style"},

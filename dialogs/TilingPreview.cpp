@@ -1,0 +1,222 @@
+#include "dialogs/TilingPreview.h"
+
+#include "print/PrintJob.h"
+
+#include "app/framework/MeasureField.h"
+#include "foundation/ResourceStrings.h"
+#include "foundation/Units.h"
+
+#include "platform/win/Fonts.h"
+#include "platform/win/Gdi.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// The room the preview keeps for the marks around the page (twips), and the least a sheet
+// with marks shows.
+constexpr double kPreviewMarksCjk = 1252.9134;
+constexpr double kPreviewMarks = 918;
+constexpr double kPreviewMarksLeast = 8900;
+constexpr double kCropMarkLength = 360;
+constexpr double kCropMarkGap = 180;
+
+std::string Text(std::uint32_t id, const char* fallback)
+{
+    std::string text = lc::ResText(id);
+    return text.empty() ? std::string(fallback) : text;
+}
+
+RECT Centred(const RECT& box, int width, int height)
+{
+    const int cx = (box.left + box.right) / 2;
+    const int cy = (box.top + box.bottom) / 2;
+    return RECT{cx - width / 2, cy - height / 2, cx - width / 2 + width, cy - height / 2 + height};
+}
+
+}  // namespace
+
+TilingPreviewLayout ComputeTilingPreview(const TilingPreviewInput& in, int viewWidth, int viewHeight)
+{
+    TilingPreviewLayout out;
+    out.orientation = in.wide && in.transverse ? 3 : in.wide ? 1 : in.transverse ? 2 : 0;
+    const bool exchangePaper = out.orientation >= 2;
+    const bool marked = in.marks || in.pageInfo;
+    const std::array<std::int32_t, 4> area =
+        in.usePaperSize ? std::array<std::int32_t, 4>{0, 0, in.paperWidth, in.paperHeight} : in.printable;
+    double areaAcross = std::abs(area[2] - area[0]);
+    double areaDown = std::abs(area[3] - area[1]);
+    double paperAcross = exchangePaper ? areaDown : areaAcross;
+    double paperDown = exchangePaper ? areaAcross : areaDown;
+    // The scale that prints: reduce-to-fit is the job's own fit of each side, the smaller one.
+    out.scale = in.scale;
+    if (in.reduceToFit) {
+        const bool sideways = out.orientation == 1 || out.orientation == 2;
+        const auto across = static_cast<std::int32_t>(sideways ? paperDown : paperAcross);
+        const auto down = static_cast<std::int32_t>(sideways ? paperAcross : paperDown);
+        out.scale = std::min(FitPageScale(across, in.pageWidth, marked, in.cjkMarks),
+                             FitPageScale(down, in.pageHeight, marked, in.cjkMarks)) / 1000.0;
+    }
+    double margin = marked ? (in.cjkMarks ? kPreviewMarksCjk : kPreviewMarks) : 0;
+    if (in.reduceToFit)
+        margin *= out.scale;
+    double neededAcross = std::abs(in.pageWidth) * out.scale + margin;
+    double neededDown = std::abs(in.pageHeight) * out.scale + margin;
+    if (marked) {
+        neededAcross = std::max(neededAcross, kPreviewMarksLeast);
+        neededDown = std::max(neededDown, kPreviewMarksLeast);
+    }
+    if (out.orientation == 1 || out.orientation == 2)
+        std::swap(neededAcross, neededDown);
+
+    const int insetX = static_cast<int>(0.0962 * viewWidth);
+    const int insetY = static_cast<int>(0.0625 * viewHeight);
+    out.drawing = RECT{insetX, insetY, viewWidth - insetX,
+                       viewHeight - insetY - static_cast<int>(0.158 * viewHeight)};
+    const double W = std::max<LONG>(out.drawing.right - out.drawing.left, 1);
+    const double H = std::max<LONG>(out.drawing.bottom - out.drawing.top, 1);
+    const auto fit = [&](double across, double down) {
+        if (across <= 0 || down <= 0)
+            return 0.0;
+        return down * W / H <= across ? W / across : H / down;
+    };
+    out.factor = fit(paperAcross, paperDown);
+    if (in.tiling == 0) {
+        out.factor = std::min(out.factor, fit(neededAcross, neededDown));
+        const double needAcross = exchangePaper ? neededDown : neededAcross;
+        const double needDown = exchangePaper ? neededAcross : neededDown;
+        const auto across = static_cast<std::int32_t>((areaAcross - needAcross) / 2);
+        const auto down = static_cast<std::int32_t>((areaDown - needDown) / 2);
+        out.margins = {across, down, across, down};
+    }
+    out.paper = Centred(out.drawing, static_cast<int>(std::lround(paperAcross * out.factor)),
+                        static_cast<int>(std::lround(paperDown * out.factor)));
+    double pageAcross = std::abs(in.pageWidth) * out.scale * out.factor;
+    double pageDown = std::abs(in.pageHeight) * out.scale * out.factor;
+    if (out.orientation == 1 || out.orientation == 2)
+        std::swap(pageAcross, pageDown);
+    out.page = Centred(out.drawing, static_cast<int>(std::lround(pageAcross)),
+                       static_cast<int>(std::lround(pageDown)));
+    if (in.tiling == 1) {
+        const auto pageW = static_cast<std::int32_t>(std::lround(std::abs(in.pageWidth) * out.scale));
+        const auto pageH = static_cast<std::int32_t>(std::lround(std::abs(in.pageHeight) * out.scale));
+        if (TileCount(in.paperWidth, pageW, in.overlap, marked, in.cjkMarks, &out.tilesAcross) !=
+                lc::kNoErr ||
+            TileCount(in.paperHeight, pageH, in.overlap, marked, in.cjkMarks, &out.tilesDown) !=
+                lc::kNoErr)
+            out.tilesAcross = out.tilesDown = 0;
+    }
+    return out;
+}
+
+std::vector<std::string> TilingPreviewText(const TilingPreviewInput& in,
+                                           const TilingPreviewLayout& layout, std::int16_t unit)
+{
+    std::vector<std::string> lines;
+    if (in.tiling == 1) {
+        lines.push_back(std::to_string(static_cast<int>(layout.tilesAcross) * layout.tilesDown) +
+                        Text(11447, " Tiles per Publication Page."));
+        lines.push_back(Text(11448, "Assembled Tiles Represent the"));
+        lines.push_back(Text(11449, "Entire Publication Page."));
+        return lines;
+    }
+    if (in.tiling == 2) {
+        lines.push_back(Text(11450, "Using Menual Tile to Print."));
+        return lines;
+    }
+    lines.push_back(in.usePaperSize ? Text(11451, "Offset Using Paper Size:")
+                                    : Text(11452, "Offset Using Printable Area:"));
+    lc::MeasureField field(lc::kMeasureValueLong, lc::kMeasureLongLength);
+    field.SetUnit(unit == lc::kUnitInches ? lc::kUnitInchesDecimal : unit);
+    const char* labels[] = {"L: ", "T: ", "R: ", "B: "};
+    for (std::size_t i = 0; i < 4; ++i) {
+        char value[lc::kMeasureTextMax] = {};
+        lc::IgnoreCode(lc::SetMeasureFieldLong(&field, layout.margins[i], value, sizeof value),
+                       "a buffer is given");
+        lines.push_back(std::string(labels[i]) + value);
+    }
+    return lines;
+}
+
+void PaintTilingPreview(HDC dc, const TilingPreviewInput& in, const TilingPreviewLayout& layout,
+                        std::int16_t unit)
+{
+    const RECT& d = layout.drawing;
+    const int width = d.right + d.left;
+    const int height = static_cast<int>((d.bottom + d.top + 0.158 * (d.bottom + d.top)) + 1);
+    const HBRUSH grey = CreateSolidBrush(RGB(238, 238, 238));
+    const RECT all{0, 0, width, height};
+    FillRect(dc, &all, grey);
+    DeleteObject(grey);
+    const HBRUSH paper = CreateSolidBrush(in.blackPaper ? RGB(0, 0, 0) : RGB(255, 255, 255));
+    FillRect(dc, &layout.paper, paper);
+    DeleteObject(paper);
+    // The page in blue, one corner cut by a tenth of its larger side.
+    const HPEN blue = CreatePen(PS_SOLID, 1, RGB(0, 0, 255));
+    const HGDIOBJ oldPen = SelectObject(dc, blue);
+    const RECT& p = layout.page;
+    const int cut = std::max<int>(1, std::max(p.right - p.left, p.bottom - p.top) / 10);
+    MoveToEx(dc, p.left, p.top, nullptr);
+    LineTo(dc, p.right - cut, p.top);
+    LineTo(dc, p.right - 1, p.top + cut);
+    LineTo(dc, p.right - 1, p.bottom - 1);
+    LineTo(dc, p.left, p.bottom - 1);
+    LineTo(dc, p.left, p.top);
+    SelectObject(dc, oldPen);
+    DeleteObject(blue);
+    if (in.tiling == 0 && in.marks) {
+        // Crop marks at the page's corners, along its edges, outside it.
+        const HPEN black = CreatePen(PS_SOLID, 1, in.blackPaper ? RGB(255, 255, 255) : RGB(0, 0, 0));
+        const HGDIOBJ old = SelectObject(dc, black);
+        const int gap = static_cast<int>(std::lround(kCropMarkGap * layout.scale * layout.factor));
+        const int length = static_cast<int>(std::lround(kCropMarkLength * layout.scale * layout.factor));
+        for (const int x : {static_cast<int>(p.left), static_cast<int>(p.right - 1)})
+            for (const int y : {static_cast<int>(p.top), static_cast<int>(p.bottom - 1)}) {
+                const int sx = x == p.left ? -1 : 1;
+                const int sy = y == p.top ? -1 : 1;
+                MoveToEx(dc, x + sx * gap, y, nullptr);
+                LineTo(dc, x + sx * (gap + length), y);
+                MoveToEx(dc, x, y + sy * gap, nullptr);
+                LineTo(dc, x, y + sy * (gap + length));
+            }
+        SelectObject(dc, old);
+        DeleteObject(black);
+    }
+    SetBkMode(dc, TRANSPARENT);
+    const std::vector<std::string> lines = TilingPreviewText(in, layout, unit);
+    int y = d.bottom + 4;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const bool negative = in.tiling == 0 && i > 0 && layout.margins[i - 1] < 0;
+        SetTextColor(dc, negative ? RGB(255, 0, 0) : RGB(0, 0, 0));
+        TextOutA(dc, d.left, y, lines[i].c_str(), static_cast<int>(lines[i].size()));
+        y += 12;
+    }
+}
+
+lc::ErrCode RenderTilingPreviewPng(const TilingPreviewInput& in, int width, int height,
+                                   std::int16_t unit, const char* path)
+{
+    if (width <= 0 || height <= 0 || !path)
+        return lc::kErrRefused;
+    const HDC screen = GetDC(0);
+    const HDC dc = CreateCompatibleDC(screen);
+    const HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+    ReleaseDC(0, screen);
+    if (!dc || !bitmap) {
+        if (dc)
+            DeleteDC(dc);
+        if (bitmap)
+            DeleteObject(bitmap);
+        return lc::kErrRefused;
+    }
+    const HGDIOBJ old = SelectObject(dc, bitmap);
+    PaintTilingPreview(dc, in, ComputeTilingPreview(in, width, height), unit);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    const lc::ErrCode err = lc::win::SaveBitmapPng(bitmap, path);
+    DeleteObject(bitmap);
+    return err;
+}

@@ -1,0 +1,127 @@
+// The tiling and marks preview: the scale and tiles it shows are the job's, the margins left
+// around the page, and the picture painted off-screen as pixels and a PNG file.
+#include "dialogs/TilingPreview.h"
+
+#include "print/PrintJob.h"
+
+#include "app/framework/tests/DialogFixture.h"
+#include "foundation/Units.h"
+#include "platform/win/Gdi.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <unistd.h>
+
+namespace {
+
+TilingPreviewInput Letter(std::int32_t pageWidth, std::int32_t pageHeight)
+{
+    TilingPreviewInput in;
+    in.paperWidth = 12240;
+    in.paperHeight = 15840;
+    in.printable = {360, 360, 11880, 15480};
+    in.pageWidth = pageWidth;
+    in.pageHeight = pageHeight;
+    return in;
+}
+
+class TilingPreviewTest : public DialogFixture {};
+
+TEST_F(TilingPreviewTest, AutomaticTilingShowsTheJobsTileCount)
+{
+    struct Case {
+        std::int32_t width, height, overlap;
+        bool marks;
+    };
+    const Case cases[] = {{24480, 15840, 0, false}, {24480, 31680, 720, false},
+                          {12240, 15840, 0, true}, {5000, 5000, 0, false}};
+    for (const Case& c : cases) {
+        TilingPreviewInput in = Letter(c.width, c.height);
+        in.tiling = 1;
+        in.overlap = c.overlap;
+        in.marks = c.marks;
+        const TilingPreviewLayout layout = ComputeTilingPreview(in, 208, 240);
+        std::int16_t across = 0, down = 0;
+        ASSERT_EQ(TileCount(in.paperWidth, c.width, c.overlap, c.marks, false, &across), lc::kNoErr);
+        ASSERT_EQ(TileCount(in.paperHeight, c.height, c.overlap, c.marks, false, &down), lc::kNoErr);
+        const std::vector<std::string> text = TilingPreviewText(in, layout, lc::kUnitPicas);
+        ASSERT_EQ(text.size(), 3u);
+        EXPECT_EQ(text[0], std::to_string(across * down) + " Tiles per Publication Page.") << c.width;
+    }
+    TilingPreviewInput two = Letter(24480, 15840);
+    two.tiling = 1;
+    EXPECT_EQ(TilingPreviewText(two, ComputeTilingPreview(two, 208, 240), 0)[0],
+              "2 Tiles per Publication Page.");
+}
+
+TEST_F(TilingPreviewTest, ReduceToFitShowsTheScaleThatPrints)
+{
+    TilingPreviewInput in = Letter(24480, 31680);
+    in.reduceToFit = true;
+    in.scale = 1.0;
+    const TilingPreviewLayout layout = ComputeTilingPreview(in, 208, 240);
+    EXPECT_DOUBLE_EQ(layout.scale, std::min(FitPageScale(12240, 24480, false, false),
+                                            FitPageScale(15840, 31680, false, false)) / 1000.0);
+    EXPECT_DOUBLE_EQ(layout.scale, 0.5);
+}
+
+TEST_F(TilingPreviewTest, MarginsAreWhatIsLeftAroundThePageOrTheMarks)
+{
+    TilingPreviewInput in = Letter(10240, 13840);
+    TilingPreviewLayout layout = ComputeTilingPreview(in, 208, 240);
+    EXPECT_EQ(layout.margins, (std::array<std::int32_t, 4>{1000, 1000, 1000, 1000}));
+    in.marks = true;   // a small page still keeps 8900 twips each way for its marks
+    in.pageWidth = in.pageHeight = 1440;
+    layout = ComputeTilingPreview(in, 208, 240);
+    EXPECT_EQ(layout.margins[0], (12240 - 8900) / 2);
+    EXPECT_EQ(layout.margins[1], (15840 - 8900) / 2);
+    in = Letter(14240, 15840);   // wider than the paper
+    layout = ComputeTilingPreview(in, 208, 240);
+    EXPECT_EQ(layout.margins[0], -1000);
+    EXPECT_EQ(TilingPreviewText(in, layout, lc::kUnitPicas)[1], "L: -4p2");
+}
+
+// Off-screen pixels: the paper white, the page's outline blue, a negative margin in red, and
+// a PNG file of the same picture.
+TEST_F(TilingPreviewTest, ThePictureIsPaintedOffScreen)
+{
+    TilingPreviewInput in = Letter(14240, 15840);
+    in.marks = true;
+    const int width = 208, height = 240;
+    const TilingPreviewLayout layout = ComputeTilingPreview(in, width, height);
+    const HDC screen = GetDC(0);
+    const HDC dc = CreateCompatibleDC(screen);
+    const HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+    ReleaseDC(0, screen);
+    const HGDIOBJ old = SelectObject(dc, bitmap);
+    PaintTilingPreview(dc, in, layout, lc::kUnitPicas);
+    const RECT& page = layout.page;
+    EXPECT_EQ(GetPixel(dc, page.left, (page.top + page.bottom) / 2), RGB(0, 0, 255));
+    EXPECT_EQ(GetPixel(dc, (page.left + page.right) / 2, (page.top + page.bottom) / 2),
+              RGB(255, 255, 255));
+    EXPECT_EQ(GetPixel(dc, 2, 2), RGB(238, 238, 238));
+    int red = 0;
+    for (int y = layout.drawing.bottom; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            red += GetPixel(dc, x, y) == RGB(255, 0, 0) ? 1 : 0;
+    EXPECT_GT(red, 0) << "the negative margins in red";
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(bitmap);
+
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("lc-preview-" + std::to_string(::getpid()) + ".png")).string();
+    ASSERT_EQ(RenderTilingPreviewPng(in, width, height, lc::kUnitPicas, path.c_str()), lc::kNoErr);
+    std::ifstream png(path, std::ios::binary);
+    char magic[8] = {};
+    png.read(magic, sizeof magic);
+    EXPECT_EQ(std::string(magic + 1, 3), "PNG");
+    std::filesystem::remove(path);
+    EXPECT_NE(RenderTilingPreviewPng(in, 0, height, lc::kUnitPicas, path.c_str()), lc::kNoErr);
+}
+
+}  // namespace
