@@ -1,6 +1,7 @@
 #include "exchange/filters/FilterSetup.h"
 
 #include "dialogs/SettingsStorage.h"
+#include "exchange/filters/EpsImport.h"
 #include "exchange/filters/FilterCallbacks.h"
 #include "exchange/filters/ImageImport.h"
 #include "exchange/filters/TextImport.h"
@@ -26,11 +27,7 @@ lc::ErrCode NotBuiltHandler(HTRANSFER, const char*, std::uint32_t, void*)
 {
     return lc::Fail(kErrImportHandlerNotBuilt);
 }
-// FIXME(EPS and metafile import)
-lc::ErrCode LCEPSImportDH(HTRANSFER t, const char* p, std::uint32_t r, void* c)
-{
-    return NotBuiltHandler(t, p, r, c);
-}
+// FIXME(metafile import)
 lc::ErrCode LCWMFImportDH(HTRANSFER t, const char* p, std::uint32_t r, void* c)
 {
     return NotBuiltHandler(t, p, r, c);
@@ -98,6 +95,8 @@ lc::ErrCode RegisterBuiltInHandlers(HFILTERMGR fm)
         if (lc::ErrCode err = FmRegisterDataHandler(fm, h.kind, h.direction, h.id, h.entry);
             err != lc::kNoErr)
             return err;
+    // Placed EPS graphics name their colours through their kept EPS data.
+    InstallEpsColorSource();
     return lc::kNoErr;
 }
 
