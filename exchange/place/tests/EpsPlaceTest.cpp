@@ -8,6 +8,8 @@
 #include "exchange/place/LoadedCursor.h"
 #include "exchange/place/PlaceCommand.h"
 
+#include "color/GraphicColors.h"
+#include "color/tests/ColorListBuilder.h"
 #include "foundation/tests/ScopedResourceModule.h"
 #include "platform/base/CodePage.h"
 #include "platform/base/tests/TestPaths.h"
@@ -18,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -309,6 +312,37 @@ TEST_F(EpsPlaceTest, BadFilesLeaveNothingBehind)
         EXPECT_EQ(Place(File("broken.eps", broken)), static_cast<lc::ErrCode>(kEpsPreviewParseFailed));
         EXPECT_EQ(FSGetListElementCount(CurrentPub().pageObjects), 0u);
         EXPECT_EQ(ListCount(), lists);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The colours a placed EPS names reach the publication's colour list through the colour
+// source its kept data answers.
+TEST_F(EpsPlaceTest, CustomColoursReachTheColourList)
+{
+    if (!HaveGhostscript())
+        GTEST_SKIP() << "ghostscript is not installed";
+    colortest::ColorList colors;
+    ASSERT_EQ(colors.Build(CurrentPub().store), lc::kNoErr);
+    std::int16_t inksId = -1;
+    ASSERT_EQ(NewStoreList(CurrentPub().store, kInkListType, &inksId), lc::kNoErr);
+    {
+        CurrentPubChange change;
+        change->settings.colorListId = colors.Id();
+        change->settings.inkListId = inksId;
+        change->tempListHandles[kTempColorArray] = colors.Names()->list;
+    }
+    ASSERT_EQ(Place(File("coloured.eps", kColoured)), lc::kNoErr);
+    ASSERT_EQ(colors.Reindex(), lc::kNoErr);
+    EXPECT_GE(colors.Find("TCL RED"), 4);
+    EXPECT_GE(colors.Find("Sky (light)"), 4);
+    EXPECT_EQ(colors.Find("Orange"), -1);   // defined, never named
+    {
+        CurrentPubChange change;
+        change->tempListHandles[kTempColorArray] = 0;
     }
 }
 
