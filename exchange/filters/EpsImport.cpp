@@ -3,17 +3,15 @@
 #include "color/GraphicColors.h"
 #include "exchange/filters/ImageImport.h"
 #include "exchange/filters/PlaceInfo.h"
+#include "exchange/filters/PlacedFiles.h"
 #include "exchange/filters/TextImport.h"
 #include "exchange/links/LinkRecords.h"
 #include "store/ObjectRecords.h"
-#include "tools/Autoflow.h"
-
-#include <sys/stat.h>
+#include "store/PageRecords.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 
 namespace {
 
@@ -21,8 +19,6 @@ constexpr std::uint8_t kByteListType = 14;
 constexpr std::uint8_t kPreviewFormat = 10;   // the 16-bit metafile of a stored screen copy
 constexpr std::uint16_t kEpsDataVersion = 1;
 constexpr std::size_t kEpsDataPathSize = 212;
-// A stored copy is read in pieces of this size.
-constexpr std::size_t kCopyPiece = 1 << 20;
 
 void Put16(std::uint8_t* p, std::uint32_t v)
 {
@@ -85,87 +81,6 @@ std::string ColorText(const EpsInfo& eps)
                     Number(c.rgb[2]) + " " + Quoted(c.name) + "\n";
     }
     return text;
-}
-
-lc::ErrCode NewByteList(HSTORE store, std::uint8_t type, std::int16_t* id, HSTORELIST* list)
-{
-    *id = -1;
-    if (lc::ErrCode err = FSNewList(store, type, id); err != lc::kNoErr)
-        return err;
-    if (lc::ErrCode err = FSOpenList(store, *id, 1, list); err != lc::kNoErr) {
-        lc::IgnoreCode(FSDeleteList(store, *id), "the open's code is answered");
-        *id = -1;
-        return err;
-    }
-    return lc::kNoErr;
-}
-
-lc::ErrCode WriteList(HSTORE store, std::uint8_t type, const std::vector<std::uint8_t>& bytes,
-                      std::int16_t* id)
-{
-    HSTORELIST list = 0;
-    if (lc::ErrCode err = NewByteList(store, type, id, &list); err != lc::kNoErr)
-        return err;
-    lc::ErrCode err = FSInsertBytes(list, -2, static_cast<std::uint32_t>(bytes.size()), 0, bytes.data());
-    const lc::ErrCode closed = FSCloseList(list);
-    if (err == lc::kNoErr)
-        err = closed;
-    if (err != lc::kNoErr) {
-        lc::IgnoreCode(FSDeleteList(store, *id), "the write's code is answered");
-        *id = -1;
-    }
-    return err;
-}
-
-void DeleteListIfAny(HSTORE store, std::int16_t id)
-{
-    if (id != -1)
-        lc::IgnoreCode(FSDeleteList(store, id), "undoing a place that failed");
-}
-
-// The file copied into a new list of record type 29, in pieces.
-lc::ErrCode CopyFileToList(HSTORE store, const std::string& path, std::int16_t* id)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return lc::Fail(lc::kErrRefused);
-    HSTORELIST list = 0;
-    if (lc::ErrCode err = NewByteList(store, kEpsDataListType, id, &list); err != lc::kNoErr)
-        return err;
-    std::vector<char> piece(kCopyPiece);
-    lc::ErrCode err = lc::kNoErr;
-    while (err == lc::kNoErr && in) {
-        in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
-        const std::streamsize got = in.gcount();
-        if (got > 0)
-            err = FSInsertBytes(list, -2, static_cast<std::uint32_t>(got), 0, piece.data());
-    }
-    if (err == lc::kNoErr && in.bad())
-        err = lc::Fail(lc::kErrRefused);
-    const lc::ErrCode closed = FSCloseList(list);
-    if (err == lc::kNoErr)
-        err = closed;
-    if (err != lc::kNoErr) {
-        DeleteListIfAny(store, *id);
-        *id = -1;
-    }
-    return err;
-}
-
-// The stored-copy rule: a file smaller than the preference at word 22, or not larger than the
-// copy size at word 16, is kept in the publication; a larger one stays linked only.
-// FIXME(links manager): the question of a large file (AskStoreLargeFile).
-bool ShouldStoreCopy(const LINKOPTIONS& options, const std::string& path)
-{
-    if (options.store == 0)
-        return false;
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
-        return false;
-    const std::uint64_t kb = (static_cast<std::uint64_t>(st.st_size) + 512) >> 10;
-    const std::uint16_t prefLimit = options.prefs[2];
-    const std::uint16_t copyLimit = options.sizeKb;
-    return kb < prefLimit || kb <= copyLimit;
 }
 
 // ---- the colour source ----
@@ -263,7 +178,7 @@ lc::ErrCode BuildEPSData(HSTORE store, const char* path, std::int16_t* listId)
     if (pathLength < kEpsDataPathSize)
         std::memcpy(block.data() + 44, path, pathLength);
     std::memcpy(block.data() + kEpsDataHeadSize, colors.data(), colors.size());
-    return WriteList(store, kEpsDataListType, block, listId);
+    return WriteByteList(store, kEpsDataListType, block, listId);
 }
 
 lc::ErrCode ReadEPSData(HSTORE store, std::int16_t listId, EpsInfo* out, std::string* path)
@@ -330,7 +245,7 @@ std::uint16_t MakeEpsPreview(PUBCONTEXT* ctx, const ShortRect* rect, std::uint16
                                             extent->bottom - extent->top, &metafile);
         err != lc::kNoErr)
         return static_cast<std::uint16_t>(err);
-    return static_cast<std::uint16_t>(WriteList(ctx->store, kByteListType, metafile, listId));
+    return static_cast<std::uint16_t>(WriteByteList(ctx->store, kByteListType, metafile, listId));
 }
 
 void InstallEpsColorSource()
@@ -369,15 +284,8 @@ lc::ErrCode LCEPSImportDH(lc::filtermgr::HTRANSFER, const char* path, std::uint3
     }
     const ShortRect extent(0, 0, unitsW, unitsH);
 
-    // Where it goes down: the top left of the first column, scaled to stay on the page's range.
-    const ShortRect margins = FlowSideMargins(1);
-    std::int32_t w = twips.right - twips.left, h = twips.bottom - twips.top;
-    const std::int32_t room = 32767 - std::max<std::int32_t>(margins.left, margins.top);
-    if (std::max(w, h) > room) {
-        const std::int32_t larger = std::max(w, h);
-        w = std::max<std::int32_t>(1, static_cast<std::int32_t>(std::int64_t{w} * room / larger));
-        h = std::max<std::int32_t>(1, static_cast<std::int32_t>(std::int64_t{h} * room / larger));
-    }
+    // Where it goes down: the top left of the first column.
+    const ShortRect bounds = PlacedBoundsAtFirstColumn(twips.right - twips.left, twips.bottom - twips.top);
 
     std::int16_t dataList = -1, previewList = -1, copyList = -1;
     auto undo = [&] {
@@ -407,8 +315,7 @@ lc::ErrCode LCEPSImportDH(lc::filtermgr::HTRANSFER, const char* path, std::uint3
     seg.flags = kSegKindBuiltInGraphic | kSegShown | kSegMarqueeSelectable;
     seg.attr4 = kPlacedAttr4;
     seg.attr224 = kPlacedAttr224;
-    seg.bounds = ShortRect(margins.left, margins.top, static_cast<std::int16_t>(margins.left + w),
-                           static_cast<std::int16_t>(margins.top + h));
+    seg.bounds = bounds;
     seg.wrapMode = 1;
     seg.wrapListId = -1;
     seg.transformRef = -1;
@@ -429,7 +336,7 @@ lc::ErrCode LCEPSImportDH(lc::filtermgr::HTRANSFER, const char* path, std::uint3
         _FILESPEC spec{};
         std::strncpy(spec.path, path, sizeof spec.path - 1);
         if (ShouldStoreCopy(*info->linkOptions, path))
-            err = CopyFileToList(store, path, &copyList);
+            err = CopyFileToList(store, kEpsDataListType, path, &copyList);
         if (err == lc::kNoErr) {
             ImportRecord import;
             import.filterName = "EPS";
