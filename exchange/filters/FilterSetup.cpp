@@ -4,6 +4,7 @@
 #include "exchange/filters/EpsImport.h"
 #include "exchange/filters/FilterCallbacks.h"
 #include "exchange/filters/ImageImport.h"
+#include "exchange/filters/MetafileImport.h"
 #include "exchange/filters/TextImport.h"
 #include "foundation/ResourceStrings.h"
 #include "platform/win/Files.h"
@@ -26,11 +27,6 @@ std::uint16_t g_importFilterCount = 0;
 lc::ErrCode NotBuiltHandler(HTRANSFER, const char*, std::uint32_t, void*)
 {
     return lc::Fail(kErrImportHandlerNotBuilt);
-}
-// FIXME(metafile import)
-lc::ErrCode LCWMFImportDH(HTRANSFER t, const char* p, std::uint32_t r, void* c)
-{
-    return NotBuiltHandler(t, p, r, c);
 }
 // FIXME(placed images): the HTML handler calls an HTML Addition.
 lc::ErrCode LCHTMLImportDH(HTRANSFER t, const char* p, std::uint32_t r, void* c)
