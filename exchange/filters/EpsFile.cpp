@@ -1,5 +1,7 @@
 #include "exchange/filters/EpsFile.h"
 
+#include "platform/base/ByteOrder.h"
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -13,12 +15,6 @@ namespace {
 
 constexpr std::size_t kBinaryHeaderSize = 30;
 
-std::uint32_t Get32(const std::uint8_t* p)
-{
-    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
-           std::uint32_t{p[3]} << 24;
-}
-
 bool IsBinaryHeader(const std::uint8_t* data, std::size_t size)
 {
     return size >= 4 && data[0] == 0xC5 && data[1] == 0xD0 && data[2] == 0xD3 && data[3] == 0xC6;
@@ -30,9 +26,9 @@ lc::ErrCode ReadBinaryHeader(const std::uint8_t* head, std::size_t headSize, std
 {
     if (headSize < kBinaryHeaderSize)
         return lc::Fail(kErrEpsDamaged);
-    const std::uint64_t sections[3][2] = {{Get32(head + 4), Get32(head + 8)},
-                                          {Get32(head + 12), Get32(head + 16)},
-                                          {Get32(head + 20), Get32(head + 24)}};
+    const std::uint64_t sections[3][2] = {{lc::LoadLE32(head + 4), lc::LoadLE32(head + 8)},
+                                          {lc::LoadLE32(head + 12), lc::LoadLE32(head + 16)},
+                                          {lc::LoadLE32(head + 20), lc::LoadLE32(head + 24)}};
     for (int i = 0; i < 3; ++i) {
         const std::uint64_t offset = sections[i][0];
         const std::uint64_t length = sections[i][1];
@@ -102,6 +98,18 @@ std::vector<DscValue> SplitValues(std::string_view s)
     return values;
 }
 
+// A %%BoundingBox comment's four numbers; false for anything else.
+bool TakeBox(std::string_view values, EpsInfo* out)
+{
+    const auto v = SplitValues(values);
+    if (v.size() != 4 || v[0].isString || v[1].isString || v[2].isString || v[3].isString)
+        return false;
+    out->hasBoundingBox = true;
+    out->x1 = v[0].number, out->y1 = v[1].number;
+    out->x2 = v[2].number, out->y2 = v[3].number;
+    return true;
+}
+
 EpsColor* ColorNamed(EpsInfo* out, const std::string& name, bool add)
 {
     for (EpsColor& c : out->colors)
@@ -168,15 +176,8 @@ void ReadComments(std::string_view text, EpsInfo* out)
         }
         if (!inHeader) {
             // The trailer's bounding box of a header that deferred it.
-            if (line.starts_with("%%BoundingBox:")) {
-                const auto v = SplitValues(line.substr(14));
-                if (v.size() == 4 && !v[0].isString && !v[1].isString && !v[2].isString &&
-                    !v[3].isString) {
-                    out->hasBoundingBox = true;
-                    out->x1 = v[0].number, out->y1 = v[1].number;
-                    out->x2 = v[2].number, out->y2 = v[3].number;
-                }
-            }
+            if (line.starts_with("%%BoundingBox:"))
+                TakeBox(line.substr(14), out);
             continue;
         }
         std::string_view rest;
@@ -185,14 +186,9 @@ void ReadComments(std::string_view text, EpsInfo* out)
         } else {
             continued = Continued::None;
             if (line.starts_with("%%BoundingBox:")) {
-                const auto v = SplitValues(line.substr(14));
-                if (!out->hasBoundingBox && v.size() == 4 && !v[0].isString && !v[1].isString &&
-                    !v[2].isString && !v[3].isString) {
-                    out->hasBoundingBox = true;
-                    out->x1 = v[0].number, out->y1 = v[1].number;
-                    out->x2 = v[2].number, out->y2 = v[3].number;
-                } else if (v.size() == 1 && v[0].isString && v[0].text == "atend") {
-                    boxAtEnd = true;
+                if (!out->hasBoundingBox && !TakeBox(line.substr(14), out)) {
+                    const auto v = SplitValues(line.substr(14));
+                    boxAtEnd = v.size() == 1 && v[0].isString && v[0].text == "atend";
                 }
                 continue;
             }

@@ -6,6 +6,7 @@
 #include "exchange/filters/PlacedFiles.h"
 #include "exchange/filters/TextImport.h"
 #include "exchange/links/LinkRecords.h"
+#include "platform/base/ByteOrder.h"
 #include "store/ObjectRecords.h"
 #include "store/PageRecords.h"
 
@@ -20,29 +21,10 @@ constexpr std::uint8_t kPreviewFormat = 10;   // the 16-bit metafile of a stored
 constexpr std::uint16_t kEpsDataVersion = 1;
 constexpr std::size_t kEpsDataPathSize = 212;
 
-void Put16(std::uint8_t* p, std::uint32_t v)
-{
-    p[0] = static_cast<std::uint8_t>(v);
-    p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-void Put32(std::uint8_t* p, std::uint32_t v)
-{
-    Put16(p, v & 0xFFFF);
-    Put16(p + 2, v >> 16);
-}
 void Put64(std::uint8_t* p, std::uint64_t v)
 {
-    Put32(p, static_cast<std::uint32_t>(v));
-    Put32(p + 4, static_cast<std::uint32_t>(v >> 32));
-}
-std::uint32_t Get32(const std::uint8_t* p)
-{
-    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
-           std::uint32_t{p[3]} << 24;
-}
-std::uint64_t Get64(const std::uint8_t* p)
-{
-    return std::uint64_t{Get32(p)} | std::uint64_t{Get32(p + 4)} << 32;
+    lc::StoreLE32(p, static_cast<std::uint32_t>(v));
+    lc::StoreLE32(p + 4, static_cast<std::uint32_t>(v >> 32));
 }
 std::int32_t Thousandths(double points)
 {
@@ -166,14 +148,14 @@ lc::ErrCode BuildEPSData(HSTORE store, const char* path, std::int16_t* listId)
     const std::string colors = ColorText(eps);
     std::vector<std::uint8_t> block(kEpsDataHeadSize + colors.size(), 0);
     std::memcpy(block.data(), "EPSD", 4);
-    Put16(block.data() + 4, kEpsDataVersion);
-    Put16(block.data() + 6, eps.binaryHeader ? 1 : 0);
+    lc::StoreLE16(block.data() + 4, kEpsDataVersion);
+    lc::StoreLE16(block.data() + 6, eps.binaryHeader ? 1 : 0);
     const double box[4] = {eps.x1, eps.y1, eps.x2, eps.y2};
     for (int i = 0; i < 4; ++i)
-        Put32(block.data() + 8 + 4 * i, static_cast<std::uint32_t>(Thousandths(box[i])));
+        lc::StoreLE32(block.data() + 8 + 4 * i, static_cast<std::uint32_t>(Thousandths(box[i])));
     Put64(block.data() + 24, eps.psOffset);
     Put64(block.data() + 32, eps.psLength);
-    Put32(block.data() + 40, static_cast<std::uint32_t>(colors.size()));
+    lc::StoreLE32(block.data() + 40, static_cast<std::uint32_t>(colors.size()));
     const std::size_t pathLength = std::strlen(path);
     if (pathLength < kEpsDataPathSize)
         std::memcpy(block.data() + 44, path, pathLength);
@@ -196,23 +178,23 @@ lc::ErrCode ReadEPSData(HSTORE store, std::int16_t listId, EpsInfo* out, std::st
     if (err != lc::kNoErr)
         return err;
     if (std::memcmp(block.data(), "EPSD", 4) != 0 ||
-        Get32(block.data() + 40) > size - kEpsDataHeadSize)
+        lc::LoadLE32(block.data() + 40) > size - kEpsDataHeadSize)
         return lc::Fail(lc::kErrRefused);
     const std::string text = "%!PS\n" + std::string(reinterpret_cast<const char*>(block.data()) +
                                                         kEpsDataHeadSize,
-                                                    Get32(block.data() + 40));
+                                                    lc::LoadLE32(block.data() + 40));
     EpsInfo eps;
     if (lc::ErrCode e = ParseEps(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), &eps);
         e != lc::kNoErr)
         return e;
     eps.binaryHeader = (block[6] & 1) != 0;
     eps.hasBoundingBox = true;
-    eps.x1 = static_cast<std::int32_t>(Get32(block.data() + 8)) / 1000.0;
-    eps.y1 = static_cast<std::int32_t>(Get32(block.data() + 12)) / 1000.0;
-    eps.x2 = static_cast<std::int32_t>(Get32(block.data() + 16)) / 1000.0;
-    eps.y2 = static_cast<std::int32_t>(Get32(block.data() + 20)) / 1000.0;
-    eps.psOffset = Get64(block.data() + 24);
-    eps.psLength = Get64(block.data() + 32);
+    eps.x1 = static_cast<std::int32_t>(lc::LoadLE32(block.data() + 8)) / 1000.0;
+    eps.y1 = static_cast<std::int32_t>(lc::LoadLE32(block.data() + 12)) / 1000.0;
+    eps.x2 = static_cast<std::int32_t>(lc::LoadLE32(block.data() + 16)) / 1000.0;
+    eps.y2 = static_cast<std::int32_t>(lc::LoadLE32(block.data() + 20)) / 1000.0;
+    eps.psOffset = lc::LoadLE64(block.data() + 24);
+    eps.psLength = lc::LoadLE64(block.data() + 32);
     if (path) {
         const char* p = reinterpret_cast<const char*>(block.data() + 44);
         *path = std::string(p, strnlen(p, kEpsDataPathSize));
@@ -256,14 +238,9 @@ void InstallEpsColorSource()
 lc::ErrCode LCEPSImportDH(lc::filtermgr::HTRANSFER, const char* path, std::uint32_t registration,
                           void* client)
 {
-    auto* info = static_cast<PLACEINFO*>(client);
-    if (!info || !info->context || !info->context->store || !path)
-        return lc::Fail(lc::kErrRefused);
-    info->cursorTool = static_cast<std::uint16_t>(registration >> 16);
-    info->handlerWord = static_cast<std::uint16_t>(registration & 0xFFFF);
-    if (info->mode != kPlaceNewItem)
-        // FIXME(placed images): replacing a graphic and placing into a frame.
-        return lc::Fail(kErrPlaceModeNotBuilt);
+    PLACEINFO* info = nullptr;
+    if (lc::ErrCode err = BeginGraphicImport(path, registration, client, &info); err != lc::kNoErr)
+        return err;
     const HSTORE store = info->context->store;
 
     EpsInfo eps;
@@ -311,14 +288,7 @@ lc::ErrCode LCEPSImportDH(lc::filtermgr::HTRANSFER, const char* path, std::uint3
     }
 
     SEGMENT seg;
-    std::memset(&seg, 0, sizeof seg);
-    seg.flags = kSegKindBuiltInGraphic | kSegShown | kSegMarqueeSelectable;
-    seg.attr4 = kPlacedAttr4;
-    seg.attr224 = kPlacedAttr224;
-    seg.bounds = bounds;
-    seg.wrapMode = 1;
-    seg.wrapListId = -1;
-    seg.transformRef = -1;
+    InitPlacedSegment(kSegKindBuiltInGraphic, bounds, &seg);
     seg.builtIn.rect32 = extent;
     seg.builtIn.rect40 = extent;
     // The screen preview, played as a placed picture's stored copy is.
@@ -326,10 +296,6 @@ lc::ErrCode LCEPSImportDH(lc::filtermgr::HTRANSFER, const char* path, std::uint3
     seg.builtIn.byte50 = kPreviewFormat;
     seg.builtIn.word52 = -1;
     seg.builtIn.dataListId = dataList;
-    seg.groupKey = -1;
-    seg.contentKey = -1;
-    seg.frameKey = -1;
-    seg.key = -1;
 
     lc::ErrCode err = lc::kNoErr;
     if (info->linkOptions) {

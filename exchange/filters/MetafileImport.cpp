@@ -4,6 +4,7 @@
 #include "exchange/filters/PlacedFiles.h"
 #include "exchange/filters/TextImport.h"
 #include "exchange/links/LinkRecords.h"
+#include "platform/base/ByteOrder.h"
 #include "store/ObjectRecords.h"
 
 #include <sys/stat.h>
@@ -19,15 +20,9 @@ constexpr std::uint32_t kPlaceableKey = 0x9AC6CDD7u;
 constexpr std::size_t kPlaceableSize = 22;
 constexpr std::int64_t kMaxSideTwips = 1048544;   // 0xFFFE0
 
-std::uint32_t U32(const std::uint8_t* p)
-{
-    std::uint32_t v = 0;
-    std::memcpy(&v, p, 4);
-    return v;
-}
 std::int16_t S16(const std::uint8_t* p)
 {
-    return static_cast<std::int16_t>(p[0] | (p[1] << 8));
+    return static_cast<std::int16_t>(lc::LoadLE16(p));
 }
 
 lc::ErrCode ReadWholeFile(const std::string& path, std::vector<std::uint8_t>* out)
@@ -72,14 +67,14 @@ lc::ErrCode ReadMetafileFile(const std::string& path, MetafileDescription* out)
                        "the handle was just made");
         mf.bounds = header.rclFrame;
         mf.unitsPerInch = 2540;
-    } else if (bytes.size() >= kPlaceableSize && U32(bytes.data()) == kPlaceableKey) {
+    } else if (bytes.size() >= kPlaceableSize && lc::LoadLE32(bytes.data()) == kPlaceableKey) {
         mf.wmf = SetMetaFileBitsEx(static_cast<std::uint32_t>(bytes.size() - kPlaceableSize),
                                    bytes.data() + kPlaceableSize);
         if (mf.wmf == 0)
             return lc::Fail(lc::kErrRefused);
         mf.bounds = {S16(bytes.data() + 6), S16(bytes.data() + 8), S16(bytes.data() + 10),
                      S16(bytes.data() + 12)};
-        mf.unitsPerInch = static_cast<std::uint16_t>(bytes[14] | (bytes[15] << 8));
+        mf.unitsPerInch = lc::LoadLE16(bytes.data() + 14);
     } else {
         // FIXME(metafile import): a 16-bit metafile without the placeable header names no size.
         return lc::Fail(lc::kErrRefused);
@@ -127,7 +122,7 @@ lc::ErrCode StoreMetafileBits(PUBCONTEXT* ctx, const MetafileDescription& mf, co
         if (ReadWholeFile(path, &bytes) == lc::kNoErr) {
             const bool sameKind =
                 mf.emf ? IsEnhMetafileBits(bytes.data(), bytes.size())
-                       : bytes.size() >= kPlaceableSize && U32(bytes.data()) == kPlaceableKey;
+                       : bytes.size() >= kPlaceableSize && lc::LoadLE32(bytes.data()) == kPlaceableKey;
             if (sameKind || fromFile)
                 return WriteByteList(ctx->store, kMetafileBitsListType, bytes, listId);
         }
@@ -146,14 +141,9 @@ lc::ErrCode StoreMetafileBits(PUBCONTEXT* ctx, const MetafileDescription& mf, co
 lc::ErrCode LCWMFImportDH(lc::filtermgr::HTRANSFER, const char* path, std::uint32_t registration,
                           void* client)
 {
-    auto* info = static_cast<PLACEINFO*>(client);
-    if (!info || !info->context || !info->context->store || !path)
-        return lc::Fail(lc::kErrRefused);
-    info->cursorTool = static_cast<std::uint16_t>(registration >> 16);
-    info->handlerWord = static_cast<std::uint16_t>(registration & 0xFFFF);
-    if (info->mode != kPlaceNewItem)
-        // FIXME(placed images): replacing a graphic and placing into a frame.
-        return lc::Fail(kErrPlaceModeNotBuilt);
+    PLACEINFO* info = nullptr;
+    if (lc::ErrCode err = BeginGraphicImport(path, registration, client, &info); err != lc::kNoErr)
+        return err;
     MetafileDescription mf;
     if (lc::ErrCode err = ReadMetafileFile(path, &mf); err != lc::kNoErr)
         return err;
@@ -166,14 +156,10 @@ lc::ErrCode LCWMFImportDH(lc::filtermgr::HTRANSFER, const char* path, std::uint3
     lc::ErrCode err = MetafileExtentTwips(mf.bounds, mf.unitsPerInch, &twips);
     if (err == lc::kNoErr) {
         const std::uint8_t kind = mf.emf ? 15 : 10;
-        seg.flags = static_cast<std::uint16_t>(kind | kSegShown | kSegMarqueeSelectable);
-        seg.attr4 = kPlacedAttr4;
-        seg.attr224 = kPlacedAttr224;
-        seg.wrapMode = 1;
+        InitPlacedSegment(kind,
+                          PlacedBoundsAtFirstColumn(twips.right - twips.left, twips.bottom - twips.top),
+                          &seg);
         seg.wrapOption = 2;
-        seg.wrapListId = -1;
-        seg.transformRef = -1;
-        seg.bounds = PlacedBoundsAtFirstColumn(twips.right - twips.left, twips.bottom - twips.top);
         seg.graphic.createdKind = kind;
         seg.graphic.linkId = -1;
         seg.graphic.imageRef = -1;
@@ -192,10 +178,6 @@ lc::ErrCode LCWMFImportDH(lc::filtermgr::HTRANSFER, const char* path, std::uint3
             seg.graphic.rect32 = picture;
             seg.graphic.rect40 = picture;
         }
-        seg.groupKey = -1;
-        seg.contentKey = -1;
-        seg.frameKey = -1;
-        seg.key = -1;
         // FIXME(metafile import): bits above the preview limit (preference word 428) are kept
         // as they are until the 8-bit preview bitmap (data kind 6) has its image storage.
         err = StoreMetafileBits(info->context, mf, path, &bitsList, false);

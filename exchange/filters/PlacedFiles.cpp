@@ -1,10 +1,13 @@
 #include "exchange/filters/PlacedFiles.h"
 
+#include "exchange/filters/TextImport.h"
+#include "store/ObjectRecords.h"
 #include "tools/Autoflow.h"
 
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 
 namespace {
@@ -53,6 +56,37 @@ ShortRect PlacedBoundsAtFirstColumn(std::int32_t w, std::int32_t h)
     }
     return ShortRect(margins.left, margins.top, static_cast<std::int16_t>(margins.left + w),
                      static_cast<std::int16_t>(margins.top + h));
+}
+
+lc::ErrCode BeginGraphicImport(const char* path, std::uint32_t registration, void* client,
+                               PLACEINFO** info)
+{
+    auto* place = static_cast<PLACEINFO*>(client);
+    if (!place || !place->context || !place->context->store || !path)
+        return lc::Fail(lc::kErrRefused);
+    place->cursorTool = static_cast<std::uint16_t>(registration >> 16);
+    place->handlerWord = static_cast<std::uint16_t>(registration & 0xFFFF);
+    if (place->mode != kPlaceNewItem)
+        // FIXME(placed images): replacing a graphic and placing into a frame.
+        return lc::Fail(kErrPlaceModeNotBuilt);
+    *info = place;
+    return lc::kNoErr;
+}
+
+void InitPlacedSegment(std::uint8_t kind, const ShortRect& bounds, SEGMENT* seg)
+{
+    std::memset(seg, 0, sizeof *seg);
+    seg->flags = static_cast<std::uint16_t>(kind | kSegShown | kSegMarqueeSelectable);
+    seg->attr4 = kPlacedAttr4;
+    seg->attr224 = kPlacedAttr224;
+    seg->bounds = bounds;
+    seg->wrapMode = 1;
+    seg->wrapListId = -1;
+    seg->transformRef = -1;
+    seg->groupKey = -1;
+    seg->contentKey = -1;
+    seg->frameKey = -1;
+    seg->key = -1;
 }
 
 lc::ErrCode WriteByteList(HSTORE store, std::uint8_t type, const std::vector<std::uint8_t>& bytes,

@@ -3,10 +3,12 @@
 // rule that decides whether a placed file is kept in the publication.
 #pragma once
 
+#include "exchange/filters/PlaceInfo.h"
 #include "exchange/links/LinkRecords.h"
 #include "foundation/Geometry.h"
 #include "platform/base/ErrCode.h"
 #include "platform/store/Store.h"
+#include "store/Segment.h"
 
 #include <cstdint>
 #include <string>
@@ -15,6 +17,17 @@
 // A graphic of w x h twips put down at the top left of the first column of the current
 // spread; scaled (keeping its proportions) so that it stays within the 16-bit page range.
 [[nodiscard]] ShortRect PlacedBoundsAtFirstColumn(std::int32_t w, std::int32_t h);
+
+// The first steps of a graphic handler: *info the place's PLACEINFO (`client`) with the
+// registration's cursor tool and handler word. kErrRefused without a context, a store or a
+// path; kErrPlaceModeNotBuilt for a mode other than a new item.
+[[nodiscard]] lc::ErrCode BeginGraphicImport(const char* path, std::uint32_t registration,
+                                             void* client, PLACEINFO** info);
+
+// A new placed graphic of `kind` over `bounds`, zeroed first: shown and marquee-selectable,
+// the placed attributes, wrap mode 1 and no wrap boundary, no transform, and no group,
+// content, frame or key of its own.
+void InitPlacedSegment(std::uint8_t kind, const ShortRect& bounds, SEGMENT* seg);
 
 // `bytes` as a new list of record type `type` of `store`; nothing is left on failure.
 [[nodiscard]] lc::ErrCode WriteByteList(HSTORE store, std::uint8_t type,

@@ -1,5 +1,7 @@
 #include "exchange/images/EpsPreview.h"
 
+#include "platform/base/ByteOrder.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -189,17 +191,6 @@ std::string Number(double v)
     return text;
 }
 
-void Put16(std::uint8_t* p, std::uint32_t v)
-{
-    p[0] = static_cast<std::uint8_t>(v);
-    p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-void Put32(std::uint8_t* p, std::uint32_t v)
-{
-    Put16(p, v & 0xFFFF);
-    Put16(p + 2, v >> 16);
-}
-
 // The palette of an 8-bit preview: a 6 x 6 x 6 colour cube, then greys; entry 255 stays free
 // for the background.
 void MakePalette(std::uint8_t palette[256][3])
@@ -363,16 +354,16 @@ std::uint16_t PaintEpsPreview(const EpsSource& source, const ShortRect& rect,
     std::memset(d, 0, offset);
     d[0] = 'B';
     d[1] = 'M';
-    Put32(d + 2, static_cast<std::uint32_t>(total));
-    Put32(d + 10, offset);
-    Put32(d + 14, 40);
-    Put32(d + 18, static_cast<std::uint32_t>(width));
-    Put32(d + 22, static_cast<std::uint32_t>(-height));   // rows from the top
-    Put16(d + 26, 1);
-    Put16(d + 28, depth);
+    lc::StoreLE32(d + 2, static_cast<std::uint32_t>(total));
+    lc::StoreLE32(d + 10, offset);
+    lc::StoreLE32(d + 14, 40);
+    lc::StoreLE32(d + 18, static_cast<std::uint32_t>(width));
+    lc::StoreLE32(d + 22, static_cast<std::uint32_t>(-height));   // rows from the top
+    lc::StoreLE16(d + 26, 1);
+    lc::StoreLE16(d + 28, depth);
     const auto perMetre = static_cast<std::uint32_t>(std::lround(resolution * 39.37));
-    Put32(d + 38, perMetre);
-    Put32(d + 42, perMetre);
+    lc::StoreLE32(d + 38, perMetre);
+    lc::StoreLE32(d + 42, perMetre);
     std::uint8_t palette[256][3];
     MakePalette(palette);
     if (depth == 8)

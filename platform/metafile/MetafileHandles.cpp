@@ -1,5 +1,6 @@
 #include "platform/metafile/MetafileHandles.h"
 
+#include "platform/base/ByteOrder.h"
 #include "platform/base/HandleSeeds.h"
 #include "platform/base/HandleTable.h"
 
@@ -24,24 +25,13 @@ lc::HandleTable<Bits>& WmfTable()
     return table;
 }
 
-std::uint32_t U32(const std::uint8_t* p)
-{
-    std::uint32_t v = 0;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-std::uint16_t U16(const std::uint8_t* p)
-{
-    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-
 bool SoundEnh(const std::uint8_t* data, std::size_t size)
 {
     if (!IsEnhMetafileBits(data, size))
         return false;
-    const std::uint32_t headerSize = U32(data + 4);
-    const std::uint32_t bytes = U32(data + 48);
-    const std::uint32_t records = U32(data + 52);
+    const std::uint32_t headerSize = lc::LoadLE32(data + 4);
+    const std::uint32_t bytes = lc::LoadLE32(data + 48);
+    const std::uint32_t records = lc::LoadLE32(data + 52);
     if (headerSize < 88 || headerSize > size || bytes > size || records == 0 ||
         records > kMaxEnhMetaRecords || records > size / 8)
         return false;
@@ -50,11 +40,11 @@ bool SoundEnh(const std::uint8_t* data, std::size_t size)
     while (at < size) {
         if (size - at < 8)
             return false;
-        const std::uint32_t n = U32(data + at + 4);
+        const std::uint32_t n = lc::LoadLE32(data + at + 4);
         if (n < 8 || n % 4 != 0 || n > size - at)
             return false;
         ++seen;
-        const std::uint32_t type = U32(data + at);
+        const std::uint32_t type = lc::LoadLE32(data + at);
         at += n;
         if (type == 14)   // the end record
             break;
@@ -66,17 +56,17 @@ bool SoundWmf(const std::uint8_t* data, std::size_t size)
 {
     if (!data || size < 18)
         return false;
-    const std::uint16_t type = U16(data);
-    if ((type != 1 && type != 2) || U16(data + 2) != 9)
+    const std::uint16_t type = lc::LoadLE16(data);
+    if ((type != 1 && type != 2) || lc::LoadLE16(data + 2) != 9)
         return false;
     std::size_t at = 18;
     while (at < size) {
         if (size - at < 6)
             return false;
-        const std::uint64_t words = U32(data + at);
+        const std::uint64_t words = lc::LoadLE32(data + at);
         if (words < 3 || words * 2 > size - at)
             return false;
-        const std::uint16_t function = U16(data + at + 4);
+        const std::uint16_t function = lc::LoadLE16(data + at + 4);
         at += static_cast<std::size_t>(words * 2);
         if (function == 0)   // the end record
             return true;
@@ -107,7 +97,7 @@ std::uint32_t Make(lc::HandleTable<Bits>& table, std::uint32_t size, const std::
 
 bool IsEnhMetafileBits(const std::uint8_t* data, std::size_t size)
 {
-    return data && size >= 88 && U32(data) == 1 && U32(data + 40) == kEnhMetaSignature;
+    return data && size >= 88 && lc::LoadLE32(data) == 1 && lc::LoadLE32(data + 40) == kEnhMetaSignature;
 }
 
 HENHMETAFILE SetEnhMetaFileBits(std::uint32_t size, const std::uint8_t* data)

@@ -3,20 +3,13 @@
 // copy; bad files leave nothing behind.
 #include "exchange/filters/EpsFile.h"
 #include "exchange/filters/EpsImport.h"
-#include "exchange/filters/FilterSetup.h"
 #include "exchange/links/LinkRecords.h"
-#include "exchange/place/LoadedCursor.h"
-#include "exchange/place/PlaceCommand.h"
+#include "exchange/place/tests/GraphicPlaceFixture.h"
 
 #include "color/GraphicColors.h"
 #include "color/tests/ColorListBuilder.h"
-#include "foundation/tests/ScopedResourceModule.h"
-#include "platform/base/CodePage.h"
-#include "platform/base/tests/TestPaths.h"
 #include "store/ObjectRecords.h"
 #include "store/PageRecords.h"
-#include "store/tests/PubFixture.h"
-#include "tools/ToolState.h"
 
 #include <gtest/gtest.h>
 
@@ -166,39 +159,8 @@ bool HaveGhostscript()
     return ::access("/usr/bin/gs", X_OK) == 0;
 }
 
-class EpsPlaceTest : public testing::Test {
+class EpsPlaceTest : public GraphicPlaceFixture {
 protected:
-    void SetUp() override
-    {
-        lc::SetSystemCodePage(949);
-        m_folder = testing::TempDir() + "/epsplace_" + std::to_string(::getpid()) + "_" +
-                   testing::UnitTest::GetInstance()->current_test_info()->name();
-        fs::create_directories(m_folder);
-        ASSERT_EQ(m_resources.Load(lc::testpaths::KoResourceLibrary()), lc::kNoErr);
-        ASSERT_EQ(m_pub.BuildOnFile(m_folder + "/a.g65"), lc::kNoErr);
-        ASSERT_EQ(m_pub.AddLayerAndTransformLists(), lc::kNoErr);
-        ASSERT_EQ(InitFilterManager(), lc::kNoErr);
-    }
-    void TearDown() override
-    {
-        ThePendingPlace() = PendingPlace{};
-        CloseFilterManager();
-        fs::remove_all(m_folder);
-    }
-    std::string File(const std::string& name, const std::string& bytes)
-    {
-        const std::string path = m_folder + "/" + name;
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path;
-    }
-    lc::ErrCode Place(const std::string& path, const LINKOPTIONS* options = nullptr)
-    {
-        _FILESPEC spec{};
-        std::strncpy(spec.path, path.c_str(), sizeof spec.path - 1);
-        PLACEREQ request = NewPlaceRequest(&spec, CurrentToolState());
-        request.linkOptions = options;
-        return PlaceFileIntoPub(&request);
-    }
     std::uint32_t ListCount()
     {
         std::uint32_t n = 0;
@@ -211,10 +173,6 @@ protected:
         }
         return n;
     }
-
-    lc::testres::ScopedResourceModule m_resources;
-    PubFixture m_pub;
-    std::string m_folder;
 };
 
 const char kPlain[] = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 100 50\n%%EndComments\n"

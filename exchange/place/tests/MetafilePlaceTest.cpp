@@ -1,19 +1,12 @@
 // Placing metafiles: the size rule, a placeable 16-bit metafile and an enhanced one placed as
 // pictures of kinds 10 and 15 with their bits kept, and damaged files leaving nothing behind.
-#include "exchange/filters/FilterSetup.h"
 #include "exchange/filters/MetafileImport.h"
 #include "exchange/links/LinkRecords.h"
-#include "exchange/place/LoadedCursor.h"
-#include "exchange/place/PlaceCommand.h"
+#include "exchange/place/tests/GraphicPlaceFixture.h"
 
-#include "foundation/tests/ScopedResourceModule.h"
-#include "platform/base/CodePage.h"
-#include "platform/base/tests/TestPaths.h"
 #include "platform/metafile/tests/MetafileWriter.h"
 #include "store/ObjectRecords.h"
 #include "store/PageRecords.h"
-#include "store/tests/PubFixture.h"
-#include "tools/ToolState.h"
 
 #include <gtest/gtest.h>
 
@@ -62,39 +55,8 @@ TEST(MetafileSize, TheLargerSideCapsAndTheSmallerFollows)
     EXPECT_EQ(MetafileExtentTwips({0, 0, 1048544, 10}, 1440, &r), lc::kNoErr);
 }
 
-class MetafilePlaceTest : public testing::Test {
+class MetafilePlaceTest : public GraphicPlaceFixture {
 protected:
-    void SetUp() override
-    {
-        lc::SetSystemCodePage(949);
-        m_folder = testing::TempDir() + "/mfplace_" + std::to_string(::getpid()) + "_" +
-                   testing::UnitTest::GetInstance()->current_test_info()->name();
-        fs::create_directories(m_folder);
-        ASSERT_EQ(m_resources.Load(lc::testpaths::KoResourceLibrary()), lc::kNoErr);
-        ASSERT_EQ(m_pub.BuildOnFile(m_folder + "/a.g65"), lc::kNoErr);
-        ASSERT_EQ(m_pub.AddLayerAndTransformLists(), lc::kNoErr);
-        ASSERT_EQ(InitFilterManager(), lc::kNoErr);
-    }
-    void TearDown() override
-    {
-        ThePendingPlace() = PendingPlace{};
-        CloseFilterManager();
-        fs::remove_all(m_folder);
-    }
-    std::string File(const std::string& name, const std::vector<std::uint8_t>& bytes)
-    {
-        const std::string path = m_folder + "/" + name;
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        return path;
-    }
-    lc::ErrCode Place(const std::string& path)
-    {
-        _FILESPEC spec{};
-        std::strncpy(spec.path, path.c_str(), sizeof spec.path - 1);
-        PLACEREQ request = NewPlaceRequest(&spec, CurrentToolState());
-        return PlaceFileIntoPub(&request);
-    }
     std::vector<std::uint8_t> StoredBits(std::int16_t id)
     {
         HSTORELIST list = 0;
@@ -104,10 +66,6 @@ protected:
         EXPECT_EQ(FSCloseList(list), lc::kNoErr);
         return bytes;
     }
-
-    lc::testres::ScopedResourceModule m_resources;
-    PubFixture m_pub;
-    std::string m_folder;
 };
 
 std::vector<std::uint8_t> Wmf()
