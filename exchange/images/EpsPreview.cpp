@@ -289,18 +289,35 @@ std::uint16_t PaintEpsPreview(const EpsSource& source, const ShortRect& rect,
     // itself, and what it defines goes with the save.
     const double pageW = width * 72.0 / resolution;
     const double pageH = height * 72.0 / resolution;
-    const std::string prolog = "/LcEpsState save def /showpage {} def /setpagedevice {pop} def\n" +
+    // What the program defines stays in its dictionaries; the page it paints is shown by the
+    // interpreter's own showpage, whatever it left on its stacks.
+    const std::string prolog = "/showpage {} def /setpagedevice {pop} def " +
                                Number(pageW / (source.x2 - source.x1)) + " " +
                                Number(pageH / (source.y2 - source.y1)) + " scale " +
-                               Number(-source.x1) + " " + Number(-source.y1) + " translate\n";
-    const std::string epilog = "\nclear cleardictstack LcEpsState restore showpage\n";
-    const std::vector<std::string> args = {
+                               Number(-source.x1) + " " + Number(-source.y1) + " translate";
+    const std::string epilog = "systemdict /showpage get exec";
+    std::vector<std::string> args = {
         "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dNOPROMPT",
         "-r" + std::to_string(resolution),
         "-g" + std::to_string(width) + "x" + std::to_string(height),
-        "-sDEVICE=pngalpha", "-sOutputFile=" + png, "-"};
+        "-sDEVICE=pngalpha", "-sOutputFile=" + png};
+    // A file that is all PostScript is read by the interpreter itself (several times faster
+    // than through its standard input); the PostScript section of a file with a binary header
+    // is handed over on the standard input.
+    const bool whole = source.psOffset == 0 &&
+                       source.psLength == static_cast<std::uint64_t>(st.st_size);
+    std::error_code ec;
+    const std::string absolute = std::filesystem::absolute(source.path, ec).string();
+    if (whole && !ec) {
+        args.insert(args.end(), {"-c", prolog, "-f", absolute, "-c", epilog});
+    } else {
+        args.push_back("-");
+    }
     const int status = RunInterpreter(program, args, scratch, [&](int fd) {
-        if (Sent s = SendAll(fd, prolog.data(), prolog.size()); s != Sent::All)
+        if (whole && !ec)
+            return Sent::All;
+        const std::string head = prolog + "\n";
+        if (Sent s = SendAll(fd, head.data(), head.size()); s != Sent::All)
             return s;
         file.seekg(static_cast<std::streamoff>(source.psOffset));
         std::vector<char> buffer(256 * 1024);
@@ -315,7 +332,8 @@ std::uint16_t PaintEpsPreview(const EpsSource& source, const ShortRect& rect,
                 return s;
             left -= static_cast<std::uint64_t>(got);
         }
-        return SendAll(fd, epilog.data(), epilog.size());
+        const std::string tail = "\n" + epilog + "\n";
+        return SendAll(fd, tail.data(), tail.size());
     });
     if (status == -2)
         return kEpsPreviewCancelled;

@@ -111,6 +111,35 @@ TEST_F(EpsPreviewTest, PaintedWhiteStaysApartFromTheBackgroundAtBothDepths)
     }
 }
 
+// A file with a binary header: only its PostScript section is interpreted, not the preview
+// bytes after it.
+TEST_F(EpsPreviewTest, OnlyThePostScriptSectionOfABinaryFileIsRead)
+{
+    if (!HaveGhostscript())
+        GTEST_SKIP() << "ghostscript is not installed";
+    const std::string ps = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 10 20 110 70\n%%EndComments\n" +
+                           std::string(kHalves) + "\n";
+    std::string file("\xC5\xD0\xD3\xC6", 4);
+    const std::uint32_t words[6] = {30, static_cast<std::uint32_t>(ps.size()), 0, 0,
+                                    static_cast<std::uint32_t>(30 + ps.size()), 9};
+    file.append(reinterpret_cast<const char*>(words), sizeof words);
+    file += "\xFF\xFF" + ps + "not ] ps!";
+    EpsSource eps;
+    eps.path = m_folder + "/binary.eps";
+    std::ofstream(eps.path, std::ios::binary) << file;
+    eps.psOffset = 30;
+    eps.psLength = ps.size();
+    eps.x1 = 10, eps.y1 = 20, eps.x2 = 110, eps.y2 = 70;
+    EpsPreviewBitmap bmp;
+    ASSERT_EQ(PaintEpsPreview(eps, ShortRect(0, 0, 100, 50), 72, 32, &bmp), 0);
+    std::uint8_t rgb[3];
+    bmp.GetRgb(80, 30, rgb);
+    EXPECT_EQ(rgb[0], 255);
+    EXPECT_EQ(rgb[1], 0);
+    bmp.GetRgb(20, 25, rgb);
+    EXPECT_EQ(rgb[0], 254);
+}
+
 TEST_F(EpsPreviewTest, EightBitRowsArePaddedToFourBytes)
 {
     if (!HaveGhostscript())
