@@ -8,6 +8,7 @@
 #include "exchange/filters/EpsFile.h"
 #include "exchange/filters/ImageImport.h"
 #include "exchange/images/EpsPreview.h"
+#include "store/tests/BestTimeReporter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -111,23 +112,6 @@ void BM_InterpreterAlone(benchmark::State& state)
 }
 BENCHMARK(BM_InterpreterAlone)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
-class GoalReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration)
-                continue;
-            const std::string name = run.run_name.function_name;
-            const double time = run.error_occurred ? -1.0 : run.GetAdjustedRealTime();
-            const auto [at, fresh] = times.emplace(name, time);
-            if (!fresh && at->second >= 0)
-                at->second = time < 0 ? time : std::min(at->second, time);
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
 
 }  // namespace
 
@@ -140,7 +124,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    GoalReporter report;
+    BestTimeReporter report;
     benchmark::RunSpecifiedBenchmarks(&report);
     benchmark::Shutdown();
     std::error_code ec;
