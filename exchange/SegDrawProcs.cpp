@@ -25,10 +25,13 @@ void InitSegDrawProcs(SegDrawProcTable* table, std::int16_t outputKind)
         return;
     for (int slot = 0; slot < kSegDrawSlots; ++slot)
         table->slot[slot] = view->segDrawProc(static_cast<std::int16_t>(slot), outputKind);
-    // Placed pictures (kinds 10 and 15) play their stored screen copy; one that cannot be
-    // played answers 0xFFFF and the pipeline draws the placeholder.
-    if (table->slot[kSegDrawStoredCopy])
+    // Placed pictures (kinds 10 and 15) and placed EPS graphics (kind 11) play their stored
+    // screen copy; one that cannot be played answers 0xFFFF and the pipeline draws the
+    // placeholder.
+    if (table->slot[kSegDrawStoredCopy]) {
         table->slot[kPlacedPictureSlot] = table->slot[kSegDrawStoredCopy];
+        table->slot[kPlacedEpsSlot] = table->slot[kSegDrawStoredCopy];
+    }
     if (EmbeddedObjectDrawProc() && outputKind != kSegDrawPostScript)
         table->slot[kEmbeddedObjectSlot] = EmbeddedObjectDrawProc();
     const SegDrawProc fallback = table->slot[kSegDrawFallback];

@@ -20,6 +20,8 @@
 inline constexpr int kPlacedGraphicSlots[] = {3, 5, 6, 8, 16};
 // The slot of kinds 10 and 15, and the display's player of a stored screen copy that fills it.
 inline constexpr int kPlacedPictureSlot = 6;
+// The slot of kind 11 (a placed EPS): it plays the screen preview kept as its stored copy.
+inline constexpr int kPlacedEpsSlot = 8;
 inline constexpr int kSegDrawStoredCopy = 12;
 
 // The slot of embedded and linked objects (kind 2), and the procedure that draws them on the

@@ -1,8 +1,10 @@
 #include "exchange/filters/FilterSetup.h"
 
 #include "dialogs/SettingsStorage.h"
+#include "exchange/filters/EpsImport.h"
 #include "exchange/filters/FilterCallbacks.h"
 #include "exchange/filters/ImageImport.h"
+#include "exchange/filters/MetafileImport.h"
 #include "exchange/filters/TextImport.h"
 #include "foundation/ResourceStrings.h"
 #include "platform/win/Files.h"
@@ -25,15 +27,6 @@ std::uint16_t g_importFilterCount = 0;
 lc::ErrCode NotBuiltHandler(HTRANSFER, const char*, std::uint32_t, void*)
 {
     return lc::Fail(kErrImportHandlerNotBuilt);
-}
-// FIXME(EPS and metafile import)
-lc::ErrCode LCEPSImportDH(HTRANSFER t, const char* p, std::uint32_t r, void* c)
-{
-    return NotBuiltHandler(t, p, r, c);
-}
-lc::ErrCode LCWMFImportDH(HTRANSFER t, const char* p, std::uint32_t r, void* c)
-{
-    return NotBuiltHandler(t, p, r, c);
 }
 // FIXME(placed images): the HTML handler calls an HTML Addition.
 lc::ErrCode LCHTMLImportDH(HTRANSFER t, const char* p, std::uint32_t r, void* c)
@@ -98,6 +91,8 @@ lc::ErrCode RegisterBuiltInHandlers(HFILTERMGR fm)
         if (lc::ErrCode err = FmRegisterDataHandler(fm, h.kind, h.direction, h.id, h.entry);
             err != lc::kNoErr)
             return err;
+    // Placed EPS graphics name their colours through their kept EPS data.
+    InstallEpsColorSource();
     return lc::kNoErr;
 }
 

@@ -55,7 +55,8 @@ TEST_F(SegDrawProcsTest, PlacedPicturesPlayTheirStoredCopy)
     SegDrawProcTable table{};
     InitSegDrawProcs(&table, kSegDrawScreen);
     EXPECT_EQ(table.slot[kPlacedPictureSlot], &Line);
-    for (int slot : {3, 5, 8, 16})
+    EXPECT_EQ(table.slot[kPlacedEpsSlot], &Line);
+    for (int slot : {3, 5, 16})
         EXPECT_EQ(table.slot[slot], &Fallback) << slot;
 }
 

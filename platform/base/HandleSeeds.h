@@ -42,6 +42,9 @@ inline constexpr std::uint32_t kFilterHostWriteSeed = 0x7D3;
 inline constexpr std::uint32_t kFilterMgrSeed = 0x2F1;
 inline constexpr std::uint32_t kFilterTransferSeed = 0x2F3;
 inline constexpr std::uint32_t kFilterSelectionSeed = 0x2F5;
+// platform/metafile
+inline constexpr std::uint32_t kEnhMetafileSeed = 0x1E5;
+inline constexpr std::uint32_t kMetafileSeed = 0x1E7;
 // platform/win
 inline constexpr std::uint32_t kAcceleratorSeed = 0xACC;
 inline constexpr std::uint32_t kDialogSeed = 0x0D1;
@@ -74,6 +77,7 @@ inline constexpr std::uint32_t kAll[] = {
     kCursorSeed,        kMenuSeed,             kLoadedModuleSeed,     kPaletteSeed,
     kSettingsKeySeed,   kWindowSeed,           kStoryStorageSeed,
     kCmsSessionSeed,    kCmsSettingsSeed,      kCmsColorHandleSeed,
+    kEnhMetafileSeed,   kMetafileSeed,
 };
 
 // Seeds are compared as the tables keep them: their low 12 bits.

@@ -13,6 +13,7 @@
 #include "store/PubContext.h"
 #include "store/services/ComposeServices.h"
 #include "store/services/EditServices.h"
+#include "store/tests/BestTimeReporter.h"
 #include "store/tests/PubFixture.h"
 #include "text/AttrRuns.h"
 #include "text/StoryObject.h"
@@ -234,26 +235,9 @@ BENCHMARK(BM_GrepAttributes)->Unit(benchmark::kMillisecond)->MinTime(0.2)->Repet
 
 // The console report, keeping each benchmark's best real time per iteration (milliseconds),
 // -1 when a repetition did not run to the end.
-class GoalReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration)
-                continue;
-            const std::string name = run.run_name.function_name;
-            const double time = run.error_occurred ? -1.0 : run.GetAdjustedRealTime();
-            const auto [at, fresh] = times.emplace(name, time);
-            if (!fresh && at->second >= 0)
-                at->second = time < 0 ? time : std::min(at->second, time);
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
 
 // Prints the ratio of find to grep; false when it is over the goal or a side did not run.
-bool Check(const GoalReporter& report, const char* what, const char* find, const char* grep,
+bool Check(const BestTimeReporter& report, const char* what, const char* find, const char* grep,
            double goal)
 {
     const auto f = report.times.find(find);
@@ -277,7 +261,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    GoalReporter report;
+    BestTimeReporter report;
     benchmark::RunSpecifiedBenchmarks(&report);
     benchmark::Shutdown();
     const bool plain = Check(report, "plain text", "BM_FindPlain", "BM_GrepPlain", kPlainGoal);

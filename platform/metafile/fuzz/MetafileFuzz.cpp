@@ -1,5 +1,7 @@
-// Fuzzed bytes played as both stored formats into a small colour memory DC.
+// Fuzzed bytes played as both stored formats into a small colour memory DC, and made into
+// handles of both kinds.
 #include "platform/metafile/Metafile.h"
+#include "platform/metafile/MetafileHandles.h"
 #include "platform/win/Fonts.h"
 #include "platform/win/Gdi.h"
 #include "platform/win/tests/GdiTestSupport.h"
@@ -32,5 +34,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Every object a picture made is gone again.
     if (lc::win::CountGdiObjects() != before)
         __builtin_trap();
+    // Bits a handle takes come back whole.
+    const auto n = static_cast<std::uint32_t>(size);
+    if (const HENHMETAFILE emf = SetEnhMetaFileBits(n, data)) {
+        if (GetEnhMetaFileBits(emf, 0, nullptr) != n || !DeleteEnhMetaFile(emf))
+            __builtin_trap();
+    }
+    if (const HMETAFILE wmf = SetMetaFileBitsEx(n, data)) {
+        if (GetMetaFileBitsEx(wmf, 0, nullptr) != n || !DeleteMetaFile(wmf))
+            __builtin_trap();
+    }
     return 0;
 }

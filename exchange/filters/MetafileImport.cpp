@@ -1,0 +1,216 @@
+#include "exchange/filters/MetafileImport.h"
+
+#include "exchange/filters/PlaceInfo.h"
+#include "exchange/filters/PlacedFiles.h"
+#include "exchange/filters/TextImport.h"
+#include "exchange/links/LinkRecords.h"
+#include "platform/base/ByteOrder.h"
+#include "store/ObjectRecords.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <vector>
+
+namespace {
+
+constexpr std::uint32_t kPlaceableKey = 0x9AC6CDD7u;
+constexpr std::size_t kPlaceableSize = 22;
+constexpr std::int64_t kMaxSideTwips = 1048544;   // 0xFFFE0
+
+std::int16_t S16(const std::uint8_t* p)
+{
+    return static_cast<std::int16_t>(lc::LoadLE16(p));
+}
+
+lc::ErrCode ReadWholeFile(const std::string& path, std::vector<std::uint8_t>* out)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return lc::Fail(lc::kErrRefused);
+    if (static_cast<std::uint64_t>(st.st_size) > kMaxMetafileFileBytes)
+        return lc::Fail(kErrMetafileTooLarge);
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return lc::Fail(lc::kErrRefused);
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(st.st_size));
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (static_cast<std::size_t>(in.gcount()) != bytes.size())
+        return lc::Fail(lc::kErrRefused);
+    *out = std::move(bytes);
+    return lc::kNoErr;
+}
+
+std::int64_t Twips(std::int64_t units, std::int64_t upi)
+{
+    return (units * 1440 + upi / 2) / upi;
+}
+
+}  // namespace
+
+lc::ErrCode ReadMetafileFile(const std::string& path, MetafileDescription* out)
+{
+    if (!out)
+        return lc::Fail(lc::kErrRefused);
+    std::vector<std::uint8_t> bytes;
+    if (lc::ErrCode err = ReadWholeFile(path, &bytes); err != lc::kNoErr)
+        return err;
+    MetafileDescription mf;
+    if (IsEnhMetafileBits(bytes.data(), bytes.size())) {
+        mf.emf = SetEnhMetaFileBits(static_cast<std::uint32_t>(bytes.size()), bytes.data());
+        if (mf.emf == 0)
+            return lc::Fail(lc::kErrRefused);
+        ENHMETAHEADER header{};
+        lc::IgnoreCode(GetEnhMetaFileHeader(mf.emf, sizeof header, &header) ? lc::kNoErr : lc::kErrRefused,
+                       "the handle was just made");
+        mf.bounds = header.rclFrame;
+        mf.unitsPerInch = 2540;
+    } else if (bytes.size() >= kPlaceableSize && lc::LoadLE32(bytes.data()) == kPlaceableKey) {
+        mf.wmf = SetMetaFileBitsEx(static_cast<std::uint32_t>(bytes.size() - kPlaceableSize),
+                                   bytes.data() + kPlaceableSize);
+        if (mf.wmf == 0)
+            return lc::Fail(lc::kErrRefused);
+        mf.bounds = {S16(bytes.data() + 6), S16(bytes.data() + 8), S16(bytes.data() + 10),
+                     S16(bytes.data() + 12)};
+        mf.unitsPerInch = lc::LoadLE16(bytes.data() + 14);
+    } else {
+        // FIXME(metafile import): a 16-bit metafile without the placeable header names no size.
+        return lc::Fail(lc::kErrRefused);
+    }
+    *out = mf;
+    return lc::kNoErr;
+}
+
+lc::ErrCode MetafileExtentTwips(const RECT& bounds, std::uint32_t unitsPerInch, ShortRect* out)
+{
+    if (!out)
+        return lc::Fail(lc::kErrRefused);
+    const std::int64_t upi = unitsPerInch == 0 ? 96 : unitsPerInch;
+    std::int64_t w = Twips(std::int64_t{bounds.right} - bounds.left, upi);
+    std::int64_t h = Twips(std::int64_t{bounds.bottom} - bounds.top, upi);
+    if (w <= 0 || h <= 0)
+        return lc::Fail(kErrMetafileZeroSize);
+    if (w > kMaxSideTwips || h > kMaxSideTwips)
+        return lc::Fail(kErrMetafileTooLarge);
+    if (w > 32767 || h > 32767) {
+        std::int64_t& larger = w >= h ? w : h;
+        std::int64_t& smaller = w >= h ? h : w;
+        smaller = std::max<std::int64_t>(1, smaller * 1023 / (larger / 32));
+        larger = 32767;
+    }
+    const auto left = static_cast<std::int16_t>(-(w / 2));
+    const auto top = static_cast<std::int16_t>(-(h / 2));
+    ShortRect r{};
+    r.left = left;
+    r.right = static_cast<std::int16_t>(w + left);
+    r.top = top;
+    r.bottom = static_cast<std::int16_t>(h + top);
+    *out = r;
+    return lc::kNoErr;
+}
+
+lc::ErrCode StoreMetafileBits(PUBCONTEXT* ctx, const MetafileDescription& mf, const char* path,
+                              std::int16_t* listId, bool fromFile)
+{
+    if (!ctx || !ctx->store || !listId)
+        return lc::Fail(lc::kErrRefused);
+    *listId = -1;
+    if (path) {
+        std::vector<std::uint8_t> bytes;
+        if (ReadWholeFile(path, &bytes) == lc::kNoErr) {
+            const bool sameKind =
+                mf.emf ? IsEnhMetafileBits(bytes.data(), bytes.size())
+                       : bytes.size() >= kPlaceableSize && lc::LoadLE32(bytes.data()) == kPlaceableKey;
+            if (sameKind || fromFile)
+                return WriteByteList(ctx->store, kMetafileBitsListType, bytes, listId);
+        }
+    }
+    const std::uint32_t size = mf.emf ? GetEnhMetaFileBits(mf.emf, 0, nullptr)
+                                      : GetMetaFileBitsEx(mf.wmf, 0, nullptr);
+    if (size == 0)
+        return lc::Fail(lc::kErrRefused);
+    std::vector<std::uint8_t> bits(size);
+    if ((mf.emf ? GetEnhMetaFileBits(mf.emf, size, bits.data())
+                : GetMetaFileBitsEx(mf.wmf, size, bits.data())) != size)
+        return lc::Fail(lc::kErrRefused);
+    return WriteByteList(ctx->store, kMetafileBitsListType, bits, listId);
+}
+
+lc::ErrCode LCWMFImportDH(lc::filtermgr::HTRANSFER, const char* path, std::uint32_t registration,
+                          void* client)
+{
+    PLACEINFO* info = nullptr;
+    if (lc::ErrCode err = BeginGraphicImport(path, registration, client, &info); err != lc::kNoErr)
+        return err;
+    MetafileDescription mf;
+    if (lc::ErrCode err = ReadMetafileFile(path, &mf); err != lc::kNoErr)
+        return err;
+    const HSTORE store = info->context->store;
+    std::int16_t bitsList = -1, copyList = -1;
+    std::int32_t linkId = -1;
+    SEGMENT seg;
+    std::memset(&seg, 0, sizeof seg);
+    ShortRect twips{};
+    lc::ErrCode err = MetafileExtentTwips(mf.bounds, mf.unitsPerInch, &twips);
+    if (err == lc::kNoErr) {
+        const std::uint8_t kind = mf.emf ? 15 : 10;
+        InitPlacedSegment(kind,
+                          PlacedBoundsAtFirstColumn(twips.right - twips.left, twips.bottom - twips.top),
+                          &seg);
+        seg.wrapOption = 2;
+        seg.graphic.createdKind = kind;
+        seg.graphic.linkId = -1;
+        seg.graphic.imageRef = -1;
+        if (mf.emf) {
+            seg.graphic.word64 = seg.graphic.word66 = 1440;
+            const ShortRect picture(0, 0, static_cast<std::int16_t>(twips.right - twips.left),
+                                    static_cast<std::int16_t>(twips.bottom - twips.top));
+            seg.graphic.rect32 = picture;
+            seg.graphic.rect40 = picture;
+        } else {
+            seg.graphic.word64 = seg.graphic.word66 = static_cast<std::uint16_t>(mf.unitsPerInch);
+            const ShortRect picture(static_cast<std::int16_t>(mf.bounds.left),
+                                    static_cast<std::int16_t>(mf.bounds.top),
+                                    static_cast<std::int16_t>(mf.bounds.right),
+                                    static_cast<std::int16_t>(mf.bounds.bottom));
+            seg.graphic.rect32 = picture;
+            seg.graphic.rect40 = picture;
+        }
+        // FIXME(metafile import): bits above the preview limit (preference word 428) are kept
+        // as they are until the 8-bit preview bitmap (data kind 6) has its image storage.
+        err = StoreMetafileBits(info->context, mf, path, &bitsList, false);
+        seg.graphic.dataListId = bitsList;
+    }
+    if (err == lc::kNoErr && info->linkOptions) {
+        if (ShouldStoreCopy(*info->linkOptions, path))
+            err = CopyFileToList(store, kMetafileBitsListType, path, &copyList);
+        if (err == lc::kNoErr) {
+            _FILESPEC spec{};
+            std::strncpy(spec.path, path, sizeof spec.path - 1);
+            ImportRecord import;
+            import.filterName = "WMF";
+            import.filterKind = 1;
+            const std::uint8_t kind = seg.graphic.createdKind;
+            err = CreateLink(info->context, kLinkSourceObject, kind, copyList, &spec,
+                             info->linkOptions, &import, kind, &linkId);
+            seg.graphic.linkId = err == lc::kNoErr ? linkId : -1;
+        }
+    }
+    if (err == lc::kNoErr)
+        err = AddNewSegment(&seg);
+    if (mf.emf)
+        lc::IgnoreCode(DeleteEnhMetaFile(mf.emf) ? lc::kNoErr : lc::kErrRefused, "made above");
+    if (mf.wmf)
+        lc::IgnoreCode(DeleteMetaFile(mf.wmf) ? lc::kNoErr : lc::kErrRefused, "made above");
+    if (err != lc::kNoErr) {
+        if (linkId != -1)
+            lc::IgnoreCode(DeleteLink(info->context, linkId), "undoing the place");
+        DeleteListIfAny(store, bitsList);
+        DeleteListIfAny(store, copyList);
+        return err;
+    }
+    info->graphic = seg;
+    return lc::kNoErr;
+}

@@ -1,0 +1,56 @@
+// The built-in metafile handler of the place command: a placeable 16-bit metafile (key
+// 0x9AC6CDD7) or an enhanced metafile (" EMF" at byte 40) becomes a placed picture, kind 10 or
+// 15, whose bits are kept in the publication (a list of record type 15) and played by the
+// display; with its link, and a stored copy of the file when the link options ask for one.
+//
+//   // registered with the filter manager (FilterSetup.cpp):
+//   {kKindMetafile, kFmImport, kMetafileImportHandlerId, &LCWMFImportDH}
+#pragma once
+
+#include "foundation/Geometry.h"
+#include "platform/base/ErrCode.h"
+#include "platform/filtermgr/FilterManager.h"
+#include "platform/metafile/MetafileHandles.h"
+#include "store/PubContext.h"
+
+#include <cstdint>
+#include <string>
+
+inline constexpr lc::ErrCode kErrMetafileZeroSize = 5309;
+inline constexpr lc::ErrCode kErrMetafileTooLarge = 5383;
+inline constexpr std::uint8_t kMetafileBitsListType = 15;
+// A metafile file above this size is refused (kErrMetafileTooLarge) before it is read.
+inline constexpr std::uint64_t kMaxMetafileFileBytes = 64u * 1024u * 1024u;
+
+// What is known of a metafile when it is placed: its handle (one of the two), its bounds and
+// their units per inch (an enhanced metafile's frame in hundredths of a millimetre, 2540).
+struct MetafileDescription {
+    HENHMETAFILE emf = 0;
+    HMETAFILE wmf = 0;
+    RECT bounds{};
+    std::uint32_t unitsPerInch = 0;
+};
+
+// Reads the file at `path`: -1 for a file that is not a regular file or cannot be read, or
+// holds neither a placeable nor an enhanced metafile, or bits the handles refuse;
+// kErrMetafileTooLarge above kMaxMetafileFileBytes. The caller deletes the handle.
+[[nodiscard]] lc::ErrCode ReadMetafileFile(const std::string& path, MetafileDescription* out);
+
+// The size in twips of `bounds` at `unitsPerInch` (0: 96, the screen's): each side rounded,
+// kErrMetafileZeroSize for a side of 0 or less, kErrMetafileTooLarge for one above 1048544;
+// when either passes 32767 the larger becomes 32767 and the smaller smaller x 1023 / (larger /
+// 32). The rectangle is centred on 0: left = -(width / 2), right = width + left, the same down.
+[[nodiscard]] lc::ErrCode MetafileExtentTwips(const RECT& bounds, std::uint32_t unitsPerInch,
+                                              ShortRect* out);
+
+// Keeps the metafile's bits as a new list of record type 15: the file's content when it came
+// from a file of the handle's kind (or `fromFile` is set), else the handle's bits. -1 for bits
+// of size 0; the store's codes.
+[[nodiscard]] lc::ErrCode StoreMetafileBits(PUBCONTEXT* ctx, const MetafileDescription& mf,
+                                            const char* path, std::int16_t* listId, bool fromFile);
+
+// The data handler: `client` is the place's PLACEINFO. Only a new item is placed
+// (kErrPlaceModeNotBuilt otherwise). ReadMetafileFile's and MetafileExtentTwips' codes, the
+// store's; nothing is left in the publication on failure; the handle is deleted in every case.
+lc::ErrCode LCWMFImportDH(lc::filtermgr::HTRANSFER transfer, const char* path,
+                          std::uint32_t registration, void* client);

@@ -1,0 +1,140 @@
+#include "exchange/filters/PlacedFiles.h"
+
+#include "exchange/filters/TextImport.h"
+#include "store/ObjectRecords.h"
+#include "tools/Autoflow.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+
+namespace {
+
+// A stored copy is read in pieces of this size.
+constexpr std::size_t kCopyPiece = 1 << 20;
+
+lc::ErrCode NewByteList(HSTORE store, std::uint8_t type, std::int16_t* id, HSTORELIST* list)
+{
+    *id = -1;
+    if (lc::ErrCode err = FSNewList(store, type, id); err != lc::kNoErr)
+        return err;
+    if (lc::ErrCode err = FSOpenList(store, *id, 1, list); err != lc::kNoErr) {
+        lc::IgnoreCode(FSDeleteList(store, *id), "the open's code is answered");
+        *id = -1;
+        return err;
+    }
+    return lc::kNoErr;
+}
+
+lc::ErrCode CloseOrUndo(HSTORE store, HSTORELIST list, lc::ErrCode err, std::int16_t* id)
+{
+    const lc::ErrCode closed = FSCloseList(list);
+    if (err == lc::kNoErr)
+        err = closed;
+    if (err != lc::kNoErr) {
+        DeleteListIfAny(store, *id);
+        *id = -1;
+    }
+    return err;
+}
+
+}  // namespace
+
+ShortRect PlacedBoundsAtFirstColumn(std::int32_t w, std::int32_t h)
+{
+    const ShortRect margins = FlowSideMargins(1);
+    w = std::max(w, 1);
+    h = std::max(h, 1);
+    const std::int32_t room = std::max<std::int32_t>(
+        1, 32767 - std::max<std::int32_t>(margins.left, margins.top));
+    const std::int32_t larger = std::max(w, h);
+    if (larger > room) {
+        w = std::max<std::int32_t>(1, static_cast<std::int32_t>(std::int64_t{w} * room / larger));
+        h = std::max<std::int32_t>(1, static_cast<std::int32_t>(std::int64_t{h} * room / larger));
+    }
+    return ShortRect(margins.left, margins.top, static_cast<std::int16_t>(margins.left + w),
+                     static_cast<std::int16_t>(margins.top + h));
+}
+
+lc::ErrCode BeginGraphicImport(const char* path, std::uint32_t registration, void* client,
+                               PLACEINFO** info)
+{
+    auto* place = static_cast<PLACEINFO*>(client);
+    if (!place || !place->context || !place->context->store || !path)
+        return lc::Fail(lc::kErrRefused);
+    place->cursorTool = static_cast<std::uint16_t>(registration >> 16);
+    place->handlerWord = static_cast<std::uint16_t>(registration & 0xFFFF);
+    if (place->mode != kPlaceNewItem)
+        // FIXME(placed images): replacing a graphic and placing into a frame.
+        return lc::Fail(kErrPlaceModeNotBuilt);
+    *info = place;
+    return lc::kNoErr;
+}
+
+void InitPlacedSegment(std::uint8_t kind, const ShortRect& bounds, SEGMENT* seg)
+{
+    std::memset(seg, 0, sizeof *seg);
+    seg->flags = static_cast<std::uint16_t>(kind | kSegShown | kSegMarqueeSelectable);
+    seg->attr4 = kPlacedAttr4;
+    seg->attr224 = kPlacedAttr224;
+    seg->bounds = bounds;
+    seg->wrapMode = 1;
+    seg->wrapListId = -1;
+    seg->transformRef = -1;
+    seg->groupKey = -1;
+    seg->contentKey = -1;
+    seg->frameKey = -1;
+    seg->key = -1;
+}
+
+lc::ErrCode WriteByteList(HSTORE store, std::uint8_t type, const std::vector<std::uint8_t>& bytes,
+                          std::int16_t* id)
+{
+    HSTORELIST list = 0;
+    if (lc::ErrCode err = NewByteList(store, type, id, &list); err != lc::kNoErr)
+        return err;
+    const lc::ErrCode err =
+        FSInsertBytes(list, -2, static_cast<std::uint32_t>(bytes.size()), 0, bytes.data());
+    return CloseOrUndo(store, list, err, id);
+}
+
+lc::ErrCode CopyFileToList(HSTORE store, std::uint8_t type, const std::string& path, std::int16_t* id)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return lc::Fail(lc::kErrRefused);
+    HSTORELIST list = 0;
+    if (lc::ErrCode err = NewByteList(store, type, id, &list); err != lc::kNoErr)
+        return err;
+    std::vector<char> piece(kCopyPiece);
+    lc::ErrCode err = lc::kNoErr;
+    while (err == lc::kNoErr && in) {
+        in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
+        const std::streamsize got = in.gcount();
+        if (got > 0)
+            err = FSInsertBytes(list, -2, static_cast<std::uint32_t>(got), 0, piece.data());
+    }
+    if (err == lc::kNoErr && in.bad())
+        err = lc::Fail(lc::kErrRefused);
+    return CloseOrUndo(store, list, err, id);
+}
+
+void DeleteListIfAny(HSTORE store, std::int16_t id)
+{
+    if (id != -1)
+        lc::IgnoreCode(FSDeleteList(store, id), "undoing a place that failed");
+}
+
+// FIXME(links manager): the question of a large file (AskStoreLargeFile); it stays linked.
+bool ShouldStoreCopy(const LINKOPTIONS& options, const std::string& path)
+{
+    if (options.store == 0)
+        return false;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return false;
+    const std::uint64_t kb = (static_cast<std::uint64_t>(st.st_size) + 512) >> 10;
+    return kb < options.prefs[2] || kb <= options.sizeKb;
+}

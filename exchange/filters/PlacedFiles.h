@@ -1,0 +1,45 @@
+// What the graphic handlers of the place command share: the rectangle a new graphic takes at
+// the top left of the first column, byte lists written whole or copied from a file, and the
+// rule that decides whether a placed file is kept in the publication.
+#pragma once
+
+#include "exchange/filters/PlaceInfo.h"
+#include "exchange/links/LinkRecords.h"
+#include "foundation/Geometry.h"
+#include "platform/base/ErrCode.h"
+#include "platform/store/Store.h"
+#include "store/Segment.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A graphic of w x h twips put down at the top left of the first column of the current
+// spread; scaled (keeping its proportions) so that it stays within the 16-bit page range.
+[[nodiscard]] ShortRect PlacedBoundsAtFirstColumn(std::int32_t w, std::int32_t h);
+
+// The first steps of a graphic handler: *info the place's PLACEINFO (`client`) with the
+// registration's cursor tool and handler word. kErrRefused without a context, a store or a
+// path; kErrPlaceModeNotBuilt for a mode other than a new item.
+[[nodiscard]] lc::ErrCode BeginGraphicImport(const char* path, std::uint32_t registration,
+                                             void* client, PLACEINFO** info);
+
+// A new placed graphic of `kind` over `bounds`, zeroed first: shown and marquee-selectable,
+// the placed attributes, wrap mode 1 and no wrap boundary, no transform, and no group,
+// content, frame or key of its own.
+void InitPlacedSegment(std::uint8_t kind, const ShortRect& bounds, SEGMENT* seg);
+
+// `bytes` as a new list of record type `type` of `store`; nothing is left on failure.
+[[nodiscard]] lc::ErrCode WriteByteList(HSTORE store, std::uint8_t type,
+                                        const std::vector<std::uint8_t>& bytes, std::int16_t* id);
+// The file at `path` copied, in pieces, into a new list of record type `type`; nothing is left
+// on failure (-1 for a file that cannot be read).
+[[nodiscard]] lc::ErrCode CopyFileToList(HSTORE store, std::uint8_t type, const std::string& path,
+                                         std::int16_t* id);
+// Deletes list `id` of `store` when it is not -1 (undoing a place that failed).
+void DeleteListIfAny(HSTORE store, std::int16_t id);
+
+// The stored-copy rule of the link options: with their store option, a file smaller than the
+// preference at word 22, or not larger than the copy size at word 16, is kept in the
+// publication; a larger one stays linked only.
+[[nodiscard]] bool ShouldStoreCopy(const LINKOPTIONS& options, const std::string& path);

@@ -1,0 +1,150 @@
+// Placing metafiles: the size rule, a placeable 16-bit metafile and an enhanced one placed as
+// pictures of kinds 10 and 15 with their bits kept, and damaged files leaving nothing behind.
+#include "exchange/filters/MetafileImport.h"
+#include "exchange/links/LinkRecords.h"
+#include "exchange/place/tests/GraphicPlaceFixture.h"
+
+#include "platform/metafile/tests/MetafileWriter.h"
+#include "store/ObjectRecords.h"
+#include "store/PageRecords.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using lc::metafile::testing::EmfWriter;
+using lc::metafile::testing::WmfWriter;
+
+TEST(MetafileSize, TheLargerSideCapsAndTheSmallerFollows)
+{
+    const struct {
+        RECT bounds;
+        std::uint32_t upi;
+        ShortRect want;
+    } cases[] = {
+        // 30 x 20 inches: 43200 x 28800 twips become 32767 x 21824.
+        {{0, 0, 30 * 1440, 20 * 1440}, 1440, ShortRect(-16383, -10912, 16384, 10912)},
+        {{0, 0, 20 * 1440, 30 * 1440}, 1440, ShortRect(-10912, -16383, 10912, 16384)},
+        // 2000 x 1000 points: 40000 x 20000 twips become 32767 x 16368.
+        {{0, 0, 2000, 1000}, 72, ShortRect(-16383, -8184, 16384, 8184)},
+        {{10, 20, 210, 120}, 100, ShortRect(-1440, -720, 1440, 720)},
+        {{0, 0, 96, 48}, 0, ShortRect(-720, -360, 720, 360)},   // 0: the screen's 96
+        // Hundredths of a millimetre of an enhanced metafile's frame.
+        {{0, 0, 2540, 5080}, 2540, ShortRect(-720, -1440, 720, 1440)},
+    };
+    for (const auto& c : cases) {
+        ShortRect r{};
+        ASSERT_EQ(MetafileExtentTwips(c.bounds, c.upi, &r), lc::kNoErr) << c.bounds.right;
+        EXPECT_EQ(r.left, c.want.left) << c.bounds.right;
+        EXPECT_EQ(r.top, c.want.top) << c.bounds.right;
+        EXPECT_EQ(r.right, c.want.right) << c.bounds.right;
+        EXPECT_EQ(r.bottom, c.want.bottom) << c.bounds.right;
+    }
+    ShortRect r{};
+    EXPECT_EQ(MetafileExtentTwips({0, 0, 0, 100}, 1440, &r), kErrMetafileZeroSize);
+    EXPECT_EQ(MetafileExtentTwips({10, 0, 5, 100}, 1440, &r), kErrMetafileZeroSize);
+    EXPECT_EQ(MetafileExtentTwips({0, 0, 1048545, 10}, 1440, &r), kErrMetafileTooLarge);
+    EXPECT_EQ(MetafileExtentTwips({0, 0, 1048544, 10}, 1440, &r), lc::kNoErr);
+}
+
+class MetafilePlaceTest : public GraphicPlaceFixture {
+protected:
+    std::vector<std::uint8_t> StoredBits(std::int16_t id)
+    {
+        HSTORELIST list = 0;
+        EXPECT_EQ(FSOpenList(CurrentPub().store, id, 0, &list), lc::kNoErr);
+        std::vector<std::uint8_t> bytes(FSGetListElementCount(list));
+        EXPECT_EQ(FSReadBytes(list, 0, static_cast<std::uint32_t>(bytes.size()), bytes.data()), lc::kNoErr);
+        EXPECT_EQ(FSCloseList(list), lc::kNoErr);
+        return bytes;
+    }
+};
+
+std::vector<std::uint8_t> Wmf()
+{
+    WmfWriter w;
+    w.WindowExt(200, 100);
+    w.Brush(0, 0x0000FF, 0);
+    w.Select(0);
+    w.Rectangle(0, 0, 200, 100);
+    return w.Bytes(true, {0, 0, 200, 100}, 100);   // 2 x 1 inches
+}
+
+std::vector<std::uint8_t> Emf()
+{
+    EmfWriter w;
+    w.Record(27, {10, 10});
+    w.Record(54, {50, 40});
+    return w.Bytes(192, 96, 0);   // 2 x 1 inches at 96 per inch
+}
+
+TEST_F(MetafilePlaceTest, PlaceableAndEnhancedMetafilesBecomeKinds10And15)
+{
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        std::uint8_t kind;
+        std::uint16_t resolution;
+    } cases[] = {
+        {"blue.wmf", Wmf(), 10, 100},
+        {"line.emf", Emf(), 15, 1440},
+    };
+    std::uint32_t placed = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(Place(File(c.name, c.bytes)), lc::kNoErr);
+        ASSERT_EQ(FSGetListElementCount(CurrentPub().pageObjects), ++placed);
+        SEGMENT seg{};
+        ASSERT_EQ(FSReadBytes(CurrentPub().pageObjects, static_cast<std::int32_t>(placed - 1), 1, &seg),
+                  lc::kNoErr);
+        EXPECT_EQ(GetSegKind(seg), c.kind);
+        EXPECT_EQ(seg.graphic.createdKind, c.kind);
+        const std::uint16_t resolution = seg.graphic.word64;
+        EXPECT_EQ(resolution, c.resolution);
+        const ShortRect bounds = seg.bounds;
+        EXPECT_EQ(bounds.right - bounds.left, 2880);
+        EXPECT_EQ(bounds.bottom - bounds.top, 1440);
+        // The file's own bytes are kept.
+        EXPECT_EQ(StoredBits(seg.graphic.dataListId), c.bytes);
+        const std::int32_t link = seg.graphic.linkId;
+        EXPECT_NE(link, -1);
+    }
+}
+
+TEST_F(MetafilePlaceTest, DamagedFilesLeaveNothingBehind)
+{
+    std::vector<std::uint8_t> overrun = Wmf();
+    const std::uint32_t huge = 0x00FFFFFF;
+    std::memcpy(overrun.data() + 22 + 18, &huge, 4);   // the first record passes the end
+    std::vector<std::uint8_t> claims = Emf();
+    const std::uint32_t records = 1000000000u;
+    std::memcpy(claims.data() + 52, &records, 4);       // 10^9 records
+    std::vector<std::uint8_t> empty = Wmf();
+    std::memset(empty.data() + 6, 0, 8);                // a bounding box of nothing
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        lc::ErrCode code;
+    } cases[] = {
+        {"overrun.wmf", overrun, lc::kErrRefused},
+        {"claims.emf", claims, lc::kErrRefused},
+        {"empty.wmf", empty, kErrMetafileZeroSize},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Place(File(c.name, c.bytes)), c.code) << c.name;
+        EXPECT_EQ(FSGetListElementCount(CurrentPub().pageObjects), 0u) << c.name;
+        PUBCONTEXT ctx{};
+        GetPubContext(&ctx);
+        EXPECT_EQ(GetLinkCount(&ctx), 0) << c.name;
+    }
+}
+
+}  // namespace
