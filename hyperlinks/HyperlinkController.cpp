@@ -2,6 +2,7 @@
 
 #include "hyperlinks/HyperContentManager.h"
 #include "hyperlinks/HyperContentStorage.h"
+#include "hyperlinks/links/LinkList.h"
 
 #include "store/NeutralServices.h"
 #include "store/PageRecords.h"
@@ -181,6 +182,7 @@ HcmContext* CurrentContext()
 
 void ForgetContext(HSTORE store)
 {
+    ForgetLinkList(static_cast<std::uint32_t>(store));
     Contexts().erase(store);
 }
 
@@ -301,6 +303,8 @@ lc::ErrCode RegisterHyperlinkServices()
     t.closeHyperContentPub = &CloseHyperContentPub;
     t.createNavigationHistory = &CreateNavigationHistory;
     t.deleteNavigationHistory = &DeleteNavigationHistory;
+    t.refreshHyperlinkState = &RefreshHyperlinkState;
+    t.setHyperlinkRefreshSuppressed = [](std::int16_t on) { SetHyperlinkRefreshSuppressed(on != 0); };
     if (lc::ErrCode err = RegisterServices(t); err != lc::kNoErr)
         return err;
     RegisterHyperContentManager();

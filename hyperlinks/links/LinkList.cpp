@@ -17,6 +17,8 @@
 
 namespace {
 
+bool g_refreshSuppressed = false;
+
 std::unordered_map<std::uint32_t, std::unique_ptr<PubLinkList>>& Lists()
 {
     static std::unordered_map<std::uint32_t, std::unique_ptr<PubLinkList>> lists;
@@ -155,9 +157,14 @@ void ForgetLinkList(std::uint32_t store)
     Lists().erase(store);
 }
 
+void SetHyperlinkRefreshSuppressed(bool on)
+{
+    g_refreshSuppressed = on;
+}
+
 lc::ErrCode RefreshHyperlinkState()
 {
-    PubLinkList* list = CurrentLinkList();
+    PubLinkList* list = g_refreshSuppressed ? nullptr : CurrentLinkList();
     if (!list)
         return lc::kNoErr;
     const lc::ErrCode err = list->Build();
@@ -193,27 +200,29 @@ lc::ErrCode FollowHitLink()
     HcmContext* context = CurrentContext();
     if (!frame || !context)
         return lc::kNoErr;
+    // The page turn rebuilds the lists: nothing of the frame is read after it.
     std::uint32_t itemId = frame->itemId;
+    const std::uint32_t destinationId = frame->destinationId;
     if (LCEventVetoed(LCSetupAndDispatchEvent(kEventFollowHyperlink, &itemId)))
         return lc::kNoErr;
     HcmItem* destination = nullptr;
-    lc::ErrCode err = context->FindById(frame->destinationId, &destination) == lc::kNoErr
-                          ? lc::kNoErr
-                          : kJumpNotFound;
-    if (err == lc::kNoErr) {
-        if (destination->kind == kHcmKindUrl) {
-            // The hand-off shows its own alert.
-            return OpenUrlInBrowser(destination->name);
-        }
-        // FIXME(link markers): text anchors are found by their marker ids.
-        err = destination->source.id == -1 ? GoToObjectDestination(destination->source.key)
-                                           : kJumpNotFound;
+    if (context->FindById(destinationId, &destination) != lc::kNoErr) {
+        ShowLinkJumpError(kJumpNotFound);
+        return kJumpNotFound;
     }
+    if (destination->kind == kHcmKindUrl)
+        return OpenUrlInBrowser(destination->name);   // shows its own alert
+    // FIXME(link markers): text anchors are found by their marker ids.
+    const LinkRef target = destination->source;
+    list->suppressed = true;
+    const lc::ErrCode err = target.id == -1 ? GoToObjectDestination(target.key) : kJumpNotFound;
+    list->suppressed = false;
     if (err != lc::kNoErr) {
         ShowLinkJumpError(err);
         return err;
     }
-    // The page may have turned: the frames are those of the page now in view.
-    list->suppressed = false;
-    return list->Build();
+    // The frames of the page now in view (the publication may have changed with the jump).
+    if (PubLinkList* now = CurrentLinkList())
+        return now->Build();
+    return lc::kNoErr;
 }

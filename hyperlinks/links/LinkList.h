@@ -52,8 +52,10 @@ private:
 [[nodiscard]] PubLinkList* CurrentLinkList();
 void ForgetLinkList(std::uint32_t store);
 
-// Rebuilds the current publication's list; an error is shown and answered.
+// Rebuilds the current publication's list; an error is shown and answered. Nothing while
+// suppressed (page switching and the layer commands suppress it around their work).
 lc::ErrCode RefreshHyperlinkState();
+void SetHyperlinkRefreshSuppressed(bool on);
 // HitTest of the current list at a page point.
 [[nodiscard]] bool HitLinkFrame(ShortPoint point);
 // Follows the frame the last hit test found: event 92 (a veto ends with 0), then its
