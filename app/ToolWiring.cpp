@@ -6,6 +6,8 @@
 #include "app/StartupHooks.h"
 #include "app/StartupResources.h"
 #include "edit/TextEntry.h"
+#include "hyperlinks/links/LinkList.h"
+#include "hyperlinks/online/BrowserHandOff.h"
 #include "palettes/ControlPaletteFacades.h"
 #include "palettes/PaletteManager.h"
 #include "palettes/PaletteRefresh.h"
@@ -23,6 +25,7 @@
 #include "tools/adjust/LayoutAdjust.h"
 #include "view/PubView.h"
 #include "view/Rulers.h"
+#include "view/ViewTransform.h"
 
 namespace {
 
@@ -59,6 +62,15 @@ void InstallToolWiring()
     InstallMovingToolHooks();
     loop.dragExistingGuide = &DragExistingGuide;
     loop.dragColumnGuide = &DragColumnGuide;
+    // The hand tool follows the hyperlinks of the page; URLs go to the configured browser.
+    loop.hitTestHyperlink = [](const LayoutEvent* event) {
+        return event && HitLinkFrame(ShortPoint{DeviceToPageX(event->x), DeviceToPageY(event->y)});
+    };
+    loop.followHitHyperlink = [] { lc::IgnoreCode(FollowHitLink(), "the jump shows its failure"); };
+    loop.refreshHyperlinkState = [] {
+        lc::IgnoreCode(RefreshHyperlinkState(), "the refresh shows its failure");
+    };
+    SetBrowserPathSource(&ConfiguredBrowserPath);
     PubViewHooks& view = ThePubViewHooks();
     view.dispatchMouseDown = [](LayoutEvent* event, std::int16_t) {
         DispatchToolMouseDown(event, &CurrentToolState());
