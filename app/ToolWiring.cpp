@@ -6,8 +6,6 @@
 #include "app/StartupHooks.h"
 #include "app/StartupResources.h"
 #include "edit/TextEntry.h"
-#include "hyperlinks/links/LinkList.h"
-#include "hyperlinks/online/BrowserHandOff.h"
 #include "palettes/ControlPaletteFacades.h"
 #include "palettes/PaletteManager.h"
 #include "palettes/PaletteRefresh.h"
@@ -25,7 +23,6 @@
 #include "tools/adjust/LayoutAdjust.h"
 #include "view/PubView.h"
 #include "view/Rulers.h"
-#include "view/ViewTransform.h"
 
 namespace {
 
@@ -62,15 +59,6 @@ void InstallToolWiring()
     InstallMovingToolHooks();
     loop.dragExistingGuide = &DragExistingGuide;
     loop.dragColumnGuide = &DragColumnGuide;
-    // The hand tool follows the hyperlinks of the page; URLs go to the configured browser.
-    loop.hitTestHyperlink = [](const LayoutEvent* event) {
-        return event && HitLinkFrame(ShortPoint{DeviceToPageX(event->x), DeviceToPageY(event->y)});
-    };
-    loop.followHitHyperlink = [] { lc::IgnoreCode(FollowHitLink(), "the jump shows its failure"); };
-    loop.refreshHyperlinkState = [] {
-        lc::IgnoreCode(RefreshHyperlinkState(), "the refresh shows its failure");
-    };
-    SetBrowserPathSource(&ConfiguredBrowserPath);
     PubViewHooks& view = ThePubViewHooks();
     view.dispatchMouseDown = [](LayoutEvent* event, std::int16_t) {
         DispatchToolMouseDown(event, &CurrentToolState());
