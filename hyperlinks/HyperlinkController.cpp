@@ -3,6 +3,7 @@
 #include "hyperlinks/HyperContentManager.h"
 #include "hyperlinks/HyperContentStorage.h"
 #include "hyperlinks/links/LinkList.h"
+#include "hyperlinks/ui/HyperlinksPane.h"
 
 #include "store/NeutralServices.h"
 #include "store/PageRecords.h"
@@ -308,5 +309,5 @@ lc::ErrCode RegisterHyperlinkServices()
     if (lc::ErrCode err = RegisterServices(t); err != lc::kNoErr)
         return err;
     RegisterHyperContentManager();
-    return lc::kNoErr;
+    return RegisterHyperlinksPane();
 }

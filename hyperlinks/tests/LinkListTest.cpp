@@ -4,6 +4,7 @@
 #include "hyperlinks/links/LinkList.h"
 #include "hyperlinks/online/BrowserHandOff.h"
 #include "hyperlinks/tests/ItemHelpers.h"
+#include "hyperlinks/ui/HyperlinksRows.h"
 
 #include "foundation/ItemTransform.h"
 #include "store/Layers.h"
@@ -185,6 +186,32 @@ TEST_F(LinkListTest, AnchorsThatCannotBeReachedAndUrlsWithoutABrowserAreShown)
     ASSERT_TRUE(HitLinkFrame({150, 120}));
     EXPECT_EQ(FollowHitLink(), kJumpNotFound);
     EXPECT_THAT(Alerts(), ElementsAre(7504));
+    EXPECT_EQ(Page(), 1);
+}
+
+TEST_F(LinkListTest, ThePaletteListsDestinationsWithTheirLinksAndGoesToThem)
+{
+    const HcmContext& context = *CurrentContext();
+    std::vector<std::pair<std::string, bool>> rows;
+    for (const HyperlinksRow& row : BuildHyperlinksRows(context)) {
+        HcmItem* item = nullptr;
+        ASSERT_EQ(context.FindById(row.id, &item), lc::kNoErr);
+        rows.emplace_back(item->name, row.isLink);
+    }
+    // The hyperlink that leads nowhere is under no destination.
+    EXPECT_THAT(rows, ElementsAre(std::pair<std::string, bool>{"A", false},
+                                  std::pair<std::string, bool>{"L", true},
+                                  std::pair<std::string, bool>{"http://example.org/", false},
+                                  std::pair<std::string, bool>{"U", true}));
+    const std::vector<HyperlinksRow> built = BuildHyperlinksRows(context);
+    // The anchor's row turns to its page; the URL's row goes to the browser (none here).
+    ASSERT_EQ(GoToHyperlinksRow(context, built[0]), lc::kNoErr);
+    EXPECT_EQ(Page(), 3);
+    EXPECT_THAT(m_events->EventNumbers(), ElementsAre(kEventBeforePageTurn, kEventAfterPageTurn));
+    EXPECT_EQ(GoToHyperlinksRow(context, built[2]), kErrUrlNotHandedOver);
+    EXPECT_THAT(Alerts(), ElementsAre(kErrUrlNotHandedOver));
+    // A hyperlink's row goes to its own source, back on the first page.
+    ASSERT_EQ(GoToHyperlinksRow(context, built[1]), lc::kNoErr);
     EXPECT_EQ(Page(), 1);
 }
 
