@@ -39,15 +39,6 @@ bool FileExists(const std::string& path)
     return lstat(path.c_str(), &info) == 0;
 }
 
-bool EqualNoCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
 struct Output {
     int fd;
     bool failed = false;
@@ -156,7 +147,7 @@ lc::ErrCode DownloadUrl(std::string_view url, const std::string& folder, std::st
         return kErrDownloadFailed;
     }
     const std::string scheme = UrlScheme(url);
-    if (!IsFetchableScheme(scheme) || EqualNoCase(scheme, "gopher") || !IsBrowserUrl(url)) {
+    if (!IsFetchableScheme(scheme) || SameTextNoCase(scheme, "gopher") || !IsBrowserUrl(url)) {
         Alert({7558, 7559});
         return kErrDownloadFailed;
     }
@@ -184,7 +175,7 @@ lc::ErrCode DownloadUrl(std::string_view url, const std::string& folder, std::st
     const int fetched = lc::inet::Fetch(std::string(url), options, &WriteChunk, &out, &status);
     const bool closed = ::close(fd) == 0;
     lc::ErrCode result = lc::kNoErr;
-    const bool http = EqualNoCase(scheme, "http");
+    const bool http = SameTextNoCase(scheme, "http");
     if (fetched == lc::inet::kCancelled) {
         result = kErrDownloadCancelled;
     } else if (http && status != 0 && (status < 200 || status > 299)) {

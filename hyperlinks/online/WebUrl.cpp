@@ -6,15 +6,6 @@
 
 namespace {
 
-bool SameText(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
 bool IsHexDigit(char c)
 {
     return std::isxdigit(static_cast<unsigned char>(c)) != 0;
@@ -36,6 +27,15 @@ bool PathCharAt(std::string_view text, std::size_t at)
 
 }  // namespace
 
+bool SameTextNoCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
 std::string UrlScheme(std::string_view url, std::string_view* rest)
 {
     std::string_view text = url;
@@ -48,7 +48,7 @@ std::string UrlScheme(std::string_view url, std::string_view* rest)
         }
         const std::string_view scheme = text.substr(0, stop);
         text.remove_prefix(stop + 1);
-        if (SameText(scheme, "URL"))
+        if (SameTextNoCase(scheme, "URL"))
             continue;
         if (rest)
             *rest = text;
@@ -64,13 +64,13 @@ bool IsListedScheme(std::string_view scheme)
     static constexpr std::array<std::string_view, 8> kListed = {
         "http", "ftp", "gopher", "file", "mailto", "news", "telnet", "smtp"};
     return std::any_of(kListed.begin(), kListed.end(),
-                       [scheme](std::string_view s) { return SameText(s, scheme); });
+                       [scheme](std::string_view s) { return SameTextNoCase(s, scheme); });
 }
 
 bool IsFetchableScheme(std::string_view scheme)
 {
-    return SameText(scheme, "http") || SameText(scheme, "ftp") || SameText(scheme, "gopher") ||
-           SameText(scheme, "file");
+    return SameTextNoCase(scheme, "http") || SameTextNoCase(scheme, "ftp") ||
+           SameTextNoCase(scheme, "gopher") || SameTextNoCase(scheme, "file");
 }
 
 bool IsAcceptableUrl(std::string_view url)

@@ -8,6 +8,9 @@
 #include <string>
 #include <string_view>
 
+// ASCII letters compared without case: schemes, tag and attribute names.
+[[nodiscard]] bool SameTextNoCase(std::string_view a, std::string_view b);
+
 // The URL's scheme in lower case ("" when it has none: a "/", a "#" or the end comes before
 // any ":"); *rest, when given, gets the text after the scheme's colon (the whole text, or the
 // text after a dropped "URL:", when there is no scheme).

@@ -20,18 +20,6 @@ bool IsSpace(char c)
     return c == '\t' || c == '\n' || c == '\r' || c == ' ';
 }
 
-bool SameName(std::string_view a, const char* b)
-{
-    const std::size_t n = std::strlen(b);
-    if (a.size() != n)
-        return false;
-    for (std::size_t i = 0; i < n; ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
 }  // namespace
 
 void HtmlAnchorScanner::Append(char c)
@@ -49,7 +37,7 @@ void HtmlAnchorScanner::HandOver()
 
 void HtmlAnchorScanner::EndAttributeName()
 {
-    m_href = m_inAnchorTag && SameName(m_buffer, "HREF");
+    m_href = m_inAnchorTag && SameTextNoCase(m_buffer, "HREF");
     Clear();
 }
 
@@ -83,7 +71,7 @@ void HtmlAnchorScanner::Put(char c)
             m_state = kEndTagName;
         } else if (c == '!' && m_buffer.empty()) {
             m_state = kSkip;
-        } else if (SameName(m_buffer, "A")) {
+        } else if (SameTextNoCase(m_buffer, "A")) {
             m_inAnchorTag = true;
             m_href = false;
             Clear();
