@@ -305,6 +305,7 @@ lc::ErrCode RegisterHyperlinkServices()
     t.createNavigationHistory = &CreateNavigationHistory;
     t.deleteNavigationHistory = &DeleteNavigationHistory;
     t.refreshHyperlinkState = &RefreshHyperlinkState;
+    t.drawLinkFrames = &DrawLinkFrames;
     t.setHyperlinkRefreshSuppressed = [](std::int16_t on) { SetHyperlinkRefreshSuppressed(on != 0); };
     if (lc::ErrCode err = RegisterServices(t); err != lc::kNoErr)
         return err;

@@ -418,6 +418,7 @@ HyperlinkServices NeutralHyperlinks()
         return lc::kNoErr;
     };
     t.notifyStoryEditorOpened = [] { return lc::kNoErr; };
+    t.drawLinkFrames = [] {};
     return t;
 }
 

@@ -9,6 +9,8 @@
 #include "store/Scopes.h"
 #include "store/Threads.h"
 #include "store/services/ShellServices.h"
+#include "store/services/ToolsServices.h"
+#include "store/services/ViewServices.h"
 
 #include "platform/plugmgr/EventDispatch.h"
 
@@ -168,9 +170,31 @@ lc::ErrCode RefreshHyperlinkState()
     if (!list)
         return lc::kNoErr;
     const lc::ErrCode err = list->Build();
-    if (err != lc::kNoErr)
+    if (err != lc::kNoErr) {
         ShowLinkJumpError(err);
-    return err;
+        return err;
+    }
+    // Under the hand tool the frames are drawn by the paint that follows.
+    const ToolsServices* tools = nullptr;
+    if (list->showFrames && list->Count() > 0 && GetServices(&tools) == lc::kNoErr) {
+        const std::int16_t state = tools->toolState();
+        if (state == 28 || state == 36 || state == 37)
+            tools->invalPubView();
+    }
+    return lc::kNoErr;
+}
+
+void DrawLinkFrames()
+{
+    const PubLinkList* list = CurrentLinkList();
+    const ViewServices* view = nullptr;
+    if (!list || list->suppressed || !list->showFrames || GetServices(&view) != lc::kNoErr ||
+        view->isPrinting())
+        return;
+    for (std::size_t i = 0; i < list->Count(); ++i)
+        for (const Quad& q : list->At(i).OutlineQuads())
+            for (int corner = 0; corner < 4; ++corner)
+                view->drawLine(q.points[corner], q.points[(corner + 1) % 4]);
 }
 
 bool HitLinkFrame(ShortPoint point)

@@ -56,6 +56,8 @@ void ForgetLinkList(std::uint32_t store);
 // suppressed (page switching and the layer commands suppress it around their work).
 lc::ErrCode RefreshHyperlinkState();
 void SetHyperlinkRefreshSuppressed(bool on);
+// The current list's frames drawn as outlines on the current drawing device (within a paint).
+void DrawLinkFrames();
 // HitTest of the current list at a page point.
 [[nodiscard]] bool HitLinkFrame(ShortPoint point);
 // Follows the frame the last hit test found: event 92 (a veto ends with 0), then its

@@ -11,6 +11,8 @@
 #include "store/PageRecords.h"
 #include "store/PageSwitching.h"
 #include "store/services/ShellServices.h"
+#include "store/services/ToolsServices.h"
+#include "store/services/ViewServices.h"
 #include "store/tests/PubFixture.h"
 #include "store/tests/ServiceDoubles.h"
 
@@ -213,6 +215,46 @@ TEST_F(LinkListTest, ThePaletteListsDestinationsWithTheirLinksAndGoesToThem)
     // A hyperlink's row goes to its own source, back on the first page.
     ASSERT_EQ(GoToHyperlinksRow(context, built[1]), lc::kNoErr);
     EXPECT_EQ(Page(), 1);
+}
+
+struct DrawLog {
+    std::vector<std::pair<ShortPoint, ShortPoint>> lines;
+    int invalidations = 0;
+    std::int16_t toolState = 28;
+};
+DrawLog& Drawn()
+{
+    static DrawLog log;
+    return log;
+}
+
+TEST_F(LinkListTest, UnderTheHandTheFramesArePaintedAsOutlines)
+{
+    Drawn() = DrawLog{};
+    ViewServices view = servicetest::QuietView();
+    view.isPrinting = [] { return false; };
+    view.drawLine = [](ShortPoint from, ShortPoint to) { Drawn().lines.emplace_back(from, to); };
+    ASSERT_EQ(RegisterServices(view), lc::kNoErr);
+    ToolsServices tools = servicetest::QuietTools();
+    tools.toolState = [] { return Drawn().toolState; };
+    tools.invalPubView = [] { ++Drawn().invalidations; };
+    ASSERT_EQ(RegisterServices(tools), lc::kNoErr);
+    // Choosing the hand asks for a paint; the paint draws each frame's four sides.
+    ASSERT_EQ(RefreshHyperlinkState(), lc::kNoErr);
+    EXPECT_EQ(Drawn().invalidations, 1);
+    DrawLinkFrames();
+    ASSERT_EQ(Drawn().lines.size(), 8u);
+    EXPECT_EQ(Drawn().lines[0].first.h, 100);
+    EXPECT_EQ(Drawn().lines[0].first.v, 100);
+    EXPECT_EQ(Drawn().lines[1].first.v, 150);
+    // The pointer tool asks for no paint; a hidden layer's frames are not drawn.
+    Drawn().toolState = 6;
+    ASSERT_EQ(RefreshHyperlinkState(), lc::kNoErr);
+    EXPECT_EQ(Drawn().invalidations, 1);
+    Drawn().lines.clear();
+    ASSERT_EQ(SetLayerShown(kDefaultLayerKey, 0), lc::kNoErr);
+    DrawLinkFrames();
+    EXPECT_TRUE(Drawn().lines.empty());
 }
 
 }  // namespace
