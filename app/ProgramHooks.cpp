@@ -1,4 +1,5 @@
 #include "app/ProgramHooks.h"
+#include "app/HyperlinkWiring.h"
 #include "app/ToolWiring.h"
 
 #include "app/AboutBox.h"
@@ -202,6 +203,7 @@ void InstallProgramHooks(std::vector<std::string> arguments)
     InstallSmallSettingsDialogs();
 
     InstallToolWiring();
+    InstallHyperlinkWiring();
     // File > Print: the stored settings through the File printer until the Print dialog is built.
     InstallPrintCommand();
     // The file commands of scripts end the program and rebuild the palette as the shell does.

@@ -6,12 +6,17 @@
 #include "store/Scopes.h"
 #include "store/Segment.h"
 #include "store/services/EditServices.h"
+#include "store/services/HyperlinkServices.h"
 #include "store/services/ToolsServices.h"
 
 namespace {
 
 // The text tool with a range of text selected.
 constexpr std::int16_t kTextRangeState = 5;
+// The hand tool, and the hand over a hyperlink to an anchor or to a URL.
+constexpr std::int16_t kHandState = 28;
+constexpr std::int16_t kHandOverLink = 36;
+constexpr std::int16_t kHandOverUrl = 37;
 
 // The last area the page painter announced, in device units.
 ShortRect& DrawArea()
@@ -93,7 +98,13 @@ void RedrawSelectionFeedback(std::int16_t /*flag: always drawing within a paint*
     }
     if (state < 6)
         return;
-    // FIXME(following hyperlinks): the hand over a hyperlink (28, 36, 37) draws the source frames.
+    if (state == kHandState || state == kHandOverLink || state == kHandOverUrl) {
+        // The hand and the hand over a hyperlink: the link source frames.
+        const HyperlinkServices* hyperlinks = nullptr;
+        if (GetServices(&hyperlinks) == lc::kNoErr)
+            hyperlinks->drawLinkFrames();
+        return;
+    }
     if (DrawAllSelectionHandles() > 0 && shownNow &&
         !Covers(DrawArea(), CurrentPub().viewGeometry.viewRect))
         tools->invalPubView();

@@ -2,6 +2,8 @@
 
 #include "hyperlinks/HyperContentManager.h"
 #include "hyperlinks/HyperContentStorage.h"
+#include "hyperlinks/links/LinkList.h"
+#include "hyperlinks/ui/HyperlinksPane.h"
 
 #include "store/NeutralServices.h"
 #include "store/PageRecords.h"
@@ -181,6 +183,7 @@ HcmContext* CurrentContext()
 
 void ForgetContext(HSTORE store)
 {
+    ForgetLinkList(static_cast<std::uint32_t>(store));
     Contexts().erase(store);
 }
 
@@ -301,8 +304,11 @@ lc::ErrCode RegisterHyperlinkServices()
     t.closeHyperContentPub = &CloseHyperContentPub;
     t.createNavigationHistory = &CreateNavigationHistory;
     t.deleteNavigationHistory = &DeleteNavigationHistory;
+    t.refreshHyperlinkState = &RefreshHyperlinkState;
+    t.drawLinkFrames = &DrawLinkFrames;
+    t.setHyperlinkRefreshSuppressed = [](std::int16_t on) { SetHyperlinkRefreshSuppressed(on != 0); };
     if (lc::ErrCode err = RegisterServices(t); err != lc::kNoErr)
         return err;
     RegisterHyperContentManager();
-    return lc::kNoErr;
+    return RegisterHyperlinksPane();
 }

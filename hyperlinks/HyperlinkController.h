@@ -16,7 +16,7 @@
 [[nodiscard]] HcmContext* ContextOf(HSTORE store, bool create);
 // The current publication's context (made on first use); null without a current publication.
 [[nodiscard]] HcmContext* CurrentContext();
-// Drops the context of the store, without saving.
+// Drops the context of the store, without saving, and its link list.
 void ForgetContext(HSTORE store);
 
 // The current publication's hyper-content read from its file into a fresh context: 0, the

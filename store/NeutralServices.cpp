@@ -418,6 +418,7 @@ HyperlinkServices NeutralHyperlinks()
         return lc::kNoErr;
     };
     t.notifyStoryEditorOpened = [] { return lc::kNoErr; };
+    t.drawLinkFrames = [] {};
     return t;
 }
 
@@ -750,10 +751,8 @@ const std::vector<AwaitedService>& AwaitedServices()
         {"hyperlinks", "hyperContentConsent", "hyperlinks palette"},
         {"hyperlinks", "hyperContentRemoveItem", "hyperlinks palette"},
         {"hyperlinks", "resetHyperlinkPending", "hyperlinks palette"},
-        {"hyperlinks", "refreshHyperlinkState", "hyperlinks palette"},
         {"hyperlinks", "setLinkIdTracking", "hyperlinks palette"},
         {"hyperlinks", "setHyperContentHold", "hyperlinks palette"},
-        {"hyperlinks", "setHyperlinkRefreshSuppressed", "hyperlinks palette"},
         {"hyperlinks", "rebindPublicationHyperlinks", "hyperlinks palette"},
         {"hyperlinks", "selectHyperContentPub", "hyperlinks palette"},
         // FIXME(hyperlinks across copy, paste and undo): grouping.

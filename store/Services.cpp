@@ -381,7 +381,7 @@ std::vector<Entry> EntriesOf(const ExchangeServices& t)
 
 std::vector<Entry> EntriesOf(const HyperlinkServices& t)
 {
-    static_assert(HoldsEntries<HyperlinkServices>(34));
+    static_assert(HoldsEntries<HyperlinkServices>(35));
     return {
         {"deleteObjectHyperlink", Raw(t.deleteObjectHyperlink)},
         {"restoreObjectHyperlink", Raw(t.restoreObjectHyperlink)},
@@ -417,6 +417,7 @@ std::vector<Entry> EntriesOf(const HyperlinkServices& t)
         {"rangeHasLinkMarkers", Raw(t.rangeHasLinkMarkers)},
         {"deleteTextLinks", Raw(t.deleteTextLinks)},
         {"notifyStoryEditorOpened", Raw(t.notifyStoryEditorOpened)},
+        {"drawLinkFrames", Raw(t.drawLinkFrames)},
     };
 }
 

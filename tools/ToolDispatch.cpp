@@ -182,7 +182,13 @@ void DispatchByState(LayoutEvent* event, std::int16_t* state)
             ZoomViewAtPoint(0, event);
         break;
     case 26: case 27: CropToolDown(event, state); break;
-    case 28: DragScrollPubWindow(*event); break;
+    case 28:
+        // A press on a link frame follows it; elsewhere the hand drags the view.
+        if (AskToolHook(false, H().hitTestHyperlink, static_cast<const LayoutEvent*>(event)))
+            CallToolHook(H().followHitHyperlink);
+        else
+            DragScrollPubWindow(*event);
+        break;
     case 30: case 31: case 32: case 33: case 34: case 35: PlacePress(event, state); break;
     case 36: case 37:
         if (AskToolHook(false, H().hitTestHyperlink, static_cast<const LayoutEvent*>(event)))

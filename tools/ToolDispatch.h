@@ -127,7 +127,8 @@ struct ToolLoopHooks {
     void (*freeUnplacedStory)();
     void (*clearPendingPlace)();
 
-    // FIXME(following hyperlinks): the hyperlink under the press followed; the hyperlink view.
+    // The hyperlink under the press followed and the page's links read again (app/ToolWiring).
+    // FIXME(link frames drawn): whether the frames are shown, and their redraw.
     bool (*hitTestHyperlink)(const LayoutEvent* event);
     void (*followHitHyperlink)();
     bool (*isHyperlinkViewShowing)();

@@ -391,14 +391,19 @@ bool ParseCommand(const std::vector<std::string>& words, ScriptCommand* command,
     if (verb == "link") {
         command->verb = ScriptVerb::Link;
         int numbers[2] = {0, 0};
-        for (int i = 0; i < 2 && operands == 2; ++i) {
+        if (operands == 2 && words[1].find(':') != std::string::npos) {
+            // link URL M: the object's hyperlink leads to a URL destination.
+            command->url = words[1];
+            numbers[0] = -1;
+        }
+        for (int i = command->url.empty() ? 0 : 1; i < 2 && operands == 2; ++i) {
             const std::string& n = words[1 + i];
             const auto [end, error] = std::from_chars(n.data(), n.data() + n.size(), numbers[i]);
             if (error != std::errc{} || end != n.data() + n.size() || numbers[i] < 1)
                 numbers[i] = 0;
         }
         if (numbers[0] == 0 || numbers[1] == 0 || numbers[0] == numbers[1])
-            return usage("link N M (two different object numbers from 1)");
+            return usage("link N M (two different object numbers from 1) or link URL M");
         command->object = numbers[0];
         command->linkObject = numbers[1];
         return true;

@@ -44,6 +44,7 @@
 //   link N M                    object N of the current page made an anchor (unless it is one)
 //                               and object M given a hyperlink to it, through a hyper-content
 //                               client
+//   link URL M                  object M given a hyperlink to the URL destination URL
 //   links                       the current publication's hyperlinks, anchors and their links
 //
 // Blank lines and lines starting with # are skipped. A PATH with spaces is written in double
@@ -102,8 +103,9 @@ struct ScriptCommand {
     // resize: the object's number, the handle code (tools/ToolTransformCodes.h) and the
     // movement in points.
     std::int32_t object = 0;
-    // link: the object given the hyperlink.
+    // link: the object given the hyperlink, and the URL it leads to instead of an anchor.
     std::int32_t linkObject = 0;
+    std::string url;
     std::int16_t handle = 0;
     double move[2] = {0, 0};
     PrintChoices print;

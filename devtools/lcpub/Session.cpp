@@ -1055,7 +1055,9 @@ bool Session::RunLink(const ScriptCommand& command)
         return Failed(command, "no publication is open");
     LCLinkRef anchorAt{};
     LCLinkRef linkAt{};
-    if (!ObjectSourceOf(command.object, &anchorAt) || !ObjectSourceOf(command.linkObject, &linkAt))
+    const bool toUrl = !command.url.empty();
+    if ((!toUrl && !ObjectSourceOf(command.object, &anchorAt)) ||
+        !ObjectSourceOf(command.linkObject, &linkAt))
         return Failed(command, "the current page has no such object");
     const LCHyperContentManager* hcm = LCGetHyperContentManager();
     if (!hcm)
@@ -1066,9 +1068,11 @@ bool Session::RunLink(const ScriptCommand& command)
     std::uint32_t anchor = 0;
     std::uint32_t destination = 0, hyperlink = 0, stor = 0;
     lc::ErrCode err = lc::kNoErr;
-    if (hcm->client->classifySource(client, &anchorAt, &destination, &hyperlink, &stor) ==
-            lc::kNoErr &&
-        destination != 0) {
+    if (toUrl) {
+        // Made by the hyperlink's creation below, by its name.
+    } else if (hcm->client->classifySource(client, &anchorAt, &destination, &hyperlink, &stor) ==
+                   lc::kNoErr &&
+               destination != 0) {
         anchor = destination;
     } else {
         auto request = std::make_unique<LCItemRequest>();
@@ -1083,15 +1087,19 @@ bool Session::RunLink(const ScriptCommand& command)
         *request = LCItemRequest{};
         request->kind = LCCharCode("HYPL");
         request->source = linkAt;
-        request->targetMode = kLCTargetById;
-        request->target = &anchor;
+        request->targetMode = toUrl ? kLCTargetByName : kLCTargetById;
+        request->target = toUrl ? static_cast<const void*>(command.url.c_str()) : &anchor;
         err = hcm->client->createItem(client, request.get(), &link);
     }
     lc::IgnoreCode(hcm->deleteClient(LCCharCode("LPUB"), "lcpub"), "made just now");
     if (!Checked(command, err))
         return false;
-    m_out << "  link: hyperlink " << link << " on object " << command.linkObject
-          << " leads to anchor " << anchor << " on object " << command.object << '\n';
+    if (toUrl)
+        m_out << "  link: hyperlink " << link << " on object " << command.linkObject
+              << " leads to " << command.url << '\n';
+    else
+        m_out << "  link: hyperlink " << link << " on object " << command.linkObject
+              << " leads to anchor " << anchor << " on object " << command.object << '\n';
     return true;
 }
 

@@ -93,6 +93,8 @@ struct HyperlinkServices {
                                    std::int16_t* open);
     // The hyper-content manager told that a story editor was opened.
     lc::ErrCode (*notifyStoryEditorOpened)();
+    // Within a paint of the page, under the hand tool: the link source frames drawn.
+    void (*drawLinkFrames)();
 };
 
 [[nodiscard]] lc::ErrCode RegisterServices(const HyperlinkServices& table);

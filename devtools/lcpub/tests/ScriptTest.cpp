@@ -115,12 +115,17 @@ TEST(LcPubScriptTest, ReadsHyperlinks)
 {
     std::vector<ScriptCommand> commands;
     ScriptError error;
-    ASSERT_TRUE(ParseScript("link 3 1\nlinks\n", &commands, &error)) << error.message;
-    ASSERT_EQ(commands.size(), 2u);
+    ASSERT_TRUE(ParseScript("link 3 1\nlinks\nlink http://example.org/a 2\n", &commands, &error))
+        << error.message;
+    ASSERT_EQ(commands.size(), 3u);
     EXPECT_EQ(commands[0].verb, ScriptVerb::Link);
     EXPECT_EQ(commands[0].object, 3);
     EXPECT_EQ(commands[0].linkObject, 1);
+    EXPECT_TRUE(commands[0].url.empty());
     EXPECT_EQ(commands[1].verb, ScriptVerb::Links);
+    EXPECT_EQ(commands[2].verb, ScriptVerb::Link);
+    EXPECT_EQ(commands[2].url, "http://example.org/a");
+    EXPECT_EQ(commands[2].linkObject, 2);
 }
 
 TEST(LcPubScriptTest, ReadsColoursAndShapesInNamedColours)
@@ -215,6 +220,7 @@ TEST(LcPubScriptTest, RefusesWrongLinesWhole)
         {"link 1 1", "two different object numbers"},
         {"link 0 2", "two different object numbers"},
         {"link 1 x", "two different object numbers"},
+        {"link http://example.org/ 0", "link URL M"},
         {"links 3", "expected links"},
         {"print", "print PATH"},
         {"print /tmp/a.ps /tmp/b.ps", "print PATH"},

@@ -1,0 +1,208 @@
+// Downloads from a loopback web server and file URLs: the status decides, the size is bounded,
+// a cancel stops it, and no failure leaves a file; where downloads go and what they are named.
+#include "hyperlinks/online/WebDocument.h"
+
+#include "store/services/ShellServices.h"
+#include "store/tests/ServiceDoubles.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::int16_t>& Alerts()
+{
+    static std::vector<std::int16_t> alerts;
+    return alerts;
+}
+
+std::vector<std::string> FilesIn(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(DownloadNamesTest, LocalNamesAndTheStatusTable)
+{
+    struct Case {
+        const char* url;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"http://h/", "index.htm"},
+        {"http://h", "index.htm"},
+        {"http://h/pictures/python.tiff", "python.tiff"},
+        {"http://h/a/page.html#part", "page.html"},
+        {"http://h/cgi?x=1", "index.htm"},
+        {"http://h/folder", "index.htm"},
+        {"http://h/.hidden.htm", "index.htm"},
+        {"file:///tmp/x/y.htm", "y.htm"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LocalNameOfUrl(c.url), c.name) << c.url;
+    EXPECT_EQ(StatusAlertOf(404).context, 7589);
+    EXPECT_EQ(StatusAlertOf(500).reason, 7592);
+    EXPECT_EQ(StatusAlertOf(418).context, 7560);
+}
+
+TEST(DownloadNamesTest, TheFolderIsNeverTheRootByAnEmptyName)
+{
+    const fs::path here = fs::temp_directory_path() / ("dlfolder_" + std::to_string(::getpid()));
+    fs::create_directories(here / "xdg");
+    const char* savedHome = std::getenv("HOME");
+    const std::string home = savedHome ? savedHome : "";
+    ::setenv("XDG_DOWNLOAD_DIR", (here / "xdg").c_str(), 1);
+    ::setenv("HOME", here.c_str(), 1);
+    EXPECT_EQ(DownloadFolder(here.string()), here.string()) << "the preference";
+    EXPECT_EQ(DownloadFolder(""), (here / "xdg").string());
+    EXPECT_EQ(DownloadFolder("relative"), (here / "xdg").string());
+    ::unsetenv("XDG_DOWNLOAD_DIR");
+    EXPECT_EQ(DownloadFolder(""), here.string()) << "the home folder";
+    ::setenv("HOME", "", 1);
+    EXPECT_EQ(DownloadFolder(""), "");
+    ::setenv("HOME", home.c_str(), 1);
+    fs::remove_all(here);
+}
+
+class DownloadTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ShellServices shell = servicetest::QuietShell();
+        shell.errorAlert = [](std::int16_t message) { Alerts().push_back(message); };
+        shell.errorAlertWithReason = [](std::int16_t message, std::int16_t) {
+            Alerts().push_back(message);
+        };
+        ASSERT_EQ(RegisterServices(shell), lc::kNoErr);
+        Alerts().clear();
+        m_root = fs::temp_directory_path() / ("download_" + std::to_string(::getpid()));
+        fs::create_directories(m_root / "site");
+        fs::create_directories(m_root / "into");
+        std::ofstream(m_root / "site" / "page.htm") << "<a href=\"x.htm\">x</a>";
+        std::ofstream(m_root / "site" / "index.html") << "the index";
+        StartServer();
+    }
+    void TearDown() override
+    {
+        if (m_server > 0) {
+            ::kill(m_server, SIGTERM);
+            int status = 0;
+            ::waitpid(m_server, &status, 0);
+        }
+        fs::remove_all(m_root);
+    }
+    // python3 -m http.server on a free loopback port, read from its first line.
+    void StartServer()
+    {
+        int out[2];
+        ASSERT_EQ(::pipe(out), 0);
+        const std::string site = (m_root / "site").string();
+        m_server = ::fork();
+        ASSERT_GE(m_server, 0);
+        if (m_server == 0) {
+            ::dup2(out[1], 1);
+            ::close(out[0]);
+            ::execlp("python3", "python3", "-u", "-m", "http.server", "0", "--bind", "127.0.0.1",
+                     "--directory", site.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(out[1]);
+        std::string line;
+        char c = 0;
+        while (::read(out[0], &c, 1) == 1 && c != '\n')
+            line += c;
+        ::close(out[0]);
+        const std::size_t at = line.find(" port ");
+        ASSERT_NE(at, std::string::npos) << "the server said: " << line;
+        m_port = std::atoi(line.c_str() + at + 6);
+        ASSERT_GT(m_port, 0);
+    }
+    std::string Url(const std::string& path) const
+    {
+        return "http://127.0.0.1:" + std::to_string(m_port) + path;
+    }
+    std::string Text(const std::string& path) const
+    {
+        std::ifstream in(path);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    fs::path m_root;
+    pid_t m_server = -1;
+    int m_port = 0;
+};
+
+TEST_F(DownloadTest, DocumentsArriveUnderNamesOfTheirOwnMadeUnique)
+{
+    const std::string into = (m_root / "into").string();
+    std::string path;
+    ASSERT_EQ(DownloadUrl(Url("/page.htm"), into, &path), lc::kNoErr);
+    EXPECT_EQ(path, into + "/page.htm");
+    EXPECT_EQ(Text(path), "<a href=\"x.htm\">x</a>");
+    ASSERT_EQ(DownloadUrl(Url("/"), into, &path), lc::kNoErr);
+    EXPECT_EQ(Text(path), "the index");
+    ASSERT_EQ(DownloadUrl(Url("/"), into, &path), lc::kNoErr);
+    EXPECT_EQ(path, into + "/index0.htm");
+    const std::string local = "file://" + (m_root / "site" / "page.htm").string();
+    ASSERT_EQ(DownloadUrl(local, into, &path), lc::kNoErr);
+    EXPECT_EQ(path, into + "/page0.htm");
+    EXPECT_THAT(FilesIn(into), testing::ElementsAre("index.htm", "index0.htm", "page.htm",
+                                                    "page0.htm"));
+    EXPECT_TRUE(Alerts().empty());
+}
+
+TEST_F(DownloadTest, FailuresAreAlertedAndLeaveNoFile)
+{
+    const std::string into = (m_root / "into").string();
+    struct Case {
+        std::string url;
+        std::uint64_t maxBytes;
+        lc::ErrCode code;
+        std::int16_t alert;
+    };
+    const Case cases[] = {
+        {Url("/missing.htm"), 1 << 20, kErrDownloadFailed, 7589},
+        {Url("/page.htm"), 5, kErrDownloadFailed, 7560},
+        {"javascript:x", 1 << 20, kErrDownloadFailed, 7558},
+        {"-x", 1 << 20, kErrDownloadFailed, 7558},
+        {"mailto:a@b.org", 1 << 20, kErrDownloadFailed, 7558},
+        {"http://127.0.0.1:1/none.htm", 1 << 20, kErrDownloadFailed, 7560},
+        {"file://" + (m_root / "nothing.htm").string(), 1 << 20, kErrDownloadFailed, 7561},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        Alerts().clear();
+        std::string path = "left over";
+        DownloadLimits limits;
+        limits.maxBytes = c.maxBytes;
+        EXPECT_EQ(DownloadUrl(c.url, into, &path, limits), c.code);
+        EXPECT_THAT(Alerts(), testing::ElementsAre(c.alert));
+        EXPECT_EQ(path, "");
+        EXPECT_TRUE(FilesIn(into).empty());
+    }
+    // A cancel: 6603, no alert, no file.
+    Alerts().clear();
+    DownloadLimits cancelling;
+    cancelling.cancel = [](void*) { return true; };
+    std::string path;
+    EXPECT_EQ(DownloadUrl(Url("/page.htm"), into, &path, cancelling), kErrDownloadCancelled);
+    EXPECT_TRUE(Alerts().empty());
+    EXPECT_TRUE(FilesIn(into).empty());
+    // No folder to go into.
+    EXPECT_EQ(DownloadUrl(Url("/page.htm"), "", &path), kErrDownloadFailed);
+    EXPECT_THAT(Alerts(), testing::ElementsAre(7563));
+}
+
+}  // namespace

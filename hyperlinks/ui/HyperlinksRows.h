@@ -1,0 +1,22 @@
+// The rows of the hyperlinks palette: every listed destination of the current publication in
+// list order, each followed by the hyperlinks that lead to it (drawn indented), and going to
+// the item of a row.
+#pragma once
+
+#include "hyperlinks/HyperContent.h"
+
+#include "platform/base/ErrCode.h"
+
+#include <cstdint>
+#include <vector>
+
+struct HyperlinksRow {
+    std::uint32_t id = 0;
+    bool isLink = false;   // a hyperlink under its destination
+};
+
+[[nodiscard]] std::vector<HyperlinksRow> BuildHyperlinksRows(const HcmContext& context);
+
+// Goes to the item of the row: a URL destination's URL to the browser, anything else to its
+// source object's page (the jump's failure shown). Text anchors wait for the link markers.
+lc::ErrCode GoToHyperlinksRow(const HcmContext& context, const HyperlinksRow& row);
