@@ -527,13 +527,26 @@ bool Session::RunPlace(const ScriptCommand& command)
     std::memcpy(spec.path, command.path.c_str(), command.path.size() + 1);
     std::int16_t tool = kToolPointer;
     PLACEREQ request = NewPlaceRequest(&spec, tool);
+    auto pageObjectCount = [] {
+        PUBCONTEXT page{};
+        GetPubContext(&page);
+        return page.pageObjects ? FSGetListElementCount(page.pageObjects) : 0u;
+    };
+    const std::uint32_t objectsBefore = pageObjectCount();
     if (!Checked(command, PlaceFileIntoPub(&request)))
         return false;
     const std::int32_t storyId = ThePendingPlace().storyId;
     ThePendingPlace() = PendingPlace{};
     CurrentToolState() = kToolPointer;
-    if (storyId == -1)
-        return Failed(command, command.path + " gave no story");
+    if (storyId == -1) {
+        // A graphic is placed at once, at the first column, as a new page object.
+        const std::uint32_t objectsAfter = pageObjectCount();
+        if (objectsAfter <= objectsBefore)
+            return Failed(command, command.path + " gave no story and no graphic");
+        m_out << "  place: a graphic from " << command.path << '\n';
+        TellCurrent("place");
+        return true;
+    }
     m_placedStory = storyId;
     PUBCONTEXT ctx{};
     GetPubContext(&ctx);

@@ -455,6 +455,28 @@ TEST_F(LcPubLifeCycleTest, AResizedWrappingBoxRewrapsTheText)
     EXPECT_EQ(areas[2], areas[1]) << "no movement, no new area";
 }
 
+// A graphic places at once as a page object and the script goes on; a file that gives neither
+// a story nor a graphic stops the script.
+TEST_F(LcPubLifeCycleTest, PlacingAGraphicIsASuccessAndPlacingNothingIsNot)
+{
+    const fs::path eps = Path("box.eps");
+    {
+        std::ofstream out(eps, std::ios::binary);
+        out << "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 72 36\n%%EndComments\n"
+               "0 0 72 36 rectfill\n%%EOF\n";
+    }
+    const RunResult placed = Lcpub("new 1\nplace " + eps.string() + "\nlist\n");
+    EXPECT_EQ(placed.status, 0) << placed.output;
+    EXPECT_THAT(placed.output, HasSubstr("place: a graphic from " + eps.string()));
+    EXPECT_THAT(placed.output, HasSubstr("> list"));
+
+    const fs::path empty = Path("empty.txt");
+    { std::ofstream out(empty, std::ios::binary); }
+    const RunResult nothing = Lcpub("new 1\nplace " + empty.string() + "\nlist\n");
+    EXPECT_NE(nothing.status, 0) << nothing.output;
+    EXPECT_THAT(nothing.output, Not(HasSubstr("> list")));
+}
+
 namespace {
 
 // The pixels of each colour of a PNG, as ImageMagick (nobody here wrote it) counts them.
