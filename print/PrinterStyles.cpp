@@ -87,7 +87,7 @@ PrinterStyleEntry* FindLive(PrinterStyleDir* dir, const char* name)
 std::string PrinterStylesPath()
 {
     char name[260] = {};
-    if (lc::GetResString(kPrinterStylesFileGroup, kPrinterStylesFileString, name, sizeof name) == 0)
+    if (lc::GetResString(0, kPrinterStylesFileString, name, sizeof name) == 0)
         std::strcpy(name, "printstyles.dat");
     return (fs::path(lc::win::GetSettingsPath()).parent_path() / name).string();
 }

@@ -1,6 +1,6 @@
 // Printer styles: named sets of print settings (the print record, the printer and the
 // description's option selections) kept in one file in the user's configuration folder,
-// beside the settings file (its name is string 11565 of group 11500).
+// beside the settings file (its name is resource string 11565).
 //
 // The file: "YTSP", a u16 count, that many 42-byte directory records sorted by name (name
 // char[32], u16 option count, u32 data offset, u16 data length, i16 state), then the data:
@@ -28,7 +28,6 @@ inline constexpr lc::ErrCode kErrStylesMagic = 8323;    // not a styles file (or
 inline constexpr lc::ErrCode kErrStylesRead = 1;        // the directory cannot be read
 inline constexpr lc::ErrCode kErrNoSuchStyle = 5841;
 inline constexpr std::uint32_t kPrinterStylesFileString = 11565;
-inline constexpr std::uint16_t kPrinterStylesFileGroup = 11500;
 inline constexpr std::size_t kPrinterStyleDataSize = 524 + 768;   // without options
 
 #pragma pack(push, 1)

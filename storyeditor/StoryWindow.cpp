@@ -47,7 +47,6 @@ constexpr std::int32_t kMinWrapTwips = 2160;
 constexpr std::int32_t kColumnMarginTwips = 115;
 // The text of alert 303 (group 600).
 constexpr std::uint32_t kStringCloseUnplaced = 663;
-constexpr std::uint16_t kStringGroupStoryEditor = 600;
 // The window class of publication windows (view/PubView.h).
 constexpr const char* kPubViewClass = "LCPubView";
 // Commands that do nothing in the story editor.
@@ -521,7 +520,7 @@ std::int16_t StoryEditorWindow::CloseStoryWindow(std::int16_t mode)
         answer = ScriptedCloseAnswer(mode);
     } else {
         char text[256] = {};
-        if (lc::GetResString(kStringGroupStoryEditor, kStringCloseUnplaced, text, sizeof text) == 0)
+        if (lc::GetResString(0, kStringCloseUnplaced, text, sizeof text) == 0)
             std::strcpy(text, "Place the story?");
         switch (MessageBoxA(m_window, text, "", MB_YESNOCANCEL | MB_ICONQUESTION)) {
         case IDYES: answer = kCloseAnswerPlace; break;

@@ -28,7 +28,6 @@ constexpr std::uint16_t kStoryEdDefaultsId = 123;
 constexpr DWORD kStoryEdDefaultsSize = 24;
 
 // The title of a story window whose story has no words to name it by.
-constexpr std::uint16_t kUntitledGroup = 600;
 constexpr std::uint32_t kUntitledId = 640;
 constexpr std::uint32_t kStoryTitleSize = 20;
 
@@ -526,7 +525,7 @@ lc::ErrCode OpenStoryList::SetStoryWindowTitle(Story* story, HWND window)
     if (!editor || !GetStoryTitle(story, title, kStoryTitleSize))
         return lc::Fail(kErrStoryTitleUnread);
     if (title[0] == '\0' &&
-        lc::GetResString(kUntitledGroup, kUntitledId, title, sizeof title) == 0)
+        lc::GetResString(0, kUntitledId, title, sizeof title) == 0)
         title[0] = '\0';
     editor->setStoryWindowTitle(window, title);
     return lc::kNoErr;

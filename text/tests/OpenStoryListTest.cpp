@@ -154,6 +154,22 @@ TEST_F(OpenStoryListTest, DefaultsComeFromTheResourceRecordWhenThereIsOne)
     EXPECT_EQ(library.Release(), lc::kNoErr);
 }
 
+// A story that starts with no words titles its window with the library's word for untitled.
+TEST_F(OpenStoryListTest, AnEmptyStorysWindowIsTitledUntitled)
+{
+    lc::testres::ScopedResourceModule library;
+    ASSERT_EQ(library.Load(lc::testpaths::KoResourceLibrary()), lc::kNoErr);
+    auto [story, window] = OpenWithWindow();
+    ASSERT_EQ(m_list->SetStoryWindowTitle(story, window), lc::kNoErr);
+    char untitled[64] = {};
+    ASSERT_GT(lc::GetResString(0, 640, untitled, sizeof untitled), 0);
+    EXPECT_EQ(m_editor.titles[window], untitled);
+    EXPECT_FALSE(m_editor.titles[window].empty());
+    while (m_list->StoryCount() > 0)
+        m_list->RemoveOpenStory(0);
+    EXPECT_EQ(library.Release(), lc::kNoErr);
+}
+
 TEST_F(OpenStoryListTest, ASecondWindowKeepsTheStoryAndTheLastOneDestroysIt)
 {
     auto [story, first] = OpenWithWindow();
