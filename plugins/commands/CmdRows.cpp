@@ -2,6 +2,7 @@
 
 #include "plugins/handlers/AdditionCommands.h"
 #include "plugins/handlers/CompatCommands.h"
+#include "plugins/handlers/DrawCommands.h"
 #include "plugins/handlers/FileCommands.h"
 #include "plugins/recorder/Recorder.h"
 
@@ -31,6 +32,12 @@ CmdHandler HandlerOfRow(std::int16_t row)
     case 302: return &QueryAdditionsList;
     case 303: return &QueryAdditionsFolders;
     case 462: return &QueryRecorder;
+    case 11:
+    case 105:
+    case 138:
+    case 157: return &CmdDrawShape;
+    case 81: return &CmdGroup;
+    case 276: return &CmdUngroup;
     // The rows of the other handler families follow as those features of the program are built.
     default: return nullptr;
     }
