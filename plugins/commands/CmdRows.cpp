@@ -4,6 +4,7 @@
 #include "plugins/handlers/CompatCommands.h"
 #include "plugins/handlers/DrawCommands.h"
 #include "plugins/handlers/FileCommands.h"
+#include "plugins/handlers/GeometryCommands.h"
 #include "plugins/recorder/Recorder.h"
 
 CmdHandler HandlerOfRow(std::int16_t row)
@@ -38,6 +39,15 @@ CmdHandler HandlerOfRow(std::int16_t row)
     case 157: return &CmdDrawShape;
     case 81: return &CmdGroup;
     case 276: return &CmdUngroup;
+    case 35: return &CmdDragRefPoint;
+    case 37: return &CmdSetContentCrop;
+    case 121: return &CmdMoveRefPoint;
+    case 132: return &CmdMoveBy;
+    case 201:
+    case 202: return &CmdResizeOrScale;
+    case 192:
+    case 205:
+    case 233: return &CmdTransformSelection;
     // The rows of the other handler families follow as those features of the program are built.
     default: return nullptr;
     }

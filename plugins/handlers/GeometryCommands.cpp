@@ -1,0 +1,387 @@
+#include "plugins/handlers/GeometryCommands.h"
+
+#include "plugins/commands/HandlerFrame.h"
+
+#include "app/framework/Alerts.h"
+#include "palettes/ControlPaletteApply.h"
+#include "platform/store/Store.h"
+#include "store/PageRecords.h"
+#include "store/Segment.h"
+#include "storyeditor/StoryWindow.h"
+#include "tools/RefPointTransform.h"
+#include "tools/RotationDrag.h"
+#include "tools/SelectionMove.h"
+#include "tools/ToolState.h"
+#include "tools/ToolTransform.h"
+#include "tools/ToolTransformCodes.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// The tools' handle codes of the nine plug-in codes, and the control palette's proxy points
+// (column * 3 + row) of each handle code.
+constexpr std::int16_t kHandleOfPluginCode[9] = {kHandleLeft, kHandleCentre, kHandleRight,
+                                                 kHandleTop, kHandleBottom, kHandleTopLeft,
+                                                 kHandleBottomLeft, kHandleTopRight,
+                                                 kHandleBottomRight};
+
+int ProxyPointOf(std::int16_t handle)
+{
+    for (int p = 0; p < 9; ++p)
+        if (ProxyToRefPoint(p) == handle)
+            return p;
+    return -1;
+}
+
+// The proxy point opposite a handle: what stays put while the handle is dragged.
+int OppositeProxyPoint(std::int16_t handle)
+{
+    const int p = ProxyPointOf(handle);
+    return p < 0 ? -1 : 8 - p;
+}
+
+bool OnLeftEdge(std::int16_t code) { return code == kHandleTopLeft || code == kHandleLeft || code == kHandleBottomLeft; }
+bool OnTopEdge(std::int16_t code) { return code == kHandleTopLeft || code == kHandleTop || code == kHandleTopRight; }
+bool MovesX(std::int16_t code) { return code != kHandleTop && code != kHandleBottom; }
+bool MovesY(std::int16_t code) { return code != kHandleLeft && code != kHandleRight; }
+
+bool IsStateIn(std::int16_t state, std::initializer_list<std::int16_t> states)
+{
+    return std::find(states.begin(), states.end(), state) != states.end();
+}
+
+// Moving, resizing and scaling need an odd tool word from 3 to 29 (objects selected).
+bool SelectionStateAllowsGeometry(std::int16_t state)
+{
+    return ToolActs(state) && state >= 3 && state <= 29;
+}
+
+lc::ErrCode Opening(const CMDCONTEXT* c)
+{
+    if (IsStoryEditorActive())
+        return kErrNotInStoryEditor;
+    if (!c->params)
+        return kErrNoParamBlock;
+    if (!SelectionStateAllowsGeometry(CurrentToolState()))
+        return kErrNotAvailable;
+    return lc::kNoErr;
+}
+
+// The plug-in code of argument 0 as a handle code; a range error on argument 1.
+lc::ErrCode RefCodeArg(const CMDCONTEXT* c, std::int16_t* handle)
+{
+    std::int16_t code = 0;
+    if (lc::ErrCode err = ShortArg(c, 0, &code); err != lc::kNoErr)
+        return err;
+    *handle = MapRefPointCode(code);
+    return *handle < 0 ? ReportBadArg(1) : lc::kNoErr;
+}
+
+lc::ErrCode PointArgs(const CMDCONTEXT* c, std::int16_t first, ShortPoint* out)
+{
+    std::int32_t x = 0, y = 0;
+    if (lc::ErrCode err = LongArg(c, first, &x); err != lc::kNoErr)
+        return err;
+    if (lc::ErrCode err = LongArg(c, static_cast<std::int16_t>(first + 1), &y); err != lc::kNoErr)
+        return err;
+    if (lc::ErrCode err = CheckPasteboardX(x, static_cast<std::int16_t>(first + 1), &out->h); err != lc::kNoErr)
+        return err;
+    return CheckPasteboardY(y, static_cast<std::int16_t>(first + 2), &out->v);
+}
+
+// The rectangle the reference points are measured on: a single line's end points, else the
+// selection's bounds.
+ShortRect BaseRect(const CpSnapshot& snap)
+{
+    if (snap.count == 1 && GetSegKind(snap.record) == kSegKindLine) {
+        const ShortPoint a = snap.record.line.start, b = snap.record.line.end;
+        return ShortRect(std::min(a.h, b.h), std::min(a.v, b.v), std::max(a.h, b.h), std::max(a.v, b.v));
+    }
+    return snap.bounds;
+}
+
+lc::ErrCode Snapshot(CpSnapshot* snap)
+{
+    if (!GetControlPaletteSnapshot(snap) || snap->count == 0)
+        return kErrNotAvailable;
+    return lc::kNoErr;
+}
+
+bool IsOneGroup(const CpSnapshot& snap)
+{
+    return snap.count == 1 && GetSegKind(snap.record) == kSegKindGroup;
+}
+
+// The selection moved by (dx, dy) when it stays inside the pasteboard less its margins;
+// 7209 (alert 9008) when it would not.
+lc::ErrCode MoveSelectionWithin(const CpSnapshot& snap, std::int32_t dx, std::int32_t dy)
+{
+    const ShortRect limits = PasteboardLessMargins();
+    const ShortRect& b = snap.bounds;
+    const bool outX = dx != 0 && (b.left + dx < limits.left || b.right + dx > limits.right);
+    const bool outY = dy != 0 && (b.top + dy < limits.top || b.bottom + dy > limits.bottom);
+    if (outX || outY) {
+        ErrorAlert(0, kMsgScriptCommand, static_cast<std::int16_t>(kErrBadValue));
+        return kErrBadValue;
+    }
+    if (dx == 0 && dy == 0)
+        return lc::kNoErr;
+    const std::int32_t delta[2] = {dx, dy};
+    MoveSelectionBy(delta);
+    return lc::kNoErr;
+}
+
+// The handle of `code` dragged by (dx, dy): the control palette's change of size that keeps
+// the opposite point where it is.
+lc::ErrCode DragHandleBy(const CpSnapshot& snap, std::int16_t code, std::int32_t dx, std::int32_t dy)
+{
+    const std::int32_t dw = OnLeftEdge(code) ? -dx : dx;
+    const std::int32_t dh = OnTopEdge(code) ? -dy : dy;
+    if (dw == 0 && dh == 0)
+        return lc::kNoErr;
+    const int fixed = code == kHandleCentre ? 4 : OppositeProxyPoint(code);
+    return ApplyCpResize(snap, fixed, MovesX(code) ? dw : 0, MovesY(code) ? dh : 0,
+                         CurrentToolState()) == lc::kNoErr
+               ? lc::kNoErr
+               : kErrNoSuchObject;
+}
+
+}  // namespace
+
+std::int16_t MapRefPointCode(std::int16_t pluginCode)
+{
+    return pluginCode >= 0 && pluginCode < 9 ? kHandleOfPluginCode[pluginCode] : std::int16_t{-1};
+}
+
+bool ScaleDeltas(std::int16_t code, const ShortRect& rect, std::int32_t fx, std::int32_t fy,
+                 std::int32_t* dx, std::int32_t* dy)
+{
+    if (ProxyPointOf(code) < 0)
+        return false;
+    const std::int64_t w = OnLeftEdge(code) ? -(rect.right - rect.left) : rect.right - rect.left;
+    const std::int64_t h = OnTopEdge(code) ? -(rect.bottom - rect.top) : rect.bottom - rect.top;
+    *dx = MovesX(code) ? static_cast<std::int32_t>((w * (fx - 1000) + 500) / 1000) : 0;
+    *dy = MovesY(code) ? static_cast<std::int32_t>((h * (fy - 1000) + 500) / 1000) : 0;
+    return true;
+}
+
+bool PointDeltas(std::int16_t code, const ShortRect& rect, std::int32_t x, std::int32_t y,
+                 std::int32_t* dx, std::int32_t* dy)
+{
+    if (code == kHandleCentre || ProxyPointOf(code) < 0)
+        return false;
+    *dx = !MovesX(code) ? 0 : x - (OnLeftEdge(code) ? rect.left : rect.right);
+    *dy = !MovesY(code) ? 0 : y - (OnTopEdge(code) ? rect.top : rect.bottom);
+    return true;
+}
+
+ShortRect ClampCropRect(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom,
+                        const ShortRect& full)
+{
+    // Clamped as 32-bit values: a far value must not wrap back inside the item.
+    ShortRect r;
+    r.left = static_cast<std::int16_t>(std::clamp<std::int32_t>(left, full.left, full.right));
+    r.top = static_cast<std::int16_t>(std::clamp<std::int32_t>(top, full.top, full.bottom));
+    r.right = static_cast<std::int16_t>(std::clamp<std::int32_t>(right, r.left, full.right));
+    r.bottom = static_cast<std::int16_t>(std::clamp<std::int32_t>(bottom, r.top, full.bottom));
+    return r;
+}
+
+lc::ErrCode CmdMoveRefPoint(CMDCONTEXT* c)
+{
+    if (lc::ErrCode err = Opening(c); err != lc::kNoErr)
+        return err;
+    std::int16_t code = 0;
+    if (lc::ErrCode err = RefCodeArg(c, &code); err != lc::kNoErr)
+        return err;
+    ShortPoint to{};
+    if (lc::ErrCode err = PointArgs(c, 1, &to); err != lc::kNoErr)
+        return err;
+    CpSnapshot snap;
+    if (lc::ErrCode err = Snapshot(&snap); err != lc::kNoErr)
+        return err;
+    ShortPoint at{};
+    static_cast<void>(HandlePointOnRect(BaseRect(snap), code, &at));
+    const std::int32_t dx = MovesX(code) ? to.h - at.h : 0;
+    const std::int32_t dy = MovesY(code) ? to.v - at.v : 0;
+    return MoveSelectionWithin(snap, dx, dy);
+}
+
+lc::ErrCode CmdMoveBy(CMDCONTEXT* c)
+{
+    if (lc::ErrCode err = Opening(c); err != lc::kNoErr)
+        return err;
+    std::int32_t delta[2] = {};
+    if (lc::ErrCode err = c->params->Lock(delta, sizeof delta); err != lc::kNoErr)
+        return err;
+    c->params->Release();
+    CpSnapshot snap;
+    if (lc::ErrCode err = Snapshot(&snap); err != lc::kNoErr)
+        return err;
+    return MoveSelectionWithin(snap, delta[0], delta[1]);
+}
+
+namespace {
+
+lc::ErrCode DragRefPointTo(const CMDCONTEXT* c, bool singleOnly)
+{
+    std::int16_t code = 0;
+    if (lc::ErrCode err = RefCodeArg(c, &code); err != lc::kNoErr)
+        return err;
+    // No drag moves the centre: refused rather than answered as done.
+    if (code == kHandleCentre)
+        return ReportBadArg(1);
+    ShortPoint to{};
+    if (lc::ErrCode err = PointArgs(c, 1, &to); err != lc::kNoErr)
+        return err;
+    CpSnapshot snap;
+    if (lc::ErrCode err = Snapshot(&snap); err != lc::kNoErr)
+        return err;
+    if (snap.count != 1 || (singleOnly && IsOneGroup(snap)))
+        return kErrNotAvailable;
+    std::int32_t dx = 0, dy = 0;
+    static_cast<void>(PointDeltas(code, BaseRect(snap), to.h, to.v, &dx, &dy));
+    return DragHandleBy(snap, code, dx, dy);
+}
+
+}  // namespace
+
+lc::ErrCode CmdDragRefPoint(CMDCONTEXT* c)
+{
+    if (lc::ErrCode err = Opening(c); err != lc::kNoErr)
+        return err;
+    return DragRefPointTo(c, true);
+}
+
+lc::ErrCode CmdResizeOrScale(CMDCONTEXT* c)
+{
+    if (lc::ErrCode err = Opening(c); err != lc::kNoErr)
+        return err;
+    if (c->row.id == kCmdResize)
+        return DragRefPointTo(c, false);
+    if (c->row.id != kCmdScale)
+        return lc::kNoErr;
+    std::int16_t code = 0;
+    if (lc::ErrCode err = RefCodeArg(c, &code); err != lc::kNoErr)
+        return err;
+    std::int16_t factor[2] = {};
+    for (std::int16_t i = 0; i < 2; ++i) {
+        if (lc::ErrCode err = ShortArg(c, static_cast<std::int16_t>(i + 1), &factor[i]); err != lc::kNoErr)
+            return err;
+        if (factor[i] == -1 || factor[i] == -2)
+            factor[i] = 1000;
+        if (factor[i] <= 0)
+            return ReportBadArg(static_cast<std::int16_t>(i + 2));
+    }
+    CpSnapshot snap;
+    if (lc::ErrCode err = Snapshot(&snap); err != lc::kNoErr)
+        return err;
+    if (snap.count != 1)
+        return kErrNotAvailable;
+    std::int32_t dx = 0, dy = 0;
+    static_cast<void>(ScaleDeltas(code, BaseRect(snap), factor[0], factor[1], &dx, &dy));
+    if (code != kHandleCentre)
+        return DragHandleBy(snap, code, dx, dy);
+    // About the centre: the size changes by the whole scaled extent.
+    const ShortRect b = BaseRect(snap);
+    const std::int32_t dw = static_cast<std::int32_t>((std::int64_t{b.right - b.left} * (factor[0] - 1000) + 500) / 1000);
+    const std::int32_t dh = static_cast<std::int32_t>((std::int64_t{b.bottom - b.top} * (factor[1] - 1000) + 500) / 1000);
+    return ApplyCpResize(snap, 4, dw, dh, CurrentToolState()) == lc::kNoErr ? lc::kNoErr : kErrNoSuchObject;
+}
+
+lc::ErrCode CmdTransformSelection(CMDCONTEXT* c)
+{
+    if (IsStoryEditorActive())
+        return kErrNotInStoryEditor;
+    if (!c->params)
+        return kErrNoParamBlock;
+    if (!IsStateIn(CurrentToolState(), {7, 9, 11, 13, 15, 17, 19, 27}))
+        return kErrNoSuchObject;
+    std::int16_t code = 0;
+    if (lc::ErrCode err = RefCodeArg(c, &code); err != lc::kNoErr)
+        return err;
+    std::int32_t value = 0;
+    if (c->row.id == kCmdFlip) {
+        std::int16_t mode = 0;
+        if (lc::ErrCode err = ShortArg(c, 1, &mode); err != lc::kNoErr)
+            return err;
+        value = mode;
+    } else if (lc::ErrCode err = LongArg(c, 1, &value); err != lc::kNoErr) {
+        return err;
+    }
+    CpSnapshot snap;
+    if (lc::ErrCode err = Snapshot(&snap); err != lc::kNoErr)
+        return err;
+    const bool line = snap.count == 1 && GetSegKind(snap.record) == kSegKindLine;
+    std::int32_t limit = 0;
+    switch (c->row.id) {
+    case kCmdRotate: limit = 360000; break;
+    case kCmdSkew: limit = 85000; break;
+    case kCmdFlip: limit = 2; break;
+    default: return kErrNotSupported;
+    }
+    if (c->row.id == kCmdSkew && line)
+        return kErrNotAvailable;
+    if (value > limit || value < (c->row.id == kCmdFlip ? 0 : -limit))
+        return ReportBadArg(2);
+    // A line turns about its start, its end or its middle only.
+    if (line && code != kHandleLeft && code != kHandleRight && code != kHandleCentre)
+        return ReportBadArg(2);
+    // More than one object turns as the rotating tool turns them, about the reference point
+    // of their bounds; one object (a group too) as the control palette turns it.
+    const int point = ProxyPointOf(code);
+    const std::int16_t state = CurrentToolState();
+    lc::ErrCode err = lc::kNoErr;
+    if (snap.count > 1) {
+        if (c->row.id != kCmdRotate)
+            return kErrNotAvailable;
+        ShortPoint pivot{};
+        static_cast<void>(HandlePointOnRect(snap.bounds, code, &pivot));
+        err = RotateSelectedSegs(value, pivot);
+    } else if (c->row.id == kCmdRotate) {
+        err = ApplyCpRotation(snap, point, value, state);
+    } else if (c->row.id == kCmdSkew) {
+        err = ApplyCpSkew(snap, value, state);
+    } else if (value != 0) {
+        err = ApplyCpFlip(snap, point, static_cast<std::int16_t>(value), state);
+    }
+    return err == lc::kNoErr ? lc::kNoErr : kErrNoSuchObject;
+}
+
+lc::ErrCode CmdSetContentCrop(CMDCONTEXT* c)
+{
+    if (!c->params)
+        return kErrNoParamBlock;
+    std::int32_t v[5] = {};
+    for (std::int16_t i = 0; i < 5; ++i)
+        if (LongArg(c, i, &v[i]) != lc::kNoErr)
+            return kErrBadValue;
+    const HSTORELIST page = CurrentPub().pageObjects;
+    if (page == 0)
+        return kErrNoObjectOfKey;
+    const std::int32_t n = static_cast<std::int32_t>(FSGetListElementCount(page));
+    for (std::int32_t i = 0; i < n; ++i) {
+        SEGMENT s;
+        if (FSReadBytes(page, i, 1, &s) != lc::kNoErr || s.key != v[0] || (s.flags & kSegDeleted) != 0)
+            continue;
+        const std::uint8_t kind = GetSegKind(s);
+        const bool placed = kind == 2 || kind == 6 || (kind >= 8 && kind <= 11) || kind == 15;
+        if (!placed)
+            return lc::kNoErr;
+        const ShortRect visible = ClampCropRect(v[1], v[2], v[3], v[4], s.graphic.rect40);
+        std::uint8_t* element = nullptr;
+        if (lc::ErrCode err = FSReadElement(page, i, &element, nullptr); err != lc::kNoErr)
+            return err;
+        std::memcpy(element + offsetof(SEGMENT, graphic) + offsetof(SegGraphicPart, rect32), &visible,
+                    sizeof visible);
+        FSSetListChanged(page);
+        const lc::ErrCode marked = FSMarkModified(FSGetListCurrentBlock(page));
+        lc::IgnoreCode(FSReleaseElement(page), "the element was read just now");
+        return marked;
+    }
+    return kErrNoObjectOfKey;
+}
