@@ -3,6 +3,8 @@
 #include "app/Application.h"
 #include "app/Help.h"
 #include "app/MainWindow.h"
+#include "app/RepeatPaste.h"
+#include "plugins/handlers/EditCommands.h"
 #include "plugins/handlers/FileCommands.h"
 #include "view/AppPalette.h"
 
@@ -82,4 +84,13 @@ void InstallScriptHooks()
     };
     h.closeHelp = [] { static_cast<void>(CloseHelp(g_mainWindowHandle)); };
     h.rebuildAppPalette = [] { RebuildAppPalette(g_mainWindowHandle); };
+    EditCommandHooks& edit = EditCommandHooksNow();
+    edit.pasteMultiple = [](std::int16_t count, std::int32_t horizontal, std::int32_t vertical) {
+        const RepeatPasteValues values{count, 0, horizontal, vertical};
+        return RepeatPasteCommand(0, &values);
+    };
+    edit.setPasteOffsets = [](std::int32_t horizontal, std::int32_t vertical) {
+        LastRepeatPasteValues().horizontal = horizontal;
+        LastRepeatPasteValues().vertical = vertical;
+    };
 }

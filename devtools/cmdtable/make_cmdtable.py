@@ -126,7 +126,7 @@ NAMES = {
 NAMES.update({
     11: "line", 105: "box", 138: "oval", 157: "polygon", 192: "flip", 205: "skew", 233: "rotate",
     201: "resize", 202: "scale", 82: "addvguide", 84: "addhguide", 44: "removevguide",
-    47: "removehguide",
+    47: "removehguide", 123: "pastemultiple", 124: "setpasteoffsets",
 })
 
 # Parameter letters (see plugins/commands/ScriptParse.h).

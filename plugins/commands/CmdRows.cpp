@@ -3,6 +3,7 @@
 #include "plugins/handlers/AdditionCommands.h"
 #include "plugins/handlers/CompatCommands.h"
 #include "plugins/handlers/DrawCommands.h"
+#include "plugins/handlers/EditCommands.h"
 #include "plugins/handlers/FileCommands.h"
 #include "plugins/handlers/GeometryCommands.h"
 #include "plugins/recorder/Recorder.h"
@@ -39,6 +40,13 @@ CmdHandler HandlerOfRow(std::int16_t row)
     case 157: return &CmdDrawShape;
     case 81: return &CmdGroup;
     case 276: return &CmdUngroup;
+    case 25: return &CmdClear;
+    case 32: return &CmdCopy;
+    case 38: return &CmdCut;
+    case 123: return &CmdPasteMultiple;
+    case 124: return &CmdSetPasteOffsets;
+    case 149: return &CmdPaste;
+    case 220: return &CmdSelectAll;
     case 35: return &CmdDragRefPoint;
     case 37: return &CmdSetContentCrop;
     case 121: return &CmdMoveRefPoint;
