@@ -6,6 +6,7 @@
 #include "plugins/handlers/EditCommands.h"
 #include "plugins/handlers/FileCommands.h"
 #include "plugins/handlers/GeometryCommands.h"
+#include "plugins/handlers/SelectionCommands.h"
 #include "plugins/recorder/Recorder.h"
 
 CmdHandler HandlerOfRow(std::int16_t row)
@@ -47,6 +48,22 @@ CmdHandler HandlerOfRow(std::int16_t row)
     case 124: return &CmdSetPasteOffsets;
     case 149: return &CmdPaste;
     case 220: return &CmdSelectAll;
+    case 44:
+    case 47: return &CmdRemoveGuide;
+    case 46: return &CmdClearGuides;
+    case 48: return &CmdSelectPointerTool;
+    case 57:
+    case 58: return &CmdSelectInRect;
+    case 82:
+    case 84: return &CmdAddGuide;
+    case 219:
+    case 221:
+    case 222:
+    case 223:
+    case 278:
+    case 279: return &CmdSelectObject;
+    case 284: return &CmdSetZeroPoint;
+    case 285: return &CmdResetZeroPoint;
     case 35: return &CmdDragRefPoint;
     case 37: return &CmdSetContentCrop;
     case 121: return &CmdMoveRefPoint;
