@@ -140,7 +140,7 @@ LETTERS.update({
     121: "NXY", 132: "LL", 35: "NXY", 201: "NXYNN", 202: "NNNNN", 192: "NN", 205: "NT", 233: "NT",
     37: "LLLLL", 219: "NLL", 221: "NLL", 222: "L", 223: "L", 278: "NLL", 279: "L", 57: "XYXY",
     58: "XYXY", 82: "X", 84: "Y", 44: "X", 47: "Y", 284: "XY", 139: "NS", 96: "NNSS", 196: "NN",
-    143: "LLN", 140: "LLLLN", 142: "NN", 291: "N", 141: "NNNNS", 161: "N",
+    143: "LLN", 140: "LLLLN", 142: "NN", 141: "NNNNS",
 })
 
 # Command ids the handlers test, by row.

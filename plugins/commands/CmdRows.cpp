@@ -6,7 +6,9 @@
 #include "plugins/handlers/EditCommands.h"
 #include "plugins/handlers/FileCommands.h"
 #include "plugins/handlers/GeometryCommands.h"
+#include "plugins/handlers/PageCommands.h"
 #include "plugins/handlers/SelectionCommands.h"
+#include "plugins/handlers/SetupCommands.h"
 #include "plugins/recorder/Recorder.h"
 
 CmdHandler HandlerOfRow(std::int16_t row)
@@ -64,6 +66,13 @@ CmdHandler HandlerOfRow(std::int16_t row)
     case 279: return &CmdSelectObject;
     case 284: return &CmdSetZeroPoint;
     case 285: return &CmdResetZeroPoint;
+    case 96: return &CmdInsertPages;
+    case 139: return &CmdGoToPage;
+    case 196: return &CmdRemovePages;
+    case 140: return &CmdSetMargins;
+    case 141: return &CmdSetPageNumbering;
+    case 142: return &CmdSetPageSides;
+    case 143: return &CmdSetPageSize;
     case 35: return &CmdDragRefPoint;
     case 37: return &CmdSetContentCrop;
     case 121: return &CmdMoveRefPoint;
