@@ -164,8 +164,13 @@ bool ScaleDeltas(std::int16_t code, const ShortRect& rect, std::int32_t fx, std:
         return false;
     const std::int64_t w = OnLeftEdge(code) ? -(rect.right - rect.left) : rect.right - rect.left;
     const std::int64_t h = OnTopEdge(code) ? -(rect.bottom - rect.top) : rect.bottom - rect.top;
-    *dx = MovesX(code) ? static_cast<std::int32_t>((w * (fx - 1000) + 500) / 1000) : 0;
-    *dy = MovesY(code) ? static_cast<std::int32_t>((h * (fy - 1000) + 500) / 1000) : 0;
+    // Rounded half away from zero, so that the left and top edges move as far as the others.
+    const auto scaled = [](std::int64_t extent, std::int32_t factor) {
+        const std::int64_t q = extent * (factor - 1000);
+        return static_cast<std::int32_t>((q >= 0 ? q + 500 : q - 500) / 1000);
+    };
+    *dx = MovesX(code) ? scaled(w, fx) : 0;
+    *dy = MovesY(code) ? scaled(h, fy) : 0;
     return true;
 }
 
@@ -288,8 +293,8 @@ lc::ErrCode CmdResizeOrScale(CMDCONTEXT* c)
         return DragHandleBy(snap, code, dx, dy);
     // About the centre: the size changes by the whole scaled extent.
     const ShortRect b = BaseRect(snap);
-    const std::int32_t dw = static_cast<std::int32_t>((std::int64_t{b.right - b.left} * (factor[0] - 1000) + 500) / 1000);
-    const std::int32_t dh = static_cast<std::int32_t>((std::int64_t{b.bottom - b.top} * (factor[1] - 1000) + 500) / 1000);
+    std::int32_t dw = 0, dh = 0;
+    static_cast<void>(ScaleDeltas(kHandleBottomRight, b, factor[0], factor[1], &dw, &dh));
     return ApplyCpResize(snap, 4, dw, dh, CurrentToolState()) == lc::kNoErr ? lc::kNoErr : kErrNoSuchObject;
 }
 

@@ -31,9 +31,9 @@ inline constexpr std::int16_t kCmdRotate = 934;
 // The tools' reference code (handle code) of plug-in code 0-8; -1 for another.
 [[nodiscard]] std::int16_t MapRefPointCode(std::int16_t pluginCode);
 // How far the handle of `code` moves when the rectangle is scaled by per-mille factors about
-// the opposite point: dx = (+-W * (fx - 1000) + 500) / 1000, the sign negative for the left
-// edge (codes 0, 16, 32), and likewise dy for the top edge (0, 2, 4); 2 and 34 leave dx 0,
-// 16 and 20 dy. False for a code outside the nine.
+// the opposite point: dx = +-W * (fx - 1000) / 1000 rounded half away from zero, negative for
+// the left edge (codes 0, 16, 32), and likewise dy for the top edge (0, 2, 4); 2 and 34 leave
+// dx 0, 16 and 20 dy. False for a code outside the nine.
 bool ScaleDeltas(std::int16_t code, const ShortRect& rect, std::int32_t fx, std::int32_t fy,
                  std::int32_t* dx, std::int32_t* dy);
 // The offsets from the handle of `code` to (x, y), on the axes the handle moves along. False
