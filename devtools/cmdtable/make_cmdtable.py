@@ -155,6 +155,7 @@ FIXED_IDS = {
     45: 1207, 175: 1625, 176: 1626,                              # private data
     437: 3530, 438: 3531, 439: 3532,
     82: 1003, 44: 1005,                                          # vertical guides
+    128: 222,                                                    # new: the sample Addition's
 }
 # Ids the handlers test whose rows are not settled yet: no other row takes them.
 RESERVED = {412, 415, 425, 451, 453, 454, 455, 1003, 1005, 1215, 1100, 1695, 1173, 1175, 1176,

@@ -8,10 +8,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -69,6 +71,39 @@ protected:
         return Shell("'" + lc::testpaths::Program("lc65k") + "' --script s.lcs");
     }
 
+    // lcstore's answer for `file`: the record count of the lists of `type` (one line each).
+    std::string ListCounts(const std::string& file, int type) const
+    {
+        return Shell("'" + lc::testpaths::Program("lcstore") + "' lists " + file +
+                     " | awk 'NR > 2 && $2 == " + std::to_string(type) + " { print $4 }'")
+            .out;
+    }
+    // The page objects lcstore check counts in the last save.
+    std::string PageObjects(const std::string& file) const
+    {
+        return Shell("'" + lc::testpaths::Program("lcstore") + "' check " + file +
+                     " | sed -n 's/^last real save: page objects: \\([0-9]*\\) object.*/\\1/p'")
+            .out;
+    }
+    // The bytes of one record as lcstore dumps them.
+    std::vector<unsigned char> Record(const std::string& file, int list, int index) const
+    {
+        const Outcome dump = Shell("'" + lc::testpaths::Program("lcstore") + "' dump " + file + " " +
+                                   std::to_string(list) + " " + std::to_string(index));
+        std::vector<unsigned char> bytes;
+        std::istringstream lines(dump.out);
+        std::string line;
+        std::getline(lines, line);   // the heading
+        while (std::getline(lines, line)) {
+            std::istringstream words(line.substr(0, std::min<std::size_t>(line.size(), 54)));
+            std::string word;
+            words >> word;   // the offset
+            while (words >> word)
+                bytes.push_back(static_cast<unsigned char>(std::stoi(word, nullptr, 16)));
+        }
+        return bytes;
+    }
+
     fs::path m_root;
 };
 
@@ -108,13 +143,13 @@ TEST_F(ScriptProgram, ScriptsRunTheSampleAdditionThroughItsInterfaces)
                                "saveas \"two.G65\"\n"
                                "invokeaddition \"LCSample\" 2\n");
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.err, "line 5: 7223\n");
+    EXPECT_EQ(run.err, "line 5: 7223, argument 2\n");
     for (const auto& [file, pages] : {std::pair{"one.G65", "3"}, std::pair{"two.G65", "4"}}) {
         const Outcome lists = Shell("'" + lc::testpaths::Program("lcstore") + "' lists " + file +
                                     " | awk 'NR > 2 && $2 == 5 { print $4 }'");
         EXPECT_EQ(lists.out, std::string(pages) + "\n") << file << lists.err;
     }
-    EXPECT_EQ(Script("invokeaddition \"Nobody\"\n").err, "line 1: 7223\n");
+    EXPECT_EQ(Script("invokeaddition \"Nobody\"\n").err, "line 1: 7223, argument 1\n");
     // The Additions loaded, and the folders searched: beside bin/, then the user's data folder.
     const Outcome query = Script("additions?\nadditionsfolders?\n");
     EXPECT_EQ(query.exitCode, 0) << query.err;
@@ -183,6 +218,131 @@ TEST_F(ScriptProgram, LcdriveRunsAScriptLine)
     const Outcome bad = Shell("'" + lc::testpaths::Program("lcdrive") + "' drive.txt");
     EXPECT_NE(bad.exitCode, 0);
     EXPECT_NE(bad.err.find("line 1: 7209"), std::string::npos) << bad.err;
+}
+
+// Shapes drawn by script lines become page objects (record type 25) of the page's list; a
+// corner off the pasteboard is refused by its argument's number before anything is drawn.
+TEST_F(ScriptProgram, BoxLinesMakePageObjects)
+{
+    const Outcome run = Script("new 2\nbox 10 10 40 30\nbox 50 50 60 60\nsaveas \"two.G65\"\n"
+                               "box 1 1 9000 2\nsaveas \"after.G65\"\n");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "line 5: 7223, argument 3\n");
+    EXPECT_FALSE(fs::exists(m_root / "after.G65"));
+    EXPECT_NE(ListCounts("two.G65", 25).find("\n2\n"), std::string::npos) << ListCounts("two.G65", 25);
+    EXPECT_EQ(PageObjects("two.G65"), "2\n");
+}
+
+// One script through the layout commands: it draws, picks, moves, scales, turns, skews,
+// flips, groups and ungroups, sets guides and the zero point, turns pages, inserts and removes
+// them and changes the setup; the publication it saves passes the store check.
+TEST_F(ScriptProgram, LayoutCommandsWorkThePublicationAsTheToolsDo)
+{
+    const Outcome run = Script("new 4\n"
+                               "line 10 10 50 10\nbox 10 20 40 40\noval 50 20 70 40\npolygon 10 50 40 80 0\n"
+                               "selectobject 1 2\nmoveby 720 -360\nscale 8 2000 1000 0 0\nrotate 1 45\n"
+                               "selectobject 1 3\nskew 1 20\nflip 1 1\n"
+                               "selectobject 0 20 65\nresize 8 60 90 0 0\n"
+                               "selectinrect -100 -100 400 400\ngroup\nsaveas \"grouped.G65\"\n"
+                               "selectobject 1 1\nungroup\n"
+                               "addvguide 30\naddhguide 30\nremovehguide 30\nsetzeropoint 5 5\n"
+                               "gotopage 3\ninsertpages 2 1\nremovepages 2 3\n"
+                               "setpagesize 12240 15840 0\nsetmargins 1080 1080 720 720 0\n"
+                               "setpagesides 1 1\nsetpagenumbering 5 -2 0 1000 \"ABCDEFGHIJKLMNOPQRST\"\n"
+                               "saveas \"all.G65\"\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    for (const char* file : {"grouped.G65", "all.G65"}) {
+        const Outcome check = Shell("'" + lc::testpaths::Program("lcstore") + "' check " + file);
+        EXPECT_EQ(check.exitCode, 0) << file << check.out << check.err;
+    }
+    // The grouped page (list 22): the group's records around its four members, in the order
+    // drawn, each a member (second flag word 0x40); the box and the oval keep a transform.
+    EXPECT_NE(ListCounts("grouped.G65", 25).find("\n6\n"), std::string::npos);
+    const int kinds[6] = {14, 3, 4, 5, 12, 14};
+    for (int i = 0; i < 6; ++i) {
+        const std::vector<unsigned char> rec = Record("grouped.G65", 22, i);
+        ASSERT_GT(rec.size(), 2u) << i;
+        EXPECT_EQ(rec[0], kinds[i]) << i;
+        EXPECT_EQ(rec[2] & 0x40, 0x40) << i;
+    }
+    EXPECT_NE(ListCounts("grouped.G65", 40).find('2'), std::string::npos) << ListCounts("grouped.G65", 40);
+    // Four pages (4 + 2 - 2), numbered from 5, with the prefix cut to 15 bytes and its zero.
+    EXPECT_EQ(ListCounts("all.G65", 5), "4\n");
+    const std::vector<unsigned char> state = Record("all.G65", 1, 0);
+    ASSERT_GT(state.size(), 1284u);
+    EXPECT_EQ(state[52] | state[53] << 8, 5);
+    EXPECT_EQ(state[1266] | state[1267] << 8, 5);   // style 1000 is the fifth style
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&state[1268])), "ABCDEFGHIJKLMNO");
+}
+
+// Bad arguments stop the script with the code and the argument's number; nothing after runs.
+TEST_F(ScriptProgram, LayoutCommandsRefuseBadArgumentsByNumber)
+{
+    struct Case {
+        const char* line;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"box 10 10 40", "7223, argument 4"},               // a missing corner reads -1
+        {"oval 10 9000 40 30", "7223, argument 2"},
+        {"rotate 1 360.001", "7223, argument 2"},
+        {"skew 1 85.001", "7223, argument 2"},
+        {"rotate 9 45", "7223, argument 1"},
+        {"dragrefpoint 1 20 20", "7223, argument 1"},       // no drag moves the centre
+        {"moveby 100000 0", "7209"},
+        {"gotopage 0", "7223, argument 1"},
+        {"gotopage 5", "7223, argument 1"},
+        {"insertpages 996 1", "7223, argument 1"},
+        {"removepages 3 5", "7223, argument 2"},            // past the last page
+        {"removepages 0 1", "7223, argument 1"},
+        {"setpagesize 239 720", "7223, argument 1"},
+        {"setpagesize 240 719", "7223, argument 2"},
+        {"setpagesides 0 1", "7223, argument 2"},
+        {"setpagenumbering 9500 501 0 0 \"\"", "7223, argument 2"},
+        {"setpagenumbering 1 -2 0 -1 \"\"", "7223, argument 4"},
+        {"setpagenumbering 1 -2 3 0 \"\"", "7223, argument 3"},
+        {"setpasteoffsets 65536 0", "7209"},
+        {"removevguide 99", "7223, argument 1"},
+        {"selectobject 1 9", "7229"},
+    };
+    for (const Case& c : cases) {
+        const Outcome run = Script(std::string("new 4\nbox 10 10 40 30\n") + c.line + "\nsaveas \"after.G65\"\n");
+        EXPECT_EQ(run.exitCode, 1) << c.line;
+        EXPECT_EQ(run.err, std::string("line 3: ") + c.said + "\n") << c.line;
+        EXPECT_FALSE(fs::exists(m_root / "after.G65")) << c.line;
+    }
+    // Their limits themselves pass.
+    const Outcome edges = Script("new 4\nbox 10 10 40 30\nrotate 1 360\nskew 1 85\nmoveby -100 50\n"
+                                 "setpagesize 240 720\nsetpagenumbering 9500 500 0 0 \"\"\n"
+                                 "setpasteoffsets 65535 -65535\nsaveas \"edges.G65\"\n");
+    EXPECT_EQ(edges.exitCode, 0) << edges.err;
+    EXPECT_EQ(ListCounts("edges.G65", 5), "500\n");
+}
+
+// Cut, copy and paste through the clipboard: the cut object comes back with a paste, and a
+// multiple paste of 3 makes three copies.
+TEST_F(ScriptProgram, ClipboardCommandsMoveTheSelectionThroughTheClipboard)
+{
+    const Outcome run = Script("new 1\nbox 10 10 40 30\ncut\nsaveas \"cut.G65\"\npaste\n"
+                               "saveas \"pasted.G65\"\ncopy\npastemultiple 3 1440 720\n"
+                               "saveas \"multiple.G65\"\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(PageObjects("cut.G65"), "0\n");
+    EXPECT_EQ(PageObjects("pasted.G65"), "1\n");
+    EXPECT_EQ(PageObjects("multiple.G65"), "4\n");
+}
+
+// A page holds 120 ruler guides: the next one is refused, not dropped as if added.
+TEST_F(ScriptProgram, AGuideOnAFullPageIsRefused)
+{
+    std::string text = "new 1\n";
+    for (int i = 1; i <= 120; ++i)
+        text += "addhguide " + std::to_string(i) + "\n";
+    text += "addhguide 1\nsaveas \"full.G65\"\naddhguide 130\n";   // a repeat adds nothing
+    const Outcome run = Script(text);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "line 124: 7212\n");
+    EXPECT_TRUE(fs::exists(m_root / "full.G65"));
 }
 
 }  // namespace
