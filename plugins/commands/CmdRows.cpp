@@ -6,6 +6,7 @@
 #include "plugins/handlers/EditCommands.h"
 #include "plugins/handlers/FileCommands.h"
 #include "plugins/handlers/GeometryCommands.h"
+#include "plugins/handlers/MasterCommands.h"
 #include "plugins/handlers/PageCommands.h"
 #include "plugins/handlers/SelectionCommands.h"
 #include "plugins/handlers/SetupCommands.h"
@@ -73,6 +74,9 @@ CmdHandler HandlerOfRow(std::int16_t row)
     case 141: return &CmdSetPageNumbering;
     case 142: return &CmdSetPageSides;
     case 143: return &CmdSetPageSize;
+    case 52: return &CmdDeleteMaster;
+    case 125: return &CmdApplyMaster;
+    case 249: return &CmdNewMaster;
     case 35: return &CmdDragRefPoint;
     case 37: return &CmdSetContentCrop;
     case 121: return &CmdMoveRefPoint;

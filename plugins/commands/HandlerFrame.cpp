@@ -122,3 +122,15 @@ lc::ErrCode CheckPasteboardY(std::int32_t y, std::int16_t argument, std::int16_t
     const ShortRect b = CurrentPub().settings.pasteboardLimit;
     return OnPasteboard(y, ScriptZeroPoint().v, b.top, b.bottom, argument, out);
 }
+
+lc::ErrCode PagePointArgs(const CMDCONTEXT* c, std::int16_t first, ShortPoint* out)
+{
+    std::int32_t x = 0, y = 0;
+    if (lc::ErrCode err = LongArg(c, first, &x); err != lc::kNoErr)
+        return err;
+    if (lc::ErrCode err = LongArg(c, static_cast<std::int16_t>(first + 1), &y); err != lc::kNoErr)
+        return err;
+    if (lc::ErrCode err = CheckPasteboardX(x, static_cast<std::int16_t>(first + 1), &out->h); err != lc::kNoErr)
+        return err;
+    return CheckPasteboardY(y, static_cast<std::int16_t>(first + 2), &out->v);
+}

@@ -78,3 +78,6 @@ void ScriptTextSize(std::int16_t* code, std::int16_t* percent);
 // when it lies within the pasteboard, else ReportBadArg(argument).
 [[nodiscard]] lc::ErrCode CheckPasteboardX(std::int32_t x, std::int16_t argument, std::int16_t* out);
 [[nodiscard]] lc::ErrCode CheckPasteboardY(std::int32_t y, std::int16_t argument, std::int16_t* out);
+// Arguments `first` and first + 1 (longs) as a page point through CheckPasteboardX and
+// CheckPasteboardY, reporting them as arguments first + 1 and first + 2.
+[[nodiscard]] lc::ErrCode PagePointArgs(const CMDCONTEXT* c, std::int16_t first, ShortPoint* out);

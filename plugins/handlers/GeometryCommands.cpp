@@ -81,18 +81,6 @@ lc::ErrCode RefCodeArg(const CMDCONTEXT* c, std::int16_t* handle)
     return *handle < 0 ? ReportBadArg(1) : lc::kNoErr;
 }
 
-lc::ErrCode PointArgs(const CMDCONTEXT* c, std::int16_t first, ShortPoint* out)
-{
-    std::int32_t x = 0, y = 0;
-    if (lc::ErrCode err = LongArg(c, first, &x); err != lc::kNoErr)
-        return err;
-    if (lc::ErrCode err = LongArg(c, static_cast<std::int16_t>(first + 1), &y); err != lc::kNoErr)
-        return err;
-    if (lc::ErrCode err = CheckPasteboardX(x, static_cast<std::int16_t>(first + 1), &out->h); err != lc::kNoErr)
-        return err;
-    return CheckPasteboardY(y, static_cast<std::int16_t>(first + 2), &out->v);
-}
-
 // The rectangle the reference points are measured on: a single line's end points, else the
 // selection's bounds.
 ShortRect BaseRect(const CpSnapshot& snap)
@@ -204,7 +192,7 @@ lc::ErrCode CmdMoveRefPoint(CMDCONTEXT* c)
     if (lc::ErrCode err = RefCodeArg(c, &code); err != lc::kNoErr)
         return err;
     ShortPoint to{};
-    if (lc::ErrCode err = PointArgs(c, 1, &to); err != lc::kNoErr)
+    if (lc::ErrCode err = PagePointArgs(c, 1, &to); err != lc::kNoErr)
         return err;
     CpSnapshot snap;
     if (lc::ErrCode err = Snapshot(&snap); err != lc::kNoErr)
@@ -241,7 +229,7 @@ lc::ErrCode DragRefPointTo(const CMDCONTEXT* c, bool singleOnly)
     if (code == kHandleCentre)
         return ReportBadArg(1);
     ShortPoint to{};
-    if (lc::ErrCode err = PointArgs(c, 1, &to); err != lc::kNoErr)
+    if (lc::ErrCode err = PagePointArgs(c, 1, &to); err != lc::kNoErr)
         return err;
     CpSnapshot snap;
     if (lc::ErrCode err = Snapshot(&snap); err != lc::kNoErr)

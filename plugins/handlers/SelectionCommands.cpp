@@ -155,15 +155,8 @@ lc::ErrCode CmdSelectObject(CMDCONTEXT* c)
         return lc::kNoErr;
     SEGPOS pos{};
     if (mode == 0) {
-        std::int32_t x = 0, y = 0;
         ShortPoint at{};
-        if (lc::ErrCode err = LongArg(c, 1, &x); err != lc::kNoErr)
-            return err;
-        if (lc::ErrCode err = LongArg(c, 2, &y); err != lc::kNoErr)
-            return err;
-        if (lc::ErrCode err = CheckPasteboardX(x, 2, &at.h); err != lc::kNoErr)
-            return err;
-        if (lc::ErrCode err = CheckPasteboardY(y, 3, &at.v); err != lc::kNoErr)
+        if (lc::ErrCode err = PagePointArgs(c, 1, &at); err != lc::kNoErr)
             return err;
         LayoutEvent press{};
         const HitResult hit = HitTestSegments(&press, at.h, at.v, HitTolerance());
@@ -264,15 +257,8 @@ lc::ErrCode CmdSetZeroPoint(CMDCONTEXT* c)
         return kErrNoParamBlock;
     if (CurrentToolState() == kToolNoPub || (CurrentPub().settings.options & kViewOptionZeroLocked) != 0)
         return kErrNotAvailable;
-    std::int32_t x = 0, y = 0;
     ShortPoint at{};
-    if (lc::ErrCode err = LongArg(c, 0, &x); err != lc::kNoErr)
-        return err;
-    if (lc::ErrCode err = LongArg(c, 1, &y); err != lc::kNoErr)
-        return err;
-    if (lc::ErrCode err = CheckPasteboardX(x, 1, &at.h); err != lc::kNoErr)
-        return err;
-    if (lc::ErrCode err = CheckPasteboardY(y, 2, &at.v); err != lc::kNoErr)
+    if (lc::ErrCode err = PagePointArgs(c, 0, &at); err != lc::kNoErr)
         return err;
     RulerState state = GetRulerState();
     state.zeroX = at.h;

@@ -304,6 +304,8 @@ TEST_F(ScriptProgram, LayoutCommandsRefuseBadArgumentsByNumber)
         {"setpasteoffsets 65536 0", "7209"},
         {"removevguide 99", "7223, argument 1"},
         {"selectobject 1 9", "7229"},
+        {"applymaster \"Nobody\" \"\" \"all\" 0 0", "6051"},
+        {"newmaster \"\" 0", "7223, argument 1"},
     };
     for (const Case& c : cases) {
         const Outcome run = Script(std::string("new 4\nbox 10 10 40 30\n") + c.line + "\nsaveas \"after.G65\"\n");
@@ -330,6 +332,36 @@ TEST_F(ScriptProgram, ClipboardCommandsMoveTheSelectionThroughTheClipboard)
     EXPECT_EQ(PageObjects("cut.G65"), "0\n");
     EXPECT_EQ(PageObjects("pasted.G65"), "1\n");
     EXPECT_EQ(PageObjects("multiple.G65"), "4\n");
+}
+
+// A master made by script goes onto the pages asked for, left and right by their names, and
+// its pages fall back to none when it is deleted.
+TEST_F(ScriptProgram, MastersAreMadeAppliedAndDeletedByName)
+{
+    const Outcome run = Script("new 4\nnewmaster \"Chapter\" 0\nnewmaster \"Chapter\" 1\n"
+                               "applymaster \"Chapter\" \"\" \"2-3\" 0 0\nsaveas \"left.G65\"\n"
+                               "applymaster \"Chapter\" \"Chapter\" \"all\" 0 0\nsaveas \"all.G65\"\n"
+                               "deletemaster \"Chapter\"\nsaveas \"none.G65\"\n"
+                               "newmaster \"Chapter\" 0\napplymaster \"Chapter\" \"\" \"3-9\" 0 0\n");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "line 11: 7223, argument 3\n");
+    // The master id of each page record (bytes 444-447), -5 for none.
+    const auto masters = [this](const std::string& file) {
+        std::string ids;
+        for (int i = 0; i < 4; ++i) {
+            const std::vector<unsigned char> page = Record(file, 2, i);
+            if (page.size() < 448)
+                return std::string("short record");
+            const int id = static_cast<std::int32_t>(page[444] | page[445] << 8 | page[446] << 16 |
+                                                     static_cast<unsigned>(page[447]) << 24);
+            ids += (ids.empty() ? "" : " ") + (id == -5 ? std::string("none") : std::string("M"));
+        }
+        return ids;
+    };
+    EXPECT_EQ(masters("left.G65"), "none M none none");   // the left page of 2-3 only
+    EXPECT_EQ(masters("all.G65"), "M M M M");
+    EXPECT_EQ(masters("none.G65"), "none none none none");
+    EXPECT_NE(ListCounts("all.G65", 47), ListCounts("none.G65", 47));
 }
 
 // A page holds 120 ruler guides: the next one is refused, not dropped as if added.
