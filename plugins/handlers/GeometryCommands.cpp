@@ -184,18 +184,32 @@ ShortRect ClampCropRect(std::int32_t left, std::int32_t top, std::int32_t right,
     return r;
 }
 
+namespace {
+
+// The arguments of the reference-point commands: the code (argument 1; with `noCentre` the
+// centre is refused, no drag moving it), the point (arguments 2 and 3), then the selection.
+lc::ErrCode RefPointArgs(const CMDCONTEXT* c, bool noCentre, std::int16_t* code, ShortPoint* to,
+                         CpSnapshot* snap)
+{
+    if (lc::ErrCode err = RefCodeArg(c, code); err != lc::kNoErr)
+        return err;
+    if (noCentre && *code == kHandleCentre)
+        return ReportBadArg(1);
+    if (lc::ErrCode err = PagePointArgs(c, 1, to); err != lc::kNoErr)
+        return err;
+    return Snapshot(snap);
+}
+
+}  // namespace
+
 lc::ErrCode CmdMoveRefPoint(CMDCONTEXT* c)
 {
     if (lc::ErrCode err = Opening(c); err != lc::kNoErr)
         return err;
     std::int16_t code = 0;
-    if (lc::ErrCode err = RefCodeArg(c, &code); err != lc::kNoErr)
-        return err;
     ShortPoint to{};
-    if (lc::ErrCode err = PagePointArgs(c, 1, &to); err != lc::kNoErr)
-        return err;
     CpSnapshot snap;
-    if (lc::ErrCode err = Snapshot(&snap); err != lc::kNoErr)
+    if (lc::ErrCode err = RefPointArgs(c, false, &code, &to, &snap); err != lc::kNoErr)
         return err;
     ShortPoint at{};
     static_cast<void>(HandlePointOnRect(BaseRect(snap), code, &at));
@@ -222,17 +236,11 @@ namespace {
 
 lc::ErrCode DragRefPointTo(const CMDCONTEXT* c, bool singleOnly)
 {
-    std::int16_t code = 0;
-    if (lc::ErrCode err = RefCodeArg(c, &code); err != lc::kNoErr)
-        return err;
     // No drag moves the centre: refused rather than answered as done.
-    if (code == kHandleCentre)
-        return ReportBadArg(1);
+    std::int16_t code = 0;
     ShortPoint to{};
-    if (lc::ErrCode err = PagePointArgs(c, 1, &to); err != lc::kNoErr)
-        return err;
     CpSnapshot snap;
-    if (lc::ErrCode err = Snapshot(&snap); err != lc::kNoErr)
+    if (lc::ErrCode err = RefPointArgs(c, true, &code, &to, &snap); err != lc::kNoErr)
         return err;
     if (snap.count != 1 || (singleOnly && IsOneGroup(snap)))
         return kErrNotAvailable;
