@@ -10,17 +10,18 @@
 #include "view/PageManagement.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 namespace {
 
 constexpr std::uint16_t kOptionFacing = 0x0002;
 constexpr std::uint16_t kOptionFacingTall = 0x0004;   // with facing pages: the narrow side is the width
-// Bit 5 of the guide options: the layout adjustment the user chose last.
-constexpr std::uint16_t kGuideOptionAdjust = 0x0020;
 // The numbering word's restart bit.
 constexpr std::uint16_t kNumberingRestart = 0x0080;
 constexpr std::int16_t kKeep = -2;
+// Byte 60 of the setup record: the layout adjustment asked for.
+constexpr std::size_t kSetupAdjustAt = 60 - offsetof(DOCSETUP, reserved30);
 
 void SizeLimits(std::uint32_t* width, std::uint32_t* height)
 {
@@ -41,21 +42,19 @@ lc::ErrCode PresentSetup(DOCSETUP* setup)
     return GetDocSetup(setup) == lc::kNoErr ? lc::kNoErr : kErrCmdFailed;
 }
 
-// The setup changed with the layout adjusted as asked for this change only: the user's own
-// choice is put back afterwards.
-void AdjustToSetup(const DOCSETUP& setup, std::int16_t kind, std::int16_t adjust)
+// The setup changed, with the layout adjusted by the rules only when `adjust` asks (the whole
+// setup then goes to the adjustment, its byte 60 set); the user's own choice of adjusting is
+// the same afterwards.
+void AdjustToSetup(DOCSETUP setup, std::int16_t kind, std::int16_t adjust)
 {
-    const std::uint16_t remembered = CurrentPub().settings.guideOptions & kGuideOptionAdjust;
-    {
+    const std::uint16_t remembered = CurrentPub().settings.guideOptions & kAdjustOnSetup;
+    const std::int32_t on = adjust > 0 ? 1 : 0;
+    std::memcpy(setup.reserved30 + kSetupAdjustAt, &on, sizeof on);
+    AdjustLayoutToSetup(&CurrentToolState(), &setup, on != 0 ? kSetupKindAll : kind);
+    if ((CurrentPub().settings.guideOptions & kAdjustOnSetup) != remembered) {
         CurrentPubChange pub;
         pub->settings.guideOptions = static_cast<std::uint16_t>(
-            (pub->settings.guideOptions & ~kGuideOptionAdjust) | (adjust > 0 ? kGuideOptionAdjust : 0));
-    }
-    AdjustLayoutToSetup(&CurrentToolState(), &setup, kind);
-    if ((CurrentPub().settings.guideOptions & kGuideOptionAdjust) != remembered) {
-        CurrentPubChange pub;
-        pub->settings.guideOptions = static_cast<std::uint16_t>(
-            (pub->settings.guideOptions & ~kGuideOptionAdjust) | remembered);
+            (pub->settings.guideOptions & ~kAdjustOnSetup) | remembered);
         lc::IgnoreCode(FSMarkModified(pub->store), "the option is kept in memory either way");
     }
 }
