@@ -3,11 +3,14 @@
 #include "plugins/commands/HandlerFrame.h"
 
 #include "app/framework/Alerts.h"
+#include "foundation/ItemTransform.h"
+#include "foundation/Matrix.h"
 #include "palettes/ControlPaletteApply.h"
 #include "platform/store/Store.h"
 #include "store/PageRecords.h"
 #include "store/Segment.h"
 #include "storyeditor/StoryWindow.h"
+#include "tools/ApplyTransform.h"
 #include "tools/RefPointTransform.h"
 #include "tools/RotationDrag.h"
 #include "tools/SelectionMove.h"
@@ -334,7 +337,6 @@ lc::ErrCode CmdTransformSelection(CMDCONTEXT* c)
         return ReportBadArg(2);
     // More than one object turns as the rotating tool turns them, about the reference point
     // of their bounds; one object (a group too) as the control palette turns it.
-    const int point = ProxyPointOf(code);
     const std::int16_t state = CurrentToolState();
     lc::ErrCode err = lc::kNoErr;
     if (snap.count > 1) {
@@ -343,12 +345,24 @@ lc::ErrCode CmdTransformSelection(CMDCONTEXT* c)
         ShortPoint pivot{};
         static_cast<void>(HandlePointOnRect(snap.bounds, code, &pivot));
         err = RotateSelectedSegs(value, pivot);
-    } else if (c->row.id == kCmdRotate) {
-        err = ApplyCpRotation(snap, point, value, state);
-    } else if (c->row.id == kCmdSkew) {
-        err = ApplyCpSkew(snap, value, state);
-    } else if (value != 0) {
-        err = ApplyCpFlip(snap, point, static_cast<std::int16_t>(value), state);
+    } else {
+        // The object's reference point where it stands on the page, kept there while the
+        // rotation, the skew or the mirror changes about it.
+        const SEGXFORM& x = snap.xform;
+        DMATRIX own;
+        BuildSegDMatrix(x, own);
+        ShortPoint at{};
+        static_cast<void>(HandlePointOnRect(x.baseRect, code, &at));
+        if (!XformPointD(at, own))
+            return kErrNoSuchObject;
+        const std::int32_t rotation = c->row.id == kCmdRotate ? value : x.rotation;
+        const std::int32_t skew = c->row.id == kCmdSkew ? value : x.skew;
+        const std::int16_t flip = c->row.id == kCmdFlip ? static_cast<std::int16_t>(value) : 0;
+        SEGMENT next = snap.record;
+        SEGXFORM nx = x;
+        err = RotateSegmentAtRefPoint(&next, &nx, code, at, rotation, skew, flip, false);
+        if (err == lc::kNoErr)
+            err = SetSegmentsTransform(next, nx, false, x, state);
     }
     return err == lc::kNoErr ? lc::kNoErr : kErrNoSuchObject;
 }
