@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -273,6 +274,46 @@ TEST_F(ScriptProgram, LayoutCommandsWorkThePublicationAsTheToolsDo)
     EXPECT_EQ(state[52] | state[53] << 8, 5);
     EXPECT_EQ(state[1266] | state[1267] << 8, 5);   // style 1000 is the fifth style
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(&state[1268])), "ABCDEFGHIJKLMNO");
+}
+
+// A line, a box and an ellipse drawn by the script's command are the same records as the tool
+// draws with the mouse: each is dragged out with its tool (lcdrive), its corners read back in
+// millimetres from the zero point (which a box at 0, 0 shows), and drawn again by script.
+TEST_F(ScriptProgram, ShapeCommandsStoreWhatTheDrawingToolsStore)
+{
+    const auto word = [](const std::vector<unsigned char>& r, std::size_t at) {
+        return static_cast<std::int16_t>(r[at] | r[at + 1] << 8);
+    };
+    Write("ref.lcs", "new 1\nbox 0 0 10 10\nsaveas \"ref.G65\"\n");
+    ASSERT_EQ(Shell("'" + lc::testpaths::Program("lc65k") + "' --script ref.lcs").exitCode, 0);
+    const std::vector<unsigned char> ref = Record("ref.G65", 22, 0);
+    ASSERT_GT(ref.size(), 14u);
+    const int zeroX = word(ref, 6), zeroY = word(ref, 8);
+    struct Case {
+        const char* tool;   // the toolbox button's point
+        const char* command;
+        std::size_t corners;   // where the record keeps the two corners: bounds, or a line's ends
+    };
+    const Case cases[] = {{"40 152", "box", 6}, {"40 173", "oval", 6}, {"40 131", "line", 40}};
+    for (const Case& c : cases) {
+        Write("new.lcs", "new 1\n");
+        Write("save.lcs", "saveas \"tool.G65\"\n");
+        Write("drive.txt", std::string("wait 500\nscript new.lcs\nwait 300\nclick ") + c.tool +
+                               "\ndrag 400 300 600 450\nwait 200\nscript save.lcs\nquit\n");
+        const Outcome drive = Shell("'" + lc::testpaths::Program("lcdrive") + "' drive.txt");
+        ASSERT_EQ(drive.exitCode, 0) << c.command << drive.out << drive.err;
+        const std::vector<unsigned char> tool = Record("tool.G65", 22, 0);
+        ASSERT_EQ(tool.size(), 258u) << c.command;
+        char line[160];
+        const auto mm = [](int v, int zero) { return (v - zero) * 25.4 / 1440; };
+        std::snprintf(line, sizeof line, "%s %.4f %.4f %.4f %.4f", c.command,
+                      mm(word(tool, c.corners), zeroX), mm(word(tool, c.corners + 2), zeroY),
+                      mm(word(tool, c.corners + 4), zeroX), mm(word(tool, c.corners + 6), zeroY));
+        Write("draw.lcs", std::string("new 1\n") + line + "\nsaveas \"script.G65\"\n");
+        const Outcome run = Shell("'" + lc::testpaths::Program("lc65k") + "' --script draw.lcs");
+        ASSERT_EQ(run.exitCode, 0) << line << run.err;
+        EXPECT_EQ(Record("script.G65", 22, 0), tool) << line;
+    }
 }
 
 // Bad arguments stop the script with the code and the argument's number; nothing after runs.
