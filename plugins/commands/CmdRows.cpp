@@ -79,6 +79,7 @@ CmdHandler HandlerOfRow(std::int16_t row)
     case 249: return &CmdNewMaster;
     case 35: return &CmdDragRefPoint;
     case 37: return &CmdSetContentCrop;
+    case 264: return &CmdSetPolygonPoints;
     case 121: return &CmdMoveRefPoint;
     case 132: return &CmdMoveBy;
     case 201:

@@ -7,13 +7,19 @@
 #include "foundation/Matrix.h"
 #include "palettes/ControlPaletteApply.h"
 #include "platform/store/Store.h"
+#include "store/Groups.h"
 #include "store/PageRecords.h"
+#include "store/PointLists.h"
+#include "store/PubContext.h"
 #include "store/Segment.h"
 #include "storyeditor/StoryWindow.h"
 #include "tools/ApplyTransform.h"
+#include "tools/Invalidate.h"
 #include "tools/RefPointTransform.h"
 #include "tools/RotationDrag.h"
 #include "tools/SelectionMove.h"
+#include "tools/TextWrap.h"
+#include "tools/ToolPolygonPoints.h"
 #include "tools/ToolState.h"
 #include "tools/ToolTransform.h"
 #include "tools/ToolTransformCodes.h"
@@ -22,6 +28,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -399,4 +406,79 @@ lc::ErrCode CmdSetContentCrop(CMDCONTEXT* c)
         return marked;
     }
     return kErrNoObjectOfKey;
+}
+
+lc::ErrCode CmdSetPolygonPoints(CMDCONTEXT* c)
+{
+    if (IsStoryEditorActive())
+        return kErrNotInStoryEditor;
+    if (!c->params)
+        return kErrNoParamBlock;
+    std::int16_t n = 0;
+    if (lc::ErrCode err = ShortArg(c, 0, &n); err != lc::kNoErr)
+        return err;
+    if (!IsStateIn(CurrentToolState(), {7, 15, 17, 19}))
+        return kErrNotAvailable;
+    // Every point is read and checked before anything changes; repeats of the point before
+    // are dropped, and what is left must still make a polygon.
+    std::vector<ShortPoint> points;
+    for (std::int16_t i = 0; i < n; ++i) {
+        ShortPoint p{};
+        if (lc::ErrCode err = PagePointArgs(c, static_cast<std::int16_t>(1 + 2 * i), &p); err != lc::kNoErr)
+            return err;
+        if (points.empty() || points.back().h != p.h || points.back().v != p.v)
+            points.push_back(p);
+    }
+    if (points.size() < 3)
+        return ReportBadArg(1);
+    const DocumentState& pub = CurrentPub();
+    const HSTORELIST page = pub.pageObjects;
+    if (page == 0)
+        return kErrNotAvailable;
+    // The first selected object that is not a text block: an untransformed polygon only.
+    const std::int32_t count = static_cast<std::int32_t>(FSGetListElementCount(page));
+    std::int32_t found = -1;
+    SEGMENT before{};
+    for (std::int32_t i = 0; i < count && found < 0; ++i) {
+        SEGMENT s;
+        if (FSReadBytes(page, i, 1, &s) != lc::kNoErr || (s.flags & kSegSelected) == 0 ||
+            (s.flags & kSegDeleted) != 0 || GetSegKind(s) == kSegKindText)
+            continue;
+        found = i;
+        before = s;
+    }
+    if (found < 0 || GetSegKind(before) != kSegKindPolygon ||
+        (before.transformRef != -1 && before.transformRef != 0))
+        return kErrNotAvailable;
+    std::int16_t id = -1;
+    HSTORELIST list = 0;
+    if (lc::ErrCode err = NewPointList(pub.store, 1, &id, &list); err != lc::kNoErr)
+        return err;
+    lc::ErrCode err = FSInsertBytes(list, -2, static_cast<std::uint32_t>(points.size()), 0, points.data());
+    lc::IgnoreCode(CloseListHandle(&list), "the new list is read again by its id");
+    SEGMENT after = before;
+    after.polygon.pointListId = id;
+    after.polygon.outlineSelector |= kPolygonOwnPoints;
+    if (err == lc::kNoErr)
+        err = GetPointListBounds(&after, id, true, 0, &after.bounds, false);
+    std::uint8_t* element = nullptr;
+    if (err == lc::kNoErr)
+        err = FSReadElement(page, found, &element, nullptr);
+    if (err != lc::kNoErr) {
+        lc::IgnoreCode(DeleteListById(pub.store, &id), "the new points go with the failure");
+        return err;
+    }
+    InvalSegment(&before);
+    std::memcpy(element, &after, sizeof after);
+    FSSetListChanged(page);
+    err = FSMarkModified(FSGetListCurrentBlock(page));
+    lc::IgnoreCode(FSReleaseElement(page), "the element was read just now");
+    std::int16_t old = before.polygon.pointListId;
+    lc::IgnoreCode(DeleteListById(pub.store, &old), "the old points are no longer named");
+    InvalSegment(&after);
+    lc::IgnoreCode(RewrapAfterChange(&after, true, true), "the text is rewrapped next time");
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    lc::IgnoreCode(UpdateGroupBounds(&ctx, 1, nullptr), "group bounds follow at the next change");
+    return err;
 }

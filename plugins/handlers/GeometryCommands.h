@@ -11,6 +11,8 @@
 //   skew 1 20
 //   flip 1 1                      1 left-right, 2 top-bottom, 0 nothing
 //   setcontentcrop KEY l t r b    a placed item's visible part, kept inside the item
+//   setpolygonpoints 3 10 10 40 10 25 40   the selected polygon's vertices (x, y pairs from the
+//                                 zero point; a point repeating the one before is dropped)
 //
 // Plug-in reference codes: 0 middle left, 1 centre, 2 middle right, 3 top centre, 4 bottom
 // centre, 5 top left, 6 bottom left, 7 top right, 8 bottom right.
@@ -50,3 +52,4 @@ lc::ErrCode CmdDragRefPoint(CMDCONTEXT* c);
 lc::ErrCode CmdResizeOrScale(CMDCONTEXT* c);
 lc::ErrCode CmdTransformSelection(CMDCONTEXT* c);
 lc::ErrCode CmdSetContentCrop(CMDCONTEXT* c);
+lc::ErrCode CmdSetPolygonPoints(CMDCONTEXT* c);

@@ -241,6 +241,7 @@ TEST_F(ScriptProgram, LayoutCommandsWorkThePublicationAsTheToolsDo)
 {
     const Outcome run = Script("new 4\n"
                                "line 10 10 50 10\nbox 10 20 40 40\noval 50 20 70 40\npolygon 10 50 40 80 0\n"
+                               "setpolygonpoints 4 10 50 40 50 40 50 25 80\n"
                                "selectobject 1 2\nmoveby 720 -360\nscale 8 2000 1000 0 0\nrotate 1 45\n"
                                "selectobject 1 3\nskew 1 20\nflip 1 1\n"
                                "selectobject 0 20 65\nresize 8 60 90 0 0\n"
@@ -265,6 +266,9 @@ TEST_F(ScriptProgram, LayoutCommandsWorkThePublicationAsTheToolsDo)
         ASSERT_GT(rec.size(), 2u) << i;
         EXPECT_EQ(rec[0], kinds[i]) << i;
         EXPECT_EQ(rec[2] & 0x40, 0x40) << i;
+        if (i == 4) {
+            EXPECT_EQ(rec[56] & 1, 1);   // the polygon's own points are its shape
+        }
     }
     EXPECT_NE(ListCounts("grouped.G65", 40).find('2'), std::string::npos) << ListCounts("grouped.G65", 40);
     // Four pages (4 + 2 - 2), numbered from 5, with the prefix cut to 15 bytes and its zero.
@@ -347,6 +351,10 @@ TEST_F(ScriptProgram, LayoutCommandsRefuseBadArgumentsByNumber)
         {"selectobject 1 9", "7229"},
         {"applymaster \"Nobody\" \"\" \"all\" 0 0", "6051"},
         {"newmaster \"\" 0", "7223, argument 1"},
+        {"setpolygonpoints 2 10 10 40 10", "7223, argument 1"},
+        {"setpolygonpoints 3 10 10 40 10 40 10", "7223, argument 1"},   // a repeat is dropped
+        {"setpolygonpoints 3 10 10 40 10 9000 10", "7223, argument 6"},
+        {"setpolygonpoints 3 10 10 40 10 25 40", "7215"},              // a box is no polygon
     };
     for (const Case& c : cases) {
         const Outcome run = Script(std::string("new 4\nbox 10 10 40 30\n") + c.line + "\nsaveas \"after.G65\"\n");
