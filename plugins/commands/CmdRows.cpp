@@ -70,6 +70,7 @@ CmdHandler HandlerOfRow(std::int16_t row)
     case 96: return &CmdInsertPages;
     case 139: return &CmdGoToPage;
     case 196: return &CmdRemovePages;
+    case 280: return &CmdSetViewSize;
     case 140: return &CmdSetMargins;
     case 141: return &CmdSetPageNumbering;
     case 142: return &CmdSetPageSides;

@@ -2,6 +2,7 @@
 
 #include "plugins/commands/HandlerFrame.h"
 
+#include "platform/store/Store.h"
 #include "store/PageRecords.h"
 #include "store/PageSwitching.h"
 #include "storyeditor/StoryWindow.h"
@@ -9,6 +10,7 @@
 #include "tools/ToolState.h"
 #include "tools/Undo.h"
 #include "view/PageManagement.h"
+#include "view/ViewSize.h"
 
 namespace {
 
@@ -126,4 +128,41 @@ lc::ErrCode CmdRemovePages(CMDCONTEXT* c)
     lc::IgnoreCode(ClearSelection(&CurrentToolState(), -1), "nothing selected stays so");
     const RemovePagesCommand command{first, static_cast<std::int16_t>(last - first + 1)};
     return DoRemovePages(&command, kCommandRemovePages);
+}
+
+lc::ErrCode CmdSetViewSize(CMDCONTEXT* c)
+{
+    if (IsStoryEditorActive())
+        return kErrNotInStoryEditor;
+    if (!c->params)
+        return kErrNoParamBlock;
+    if (CurrentToolState() < kToolTextIdle)
+        return kErrNotAvailable;
+    std::int16_t view = 0, option = 0;
+    if (lc::ErrCode err = ShortArg(c, 0, &view); err != lc::kNoErr)
+        return err;
+    if (c->params->CountParms() > 1) {
+        if (lc::ErrCode err = ShortArg(c, 1, &option); err != lc::kNoErr)
+            return err;
+    }
+    struct Named {
+        std::int16_t view;
+        std::uint16_t command;
+    };
+    static constexpr Named kNamed[] = {
+        {25, kCmdView25}, {50, kCmdView50}, {75, kCmdView75}, {100, kCmdViewActualSize},
+        {200, kCmdView200}, {400, kCmdView400}, {-4, kCmdViewPasteboard}, {-3, kCmdViewFitWindow},
+    };
+    for (const Named& n : kNamed)
+        if (n.view == view) {
+            const bool allPages = option != 0 && option != -1 && option != -2;
+            return ApplyViewCommand(n.command, allPages ? kViewCmdAllPages : 0);
+        }
+    if (lc::ErrCode err = CheckShortRange(view, 25, 800, 1); err != lc::kNoErr)
+        return err;
+    lc::IgnoreCode(FSMarkModified(CurrentPub().store), "the view is kept in memory either way");
+    UpdateSelectionCenter();
+    // A custom size: the reduction in 1/256 of actual size.
+    SetViewSize(kViewCustom, static_cast<std::int16_t>(25600 / view), 0);
+    return lc::kNoErr;
 }

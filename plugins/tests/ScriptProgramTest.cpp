@@ -351,6 +351,8 @@ TEST_F(ScriptProgram, LayoutCommandsRefuseBadArgumentsByNumber)
         {"selectobject 1 9", "7229"},
         {"applymaster \"Nobody\" \"\" \"all\" 0 0", "6051"},
         {"newmaster \"\" 0", "7223, argument 1"},
+        {"setviewsize 801", "7223, argument 1"},
+        {"setviewsize 24", "7223, argument 1"},
         {"setpolygonpoints 2 10 10 40 10", "7223, argument 1"},
         {"setpolygonpoints 3 10 10 40 10 40 10", "7223, argument 1"},   // a repeat is dropped
         {"setpolygonpoints 3 10 10 40 10 9000 10", "7223, argument 6"},
@@ -411,6 +413,22 @@ TEST_F(ScriptProgram, MastersAreMadeAppliedAndDeletedByName)
     EXPECT_EQ(masters("all.G65"), "M M M M");
     EXPECT_EQ(masters("none.G65"), "none none none none");
     EXPECT_NE(ListCounts("all.G65", 47), ListCounts("none.G65", 47));
+}
+
+// A custom view size is kept in the page record as its reduction in 1/256 of actual size
+// (150 % as 170); 100 % is the actual size command's kind.
+TEST_F(ScriptProgram, ViewSizesAreKeptInThePageRecord)
+{
+    const Outcome run = Script("new 2\nsetviewsize 150\nsaveas \"custom.G65\"\n"
+                               "setviewsize 100\nsaveas \"actual.G65\"\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::vector<unsigned char> custom = Record("custom.G65", 2, 0);
+    const std::vector<unsigned char> actual = Record("actual.G65", 2, 0);
+    ASSERT_GT(custom.size(), 8u);
+    ASSERT_GT(actual.size(), 8u);
+    EXPECT_EQ(custom[4], 8);     // custom
+    EXPECT_EQ(custom[6], 170);   // 25600 / 150
+    EXPECT_EQ(actual[4], 2);     // actual size
 }
 
 // A page holds 120 ruler guides: the next one is refused, not dropped as if added.
