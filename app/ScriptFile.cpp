@@ -3,7 +3,10 @@
 #include "app/Application.h"
 #include "app/Help.h"
 #include "app/MainWindow.h"
+#include "app/RepeatPaste.h"
+#include "plugins/handlers/EditCommands.h"
 #include "plugins/handlers/FileCommands.h"
+#include "platform/plugmgr/XvtMgr.h"
 #include "view/AppPalette.h"
 
 #include <cstring>
@@ -54,6 +57,10 @@ lc::ErrCode RunScriptFileNow(const char* path, std::FILE* out, std::FILE* err, S
     if (code != lc::kNoErr) {
         if (r.failedLine == 0)
             std::fprintf(err, "cannot read %s\n", path ? path : "");
+        else if (const std::int16_t argument = LCXvtMgr_lastErrArgument();
+                 LCXvtMgr_lastErr() == r.code && argument > 0)
+            // A refused argument is named by its number.
+            std::fprintf(err, "line %d: %d, argument %d\n", r.failedLine, static_cast<int>(r.code), argument);
         else
             std::fprintf(err, "line %d: %d\n", r.failedLine, static_cast<int>(r.code));
         std::fflush(err);
@@ -82,4 +89,13 @@ void InstallScriptHooks()
     };
     h.closeHelp = [] { static_cast<void>(CloseHelp(g_mainWindowHandle)); };
     h.rebuildAppPalette = [] { RebuildAppPalette(g_mainWindowHandle); };
+    EditCommandHooks& edit = EditCommandHooksNow();
+    edit.pasteMultiple = [](std::int16_t count, std::int32_t horizontal, std::int32_t vertical) {
+        const RepeatPasteValues values{count, 0, horizontal, vertical};
+        return RepeatPasteCommand(0, &values);
+    };
+    edit.setPasteOffsets = [](std::int32_t horizontal, std::int32_t vertical) {
+        LastRepeatPasteValues().horizontal = horizontal;
+        LastRepeatPasteValues().vertical = vertical;
+    };
 }

@@ -55,7 +55,10 @@ bool GetControlPaletteSnapshot(CpSnapshot* out)
     if (page == 0)
         return false;
     const std::int32_t n = static_cast<std::int32_t>(FSGetListElementCount(page));
-    ShortRect all{32767, 32767, -32767, -32767};
+    // Set field by field: the four-value constructor would order the pairs.
+    ShortRect all;
+    all.left = all.top = 32767;
+    all.right = all.bottom = -32767;
     for (std::int32_t i = 0; i < n; ++i) {
         SEGMENT s;
         if (FSReadBytes(page, i, 1, &s) != lc::kNoErr || !Counts(s))

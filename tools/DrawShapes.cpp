@@ -125,6 +125,39 @@ std::uint16_t LineHandleCode(const SEGMENT& line, std::uint16_t part)
     return left ? 0 : 4;
 }
 
+lc::ErrCode StoreDrawnShape(SEGMENT* rec, bool frame)
+{
+    if (!rec)
+        return lc::Fail(lc::kErrRefused);
+    const std::uint8_t kind = GetSegKind(*rec);
+    const DEFAULTSREC& d = CurrentPub().settings;
+    const HSTORE store = CurrentPub().store;
+    if (kind == kSegKindPolygon) {
+        // A regular polygon gets its points for the final rectangle.
+        if (lc::ErrCode err = RegeneratePolygonPoints(store, rec, rec->bounds, false); err != lc::kNoErr)
+            return err;
+    }
+    if (rec->wrapMode == 2)
+        lc::IgnoreCode(ClampWrapBoundaryToPasteboard(rec, store), "standoffs stay as drawn");
+    if (frame && kind != kSegKindLine)
+        lc::IgnoreCode(MakeEmptyFrame(rec, &d), "a shape of a frame kind");
+    if (lc::ErrCode err = AddNewSegment(rec); err != lc::kNoErr) {
+        if (kind == kSegKindPolygon) {
+            std::int16_t id = rec->polygon.pointListId;
+            lc::IgnoreCode(DeleteListById(store, &id), "the new polygon's points go with it");
+        }
+        return err;
+    }
+    // The store leaves a box or ellipse it appends to be drawn by its caller.
+    InvalSegment(rec);
+    if (rec->wrapMode != 1) {
+        if (SpaceBarUp() != 0)
+            ClearWrapMarks();
+        lc::IgnoreCode(RewrapAfterChange(rec, false, false), "the text is rewrapped next time");
+    }
+    return lc::kNoErr;
+}
+
 lc::ErrCode DrawNewShape(LayoutEvent* event, std::int16_t* state, bool updatePalette)
 {
     if (!event || !state)
@@ -161,31 +194,9 @@ lc::ErrCode DrawNewShape(LayoutEvent* event, std::int16_t* state, bool updatePal
     }
     ShapeTrack track = BeginShapeTrack(&rec, press, press, mode);
     TrackShapeDrag(&track);
-    const HSTORE store = CurrentPub().store;
-    if (kind == kSegKindPolygon) {
-        // A regular polygon gets its points for the final rectangle.
-        if (lc::ErrCode err = RegeneratePolygonPoints(store, &rec, rec.bounds, false); err != lc::kNoErr)
-            return err;
-    }
-    if (rec.wrapMode == 2)
-        lc::IgnoreCode(ClampWrapBoundaryToPasteboard(&rec, store), "standoffs stay as drawn");
     const bool frameTool = kind != kSegKindLine && g_frameToolQuery && g_frameToolQuery();
-    if (frameTool)
-        lc::IgnoreCode(MakeEmptyFrame(&rec, &d), "a shape of a frame kind");
-    if (lc::ErrCode err = AddNewSegment(&rec); err != lc::kNoErr) {
-        if (kind == kSegKindPolygon) {
-            std::int16_t id = rec.polygon.pointListId;
-            lc::IgnoreCode(DeleteListById(store, &id), "the new polygon's points go with it");
-        }
+    if (lc::ErrCode err = StoreDrawnShape(&rec, frameTool); err != lc::kNoErr)
         return err;
-    }
-    // The store leaves a box or ellipse it appends to be drawn by its caller.
-    InvalSegment(&rec);
-    if (rec.wrapMode != 1) {
-        if (SpaceBarUp() != 0)
-            ClearWrapMarks();
-        lc::IgnoreCode(RewrapAfterChange(&rec, false, false), "the text is rewrapped next time");
-    }
     *state = static_cast<std::int16_t>(ToolIdle(*state) + 1);
     return lc::kNoErr;
 }

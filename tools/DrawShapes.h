@@ -39,5 +39,11 @@ void NewShapeRecord(std::uint8_t kind, bool cornered, const DEFAULTSREC& d, Shor
 [[nodiscard]] lc::ErrCode DrawNewShape(LayoutEvent* event, std::int16_t* state,
                                        bool updatePalette);
 
+// The end of a drawing: the shape in *rec (bounds, or a line's end points, as the drag left
+// them) stored as the new selected object of the current page, a polygon with its points, an
+// empty frame with `frame` (not a line), its wrap standoffs kept on the pasteboard, and the
+// text it wraps rewrapped. The store's code, nothing added, when it cannot be stored.
+[[nodiscard]] lc::ErrCode StoreDrawnShape(SEGMENT* rec, bool frame);
+
 // The query of the frame tool buttons (toolbox buttons 8, 10, 12).
 void SetFrameToolQuery(bool (*query)());

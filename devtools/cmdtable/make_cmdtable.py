@@ -122,11 +122,27 @@ NAMES = {
     216: "saveas", 302: "additions", 303: "additionsfolders", 462: "recorder", 61: "definecolor", 206: "setvalue",
 }
 
+# The layout commands: drawing, geometry, selection and guides, pages, setup and masters.
+NAMES.update({
+    11: "line", 105: "box", 138: "oval", 157: "polygon", 192: "flip", 205: "skew", 233: "rotate",
+    201: "resize", 202: "scale", 82: "addvguide", 84: "addhguide", 44: "removevguide",
+    47: "removehguide", 123: "pastemultiple", 124: "setpasteoffsets",
+})
+
 # Parameter letters (see plugins/commands/ScriptParse.h).
 LETTERS = {
     0: "SN", 10: "NCS:", 26: "S", 60: "SN", 90: "SNNNNNCSS:", 128: "N", 136: "SN", 204: "N",
     214: "SN", 216: "SNNN", 206: "L", 61: "SNNNNN",
 }
+
+LETTERS.update({
+    11: "XYXY", 105: "XYXY", 138: "XYXY", 157: "XYXYN", 124: "LL", 123: "NLL",
+    121: "NXY", 132: "LL", 35: "NXY", 201: "NXYNN", 202: "NNNNN", 192: "NN", 205: "NT", 233: "NT",
+    37: "LLLLL", 219: "NLL", 221: "NLL", 222: "L", 223: "L", 278: "NLL", 279: "L", 57: "XYXY",
+    58: "XYXY", 82: "X", 84: "Y", 44: "X", 47: "Y", 284: "XY", 139: "NS", 96: "NNSS", 196: "NN",
+    143: "LLN", 140: "LLLLN", 142: "NN", 141: "NNNNS",
+    52: "S", 125: "SSSNNN", 249: "SN", 264: "CXY:", 280: "NN",
+})
 
 # Command ids the handlers test, by row.
 FIXED_IDS = {
@@ -139,6 +155,8 @@ FIXED_IDS = {
     201: 906, 202: 907, 192: 928, 205: 929, 233: 934,            # resize, scale, transforms
     45: 1207, 175: 1625, 176: 1626,                              # private data
     437: 3530, 438: 3531, 439: 3532,
+    82: 1003, 44: 1005,                                          # vertical guides
+    128: 222,                                                    # new: the sample Addition's
 }
 # Ids the handlers test whose rows are not settled yet: no other row takes them.
 RESERVED = {412, 415, 425, 451, 453, 454, 455, 1003, 1005, 1215, 1100, 1695, 1173, 1175, 1176,

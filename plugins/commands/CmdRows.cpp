@@ -2,7 +2,14 @@
 
 #include "plugins/handlers/AdditionCommands.h"
 #include "plugins/handlers/CompatCommands.h"
+#include "plugins/handlers/DrawCommands.h"
+#include "plugins/handlers/EditCommands.h"
 #include "plugins/handlers/FileCommands.h"
+#include "plugins/handlers/GeometryCommands.h"
+#include "plugins/handlers/MasterCommands.h"
+#include "plugins/handlers/PageCommands.h"
+#include "plugins/handlers/SelectionCommands.h"
+#include "plugins/handlers/SetupCommands.h"
 #include "plugins/recorder/Recorder.h"
 
 CmdHandler HandlerOfRow(std::int16_t row)
@@ -31,6 +38,56 @@ CmdHandler HandlerOfRow(std::int16_t row)
     case 302: return &QueryAdditionsList;
     case 303: return &QueryAdditionsFolders;
     case 462: return &QueryRecorder;
+    case 11:
+    case 105:
+    case 138:
+    case 157: return &CmdDrawShape;
+    case 81: return &CmdGroup;
+    case 276: return &CmdUngroup;
+    case 25: return &CmdClear;
+    case 32: return &CmdCopy;
+    case 38: return &CmdCut;
+    case 123: return &CmdPasteMultiple;
+    case 124: return &CmdSetPasteOffsets;
+    case 149: return &CmdPaste;
+    case 220: return &CmdSelectAll;
+    case 44:
+    case 47: return &CmdRemoveGuide;
+    case 46: return &CmdClearGuides;
+    case 48: return &CmdSelectPointerTool;
+    case 57:
+    case 58: return &CmdSelectInRect;
+    case 82:
+    case 84: return &CmdAddGuide;
+    case 219:
+    case 221:
+    case 222:
+    case 223:
+    case 278:
+    case 279: return &CmdSelectObject;
+    case 284: return &CmdSetZeroPoint;
+    case 285: return &CmdResetZeroPoint;
+    case 96: return &CmdInsertPages;
+    case 139: return &CmdGoToPage;
+    case 196: return &CmdRemovePages;
+    case 280: return &CmdSetViewSize;
+    case 140: return &CmdSetMargins;
+    case 141: return &CmdSetPageNumbering;
+    case 142: return &CmdSetPageSides;
+    case 143: return &CmdSetPageSize;
+    case 52: return &CmdDeleteMaster;
+    case 125: return &CmdApplyMaster;
+    case 249: return &CmdNewMaster;
+    case 35: return &CmdDragRefPoint;
+    case 37: return &CmdSetContentCrop;
+    case 264: return &CmdSetPolygonPoints;
+    case 121: return &CmdMoveRefPoint;
+    case 132: return &CmdMoveBy;
+    case 201:
+    case 202: return &CmdResizeOrScale;
+    case 192:
+    case 205:
+    case 233: return &CmdTransformSelection;
     // The rows of the other handler families follow as those features of the program are built.
     default: return nullptr;
     }

@@ -2,6 +2,8 @@
 
 #include "app/framework/Alerts.h"
 #include "platform/plugmgr/XvtMgr.h"
+#include "store/PageRecords.h"
+#include "view/Rulers.h"
 
 lc::ErrCode ReportBadArg(std::int16_t argument)
 {
@@ -77,4 +79,58 @@ lc::ErrCode ShortArg(const CMDCONTEXT* c, std::int16_t index, std::int16_t* out)
     if (!c || !c->params)
         return kErrNoParamBlock;
     return c->params->GetParm(index, kXShort, out, sizeof *out);
+}
+
+lc::ErrCode LongArg(const CMDCONTEXT* c, std::int16_t index, std::int32_t* out)
+{
+    if (!c || !c->params)
+        return kErrNoParamBlock;
+    return c->params->GetParm(index, kXLong, out, sizeof *out);
+}
+
+ShortPoint ScriptZeroPoint()
+{
+    const RulerState rulers = GetRulerState();
+    if (rulers.zeroPlaced != 0 || CurrentPub().store == 0)
+        return ShortPoint(static_cast<std::int16_t>(rulers.zeroX), static_cast<std::int16_t>(rulers.zeroY));
+    return ZeroPointHome();
+}
+
+namespace {
+
+lc::ErrCode OnPasteboard(std::int32_t value, std::int32_t zero, std::int32_t low, std::int32_t high,
+                         std::int16_t argument, std::int16_t* out)
+{
+    // Sums in 64 bits: a long of a script may be anything.
+    const std::int64_t page = static_cast<std::int64_t>(value) + zero;
+    if (page < low || page > high)
+        return ReportBadArg(argument);
+    *out = static_cast<std::int16_t>(page);
+    return lc::kNoErr;
+}
+
+}  // namespace
+
+lc::ErrCode CheckPasteboardX(std::int32_t x, std::int16_t argument, std::int16_t* out)
+{
+    const ShortRect b = CurrentPub().settings.pasteboardLimit;
+    return OnPasteboard(x, ScriptZeroPoint().h, b.left, b.right, argument, out);
+}
+
+lc::ErrCode CheckPasteboardY(std::int32_t y, std::int16_t argument, std::int16_t* out)
+{
+    const ShortRect b = CurrentPub().settings.pasteboardLimit;
+    return OnPasteboard(y, ScriptZeroPoint().v, b.top, b.bottom, argument, out);
+}
+
+lc::ErrCode PagePointArgs(const CMDCONTEXT* c, std::int16_t first, ShortPoint* out)
+{
+    std::int32_t x = 0, y = 0;
+    if (lc::ErrCode err = LongArg(c, first, &x); err != lc::kNoErr)
+        return err;
+    if (lc::ErrCode err = LongArg(c, static_cast<std::int16_t>(first + 1), &y); err != lc::kNoErr)
+        return err;
+    if (lc::ErrCode err = CheckPasteboardX(x, static_cast<std::int16_t>(first + 1), &out->h); err != lc::kNoErr)
+        return err;
+    return CheckPasteboardY(y, static_cast<std::int16_t>(first + 2), &out->v);
 }

@@ -13,6 +13,7 @@
 //   }
 #pragma once
 
+#include "foundation/Geometry.h"
 #include "platform/base/ErrCode.h"
 #include "platform/plugmgr/PlugInterfaces.h"
 
@@ -36,6 +37,9 @@ inline constexpr lc::ErrCode kErrScriptArgument = 7227;
 inline constexpr lc::ErrCode kErrNotInVersion = 7228;
 inline constexpr lc::ErrCode kErrNeedsStoryEditor = 7230;
 inline constexpr lc::ErrCode kErrNotInStoryEditor = 7231;
+inline constexpr lc::ErrCode kErrLayerNotEditable = 7258;
+inline constexpr lc::ErrCode kErrNoObjectOfKey = 7261;
+inline constexpr lc::ErrCode kErrNoSuchPosition = 7229;
 
 // The alerts' context message of a refused argument or command.
 inline constexpr std::int16_t kMsgScriptCommand = 9008;
@@ -64,3 +68,16 @@ void ScriptTextSize(std::int16_t* code, std::int16_t* percent);
 [[nodiscard]] const char* StringArg(const CMDCONTEXT* c, std::int16_t index);
 // The argument at `index` as a short: the block's code when it cannot be read.
 [[nodiscard]] lc::ErrCode ShortArg(const CMDCONTEXT* c, std::int16_t index, std::int16_t* out);
+// The argument at `index` as a long: the block's code when it cannot be read.
+[[nodiscard]] lc::ErrCode LongArg(const CMDCONTEXT* c, std::int16_t index, std::int32_t* out);
+
+// The ruler zero point of the current publication in page units; before its rulers first
+// paint, where they will place it.
+[[nodiscard]] ShortPoint ScriptZeroPoint();
+// A ruler coordinate of a script (twips from the zero point) as a page coordinate: 0 with *out
+// when it lies within the pasteboard, else ReportBadArg(argument).
+[[nodiscard]] lc::ErrCode CheckPasteboardX(std::int32_t x, std::int16_t argument, std::int16_t* out);
+[[nodiscard]] lc::ErrCode CheckPasteboardY(std::int32_t y, std::int16_t argument, std::int16_t* out);
+// Arguments `first` and first + 1 (longs) as a page point through CheckPasteboardX and
+// CheckPasteboardY, reporting them as arguments first + 1 and first + 2.
+[[nodiscard]] lc::ErrCode PagePointArgs(const CMDCONTEXT* c, std::int16_t first, ShortPoint* out);

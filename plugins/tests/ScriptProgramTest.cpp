@@ -8,10 +8,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -69,6 +72,39 @@ protected:
         return Shell("'" + lc::testpaths::Program("lc65k") + "' --script s.lcs");
     }
 
+    // lcstore's answer for `file`: the record count of the lists of `type` (one line each).
+    std::string ListCounts(const std::string& file, int type) const
+    {
+        return Shell("'" + lc::testpaths::Program("lcstore") + "' lists " + file +
+                     " | awk 'NR > 2 && $2 == " + std::to_string(type) + " { print $4 }'")
+            .out;
+    }
+    // The page objects lcstore check counts in the last save.
+    std::string PageObjects(const std::string& file) const
+    {
+        return Shell("'" + lc::testpaths::Program("lcstore") + "' check " + file +
+                     " | sed -n 's/^last real save: page objects: \\([0-9]*\\) object.*/\\1/p'")
+            .out;
+    }
+    // The bytes of one record as lcstore dumps them.
+    std::vector<unsigned char> Record(const std::string& file, int list, int index) const
+    {
+        const Outcome dump = Shell("'" + lc::testpaths::Program("lcstore") + "' dump " + file + " " +
+                                   std::to_string(list) + " " + std::to_string(index));
+        std::vector<unsigned char> bytes;
+        std::istringstream lines(dump.out);
+        std::string line;
+        std::getline(lines, line);   // the heading
+        while (std::getline(lines, line)) {
+            std::istringstream words(line.substr(0, std::min<std::size_t>(line.size(), 54)));
+            std::string word;
+            words >> word;   // the offset
+            while (words >> word)
+                bytes.push_back(static_cast<unsigned char>(std::stoi(word, nullptr, 16)));
+        }
+        return bytes;
+    }
+
     fs::path m_root;
 };
 
@@ -108,13 +144,13 @@ TEST_F(ScriptProgram, ScriptsRunTheSampleAdditionThroughItsInterfaces)
                                "saveas \"two.G65\"\n"
                                "invokeaddition \"LCSample\" 2\n");
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.err, "line 5: 7223\n");
+    EXPECT_EQ(run.err, "line 5: 7223, argument 2\n");
     for (const auto& [file, pages] : {std::pair{"one.G65", "3"}, std::pair{"two.G65", "4"}}) {
         const Outcome lists = Shell("'" + lc::testpaths::Program("lcstore") + "' lists " + file +
                                     " | awk 'NR > 2 && $2 == 5 { print $4 }'");
         EXPECT_EQ(lists.out, std::string(pages) + "\n") << file << lists.err;
     }
-    EXPECT_EQ(Script("invokeaddition \"Nobody\"\n").err, "line 1: 7223\n");
+    EXPECT_EQ(Script("invokeaddition \"Nobody\"\n").err, "line 1: 7223, argument 1\n");
     // The Additions loaded, and the folders searched: beside bin/, then the user's data folder.
     const Outcome query = Script("additions?\nadditionsfolders?\n");
     EXPECT_EQ(query.exitCode, 0) << query.err;
@@ -183,6 +219,229 @@ TEST_F(ScriptProgram, LcdriveRunsAScriptLine)
     const Outcome bad = Shell("'" + lc::testpaths::Program("lcdrive") + "' drive.txt");
     EXPECT_NE(bad.exitCode, 0);
     EXPECT_NE(bad.err.find("line 1: 7209"), std::string::npos) << bad.err;
+}
+
+// Shapes drawn by script lines become page objects (record type 25) of the page's list; a
+// corner off the pasteboard is refused by its argument's number before anything is drawn.
+TEST_F(ScriptProgram, BoxLinesMakePageObjects)
+{
+    const Outcome run = Script("new 2\nbox 10 10 40 30\nbox 50 50 60 60\nsaveas \"two.G65\"\n"
+                               "box 1 1 9000 2\nsaveas \"after.G65\"\n");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "line 5: 7223, argument 3\n");
+    EXPECT_FALSE(fs::exists(m_root / "after.G65"));
+    EXPECT_NE(ListCounts("two.G65", 25).find("\n2\n"), std::string::npos) << ListCounts("two.G65", 25);
+    EXPECT_EQ(PageObjects("two.G65"), "2\n");
+}
+
+// One script through the layout commands: it draws, picks, moves, scales, turns, skews,
+// flips, groups and ungroups, sets guides and the zero point, turns pages, inserts and removes
+// them and changes the setup; the publication it saves passes the store check.
+TEST_F(ScriptProgram, LayoutCommandsWorkThePublicationAsTheToolsDo)
+{
+    const Outcome run = Script("new 4\n"
+                               "line 10 10 50 10\nbox 10 20 40 40\noval 50 20 70 40\npolygon 10 50 40 80 0\n"
+                               "setpolygonpoints 4 10 50 40 50 40 50 25 80\n"
+                               "selectobject 1 2\nmoveby 720 -360\nscale 8 2000 1000 0 0\nrotate 1 45\n"
+                               "selectobject 1 3\nskew 1 20\nflip 1 1\n"
+                               "selectobject 0 20 65\nresize 8 60 90 0 0\n"
+                               "selectinrect -100 -100 400 400\ngroup\nsaveas \"grouped.G65\"\n"
+                               "selectobject 1 1\nungroup\n"
+                               "addvguide 30\naddhguide 30\nremovehguide 30\nsetzeropoint 5 5\n"
+                               "gotopage 3\ninsertpages 2 1\nremovepages 2 3\n"
+                               "setpagesize 12240 15840 0\nsetmargins 1080 1080 720 720 0\n"
+                               "setpagesides 1 1\nsetpagenumbering 5 -2 0 1000 \"ABCDEFGHIJKLMNOPQRST\"\n"
+                               "saveas \"all.G65\"\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    for (const char* file : {"grouped.G65", "all.G65"}) {
+        const Outcome check = Shell("'" + lc::testpaths::Program("lcstore") + "' check " + file);
+        EXPECT_EQ(check.exitCode, 0) << file << check.out << check.err;
+    }
+    // The grouped page (list 22): the group's records around its four members, in the order
+    // drawn, each a member (second flag word 0x40); the box and the oval keep a transform.
+    EXPECT_NE(ListCounts("grouped.G65", 25).find("\n6\n"), std::string::npos);
+    const int kinds[6] = {14, 3, 4, 5, 12, 14};
+    for (int i = 0; i < 6; ++i) {
+        const std::vector<unsigned char> rec = Record("grouped.G65", 22, i);
+        ASSERT_GT(rec.size(), 2u) << i;
+        EXPECT_EQ(rec[0], kinds[i]) << i;
+        EXPECT_EQ(rec[2] & 0x40, 0x40) << i;
+        if (i == 4) {
+            EXPECT_EQ(rec[56] & 1, 1);   // the polygon's own points are its shape
+        }
+    }
+    EXPECT_NE(ListCounts("grouped.G65", 40).find('2'), std::string::npos) << ListCounts("grouped.G65", 40);
+    // Four pages (4 + 2 - 2), numbered from 5, with the prefix cut to 15 bytes and its zero.
+    EXPECT_EQ(ListCounts("all.G65", 5), "4\n");
+    const std::vector<unsigned char> state = Record("all.G65", 1, 0);
+    ASSERT_GT(state.size(), 1284u);
+    EXPECT_EQ(state[52] | state[53] << 8, 5);
+    EXPECT_EQ(state[1266] | state[1267] << 8, 5);   // style 1000 is the fifth style
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&state[1268])), "ABCDEFGHIJKLMNO");
+}
+
+// A line, a box and an ellipse drawn by the script's command are the same records as the tool
+// draws with the mouse: each is dragged out with its tool (lcdrive), its corners read back in
+// millimetres from the zero point (which a box at 0, 0 shows), and drawn again by script.
+TEST_F(ScriptProgram, ShapeCommandsStoreWhatTheDrawingToolsStore)
+{
+    const auto word = [](const std::vector<unsigned char>& r, std::size_t at) {
+        return static_cast<std::int16_t>(r[at] | r[at + 1] << 8);
+    };
+    Write("ref.lcs", "new 1\nbox 0 0 10 10\nsaveas \"ref.G65\"\n");
+    ASSERT_EQ(Shell("'" + lc::testpaths::Program("lc65k") + "' --script ref.lcs").exitCode, 0);
+    const std::vector<unsigned char> ref = Record("ref.G65", 22, 0);
+    ASSERT_GT(ref.size(), 14u);
+    const int zeroX = word(ref, 6), zeroY = word(ref, 8);
+    struct Case {
+        const char* tool;   // the toolbox button's point
+        const char* command;
+        std::size_t corners;   // where the record keeps the two corners: bounds, or a line's ends
+    };
+    const Case cases[] = {{"40 152", "box", 6}, {"40 173", "oval", 6}, {"40 131", "line", 40}};
+    for (const Case& c : cases) {
+        Write("new.lcs", "new 1\n");
+        Write("save.lcs", "saveas \"tool.G65\"\n");
+        Write("drive.txt", std::string("wait 500\nscript new.lcs\nwait 300\nclick ") + c.tool +
+                               "\ndrag 400 300 600 450\nwait 200\nscript save.lcs\nquit\n");
+        const Outcome drive = Shell("'" + lc::testpaths::Program("lcdrive") + "' drive.txt");
+        ASSERT_EQ(drive.exitCode, 0) << c.command << drive.out << drive.err;
+        const std::vector<unsigned char> tool = Record("tool.G65", 22, 0);
+        ASSERT_EQ(tool.size(), 258u) << c.command;
+        char line[160];
+        const auto mm = [](int v, int zero) { return (v - zero) * 25.4 / 1440; };
+        std::snprintf(line, sizeof line, "%s %.4f %.4f %.4f %.4f", c.command,
+                      mm(word(tool, c.corners), zeroX), mm(word(tool, c.corners + 2), zeroY),
+                      mm(word(tool, c.corners + 4), zeroX), mm(word(tool, c.corners + 6), zeroY));
+        Write("draw.lcs", std::string("new 1\n") + line + "\nsaveas \"script.G65\"\n");
+        const Outcome run = Shell("'" + lc::testpaths::Program("lc65k") + "' --script draw.lcs");
+        ASSERT_EQ(run.exitCode, 0) << line << run.err;
+        EXPECT_EQ(Record("script.G65", 22, 0), tool) << line;
+    }
+}
+
+// Bad arguments stop the script with the code and the argument's number; nothing after runs.
+TEST_F(ScriptProgram, LayoutCommandsRefuseBadArgumentsByNumber)
+{
+    struct Case {
+        const char* line;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"box 10 10 40", "7223, argument 4"},               // a missing corner reads -1
+        {"oval 10 9000 40 30", "7223, argument 2"},
+        {"rotate 1 360.001", "7223, argument 2"},
+        {"skew 1 85.001", "7223, argument 2"},
+        {"rotate 9 45", "7223, argument 1"},
+        {"dragrefpoint 1 20 20", "7223, argument 1"},       // no drag moves the centre
+        {"moveby 100000 0", "7209"},
+        {"gotopage 0", "7223, argument 1"},
+        {"gotopage 5", "7223, argument 1"},
+        {"insertpages 996 1", "7223, argument 1"},
+        {"removepages 3 5", "7223, argument 2"},            // past the last page
+        {"removepages 0 1", "7223, argument 1"},
+        {"setpagesize 239 720", "7223, argument 1"},
+        {"setpagesize 240 719", "7223, argument 2"},
+        {"setpagesides 0 1", "7223, argument 2"},
+        {"setpagenumbering 9500 501 0 0 \"\"", "7223, argument 2"},
+        {"setpagenumbering 1 -2 0 -1 \"\"", "7223, argument 4"},
+        {"setpagenumbering 1 -2 3 0 \"\"", "7223, argument 3"},
+        {"setpasteoffsets 65536 0", "7209"},
+        {"removevguide 99", "7223, argument 1"},
+        {"selectobject 1 9", "7229"},
+        {"applymaster \"Nobody\" \"\" \"all\" 0 0", "6051"},
+        {"newmaster \"\" 0", "7223, argument 1"},
+        {"setviewsize 801", "7223, argument 1"},
+        {"setviewsize 24", "7223, argument 1"},
+        {"setpolygonpoints 2 10 10 40 10", "7223, argument 1"},
+        {"setpolygonpoints 3 10 10 40 10 40 10", "7223, argument 1"},   // a repeat is dropped
+        {"setpolygonpoints 3 10 10 40 10 9000 10", "7223, argument 6"},
+        {"setpolygonpoints 3 10 10 40 10 25 40", "7215"},              // a box is no polygon
+    };
+    for (const Case& c : cases) {
+        const Outcome run = Script(std::string("new 4\nbox 10 10 40 30\n") + c.line + "\nsaveas \"after.G65\"\n");
+        EXPECT_EQ(run.exitCode, 1) << c.line;
+        EXPECT_EQ(run.err, std::string("line 3: ") + c.said + "\n") << c.line;
+        EXPECT_FALSE(fs::exists(m_root / "after.G65")) << c.line;
+    }
+    // Their limits themselves pass.
+    const Outcome edges = Script("new 4\nbox 10 10 40 30\nrotate 1 360\nskew 1 85\nmoveby -100 50\n"
+                                 "setpagesize 240 720\nsetpagenumbering 9500 500 0 0 \"\"\n"
+                                 "setpasteoffsets 65535 -65535\nsaveas \"edges.G65\"\n");
+    EXPECT_EQ(edges.exitCode, 0) << edges.err;
+    EXPECT_EQ(ListCounts("edges.G65", 5), "500\n");
+}
+
+// Cut, copy and paste through the clipboard: the cut object comes back with a paste, and a
+// multiple paste of 3 makes three copies.
+TEST_F(ScriptProgram, ClipboardCommandsMoveTheSelectionThroughTheClipboard)
+{
+    const Outcome run = Script("new 1\nbox 10 10 40 30\ncut\nsaveas \"cut.G65\"\npaste\n"
+                               "saveas \"pasted.G65\"\ncopy\npastemultiple 3 1440 720\n"
+                               "saveas \"multiple.G65\"\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(PageObjects("cut.G65"), "0\n");
+    EXPECT_EQ(PageObjects("pasted.G65"), "1\n");
+    EXPECT_EQ(PageObjects("multiple.G65"), "4\n");
+}
+
+// A master made by script goes onto the pages asked for, left and right by their names, and
+// its pages fall back to none when it is deleted.
+TEST_F(ScriptProgram, MastersAreMadeAppliedAndDeletedByName)
+{
+    const Outcome run = Script("new 4\nnewmaster \"Chapter\" 0\nnewmaster \"Chapter\" 1\n"
+                               "applymaster \"Chapter\" \"\" \"2-3\" 0 0\nsaveas \"left.G65\"\n"
+                               "applymaster \"Chapter\" \"Chapter\" \"all\" 0 0\nsaveas \"all.G65\"\n"
+                               "deletemaster \"Chapter\"\nsaveas \"none.G65\"\n"
+                               "newmaster \"Chapter\" 0\napplymaster \"Chapter\" \"\" \"3-9\" 0 0\n");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "line 11: 7223, argument 3\n");
+    // The master id of each page record (bytes 444-447), -5 for none.
+    const auto masters = [this](const std::string& file) {
+        std::string ids;
+        for (int i = 0; i < 4; ++i) {
+            const std::vector<unsigned char> page = Record(file, 2, i);
+            if (page.size() < 448)
+                return std::string("short record");
+            const int id = static_cast<std::int32_t>(page[444] | page[445] << 8 | page[446] << 16 |
+                                                     static_cast<unsigned>(page[447]) << 24);
+            ids += (ids.empty() ? "" : " ") + (id == -5 ? std::string("none") : std::string("M"));
+        }
+        return ids;
+    };
+    EXPECT_EQ(masters("left.G65"), "none M none none");   // the left page of 2-3 only
+    EXPECT_EQ(masters("all.G65"), "M M M M");
+    EXPECT_EQ(masters("none.G65"), "none none none none");
+    EXPECT_NE(ListCounts("all.G65", 47), ListCounts("none.G65", 47));
+}
+
+// A custom view size is kept in the page record as its reduction in 1/256 of actual size
+// (150 % as 170); 100 % is the actual size command's kind.
+TEST_F(ScriptProgram, ViewSizesAreKeptInThePageRecord)
+{
+    const Outcome run = Script("new 2\nsetviewsize 150\nsaveas \"custom.G65\"\n"
+                               "setviewsize 100\nsaveas \"actual.G65\"\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::vector<unsigned char> custom = Record("custom.G65", 2, 0);
+    const std::vector<unsigned char> actual = Record("actual.G65", 2, 0);
+    ASSERT_GT(custom.size(), 8u);
+    ASSERT_GT(actual.size(), 8u);
+    EXPECT_EQ(custom[4], 8);     // custom
+    EXPECT_EQ(custom[6], 170);   // 25600 / 150
+    EXPECT_EQ(actual[4], 2);     // actual size
+}
+
+// A page holds 120 ruler guides: the next one is refused, not dropped as if added.
+TEST_F(ScriptProgram, AGuideOnAFullPageIsRefused)
+{
+    std::string text = "new 1\n";
+    for (int i = 1; i <= 120; ++i)
+        text += "addhguide " + std::to_string(i) + "\n";
+    text += "addhguide 1\nsaveas \"full.G65\"\naddhguide 130\n";   // a repeat adds nothing
+    const Outcome run = Script(text);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "line 124: 7212\n");
+    EXPECT_TRUE(fs::exists(m_root / "full.G65"));
 }
 
 }  // namespace
