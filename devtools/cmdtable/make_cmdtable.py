@@ -120,12 +120,14 @@ NAMES = {
     10: "booklist", 26: "close", 60: "openurl", 67: "quit", 90: "place", 120: "reloadpage",
     128: "new", 136: "open", 190: "exit", 204: "revert", 214: "recorder", 215: "save",
     216: "saveas", 302: "additions", 303: "additionsfolders", 462: "recorder", 61: "definecolor", 206: "setvalue",
+    28: "color", 415: "version",
 }
 
 # Parameter letters (see plugins/commands/ScriptParse.h).
 LETTERS = {
     0: "SN", 10: "NCS:", 26: "S", 60: "SN", 90: "SNNNNNCSS:", 128: "N", 136: "SN", 204: "N",
     214: "SN", 216: "SNNN", 206: "L", 61: "SNNNNN",
+    41: "SNNNNNNN", 28: "SR", 263: "R", 315: "NS", 71: "SNNNNN", 17: "SSNNNNN", 18: "SSNNNN", 22: "L",
 }
 
 # Command ids the handlers test, by row.

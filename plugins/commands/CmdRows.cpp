@@ -1,8 +1,12 @@
 #include "plugins/commands/CmdRows.h"
 
 #include "plugins/handlers/AdditionCommands.h"
+#include "plugins/handlers/ColorCommands.h"
 #include "plugins/handlers/CompatCommands.h"
 #include "plugins/handlers/FileCommands.h"
+#include "plugins/handlers/FindChangeCommands.h"
+#include "plugins/handlers/SettingCommands.h"
+#include "plugins/handlers/StateQueries.h"
 #include "plugins/recorder/Recorder.h"
 
 CmdHandler HandlerOfRow(std::int16_t row)
@@ -31,6 +35,19 @@ CmdHandler HandlerOfRow(std::int16_t row)
     case 302: return &QueryAdditionsList;
     case 303: return &QueryAdditionsFolders;
     case 462: return &QueryRecorder;
+    case 17: return &CmdChange;
+    case 18: return &CmdChangeAll;
+    case 22: return &CmdReloadServices;
+    case 23: return &CmdChangeNext;
+    case 28: return &CmdApplyColor;
+    case 41: return &CmdDefineColor;
+    case 71: return &CmdFind;
+    case 75: return &CmdFindNext;
+    case 263: return &CmdApplyTint;
+    case 315: return &QueryColorDefinition;
+    case 316: return &QueryColorNames;
+    case 363: return &QueryInkNames;
+    case 415: return &GetVersionInfo;
     // The rows of the other handler families follow as those features of the program are built.
     default: return nullptr;
     }
