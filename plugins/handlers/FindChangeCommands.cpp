@@ -2,6 +2,7 @@
 
 #include "plugins/commands/HandlerFrame.h"
 
+#include "app/framework/DialogRunner.h"
 #include "storyeditor/FindChangeController.h"
 #include "storyeditor/FindWindows.h"
 #include "storyeditor/StoryWindow.h"
@@ -22,6 +23,14 @@ lc::ErrCode ReadOptions(const CMDCONTEXT* c, std::int16_t first, std::int16_t co
 bool FindOrChangeWindowOpen()
 {
     return IsFindWindowOpen(FindWindowKind::Find) || IsFindWindowOpen(FindWindowKind::Change);
+}
+
+// The controller pointed at the story editor and the current publication, as the windows
+// point it when they open.
+FindChangeController& Controller()
+{
+    ConnectFindWindows(DialogMainWindow());
+    return TheFindChange();
 }
 
 const char* TextArg(const CMDCONTEXT* c, std::int16_t index)
@@ -58,7 +67,7 @@ lc::ErrCode CmdFind(CMDCONTEXT* c)
     std::int16_t v[5] = {};
     if (lc::ErrCode err = ReadOptions(c, 1, 5, v); err != lc::kNoErr)
         return err;
-    const int found = TheFindChange().ScriptFind(TextArg(c, 0), v[0], v[1], v[2], v[3], v[4]);
+    const int found = Controller().ScriptFind(TextArg(c, 0), v[0], v[1], v[2], v[3], v[4]);
     c->params->Release();
     return found == 1 ? lc::kNoErr : kErrNothingFound;
 }
@@ -69,7 +78,7 @@ lc::ErrCode CmdFindNext(CMDCONTEXT*)
         return kErrNeedsStoryEditor;
     if (!FindOrChangeWindowOpen())
         return kErrFindWindowClosed;
-    return TheFindChange().ScriptFindNext() == 1 ? lc::kNoErr : kErrNothingFound;
+    return Controller().ScriptFindNext() == 1 ? lc::kNoErr : kErrNothingFound;
 }
 
 lc::ErrCode CmdChange(CMDCONTEXT* c)
@@ -81,7 +90,7 @@ lc::ErrCode CmdChange(CMDCONTEXT* c)
     std::int16_t v[5] = {};
     if (lc::ErrCode err = ReadOptions(c, 2, 5, v); err != lc::kNoErr)
         return err;
-    const int changed = TheFindChange().ScriptChange(TextArg(c, 0), TextArg(c, 1), v[0], v[1],
+    const int changed = Controller().ScriptChange(TextArg(c, 0), TextArg(c, 1), v[0], v[1],
                                                      v[2], v[3], v[4]);
     c->params->Release();
     return changed == 1 ? lc::kNoErr : kErrNothingFound;
@@ -93,7 +102,7 @@ lc::ErrCode CmdChangeNext(CMDCONTEXT*)
         return kErrNeedsStoryEditor;
     if (!FindOrChangeWindowOpen())
         return kErrFindWindowClosed;
-    return TheFindChange().ScriptFindAndChangeNext() == 1 ? lc::kNoErr : kErrNothingFound;
+    return Controller().ScriptFindAndChangeNext() == 1 ? lc::kNoErr : kErrNothingFound;
 }
 
 lc::ErrCode CmdChangeAll(CMDCONTEXT* c)
@@ -106,7 +115,7 @@ lc::ErrCode CmdChangeAll(CMDCONTEXT* c)
     if (lc::ErrCode err = ReadOptions(c, 2, 4, v); err != lc::kNoErr)
         return err;
     const int changed =
-        TheFindChange().ScriptChangeAll(TextArg(c, 0), TextArg(c, 1), v[0], v[1], v[2], v[3]);
+        Controller().ScriptChangeAll(TextArg(c, 0), TextArg(c, 1), v[0], v[1], v[2], v[3]);
     c->params->Release();
     return changed == 1 ? lc::kNoErr : kErrNothingChanged;
 }
