@@ -127,7 +127,7 @@ NAMES = {
 LETTERS = {
     0: "SN", 10: "NCS:", 26: "S", 60: "SN", 90: "SNNNNNCSS:", 128: "N", 136: "SN", 204: "N",
     214: "SN", 216: "SNNN", 206: "L", 61: "SNNNNN",
-    41: "SNNNNNNN", 28: "SR", 263: "R", 315: "NS", 71: "SNNNNN", 17: "SSNNNNN", 18: "SSNNNN", 22: "L",
+    41: "SNNNNNNN", 28: "SD", 263: "D", 315: "NS", 71: "SNNNNN", 17: "SSNNNNN", 18: "SSNNNN", 22: "L",
 }
 
 # Command ids the handlers test, by row.

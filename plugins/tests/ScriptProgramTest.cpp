@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -185,4 +186,91 @@ TEST_F(ScriptProgram, LcdriveRunsAScriptLine)
     EXPECT_NE(bad.err.find("line 1: 7209"), std::string::npos) << bad.err;
 }
 
+// The values of a reply line, split at commas.
+std::vector<std::string> Fields(const std::string& line)
+{
+    std::vector<std::string> out(1);
+    for (const char ch : line) {
+        if (ch == ',')
+            out.emplace_back();
+        else if (ch != '\n')
+            out.back() += ch;
+    }
+    return out;
+}
+
+// Colours defined, queried in the colour models and applied by a script; tints arrive in
+// tenths of a percent; the colour engine's L*a*b* agrees with lcms's transicc.
+TEST_F(ScriptProgram, ScriptsDefineQueryAndApplyColours)
+{
+    const Outcome run = Script("new 1\n"
+                               "definecolor \"Red\", 1, 100, 0, 0, 0\n"
+                               "definecolor \"Leaf\", 3, 80, 0, 100, 0\n"
+                               "colordefinition? 5, \"Red\"\n"
+                               "colordefinition? 3, \"Red\"\n"
+                               "colordefinition? 1, \"Leaf\"\n"
+                               "colordefinition? 2, \"Red\"\n"
+                               "color \"Leaf\"\n"
+                               "color \"Leaf\", 99.4\n"
+                               "color \"Leaf\", 99.5\n"
+                               "applytint 99.4\n"
+                               "colornames?\n"
+                               "version?\n"
+                               "saveas \"c.G65\"\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < run.out.size();) {
+        const std::size_t end = run.out.find('\n', at);
+        lines.push_back(run.out.substr(at, end - at));
+        at = end == std::string::npos ? run.out.size() : end + 1;
+    }
+    ASSERT_EQ(lines.size(), 6u) << run.out;
+    EXPECT_EQ(lines[0].substr(0, 9), "2550,0,0,") << lines[0];
+    EXPECT_EQ(lines[2].substr(0, 11), "800,0,1000,") << lines[2];
+    EXPECT_EQ(lines[3].substr(0, 9), "0,500,100") << lines[3];   // hue 0, lightness and saturation
+    // Slot 8, the colour's own model: RGB 2 and CMYK 1.
+    EXPECT_EQ(Fields(lines[0]).at(8), "2");
+    EXPECT_EQ(Fields(lines[2]).at(8), "1");
+    ASSERT_EQ(std::system("command -v transicc >/dev/null"), 0)
+        << "transicc is missing (scripts/setup installs liblcms2-utils)";
+    const Outcome lcms = Shell("echo '255 0 0' | transicc -i '*sRGB' -o '*Lab' -n | tail -1");
+    double want[3] = {};
+    ASSERT_EQ(std::sscanf(lcms.out.c_str(), "%lf %lf %lf", &want[0], &want[1], &want[2]), 3)
+        << lcms.out;
+    const std::vector<std::string> lab = Fields(lines[1]);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(std::stod(lab.at(i)), want[i], 1.0) << lines[1];
+    EXPECT_NE(lines[4].find(",Red,Leaf"), std::string::npos) << lines[4];
+    EXPECT_EQ(lines[5], "Velmo Leafcraft 6.52,6 . 5,6 . 5,4 . 0,1,LCSample (LCSample.add)");
+
+    // Bad input: a clear code for the line, and nothing after it runs.
+    // The fixed entries (none, registration, paper, black) come first in the list.
+    const std::string black = Fields(lines[4]).at(4);
+    struct Case {
+        std::string line;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"color \"Nobody\"", "line 2: 7223"},
+        {"color \"Red\", 100.5", "line 2: 7223"},
+        {"applytint 100.5", "line 2: 7223"},
+        {"colordefinition? 6, \"Red\"", "line 2: 7209"},
+        {"colordefinition? 1, \"Nobody\"", "line 2: 7209"},
+        {"colordefinition? 4, \"Red\"", "line 2: 7223"},          // not a colour of inks
+        {"definecolor \"Red\", 1, 101, 0, 0, 0", "line 2: 7223"},
+        {"definecolor \"" + black + "\", 3, 0, 0, 0, 50", "line 2: 7223"},  // a fixed entry
+        {"definecolor \"Red\", 2, 1, 0, 0, 0", "line 2: 7228"},     // CMY is not defined here
+        {"changeall \"cat\", \"dog\", 2, 0, 0, 0", "line 2: 7230"},  // no story editor
+        {"find \"cat\", 2, 1, 0, 0, 0", "line 2: 7230"},
+        {"reloadservices 9", "line 2: 7209"},
+        {"invokeaddition \"/x/LCSample.add\"", "line 2: 7223"},
+    };
+    for (const Case& c : cases) {
+        fs::remove(m_root / "after.G65");
+        const Outcome bad = Script("open \"c.G65\"\n" + c.line + "\nsaveas \"after.G65\"\n");
+        EXPECT_EQ(bad.exitCode, 1) << c.line;
+        EXPECT_NE(bad.err.find(c.said), std::string::npos) << c.line << ": " << bad.err;
+        EXPECT_FALSE(fs::exists(m_root / "after.G65")) << c.line;
+    }
+}
 }  // namespace
