@@ -273,4 +273,53 @@ TEST_F(ScriptProgram, ScriptsDefineQueryAndApplyColours)
         EXPECT_FALSE(fs::exists(m_root / "after.G65")) << c.line;
     }
 }
+// Find and change lines run in a story window opened on a placed story (Ctrl+E on its text
+// block): what they find and change, and the codes of a bad scope, of nothing found or
+// changed and of Find next without the find window.
+TEST_F(ScriptProgram, FindAndChangeLinesWorkInTheStoryWindow)
+{
+    Write("cats.txt", "The cat sat on the mat. A CAT and a cat.\r\n");
+    Write("make.txt", "new 1\nplace " + (m_root / "cats.txt").string() + "\nsaveas " +
+                          (m_root / "cats.G65").string() + "\nclose\n");
+    const Outcome made = Shell("'" + lc::testpaths::Program("lcpub") + "' --defaults config run make.txt");
+    ASSERT_EQ(made.exitCode, 0) << made.out << made.err;
+    fs::copy_file(m_root / "cats.G65", m_root / "kept.G65");
+    // The story window, the script, back to the layout and File > Save.
+    const auto drive = [this](const std::string& script) {
+        fs::copy_file(m_root / "kept.G65", m_root / "cats.G65", fs::copy_options::overwrite_existing);
+        Write("s.lcs", script);
+        Write("drive.txt", "wait 500\ncommand 2050\nwait 100\nclick 784 160\nwait 100\nkey ctrl+e\n"
+                           "wait 300\nscript s.lcs\ncommand 787\nwait 200\ncommand 518\nwait 200\nquit\n");
+        return Shell("'" + lc::testpaths::Program("lcdrive") + "' drive.txt -- cats.G65");
+    };
+    const std::pair<const char*, const char*> bad[] = {
+        {"find \"cat\", 3, 1, 0, 0, 0\n", "line 1: 7209"},
+        {"find \"cat\", -3, 1, 0, 0, 0\n", "line 1: 7209"},
+        {"findnext\n", "line 1: 7240"},
+        {"changenext\n", "line 1: 7240"},
+        {"find \"zebra\", 1, 1, 0, 0, 0\n", "line 1: 7232"},
+        {"change \"zebra\", \"x\", 1, 1, 0, 0, 0\n", "line 1: 7232"},
+        {"changeall \"zebra\", \"x\", 1, 0, 0, 0\n", "line 1: 7233"},
+    };
+    for (const auto& [line, said] : bad) {
+        const Outcome run = drive(line);
+        EXPECT_NE(run.exitCode, 0) << line;
+        EXPECT_NE(run.err.find(said), std::string::npos) << line << ": " << run.err;
+    }
+    const Outcome run = drive("find \"cat\", 1, 1, 0, 0, 0\nchangeall \"cat\", \"dog\", 1, 0, 0, 0\n");
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    // The story's characters: the one-byte records of its list (type 13).
+    const std::string lcstore = "'" + lc::testpaths::Program("lcstore") + "'";
+    const Outcome list = Shell(lcstore + " lists cats.G65 | awk '$2 == 13 && $3 == 1 { print $1, $4; exit }'");
+    int id = 0, count = 0;
+    ASSERT_EQ(std::sscanf(list.out.c_str(), "%d %d", &id, &count), 2) << list.out << list.err;
+    std::string chars;
+    for (int i = 0; i < count; ++i) {
+        const Outcome byte = Shell(lcstore + " dump cats.G65 " + std::to_string(id) + " " +
+                                   std::to_string(i) + " | awk '$1 == \"0000\" { print $2 }'");
+        chars += static_cast<char>(std::stoi(byte.out, nullptr, 16));
+    }
+    EXPECT_EQ(chars, "The dog sat on the mat. A DOG and a dog.\r");
+}
+
 }  // namespace
