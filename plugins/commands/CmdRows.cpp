@@ -5,6 +5,7 @@
 #include "plugins/handlers/CompatCommands.h"
 #include "plugins/handlers/FileCommands.h"
 #include "plugins/handlers/FindChangeCommands.h"
+#include "plugins/handlers/PaletteCommands.h"
 #include "plugins/handlers/SettingCommands.h"
 #include "plugins/handlers/StateQueries.h"
 #include "plugins/recorder/Recorder.h"
@@ -40,10 +41,35 @@ CmdHandler HandlerOfRow(std::int16_t row)
     case 22: return &CmdReloadServices;
     case 23: return &CmdChangeNext;
     case 28: return &CmdApplyColor;
+    case 29:
+    case 89:
+    case 114:
+    case 126:
+    case 243: return &CmdShowPalette;
+    case 31: return &CmdShowControlPalette;
     case 41: return &CmdDefineColor;
     case 71: return &CmdFind;
     case 75: return &CmdFindNext;
+    case 246: return &CmdShowPaletteByType;
     case 263: return &CmdApplyTint;
+    case 265: return &CmdShowToolbox;
+    case 305:
+    case 317:
+    case 319:
+    case 349:
+    case 354:
+    case 386:
+    case 389:
+    case 391:
+    case 394:
+    case 400:
+    case 461:
+    case 464:
+    case 470:
+    case 471:
+    case 482:
+    case 503:
+    case 521: return &QueryStateFlag;
     case 315: return &QueryColorDefinition;
     case 316: return &QueryColorNames;
     case 363: return &QueryInkNames;

@@ -322,4 +322,26 @@ TEST_F(ScriptProgram, FindAndChangeLinesWorkInTheStoryWindow)
     EXPECT_EQ(chars, "The dog sat on the mat. A DOG and a dog.\r");
 }
 
+// Palettes hidden and shown by script lines, and their states read back: the colours and
+// layers panes, the toolbox; a state already as asked changes nothing.
+TEST_F(ScriptProgram, ScriptsShowAndHidePalettesAndReadTheirStates)
+{
+    const Outcome run = Script("new 1\n"
+                               "colorspalette 0\ncolorspalette?\n"
+                               "colorspalette 0\ncolorspalette?\n"
+                               "colorspalette 1\ncolorspalette?\n"
+                               "layerspalette 0\nlayerspalette?\n"
+                               "layerspalette 1\nlayerspalette?\n"
+                               "toolbox 0\ntoolbox?\ntoolbox 1\ntoolbox 1\ntoolbox?\n");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "0\n0\n1\n0\n1\n0\n1\n");
+    for (const auto& [line, said] : {std::pair{"showpalettebytype 7, 0", "line 2: 7223"},
+                                     std::pair{"showpalettebytype 3, 2", "line 2: 7223"},
+                                     std::pair{"showpalettebytype 0, 0", "line 2: 7223"}}) {
+        const Outcome bad = Script(std::string("new 1\n") + line + "\n");
+        EXPECT_EQ(bad.exitCode, 1) << line;
+        EXPECT_NE(bad.err.find(said), std::string::npos) << line << ": " << bad.err;
+    }
+}
+
 }  // namespace
