@@ -47,12 +47,18 @@ CmdHandler HandlerOfRow(std::int16_t row)
     case 126:
     case 243: return &CmdShowPalette;
     case 31: return &CmdShowControlPalette;
+    case 83: return &CmdSetPubFlag100;
+    case 109: return &CmdSetPubFlag80;
+    case 211: return &CmdSetPubFlag08;
     case 41: return &CmdDefineColor;
     case 71: return &CmdFind;
     case 75: return &CmdFindNext;
+    case 234: return &CmdSetPubFlag20;
+    case 235: return &CmdSetPubFlag40;
     case 246: return &CmdShowPaletteByType;
     case 263: return &CmdApplyTint;
     case 265: return &CmdShowToolbox;
+    case 283: return &CmdSetPubFlag10;
     case 305:
     case 317:
     case 319:

@@ -13,6 +13,8 @@
 #include "color/tests/ColorListBuilder.h"
 #include "platform/plugmgr/AdditionSet.h"
 #include "platform/plugmgr/XvtMgr.h"
+#include "store/PageRecords.h"
+#include "tools/ToolState.h"
 
 #include <gtest/gtest.h>
 
@@ -225,6 +227,51 @@ TEST_F(AdditionReload, OnlyTheNameOfALoadedAdditionRunsOne)
         EXPECT_EQ(LCAdditionAt(static_cast<std::size_t>(LCFindAddition("LCReload")))->value, 0u)
             << name;
     }
+}
+
+// The state-word switches over a publication saved to its file: a bit already as asked is
+// left alone and the store not marked; another is flipped and the store marked, except 0x40.
+TEST(PubFlagSwitches, OnlyABitInTheOtherStateChangesAndMarks)
+{
+    lc::testres::ScopedResourceModule resources;
+    ASSERT_EQ(resources.Load(lc::testpaths::KoResourceLibrary()), lc::kNoErr);
+    const fs::path file = fs::temp_directory_path() / ("lc_flags_" + std::to_string(::getpid()) + ".G65");
+    struct Case {
+        CmdHandler handler;
+        std::uint16_t bit;
+        bool marks;
+    };
+    const Case cases[] = {{&CmdSetPubFlag10, 0x0010, true}, {&CmdSetPubFlag20, 0x0020, true},
+                          {&CmdSetPubFlag40, 0x0040, false}, {&CmdSetPubFlag80, 0x0080, true},
+                          {&CmdSetPubFlag100, 0x0100, true}};
+    for (const Case& k : cases) {
+        PubFixture pub;
+        ASSERT_EQ(pub.BuildOnFile(file.string()), lc::kNoErr);
+        ASSERT_EQ(pub.SaveToFile(), lc::kNoErr);
+        CurrentToolState() = 6;
+        const std::uint16_t before = CurrentPub().settings.options;
+        const bool set = (before & k.bit) != 0;
+        for (const std::int16_t wanted : {static_cast<std::int16_t>(set), static_cast<std::int16_t>(!set)}) {
+            XLCData params;
+            ASSERT_EQ(params.PutNextParm(kXShort, &wanted, 0), lc::kNoErr);
+            CMDCONTEXT c{CMDROW{}, &params, nullptr};
+            const std::int16_t changesBefore = FSHasChanges(CurrentPub().store);
+            ASSERT_EQ(changesBefore, 0) << k.bit;   // saved, and the first request changed nothing
+            EXPECT_EQ(k.handler(&c), lc::kNoErr) << k.bit;
+            const bool flips = (wanted != 0) != set;
+            const std::uint16_t now = CurrentPub().settings.options;
+            EXPECT_EQ(now, flips ? static_cast<std::uint16_t>(before ^ k.bit) : before) << k.bit;
+            if (!flips || !k.marks) {
+                EXPECT_EQ(FSHasChanges(CurrentPub().store), changesBefore) << k.bit << " " << wanted;
+            } else {
+                EXPECT_EQ(FSHasChanges(CurrentPub().store), 1) << k.bit;
+            }
+        }
+        CurrentToolState() = 1;
+    }
+    CMDCONTEXT c{CMDROW{}, nullptr, nullptr};
+    EXPECT_EQ(CmdSetPubFlag20(&c), kErrNoParamBlock);
+    fs::remove(file);
 }
 
 }  // namespace
