@@ -124,7 +124,7 @@ NAMES = {
     29: "stylespalette", 89: "colorspalette", 114: "hyperlinkspalette", 126: "layerspalette",
     243: "masterspalette", 317: "colorspalette", 319: "controlpalette", 354: "hyperlinkspalette",
     389: "layerspalette", 394: "masterspalette", 482: "stylespalette", 503: "toolbox", 265: "toolbox",
-    31: "controlpalette", 211: "rulers",
+    31: "controlpalette", 211: "rulers", 506: "toolboxbutton",
 }
 
 # Parameter letters (see plugins/commands/ScriptParse.h).
@@ -133,7 +133,7 @@ LETTERS = {
     214: "SN", 216: "SNNN", 206: "L", 61: "SNNNNN",
     41: "SNNNNNNN", 28: "SD", 263: "D", 315: "NS", 71: "SNNNNN", 17: "SSNNNNN", 18: "SSNNNN", 22: "L",
     83: "B", 109: "B", 211: "B", 234: "B", 235: "B", 283: "B",
-    29: "N", 89: "N", 114: "N", 126: "N", 243: "N", 265: "N", 31: "N", 246: "NN",
+    29: "N", 89: "N", 114: "N", 126: "N", 243: "N", 265: "N", 31: "N", 246: "NN", 266: "N",
 }
 
 # Command ids the handlers test, by row.

@@ -58,6 +58,7 @@ CmdHandler HandlerOfRow(std::int16_t row)
     case 246: return &CmdShowPaletteByType;
     case 263: return &CmdApplyTint;
     case 265: return &CmdShowToolbox;
+    case 266: return &CmdSelectTool;
     case 283: return &CmdSetPubFlag10;
     case 305:
     case 317:
@@ -76,6 +77,7 @@ CmdHandler HandlerOfRow(std::int16_t row)
     case 482:
     case 503:
     case 521: return &QueryStateFlag;
+    case 506: return &GetToolboxButtonCode;
     case 315: return &QueryColorDefinition;
     case 316: return &QueryColorNames;
     case 363: return &QueryInkNames;

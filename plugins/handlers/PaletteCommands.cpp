@@ -4,6 +4,10 @@
 
 #include "palettes/PaletteManager.h"
 #include "palettes/PaletteWindows.h"
+#include "store/LayoutEvent.h"
+#include "storyeditor/StoryWindow.h"
+#include "tools/ToolDispatch.h"
+#include "tools/ToolState.h"
 
 namespace {
 
@@ -123,4 +127,34 @@ lc::ErrCode QueryStateFlag(CMDCONTEXT* c)
         return kErrCmdFailed;
     const std::int16_t value = on ? 1 : 0;
     return c->reply->PutParm(0, kXBool, &value, 0);
+}
+
+lc::ErrCode CmdSelectTool(CMDCONTEXT* c)
+{
+    if (CurrentToolState() == 1)
+        return kErrNotAvailable;
+    if (IsStoryEditorActive())
+        return kErrNotInStoryEditor;
+    if (!c->params)
+        return kErrNoParamBlock;
+    std::int16_t tool = 0;
+    if (lc::ErrCode err = ShortArg(c, 0, &tool); err != lc::kNoErr)
+        return err;
+    if (tool < 1 || tool > 14)
+        return kErrOutOfRange;
+    LayoutEvent choice{};
+    choice.kind = kLayoutEventToolbox;
+    choice.part = static_cast<std::uint16_t>(tool);
+    SelectToolboxTool(&choice, &CurrentToolState());
+    return lc::kNoErr;
+}
+
+lc::ErrCode GetToolboxButtonCode(CMDCONTEXT* c)
+{
+    if (!c->reply)
+        return kErrNoReplyBlock;
+    const std::int16_t button = ToolboxButtonOfState(CurrentToolState());
+    if (button < 1)
+        return kErrNotAvailable;
+    return c->reply->PutParm(0, kXShort, &button, 0);
 }

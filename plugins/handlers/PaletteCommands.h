@@ -5,7 +5,7 @@
 //   showtoolbox 1         -- the toolbox shown; showcontrolpalette the control palette
 //   showpalettebytype 3, 0   -- script palettes 1-6 are palette codes -2, -1, 2, -3, -4, -5;
 //                            1 hides, 0 shows and redraws
-//   colorsvisible?        -- the states of QueryStateFlag by command id
+//   colorspalette?        -- the states of QueryStateFlag by command id
 #pragma once
 
 #include "platform/base/ErrCode.h"
@@ -23,3 +23,7 @@ lc::ErrCode CmdShowToolbox(CMDCONTEXT* c);
 lc::ErrCode CmdShowControlPalette(CMDCONTEXT* c);
 lc::ErrCode CmdShowPaletteByType(CMDCONTEXT* c);
 lc::ErrCode QueryStateFlag(CMDCONTEXT* c);
+// selecttool 4 -- toolbox button 1-14 chosen as a click on it chooses it.
+lc::ErrCode CmdSelectTool(CMDCONTEXT* c);
+// toolboxbutton? -- the toolbox button of the current tool (1-14); 7215 when none shows it.
+lc::ErrCode GetToolboxButtonCode(CMDCONTEXT* c);

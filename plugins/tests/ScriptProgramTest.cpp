@@ -323,7 +323,8 @@ TEST_F(ScriptProgram, FindAndChangeLinesWorkInTheStoryWindow)
 }
 
 // Palettes hidden and shown by script lines, and their states read back: the colours and
-// layers panes, the toolbox; a state already as asked changes nothing.
+// layers panes, the toolbox; a state already as asked changes nothing. Tools chosen by their
+// toolbox buttons; without a publication there is no tool to choose.
 TEST_F(ScriptProgram, ScriptsShowAndHidePalettesAndReadTheirStates)
 {
     const Outcome run = Script("new 1\n"
@@ -332,16 +333,21 @@ TEST_F(ScriptProgram, ScriptsShowAndHidePalettesAndReadTheirStates)
                                "colorspalette 1\ncolorspalette?\n"
                                "layerspalette 0\nlayerspalette?\n"
                                "layerspalette 1\nlayerspalette?\n"
-                               "toolbox 0\ntoolbox?\ntoolbox 1\ntoolbox 1\ntoolbox?\n");
+                               "toolbox 0\ntoolbox?\ntoolbox 1\ntoolbox 1\ntoolbox?\n"
+                               "toolboxbutton?\nselecttool 2\ntoolboxbutton?\nselecttool 1\ntoolboxbutton?\n");
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(run.out, "0\n0\n1\n0\n1\n0\n1\n");
+    // The text tool is button 2, the pointer button 1.
+    EXPECT_EQ(run.out, "0\n0\n1\n0\n1\n0\n1\n1\n2\n1\n");
     for (const auto& [line, said] : {std::pair{"showpalettebytype 7, 0", "line 2: 7223"},
                                      std::pair{"showpalettebytype 3, 2", "line 2: 7223"},
-                                     std::pair{"showpalettebytype 0, 0", "line 2: 7223"}}) {
+                                     std::pair{"showpalettebytype 0, 0", "line 2: 7223"},
+                                     std::pair{"selecttool 15", "line 2: 7223"},
+                                     std::pair{"selecttool 0", "line 2: 7223"}}) {
         const Outcome bad = Script(std::string("new 1\n") + line + "\n");
         EXPECT_EQ(bad.exitCode, 1) << line;
         EXPECT_NE(bad.err.find(said), std::string::npos) << line << ": " << bad.err;
     }
+    EXPECT_EQ(Script("selecttool 2\n").err, "line 1: 7215\n");
 }
 
 }  // namespace
