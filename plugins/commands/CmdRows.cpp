@@ -5,6 +5,7 @@
 #include "plugins/handlers/CompatCommands.h"
 #include "plugins/handlers/FileCommands.h"
 #include "plugins/handlers/FindChangeCommands.h"
+#include "plugins/handlers/IndexCommands.h"
 #include "plugins/handlers/PaletteCommands.h"
 #include "plugins/handlers/SettingCommands.h"
 #include "plugins/handlers/StateQueries.h"
@@ -47,6 +48,7 @@ CmdHandler HandlerOfRow(std::int16_t row)
     case 126:
     case 243: return &CmdShowPalette;
     case 31: return &CmdShowControlPalette;
+    case 33: return &CmdCreateIndex;
     case 83: return &CmdSetPubFlag100;
     case 109: return &CmdSetPubFlag80;
     case 211: return &CmdSetPubFlag08;

@@ -350,4 +350,36 @@ TEST_F(ScriptProgram, ScriptsShowAndHidePalettesAndReadTheirStates)
     EXPECT_EQ(Script("selecttool 2\n").err, "line 1: 7215\n");
 }
 
+// Create index from a script: the title keeps its first 31 characters (the state record's
+// 32-byte field at 1338), the index story is written; without a publication 7215.
+TEST_F(ScriptProgram, ScriptsCreateTheIndexWithATitleOfAtMost31Characters)
+{
+    const std::string title = "An index title of forty characters long!";
+    ASSERT_EQ(title.size(), 40u);
+    const Outcome run = Script("new 1\ncreateindex \"" + title + "\", 0, 0, 0\nsaveas \"ix.G65\"\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const Outcome dump = Shell("'" + lc::testpaths::Program("lcstore") + "' dump ix.G65 1 0");
+    ASSERT_EQ(dump.exitCode, 0) << dump.err;
+    std::string bytes;
+    // The full lines of 16 bytes as far as the title's field.
+    for (std::size_t at = 0; at < dump.out.size() && bytes.size() < 1376;) {
+        const std::size_t end = dump.out.find('\n', at);
+        const std::string line = dump.out.substr(at, end - at);
+        at = end == std::string::npos ? dump.out.size() : end + 1;
+        unsigned offset = 0;
+        if (line.size() < 54 || std::sscanf(line.c_str(), "%4x", &offset) != 1 || line[4] != ' ')
+            continue;
+        if (bytes.size() != offset)
+            continue;
+        for (int i = 0; i < 16; ++i)
+            bytes += static_cast<char>(std::stoi(line.substr(6 + 3 * i, 2), nullptr, 16));
+    }
+    ASSERT_GE(bytes.size(), 1370u);
+    EXPECT_EQ(std::string(bytes.c_str() + 1338), title.substr(0, 31));
+    const Outcome lists = Shell("'" + lc::testpaths::Program("lcstore") +
+                                "' lists ix.G65 | awk '$2 == 13 && $3 == 1 { n++ } END { print n }'");
+    EXPECT_EQ(lists.out, "1\n") << "the index story";
+    EXPECT_EQ(Script("createindex \"Index\", 0, 0, 0\n").err, "line 1: 7215\n");
+}
+
 }  // namespace
