@@ -1,7 +1,10 @@
 // Script files run end to end: lc65k started headless in a process of its own with
 // --script, and lcdrive's script line, in a folder of the test's; the publication the script
 // saved read back by lcstore.
+#include "plugins/recorder/Recorder.h"
+
 #include "platform/base/tests/TestPaths.h"
+#include "text/TextSpecs.h"
 
 #include <gtest/gtest.h>
 
@@ -285,11 +288,11 @@ TEST_F(ScriptProgram, FindAndChangeLinesWorkInTheStoryWindow)
     ASSERT_EQ(made.exitCode, 0) << made.out << made.err;
     fs::copy_file(m_root / "cats.G65", m_root / "kept.G65");
     // The story window, the script, back to the layout and File > Save.
-    const auto drive = [this](const std::string& script) {
+    const auto drive = [this](const std::string& script, const std::string& keys = "") {
         fs::copy_file(m_root / "kept.G65", m_root / "cats.G65", fs::copy_options::overwrite_existing);
         Write("s.lcs", script);
         Write("drive.txt", "wait 500\ncommand 2050\nwait 100\nclick 784 160\nwait 100\nkey ctrl+e\n"
-                           "wait 300\nscript s.lcs\ncommand 787\nwait 200\ncommand 518\nwait 200\nquit\n");
+                           "wait 300\n" + keys + "script s.lcs\ncommand 787\nwait 200\ncommand 518\nwait 200\nquit\n");
         return Shell("'" + lc::testpaths::Program("lcdrive") + "' drive.txt -- cats.G65");
     };
     const std::pair<const char*, const char*> bad[] = {
@@ -320,6 +323,25 @@ TEST_F(ScriptProgram, FindAndChangeLinesWorkInTheStoryWindow)
         chars += static_cast<char>(std::stoi(byte.out, nullptr, 16));
     }
     EXPECT_EQ(chars, "The dog sat on the mat. A DOG and a dog.\r");
+
+    // The recorder's colour line, as it writes it, replayed over the whole story: the story's
+    // type run takes the colour (word 8, the colour's index) and the tint (word 28).
+    lc::TypeSpec spec{};
+    spec.tint = 35;
+    const std::string recorded = TypeAttrLines(spec, 0x2, "Leaf", "");
+    ASSERT_EQ(recorded, "    color \"Leaf\", 35.0\n");
+    const Outcome colour = drive("definecolor \"Leaf\", 3, 80, 0, 100, 0\n" + recorded, "key ctrl+a\n");
+    ASSERT_EQ(colour.exitCode, 0) << colour.out << colour.err;
+    const Outcome runs = Shell(lcstore + " lists cats.G65 | awk '$2 == 28 && $3 == 38 { print $1; exit }'");
+    const Outcome run0 = Shell(lcstore + " dump cats.G65 " + runs.out.substr(0, runs.out.size() - 1) +
+                               " 0 | awk '$1 == \"0000\" { print $11 $10 } $1 == \"0010\" { print $15 $14 }'");
+    unsigned index = 0, tint = 0;
+    ASSERT_EQ(std::sscanf(run0.out.c_str(), "%x %x", &index, &tint), 2) << run0.out << run0.err;
+    EXPECT_EQ(tint, 35u);
+    const Outcome names = Shell(lcstore + " lists cats.G65 | awk '$2 == 21 { print $1; exit }'");
+    const Outcome leaf = Shell(lcstore + " dump cats.G65 " + names.out.substr(0, names.out.size() - 1) +
+                               " " + std::to_string(index) + " | awk '$1 == \"0000\" { print $2 $3 $4 $5 $6 }'");
+    EXPECT_EQ(leaf.out, "4C65616600\n") << "colour " << index << " is not Leaf";
 }
 
 // Palettes hidden and shown by script lines, and their states read back: the colours and
