@@ -120,6 +120,11 @@ NAMES = {
     10: "booklist", 26: "close", 60: "openurl", 67: "quit", 90: "place", 120: "reloadpage",
     128: "new", 136: "open", 190: "exit", 204: "revert", 214: "recorder", 215: "save",
     216: "saveas", 302: "additions", 303: "additionsfolders", 462: "recorder", 61: "definecolor", 206: "setvalue",
+    28: "color", 415: "version",
+    29: "stylespalette", 89: "colorspalette", 114: "hyperlinkspalette", 126: "layerspalette",
+    243: "masterspalette", 317: "colorspalette", 319: "controlpalette", 354: "hyperlinkspalette",
+    389: "layerspalette", 394: "masterspalette", 482: "stylespalette", 503: "toolbox", 265: "toolbox",
+    31: "controlpalette", 211: "rulers", 506: "toolboxbutton",
 }
 
 # The layout commands: drawing, geometry, selection and guides, pages, setup and masters.
@@ -133,6 +138,9 @@ NAMES.update({
 LETTERS = {
     0: "SN", 10: "NCS:", 26: "S", 60: "SN", 90: "SNNNNNCSS:", 128: "N", 136: "SN", 204: "N",
     214: "SN", 216: "SNNN", 206: "L", 61: "SNNNNN",
+    41: "SNNNNNNN", 28: "SD", 263: "D", 315: "NS", 71: "SNNNNN", 17: "SSNNNNN", 18: "SSNNNN", 22: "L",
+    83: "B", 109: "B", 211: "B", 234: "B", 235: "B", 283: "B",
+    29: "N", 89: "N", 114: "N", 126: "N", 243: "N", 265: "N", 31: "N", 246: "NN", 266: "N", 33: "SNNNN",
 }
 
 LETTERS.update({
@@ -157,6 +165,8 @@ FIXED_IDS = {
     437: 3530, 438: 3531, 439: 3532,
     82: 1003, 44: 1005,                                          # vertical guides
     128: 222,                                                    # new: the sample Addition's
+    305: 2002, 317: 2204, 319: 2206, 349: 2600, 354: 2702, 386: 3110, 389: 3117, 391: 3200,  # states
+    394: 3204, 400: 3301, 461: 3705, 464: 3801, 470: 3804, 471: 3805, 482: 3812, 503: 3905, 521: 4501,
 }
 # Ids the handlers test whose rows are not settled yet: no other row takes them.
 RESERVED = {412, 415, 425, 451, 453, 454, 455, 1003, 1005, 1215, 1100, 1695, 1173, 1175, 1176,

@@ -1,6 +1,7 @@
 #include "plugins/handlers/AdditionCommands.h"
 
 #include "plugins/commands/HandlerFrame.h"
+#include "plugins/handlers/SettingCommands.h"
 
 #include "platform/plugmgr/AdditionSet.h"
 #include "platform/toolbox/Menus.h"
@@ -31,6 +32,14 @@ bool ItemAt(std::int16_t index, std::size_t* addition, std::int16_t* item)
         rest -= count;
     }
     return false;
+}
+
+// An Addition's answer to `message`; a reload of the Additions it asked for runs after it.
+std::int32_t SendAndReload(std::size_t addition, std::int32_t message, void* param)
+{
+    const std::int32_t answer = LCSendAddition(addition, message, param);
+    RunPendingAdditionReload();
+    return answer;
 }
 
 }  // namespace
@@ -67,7 +76,7 @@ std::int32_t RunAdditionMenuItem(std::int16_t index)
     std::int16_t item = 0;
     if (!ItemAt(index, &addition, &item))
         return kErrAdditionUnknown;
-    return LCSendAddition(addition, kAddMsgRun, &item);
+    return SendAndReload(addition, kAddMsgRun, &item);
 }
 
 std::int16_t InvokeAdditionByName(const char* name)
@@ -76,7 +85,7 @@ std::int16_t InvokeAdditionByName(const char* name)
     if (at < 0 || LCAdditionAt(static_cast<std::size_t>(at))->items.empty())
         return 1;
     std::int16_t item = 0;
-    return LCSendAddition(static_cast<std::size_t>(at), kAddMsgRun, &item) == 0 ? 0 : 1;
+    return SendAndReload(static_cast<std::size_t>(at), kAddMsgRun, &item) == 0 ? 0 : 1;
 }
 
 lc::ErrCode CmdInvokeAddition(CMDCONTEXT* c)
@@ -93,7 +102,7 @@ lc::ErrCode CmdInvokeAddition(CMDCONTEXT* c)
     const LCAdditionRecord* addition = LCAdditionAt(static_cast<std::size_t>(at));
     if (item < 0 || static_cast<std::size_t>(item) >= addition->items.size())
         return ReportBadArg(2);
-    const std::int32_t answer = LCSendAddition(static_cast<std::size_t>(at), kAddMsgRun, &item);
+    const std::int32_t answer = SendAndReload(static_cast<std::size_t>(at), kAddMsgRun, &item);
     return answer == 0 ? lc::kNoErr : static_cast<lc::ErrCode>(answer);
 }
 

@@ -1,6 +1,8 @@
 #include "plugins/InterfaceManager.h"
 #include "plugins/commands/CmdRows.h"
 #include "plugins/commands/CmdTable.h"
+#include "plugins/commands/HandlerFrame.h"
+#include "plugins/handlers/ColorCommands.h"
 #include "plugins/handlers/CompatCommands.h"
 #include "plugins/handlers/FileCommands.h"
 #include "plugins/recorder/Recorder.h"
@@ -129,7 +131,7 @@ TEST_F(CmdTableResource, RowsKeepTheirHandlersByPosition)
     EXPECT_EQ(HandlerOfRow(67), &CmdQuit);
     EXPECT_EQ(HandlerOfRow(190), &CmdQuit);
     EXPECT_EQ(HandlerOfRow(216), &CmdSavePubAs);
-    EXPECT_EQ(HandlerOfRow(41), nullptr);   // the colour definition: not built yet
+    EXPECT_EQ(HandlerOfRow(41), &CmdDefineColor);
     EXPECT_EQ(HandlerOfRow(297), nullptr);
     CmdTable table;
     ASSERT_EQ(table.LoadCmdTable(), 0);
@@ -140,9 +142,10 @@ TEST_F(CmdTableResource, RowsKeepTheirHandlersByPosition)
         ASSERT_EQ(params.PutNextParm(kXShort, &red, 0), lc::kNoErr);
     CMDROW row{};
     ASSERT_EQ(table.FindNextByName(-1, "definecolor", kKindCommand, &row), 61);
-    // Forwarded to a row without a handler: 7206, and the caller's block is back.
+    // Forwarded to the colour definition, which refuses model 55 (argument 3), and the
+    // caller's block is back.
     CMDCONTEXT c{row, &params, nullptr};
-    EXPECT_EQ(table.RunCmd(&c), kErrNoHandler);
+    EXPECT_EQ(table.RunCmd(&c), kErrOutOfRange);
     EXPECT_EQ(c.params, &params);
 }
 

@@ -1,7 +1,10 @@
 // Script files run end to end: lc65k started headless in a process of its own with
 // --script, and lcdrive's script line, in a folder of the test's; the publication the script
 // saved read back by lcstore.
+#include "plugins/recorder/Recorder.h"
+
 #include "platform/base/tests/TestPaths.h"
+#include "text/TextSpecs.h"
 
 #include <gtest/gtest.h>
 
@@ -442,6 +445,221 @@ TEST_F(ScriptProgram, AGuideOnAFullPageIsRefused)
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.err, "line 124: 7212\n");
     EXPECT_TRUE(fs::exists(m_root / "full.G65"));
+}
+
+// The values of a reply line, split at commas.
+std::vector<std::string> Fields(const std::string& line)
+{
+    std::vector<std::string> out(1);
+    for (const char ch : line) {
+        if (ch == ',')
+            out.emplace_back();
+        else if (ch != '\n')
+            out.back() += ch;
+    }
+    return out;
+}
+
+// Colours defined, queried in the colour models and applied by a script; tints arrive in
+// tenths of a percent; the colour engine's L*a*b* agrees with lcms's transicc.
+TEST_F(ScriptProgram, ScriptsDefineQueryAndApplyColours)
+{
+    const Outcome run = Script("new 1\n"
+                               "definecolor \"Red\", 1, 100, 0, 0, 0\n"
+                               "definecolor \"Leaf\", 3, 80, 0, 100, 0\n"
+                               "colordefinition? 5, \"Red\"\n"
+                               "colordefinition? 3, \"Red\"\n"
+                               "colordefinition? 1, \"Leaf\"\n"
+                               "colordefinition? 2, \"Red\"\n"
+                               "color \"Leaf\"\n"
+                               "color \"Leaf\", 99.4\n"
+                               "color \"Leaf\", 99.5\n"
+                               "applytint 99.4\n"
+                               "colornames?\n"
+                               "version?\n"
+                               "saveas \"c.G65\"\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < run.out.size();) {
+        const std::size_t end = run.out.find('\n', at);
+        lines.push_back(run.out.substr(at, end - at));
+        at = end == std::string::npos ? run.out.size() : end + 1;
+    }
+    ASSERT_EQ(lines.size(), 6u) << run.out;
+    EXPECT_EQ(lines[0].substr(0, 9), "2550,0,0,") << lines[0];
+    EXPECT_EQ(lines[2].substr(0, 11), "800,0,1000,") << lines[2];
+    EXPECT_EQ(lines[3].substr(0, 9), "0,500,100") << lines[3];   // hue 0, lightness and saturation
+    // Slot 8, the colour's own model: RGB 2 and CMYK 1.
+    EXPECT_EQ(Fields(lines[0]).at(8), "2");
+    EXPECT_EQ(Fields(lines[2]).at(8), "1");
+    ASSERT_EQ(std::system("command -v transicc >/dev/null"), 0)
+        << "transicc is missing (scripts/setup installs liblcms2-utils)";
+    const Outcome lcms = Shell("echo '255 0 0' | transicc -i '*sRGB' -o '*Lab' -n | tail -1");
+    double want[3] = {};
+    ASSERT_EQ(std::sscanf(lcms.out.c_str(), "%lf %lf %lf", &want[0], &want[1], &want[2]), 3)
+        << lcms.out;
+    const std::vector<std::string> lab = Fields(lines[1]);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(std::stod(lab.at(i)), want[i], 1.0) << lines[1];
+    EXPECT_NE(lines[4].find(",Red,Leaf"), std::string::npos) << lines[4];
+    EXPECT_EQ(lines[5], "Velmo Leafcraft 6.52,6 . 5,6 . 5,4 . 0,1,LCSample (LCSample.add)");
+
+    // Bad input: a clear code for the line, and nothing after it runs.
+    // The fixed entries (none, registration, paper, black) come first in the list.
+    const std::string black = Fields(lines[4]).at(4);
+    struct Case {
+        std::string line;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"color \"Nobody\"", "line 2: 7223"},
+        {"color \"Red\", 100.5", "line 2: 7223"},
+        {"applytint 100.5", "line 2: 7223"},
+        {"colordefinition? 6, \"Red\"", "line 2: 7209"},
+        {"colordefinition? 1, \"Nobody\"", "line 2: 7209"},
+        {"colordefinition? 4, \"Red\"", "line 2: 7223"},          // not a colour of inks
+        {"definecolor \"Red\", 1, 101, 0, 0, 0", "line 2: 7223"},
+        {"definecolor \"" + black + "\", 3, 0, 0, 0, 50", "line 2: 7223"},  // a fixed entry
+        {"definecolor \"Red\", 2, 1, 0, 0, 0", "line 2: 7228"},     // CMY is not defined here
+        {"changeall \"cat\", \"dog\", 2, 0, 0, 0", "line 2: 7230"},  // no story editor
+        {"find \"cat\", 2, 1, 0, 0, 0", "line 2: 7230"},
+        {"reloadservices 9", "line 2: 7209"},
+        {"invokeaddition \"/x/LCSample.add\"", "line 2: 7223"},
+    };
+    for (const Case& c : cases) {
+        fs::remove(m_root / "after.G65");
+        const Outcome bad = Script("open \"c.G65\"\n" + c.line + "\nsaveas \"after.G65\"\n");
+        EXPECT_EQ(bad.exitCode, 1) << c.line;
+        EXPECT_NE(bad.err.find(c.said), std::string::npos) << c.line << ": " << bad.err;
+        EXPECT_FALSE(fs::exists(m_root / "after.G65")) << c.line;
+    }
+}
+// Find and change lines run in a story window opened on a placed story (Ctrl+E on its text
+// block): what they find and change, and the codes of a bad scope, of nothing found or
+// changed and of Find next without the find window.
+TEST_F(ScriptProgram, FindAndChangeLinesWorkInTheStoryWindow)
+{
+    Write("cats.txt", "The cat sat on the mat. A CAT and a cat.\r\n");
+    Write("make.txt", "new 1\nplace " + (m_root / "cats.txt").string() + "\nsaveas " +
+                          (m_root / "cats.G65").string() + "\nclose\n");
+    const Outcome made = Shell("'" + lc::testpaths::Program("lcpub") + "' --defaults config run make.txt");
+    ASSERT_EQ(made.exitCode, 0) << made.out << made.err;
+    fs::copy_file(m_root / "cats.G65", m_root / "kept.G65");
+    // The story window, the script, back to the layout and File > Save.
+    const auto drive = [this](const std::string& script, const std::string& keys = "") {
+        fs::copy_file(m_root / "kept.G65", m_root / "cats.G65", fs::copy_options::overwrite_existing);
+        Write("s.lcs", script);
+        Write("drive.txt", "wait 500\ncommand 2050\nwait 100\nclick 784 160\nwait 100\nkey ctrl+e\n"
+                           "wait 300\n" + keys + "script s.lcs\ncommand 787\nwait 200\ncommand 518\nwait 200\nquit\n");
+        return Shell("'" + lc::testpaths::Program("lcdrive") + "' drive.txt -- cats.G65");
+    };
+    const std::pair<const char*, const char*> bad[] = {
+        {"find \"cat\", 3, 1, 0, 0, 0\n", "line 1: 7209"},
+        {"find \"cat\", -3, 1, 0, 0, 0\n", "line 1: 7209"},
+        {"findnext\n", "line 1: 7240"},
+        {"changenext\n", "line 1: 7240"},
+        {"find \"zebra\", 1, 1, 0, 0, 0\n", "line 1: 7232"},
+        {"change \"zebra\", \"x\", 1, 1, 0, 0, 0\n", "line 1: 7232"},
+        {"changeall \"zebra\", \"x\", 1, 0, 0, 0\n", "line 1: 7233"},
+    };
+    for (const auto& [line, said] : bad) {
+        const Outcome run = drive(line);
+        EXPECT_NE(run.exitCode, 0) << line;
+        EXPECT_NE(run.err.find(said), std::string::npos) << line << ": " << run.err;
+    }
+    const Outcome run = drive("find \"cat\", 1, 1, 0, 0, 0\nchangeall \"cat\", \"dog\", 1, 0, 0, 0\n");
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    // The story's characters: the one-byte records of its list (type 13).
+    const std::string lcstore = "'" + lc::testpaths::Program("lcstore") + "'";
+    const Outcome list = Shell(lcstore + " lists cats.G65 | awk '$2 == 13 && $3 == 1 { print $1, $4; exit }'");
+    int id = 0, count = 0;
+    ASSERT_EQ(std::sscanf(list.out.c_str(), "%d %d", &id, &count), 2) << list.out << list.err;
+    std::string chars;
+    for (int i = 0; i < count; ++i) {
+        const Outcome byte = Shell(lcstore + " dump cats.G65 " + std::to_string(id) + " " +
+                                   std::to_string(i) + " | awk '$1 == \"0000\" { print $2 }'");
+        chars += static_cast<char>(std::stoi(byte.out, nullptr, 16));
+    }
+    EXPECT_EQ(chars, "The dog sat on the mat. A DOG and a dog.\r");
+
+    // The recorder's colour line, as it writes it, replayed over the whole story: the story's
+    // type run takes the colour (word 8, the colour's index) and the tint (word 28).
+    lc::TypeSpec spec{};
+    spec.tint = 35;
+    const std::string recorded = TypeAttrLines(spec, 0x2, "Leaf", "");
+    ASSERT_EQ(recorded, "    color \"Leaf\", 35.0\n");
+    const Outcome colour = drive("definecolor \"Leaf\", 3, 80, 0, 100, 0\n" + recorded, "key ctrl+a\n");
+    ASSERT_EQ(colour.exitCode, 0) << colour.out << colour.err;
+    const Outcome runs = Shell(lcstore + " lists cats.G65 | awk '$2 == 28 && $3 == 38 { print $1; exit }'");
+    const Outcome run0 = Shell(lcstore + " dump cats.G65 " + runs.out.substr(0, runs.out.size() - 1) +
+                               " 0 | awk '$1 == \"0000\" { print $11 $10 } $1 == \"0010\" { print $15 $14 }'");
+    unsigned index = 0, tint = 0;
+    ASSERT_EQ(std::sscanf(run0.out.c_str(), "%x %x", &index, &tint), 2) << run0.out << run0.err;
+    EXPECT_EQ(tint, 35u);
+    const Outcome names = Shell(lcstore + " lists cats.G65 | awk '$2 == 21 { print $1; exit }'");
+    const Outcome leaf = Shell(lcstore + " dump cats.G65 " + names.out.substr(0, names.out.size() - 1) +
+                               " " + std::to_string(index) + " | awk '$1 == \"0000\" { print $2 $3 $4 $5 $6 }'");
+    EXPECT_EQ(leaf.out, "4C65616600\n") << "colour " << index << " is not Leaf";
+}
+
+// Palettes hidden and shown by script lines, and their states read back: the colours and
+// layers panes, the toolbox; a state already as asked changes nothing. Tools chosen by their
+// toolbox buttons; without a publication there is no tool to choose.
+TEST_F(ScriptProgram, ScriptsShowAndHidePalettesAndReadTheirStates)
+{
+    const Outcome run = Script("new 1\n"
+                               "colorspalette 0\ncolorspalette?\n"
+                               "colorspalette 0\ncolorspalette?\n"
+                               "colorspalette 1\ncolorspalette?\n"
+                               "layerspalette 0\nlayerspalette?\n"
+                               "layerspalette 1\nlayerspalette?\n"
+                               "toolbox 0\ntoolbox?\ntoolbox 1\ntoolbox 1\ntoolbox?\n"
+                               "toolboxbutton?\nselecttool 2\ntoolboxbutton?\nselecttool 1\ntoolboxbutton?\n");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    // The text tool is button 2, the pointer button 1.
+    EXPECT_EQ(run.out, "0\n0\n1\n0\n1\n0\n1\n1\n2\n1\n");
+    for (const auto& [line, said] : {std::pair{"showpalettebytype 7, 0", "line 2: 7223"},
+                                     std::pair{"showpalettebytype 3, 2", "line 2: 7223"},
+                                     std::pair{"showpalettebytype 0, 0", "line 2: 7223"},
+                                     std::pair{"selecttool 15", "line 2: 7223"},
+                                     std::pair{"selecttool 0", "line 2: 7223"}}) {
+        const Outcome bad = Script(std::string("new 1\n") + line + "\n");
+        EXPECT_EQ(bad.exitCode, 1) << line;
+        EXPECT_NE(bad.err.find(said), std::string::npos) << line << ": " << bad.err;
+    }
+    EXPECT_EQ(Script("selecttool 2\n").err, "line 1: 7215\n");
+}
+
+// Create index from a script: the title keeps its first 31 characters (the state record's
+// 32-byte field at 1338), the index story is written; without a publication 7215.
+TEST_F(ScriptProgram, ScriptsCreateTheIndexWithATitleOfAtMost31Characters)
+{
+    const std::string title = "An index title of forty characters long!";
+    ASSERT_EQ(title.size(), 40u);
+    const Outcome run = Script("new 1\ncreateindex \"" + title + "\", 0, 0, 0\nsaveas \"ix.G65\"\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const Outcome dump = Shell("'" + lc::testpaths::Program("lcstore") + "' dump ix.G65 1 0");
+    ASSERT_EQ(dump.exitCode, 0) << dump.err;
+    std::string bytes;
+    // The full lines of 16 bytes as far as the title's field.
+    for (std::size_t at = 0; at < dump.out.size() && bytes.size() < 1376;) {
+        const std::size_t end = dump.out.find('\n', at);
+        const std::string line = dump.out.substr(at, end - at);
+        at = end == std::string::npos ? dump.out.size() : end + 1;
+        unsigned offset = 0;
+        if (line.size() < 54 || std::sscanf(line.c_str(), "%4x", &offset) != 1 || line[4] != ' ')
+            continue;
+        if (bytes.size() != offset)
+            continue;
+        for (int i = 0; i < 16; ++i)
+            bytes += static_cast<char>(std::stoi(line.substr(6 + 3 * i, 2), nullptr, 16));
+    }
+    ASSERT_GE(bytes.size(), 1370u);
+    EXPECT_EQ(std::string(bytes.c_str() + 1338), title.substr(0, 31));
+    const Outcome lists = Shell("'" + lc::testpaths::Program("lcstore") +
+                                "' lists ix.G65 | awk '$2 == 13 && $3 == 1 { n++ } END { print n }'");
+    EXPECT_EQ(lists.out, "1\n") << "the index story";
+    EXPECT_EQ(Script("createindex \"Index\", 0, 0, 0\n").err, "line 1: 7215\n");
 }
 
 }  // namespace
