@@ -159,6 +159,7 @@ lc::ErrCode ConvertObject5x(ConvContext* ctx, const std::uint8_t* old, std::uint
     lc::StoreLE16(rec + 4, fill == -1 ? 0 : static_cast<std::uint16_t>(fill + 1));
     std::memcpy(rec + 6, old + 6, 20);
     lc::StoreLE16(rec + 122, 100);
+    lc::StoreLE32(rec + 132, static_cast<std::uint32_t>(FSNewObjectKey(ctx->target, 25)));
     SetId(rec + 26, -1);
     lc::ErrCode err = lc::kNoErr;
     if (old[0] != 0 && Id(old + 26) != -1)
