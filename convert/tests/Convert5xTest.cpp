@@ -127,7 +127,9 @@ protected:
 // objects, stories, styles, colours, links and print settings, the source untouched.
 TEST_F(Convert5xTest, PublicationConvertsThroughTheSixLayoutIntoTheCurrentOne)
 {
-    ASSERT_EQ(Convert(Old5xOptions{}), lc::kNoErr);
+    Old5xOptions options;
+    options.compositionSets = true;
+    ASSERT_EQ(Convert(options), lc::kNoErr);
     EXPECT_EQ(TheSeen().alerts, 0) << TheSeen().reason;
     EXPECT_EQ(TheSeen().bookAlerts, 0);
     ExpectSourceUnchanged();
@@ -181,6 +183,12 @@ TEST_F(Convert5xTest, PublicationConvertsThroughTheSixLayoutIntoTheCurrentOne)
     EXPECT_EQ(W16(colours[1], 178), 4) << "colour number 3 reads 4";
     EXPECT_EQ(TextAt(colours[6], 0), "");
     EXPECT_NE(lc::LoadLE16(colours[6].data() + 32) & 0x0004, 0) << "an empty name is marked";
+
+    const auto sets = Records(m_target, W16(doc, 28));
+    ASSERT_EQ(sets.size(), 2u) << "the composition sets";
+    EXPECT_EQ(std::memcmp(sets[0].data(), kCompositionPrefix, 10), 0);
+    EXPECT_EQ(std::memcmp(sets[0].data() + 10, kCompositionMarker, 5), 0);
+    EXPECT_EQ(TextAt(sets[1], 0), "Loose");
 
     const auto print = Records(m_target, W16(doc, 2450));
     ASSERT_EQ(print.size(), 1u) << "one print record of two";
