@@ -201,10 +201,15 @@ TEST_F(Convert5xTest, DamagedPublicationConvertsWithOneAlert)
 {
     Old5xOptions options;
     options.damaged = true;
+    options.compositionSets = true;
     ASSERT_EQ(Convert(options), lc::kNoErr);
     EXPECT_EQ(TheSeen().alerts, 1);
     ExpectSourceUnchanged();
     const Bytes doc = Document();
+    const auto sets = Records(m_target, W16(doc, 28));
+    ASSERT_EQ(sets.size(), 2u);
+    EXPECT_EQ(sets[0][31], 0) << "the 40-byte name ends within its field";
+    EXPECT_EQ(sets[0][32], 'N') << "the bytes behind the field stay as they were";
     EXPECT_EQ(TextAt(doc, 80), std::string(63, 'X')) << "an unterminated text within its field";
     EXPECT_EQ(TextAt(doc, 880), std::string(31, 'Y'));
     const auto pages = Records(m_target, W16(doc, 2));
