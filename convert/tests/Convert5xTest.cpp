@@ -195,6 +195,20 @@ TEST_F(Convert5xTest, PublicationConvertsThroughTheSixLayoutIntoTheCurrentOne)
     EXPECT_EQ(lc::LoadLE16(print[0].data() + 4) & 0x0040, 0);
 }
 
+// The 5.x pass works with its 6.0-layout store as the current publication and gives the
+// current one back: no handle of the run's intermediate store stays behind once it is closed.
+TEST_F(Convert5xTest, ThePassGivesTheCurrentPublicationBack)
+{
+    ASSERT_EQ(BuildOld5xStore(Old5xOptions{}, &m_source, &m_made), lc::kNoErr);
+    STOREDESC desc;
+    ASSERT_EQ(InitOldStoreDesc5(&desc, false, true), lc::kNoErr);
+    ASSERT_EQ(FSCreateStore(&desc, &m_target), lc::kNoErr);
+    FreeStoreDesc(&desc);
+    EXPECT_EQ(ConvertFrom5x(m_source, m_target), lc::kNoErr);
+    EXPECT_EQ(CurrentPub().store, 0u);
+    EXPECT_EQ(Records(m_target, W16(Document(), 2)).size(), 4u) << "the pages in the 6.0 store";
+}
+
 // What is damaged is cut to its field or area, reported once, and the styles without names
 // are rebuilt under the numbers 1 and 2.
 TEST_F(Convert5xTest, DamagedPublicationConvertsWithOneAlert)
