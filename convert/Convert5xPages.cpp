@@ -265,6 +265,10 @@ lc::ErrCode ConvertPages5x(ConvContext* ctx)
                    "an unnamed master page without the string");
     std::vector<std::uint8_t> old(kPageSize5x);
     std::vector<std::uint8_t> rec(kMasterRecordSize60);
+    // The converted records go in at once, the masters' and the pages'.
+    std::vector<std::uint8_t> masterRecords;
+    std::vector<std::uint8_t> pageRecords;
+    pageRecords.reserve(static_cast<std::size_t>(count) * kPageRecordSize60);
     for (std::uint32_t i = 0; i < count && err == lc::kNoErr; ++i) {
         if (ConvAbort(ctx, lc::kNoErr) == kErrUserCancelled) {
             err = kErrUserCancelled;
@@ -294,11 +298,21 @@ lc::ErrCode ConvertPages5x(ConvContext* ctx)
         if (own != lc::kNoErr && reported == lc::kNoErr)
             reported = own;
         SetId(page + 2, PageObjects5x(ctx, Id(old.data() + 2)));
-        err = FSInsertBytes(master ? masters : pages, -2, 1, 0, rec.data());
+        std::vector<std::uint8_t>& into = master ? masterRecords : pageRecords;
+        into.insert(into.end(), rec.begin(),
+                    rec.begin() + (master ? kMasterRecordSize60 : kPageRecordSize60));
         if (levelOpen)
             lc::IgnoreCode(shell->stepProgress(static_cast<std::int32_t>(i + 1)),
                            "a cancel is found by the next poll");
     }
+    if (err == lc::kNoErr && !masterRecords.empty())
+        err = FSInsertBytes(masters, -2,
+                            static_cast<std::uint32_t>(masterRecords.size() / kMasterRecordSize60),
+                            0, masterRecords.data());
+    if (err == lc::kNoErr && !pageRecords.empty())
+        err = FSInsertBytes(pages, -2,
+                            static_cast<std::uint32_t>(pageRecords.size() / kPageRecordSize60), 0,
+                            pageRecords.data());
     if (pages)
         FSSetListChanged(pages);
     if (masters)
