@@ -373,6 +373,18 @@ TEST_F(Convert5xTest, ShortRunsAskOnceWhetherToCutTheText)
     }
 }
 
+// A cancel during the 5.x pass ends the run with 6506: the 6.0 pass converts nothing into the
+// target, and the source stays as it was.
+TEST_F(Convert5xTest, ACancelEndsTheRun)
+{
+    ShellServices shell = servicetest::QuietShell();
+    shell.pollProgressCancel = [] { return false; };
+    ASSERT_EQ(RegisterServices(shell), lc::kNoErr);
+    EXPECT_EQ(Convert(Old5xOptions{}), kErrUserCancelled);
+    ExpectSourceUnchanged();
+    EXPECT_EQ(FSRootListId(m_target), -1) << "nothing was converted into the target";
+}
+
 // A book list is dropped with one alert, not one in each pass.
 TEST_F(Convert5xTest, BookListIsDroppedWithOneAlert)
 {
