@@ -69,6 +69,9 @@ void ConvertParaSpec5x(const std::uint8_t* old, std::uint8_t* rec, bool withCjk)
 [[nodiscard]] lc::ErrCode ConvertPageFields5x(ConvContext* ctx, const std::uint8_t* old,
                                               std::uint8_t* rec, bool master,
                                               std::uint16_t pageNumber);
+// A page object (78 bytes) into the 136 of the 6.0 layout, with a new object key of the
+// target at 132 (the 5.x layout keeps none); kinds without a rule stay, marked deleted
+// (kErrObjectKindUnknown).
 [[nodiscard]] lc::ErrCode ConvertObject5x(ConvContext* ctx, const std::uint8_t* old,
                                           std::uint8_t* rec);
 // A composition set: copied, a name with the 5.0 marker kept behind the converted prefix
