@@ -138,10 +138,20 @@ lc::ErrCode CopyConvListAs(ConvContext* ctx, std::int16_t id, std::int16_t* newI
         HSTORELIST target = 0;
         err = FSOpenList(ctx->target, made, 1, &target);
         if (err == lc::kNoErr) {
-            if (FSGetListElementSize(source) != FSGetListElementSize(target))
+            const std::uint32_t count = FSGetListElementCount(source);
+            if (FSGetListElementSize(source) != FSGetListElementSize(target)) {
                 err = kErrConvListMismatch;
-            else
-                err = FSChangeElements(source, 2, 0, FSGetListElementCount(source), target, -2);
+            } else if (FSGetListType(source) == FSGetListType(target)) {
+                err = FSChangeElements(source, 2, 0, count, target, -2);
+            } else {
+                // The store moves records only between lists of one type: a copy under a
+                // new type goes through the records' bytes.
+                std::vector<std::uint8_t> records(static_cast<std::size_t>(count) *
+                                                  FSGetListElementSize(source));
+                err = FSReadBytes(source, 0, count, records.data());
+                if (err == lc::kNoErr)
+                    err = FSInsertBytes(target, -2, count, 0, records.data());
+            }
             if (err == lc::kNoErr)
                 err = FSFlushList(target);
             lc::IgnoreCode(FSReleaseElement(target), "nothing may be locked");

@@ -140,4 +140,39 @@ struct ListWalk {
 
 void CloseQuietly(HSTORELIST list, const char* why);
 
+// Converts old list walk.oldId into a new target list of `newType` made here, its id in
+// *newId; the list is deleted again (*newId -1) when the walk fails.
+[[nodiscard]] lc::ErrCode ConvertIntoNewList(ConvContext* ctx, ListWalk walk,
+                                             std::uint8_t newType, std::int16_t* newId);
+
+// A run list of one story: converted into a new list, then fitted to the story's new text
+// list `textId` (runs longer than the text are cut; shorter ones grow, or, when the user
+// answers the question so, the text is cut to them; asked once per pass).
+struct RunList {
+    std::uint8_t oldType;
+    std::uint16_t oldSize;
+    std::uint8_t newType;
+    std::uint16_t newSize;
+    RecordConverter convert;
+};
+[[nodiscard]] lc::ErrCode ConvertRunList(ConvContext* ctx, std::int16_t textId,
+                                         std::int16_t oldId, const RunList& runs,
+                                         std::int16_t* newId);
+
+// Copies the list the old record's word `at` names into a new one of `newType` (the old one
+// must hold `checkType`), its id into the new record's word `to`; -1 stays -1.
+[[nodiscard]] lc::ErrCode CopyNamedList(ConvContext* ctx, const std::uint8_t* old,
+                                        std::uint8_t* rec, std::size_t at, std::size_t to,
+                                        std::uint8_t checkType, std::uint8_t newType);
+
+// Fills a 6.0 style record (354 bytes) rebuilt from the current publication's defaults under
+// key `key`, named from string 10512 and the next number of *rebuilt; answers
+// kErrStyleRebuilt.
+[[nodiscard]] lc::ErrCode RebuildStyle(std::uint8_t* rec, std::uint32_t key,
+                                       std::uint32_t* rebuilt);
+
+// The target becomes the current publication: its store, the list ids of targetListIds
+// (0 pages, 2 stories, 3 fonts, 4 links, 6 styles), no page open.
+void MakeTargetCurrent(ConvContext* ctx);
+
 }  // namespace conv60

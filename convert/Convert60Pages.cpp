@@ -51,17 +51,7 @@ void CopySame(std::uint8_t* rec, const std::uint8_t* old, std::size_t at, std::s
     Copy(rec, old, at, width, at);
 }
 
-// Copies the list old word `at` names into a new one of `type`, its id into the new word;
-// -1 stays -1.
-lc::ErrCode CopyNamedList(ConvContext* ctx, const std::uint8_t* old, std::uint8_t* rec,
-                          std::size_t at, std::size_t to, std::uint8_t checkType,
-                          std::uint8_t newType)
-{
-    std::int16_t id = -1;
-    const lc::ErrCode err = CopyConvListAs(ctx, Id(old + at), &id, checkType, newType);
-    SetId(rec + to, id);
-    return err;
-}
+using conv60::CopyNamedList;
 
 constexpr lc::ErrCode kNoKindPart = static_cast<lc::ErrCode>(0xFFFF);
 
@@ -267,25 +257,7 @@ lc::ErrCode StyleConverter(ConvContext* ctx, const std::uint8_t* old, std::uint8
         return lc::kNoErr;
     }
     // Rebuilt from the converted defaults under a made-up name.
-    const DEFAULTSREC& defaults = CurrentPub().settings;
-    const auto* settings = reinterpret_cast<const std::uint8_t*>(&defaults);
-    std::memcpy(rec + 2, settings + 1090, kTabSpecSize);
-    std::memcpy(rec + 166, settings + 998, kParaSpecSize);
-    std::memcpy(rec + 258, settings + 960, kTypeSpecSize);
-    for (std::size_t at : {328, 332, 338, 342, 346})
-        SetLong(rec + at, -1);
-    SetId(rec + 336, -1);
-    lc::StoreLE32(rec + 172, key);
-    lc::StoreLE16(rec + 262, 120);
-    lc::StoreLE16(rec + 178, 480);
-    lc::StoreLE32(rec + 350, key);
-    char base[33] = {};
-    lc::IgnoreCode(lc::GetResString(0, kRebuiltStyleNameString, base, sizeof base),
-                   "the number alone names the style without the string");
-    char name[64] = {};
-    std::snprintf(name, sizeof name, "%s%u", base, ++state->rebuilt);
-    CopyFieldText(rec + 296, reinterpret_cast<const std::uint8_t*>(name), 32);
-    return kErrStyleRebuilt;
+    return conv60::RebuildStyle(rec, key, &state->rebuilt);
 }
 
 lc::ErrCode PrintConverter(ConvContext* ctx, const std::uint8_t* old, std::uint8_t* rec, void*)
@@ -419,6 +391,39 @@ lc::ErrCode WalkList(ConvContext* ctx, const ListWalk& walk)
 }
 
 }  // namespace conv60
+
+lc::ErrCode conv60::CopyNamedList(ConvContext* ctx, const std::uint8_t* old, std::uint8_t* rec,
+                                  std::size_t at, std::size_t to, std::uint8_t checkType,
+                                  std::uint8_t newType)
+{
+    std::int16_t id = -1;
+    const lc::ErrCode err = CopyConvListAs(ctx, Id(old + at), &id, checkType, newType);
+    SetId(rec + to, id);
+    return err;
+}
+
+lc::ErrCode conv60::RebuildStyle(std::uint8_t* rec, std::uint32_t key, std::uint32_t* rebuilt)
+{
+    const DEFAULTSREC& defaults = CurrentPub().settings;
+    const auto* settings = reinterpret_cast<const std::uint8_t*>(&defaults);
+    std::memcpy(rec + 2, settings + 1090, kTabSpecSize);
+    std::memcpy(rec + 166, settings + 998, kParaSpecSize);
+    std::memcpy(rec + 258, settings + 960, kTypeSpecSize);
+    for (std::size_t at : {328, 332, 338, 342, 346})
+        SetLong(rec + at, -1);
+    SetId(rec + 336, -1);
+    lc::StoreLE32(rec + 172, key);
+    lc::StoreLE16(rec + 262, 120);
+    lc::StoreLE16(rec + 178, 480);
+    lc::StoreLE32(rec + 350, key);
+    char base[33] = {};
+    lc::IgnoreCode(lc::GetResString(0, kRebuiltStyleNameString, base, sizeof base),
+                   "the number alone names the style without the string");
+    char name[64] = {};
+    std::snprintf(name, sizeof name, "%s%u", base, ++*rebuilt);
+    CopyFieldText(rec + 296, reinterpret_cast<const std::uint8_t*>(name), 32);
+    return kErrStyleRebuilt;
+}
 
 lc::ErrCode ConvertObject60(ConvContext* ctx, const std::uint8_t* old, std::uint8_t* rec)
 {

@@ -17,31 +17,7 @@ namespace {
 
 constexpr std::int32_t kPassUnits = 100;
 
-// The target becomes the current publication: its store, its list ids, no page open.
-void MakeTargetCurrent(ConvContext* ctx)
-{
-    HSTORELIST doc = 0;
-    std::vector<std::uint8_t> rec(sizeof(DEFAULTSREC));
-    const bool read = FSOpenList(ctx->target, FSRootListId(ctx->target), 0, &doc) == lc::kNoErr &&
-                      FSReadBytes(doc, 0, 1, rec.data()) == lc::kNoErr;
-    conv60::CloseQuietly(doc, "the document record was only read");
-    CurrentPubChange change;
-    change->store = ctx->target;
-    change->pageObjects = 0;
-    change->masterObjects = 0;
-    change->frameContents = 0;
-    change->page.objectListId = -1;
-    change->settings.currentPage = -1;
-    change->settings.pageListId = ctx->targetListIds[0];
-    change->settings.storyListId = ctx->targetListIds[2];
-    change->settings.fontListId = ctx->targetListIds[3];
-    change->settings.linkListId = ctx->targetListIds[4];
-    change->settings.styleListId = ctx->targetListIds[6];
-    if (read) {
-        change->settings.type46ListId = static_cast<std::int16_t>(lc::LoadLE16(rec.data() + 20));
-        change->settings.type7ListId = static_cast<std::int16_t>(lc::LoadLE16(rec.data() + 46));
-    }
-}
+using conv60::MakeTargetCurrent;
 
 lc::ErrCode RunPass(HSTORE source, HSTORE target)
 {
@@ -118,6 +94,31 @@ lc::ErrCode RunPass(HSTORE source, HSTORE target)
 }
 
 }  // namespace
+
+void conv60::MakeTargetCurrent(ConvContext* ctx)
+{
+    HSTORELIST doc = 0;
+    std::vector<std::uint8_t> rec(sizeof(DEFAULTSREC));
+    const bool read = FSOpenList(ctx->target, FSRootListId(ctx->target), 0, &doc) == lc::kNoErr &&
+                      FSReadBytes(doc, 0, 1, rec.data()) == lc::kNoErr;
+    conv60::CloseQuietly(doc, "the document record was only read");
+    CurrentPubChange change;
+    change->store = ctx->target;
+    change->pageObjects = 0;
+    change->masterObjects = 0;
+    change->frameContents = 0;
+    change->page.objectListId = -1;
+    change->settings.currentPage = -1;
+    change->settings.pageListId = ctx->targetListIds[0];
+    change->settings.storyListId = ctx->targetListIds[2];
+    change->settings.fontListId = ctx->targetListIds[3];
+    change->settings.linkListId = ctx->targetListIds[4];
+    change->settings.styleListId = ctx->targetListIds[6];
+    if (read) {
+        change->settings.type46ListId = static_cast<std::int16_t>(lc::LoadLE16(rec.data() + 20));
+        change->settings.type7ListId = static_cast<std::int16_t>(lc::LoadLE16(rec.data() + 46));
+    }
+}
 
 lc::ErrCode ConvertOldVariant(HSTORE source, HSTORE target)
 {

@@ -33,9 +33,10 @@ bool Names(std::int16_t id)
     return id != 0 && id != -1;
 }
 
-// Converts old list `oldId` into a new list of `newType` made here; its id in *newId.
-lc::ErrCode ConvertIntoNewList(ConvContext* ctx, conv60::ListWalk walk, std::uint8_t newType,
-                               std::int16_t* newId)
+}  // namespace
+
+lc::ErrCode conv60::ConvertIntoNewList(ConvContext* ctx, ListWalk walk, std::uint8_t newType,
+                                       std::int16_t* newId)
 {
     lc::ErrCode err = conv60::NewTargetList(ctx, newType, newId);
     if (err != lc::kNoErr)
@@ -48,6 +49,11 @@ lc::ErrCode ConvertIntoNewList(ConvContext* ctx, conv60::ListWalk walk, std::uin
     }
     return err;
 }
+
+namespace {
+
+using conv60::ConvertIntoNewList;
+using conv60::RunList;
 
 lc::ErrCode CopyRecord(ConvContext*, const std::uint8_t* old, std::uint8_t* rec, void* arg)
 {
@@ -132,22 +138,15 @@ lc::ErrCode Type33Record(ConvContext*, const std::uint8_t* old, std::uint8_t* re
     return lc::kNoErr;
 }
 
-// A run list of one story: converted, then fitted to the story's text (or the text to it).
-struct RunList {
-    std::uint8_t oldType;
-    std::uint16_t oldSize;
-    std::uint8_t newType;
-    std::uint16_t newSize;
-    conv60::RecordConverter convert;
-};
-
 lc::ErrCode CutText(HSTORELIST text, std::uint32_t total, std::uint32_t length)
 {
     return FSChangeElements(text, 1, static_cast<std::int32_t>(total), length - total, 0, 0);
 }
 
-lc::ErrCode ConvertRunList60(ConvContext* ctx, std::int16_t textId, std::int16_t oldId,
-                             const RunList& runs, std::int16_t* newId)
+}  // namespace
+
+lc::ErrCode conv60::ConvertRunList(ConvContext* ctx, std::int16_t textId, std::int16_t oldId,
+                                   const RunList& runs, std::int16_t* newId)
 {
     conv60::ListWalk walk;
     walk.oldId = oldId;
@@ -198,6 +197,8 @@ lc::ErrCode ConvertRunList60(ConvContext* ctx, std::int16_t textId, std::int16_t
     conv60::CloseQuietly(text, "the text is written");
     return err;
 }
+
+namespace {
 
 // An all-zero run list for the text: runs of at most 65535 characters, at least one.
 lc::ErrCode NewEmptyRunList60(ConvContext* ctx, std::int16_t textId, std::uint8_t type,
@@ -296,7 +297,7 @@ lc::ErrCode ConvertStoryLists60(ConvContext* ctx, const std::uint8_t* old, std::
     const std::size_t runCount = variant ? std::size(kVariantRuns) : std::size(kPlainRuns);
     constexpr std::size_t kRunWords[] = {6, 8, 10, 16, 18};
     for (std::size_t i = 0; i < runCount && err == lc::kNoErr; ++i) {
-        err = ConvertRunList60(ctx, textId, Id(old + kRunWords[i]), runs[i], &id);
+        err = conv60::ConvertRunList(ctx, textId, Id(old + kRunWords[i]), runs[i], &id);
         SetId(rec + kRunWords[i], id);
     }
     if (!variant) {

@@ -877,3 +877,48 @@ TEST_F(DisplayTest, FileOpenOfADamaged60PublicationOpensAnUntitledCopy)
 }
 
 }  // namespace
+
+namespace {
+
+// File > Open of a damaged publication of the 5.x layout: converted through the 6.0 layout,
+// the conversion's alert comes once (the first of the pass's errors) and Esc closes it, the
+// publication opens as an untitled copy, and the old file is left byte for byte as it was.
+TEST_F(DisplayTest, FileOpenOfADamaged5xPublicationOpensAnUntitledCopy)
+{
+    const fs::path old = root / "files" / "older.lc5";
+    fs::create_directories(old.parent_path());
+    const CommandResult made =
+        RunCommand({lc::testpaths::Program("lcstore"), "sample", "--layout", "5x", "--damaged",
+                    old.string()},
+                   {}, 20000);
+    ASSERT_EQ(made.exitCode, 0) << made.output << made.errors;
+    const std::string bytes = ReadAll(old);
+    const ::Window window = StartOnDisplay();
+    ASSERT_NE(window, 0u) << x.WindowTree() << Log();
+    ASSERT_TRUE(PointAt(window));
+    ASSERT_TRUE(Keys({"ctrl+o"}));
+    const ::Window open = x.WaitForWindow("^출판물 열기$", 10000);
+    ASSERT_NE(open, 0u) << "Ctrl+O did not show the open dialog\n" << x.WindowTree() << Log();
+    ASSERT_TRUE(PointAt(open));
+    ASSERT_TRUE(Type(old.string()));
+    ASSERT_TRUE(Keys({"Return"}));
+    const ::Window alert = WaitForText("6685", 20000);
+    ASSERT_NE(alert, 0u) << "no conversion alert\n" << x.WindowTree() << Log();
+    KeepScreenshot(alert, "converted-5x-publication-alert.png");
+    ASSERT_TRUE(PointAt(alert));
+    ASSERT_TRUE(Keys({"Escape"}));
+    EXPECT_TRUE(WaitGone(alert, 5000)) << x.WindowTree();
+    const bool untitled = WaitUntil(
+        10000, [&] { return TextOf(window).find("제목 없음-") != std::string::npos; });
+    const std::string said = TextOf(window);
+    EXPECT_TRUE(untitled) << "no untitled publication window; the main window says:\n"
+                          << said << x.WindowTree() << Log();
+    EXPECT_EQ(said.find("older.lc5"), std::string::npos) << said;
+    KeepScreenshot(window, "converted-5x-publication.png");
+    EXPECT_EQ(WaitForText("6685", 1000), 0u) << "the alert came twice\n" << x.WindowTree();
+    ASSERT_TRUE(PointAt(window));
+    EXPECT_EQ(ExitFromTheKeyboard("n"), 0) << x.WindowTree() << Log();
+    EXPECT_TRUE(ReadAll(old) == bytes) << "the 5.x file was changed";
+}
+
+}  // namespace

@@ -1,11 +1,12 @@
-// Opening a publication of the 6.0 layout (converted on the way in) beside opening the same
-// publication saved in the current layout: 500 pages, 10,000 objects and 2 MB of text.
+// Opening a publication of the 6.0 or the 5.x layout (converted on the way in) beside opening
+// the same publication saved in the current layout: 500 pages, 10,000 objects and 2 MB of text.
 //
-//   convert_open_bench [bound [runs]]
+//   convert_open_bench [bound [runs [60|5x]]]
 //                                the fastest of three (runs) opens of each, their ratio printed;
 //                                exit 1 when the conversion takes more than bound (2) times
 //                                the plain open, 2 when a step fails
 #include "convert/ConvertDriver.h"
+#include "convert/fixture/Old5xFixture.h"
 #include "convert/fixture/Old60Fixture.h"
 
 #include "store/PageRecords.h"
@@ -75,23 +76,34 @@ int main(int argc, char** argv)
 {
     const double bound = argc > 1 ? std::atof(argv[1]) : 2.0;
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+    const bool fiveX = argc > 3 && std::string(argv[3]) == "5x";
+    const char* layout = fiveX ? "5.x" : "6.0";
+    const std::uint32_t oldType = VMMakeFileType(fiveX ? "LC5" : "LC6");
     servicetest::RegisterQuietServices();
     Check(RegisterConvertServices(), "the conversion's registration");
     Check(RegisterStorageCallbacks(), "the storage callbacks");
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("convert_open_bench_" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
-    const std::string old = (folder / "big.lc6").string();
+    const std::string old = (folder / (fiveX ? "big.lc5" : "big.lc6")).string();
     const std::string current = (folder / "big.g65").string();
 
-    Old60Options options;
-    options.pageCount = 500;
-    options.pageRecords = 500;
-    options.objectsPerPage = 20;
-    options.storyChars = 2 * 1024 * 1024;
-    Check(WriteOld60File(options, old.c_str()), "writing the 6.0 file");
+    if (fiveX) {
+        Old5xOptions options;
+        options.pageCount = 500;
+        options.objectsPerPage = 20;
+        options.storyChars = 2 * 1024 * 1024;
+        Check(WriteOld5xFile(options, old.c_str()), "writing the 5.x file");
+    } else {
+        Old60Options options;
+        options.pageCount = 500;
+        options.pageRecords = 500;
+        options.objectsPerPage = 20;
+        options.storyChars = 2 * 1024 * 1024;
+        Check(WriteOld60File(options, old.c_str()), "writing the 6.0 file");
+    }
     {
-        HSTORE converted = Open(old, VMMakeFileType("LC6"));
+        HSTORE converted = Open(old, oldType);
         _FILESPEC file;
         if (MakeFileSpec(&file, current.c_str(), VMMakeFileType("G65")) != 1)
             Die("the saved file's spec", 0);
@@ -99,12 +111,12 @@ int main(int argc, char** argv)
         Check(FSCloseStore(converted, 1), "the close");
         *CurrentPubChange() = DocumentState{};
     }
-    const double convertMs = FastestOpenMs(old, VMMakeFileType("LC6"), runs);
+    const double convertMs = FastestOpenMs(old, oldType, runs);
     const double plainMs = FastestOpenMs(current, VMMakeFileType("G65"), runs);
     const double ratio = convertMs / std::max(plainMs, 0.001);
-    std::printf("open of the 6.0 file %.1f ms, of the same publication in the current layout "
+    std::printf("open of the %s file %.1f ms, of the same publication in the current layout "
                 "%.1f ms: %.2fx (bound %.2fx)\n",
-                convertMs, plainMs, ratio, bound);
+                layout, convertMs, plainMs, ratio, bound);
     if (!std::getenv("CONVERT_BENCH_KEEP"))
         std::filesystem::remove_all(folder);
     return ratio <= bound ? 0 : 1;

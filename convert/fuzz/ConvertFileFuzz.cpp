@@ -1,4 +1,4 @@
-// Runs the conversion of a 6.0 store over a fuzzed store: the input becomes an in-memory
+// Runs the conversion of a 6.0 or 5.x store over a fuzzed store: the input becomes an in-memory
 // source store (its layout flag, then record lists of any types and contents; see
 // Old60StoreImage), converted into a store of the current layout as an open would. No input
 // may crash it, hang it or make it read or write outside a record; its answer is 0, a

@@ -205,6 +205,28 @@ TEST_F(ConvToolkitTest, ListsAreCopiedUnchanged)
     EXPECT_EQ(Shell().alerts, 0);
 }
 
+// A list copied under another type of the same record size keeps its records: a data list
+// of type 14 where 15 is asked for.
+TEST_F(ConvToolkitTest, ListsAreCopiedUnderAnotherType)
+{
+    const std::int16_t bytes14 = MakeRuns(ctx_.source, {}, 14);
+    HSTORELIST list = 0;
+    ASSERT_EQ(FSOpenList(ctx_.source, bytes14, 1, &list), lc::kNoErr);
+    const std::uint8_t data[] = {7, 8, 9};
+    ASSERT_EQ(FSInsertBytes(list, -2, 3, 0, data), lc::kNoErr);
+    ASSERT_EQ(FSCloseList(list), lc::kNoErr);
+    std::int16_t newId = 0;
+    ASSERT_EQ(CopyConvListAs(&ctx_, bytes14, &newId, 15, 15), lc::kNoErr);
+    ASSERT_EQ(FSOpenList(ctx_.target, newId, 0, &list), lc::kNoErr);
+    EXPECT_EQ(FSGetListType(list), 15);
+    std::uint8_t copied[3] = {};
+    ASSERT_EQ(FSGetListElementCount(list), 3u);
+    EXPECT_EQ(FSReadBytes(list, 0, 3, copied), lc::kNoErr);
+    EXPECT_EQ(std::memcmp(copied, data, 3), 0);
+    EXPECT_EQ(FSCloseList(list), lc::kNoErr);
+    EXPECT_EQ(Shell().alerts, 0);
+}
+
 // A copy that cannot be made leaves no list behind in the target.
 TEST_F(ConvToolkitTest, FailedCopiesLeaveNoList)
 {

@@ -1,6 +1,7 @@
 // The 6.0 passes over built 6.0 publications, and the record converters on damaged records.
 #include "convert/Convert60.h"
 #include "convert/ConvertDriver.h"
+#include "convert/fixture/Old5xFixture.h"
 #include "convert/fixture/Old60Fixture.h"
 
 #include "store/DefaultsRecord.h"
@@ -511,17 +512,22 @@ TEST_F(Convert60Test, FuzzSeedsAreTheBuiltPublications)
         const char* name;
         bool variant;
         bool damaged;
+        bool fiveX = false;
     };
-    const Seed seeds[] = {{"variant", true, false}, {"plain", false, false},
-                          {"variant-damaged", true, true}, {"plain-damaged", false, true}};
+    const Seed seeds[] = {{"variant", true, false},        {"plain", false, false},
+                          {"variant-damaged", true, true}, {"plain-damaged", false, true},
+                          {"5x", true, false, true},       {"5x-damaged", true, true, true}};
     const char* folder = std::getenv("LC_WRITE_CONVERT_SEEDS");
     for (const Seed& seed : seeds) {
         SCOPED_TRACE(seed.name);
         Old60Options options;
         options.variant = seed.variant;
         options.damaged = seed.damaged;
+        Old5xOptions fiveX;
+        fiveX.damaged = seed.damaged;
         HSTORE built = 0;
-        ASSERT_EQ(BuildOld60Store(options, &built), lc::kNoErr);
+        ASSERT_EQ(seed.fiveX ? BuildOld5xStore(fiveX, &built) : BuildOld60Store(options, &built),
+                  lc::kNoErr);
         Bytes image;
         ASSERT_EQ(Old60StoreImage(built, &image), lc::kNoErr);
         EXPECT_EQ(FSCloseStore(built, 1), lc::kNoErr);

@@ -158,8 +158,8 @@ TEST_F(ConvertDriverTest, AFailedPassEndsTheRunAndClosesItsStore)
 }
 
 // The passes not built yet answer that they cannot convert and leave the target as the
-// library made it; the 6.0 passes refuse a store without its document record the same way,
-// having made only the target's (empty) document list.
+// library made it; the 5.x pass refuses a store without its document record the same way,
+// and the 6.0 passes do, having made only the target's (empty) document list.
 TEST_F(ConvertDriverTest, StoresNoBuiltPassConvertsAnswerNotConvertible)
 {
     struct Case {

@@ -7,10 +7,10 @@
 //                                            the integrity of its page objects: one line a
 //                                            fault (orphaned records, keys that name nothing)
 //   lcstore sample FILE                      a new sample publication; FILE must not exist
-//   lcstore sample --layout 60|60plain [--damaged] FILE
+//   lcstore sample --layout 60|60plain|5x [--damaged] FILE
 //                                            a publication of the 6.0 layout (variant or
-//                                            plain), --damaged with faults the conversion
-//                                            must survive
+//                                            plain) or of the 5.x layout, --damaged with
+//                                            faults the conversion must survive
 //
 // --newest reads the file's intermediate commit when it holds one, else its last real save.
 // Exit status: 0 done and nothing wrong, 1 the file could not be read or has problems (or
@@ -21,6 +21,7 @@
 
 #include "devtools/common/CodeMeanings.h"
 
+#include "convert/fixture/Old5xFixture.h"
 #include "convert/fixture/Old60Fixture.h"
 
 #include "store/Segment.h"
@@ -43,7 +44,7 @@ int Usage()
     std::cerr << "usage: lcstore lists [--newest] FILE\n"
                  "       lcstore dump [--newest] FILE LIST INDEX\n"
                  "       lcstore check FILE\n"
-                 "       lcstore sample [--layout 60|60plain [--damaged]] FILE\n";
+                 "       lcstore sample [--layout 60|60plain|5x [--damaged]] FILE\n";
     return kExitUsage;
 }
 
@@ -106,7 +107,8 @@ int WriteSample(const char* path)
     return 0;
 }
 
-int WriteOld60Sample(const char* path, bool variant, bool damaged)
+// Writes an older-layout sample: "60", "60plain" or "5x".
+int WriteOldSample(const char* path, std::string_view layout, bool damaged)
 {
     std::error_code ignored;
     if (std::filesystem::symlink_status(path, ignored).type() !=
@@ -115,16 +117,27 @@ int WriteOld60Sample(const char* path, bool variant, bool damaged)
                                             "a file\n";
         return kExitProblems;
     }
-    Old60Options options;
-    options.variant = variant;
-    options.damaged = damaged;
-    if (lc::ErrCode err = WriteOld60File(options, path); err != lc::kNoErr) {
+    lc::ErrCode err = lc::kNoErr;
+    std::uint16_t pages = 0;
+    if (layout == "5x") {
+        Old5xOptions options;
+        options.damaged = damaged;
+        pages = options.pageCount;
+        err = WriteOld5xFile(options, path);
+    } else {
+        Old60Options options;
+        options.variant = layout == "60";
+        options.damaged = damaged;
+        pages = options.pageCount;
+        err = WriteOld60File(options, path);
+    }
+    if (err != lc::kNoErr) {
         std::cerr << "lcstore: " << path << ": cannot write the sample: "
                   << lc::devtools::DescribeCode(err) << "\n";
         return kExitProblems;
     }
-    std::cout << "wrote " << path << ": a 6.0 " << (variant ? "variant" : "plain")
-              << " publication of " << options.pageCount << " pages"
+    const char* what = layout == "5x" ? "5.x" : layout == "60" ? "6.0 variant" : "6.0 plain";
+    std::cout << "wrote " << path << ": a " << what << " publication of " << pages << " pages"
               << (damaged ? ", damaged" : "") << "\n";
     return 0;
 }
@@ -169,8 +182,8 @@ int main(int argc, char** argv)
     if (command == "sample") {
         if (operands.size() != 1 || (damaged && layout.empty()))
             return Usage();
-        if (layout == "60" || layout == "60plain")
-            return WriteOld60Sample(operands[0], layout == "60", damaged);
+        if (layout == "60" || layout == "60plain" || layout == "5x")
+            return WriteOldSample(operands[0], layout, damaged);
         if (!layout.empty())
             return Usage();
         return WriteSample(operands[0]);
