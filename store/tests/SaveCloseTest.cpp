@@ -3,6 +3,7 @@
 // its changes), the questions of a close, and the plug-in events in their order.
 #include "store/SaveClose.h"
 
+#include "store/NeutralServices.h"
 #include "store/OpenPubList.h"
 #include "store/PageRecords.h"
 #include "store/Progress.h"
@@ -139,8 +140,7 @@ TEST_F(SaveCloseTest, OlderFormsGoToTheirWriterWithTheirRequestBits)
         std::string path;
     };
     static Writer writer;
-    ConvertServices convert{};
-    convert.convertFile = [](HSTORE, HSTORE) -> std::int16_t { return lc::kNoErr; };
+    ConvertServices convert = NeutralConvert();
     convert.saveAsOlderForm = [](std::uint16_t bits, _FILESPEC* file) -> std::int16_t {
         writer.bits = bits;
         writer.path = file->path;
