@@ -218,5 +218,9 @@ std::int16_t SaveAsOlderForm(std::uint16_t requestBits, _FILESPEC* file)
         return SaveAs60Variant(file);
     if (requestBits & kSaveAsRequestPlain60)
         return SaveAs60Plain(file);
+    // The plain current layout has no writer yet: said, and nothing written.
+    const ShellServices* shell = nullptr;
+    if (GetServices(&shell) == lc::kNoErr)
+        shell->errorAlertWithReason(kAlertSaveAsStepFailed, kErrServiceMissing);
     return lc::Fail(kErrServiceMissing);
 }
