@@ -18,8 +18,11 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -495,6 +498,28 @@ TEST_F(SaveAs60Test, NothingIsWrittenAfterACancelOrAFailure)
     // The publication itself is unchanged by all of it.
     const Bytes doc = Document(current);
     EXPECT_EQ(doc.size(), kDefaultsRecordSize);
+}
+
+// The fuzz target's corpus holds the writers' files of the built publication beside the
+// builder's own (LC_WRITE_CONVERT_SEEDS=<folder> writes them anew).
+TEST_F(SaveAs60Test, FuzzSeedsHoldTheWritersFiles)
+{
+    const char* folder = std::getenv("LC_WRITE_CONVERT_SEEDS");
+    for (const bool variant : {true, false}) {
+        const std::string name = variant ? "saved-variant" : "saved-plain";
+        SCOPED_TRACE(name);
+        const HSTORE older = SaveAs(Current(Old60Options{}), variant);
+        Bytes image;
+        ASSERT_EQ(Old60StoreImage(older, &image), lc::kNoErr);
+        const std::string path = std::string(folder ? folder : "fuzz/corpus") + "/" + name;
+        if (folder)
+            std::ofstream(path, std::ios::binary)
+                .write(reinterpret_cast<const char*>(image.data()),
+                       static_cast<std::streamsize>(image.size()));
+        std::ifstream in(path, std::ios::binary);
+        const Bytes kept{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        EXPECT_EQ(kept, image) << "the seed " << path << " is not the writer's file";
+    }
 }
 
 // A target in a folder that does not exist: the failure is shown and answered, nothing is made.

@@ -158,7 +158,7 @@ TEST_F(SaveCloseTest, OlderFormsGoToTheirWriterWithTheirRequestBits)
     };
     const Case cases[] = {
         {"third entry", kSaveAsTypePrevious, 0x0010, lc::kNoErr, 0x0010, lc::kNoErr, 0},
-        {"fifth entry", kSaveAsTypePrevious, 0x0030, lc::kNoErr, 0x0030, lc::kNoErr, 0},
+        {"fifth entry", kSaveAsTypePrevious, 0x0020, lc::kNoErr, 0x0020, lc::kNoErr, 0},
         {"fourth entry", kSaveAsTypePublication, 0x0040, lc::kNoErr, 0x0040, lc::kNoErr, 0},
         {"old dialog's check box", kSaveAsTypePrevious, 0, lc::kNoErr, 0x0010, lc::kNoErr, 0},
         {"a failed write", kSaveAsTypePrevious, 0x0010, 16401, 0x0010, 16401, 0},
