@@ -8,6 +8,7 @@
 #include "store/PageRecords.h"
 #include "store/StorageCallbacks.h"
 #include "store/StoreDescription.h"
+#include "store/services/ExchangeServices.h"
 #include "store/tests/ServiceDoubles.h"
 
 #include "platform/base/ByteOrder.h"
@@ -357,6 +358,37 @@ TEST_F(SaveAs60Test, RecordEdgeCases)
     EXPECT_EQ(W32(written[1], 132), 500);
 }
 
+// The type-6 list goes with the text lists its records name in both forms, so no record of
+// the file names a list the file lacks.
+TEST_F(SaveAs60Test, TheType6ListKeepsItsTextListsInBothForms)
+{
+    const HSTORE current = Current(Old60Options{});
+    const std::int16_t text = NewListOf(current, 8, {{'a'}, {'b'}, {'c'}});
+    Bytes entry(22, 0);
+    lc::StoreLE16(entry.data() + 14, static_cast<std::uint16_t>(text));
+    const std::int16_t entries = NewListOf(current, 6, {entry});
+    {
+        HSTORELIST doc = 0;
+        ASSERT_EQ(FSOpenList(current, FSRootListId(current), 1, &doc), lc::kNoErr);
+        std::uint8_t* rec = FSLockElement(doc, 0, 0);
+        ASSERT_NE(rec, nullptr);
+        lc::StoreLE16(rec + 2442, static_cast<std::uint16_t>(entries));
+        FSSetListChanged(doc);
+        ASSERT_EQ(FSMarkModified(FSGetListCurrentBlock(doc)), lc::kNoErr);
+        ASSERT_EQ(FSCloseList(doc), lc::kNoErr);
+    }
+    for (const bool variant : {true, false}) {
+        SCOPED_TRACE(variant ? "variant" : "plain");
+        const HSTORE older = SaveAs(current, variant);
+        const Bytes doc = Document(older);
+        const auto records = Records(older, W16(doc, variant ? 2406 : 2382));
+        ASSERT_EQ(records.size(), 1u);
+        const auto texts = Records(older, W16(records[0], 14));
+        ASSERT_EQ(texts.size(), 3u) << "the text list is in the file";
+        EXPECT_EQ(texts[2][0], 'c');
+    }
+}
+
 // Too many page records for the page count: only page-count many reach the file, none blank.
 TEST_F(SaveAs60Test, PagesBeyondTheCountAreNotWritten)
 {
@@ -460,6 +492,22 @@ TEST_F(SaveAs60Test, NothingIsWrittenAfterACancelOrAFailure)
             EXPECT_EQ(err, kErrUserCancelled);
         }
         expectUntouched();
+    }
+
+    // A failed copy of the object pool: the new file is not published.
+    {
+        ExchangeServices exchange = servicetest::QuietExchange();
+        exchange.copyObjectPool = [](_FILESPEC*, _FILESPEC*) -> lc::ErrCode { return 16401; };
+        ASSERT_EQ(RegisterServices(exchange), lc::kNoErr);
+        files->Clear();
+        files->PutFile(path, before);
+        TheSeen() = Seen{};
+        _FILESPEC file = spec(path);
+        const _FILESPEC pool = spec("/mem/open.G65");
+        EXPECT_EQ(WriteSaveAs60File(current, &pool, true, &file), 16401);
+        EXPECT_EQ(TheSeen().reason, 16401);
+        expectUntouched();
+        ASSERT_EQ(RegisterServices(servicetest::QuietExchange()), lc::kNoErr);
     }
 
     // Every file operation of the write in turn fails once, from the first to the last.
