@@ -9,6 +9,7 @@
 #include "store/StorageCallbacks.h"
 #include "store/StoreDescription.h"
 #include "store/services/ExchangeServices.h"
+#include "store/services/PaletteServices.h"
 #include "store/tests/ServiceDoubles.h"
 
 #include "platform/base/ByteOrder.h"
@@ -387,6 +388,63 @@ TEST_F(SaveAs60Test, TheType6ListKeepsItsTextListsInBothForms)
         ASSERT_EQ(texts.size(), 3u) << "the text list is in the file";
         EXPECT_EQ(texts[2][0], 'c');
     }
+}
+
+// The palette bits of the 6.0 record follow the screen; link kinds move to the 6.0 numbers;
+// only the first print record is written, without bit 11 of its word 4.
+TEST_F(SaveAs60Test, PaletteBitsLinkKindsAndThePrintRecord)
+{
+    PaletteServices palettes = servicetest::QuietPalettes();
+    palettes.isPaletteShown = [](std::int16_t type) { return type == 1 || type == -3; };
+    ASSERT_EQ(RegisterServices(palettes), lc::kNoErr);
+    Bytes source(kDefaultsRecordSize, 0);
+    lc::StoreLE16(source.data(), 0x0E01);          // stored palette bits 9-11 set
+    lc::StoreLE16(source.data() + 916, 0xFFFF);
+    for (const bool variant : {true, false}) {
+        Bytes target(kOld60DocSizeVariant, 0);
+        ASSERT_EQ(SaveAsDocFields60(source.data(), target.data(), variant), lc::kNoErr);
+        EXPECT_EQ(W16(target, 0), 0x0201) << "the toolbox shown, the others not";
+        EXPECT_EQ(static_cast<std::uint16_t>(W16(target, variant ? 916 : 914)), 0x059F | 0x0200)
+            << "copied bits and the master pages palette";
+    }
+
+    const HSTORE current = Keep(NewStore(true, true));
+    const HSTORE older = Keep(NewStore(false, true));
+    std::vector<Bytes> links;
+    for (std::uint16_t kind : {12, 500, 503}) {
+        Bytes link(332, 0);
+        lc::StoreLE16(link.data() + 306, kind);
+        for (std::size_t at : {312, 314, 316, 326})
+            lc::StoreLE16(link.data() + at, 0xFFFF);
+        links.push_back(link);
+    }
+    std::vector<Bytes> prints(2, Bytes(524, 0));
+    for (Bytes& print : prints) {
+        lc::StoreLE16(print.data() + 4, 0x0801);
+        lc::StoreLE16(print.data() + 514, 0xFFFF);
+    }
+    prints[1][0] = 2;
+    ConvContext ctx;
+    ctx.source = current;
+    ctx.target = older;
+    ctx.sourceVersion = 0x8632;
+    ctx.targetVersion = 0x8600;
+    ctx.sourceListIds[4] = NewListOf(current, 16, links);
+    ctx.sourceListIds[7] = NewListOf(current, 45, prints);
+    ASSERT_EQ(FSNewList(older, 16, &ctx.targetListIds[4]), lc::kNoErr);
+    ASSERT_EQ(FSNewList(older, 45, &ctx.targetListIds[7]), lc::kNoErr);
+    EXPECT_EQ(ConvertLinkList60(&ctx), lc::kNoErr);
+    EXPECT_EQ(SaveAsPrintRecord60(&ctx), lc::kNoErr);
+    const auto written = Records(older, ctx.targetListIds[4]);
+    ASSERT_EQ(written.size(), 3u);
+    const std::int16_t kinds[] = {12, 0, 10};
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(W16(written[i], 306), kinds[i]) << i;
+    const auto print = Records(older, ctx.targetListIds[7]);
+    ASSERT_EQ(print.size(), 1u);
+    EXPECT_EQ(print[0][0], 0) << "the first record";
+    EXPECT_EQ(W16(print[0], 4), 0x0001);
+    EXPECT_EQ(TheSeen().alerts, 0) << TheSeen().reason;
 }
 
 // Too many page records for the page count: only page-count many reach the file, none blank.
