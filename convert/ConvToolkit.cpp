@@ -52,6 +52,9 @@ lc::ErrCode ConvAbort(ConvContext* ctx, lc::ErrCode code)
 {
     const ShellServices* shell = nullptr;
     const bool haveShell = GetServices(&shell) == lc::kNoErr;
+    if (code != lc::kNoErr && code != kErrUserCancelled && (code < 6686 || code > 6690) &&
+        ctx->storeFailed == lc::kNoErr)
+        ctx->storeFailed = code;
     if (code != lc::kNoErr && code != kErrUserCancelled && ctx->firstError == lc::kNoErr) {
         ctx->firstError = code;
         if (haveShell)

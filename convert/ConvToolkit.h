@@ -44,6 +44,9 @@ struct ConvContext {
     bool doubleSided = false;
     // 0, the first store error of the pass, or kErrUserCancelled once the user cancelled.
     lc::ErrCode firstError = lc::kNoErr;
+    // The first code of the pass other than a cancel or a loss of damaged content (6686 to
+    // 6690), which firstError may hide behind such a loss.
+    lc::ErrCode storeFailed = lc::kNoErr;
     // 0 until the text-length question was answered, then 1 (cut the text) or 2 (grow runs).
     std::int16_t lengthAnswer = 0;
     char fontName[kConvFontNameSize] = {};

@@ -102,6 +102,11 @@ void ConvertDocDefaults60(ConvContext* ctx, const std::uint8_t* oldBlock,
 [[nodiscard]] lc::ErrCode ConvertObjectList60(ConvContext* ctx, std::int16_t oldId,
                                               std::int16_t newId);
 
+// Copies the type-6 list `oldId` of the source with the type-8 text list that word 14 of each
+// of its records names, the new ids written into the new records; its id in *newId.
+[[nodiscard]] lc::ErrCode CopyListWithSubLists60(ConvContext* ctx, std::int16_t oldId,
+                                                 std::int16_t* newId);
+
 // Makes the paragraph runs of a story end at its paragraph ends: every run boundary that
 // does not follow a paragraph end (a carriage return, byte 13) moves forward to just behind
 // the next one; runs that become empty are dropped, and the last run reaches the end of the

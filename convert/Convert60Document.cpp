@@ -123,7 +123,8 @@ void SetId(std::uint8_t* at, std::int16_t id)
 constexpr std::uint16_t kNewListWords[] = {2,  4,  6,  8,  10, 12,   14,   16,   18,   20,  26,
                                            28, 30, 32, 34, 44, 46, 2442, 2444, 2450, 2458, 2460};
 
-// The type-6 list with its records' type-8 sub-lists (word 14 of each record).
+}  // namespace
+
 lc::ErrCode CopyListWithSubLists60(ConvContext* ctx, std::int16_t oldId, std::int16_t* newId)
 {
     if (ctx->firstError == kErrUserCancelled)
@@ -162,6 +163,8 @@ lc::ErrCode CopyListWithSubLists60(ConvContext* ctx, std::int16_t oldId, std::in
     lc::IgnoreCode(ConvAbort(ctx, err), "the pass goes on with its next list");
     return err;
 }
+
+namespace {
 
 // A layer list of one layer, shown and unlocked, under the default layer's name and key (the
 // key every converted object names).

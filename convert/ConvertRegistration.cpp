@@ -1,4 +1,5 @@
 #include "convert/ConvertDriver.h"
+#include "convert/SaveAs60.h"
 
 #include "store/NeutralServices.h"
 #include "store/services/ConvertServices.h"
@@ -7,5 +8,6 @@ lc::ErrCode RegisterConvertServices()
 {
     ConvertServices t = NeutralConvert();
     t.convertFile = &ConvertFile;
+    t.saveAsOlderForm = &SaveAsOlderForm;
     return RegisterServices(t);
 }

@@ -321,7 +321,8 @@ public:
         std::uint16_t option = m_record->option;
         option &= static_cast<std::uint16_t>(
             ~(kSaveAsOptionPrevious | kSaveAsOptionFifthEntry | kSaveAsOptionFourthEntry));
-        if (m_record->chosenType == kSaveAsTypePrevious)
+        // Exactly one request bit: the fifth entry's plain 6.0 form is not the third's.
+        if (m_record->chosenType == kSaveAsTypePrevious && m_entry != 4)
             option |= kSaveAsOptionPrevious;
         if (m_entry == 4)
             option |= kSaveAsOptionFifthEntry;

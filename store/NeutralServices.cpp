@@ -426,6 +426,7 @@ ConvertServices NeutralConvert()
 {
     ConvertServices t{};
     t.convertFile = [](HSTORE, HSTORE) { return kErrCallbackInert; };
+    t.saveAsOlderForm = [](std::uint16_t, _FILESPEC*) { return kErrServiceMissing; };
     return t;
 }
 

@@ -30,6 +30,7 @@
 #include "store/PageRecords.h"
 #include "store/PageSwitching.h"
 #include "store/PrivateData.h"
+#include "store/Progress.h"
 #include "store/PubDocument.h"
 #include "store/PubStoreFile.h"
 #include "store/StorageCallbacks.h"
@@ -37,6 +38,7 @@
 #include "store/StoreLists.h"
 #include "store/services/ColorServices.h"
 #include "store/services/ComposeServices.h"
+#include "store/services/ConvertServices.h"
 #include "store/services/EditServices.h"
 #include "store/services/HyperlinkServices.h"
 #include "store/services/LinkServices.h"
@@ -293,6 +295,7 @@ lc::ErrCode SaveAsPub(std::int16_t* toolState, std::int16_t close, std::int16_t 
     // 2-3. The name, and the plug-ins' say.
     if (askName) {
         std::int16_t type = kSaveAsTypePublication;
+        std::uint16_t requestBits = 0;
         if (withDialog) {
             SaveAsDialogRecord record{};
             record.spec = spec;
@@ -306,6 +309,7 @@ lc::ErrCode SaveAsPub(std::int16_t* toolState, std::int16_t close, std::int16_t 
             spec = record.spec;
             ClearSpecStorage(&spec);
             type = record.chosenType;
+            requestBits = record.option;
             if (LCEventVetoed(SendSpecEvent(kEventBeforeSaveAs, &spec))) {
                 *cancelled = 1;
                 return lc::kNoErr;
@@ -315,13 +319,29 @@ lc::ErrCode SaveAsPub(std::int16_t* toolState, std::int16_t close, std::int16_t 
                 return lc::Fail(lc::kErrRefused);
             spec = *target;
             ClearSpecStorage(&spec);
+            if (std::memcmp(spec.fileType, "LC6", 4) == 0)
+                requestBits = kSaveAsRequestVariant60;
             // FIXME: kinds 1 and 2 have the links processed for the new file first; the links
             // code is not built.
         }
-        if (type == kSaveAsTypePrevious)
-            return lc::Fail(kErrServiceMissing);   // FIXME: the previous version's writer
         if (type < kSaveAsTypePublication || type > kSaveAsTypePrevious)
             return lc::Fail(lc::kErrRefused);
+        if (type == kSaveAsTypePrevious && (requestBits & kSaveAsRequestBits) == 0)
+            requestBits = kSaveAsRequestVariant60;
+        if (requestBits & kSaveAsRequestBits) {
+            const ConvertServices* convert = nullptr;
+            if (lc::ErrCode err = GetServices(&convert); err != lc::kNoErr)
+                return err;
+            t.shell->setWaitCursor(1);
+            spec.mark = kFileSpecMark;
+            const lc::ErrCode err = convert->saveAsOlderForm(requestBits & kSaveAsRequestBits, &spec);
+            t.shell->setWaitCursor(0);
+            if (err == kErrUserCancelled) {
+                *cancelled = 1;
+                return lc::kNoErr;
+            }
+            return err;
+        }
     } else if (save) {
         lc::IgnoreCode(static_cast<lc::ErrCode>(SendSpecEvent(kEventBeforeSave, &spec)),
                        "event 138 only tells the plug-ins");

@@ -96,8 +96,10 @@ struct SaveAsDialogRecord {
 //              not used), a value for the caller, the links' processing kind (1 or 2)
 // *cancelled (required) is 1 when the dialog was cancelled or event 9 vetoed; the answer is
 // then kNoErr and nothing changed. A failed step shows its alert and answers its code; the
-// publication is then open, on its page, on its old file, with its changes. kErrServiceMissing
-// for the type of the previous version, whose writer is not built.
+// publication is then open, on its page, on its old file, with its changes. A request bit of
+// an older form hands the save to the conversion's writer (ConvertServices::saveAsOlderForm),
+// whose code is answered; the publication keeps its file, name and changed state, and a
+// cancel of the writer counts as *cancelled.
 [[nodiscard]] lc::ErrCode SaveAsPub(std::int16_t* toolState, std::int16_t close, std::int16_t save,
                                     std::int16_t askName, std::int16_t withDialog,
                                     const _FILESPEC* target, std::int32_t value, std::int16_t kind,

@@ -546,8 +546,8 @@ std::vector<Entry> EntriesOf(const PluginServices& t)
 
 std::vector<Entry> EntriesOf(const ConvertServices& t)
 {
-    static_assert(HoldsEntries<ConvertServices>(1));
-    return {{"convertFile", Raw(t.convertFile)}};
+    static_assert(HoldsEntries<ConvertServices>(2));
+    return {{"convertFile", Raw(t.convertFile)}, {"saveAsOlderForm", Raw(t.saveAsOlderForm)}};
 }
 
 std::vector<Entry> EntriesOf(const FontMapServices& t)

@@ -836,6 +836,65 @@ namespace {
 // File > Open of a damaged publication of the 6.0 layout, from the keyboard: the conversion's
 // alert comes once and Esc closes it, the publication opens converted as an untitled copy,
 // and the old file is left byte for byte as it was.
+// File > Save As with the type box's third, fifth and fourth entries chosen from the keyboard
+// writes a 6.0 file with the variant flag and a plain one; the plain current layout, whose
+// writer is not built, says so and writes nothing. The publication keeps its title and its
+// changed mark.
+TEST_F(DisplayTest, SaveAsInTheOlderFormsWritesTheirFiles)
+{
+    const fs::path start = root / "files" / "start.G65";
+    fs::create_directories(start.parent_path());
+    MakePublication(start);
+    ASSERT_FALSE(HasFatalFailure());
+    const ::Window window = StartOnDisplay({start.string()});
+    ASSERT_NE(window, 0u) << x.WindowTree() << Log();
+    ASSERT_TRUE(WaitUntil(10000, [&] { return TextOf(window).find("start.G65") != std::string::npos; }))
+        << TextOf(window) << Log();
+    struct Case {
+        const char* name;
+        int downs;             // from the first entry of the type box
+        std::uint16_t format;  // the file's format word; 0: no file
+    };
+    const Case cases[] = {{"variant.LC6", 2, 0x8600}, {"plain.LC6", 4, 0x0600},
+                          {"plain.G65", 3, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(PointAt(window));
+        ASSERT_TRUE(Keys({"F10", "a"}));
+        const ::Window saveAs = x.WaitForWindow("다른 이름으로 저장", 10000);
+        ASSERT_NE(saveAs, 0u) << "Save as did not show\n" << x.WindowTree() << Log();
+        ASSERT_TRUE(PointAt(saveAs));
+        std::vector<std::string> keys = {"Tab"};
+        for (int i = 0; i < c.downs; ++i)
+            keys.emplace_back("Down");
+        keys.emplace_back("shift+Tab");
+        ASSERT_TRUE(Keys(keys));
+        const fs::path target = root / "files" / c.name;
+        ASSERT_TRUE(Type(target.string()));
+        ASSERT_TRUE(Keys({"Return"}));
+        if (c.format != 0) {
+            ASSERT_TRUE(WaitUntil(20000, [&] { return fs::exists(target) && WaitGone(saveAs, 100); }))
+                << TextOf(saveAs) << x.WindowTree() << Log();
+            const CommandResult lists = RunCommand(
+                {lc::testpaths::Program("lcstore"), "lists", target.string()}, {}, 20000);
+            char word[16];
+            std::snprintf(word, sizeof word, "0x%04x", c.format);
+            EXPECT_NE(lists.output.find(std::string("format word ") + word), std::string::npos)
+                << lists.output;
+        } else {
+            const ::Window alert = WaitForText("8018", 20000);
+            ASSERT_NE(alert, 0u) << "no alert\n" << x.WindowTree() << Log();
+            ASSERT_TRUE(PointAt(alert));
+            ASSERT_TRUE(Keys({"Escape"}));
+            EXPECT_TRUE(WaitGone(alert, 5000)) << x.WindowTree();
+            EXPECT_FALSE(fs::exists(target));
+        }
+        EXPECT_NE(TextOf(window).find("start.G65"), std::string::npos) << "the title stays";
+    }
+    ASSERT_TRUE(PointAt(window));
+    EXPECT_EQ(ExitFromTheKeyboard(), 0) << x.WindowTree() << Log();
+}
+
 TEST_F(DisplayTest, FileOpenOfADamaged60PublicationOpensAnUntitledCopy)
 {
     const fs::path old = root / "files" / "older.lc6";

@@ -32,6 +32,8 @@ constexpr char kHelp[] =
     "  open PATH [copy]            Open PATH, as an untitled copy with `copy`\n"
     "  save [PATH [template]]      Save; PATH answers the save-as dialog when it is shown\n"
     "  saveas PATH [template]      Save as PATH, as a publication or a template (T65)\n"
+    "  saveas PATH lc6|lc6plain|plain  ... as a 6.0 file (with or without the variant flag)\n"
+    "                              or in the plain current layout\n"
     "  revert [yes|no]             Revert, answering \"revert to the last save?\"\n"
     "  close [yes|no|cancel]       Close, answering \"save changes?\"\n"
     "  box                         draw a box on the current page (a change)\n"

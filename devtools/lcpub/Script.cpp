@@ -1,5 +1,7 @@
 #include "devtools/lcpub/Script.h"
 
+#include "store/services/ConvertServices.h"
+
 #include "platform/memory/FileSpec.h"
 
 #include <algorithm>
@@ -327,10 +329,25 @@ bool ParseCommand(const std::vector<std::string>& words, ScriptCommand* command,
     if (verb == "save" || verb == "saveas") {
         const bool saveAs = verb == "saveas";
         command->verb = saveAs ? ScriptVerb::SaveAs : ScriptVerb::Save;
-        const char* form = saveAs ? "saveas PATH [template]" : "save [PATH [template]]";
-        if ((saveAs && operands < 1) || operands > 2 || (operands == 2 && words[2] != "template"))
+        const char* form =
+            saveAs ? "saveas PATH [template|lc6|lc6plain|plain]" : "save [PATH [template]]";
+        if ((saveAs && operands < 1) || operands > 2)
             return usage(form);
-        command->asTemplate = operands == 2;
+        if (operands == 2) {
+            struct Form {
+                const char* word;
+                std::uint16_t bits;
+            };
+            constexpr Form kOlderForms[] = {{"lc6", kSaveAsRequestVariant60},
+                                            {"lc6plain", kSaveAsRequestPlain60},
+                                            {"plain", kSaveAsRequestPlainCurrent}};
+            command->asTemplate = words[2] == "template";
+            for (const Form& older : kOlderForms)
+                if (saveAs && words[2] == older.word)
+                    command->olderForm = older.bits;
+            if (!command->asTemplate && command->olderForm == 0)
+                return usage(form);
+        }
         return operands == 0 || MakePath(words[1], &command->path, message);
     }
     if (verb == "revert" || verb == "close") {

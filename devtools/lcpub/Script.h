@@ -5,8 +5,10 @@
 //                               with the pages it proposes)
 //   open PATH [copy]            Open: the open dialog answered with PATH, as a copy with `copy`
 //   save [PATH [template]]      Save: PATH answers the save-as dialog when a name is asked
-//   saveas PATH [template]      Save as: the dialog answered with PATH, as a publication or a
-//                               template
+//   saveas PATH [template|lc6|lc6plain|plain]
+//                               Save as: the dialog answered with PATH, as a publication, a
+//                               template, a 6.0 file (with or without the variant flag) or a
+//                               publication in the plain layout
 //   revert [yes|no]             Revert: the answer to "revert to the last save?"
 //   close [yes|no|cancel]       Close: the answer to "save changes?"
 //   box                         a box drawn on the current page, as the box tool draws one
@@ -85,6 +87,7 @@ struct ScriptCommand {
     std::string path;             // open, save, saveas, place, export: absolute; empty for none
     bool asCopy = false;          // open
     bool asTemplate = false;      // save, saveas: the template type ("T65")
+    std::uint16_t olderForm = 0;  // saveas: the request bits of an older form; 0 none
     bool linked = false;          // object: link to the file instead of embedding it
     ScriptAnswer answer = ScriptAnswer::None;   // revert, close
     // shape: the kind word, the bounds in points and the options; render: the percent.

@@ -18,6 +18,7 @@
 #include "store/SaveClose.h"
 #include "store/Segment.h"
 #include "store/StorageCallbacks.h"
+#include "store/services/ConvertServices.h"
 #include "store/services/ServiceRegistry.h"
 #include "storyeditor/FindChangeController.h"
 #include "text/StoryObject.h"
@@ -346,7 +347,11 @@ bool Session::RunSave(const ScriptCommand& command)
         return Failed(command, "no publication is open");
     ScriptedUser& user = TheScriptedUser();
     user.saveAsPath = command.path;
-    user.saveAsType = command.asTemplate ? kSaveAsTypeTemplate : kSaveAsTypePublication;
+    user.saveAsType = command.asTemplate ? kSaveAsTypeTemplate
+                      : (command.olderForm & (kSaveAsRequestVariant60 | kSaveAsRequestPlain60))
+                          ? kSaveAsTypePrevious
+                          : kSaveAsTypePublication;
+    user.saveAsOption = command.olderForm;
     std::int16_t cancelled = 0;
     const lc::ErrCode err = command.verb == ScriptVerb::SaveAs
                                 ? SaveAsPubCommand(&CurrentToolState(), &cancelled)

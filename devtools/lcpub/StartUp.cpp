@@ -13,6 +13,7 @@
 #include "store/SaveClose.h"
 #include "store/StorageCallbacks.h"
 #include "store/StoreDescription.h"
+#include "store/services/ConvertServices.h"
 #include "store/services/DialogsServices.h"
 #include "store/services/ShellServices.h"
 
@@ -162,13 +163,19 @@ bool RunSaveAsDialog(SaveAsDialogRecord* record)
         return false;
     }
     const bool asTemplate = user.saveAsType == kSaveAsTypeTemplate;
+    const bool asPrevious = user.saveAsType == kSaveAsTypePrevious;
     if (MakeFileSpec(&record->spec, user.saveAsPath.c_str(),
-                     asTemplate ? VMMakeFileType("T65") : VMMakeFileType("G65")) != 1) {
+                     VMMakeFileType(asTemplate ? "T65" : asPrevious ? "LC6" : "G65")) != 1) {
         Tell("save-as dialog: " + user.saveAsPath + " cannot be named by a file spec; cancelled");
         return false;
     }
     record->chosenType = user.saveAsType;
-    Tell("save-as dialog: " + user.saveAsPath + (asTemplate ? " (template)" : ""));
+    record->option = user.saveAsOption;
+    Tell("save-as dialog: " + user.saveAsPath + (asTemplate ? " (template)" : "") +
+         (user.saveAsOption == kSaveAsRequestVariant60  ? " (6.0)"
+          : user.saveAsOption == kSaveAsRequestPlain60  ? " (6.0 plain)"
+          : user.saveAsOption == kSaveAsRequestPlainCurrent ? " (plain)"
+                                                             : ""));
     return true;
 }
 

@@ -23,7 +23,8 @@ struct ScriptedUser {
     std::string openPath;             // the open dialog's choice; empty: nothing to choose
     std::int16_t openAsCopy = 0;
     std::string saveAsPath;           // the save-as dialog's choice; empty: nothing to choose
-    std::int16_t saveAsType = 0;      // kSaveAsTypePublication or kSaveAsTypeTemplate
+    std::int16_t saveAsType = 0;      // kSaveAsTypePublication, kSaveAsTypeTemplate or ...Previous
+    std::uint16_t saveAsOption = 0;   // the dialog's request bits of an older form
     std::int16_t answer = 0;          // kAnswerYes, kAnswerNo, kAnswerCancel; 0: none
     // What was asked and had no answer in the script (each was cancelled).
     std::vector<std::string> unanswered;

@@ -305,7 +305,7 @@ TEST_F(FileDialogTest, SaveAsTypeEntriesSetTheTypeTheExtensionAndTheOptions)
         {1, kSaveAsTypeTemplate, "brochure.T65", 0, true},
         {2, kSaveAsTypePrevious, "brochure.LC6", kSaveAsOptionPrevious, false},
         {3, kSaveAsTypePublication, "brochure.G65", kSaveAsOptionFourthEntry, true},
-        {4, kSaveAsTypePrevious, "brochure.LC6", kSaveAsOptionPrevious | kSaveAsOptionFifthEntry, true},
+        {4, kSaveAsTypePrevious, "brochure.LC6", kSaveAsOptionFifthEntry, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.entry);

@@ -43,6 +43,7 @@ struct Seen {
     int dialogs = 0;
     std::string dialogPath;            // empty: the dialog is cancelled
     std::int16_t dialogType = kSaveAsTypePublication;
+    std::uint16_t dialogOption = 0;
     std::vector<std::int16_t> alerts;
     int windowsClosed = 0;
     std::vector<std::string> noted;
@@ -91,6 +92,7 @@ inline void RegisterWatchingServices()
         EXPECT_EQ(MakeFileSpec(&record->spec, Log().dialogPath.c_str(), VMMakeFileType("G65")),
                   1);
         record->chosenType = Log().dialogType;
+        record->option = Log().dialogOption;
         return true;
     };
     shell.closePubWindow = [] { ++Log().windowsClosed; };

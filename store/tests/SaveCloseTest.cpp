@@ -3,10 +3,13 @@
 // its changes), the questions of a close, and the plug-in events in their order.
 #include "store/SaveClose.h"
 
+#include "store/NeutralServices.h"
 #include "store/OpenPubList.h"
 #include "store/PageRecords.h"
+#include "store/Progress.h"
 #include "store/PubDocument.h"
 #include "store/StoreDescription.h"
+#include "store/services/ConvertServices.h"
 #include "store/tests/SaveCloseFixture.h"
 
 #include "platform/memory/Memory.h"
@@ -124,6 +127,68 @@ TEST_F(SaveCloseTest, SaveAsToThePreviousVersionIsRefusedWithNothingChanged)
     EXPECT_FALSE(std::filesystem::exists(m_other));
     EXPECT_EQ(FSHasChanges(m_pub.Store()), 1);
     ExpectOpenOnPage();
+}
+
+// The request bits of the dialog's option word (or a scripted spec of type LC6) hand the save
+// to the older forms' writer with the bits it needs; the writer's answer is the save's, and the
+// publication keeps its file, name and changes.
+TEST_F(SaveCloseTest, OlderFormsGoToTheirWriterWithTheirRequestBits)
+{
+    struct Writer {
+        std::uint16_t bits = 0xFFFF;
+        lc::ErrCode answer = lc::kNoErr;
+        std::string path;
+    };
+    static Writer writer;
+    ConvertServices convert = NeutralConvert();
+    convert.saveAsOlderForm = [](std::uint16_t bits, _FILESPEC* file) -> std::int16_t {
+        writer.bits = bits;
+        writer.path = file->path;
+        return writer.answer;
+    };
+    ASSERT_EQ(RegisterServices(convert), lc::kNoErr);
+    struct Case {
+        const char* what;
+        std::int16_t type;
+        std::uint16_t option;
+        lc::ErrCode answer;
+        std::uint16_t bits;         // what the writer is handed; 0xFFFF: not called
+        lc::ErrCode expected;
+        std::int16_t cancelled;
+    };
+    const Case cases[] = {
+        {"third entry", kSaveAsTypePrevious, 0x0010, lc::kNoErr, 0x0010, lc::kNoErr, 0},
+        {"fifth entry", kSaveAsTypePrevious, 0x0020, lc::kNoErr, 0x0020, lc::kNoErr, 0},
+        {"fourth entry", kSaveAsTypePublication, 0x0040, lc::kNoErr, 0x0040, lc::kNoErr, 0},
+        {"old dialog's check box", kSaveAsTypePrevious, 0, lc::kNoErr, 0x0010, lc::kNoErr, 0},
+        {"a failed write", kSaveAsTypePrevious, 0x0010, 16401, 0x0010, 16401, 0},
+        {"a cancel", kSaveAsTypePrevious, 0x0020, kErrUserCancelled, 0x0020, lc::kNoErr, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Change();
+        writer = Writer{};
+        writer.answer = c.answer;
+        Log().dialogPath = m_other;
+        Log().dialogType = c.type;
+        Log().dialogOption = c.option;
+        std::int16_t cancelled = 0;
+        EXPECT_EQ(SaveAsPubCommand(&m_toolState, &cancelled), c.expected);
+        EXPECT_EQ(cancelled, c.cancelled);
+        EXPECT_EQ(writer.bits, c.bits);
+        EXPECT_EQ(writer.path, m_other);
+        EXPECT_EQ(FSHasChanges(m_pub.Store()), 1) << "the changed mark stays";
+        EXPECT_STRNE(FSGetFileSpec(m_pub.Store())->path, m_other.c_str());
+    }
+    Log().dialogOption = 0;
+
+    // A script's spec of type LC6 asks for the variant form.
+    writer = Writer{};
+    _FILESPEC spec{};
+    ASSERT_EQ(MakeFileSpec(&spec, m_other.c_str(), VMMakeFileType("LC6")), 1);
+    std::int16_t cancelled = 0;
+    EXPECT_EQ(SaveAsPub(&m_toolState, 0, 1, 1, 0, &spec, 0, 0, &cancelled), lc::kNoErr);
+    EXPECT_EQ(writer.bits, 0x0010);
 }
 
 TEST_F(SaveCloseTest, PlugInVetoOfTheChosenNameCancels)

@@ -1,5 +1,6 @@
 #include "store/StoreDescription.h"
 
+#include "store/NeutralServices.h"
 #include "store/StorageCallbacks.h"
 #include "store/TranslateRecord.h"
 #include "store/services/ConvertServices.h"
@@ -355,7 +356,7 @@ TEST_F(StoreCallbackTest, ConversionGoesToTheConvertFolderWhenItIsThere)
     // A description built before the registration reaches the conversion all the same.
     STOREDESC desc;
     ASSERT_EQ(InitStoreDesc(&desc, true, true), lc::kNoErr);
-    ConvertServices convert{};
+    ConvertServices convert = NeutralConvert();
     convert.convertFile = &RecordingConvert;
     ASSERT_EQ(RegisterServices(convert), lc::kNoErr);
 

@@ -411,6 +411,23 @@ TEST_F(LcPubLifeCycleTest, PlacedTextFlowsOverPagesAddedAtTheEnd)
     }
 }
 
+// Save as in each 6.0 form writes a file that opens again with the publication's pages and
+// objects; the publication keeps its name and its changed state.
+TEST_F(LcPubLifeCycleTest, SaveAsTheOlderFormsWritesFilesThatOpenAgain)
+{
+    for (const char* form : {"lc6", "lc6plain"}) {
+        SCOPED_TRACE(form);
+        const fs::path older = Path(std::string("older_") + form + ".LC6");
+        const RunResult run = Lcpub("new 3\nbox\nsaveas " + older.string() + " " + form +
+                                    "\nclose no\nopen " + older.string() + "\nlist\n");
+        ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_THAT(run.output,
+                    HasSubstr("saveas: untitled, 3 pages, 1 object on page 1, changed"));
+        EXPECT_THAT(run.output, HasSubstr("a copy of " + older.string() +
+                                          "), 3 pages, 1 object on page 1"));
+    }
+}
+
 namespace {
 
 // Every "text wrap areas: ..." lcpub told, in order.

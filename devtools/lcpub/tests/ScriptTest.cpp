@@ -69,6 +69,26 @@ TEST(LcPubScriptTest, ReadsEachCommandWithItsAnswers)
     }
 }
 
+// The older forms of saveas carry their request bits.
+TEST(LcPubScriptTest, ReadsTheOlderFormsOfSaveAs)
+{
+    const std::pair<const char*, std::uint16_t> cases[] = {
+        {"saveas /tmp/a.LC6 lc6", 0x0010},
+        {"saveas /tmp/a.LC6 lc6plain", 0x0020},
+        {"saveas /tmp/a.G65 plain", 0x0040},
+        {"saveas /tmp/a.G65", 0},
+    };
+    for (const auto& [line, bits] : cases) {
+        SCOPED_TRACE(line);
+        std::vector<ScriptCommand> commands;
+        ScriptError error;
+        ASSERT_TRUE(ParseScript(line, &commands, &error)) << error.message;
+        ASSERT_EQ(commands.size(), 1u);
+        EXPECT_EQ(commands[0].olderForm, bits);
+        EXPECT_FALSE(commands[0].asTemplate);
+    }
+}
+
 TEST(LcPubScriptTest, ReadsShapesWithTheirOptionsAndRenders)
 {
     std::vector<ScriptCommand> commands;
@@ -182,7 +202,9 @@ TEST(LcPubScriptTest, RefusesWrongLinesWhole)
         {"new 1 2", "new [PAGES]"},
         {"open", "open PATH [copy]"},
         {"open /tmp/a.G65 twice", "open PATH [copy]"},
-        {"saveas", "saveas PATH [template]"},
+        {"saveas", "saveas PATH [template|lc6|lc6plain|plain]"},
+        {"saveas /tmp/a.LC6 lc7", "saveas PATH [template|lc6|lc6plain|plain]"},
+        {"save /tmp/a.LC6 lc6", "save [PATH [template]]"},
         {"place", "place PATH"},
         {"place /tmp/a.txt /tmp/b.txt", "place PATH"},
         {"export", "export PATH"},

@@ -1,0 +1,649 @@
+// Save As in the 6.0 layouts: round trips through the 6.0 readers, the record edge cases, and
+// the rule that nothing is written after a cancel or a failure.
+#include "convert/ConvertDriver.h"
+#include "convert/SaveAs60.h"
+#include "convert/fixture/Old60Fixture.h"
+
+#include "store/DefaultsRecord.h"
+#include "store/PageRecords.h"
+#include "store/StorageCallbacks.h"
+#include "store/StoreDescription.h"
+#include "store/services/ExchangeServices.h"
+#include "store/services/PaletteServices.h"
+#include "store/tests/ServiceDoubles.h"
+
+#include "platform/base/ByteOrder.h"
+#include "platform/memory/FileSpecOps.h"
+#include "platform/ole/MemoryFileSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct Seen {
+    int alerts = 0;
+    std::int16_t alert = 0;
+    std::int16_t reason = 0;
+    int stories = 0;
+    int cancelAtStory = -1;
+};
+
+Seen& TheSeen()
+{
+    static Seen seen;
+    return seen;
+}
+
+std::int16_t W16(const Bytes& r, std::size_t at)
+{
+    return static_cast<std::int16_t>(lc::LoadLE16(r.data() + at));
+}
+
+std::int32_t W32(const Bytes& r, std::size_t at)
+{
+    return static_cast<std::int32_t>(lc::LoadLE32(r.data() + at));
+}
+
+std::vector<Bytes> Records(HSTORE store, std::int16_t id)
+{
+    std::vector<Bytes> out;
+    HSTORELIST list = 0;
+    if (FSOpenList(store, id, 0, &list) != lc::kNoErr)
+        return out;
+    for (std::uint32_t i = 0; i < FSGetListElementCount(list); ++i) {
+        Bytes r(FSGetListElementSize(list));
+        EXPECT_EQ(FSReadBytes(list, static_cast<std::int32_t>(i), 1, r.data()), lc::kNoErr);
+        out.push_back(r);
+    }
+    EXPECT_EQ(FSCloseList(list), lc::kNoErr);
+    return out;
+}
+
+Bytes Document(HSTORE store)
+{
+    const auto doc = Records(store, FSRootListId(store));
+    return doc.empty() ? Bytes{} : doc[0];
+}
+
+HSTORE NewStore(bool current, bool variant)
+{
+    STOREDESC desc;
+    EXPECT_EQ(current ? InitStoreDesc(&desc, false, true) : InitOldStoreDesc5(&desc, false, variant),
+              lc::kNoErr);
+    HSTORE store = 0;
+    EXPECT_EQ(FSCreateStore(&desc, &store), lc::kNoErr);
+    FreeStoreDesc(&desc);
+    return store;
+}
+
+std::int16_t NewListOf(HSTORE store, std::uint8_t type, const std::vector<Bytes>& records)
+{
+    std::int16_t id = -1;
+    EXPECT_EQ(FSNewList(store, type, &id), lc::kNoErr);
+    HSTORELIST list = 0;
+    EXPECT_EQ(FSOpenList(store, id, 1, &list), lc::kNoErr);
+    for (const Bytes& r : records)
+        EXPECT_EQ(FSInsertBytes(list, -2, 1, 0, r.data()), lc::kNoErr);
+    FSSetListChanged(list);
+    EXPECT_EQ(FSCloseList(list), lc::kNoErr);
+    return id;
+}
+
+// Puts files in memory behind the compound-file layer for one test.
+class InMemoryFiles {
+public:
+    InMemoryFiles() : m_before(lc::ole::SetOleFileSystem(&m_files)) {}
+    ~InMemoryFiles() { lc::ole::SetOleFileSystem(m_before); }
+    InMemoryFiles(const InMemoryFiles&) = delete;
+    InMemoryFiles& operator=(const InMemoryFiles&) = delete;
+    lc::ole::MemoryFileSystem* operator->() { return &m_files; }
+
+private:
+    lc::ole::MemoryFileSystem m_files;
+    lc::ole::OleFileSystem* m_before;
+};
+
+class SaveAs60Test : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        servicetest::RegisterQuietServices();
+        ShellServices shell = servicetest::QuietShell();
+        shell.errorAlertWithReason = [](std::int16_t message, std::int16_t reason) {
+            ++TheSeen().alerts;
+            TheSeen().alert = message;
+            TheSeen().reason = reason;
+        };
+        shell.queryAlert = [](std::int16_t, const char*) -> std::int16_t { return 7; };
+        shell.setProgressLine2 = [](std::uint16_t id, const char*, const char*) {
+            if (id == kConvertingStoryString)
+                ++TheSeen().stories;
+            return TheSeen().cancelAtStory < 0 || TheSeen().stories < TheSeen().cancelAtStory;
+        };
+        shell.pollProgressCancel = [] {
+            return TheSeen().cancelAtStory < 0 || TheSeen().stories < TheSeen().cancelAtStory;
+        };
+        ASSERT_EQ(RegisterServices(shell), lc::kNoErr);
+        ASSERT_EQ(RegisterStorageCallbacks(), lc::kNoErr);
+        TheSeen() = Seen{};
+        *CurrentPubChange() = DocumentState{};
+    }
+    void TearDown() override
+    {
+        for (HSTORE store : m_stores)
+            if (store)
+                lc::IgnoreCode(FSCloseStore(store, 1), "test stores");
+        m_stores.clear();
+        *CurrentPubChange() = DocumentState{};
+        lc::IgnoreCode(UnregisterStorageCallbacks(), "registered in SetUp");
+        UnregisterAllServices();
+    }
+
+    HSTORE Keep(HSTORE store)
+    {
+        m_stores.push_back(store);
+        return store;
+    }
+
+    // The built 6.0 publication opened in the current layout.
+    HSTORE Current(const Old60Options& options, Old60Made* made = nullptr)
+    {
+        HSTORE old = 0;
+        EXPECT_EQ(BuildOld60Store(options, &old, made), lc::kNoErr);
+        Keep(old);
+        HSTORE current = Keep(NewStore(true, true));
+        EXPECT_EQ(ConvertFile(old, current), lc::kNoErr);
+        return current;
+    }
+
+    HSTORE SaveAs(HSTORE current, bool variant)
+    {
+        HSTORE older = 0;
+        EXPECT_EQ(BuildSaveAs60Store(current, variant, &older), lc::kNoErr);
+        return Keep(older);
+    }
+
+    HSTORE Reopen(HSTORE older)
+    {
+        HSTORE current = Keep(NewStore(true, true));
+        EXPECT_EQ(ConvertFile(older, current), lc::kNoErr);
+        return current;
+    }
+
+    std::vector<HSTORE> m_stores;
+};
+
+// What a round trip must keep of a publication in the current layout: its pages and their
+// objects (kind, flags, geometry, key), the stories' text, the styles, links and print record.
+void ExpectSamePublication(HSTORE a, HSTORE b, bool plain = false)
+{
+    const Bytes da = Document(a);
+    const Bytes db = Document(b);
+    ASSERT_EQ(da.size(), db.size());
+    EXPECT_EQ(W16(da, 50), W16(db, 50));
+    const auto pagesA = Records(a, W16(da, 2));
+    const auto pagesB = Records(b, W16(db, 2));
+    ASSERT_EQ(pagesA.size(), pagesB.size());
+    for (std::size_t p = 0; p < pagesA.size(); ++p) {
+        SCOPED_TRACE(p);
+        EXPECT_EQ(W32(pagesA[p], 468), W32(pagesB[p], 468));
+        const auto objectsA = Records(a, W16(pagesA[p], 2));
+        const auto objectsB = Records(b, W16(pagesB[p], 2));
+        ASSERT_EQ(objectsA.size(), objectsB.size());
+        for (std::size_t i = 0; i < objectsA.size(); ++i) {
+            EXPECT_EQ(std::memcmp(objectsA[i].data(), objectsB[i].data(), 26), 0) << i;
+            EXPECT_EQ(W32(objectsA[i], 254), W32(objectsB[i], 254)) << i;
+        }
+    }
+    const auto storiesA = Records(a, W16(da, 6));
+    const auto storiesB = Records(b, W16(db, 6));
+    ASSERT_EQ(storiesA.size(), storiesB.size());
+    for (std::size_t s = 0; s < storiesA.size(); ++s) {
+        EXPECT_EQ(W32(storiesA[s], 36), W32(storiesB[s], 36));
+        EXPECT_EQ(Records(a, W16(storiesA[s], 4)), Records(b, W16(storiesB[s], 4)));
+        // A plain form keeps the first 30 bytes of a TypeSpec.
+        auto ra = Records(a, W16(storiesA[s], 6));
+        auto rb = Records(b, W16(storiesB[s], 6));
+        ASSERT_EQ(ra.size(), rb.size());
+        for (std::size_t r = 0; r < ra.size(); ++r)
+            EXPECT_EQ(Bytes(ra[r].begin(), ra[r].begin() + (plain ? 30 : 38)),
+                      Bytes(rb[r].begin(), rb[r].begin() + (plain ? 30 : 38)));
+    }
+    const auto stylesA = Records(a, W16(da, 14));
+    const auto stylesB = Records(b, W16(db, 14));
+    ASSERT_EQ(stylesA.size(), stylesB.size());
+    for (std::size_t s = 0; s < stylesA.size(); ++s) {
+        // The style's fields, less what a plain record lacks: ParaSpec bytes 80-91 and
+        // TypeSpec bytes 30-37.
+        Bytes sa = stylesA[s];
+        Bytes sb = stylesB[s];
+        for (Bytes* r : {&sa, &sb}) {
+            r->resize(354);
+            if (plain) {
+                std::memset(r->data() + 166 + 80, 0, 12);
+                std::memset(r->data() + 258 + 30, 0, 8);
+            }
+        }
+        EXPECT_EQ(sa, sb) << s;
+    }
+    EXPECT_EQ(Records(a, W16(da, 10)).size(), Records(b, W16(db, 10)).size());
+    EXPECT_EQ(Records(a, W16(da, 2450)).size(), Records(b, W16(db, 2450)).size());
+}
+
+// Each 6.0 form, opened again, is the publication it was saved from; saved again it gives the
+// same lists; and it agrees with the builder's own 6.0 form of the publication.
+TEST_F(SaveAs60Test, EachFormRoundTripsThroughTheReaders)
+{
+    for (const bool variant : {true, false}) {
+        SCOPED_TRACE(variant ? "variant" : "plain");
+        Old60Options options;
+        options.variant = variant;
+        const HSTORE current = Current(options);
+        const HSTORE older = SaveAs(current, variant);
+        ASSERT_NE(older, 0u);
+        EXPECT_EQ(FSFileVersion(older), variant ? 0x8600 : 0x0600);
+        EXPECT_EQ(TheSeen().alerts, 0) << TheSeen().reason;
+        const Bytes doc = Document(older);
+        ASSERT_EQ(doc.size(), variant ? kOld60DocSizeVariant : kOld60DocSizePlain);
+
+        const HSTORE again = Reopen(older);
+        ExpectSamePublication(current, again);
+
+        const HSTORE twice = SaveAs(again, variant);
+        const Bytes doc2 = Document(twice);
+        for (std::size_t slot = 0; slot < 7; ++slot) {
+            if (slot == 2)
+                continue;   // in-line graphics take new keys
+            EXPECT_EQ(Records(older, W16(doc, 2 + 2 * slot)),
+                      Records(twice, W16(doc2, 2 + 2 * slot)))
+                << slot;
+        }
+
+        // Record for record as the builder wrote the same publication, but for the bits a
+        // save sets.
+        HSTORE built = 0;
+        ASSERT_EQ(BuildOld60Store(options, &built), lc::kNoErr);
+        Keep(built);
+        const Bytes builtDoc = Document(built);
+        auto builtStyles = Records(built, W16(builtDoc, 14));
+        auto styles = Records(older, W16(doc, 14));
+        ASSERT_EQ(builtStyles.size(), styles.size());
+        for (std::size_t i = 0; i < styles.size(); ++i) {
+            EXPECT_EQ(styles[i][1], 0) << "style flag bits 8-15 are not written";
+            builtStyles[i][1] = 0;
+            EXPECT_EQ(builtStyles[i], styles[i]) << i;
+        }
+        const auto builtPages = Records(built, W16(builtDoc, 2));
+        const auto pages = Records(older, W16(doc, 2));
+        ASSERT_EQ(builtPages.size(), pages.size());
+        for (std::size_t p = 0; p < pages.size(); ++p) {
+            Bytes a = builtPages[p];
+            Bytes b = pages[p];
+            // The flag bits 8-15, the object-list id, and the guide words no count covers
+            // (written as 0).
+            const std::size_t first = 200 + 2 * static_cast<std::size_t>(W16(a, 20));
+            const std::size_t last = 440 - 2 * static_cast<std::size_t>(W16(a, 22));
+            for (Bytes* r : {&a, &b}) {
+                std::memset(r->data() + 1, 0, 3);
+                std::memset(r->data() + first, 0, last - first);
+            }
+            EXPECT_EQ(a, b) << p;
+        }
+        TearDown();
+        SetUp();
+    }
+}
+
+// The document record's texts are cut within their fields in both forms; a group left without
+// members goes with both its records; framed content takes the frame's place.
+TEST_F(SaveAs60Test, RecordEdgeCases)
+{
+    Bytes source(kDefaultsRecordSize, 0);
+    std::memset(source.data() + 80, 'a', 300);   // runs over into the next field
+    for (const bool variant : {true, false}) {
+        Bytes target(kOld60DocSizeVariant, 0x55);
+        ASSERT_EQ(SaveAsDocFields60(source.data(), target.data(), variant), lc::kNoErr);
+        const std::size_t at = variant ? 80 : 78;
+        EXPECT_EQ(std::strlen(reinterpret_cast<const char*>(target.data() + at)), 255u);
+        EXPECT_EQ(target[at + 255], 0);
+    }
+
+    const HSTORE current = Keep(NewStore(true, true));
+    const HSTORE older = Keep(NewStore(false, true));
+    const auto seg = [](std::uint8_t kind, std::uint16_t word40, std::uint8_t frame,
+                        std::int32_t content, std::int32_t key) {
+        Bytes r(258, 0);
+        r[0] = kind;
+        lc::StoreLE16(r.data() + 26, 0xFFFF);
+        lc::StoreLE16(r.data() + 40, word40);
+        r[218] = frame;
+        lc::StoreLE32(r.data() + 220, 77);
+        lc::StoreLE32(r.data() + 246, static_cast<std::uint32_t>(content));
+        lc::StoreLE32(r.data() + 254, static_cast<std::uint32_t>(key));
+        return r;
+    };
+    Bytes frame = seg(4, 0, 1, 500, 103);
+    frame[1] = 0x1F;
+    const std::int16_t contents = NewListOf(current, 25, {seg(3, 0, 0, -1, 500)});
+    const std::int16_t objects = NewListOf(
+        current, 25,
+        {seg(14, 2, 0, -1, 100), seg(4, 0, 1, -1, 101), seg(5, 0, 1, -1, 102),
+         seg(14, 1, 0, -1, 104), seg(4, 0, 0, -1, 105), frame, seg(4, 0, 2, -1, 106)});
+    std::int16_t target = -1;
+    ASSERT_EQ(FSNewList(older, 25, &target), lc::kNoErr);
+    ConvContext ctx;
+    ctx.source = current;
+    ctx.target = older;
+    ctx.sourceVersion = 0x8632;
+    ctx.targetVersion = 0x8600;
+    ctx.sourceListIds[8] = contents;
+    EXPECT_EQ(SaveAsObjectList60(&ctx, objects, target), lc::kNoErr);
+    const auto written = Records(older, target);
+    ASSERT_EQ(written.size(), 2u) << "the empty group, the empty frames and the left-out box go";
+    EXPECT_EQ(W32(written[0], 132), 105);
+    EXPECT_EQ(written[1][0], 3) << "the frame's content in its place";
+    EXPECT_EQ(written[1][1], 0x1F) << "with the frame's flag bits";
+    EXPECT_EQ(W32(written[1], 118), 0) << "and no group";
+    EXPECT_EQ(W32(written[1], 132), 500);
+}
+
+// The type-6 list goes with the text lists its records name in both forms, so no record of
+// the file names a list the file lacks.
+TEST_F(SaveAs60Test, TheType6ListKeepsItsTextListsInBothForms)
+{
+    const HSTORE current = Current(Old60Options{});
+    const std::int16_t text = NewListOf(current, 8, {{'a'}, {'b'}, {'c'}});
+    Bytes entry(22, 0);
+    lc::StoreLE16(entry.data() + 14, static_cast<std::uint16_t>(text));
+    const std::int16_t entries = NewListOf(current, 6, {entry});
+    {
+        HSTORELIST doc = 0;
+        ASSERT_EQ(FSOpenList(current, FSRootListId(current), 1, &doc), lc::kNoErr);
+        std::uint8_t* rec = FSLockElement(doc, 0, 0);
+        ASSERT_NE(rec, nullptr);
+        lc::StoreLE16(rec + 2442, static_cast<std::uint16_t>(entries));
+        FSSetListChanged(doc);
+        ASSERT_EQ(FSMarkModified(FSGetListCurrentBlock(doc)), lc::kNoErr);
+        ASSERT_EQ(FSCloseList(doc), lc::kNoErr);
+    }
+    for (const bool variant : {true, false}) {
+        SCOPED_TRACE(variant ? "variant" : "plain");
+        const HSTORE older = SaveAs(current, variant);
+        const Bytes doc = Document(older);
+        const auto records = Records(older, W16(doc, variant ? 2406 : 2382));
+        ASSERT_EQ(records.size(), 1u);
+        const auto texts = Records(older, W16(records[0], 14));
+        ASSERT_EQ(texts.size(), 3u) << "the text list is in the file";
+        EXPECT_EQ(texts[2][0], 'c');
+    }
+}
+
+// The palette bits of the 6.0 record follow the screen; link kinds move to the 6.0 numbers;
+// only the first print record is written, without bit 11 of its word 4.
+TEST_F(SaveAs60Test, PaletteBitsLinkKindsAndThePrintRecord)
+{
+    PaletteServices palettes = servicetest::QuietPalettes();
+    palettes.isPaletteShown = [](std::int16_t type) { return type == 1 || type == -3; };
+    ASSERT_EQ(RegisterServices(palettes), lc::kNoErr);
+    Bytes source(kDefaultsRecordSize, 0);
+    lc::StoreLE16(source.data(), 0x0E01);          // stored palette bits 9-11 set
+    lc::StoreLE16(source.data() + 916, 0xFFFF);
+    for (const bool variant : {true, false}) {
+        Bytes target(kOld60DocSizeVariant, 0);
+        ASSERT_EQ(SaveAsDocFields60(source.data(), target.data(), variant), lc::kNoErr);
+        EXPECT_EQ(W16(target, 0), 0x0201) << "the toolbox shown, the others not";
+        EXPECT_EQ(static_cast<std::uint16_t>(W16(target, variant ? 916 : 914)), 0x059F | 0x0200)
+            << "copied bits and the master pages palette";
+    }
+
+    const HSTORE current = Keep(NewStore(true, true));
+    const HSTORE older = Keep(NewStore(false, true));
+    std::vector<Bytes> links;
+    for (std::uint16_t kind : {12, 500, 503}) {
+        Bytes link(332, 0);
+        lc::StoreLE16(link.data() + 306, kind);
+        for (std::size_t at : {312, 314, 316, 326})
+            lc::StoreLE16(link.data() + at, 0xFFFF);
+        links.push_back(link);
+    }
+    std::vector<Bytes> prints(2, Bytes(524, 0));
+    for (Bytes& print : prints) {
+        lc::StoreLE16(print.data() + 4, 0x0801);
+        lc::StoreLE16(print.data() + 514, 0xFFFF);
+    }
+    prints[1][0] = 2;
+    ConvContext ctx;
+    ctx.source = current;
+    ctx.target = older;
+    ctx.sourceVersion = 0x8632;
+    ctx.targetVersion = 0x8600;
+    ctx.sourceListIds[4] = NewListOf(current, 16, links);
+    ctx.sourceListIds[7] = NewListOf(current, 45, prints);
+    ASSERT_EQ(FSNewList(older, 16, &ctx.targetListIds[4]), lc::kNoErr);
+    ASSERT_EQ(FSNewList(older, 45, &ctx.targetListIds[7]), lc::kNoErr);
+    EXPECT_EQ(ConvertLinkList60(&ctx), lc::kNoErr);
+    EXPECT_EQ(SaveAsPrintRecord60(&ctx), lc::kNoErr);
+    const auto written = Records(older, ctx.targetListIds[4]);
+    ASSERT_EQ(written.size(), 3u);
+    const std::int16_t kinds[] = {12, 0, 10};
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(W16(written[i], 306), kinds[i]) << i;
+    const auto print = Records(older, ctx.targetListIds[7]);
+    ASSERT_EQ(print.size(), 1u);
+    EXPECT_EQ(print[0][0], 0) << "the first record";
+    EXPECT_EQ(W16(print[0], 4), 0x0001);
+    EXPECT_EQ(TheSeen().alerts, 0) << TheSeen().reason;
+}
+
+// Too many page records for the page count: only page-count many reach the file, none blank.
+TEST_F(SaveAs60Test, PagesBeyondTheCountAreNotWritten)
+{
+    const HSTORE current = Keep(NewStore(true, true));
+    const HSTORE older = Keep(NewStore(false, false));
+    const std::int16_t objects = NewListOf(current, 25, {});
+    std::vector<Bytes> pages;
+    for (int i = 0; i < 4; ++i) {
+        Bytes page(472, 0);
+        lc::StoreLE16(page.data() + 2, static_cast<std::uint16_t>(objects));
+        lc::StoreLE32(page.data() + 468, static_cast<std::uint32_t>(1000 + i));
+        pages.push_back(page);
+    }
+    ConvContext ctx;
+    ctx.source = current;
+    ctx.target = older;
+    ctx.sourceVersion = 0x8632;
+    ctx.targetVersion = 0x0600;
+    ctx.docWord = 3;
+    ctx.sourceListIds[0] = NewListOf(current, 5, pages);
+    ASSERT_EQ(FSNewList(older, 5, &ctx.targetListIds[0]), lc::kNoErr);
+    EXPECT_EQ(ConvertPageList60(&ctx), lc::kNoErr);
+    const auto written = Records(older, ctx.targetListIds[0]);
+    ASSERT_EQ(written.size(), 3u);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(W32(written[static_cast<std::size_t>(i)], 468), 1000 + i);
+    EXPECT_EQ(TheSeen().reason, kErrConvListMismatch);
+}
+
+// A written file opens in the current layout again; a cancel during the stories, store
+// failures anywhere in the conversion, failed writes and a missing folder leave the chosen
+// file byte for byte as it was (or absent), with the failure shown and answered.
+TEST_F(SaveAs60Test, NothingIsWrittenAfterACancelOrAFailure)
+{
+    InMemoryFiles files;
+    const std::string path = "/mem/brochure.lc6";
+    const Bytes before = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
+    Old60Options options;
+    options.extraStories = 3;
+    const HSTORE current = Current(options);
+    const auto spec = [](const std::string& at) {
+        _FILESPEC file{};
+        EXPECT_EQ(VMMakeFileSpec(&file, at.c_str(), VMMakeFileType("LC6")), lc::kNoErr);
+        file.mark = kFileSpecMark;
+        return file;
+    };
+
+    // Written, and opened again through the store library.
+    for (const bool variant : {true, false}) {
+        _FILESPEC file = spec(path);
+        ASSERT_EQ(WriteSaveAs60File(current, nullptr, variant, &file), lc::kNoErr);
+        EXPECT_EQ(std::memcmp(file.fileType, "LC6", 4), 0);
+        ASSERT_EQ(RegisterConvertServices(), lc::kNoErr);
+        STOREDESC desc;
+        ASSERT_EQ(InitStoreDesc(&desc, true, true), lc::kNoErr);
+        HSTORE opened = 0;
+        std::uint16_t found = 0;
+        _FILESPEC open = spec(path);
+        EXPECT_EQ(FSOpenStore(&open, 0, 1, &desc, &opened, &found), lc::kNoErr);
+        FreeStoreDesc(&desc);
+        EXPECT_EQ(found, variant ? 0x8600 : 0x0600);
+        ASSERT_NE(opened, 0u);
+        ExpectSamePublication(current, Keep(opened), !variant);
+    }
+
+    struct Case {
+        const char* what;
+        int storeFault;     // the nth store call fails, and every later one; 0 none
+        int cancelAtStory;  // -1 none
+    };
+    const Case cases[] = {
+        {"first store call", 1, -1},
+        {"a middle store call", 60, -1},
+        {"a late store call", 400, -1},
+        {"cancel during the stories", 0, 2},
+    };
+    const auto expectUntouched = [&] {
+        Bytes now;
+        ASSERT_TRUE(files->GetFile(path, &now));
+        EXPECT_EQ(now, before);
+        EXPECT_EQ(files->ListFiles(), std::vector<std::string>{path});
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        files->Clear();
+        files->PutFile(path, before);
+        TheSeen() = Seen{};
+        TheSeen().cancelAtStory = c.cancelAtStory;
+        _FILESPEC file = spec(path);
+        if (c.storeFault)
+            FSFaults().Arm(c.storeFault, lc::FaultRepeat::FromThenOn);
+        const lc::ErrCode err = WriteSaveAs60File(current, nullptr, true, &file);
+        const int injected = FSFaults().Disarm();
+        if (c.storeFault) {
+            EXPECT_GT(injected, 0);
+        }
+        EXPECT_NE(err, lc::kNoErr);
+        if (c.cancelAtStory < 0) {
+            EXPECT_GE(TheSeen().alerts, 1) << "the failure is shown";
+        } else {
+            EXPECT_EQ(err, kErrUserCancelled);
+        }
+        expectUntouched();
+    }
+
+    // A failed copy of the object pool: the new file is not published.
+    {
+        ExchangeServices exchange = servicetest::QuietExchange();
+        exchange.copyObjectPool = [](_FILESPEC*, _FILESPEC*) -> lc::ErrCode { return 16401; };
+        ASSERT_EQ(RegisterServices(exchange), lc::kNoErr);
+        files->Clear();
+        files->PutFile(path, before);
+        TheSeen() = Seen{};
+        _FILESPEC file = spec(path);
+        const _FILESPEC pool = spec("/mem/open.G65");
+        EXPECT_EQ(WriteSaveAs60File(current, &pool, true, &file), 16401);
+        EXPECT_EQ(TheSeen().reason, 16401);
+        expectUntouched();
+        ASSERT_EQ(RegisterServices(servicetest::QuietExchange()), lc::kNoErr);
+    }
+
+    // Every file operation of the write in turn fails once, from the first to the last.
+    // Only a failure after the new file was published under its name (the last operation,
+    // the folder's flush) may leave it there, and it is then the whole file.
+    int n = 1;
+    int published = 0;
+    for (;; ++n) {
+        SCOPED_TRACE(n);
+        files->Clear();
+        files->PutFile(path, before);
+        TheSeen() = Seen{};
+        _FILESPEC file = spec(path);
+        files->IoFaults().Arm(n, lc::FaultRepeat::Once);
+        const lc::ErrCode err = WriteSaveAs60File(current, nullptr, true, &file);
+        const int injected = files->IoFaults().Disarm();
+        if (injected == 0) {
+            EXPECT_EQ(err, lc::kNoErr) << "past the last file operation";
+            break;
+        }
+        if (err == lc::kNoErr)
+            continue;   // an operation the write retries or does without
+        EXPECT_EQ(TheSeen().alert, kAlertSaveAsWriteFailed);
+        EXPECT_EQ(TheSeen().reason, err) << "the code is answered and shown";
+        Bytes now;
+        ASSERT_TRUE(files->GetFile(path, &now));
+        if (now != before) {
+            ++published;
+            EXPECT_EQ(files->ListFiles(), std::vector<std::string>{path});
+            continue;
+        }
+        expectUntouched();
+    }
+    EXPECT_GT(n, 3);
+    EXPECT_LE(published, 1);
+    // The publication itself is unchanged by all of it.
+    const Bytes doc = Document(current);
+    EXPECT_EQ(doc.size(), kDefaultsRecordSize);
+}
+
+// The fuzz target's corpus holds the writers' files of the built publication beside the
+// builder's own (LC_WRITE_CONVERT_SEEDS=<folder> writes them anew).
+TEST_F(SaveAs60Test, FuzzSeedsHoldTheWritersFiles)
+{
+    const char* folder = std::getenv("LC_WRITE_CONVERT_SEEDS");
+    for (const bool variant : {true, false}) {
+        const std::string name = variant ? "saved-variant" : "saved-plain";
+        SCOPED_TRACE(name);
+        const HSTORE older = SaveAs(Current(Old60Options{}), variant);
+        Bytes image;
+        ASSERT_EQ(Old60StoreImage(older, &image), lc::kNoErr);
+        const std::string path = std::string(folder ? folder : "fuzz/corpus") + "/" + name;
+        if (folder)
+            std::ofstream(path, std::ios::binary)
+                .write(reinterpret_cast<const char*>(image.data()),
+                       static_cast<std::streamsize>(image.size()));
+        std::ifstream in(path, std::ios::binary);
+        const Bytes kept{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        EXPECT_EQ(kept, image) << "the seed " << path << " is not the writer's file";
+    }
+}
+
+// A target in a folder that does not exist: the failure is shown and answered, nothing is made.
+TEST_F(SaveAs60Test, ATargetInAMissingFolderWritesNothing)
+{
+    const HSTORE current = Current(Old60Options{});
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("saveas60_missing_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    const std::string path = (folder / "brochure.lc6").string();
+    _FILESPEC file{};
+    ASSERT_EQ(VMMakeFileSpec(&file, path.c_str(), VMMakeFileType("LC6")), lc::kNoErr);
+    file.mark = kFileSpecMark;
+    const lc::ErrCode err = WriteSaveAs60File(current, nullptr, false, &file);
+    EXPECT_NE(err, lc::kNoErr);
+    EXPECT_EQ(TheSeen().alert, kAlertSaveAsWriteFailed);
+    EXPECT_EQ(TheSeen().reason, err);
+    EXPECT_FALSE(std::filesystem::exists(folder));
+}
+
+}  // namespace
