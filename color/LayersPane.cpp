@@ -25,22 +25,11 @@ namespace {
 constexpr std::uint32_t kMenuLabels[] = {11365, 11358, 11372, 0, 11362, 0,
                                          11354, 11355, 0,     11366, 11367, 11368};
 
-class LayersPane;
-std::vector<LayersPane*> g_panes;
-
 class LayersPane : public ListPane {
 public:
     LayersPane(std::int16_t id, std::string title, std::uint16_t modeFlags)
         : ListPane(id, std::move(title), modeFlags, {"-", "+"})
     {
-        g_panes.push_back(this);
-        SetLayersListListener(&LayersPane::AllChanged);
-    }
-    ~LayersPane() override
-    {
-        std::erase(g_panes, this);
-        if (g_panes.empty())
-            SetLayersListListener(nullptr);
     }
 
     bool SetUpPane() override
@@ -55,17 +44,7 @@ public:
 
     lc::ErrCode BuildPaletteMenu() override
     {
-        HMENU menu = CreatePopupMenu();
-        if (!menu)
-            return lc::Fail(lc::kErrRefused);
-        for (UINT i = 0; i < std::size(kMenuLabels); ++i) {
-            if (kMenuLabels[i] == 0)
-                AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
-            else
-                AppendMenuA(menu, MF_STRING, i, ResText(kMenuLabels[i]).c_str());
-        }
-        SetPaletteMenu(menu);
-        return lc::kNoErr;
+        return BuildMenuOf(kMenuLabels, std::size(kMenuLabels));
     }
 
     void UpdatePaletteMenu() override
@@ -75,9 +54,6 @@ public:
             return;
         const LayersListState& s = LayersList();
         const std::int16_t tool = ToolStateOfTools();
-        const auto enable = [&](UINT item, bool on) {
-            EnableMenuItem(menu, item, MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED));
-        };
         const std::int32_t selected = CountSelectedLayerRows();
         if (selected == 1) {
             const auto row = std::find_if(s.rows.begin(), s.rows.end(),
@@ -86,19 +62,19 @@ public:
         } else {
             LabelMenuItem(menu, kLayersMenuDelete, tool == 1 ? 11361 : 11359, nullptr);
         }
-        enable(kLayersMenuDelete, !NoDeletableLayerSelected());
-        enable(kLayersMenuMerge, selected > 1);
+        EnableMenuItemIf(menu, kLayersMenuDelete, !NoDeletableLayerSelected());
+        EnableMenuItemIf(menu, kLayersMenuMerge, selected > 1);
         const bool several = s.rows.size() > 1 && tool != 1;
         LabelMenuItem(menu, kLayersMenuHideOthers, AllLayerRowsShown() ? 11354 : 11352, nullptr);
         LabelMenuItem(menu, kLayersMenuLockOthers, AllLayerRowsUnlocked() ? 11355 : 11353,
                       nullptr);
-        enable(kLayersMenuHideOthers, several);
-        enable(kLayersMenuLockOthers, several);
+        EnableMenuItemIf(menu, kLayersMenuHideOthers, several);
+        EnableMenuItemIf(menu, kLayersMenuLockOthers, several);
         CheckMenuItem(menu, kLayersMenuPasteRemembers,
                       MF_BYCOMMAND | (PasteRemembersLayers() ? MF_CHECKED : MF_UNCHECKED));
-        enable(kLayersMenuSelectObjects,
+        EnableMenuItemIf(menu, kLayersMenuSelectObjects,
                !(tool >= 1 && tool <= 5) && IsLayerEditable(GetCurLayer()) != 0);
-        enable(kLayersMenuDeleteUnused, s.rows.size() > 1);
+        EnableMenuItemIf(menu, kLayersMenuDeleteUnused, s.rows.size() > 1);
     }
 
     void DoPaletteCommand(UINT command) override
@@ -231,11 +207,7 @@ protected:
     }
 
 private:
-    static void AllChanged()
-    {
-        for (LayersPane* pane : g_panes)
-            pane->Refresh();
-    }
+    PaneRoster<LayersPane, &SetLayersListListener> m_roster{this};
 
     int m_pressRow = -1;
     int m_column = 0;

@@ -1,21 +1,36 @@
-// The base of the list panes of the layers, master pages and styles palettes: a header strip
-// with a row of small buttons, an owner-drawn list of rows of the palette row height below
-// it with a vertical scroll bar, the palette font, and the pane sizes these palettes share
-// (minimum 168 x header + two rows, maximum 720 x 2000, default 208 x 112, fit 208 x header +
-// max(rows, 2) x row height - 3). A pane derived from it says how many rows it has, draws one
-// row and takes the mouse on its rows and buttons.
+// The base of the list panes of the colours, layers, master pages and styles palettes: a header
+// strip with a row of small buttons, an owner-drawn list of rows of the palette row height
+// below it with a vertical scroll bar, an optional footer line of one row below the list, the
+// palette font, and the pane sizes these palettes share (minimum 168 x header + two rows,
+// maximum 720 x 2000, default 208 x 112, fit 208 x header + max(rows, 2) x row height - 3). A
+// pane derived from it says how many rows it has, draws one row and takes the mouse on its rows
+// and buttons; a pane with a header of its own (the colours pane's target buttons and tint
+// field) draws the header and takes its clicks itself.
 #pragma once
 
 #include "palettes/PaletteWindows.h"
 
+#include "platform/base/ErrCode.h"
+
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+// How a list pane is laid out: the header's height, the gap between the header and the list,
+// whether a footer line of one row follows the list, and whether a press on the list holds the
+// mouse until its release (moves and the release then reach ListMouse).
+struct ListPaneShape {
+    int header = 22;
+    int gap = 0;
+    bool footer = false;
+    bool tracks = true;
+};
+
 class ListPane : public PalettePane {
 public:
     ListPane(std::int16_t id, std::string title, std::uint16_t modeFlags,
-             std::vector<std::string> buttons);
+             std::vector<std::string> buttons, ListPaneShape shape = {});
     ~ListPane() override;
 
     bool SetUpPane() override;
@@ -35,7 +50,11 @@ public:
     // The row under a point of the list window (-1: none).
     [[nodiscard]] int RowAt(int y) const;
     [[nodiscard]] HWND ListWindow() const { return m_list; }
+    [[nodiscard]] HWND ViewWindow() const { return m_view; }
+    [[nodiscard]] HWND FooterWindow() const { return m_footer; }
     [[nodiscard]] HFONT Font() const { return m_font; }
+    // The first row shown.
+    [[nodiscard]] int TopRow() const { return m_top; }
 
 protected:
     [[nodiscard]] virtual int RowCount() const = 0;
@@ -47,11 +66,24 @@ protected:
     virtual void ListMouse(UINT message, int row, POINT at, WPARAM keys) = 0;
     // A header button pressed.
     virtual void ButtonPressed(int /*button*/, WPARAM /*keys*/) {}
+    // The header drawn (`client` is the view's client rectangle) and a press on it: by default
+    // the button row and a press on one of its buttons.
+    virtual void DrawHeader(HDC dc, const RECT& client);
+    virtual void HeaderMouse(POINT at, WPARAM keys);
+    // A notification of a control of the header (WM_COMMAND's words).
+    virtual void HeaderCommand(WPARAM /*wParam*/, LPARAM /*lParam*/) {}
+    // The footer line drawn (its client rectangle), with ListPaneShape::footer.
+    virtual void DrawFooter(HDC /*dc*/, const RECT& /*client*/) {}
 
-    // Helpers for the rows: a filled and a framed rectangle, a resource string.
+    // The list scrolled so that row `row` is shown (-1: left as it is); then Refresh.
+    void KeepRowInView(int row);
+
+    // Helpers for the rows: a filled and a framed rectangle.
     static void Fill(HDC dc, const RECT& r, COLORREF colour);
     static void Frame(HDC dc, const RECT& r, COLORREF colour);
-    [[nodiscard]] static std::string ResText(std::uint32_t id);
+    // The palette menu built from string ids, 0 for a separator; item i has command i.
+    lc::ErrCode BuildMenuOf(const std::uint32_t* labels, std::size_t count);
+    static void EnableMenuItemIf(HMENU menu, UINT item, bool on);
     // A menu's item `item` labelled with string `id` formatted with `name` (a bounded buffer
     // of 64 characters; a longer text is cut).
     static void LabelMenuItem(HMENU menu, UINT item, std::uint32_t id, const char* name);
@@ -59,17 +91,51 @@ protected:
 private:
     static LRESULT ViewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     static LRESULT ListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-    void PaintHeader(HDC dc);
+    static LRESULT FooterProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     void PaintList(HDC dc);
     void Scroll(int code, int pos);
     void UpdateScroll();
     [[nodiscard]] int VisibleRows() const;
 
     std::vector<std::string> m_buttons;
-    HWND m_view = 0, m_list = 0;
+    ListPaneShape m_shape;
+    HWND m_view = 0, m_list = 0, m_footer = 0;
     HFONT m_font = 0;
     int m_rowHeight = 22;
     int m_top = 0;
+};
+
+// Keeps the live panes of one palette and points the palette's listener at them: a pane joins
+// when it is made and leaves when it goes; the listener refreshes every pane (its Refresh).
+template <class Pane, void (*SetListener)(void (*)())>
+class PaneRoster {
+public:
+    explicit PaneRoster(Pane* pane) : m_pane(pane)
+    {
+        Panes().push_back(pane);
+        SetListener(&AllChanged);
+    }
+    ~PaneRoster()
+    {
+        std::erase(Panes(), m_pane);
+        if (Panes().empty())
+            SetListener(nullptr);
+    }
+    PaneRoster(const PaneRoster&) = delete;
+    PaneRoster& operator=(const PaneRoster&) = delete;
+
+private:
+    static std::vector<Pane*>& Panes()
+    {
+        static std::vector<Pane*> panes;
+        return panes;
+    }
+    static void AllChanged()
+    {
+        for (Pane* pane : Panes())
+            pane->Refresh();
+    }
+    Pane* m_pane;
 };
 
 // Formats string `format` (one %s or %d the caller names) with `name` into `out` of

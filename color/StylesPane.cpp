@@ -23,37 +23,16 @@ constexpr std::uint32_t kMenuLabels[] = {10514, 10515, 10516, 0, 10517, 0,
                                          10518, 10519, 0,     10522, 10523};
 constexpr std::int16_t kToolContext = 8521;
 
-class StylesPane;
-std::vector<StylesPane*> g_panes;
-
 class StylesPane : public ListPane {
 public:
     StylesPane(std::int16_t id, std::string title, std::uint16_t modeFlags)
         : ListPane(id, std::move(title), modeFlags, {})
     {
-        g_panes.push_back(this);
-        SetStylesPaletteListener(&StylesPane::AllChanged);
-    }
-    ~StylesPane() override
-    {
-        std::erase(g_panes, this);
-        if (g_panes.empty())
-            SetStylesPaletteListener(nullptr);
     }
 
     lc::ErrCode BuildPaletteMenu() override
     {
-        HMENU menu = CreatePopupMenu();
-        if (!menu)
-            return lc::Fail(lc::kErrRefused);
-        for (UINT i = 0; i < std::size(kMenuLabels); ++i) {
-            if (kMenuLabels[i] == 0)
-                AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
-            else
-                AppendMenuA(menu, MF_STRING, i, ResText(kMenuLabels[i]).c_str());
-        }
-        SetPaletteMenu(menu);
-        return lc::kNoErr;
+        return BuildMenuOf(kMenuLabels, std::size(kMenuLabels));
     }
 
     void UpdatePaletteMenu() override
@@ -139,6 +118,7 @@ protected:
     }
 
 private:
+    PaneRoster<StylesPane, &SetStylesPaletteListener> m_roster{this};
     static lc::ErrCode RunStyleRowCommand(std::int32_t row)
     {
         const StyleCommandRecord command{kSourceStylesPalette,
@@ -147,11 +127,6 @@ private:
         return ApplyStyleCommand(command, ToolStateOfTools());
     }
 
-    static void AllChanged()
-    {
-        for (StylesPane* pane : g_panes)
-            pane->Refresh();
-    }
 };
 
 }  // namespace
