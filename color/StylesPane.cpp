@@ -72,6 +72,17 @@ public:
             if (s.selected > 0)
                 err = RunStyleRowCommand(s.selected);
             break;
+        case kStylesMenuDuplicate:
+        case kStylesMenuRemove:
+        case kStylesMenuSecond:
+            if (s.selected <= 0)
+                break;
+            err = command == kStylesMenuDuplicate ? DuplicatePaletteStyle(s.selected)
+                  : command == kStylesMenuRemove  ? RemovePaletteStyle(s.selected, true)
+                                                  : ResetPaletteStyleBase(s.selected);
+            if (err != lc::kNoErr)
+                ErrorAlert(0, kAlertEditStyle, static_cast<std::int16_t>(err));
+            break;
         case kStylesMenuTool:
             err = StartStyleTool();
             if (err != lc::kNoErr)
