@@ -23,6 +23,8 @@ constexpr const char* kFooterClass = "LcListPaneFooter";
 constexpr int kHeaderHeight = 22;
 constexpr int kButtonWidth = 44;
 constexpr int kButtonHeight = 17;
+constexpr UINT_PTR kAutoScrollTimer = 100;
+constexpr UINT kAutoScrollMs = 100;
 
 bool RegisterClasses(WNDPROC view, WNDPROC list, WNDPROC footer)
 {
@@ -72,6 +74,23 @@ void FormatMenuLabel(char* out, std::size_t size, const std::string& format, con
     const std::size_t n = std::min(text.size(), size - 1);
     std::memcpy(out, text.data(), n);
     out[n] = '\0';
+}
+
+int AutoScrollRow(int y, int height, int rowHeight, int rows, int* top)
+{
+    if (rows <= 0 || rowHeight <= 0)
+        return -1;
+    const int page = std::max(1, height / rowHeight);
+    const int shown = std::max(1, (height + rowHeight - 1) / rowHeight);
+    if (y < 0) {
+        *top = std::max(0, *top - 1);
+        return *top;
+    }
+    if (y >= height) {
+        *top = std::clamp(*top + 1, 0, std::max(0, rows - page));
+        return std::min(*top + shown - 1, rows - 1);
+    }
+    return std::min(*top + y / rowHeight, rows - 1);
 }
 
 ListPane::ListPane(std::int16_t id, std::string title, std::uint16_t modeFlags,
@@ -272,6 +291,7 @@ void ListPane::PaintList(HDC dc)
         DeleteObject(pen);
     }
     SelectObject(dc, old);
+    DrawOverlay(dc, client);
 }
 
 int ListPane::VisibleRows() const
@@ -355,6 +375,21 @@ LRESULT ListPane::ListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
             EndPaint(hwnd, &ps);
             return 0;
         }
+        case WM_TIMER:
+            if (wParam != kAutoScrollTimer)
+                return 0;
+            if (GetCapture() != hwnd) {
+                KillTimer(hwnd, kAutoScrollTimer);   // the press ended elsewhere
+                return 0;
+            }
+            message = WM_MOUSEMOVE;
+            lParam = MAKELPARAM(pane->m_held.x, pane->m_held.y);
+            wParam = 0;
+            if (GetKeyState(VK_CONTROL) < 0)
+                wParam |= MK_CONTROL;
+            if (GetKeyState(VK_SHIFT) < 0)
+                wParam |= MK_SHIFT;
+            [[fallthrough]];
         case WM_LBUTTONDOWN:
         case WM_LBUTTONDBLCLK:
         case WM_MOUSEMOVE:
@@ -362,10 +397,29 @@ LRESULT ListPane::ListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
             if (message == WM_MOUSEMOVE && GetCapture() != hwnd)
                 return 0;
             const POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-            if (message == WM_LBUTTONDOWN && pane->m_shape.tracks)
+            const bool autoScroll = pane->m_shape.tracks && pane->m_shape.autoScroll;
+            if (message == WM_LBUTTONDOWN && pane->m_shape.tracks) {
                 SetCapture(hwnd);
+                if (autoScroll)
+                    SetTimer(hwnd, kAutoScrollTimer, kAutoScrollMs, nullptr);
+            }
+            pane->m_held = at;
+            int row = pane->RowAt(at.y);
+            if (message == WM_MOUSEMOVE && autoScroll) {
+                RECT client{};
+                GetClientRect(hwnd, &client);
+                const int top = pane->m_top;
+                row = AutoScrollRow(at.y, client.bottom, pane->m_rowHeight, pane->RowCount(),
+                                    &pane->m_top);
+                if (pane->m_top != top) {
+                    pane->UpdateScroll();
+                    InvalidateRect(hwnd, nullptr, FALSE);
+                }
+            }
             const bool release = message == WM_LBUTTONUP;
-            pane->ListMouse(message, pane->RowAt(at.y), at, wParam);
+            if (release && autoScroll)
+                KillTimer(hwnd, kAutoScrollTimer);
+            pane->ListMouse(message, row, at, wParam);
             if (release && GetCapture() == hwnd)
                 ReleaseCapture();
             return 0;

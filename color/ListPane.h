@@ -19,13 +19,23 @@
 
 // How a list pane is laid out: the header's height, the gap between the header and the list,
 // whether a footer line of one row follows the list, and whether a press on the list holds the
-// mouse until its release (moves and the release then reach ListMouse).
+// mouse until its release (moves and the release then reach ListMouse); with `autoScroll` a
+// held press also repeats its last point every 100 ms, and a point above or below the list
+// scrolls it one row and reaches the first or last row shown (AutoScrollRow).
 struct ListPaneShape {
     int header = 22;
     int gap = 0;
     bool footer = false;
     bool tracks = true;
+    bool autoScroll = false;
 };
+
+// The row a held drag reaches at list y `y` in a list `height` pixels high of `rows` rows
+// `rowHeight` high whose first row shown is *top: inside the list the row under the point
+// (the last row past the rows); above the list *top moves up one row (not above 0) and the
+// first row shown is reached; below it *top moves down one row (not past the last page) and
+// the last row shown is reached. -1 without rows.
+[[nodiscard]] int AutoScrollRow(int y, int height, int rowHeight, int rows, int* top);
 
 class ListPane : public PalettePane {
 public:
@@ -74,6 +84,8 @@ protected:
     virtual void HeaderCommand(WPARAM /*wParam*/, LPARAM /*lParam*/) {}
     // The footer line drawn (its client rectangle), with ListPaneShape::footer.
     virtual void DrawFooter(HDC /*dc*/, const RECT& /*client*/) {}
+    // Drawn over the rows after every paint of the list (a drag's marker).
+    virtual void DrawOverlay(HDC /*dc*/, const RECT& /*client*/) {}
 
     // The list scrolled so that row `row` is shown (-1: left as it is); then Refresh.
     void KeepRowInView(int row);
@@ -103,6 +115,7 @@ private:
     HFONT m_font = 0;
     int m_rowHeight = 22;
     int m_top = 0;
+    POINT m_held{};   // the last point of a held press, repeated by the timer
 };
 
 // Keeps the live panes of one palette and points the palette's listener at them: a pane joins
