@@ -57,6 +57,7 @@ public:
         : ListPane(id, std::move(title), modeFlags, {},
                    ListPaneShape{kHeaderHeight, 1, true, false})
     {
+        SetMenuLabels(kMenuLabels);
     }
     ~ColoursPane() override
     {
@@ -110,16 +111,8 @@ public:
         return true;
     }
 
-    lc::ErrCode BuildPaletteMenu() override
+    void UpdateMenu(HMENU menu) override
     {
-        return BuildMenuOf(kMenuLabels, std::size(kMenuLabels));
-    }
-
-    void UpdatePaletteMenu() override
-    {
-        HMENU menu = PaletteMenu();
-        if (!menu)
-            return;
         const ColoursPaletteState& s = ColoursPalette();
         const std::int32_t row = s.selected;
         const std::int32_t color = ColourOfRow(row);

@@ -35,6 +35,7 @@ public:
         : ListPane(id, std::move(title), modeFlags, {"-", "+"},
                    ListPaneShape{.autoScroll = true})
     {
+        SetMenuLabels(kMenuLabels);
     }
 
     bool SetUpPane() override
@@ -47,16 +48,8 @@ public:
 
     void Activate() override { UpdateLayersPalette(); }
 
-    lc::ErrCode BuildPaletteMenu() override
+    void UpdateMenu(HMENU menu) override
     {
-        return BuildMenuOf(kMenuLabels, std::size(kMenuLabels));
-    }
-
-    void UpdatePaletteMenu() override
-    {
-        HMENU menu = PaletteMenu();
-        if (!menu)
-            return;
         const LayersListState& s = LayersList();
         const std::int16_t tool = ToolStateOfTools();
         const std::int32_t selected = CountSelectedLayerRows();

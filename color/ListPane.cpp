@@ -215,19 +215,27 @@ void ListPane::Frame(HDC dc, const RECT& r, COLORREF colour)
     DeleteObject(brush);
 }
 
-lc::ErrCode ListPane::BuildMenuOf(const std::uint32_t* labels, std::size_t count)
+lc::ErrCode ListPane::BuildPaletteMenu()
 {
+    if (m_menuLabels.empty())
+        return lc::kNoErr;
     HMENU menu = CreatePopupMenu();
     if (!menu)
         return lc::Fail(lc::kErrRefused);
-    for (UINT i = 0; i < count; ++i) {
-        if (labels[i] == 0)
+    for (UINT i = 0; i < m_menuLabels.size(); ++i) {
+        if (m_menuLabels[i] == 0)
             AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
         else
-            AppendMenuA(menu, MF_STRING, i, lc::ResText(labels[i]).c_str());
+            AppendMenuA(menu, MF_STRING, i, lc::ResText(m_menuLabels[i]).c_str());
     }
     SetPaletteMenu(menu);
     return lc::kNoErr;
+}
+
+void ListPane::UpdatePaletteMenu()
+{
+    if (HMENU menu = PaletteMenu())
+        UpdateMenu(menu);
 }
 
 void ListPane::EnableMenuItemIf(HMENU menu, UINT item, bool on)
@@ -269,10 +277,18 @@ void ListPane::HeaderMouse(POINT at, WPARAM keys)
     }
 }
 
-void ListPane::PaintList(HDC dc)
+void ListPane::PaintWith(HWND hwnd, void (ListPane::*draw)(HDC, const RECT&))
 {
+    PAINTSTRUCT ps{};
+    HDC dc = BeginPaint(hwnd, &ps);
     RECT client{};
-    GetClientRect(m_list, &client);
+    GetClientRect(hwnd, &client);
+    (this->*draw)(dc, client);
+    EndPaint(hwnd, &ps);
+}
+
+void ListPane::PaintList(HDC dc, const RECT& client)
+{
     Fill(dc, client, RGB(255, 255, 255));
     HGDIOBJ old = SelectObject(dc, m_font);
     SetBkMode(dc, TRANSPARENT);
@@ -341,12 +357,7 @@ LRESULT ListPane::ViewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
     if (pane) {
         switch (message) {
         case WM_PAINT: {
-            PAINTSTRUCT ps{};
-            HDC dc = BeginPaint(hwnd, &ps);
-            RECT client{};
-            GetClientRect(hwnd, &client);
-            pane->DrawHeader(dc, client);
-            EndPaint(hwnd, &ps);
+            pane->PaintWith(hwnd, &ListPane::DrawHeader);
             return 0;
         }
         case WM_LBUTTONDOWN:
@@ -368,13 +379,9 @@ LRESULT ListPane::ListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
     ListPane* pane = PaneOf(hwnd);
     if (pane) {
         switch (message) {
-        case WM_PAINT: {
-            PAINTSTRUCT ps{};
-            HDC dc = BeginPaint(hwnd, &ps);
-            pane->PaintList(dc);
-            EndPaint(hwnd, &ps);
+        case WM_PAINT:
+            pane->PaintWith(hwnd, &ListPane::PaintList);
             return 0;
-        }
         case WM_TIMER:
             if (wParam != kAutoScrollTimer)
                 return 0;
@@ -439,12 +446,7 @@ LRESULT ListPane::FooterProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
         return Created(hwnd, lParam);
     ListPane* pane = PaneOf(hwnd);
     if (pane && message == WM_PAINT) {
-        PAINTSTRUCT ps{};
-        HDC dc = BeginPaint(hwnd, &ps);
-        RECT client{};
-        GetClientRect(hwnd, &client);
-        pane->DrawFooter(dc, client);
-        EndPaint(hwnd, &ps);
+        pane->PaintWith(hwnd, &ListPane::DrawFooter);
         return 0;
     }
     return DefWindowProcA(hwnd, message, wParam, lParam);

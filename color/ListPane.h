@@ -45,6 +45,10 @@ public:
 
     bool SetUpPane() override;
     void LayOut(SIZE area) override;
+    // The palette menu of the labels given to SetMenuLabels (none: no menu), and its update
+    // through UpdateMenu.
+    lc::ErrCode BuildPaletteMenu() override;
+    void UpdatePaletteMenu() override;
     [[nodiscard]] PaneSizeLimits SizeLimits() const override;
     [[nodiscard]] SIZE DefaultSize() const override;
     [[nodiscard]] bool CollapsedSize(SIZE* size) const override;
@@ -93,8 +97,14 @@ protected:
     // Helpers for the rows: a filled and a framed rectangle.
     static void Fill(HDC dc, const RECT& r, COLORREF colour);
     static void Frame(HDC dc, const RECT& r, COLORREF colour);
-    // The palette menu built from string ids, 0 for a separator; item i has command i.
-    lc::ErrCode BuildMenuOf(const std::uint32_t* labels, std::size_t count);
+    // The palette menu's labels: string ids, 0 for a separator; item i has command i.
+    template <std::size_t N>
+    void SetMenuLabels(const std::uint32_t (&labels)[N])
+    {
+        m_menuLabels.assign(labels, labels + N);
+    }
+    // The palette menu brought up to date before it opens.
+    virtual void UpdateMenu(HMENU /*menu*/) {}
     static void EnableMenuItemIf(HMENU menu, UINT item, bool on);
     // A menu's item `item` labelled with string `id` formatted with `name` (a bounded buffer
     // of 64 characters; a longer text is cut).
@@ -104,12 +114,15 @@ private:
     static LRESULT ViewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     static LRESULT ListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     static LRESULT FooterProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-    void PaintList(HDC dc);
+    // A WM_PAINT of `hwnd` drawn by `draw` with the window's client rectangle.
+    void PaintWith(HWND hwnd, void (ListPane::*draw)(HDC, const RECT&));
+    void PaintList(HDC dc, const RECT& client);
     void Scroll(int code, int pos);
     void UpdateScroll();
     [[nodiscard]] int VisibleRows() const;
 
     std::vector<std::string> m_buttons;
+    std::vector<std::uint32_t> m_menuLabels;
     ListPaneShape m_shape;
     HWND m_view = 0, m_list = 0, m_footer = 0;
     HFONT m_font = 0;

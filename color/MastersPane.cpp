@@ -24,6 +24,7 @@ public:
     MastersPane(std::int16_t id, std::string title, std::uint16_t modeFlags)
         : ListPane(id, std::move(title), modeFlags, {"-", "+"})
     {
+        SetMenuLabels(kMenuLabels);
     }
 
     bool SetUpPane() override
@@ -36,16 +37,8 @@ public:
 
     void Activate() override { SyncMasterPaletteToPage(); }
 
-    lc::ErrCode BuildPaletteMenu() override
+    void UpdateMenu(HMENU menu) override
     {
-        return BuildMenuOf(kMenuLabels, std::size(kMenuLabels));
-    }
-
-    void UpdatePaletteMenu() override
-    {
-        HMENU menu = PaletteMenu();
-        if (!menu)
-            return;
         const MastersPaletteState& s = MastersPalette();
         const bool any = s.selected >= 0 && s.selected < static_cast<std::int32_t>(s.entries.size());
         if (!any) {

@@ -28,18 +28,11 @@ public:
     StylesPane(std::int16_t id, std::string title, std::uint16_t modeFlags)
         : ListPane(id, std::move(title), modeFlags, {})
     {
+        SetMenuLabels(kMenuLabels);
     }
 
-    lc::ErrCode BuildPaletteMenu() override
+    void UpdateMenu(HMENU menu) override
     {
-        return BuildMenuOf(kMenuLabels, std::size(kMenuLabels));
-    }
-
-    void UpdatePaletteMenu() override
-    {
-        HMENU menu = PaletteMenu();
-        if (!menu)
-            return;
         const StylesPaletteState& s = StylesPalette();
         const std::int32_t row = s.selected;
         // Row 0 is the current formatting's entry, no style.
