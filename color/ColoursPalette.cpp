@@ -2,10 +2,10 @@
 
 #include "color/ColorApply.h"
 #include "color/ColorEdit.h"
+#include "color/PaletteRows.h"
 
 #include "app/framework/Alerts.h"
 #include "store/PageRecords.h"
-#include "store/NeutralServices.h"
 #include "store/services/PaletteServices.h"
 #include "store/services/StoryEditorServices.h"
 #include "store/services/ToolsServices.h"
@@ -17,7 +17,6 @@ namespace {
 
 ColoursPaletteState g_state;
 NameList g_names{nullptr, kNameViewColorsPalette};
-PaletteServices g_before{};
 void (*g_listener)() = nullptr;
 
 bool InRange(std::int32_t row) { return row >= 0 && row < static_cast<std::int32_t>(g_state.rows.size()); }
@@ -237,107 +236,15 @@ void ClickColourRow(std::int32_t row, std::uint16_t modifiers)
     SyncColorsPaletteToSelection(0);
 }
 
-namespace {
-
-void InsertRow(std::int16_t kind, std::int32_t row, const char* text)
-{
-    if (kind != kPaletteKindColors) {
-        g_before.insertPaletteRow(kind, row, text);
-        return;
-    }
-    auto& rows = g_state.rows;
-    const auto at = row < 0 || row > static_cast<std::int32_t>(rows.size())
-                        ? rows.size()
-                        : static_cast<std::size_t>(row);
-    rows.insert(rows.begin() + static_cast<std::ptrdiff_t>(at), text ? text : "");
-    if (g_state.selected >= static_cast<std::int32_t>(at))
-        ++g_state.selected;
-    if (g_state.redraw)
-        NotifyColoursPalette();
-}
-
-void DeleteRow(std::int16_t kind, std::int32_t row)
-{
-    if (kind != kPaletteKindColors) {
-        g_before.deletePaletteRow(kind, row);
-        return;
-    }
-    if (!InRange(row))
-        return;
-    g_state.rows.erase(g_state.rows.begin() + row);
-    if (g_state.selected == row)
-        g_state.selected = -1;
-    else if (g_state.selected > row)
-        --g_state.selected;
-    if (g_state.redraw)
-        NotifyColoursPalette();
-}
-
-void RenameRow(std::int16_t kind, std::int32_t row, const char* text)
-{
-    if (kind != kPaletteKindColors) {
-        g_before.renamePaletteRow(kind, row, text);
-        return;
-    }
-    if (InRange(row))
-        g_state.rows[static_cast<std::size_t>(row)] = text ? text : "";
-    if (g_state.redraw)
-        NotifyColoursPalette();
-}
-
-void ClearRows(std::int16_t kind)
-{
-    if (kind != kPaletteKindColors) {
-        g_before.clearPaletteRows(kind);
-        return;
-    }
-    g_state.rows.clear();
-    g_state.selected = -1;
-    NotifyColoursPalette();
-}
-
-void SelectRow(std::int16_t kind, std::int32_t row)
-{
-    if (kind != kPaletteKindColors) {
-        g_before.selectPaletteRow(kind, row);
-        return;
-    }
-    g_state.selected = InRange(row) ? row : -1;
-    NotifyColoursPalette();
-}
-
-std::int32_t RowSelection(std::int16_t kind)
-{
-    return kind == kPaletteKindColors ? g_state.selected : g_before.getPaletteSelection(kind);
-}
-
-void SetRedraw(std::int16_t kind, bool on)
-{
-    if (kind != kPaletteKindColors) {
-        g_before.setPaletteRedraw(kind, on);
-        return;
-    }
-    g_state.redraw = on;
-    if (on)
-        NotifyColoursPalette();
-}
-
-}  // namespace
-
 lc::ErrCode RegisterColoursPalette()
 {
-    const PaletteServices* current = nullptr;
-    PaletteServices table = GetServices(&current) == lc::kNoErr ? *current : NeutralPalettes();
-    // Registered again (a second start-up in one process): the entries it replaced stay.
-    if (table.insertPaletteRow != &InsertRow)
-        g_before = table;
-    table.insertPaletteRow = &InsertRow;
-    table.deletePaletteRow = &DeleteRow;
-    table.renamePaletteRow = &RenameRow;
-    table.clearPaletteRows = &ClearRows;
-    table.selectPaletteRow = &SelectRow;
-    table.getPaletteSelection = &RowSelection;
-    table.setPaletteRedraw = &SetRedraw;
+    PaletteRowsBinding rows;
+    rows.rows = &g_state.rows;
+    rows.selected = &g_state.selected;
+    rows.redraw = &g_state.redraw;
+    rows.changed = &NotifyColoursPalette;
+    rows.alwaysOnSelect = true;
+    PaletteServices table = PaletteRowsTable(kPaletteKindColors, rows);
     table.redrawColorsPalette = [] { NotifyColoursPalette(); };
     return RegisterServices(table);
 }

@@ -18,29 +18,24 @@
 #include "store/services/ToolsServices.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 namespace {
 
+// A drop of reordered rows that could not move its layers.
+constexpr std::int16_t kAlertLayerOrderFailed = 7374;
+
 constexpr std::uint32_t kMenuLabels[] = {11365, 11358, 11372, 0, 11362, 0,
                                          11354, 11355, 0,     11366, 11367, 11368};
-
-class LayersPane;
-std::vector<LayersPane*> g_panes;
 
 class LayersPane : public ListPane {
 public:
     LayersPane(std::int16_t id, std::string title, std::uint16_t modeFlags)
-        : ListPane(id, std::move(title), modeFlags, {"-", "+"})
+        : ListPane(id, std::move(title), modeFlags, {"-", "+"},
+                   ListPaneShape{.autoScroll = true})
     {
-        g_panes.push_back(this);
-        SetLayersListListener(&LayersPane::AllChanged);
-    }
-    ~LayersPane() override
-    {
-        std::erase(g_panes, this);
-        if (g_panes.empty())
-            SetLayersListListener(nullptr);
+        SetMenuLabels(kMenuLabels);
     }
 
     bool SetUpPane() override
@@ -53,31 +48,10 @@ public:
 
     void Activate() override { UpdateLayersPalette(); }
 
-    lc::ErrCode BuildPaletteMenu() override
+    void UpdateMenu(HMENU menu) override
     {
-        HMENU menu = CreatePopupMenu();
-        if (!menu)
-            return lc::Fail(lc::kErrRefused);
-        for (UINT i = 0; i < std::size(kMenuLabels); ++i) {
-            if (kMenuLabels[i] == 0)
-                AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
-            else
-                AppendMenuA(menu, MF_STRING, i, ResText(kMenuLabels[i]).c_str());
-        }
-        SetPaletteMenu(menu);
-        return lc::kNoErr;
-    }
-
-    void UpdatePaletteMenu() override
-    {
-        HMENU menu = PaletteMenu();
-        if (!menu)
-            return;
         const LayersListState& s = LayersList();
         const std::int16_t tool = ToolStateOfTools();
-        const auto enable = [&](UINT item, bool on) {
-            EnableMenuItem(menu, item, MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED));
-        };
         const std::int32_t selected = CountSelectedLayerRows();
         if (selected == 1) {
             const auto row = std::find_if(s.rows.begin(), s.rows.end(),
@@ -86,19 +60,19 @@ public:
         } else {
             LabelMenuItem(menu, kLayersMenuDelete, tool == 1 ? 11361 : 11359, nullptr);
         }
-        enable(kLayersMenuDelete, !NoDeletableLayerSelected());
-        enable(kLayersMenuMerge, selected > 1);
+        EnableMenuItemIf(menu, kLayersMenuDelete, !NoDeletableLayerSelected());
+        EnableMenuItemIf(menu, kLayersMenuMerge, selected > 1);
         const bool several = s.rows.size() > 1 && tool != 1;
         LabelMenuItem(menu, kLayersMenuHideOthers, AllLayerRowsShown() ? 11354 : 11352, nullptr);
         LabelMenuItem(menu, kLayersMenuLockOthers, AllLayerRowsUnlocked() ? 11355 : 11353,
                       nullptr);
-        enable(kLayersMenuHideOthers, several);
-        enable(kLayersMenuLockOthers, several);
+        EnableMenuItemIf(menu, kLayersMenuHideOthers, several);
+        EnableMenuItemIf(menu, kLayersMenuLockOthers, several);
         CheckMenuItem(menu, kLayersMenuPasteRemembers,
                       MF_BYCOMMAND | (PasteRemembersLayers() ? MF_CHECKED : MF_UNCHECKED));
-        enable(kLayersMenuSelectObjects,
+        EnableMenuItemIf(menu, kLayersMenuSelectObjects,
                !(tool >= 1 && tool <= 5) && IsLayerEditable(GetCurLayer()) != 0);
-        enable(kLayersMenuDeleteUnused, s.rows.size() > 1);
+        EnableMenuItemIf(menu, kLayersMenuDeleteUnused, s.rows.size() > 1);
     }
 
     void DoPaletteCommand(UINT command) override
@@ -171,7 +145,9 @@ protected:
         case WM_LBUTTONDOWN:
         case WM_LBUTTONDBLCLK: {
             m_pressRow = row;
-            m_column = 0;
+            m_pressAt = at;
+            m_column = kDragNone;
+            m_dragging = false;
             if (row < 0)
                 return;
             const int part = HitTestLayerPart(at.x, client.right,
@@ -190,12 +166,13 @@ protected:
                 m_on = part == kLayerEye ? l.hidden != 0 : l.locked == 0;
                 SetLayerRowsState(row, row, static_cast<LayerColumn>(part), m_on);
             } else if (part == 3) {
-                m_column = 3;
+                m_column = kDragMark;
             } else if (message == WM_LBUTTONDBLCLK) {
                 lc::IgnoreCode(DoLayersCommand(kLayersMenuOptions, false, false),
                                "the command shows its alerts");
             } else {
                 ClickLayerRow(row, (keys & (MK_SHIFT | MK_CONTROL)) != 0);
+                m_column = kDragRows;
             }
             return;
         }
@@ -203,24 +180,51 @@ protected:
             if ((m_column == kLayerEye || m_column == kLayerLock) && m_pressRow >= 0) {
                 const int to = row < 0 ? (at.y < 0 ? 0 : RowCount() - 1) : row;
                 SetLayerRowsState(m_pressRow, to, static_cast<LayerColumn>(m_column), m_on);
+            } else if ((m_column == kDragMark || m_column == kDragRows) && m_pressRow >= 0) {
+                if (!m_dragging) {
+                    if (std::abs(at.x - m_pressAt.x) < 3 && std::abs(at.y - m_pressAt.y) < 3)
+                        return;
+                    m_dragging = true;
+                    m_copy = (keys & MK_CONTROL) != 0;
+                }
+                int target = -1;
+                if (m_column == kDragMark)
+                    target = SelectionMarkTargetAllowed(m_pressRow, row) ? row : -1;
+                else
+                    target = LayerDropPosition(at.y, client.bottom, RowHeight(), TopRow(),
+                                               RowCount());
+                ShowMarker(target);
             }
             return;
-        case WM_LBUTTONUP:
+        case WM_LBUTTONUP: {
+            const int target = m_marker;
+            ShowMarker(-1);
             if ((m_column == kLayerEye || m_column == kLayerLock) && m_pressRow >= 0) {
                 const lc::ErrCode err = ApplyRowFlagsToLayers(static_cast<LayerColumn>(m_column));
                 NotifyLayersChanged();
                 if (err != lc::kNoErr)
                     ErrorAlert(0, kAlertLayerOpFailed, static_cast<std::int16_t>(err));
-            } else if (m_column == 3 && row >= 0 && row != m_pressRow) {
-                lc::IgnoreCode(MoveOrCopySelectionToLayer(m_pressRow, row,
-                                                          (keys & MK_CONTROL) != 0),
+            } else if (m_column == kDragMark && m_dragging && target >= 0) {
+                lc::IgnoreCode(MoveOrCopySelectionToLayer(m_pressRow, target, m_copy),
                                "the layer operations show their alerts");
+            } else if (m_column == kDragRows && m_dragging && target >= 0) {
+                const lc::ErrCode err = DropLayerRows(target);
+                if (err != lc::kNoErr)
+                    ErrorAlert(0, kAlertLayerOrderFailed, static_cast<std::int16_t>(err));
             }
-            m_column = 0;
+            m_column = kDragNone;
             m_pressRow = -1;
+            m_dragging = false;
             return;
+        }
         default: return;
         }
+    }
+
+    void DrawOverlay(HDC dc, const RECT& client) override
+    {
+        if (m_marker >= 0)
+            DrawLayerInsertionMarker(dc, MarkerY(m_marker, client), client.right);
     }
 
     void ButtonPressed(int button, WPARAM) override
@@ -231,18 +235,99 @@ protected:
     }
 
 private:
-    static void AllChanged()
+    PaneRoster<LayersPane, &SetLayersListListener> m_roster{this};
+
+    // The marker's y in the list: mid-row over a selection-mark target, the boundary above a
+    // drop position.
+    int MarkerY(int marker, const RECT& client) const
     {
-        for (LayersPane* pane : g_panes)
-            pane->Refresh();
+        const int y = (marker - TopRow()) * RowHeight();
+        if (m_column == kDragMark)
+            return y + RowHeight() / 2;
+        return std::clamp(y, 0, std::max(0, static_cast<int>(client.bottom) - 1));
     }
 
+    // Moves the XOR marker to `marker` (-1: none): the old one drawn again to take it off.
+    void ShowMarker(int marker)
+    {
+        if (marker == m_marker)
+            return;
+        HWND list = ListWindow();
+        HDC dc = GetDC(list);
+        if (dc) {
+            RECT client{};
+            GetClientRect(list, &client);
+            if (m_marker >= 0)
+                DrawLayerInsertionMarker(dc, MarkerY(m_marker, client), client.right);
+            if (marker >= 0)
+                DrawLayerInsertionMarker(dc, MarkerY(marker, client), client.right);
+            ReleaseDC(list, dc);
+        }
+        m_marker = marker;
+    }
+
+    // What a press on the list started: nothing, an eye or lock drag (kLayerEye, kLayerLock),
+    // the selection mark's drag, or a drag of the selected rows.
+    static constexpr int kDragNone = 0;
+    static constexpr int kDragMark = 3;
+    static constexpr int kDragRows = 4;
+
     int m_pressRow = -1;
-    int m_column = 0;
+    POINT m_pressAt{};
+    int m_column = kDragNone;
     bool m_on = false;
+    bool m_dragging = false;
+    bool m_copy = false;
+    int m_marker = -1;   // the row or drop position the marker shows (-1: none)
 };
 
 }  // namespace
+
+int LayerDropPosition(int y, int height, int rowHeight, int top, int rows)
+{
+    if (rows <= 0 || rowHeight <= 0)
+        return -1;
+    if (y < 0)
+        return top;
+    if (y >= height)
+        return std::min(top + (height + rowHeight - 1) / rowHeight, rows);
+    return std::clamp(top + (y + rowHeight / 2) / rowHeight, 0, rows);
+}
+
+bool SelectionMarkTargetAllowed(int source, int target)
+{
+    const auto& rows = LayersList().rows;
+    if (target < 0 || target >= static_cast<int>(rows.size()) || target == source)
+        return false;
+    const LayerRow& l = rows[static_cast<std::size_t>(target)];
+    return !(l.hidden && l.locked);
+}
+
+void DrawLayerInsertionMarker(HDC dc, int y, int right)
+{
+    const int left = 45;
+    const int end = right - 2;
+    if (end <= left + 8)
+        return;
+    const int oldMode = SetROP2(dc, R2_NOTXORPEN);
+    HPEN pen = CreatePen(PS_SOLID, 1, RGB(0, 0, 0));
+    HGDIOBJ oldPen = SelectObject(dc, pen);
+    // No pixel is drawn twice: the line, then the arrow heads above and below it.
+    MoveToEx(dc, left, y, nullptr);
+    LineTo(dc, end, y);
+    for (int i = 1; i <= 3; ++i) {
+        const int reach = 4 - i;
+        for (const int x : {left + i, end - 1 - i}) {
+            MoveToEx(dc, x, y - reach, nullptr);
+            LineTo(dc, x, y);
+            MoveToEx(dc, x, y + 1, nullptr);
+            LineTo(dc, x, y + reach + 1);
+        }
+    }
+    SelectObject(dc, oldPen);
+    DeleteObject(pen);
+    SetROP2(dc, oldMode);
+}
 
 int HitTestLayerPart(int x, int rowRight, bool holdsSelection)
 {

@@ -8,6 +8,7 @@
 #include "palettes/PaletteWindows.h"
 
 #include "platform/base/ErrCode.h"
+#include "platform/win/Gdi.h"
 
 #include <memory>
 #include <string>
@@ -30,6 +31,18 @@ inline constexpr std::int16_t kLayersMenuDeleteUnused = 11;
 // The part of a row at x (row width `rowRight`): 1 the eye column, 2 the lock column, 3 the
 // selection mark (only on a row that holds selected objects), 0 the name.
 [[nodiscard]] int HitTestLayerPart(int x, int rowRight, bool holdsSelection);
+
+// The drop position of a drag of the selected rows at list y `y` (a list `height` high of
+// `rows` rows `rowHeight` high, first row shown `top`): the row boundary nearest the point
+// (0 above the first row .. rows below the last); above the list the first row shown, below
+// it the boundary after the last row shown. -1 without rows.
+[[nodiscard]] int LayerDropPosition(int y, int height, int rowHeight, int top, int rows);
+// Whether the selection mark of row `source` may be dropped on row `target`: another row of
+// the list whose layer is not both hidden and locked.
+[[nodiscard]] bool SelectionMarkTargetAllowed(int source, int target);
+// The insertion marker of the layer drags, drawn in XOR at list y `y` (a second drawing takes
+// it off): a line from x 45 to `right` - 2 with small arrow heads at both ends.
+void DrawLayerInsertionMarker(HDC dc, int y, int right);
 
 // Runs palette menu command `item` on the selected rows (Alt: without the confirming dialog;
 // Shift: select-objects adds to the selection).

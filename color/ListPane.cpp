@@ -19,16 +19,19 @@ namespace {
 
 constexpr const char* kViewClass = "LcListPaneView";
 constexpr const char* kListClass = "LcListPaneList";
+constexpr const char* kFooterClass = "LcListPaneFooter";
 constexpr int kHeaderHeight = 22;
 constexpr int kButtonWidth = 44;
 constexpr int kButtonHeight = 17;
+constexpr UINT_PTR kAutoScrollTimer = 100;
+constexpr UINT kAutoScrollMs = 100;
 
-bool RegisterClasses(WNDPROC view, WNDPROC list)
+bool RegisterClasses(WNDPROC view, WNDPROC list, WNDPROC footer)
 {
     const struct {
         const char* name;
         WNDPROC proc;
-    } classes[] = {{kViewClass, view}, {kListClass, list}};
+    } classes[] = {{kViewClass, view}, {kListClass, list}, {kFooterClass, footer}};
     for (const auto& c : classes) {
         WNDCLASSA existing{};
         if (GetClassInfoA(0, c.name, &existing))
@@ -73,9 +76,27 @@ void FormatMenuLabel(char* out, std::size_t size, const std::string& format, con
     out[n] = '\0';
 }
 
+int AutoScrollRow(int y, int height, int rowHeight, int rows, int* top)
+{
+    if (rows <= 0 || rowHeight <= 0)
+        return -1;
+    const int page = std::max(1, height / rowHeight);
+    const int shown = std::max(1, (height + rowHeight - 1) / rowHeight);
+    if (y < 0) {
+        *top = std::max(0, *top - 1);
+        return *top;
+    }
+    if (y >= height) {
+        *top = std::clamp(*top + 1, 0, std::max(0, rows - page));
+        return std::min(*top + shown - 1, rows - 1);
+    }
+    return std::min(*top + y / rowHeight, rows - 1);
+}
+
 ListPane::ListPane(std::int16_t id, std::string title, std::uint16_t modeFlags,
-                   std::vector<std::string> buttons)
-    : PalettePane(id, std::move(title), 0, modeFlags), m_buttons(std::move(buttons))
+                   std::vector<std::string> buttons, ListPaneShape shape)
+    : PalettePane(id, std::move(title), 0, modeFlags), m_buttons(std::move(buttons)),
+      m_shape(shape)
 {
 }
 
@@ -87,7 +108,7 @@ ListPane::~ListPane()
 
 bool ListPane::SetUpPane()
 {
-    if (!RegisterClasses(&ViewProc, &ListProc) || !Handle())
+    if (!RegisterClasses(&ViewProc, &ListProc, &FooterProc) || !Handle())
         return false;
     LOGFONTA font = PaletteLogFont(false);
     m_font = CreateFontIndirectA(&font);
@@ -97,8 +118,12 @@ bool ListPane::SetUpPane()
     if (!m_view)
         return false;
     m_list = CreateWindowExA(0, kListClass, "", WS_CHILD | WS_VISIBLE | WS_VSCROLL, 0,
-                             kHeaderHeight, kDefaultWidth, 40, m_view, 0, 0, this);
-    return m_list != 0;
+                             m_shape.header + m_shape.gap, kDefaultWidth, 40, m_view, 0, 0,
+                             this);
+    if (m_list && m_shape.footer)
+        m_footer = CreateWindowExA(0, kFooterClass, "", WS_CHILD | WS_VISIBLE, 0, 0,
+                                   kDefaultWidth, m_rowHeight, m_view, 0, 0, this);
+    return m_list != 0 && (m_footer != 0 || !m_shape.footer);
 }
 
 void ListPane::LayOut(SIZE area)
@@ -106,15 +131,21 @@ void ListPane::LayOut(SIZE area)
     if (!m_view)
         return;
     MoveWindow(m_view, 0, 0, area.cx, area.cy, TRUE);
-    MoveWindow(m_list, 0, kHeaderHeight, area.cx, std::max<LONG>(0, area.cy - kHeaderHeight),
-               TRUE);
+    const int listTop = m_shape.header + m_shape.gap;
+    if (m_footer) {
+        const int footerTop = std::max<int>(listTop, area.cy - m_rowHeight);
+        MoveWindow(m_list, 0, listTop, area.cx, footerTop - listTop, TRUE);
+        MoveWindow(m_footer, 0, footerTop, area.cx, area.cy - footerTop, TRUE);
+    } else {
+        MoveWindow(m_list, 0, listTop, area.cx, std::max<LONG>(0, area.cy - listTop), TRUE);
+    }
     UpdateScroll();
 }
 
 PaneSizeLimits ListPane::SizeLimits() const
 {
     PaneSizeLimits limits;
-    limits.least = SIZE{168, kHeaderHeight + 2 * m_rowHeight};
+    limits.least = SIZE{168, m_shape.header + 2 * m_rowHeight};
     limits.most = SIZE{720, 2000};
     return limits;
 }
@@ -129,7 +160,7 @@ bool ListPane::CollapsedSize(SIZE* size) const
 
 bool ListPane::FitSize(SIZE* size) const
 {
-    *size = SIZE{208, kHeaderHeight + std::max(RowCount(), 2) * m_rowHeight - 3};
+    *size = SIZE{208, m_shape.header + std::max(RowCount(), 2) * m_rowHeight - 3};
     return true;
 }
 
@@ -142,6 +173,16 @@ void ListPane::Refresh()
     UpdateScroll();
     InvalidateRect(m_view, nullptr, FALSE);
     InvalidateRect(m_list, nullptr, FALSE);
+    if (m_footer)
+        InvalidateRect(m_footer, nullptr, FALSE);
+}
+
+void ListPane::KeepRowInView(int row)
+{
+    const int page = std::max(1, VisibleRows());
+    if (row >= 0 && (row < m_top || row >= m_top + page))
+        m_top = std::max(0, row - page + 1);
+    Refresh();
 }
 
 int ListPane::HeaderHeight() { return kHeaderHeight; }
@@ -174,26 +215,44 @@ void ListPane::Frame(HDC dc, const RECT& r, COLORREF colour)
     DeleteObject(brush);
 }
 
-std::string ListPane::ResText(std::uint32_t id)
+lc::ErrCode ListPane::BuildPaletteMenu()
 {
-    char text[256] = {};
-    if (lc::GetResString(0, id, text, sizeof text) == 0)
-        return {};
-    return text;
+    if (m_menuLabels.empty())
+        return lc::kNoErr;
+    HMENU menu = CreatePopupMenu();
+    if (!menu)
+        return lc::Fail(lc::kErrRefused);
+    for (UINT i = 0; i < m_menuLabels.size(); ++i) {
+        if (m_menuLabels[i] == 0)
+            AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+        else
+            AppendMenuA(menu, MF_STRING, i, lc::ResText(m_menuLabels[i]).c_str());
+    }
+    SetPaletteMenu(menu);
+    return lc::kNoErr;
+}
+
+void ListPane::UpdatePaletteMenu()
+{
+    if (HMENU menu = PaletteMenu())
+        UpdateMenu(menu);
+}
+
+void ListPane::EnableMenuItemIf(HMENU menu, UINT item, bool on)
+{
+    EnableMenuItem(menu, item, MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED));
 }
 
 void ListPane::LabelMenuItem(HMENU menu, UINT item, std::uint32_t id, const char* name)
 {
     char text[64];
-    FormatMenuLabel(text, sizeof text, ResText(id), name);
+    FormatMenuLabel(text, sizeof text, lc::ResText(id), name);
     ModifyMenuA(menu, item, MF_BYCOMMAND | MF_STRING, item, text);
 }
 
-void ListPane::PaintHeader(HDC dc)
+void ListPane::DrawHeader(HDC dc, const RECT& client)
 {
-    RECT client{};
-    GetClientRect(m_view, &client);
-    Fill(dc, RECT{0, 0, client.right, kHeaderHeight}, GetSysColor(COLOR_BTNFACE));
+    Fill(dc, RECT{0, 0, client.right, m_shape.header}, GetSysColor(COLOR_BTNFACE));
     HGDIOBJ old = SelectObject(dc, m_font);
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, RGB(0, 0, 0));
@@ -207,10 +266,29 @@ void ListPane::PaintHeader(HDC dc)
     SelectObject(dc, old);
 }
 
-void ListPane::PaintList(HDC dc)
+void ListPane::HeaderMouse(POINT at, WPARAM keys)
 {
+    for (std::size_t b = 0; b < m_buttons.size(); ++b) {
+        const RECT r = ButtonRect(static_cast<int>(b));
+        if (at.x >= r.left && at.x < r.right && at.y >= r.top && at.y < r.bottom) {
+            ButtonPressed(static_cast<int>(b), keys);
+            return;
+        }
+    }
+}
+
+void ListPane::PaintWith(HWND hwnd, void (ListPane::*draw)(HDC, const RECT&))
+{
+    PAINTSTRUCT ps{};
+    HDC dc = BeginPaint(hwnd, &ps);
     RECT client{};
-    GetClientRect(m_list, &client);
+    GetClientRect(hwnd, &client);
+    (this->*draw)(dc, client);
+    EndPaint(hwnd, &ps);
+}
+
+void ListPane::PaintList(HDC dc, const RECT& client)
+{
     Fill(dc, client, RGB(255, 255, 255));
     HGDIOBJ old = SelectObject(dc, m_font);
     SetBkMode(dc, TRANSPARENT);
@@ -229,6 +307,7 @@ void ListPane::PaintList(HDC dc)
         DeleteObject(pen);
     }
     SelectObject(dc, old);
+    DrawOverlay(dc, client);
 }
 
 int ListPane::VisibleRows() const
@@ -278,23 +357,15 @@ LRESULT ListPane::ViewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
     if (pane) {
         switch (message) {
         case WM_PAINT: {
-            PAINTSTRUCT ps{};
-            HDC dc = BeginPaint(hwnd, &ps);
-            pane->PaintHeader(dc);
-            EndPaint(hwnd, &ps);
+            pane->PaintWith(hwnd, &ListPane::DrawHeader);
             return 0;
         }
-        case WM_LBUTTONDOWN: {
-            const POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-            for (std::size_t b = 0; b < pane->m_buttons.size(); ++b) {
-                const RECT r = ButtonRect(static_cast<int>(b));
-                if (at.x >= r.left && at.x < r.right && at.y >= r.top && at.y < r.bottom) {
-                    pane->ButtonPressed(static_cast<int>(b), wParam);
-                    return 0;
-                }
-            }
+        case WM_LBUTTONDOWN:
+            pane->HeaderMouse(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, wParam);
             return 0;
-        }
+        case WM_COMMAND:
+            pane->HeaderCommand(wParam, lParam);
+            return 0;
         default: break;
         }
     }
@@ -308,13 +379,24 @@ LRESULT ListPane::ListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
     ListPane* pane = PaneOf(hwnd);
     if (pane) {
         switch (message) {
-        case WM_PAINT: {
-            PAINTSTRUCT ps{};
-            HDC dc = BeginPaint(hwnd, &ps);
-            pane->PaintList(dc);
-            EndPaint(hwnd, &ps);
+        case WM_PAINT:
+            pane->PaintWith(hwnd, &ListPane::PaintList);
             return 0;
-        }
+        case WM_TIMER:
+            if (wParam != kAutoScrollTimer)
+                return 0;
+            if (GetCapture() != hwnd) {
+                KillTimer(hwnd, kAutoScrollTimer);   // the press ended elsewhere
+                return 0;
+            }
+            message = WM_MOUSEMOVE;
+            lParam = MAKELPARAM(pane->m_held.x, pane->m_held.y);
+            wParam = 0;
+            if (GetKeyState(VK_CONTROL) < 0)
+                wParam |= MK_CONTROL;
+            if (GetKeyState(VK_SHIFT) < 0)
+                wParam |= MK_SHIFT;
+            [[fallthrough]];
         case WM_LBUTTONDOWN:
         case WM_LBUTTONDBLCLK:
         case WM_MOUSEMOVE:
@@ -322,10 +404,29 @@ LRESULT ListPane::ListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
             if (message == WM_MOUSEMOVE && GetCapture() != hwnd)
                 return 0;
             const POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-            if (message == WM_LBUTTONDOWN)
+            const bool autoScroll = pane->m_shape.tracks && pane->m_shape.autoScroll;
+            if (message == WM_LBUTTONDOWN && pane->m_shape.tracks) {
                 SetCapture(hwnd);
+                if (autoScroll)
+                    SetTimer(hwnd, kAutoScrollTimer, kAutoScrollMs, nullptr);
+            }
+            pane->m_held = at;
+            int row = pane->RowAt(at.y);
+            if (message == WM_MOUSEMOVE && autoScroll) {
+                RECT client{};
+                GetClientRect(hwnd, &client);
+                const int top = pane->m_top;
+                row = AutoScrollRow(at.y, client.bottom, pane->m_rowHeight, pane->RowCount(),
+                                    &pane->m_top);
+                if (pane->m_top != top) {
+                    pane->UpdateScroll();
+                    InvalidateRect(hwnd, nullptr, FALSE);
+                }
+            }
             const bool release = message == WM_LBUTTONUP;
-            pane->ListMouse(message, pane->RowAt(at.y), at, wParam);
+            if (release && autoScroll)
+                KillTimer(hwnd, kAutoScrollTimer);
+            pane->ListMouse(message, row, at, wParam);
             if (release && GetCapture() == hwnd)
                 ReleaseCapture();
             return 0;
@@ -335,6 +436,18 @@ LRESULT ListPane::ListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
             return 0;
         default: break;
         }
+    }
+    return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+LRESULT ListPane::FooterProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_CREATE)
+        return Created(hwnd, lParam);
+    ListPane* pane = PaneOf(hwnd);
+    if (pane && message == WM_PAINT) {
+        pane->PaintWith(hwnd, &ListPane::DrawFooter);
+        return 0;
     }
     return DefWindowProcA(hwnd, message, wParam, lParam);
 }

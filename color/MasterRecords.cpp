@@ -9,6 +9,7 @@
 #include "store/StoreLists.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -243,6 +244,80 @@ lc::ErrCode GetMasterInfo(MasterInfo* info)
         return lc::Fail(kErrMasterNotFound);
     Describe(records, static_cast<std::size_t>(at), info);
     return lc::kNoErr;
+}
+
+void CurrentMasterRange(std::int32_t* first, std::int32_t* last)
+{
+    const DEFAULTSREC& s = CurrentPub().settings;
+    std::int32_t page = s.currentPage;
+    const std::int32_t lowest = s.firstPageNumber;
+    const std::int32_t highest = s.firstPageNumber + s.pageCount - 1;
+    if (IsOnMasterPage(s))
+        page = lowest;
+    *first = *last = page;
+    const bool facing = (s.options & 3) == 3;
+    if (!facing || IsOnMasterPage(s))
+        return;
+    if ((page & 1) != 0 && page - 1 >= lowest)
+        *first = page - 1;
+    else if ((page & 1) == 0 && page + 1 <= highest)
+        *last = page + 1;
+}
+
+lc::ErrCode GetCurrentMasterInfo(MasterInfo* info)
+{
+    std::memset(info, 0, sizeof *info);
+    std::vector<MasterPageRecord> records;
+    if (lc::ErrCode err = ReadCurrentMasters(&records); err != lc::kNoErr)
+        return err;
+    const DocumentState& g = CurrentPub();
+    const bool onMaster = IsOnMasterPage(g.settings);
+    const std::int32_t id = onMaster                        ? g.master.page.id
+                            : g.page.masterId == kNoneMasterId ? 2
+                                                               : g.page.masterId;
+    std::int32_t at = IndexOfId(records, id);
+    if (at >= 0 && !IsSecondRecord(records[static_cast<std::size_t>(at)]))
+        ++at;
+    if (at < 0 || at >= static_cast<std::int32_t>(records.size()))
+        return lc::Fail(kErrMasterNotFound);
+    Describe(records, static_cast<std::size_t>(at), info);
+    if (onMaster) {
+        // The page being edited may hold column changes not stored yet.
+        const auto* page = reinterpret_cast<const std::uint8_t*>(&g.page);
+        std::memcpy(&info->leftColumns, page + 16, 2);
+        std::memcpy(&info->rightColumns, page + 18, 2);
+        std::memcpy(&info->leftGutter, page + 28, 2);
+        std::memcpy(&info->rightGutter, page + 30, 2);
+    }
+    CurrentMasterRange(&info->firstPage, &info->lastPage);
+    std::snprintf(info->rangeText, sizeof info->rangeText, "%d-%d",
+                  static_cast<int>(info->firstPage), static_cast<int>(info->lastPage));
+    return lc::kNoErr;
+}
+
+HMENU BuildMasterPopupMenu(std::int32_t* checkedPos)
+{
+    if (checkedPos)
+        *checkedPos = -1;
+    std::vector<MasterListEntry> list;
+    lc::IgnoreCode(BuildMasterList(0, -1, &list), "without the list: the fixed entries");
+    HMENU menu = CreatePopupMenu();
+    if (!menu)
+        return 0;
+    const DocumentState& g = CurrentPub();
+    const std::string current = g.page.masterId == kNoneMasterId ? ResText(kNoneMasterString)
+                                                                 : MasterNameOf(g.master);
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        UINT flags = MF_STRING;
+        if (i == 0)
+            flags |= MF_GRAYED;
+        if (checkedPos && *checkedPos < 0 && list[i].name == current) {
+            flags |= MF_CHECKED;
+            *checkedPos = static_cast<std::int32_t>(i);
+        }
+        AppendMenuA(menu, flags, static_cast<UINT>(list[i].rightId), list[i].name.c_str());
+    }
+    return menu;
 }
 
 lc::ErrCode GetMasterName(char* name, std::int32_t id, std::int32_t index)

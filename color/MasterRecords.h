@@ -19,6 +19,7 @@
 
 #include "platform/base/ErrCode.h"
 #include "platform/store/Store.h"
+#include "platform/win/Menu.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -103,6 +104,21 @@ void GetMasterEntryIds(const std::vector<MasterListEntry>& list, std::int32_t po
 // info->leftId): names, margins, columns, gutters, ids and list positions; 6051 without such
 // a master, 6070 when the list cannot be opened.
 [[nodiscard]] lc::ErrCode GetMasterInfo(MasterInfo* info);
+// Describes the master of the current page or spread: on a master page the master being
+// edited, with the columns and gutters of the live page record; otherwise the master the
+// current page names ("None" read as the document master). The page range is the current
+// page's (CurrentMasterRange) and rangeText "first-last". 6070 without the master list, 6051
+// when no master has that id.
+[[nodiscard]] lc::ErrCode GetCurrentMasterInfo(MasterInfo* info);
+// The current page's number range: the spread's two pages in a double-sided publication with
+// facing pages (an odd page and the one before it, an even page and the one after it, where
+// they exist), else the page alone; the first page number while a master page is shown.
+void CurrentMasterRange(std::int32_t* first, std::int32_t* last);
+// The master pop-up menu of the page icon bar: one item per master-list entry in list order
+// (item id the entry's right id, cast), "None" grayed, the current master's entry ("None" for
+// id -5) checked with its position in *checkedPos (-1: none). Null when no menu could be made.
+[[nodiscard]] HMENU BuildMasterPopupMenu(std::int32_t* checkedPos);
+
 // The name of master record `id` (-5: "None"), or of the record at `index` when it is not
 // -1, into name[0..32).
 [[nodiscard]] lc::ErrCode GetMasterName(char* name, std::int32_t id, std::int32_t index);

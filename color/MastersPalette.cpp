@@ -51,26 +51,6 @@ void ShowPageAgain()
         tools->invalPubView();
 }
 
-// The current page's number range: the spread's two pages in a double-sided publication with
-// facing pages, else the page alone.
-void CurrentRange(std::int32_t* first, std::int32_t* last)
-{
-    const DEFAULTSREC& s = CurrentPub().settings;
-    std::int32_t page = s.currentPage;
-    const std::int32_t lowest = s.firstPageNumber;
-    const std::int32_t highest = s.firstPageNumber + s.pageCount - 1;
-    if (IsOnMasterPage(s))
-        page = lowest;
-    *first = *last = page;
-    const bool facing = (s.options & 3) == 3;
-    if (!facing || IsOnMasterPage(s))
-        return;
-    if ((page & 1) != 0 && page - 1 >= lowest)
-        *first = page - 1;
-    else if ((page & 1) == 0 && page + 1 <= highest)
-        *last = page + 1;
-}
-
 // A master's description for command `command` on entry `index`.
 lc::ErrCode CollectInfo(std::int32_t index, MasterInfo* info)
 {
@@ -89,12 +69,10 @@ lc::ErrCode CollectInfo(std::int32_t index, MasterInfo* info)
                                                                : g_state.entries[0].name.c_str());
         info->leftId = info->rightId = kNoneMasterId;
     } else if (lc::ErrCode err = GetMasterInfo(info); err != lc::kNoErr) {
-        std::memset(info, 0, sizeof *info);
-        info->leftId = 2;   // the document master
-        if (lc::ErrCode again = GetMasterInfo(info); again != lc::kNoErr)
+        if (lc::ErrCode again = GetCurrentMasterInfo(info); again != lc::kNoErr)
             return again;
     }
-    CurrentRange(&info->firstPage, &info->lastPage);
+    CurrentMasterRange(&info->firstPage, &info->lastPage);
     std::snprintf(info->rangeText, sizeof info->rangeText, "%d-%d",
                   static_cast<int>(info->firstPage), static_cast<int>(info->lastPage));
     info->adjustLayout = g_state.adjustLayout ? 1 : 0;
@@ -305,7 +283,7 @@ lc::ErrCode ApplyMasterToCurrentSide(std::int32_t index, int side)
     apply.leftId = side == 0 ? id : -1;
     apply.rightId = side == 1 ? id : -1;
     std::int32_t first = 0, last = 0;
-    CurrentRange(&first, &last);
+    CurrentMasterRange(&first, &last);
     const lc::ErrCode err = ApplyMastersToPages(first, last, apply);
     ShowPageAgain();
     SyncMasterPaletteToPage();

@@ -19,22 +19,12 @@ namespace {
 constexpr std::uint32_t kMenuLabels[] = {11302, 11306, 11305, 0, 11303, 0,
                                          11304, 11307, 0,     11308, 11323};
 
-class MastersPane;
-std::vector<MastersPane*> g_panes;
-
 class MastersPane : public ListPane {
 public:
     MastersPane(std::int16_t id, std::string title, std::uint16_t modeFlags)
         : ListPane(id, std::move(title), modeFlags, {"-", "+"})
     {
-        g_panes.push_back(this);
-        SetMastersPaletteListener(&MastersPane::AllChanged);
-    }
-    ~MastersPane() override
-    {
-        std::erase(g_panes, this);
-        if (g_panes.empty())
-            SetMastersPaletteListener(nullptr);
+        SetMenuLabels(kMenuLabels);
     }
 
     bool SetUpPane() override
@@ -47,48 +37,27 @@ public:
 
     void Activate() override { SyncMasterPaletteToPage(); }
 
-    lc::ErrCode BuildPaletteMenu() override
+    void UpdateMenu(HMENU menu) override
     {
-        HMENU menu = CreatePopupMenu();
-        if (!menu)
-            return lc::Fail(lc::kErrRefused);
-        for (UINT i = 0; i < std::size(kMenuLabels); ++i) {
-            if (kMenuLabels[i] == 0)
-                AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
-            else
-                AppendMenuA(menu, MF_STRING, i, ResText(kMenuLabels[i]).c_str());
-        }
-        SetPaletteMenu(menu);
-        return lc::kNoErr;
-    }
-
-    void UpdatePaletteMenu() override
-    {
-        HMENU menu = PaletteMenu();
-        if (!menu)
-            return;
         const MastersPaletteState& s = MastersPalette();
-        const auto enable = [&](UINT item, bool on) {
-            EnableMenuItem(menu, item, MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED));
-        };
         const bool any = s.selected >= 0 && s.selected < static_cast<std::int32_t>(s.entries.size());
         if (!any) {
             for (UINT i = kMastersMenuDelete; i <= kMastersMenuPrompt; ++i)
-                enable(i, false);
+                EnableMenuItemIf(menu, i, false);
             LabelMenuItem(menu, kMastersMenuDelete, 11328, nullptr);
             LabelMenuItem(menu, kMastersMenuDuplicate, 11327, nullptr);
         } else {
             const char* name = s.entries[static_cast<std::size_t>(s.selected)].name.c_str();
             for (UINT i = kMastersMenuDelete; i <= kMastersMenuPrompt; ++i)
-                enable(i, true);
+                EnableMenuItemIf(menu, i, true);
             LabelMenuItem(menu, kMastersMenuDelete, 11306, name);
             LabelMenuItem(menu, kMastersMenuDuplicate, 11305, name);
             const bool fixed = s.selected < 2;
-            enable(kMastersMenuDelete, !fixed);
-            enable(kMastersMenuOptions, s.selected != 0);
-            enable(kMastersMenuRename, !fixed && s.displayMode != 2);
+            EnableMenuItemIf(menu, kMastersMenuDelete, !fixed);
+            EnableMenuItemIf(menu, kMastersMenuOptions, s.selected != 0);
+            EnableMenuItemIf(menu, kMastersMenuRename, !fixed && s.displayMode != 2);
         }
-        enable(kMastersMenuNew, CurrentPub().store != 0);
+        EnableMenuItemIf(menu, kMastersMenuNew, CurrentPub().store != 0);
         CheckMenuItem(menu, kMastersMenuPrompt,
                       MF_BYCOMMAND | (s.prompt ? MF_CHECKED : MF_UNCHECKED));
         CheckMenuItem(menu, kMastersMenuAdjust,
@@ -166,17 +135,13 @@ protected:
     }
 
 private:
+    PaneRoster<MastersPane, &SetMastersPaletteListener> m_roster{this};
     static RECT IconRect(int side, int mid)
     {
         const int left = 6 + side * 14;
         return RECT{left, mid - 7, left + 12, mid + 7};
     }
 
-    static void AllChanged()
-    {
-        for (MastersPane* pane : g_panes)
-            pane->Refresh();
-    }
 };
 
 }  // namespace

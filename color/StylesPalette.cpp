@@ -1,11 +1,20 @@
 #include "color/StylesPalette.h"
 
+#include "color/PaletteRows.h"
+
+#include "color/ColoursPalette.h"
+
+#include "app/framework/Alerts.h"
 #include "foundation/ResourceStrings.h"
 #include "platform/base/Process.h"
+#include "platform/plugmgr/EventDispatch.h"
 #include "platform/win/Settings.h"
-#include "store/NeutralServices.h"
+#include "store/PageRecords.h"
+#include "store/StoreLists.h"
 #include "store/services/PaletteServices.h"
+#include "store/services/ShellServices.h"
 #include "text/NameList.h"
+#include "text/StyleCommands.h"
 
 #include <cstring>
 
@@ -13,7 +22,6 @@ namespace {
 
 StylesPaletteState g_state;
 void (*g_listener)() = nullptr;
-PaletteServices g_before{};
 
 constexpr std::uint32_t kSectionString = 10103;
 constexpr std::uint32_t kKeyString = 10044;
@@ -21,17 +29,6 @@ constexpr std::uint32_t kProgramString = 10950;
 constexpr std::uint32_t kArgumentString = 10951;
 constexpr std::size_t kNameSize = 32;
 constexpr std::size_t kPathSize = 260;
-
-void Changed()
-{
-    if (g_listener && g_state.redraw)
-        g_listener();
-}
-
-bool InRange(std::int32_t row)
-{
-    return row >= 0 && row < static_cast<std::int32_t>(g_state.rows.size());
-}
 
 bool PlainFileName(const std::string& name)
 {
@@ -46,86 +43,103 @@ std::string ResText(std::uint32_t id, std::size_t size)
     return text.data();
 }
 
-void InsertRow(std::int16_t kind, std::int32_t row, const char* text)
+constexpr int kQueryRemoveStyle = 69;
+constexpr int kAnswerOk = 1;
+
+// The name of the style of row `row`; false for row 0 (the current formatting) and a row past
+// the list.
+bool StyleOfRow(std::int32_t row, std::string* name)
 {
-    if (kind != kPaletteKindStyles) {
-        g_before.insertPaletteRow(kind, row, text);
-        return;
-    }
-    auto& rows = g_state.rows;
-    const auto at = row < 0 || row > static_cast<std::int32_t>(rows.size())
-                        ? rows.size()
-                        : static_cast<std::size_t>(row);
-    rows.insert(rows.begin() + static_cast<std::ptrdiff_t>(at), text ? text : "");
-    if (g_state.selected >= static_cast<std::int32_t>(at))
-        ++g_state.selected;
-    Changed();
+    if (row <= 0 || row >= static_cast<std::int32_t>(g_state.rows.size()))
+        return false;
+    *name = g_state.rows[static_cast<std::size_t>(row)];
+    return !name->empty();
 }
 
-void DeleteRow(std::int16_t kind, std::int32_t row)
+// A definition begun on the style of row `row`: the edit record holds that style.
+lc::ErrCode BeginOnRow(std::int32_t row, DefineStylesRecord* define, StyleEditRecord* edit)
 {
-    if (kind != kPaletteKindStyles) {
-        g_before.deletePaletteRow(kind, row);
-        return;
-    }
-    if (!InRange(row))
-        return;
-    g_state.rows.erase(g_state.rows.begin() + row);
-    if (g_state.selected == row)
-        g_state.selected = -1;
-    else if (g_state.selected > row)
-        --g_state.selected;
-    Changed();
+    std::string name;
+    if (!StyleOfRow(row, &name))
+        return lc::Fail(lc::kErrRefused);
+    define->toolState = ToolStateOfTools();
+    if (lc::ErrCode err = BeginNamedStyleDefinition(name.c_str(), define, edit);
+        err != lc::kNoErr)
+        return err;
+    return edit->key == kNoStyleKey ? lc::Fail(kErrStyleNotFound) : lc::kNoErr;
 }
 
-void RenameRow(std::int16_t kind, std::int32_t row, const char* text)
+void TellPlugins(std::int32_t event)
 {
-    if (kind != kPaletteKindStyles) {
-        g_before.renamePaletteRow(kind, row, text);
-        return;
-    }
-    if (InRange(row))
-        g_state.rows[static_cast<std::size_t>(row)] = text ? text : "";
-    Changed();
-}
-
-void ClearRows(std::int16_t kind)
-{
-    if (kind != kPaletteKindStyles) {
-        g_before.clearPaletteRows(kind);
-        return;
-    }
-    g_state.rows.clear();
-    g_state.selected = -1;
-    Changed();
-}
-
-void SelectRow(std::int16_t kind, std::int32_t row)
-{
-    if (kind != kPaletteKindStyles) {
-        g_before.selectPaletteRow(kind, row);
-        return;
-    }
-    g_state.selected = InRange(row) ? row : -1;
-    Changed();
-}
-
-std::int32_t RowSelection(std::int16_t kind)
-{
-    return kind == kPaletteKindStyles ? g_state.selected : g_before.getPaletteSelection(kind);
-}
-
-void SetRedraw(std::int16_t kind, bool on)
-{
-    if (kind != kPaletteKindStyles) {
-        g_before.setPaletteRedraw(kind, on);
-        return;
-    }
-    g_state.redraw = on;
-    Changed();
+    static_cast<void>(LCSetupAndDispatchEvent(event, nullptr));
 }
 
 }  // namespace
+
+lc::ErrCode DuplicatePaletteStyle(std::int32_t row)
+{
+    const ShellServices* shell = nullptr;
+    if (lc::ErrCode err = GetServices(&shell); err != lc::kNoErr)
+        return err;
+    DefineStylesRecord define;
+    StyleEditRecord edit;
+    if (lc::ErrCode err = BeginOnRow(row, &define, &edit); err != lc::kNoErr)
+        return err;
+    std::int16_t button = 2;
+    {
+        HSTORELIST styles = 0;
+        if (lc::ErrCode err =
+                OpenStoreList(CurrentPub().store, CurrentPub().settings.styleListId, 0, &styles);
+            err != lc::kNoErr)
+            return err;
+        edit.styles = styles;
+        edit.names = CurrentPub().tempListHandles[kTempStyleNames];
+        lc::ErrCode err = InitStyleEditFromStyle(edit.key, kStyleEditModeDuplicate, &edit);
+        if (err == lc::kNoErr)
+            button = shell->runStyleDialog(kEditStyleDialog, &edit);
+        edit.styles = 0;
+        edit.names = 0;
+        lc::IgnoreCode(CloseStoreList(&styles), "opened only to read");
+        if (err != lc::kNoErr)
+            return err;
+    }
+    if (button != 1)
+        return lc::kNoErr;
+    if (lc::ErrCode err = CommitNamedStyleDefinition(&define, &edit, 0); err != lc::kNoErr)
+        return err;
+    TellPlugins(kEventStyleEdited);
+    return lc::kNoErr;
+}
+
+lc::ErrCode RemovePaletteStyle(std::int32_t row, bool ask)
+{
+    std::string name;
+    if (!StyleOfRow(row, &name))
+        return lc::Fail(lc::kErrRefused);
+    if (ask && QueryAlert(0, kQueryRemoveStyle, {AlertArg(name.c_str())}) != kAnswerOk)
+        return lc::kNoErr;
+    DefineStylesRecord define;
+    StyleEditRecord edit;
+    if (lc::ErrCode err = BeginOnRow(row, &define, &edit); err != lc::kNoErr)
+        return err;
+    if (lc::ErrCode err = CommitNamedStyleDefinition(&define, &edit, 1); err != lc::kNoErr)
+        return err;
+    TellPlugins(kEventStyleRemoved);
+    return lc::kNoErr;
+}
+
+lc::ErrCode ResetPaletteStyleBase(std::int32_t row)
+{
+    DefineStylesRecord define;
+    StyleEditRecord edit;
+    if (lc::ErrCode err = BeginOnRow(row, &define, &edit); err != lc::kNoErr)
+        return err;
+    edit.basedOn = kNoStyleKey;
+    if (lc::ErrCode err = CommitNamedStyleDefinition(&define, &edit, 0); err != lc::kNoErr)
+        return err;
+    TellPlugins(kEventStyleEdited);
+    return lc::kNoErr;
+}
 
 StylesPaletteState& StylesPalette() { return g_state; }
 
@@ -158,17 +172,13 @@ lc::ErrCode StartStyleTool()
 
 lc::ErrCode RegisterStylesPalette()
 {
-    const PaletteServices* current = nullptr;
-    PaletteServices table = GetServices(&current) == lc::kNoErr ? *current : NeutralPalettes();
-    // Registered again (a second start-up in one process): the entries it replaced stay.
-    if (table.insertPaletteRow != &InsertRow)
-        g_before = table;
-    table.insertPaletteRow = &InsertRow;
-    table.deletePaletteRow = &DeleteRow;
-    table.renamePaletteRow = &RenameRow;
-    table.clearPaletteRows = &ClearRows;
-    table.selectPaletteRow = &SelectRow;
-    table.getPaletteSelection = &RowSelection;
-    table.setPaletteRedraw = &SetRedraw;
-    return RegisterServices(table);
+    PaletteRowsBinding rows;
+    rows.rows = &g_state.rows;
+    rows.selected = &g_state.selected;
+    rows.redraw = &g_state.redraw;
+    rows.changed = [] {
+        if (g_listener)
+            g_listener();
+    };
+    return RegisterServices(PaletteRowsTable(kPaletteKindStyles, rows));
 }

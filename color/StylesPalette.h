@@ -31,6 +31,20 @@ void SetStylesPaletteListener(void (*listener)());
 // Menu command 6: the folder from the settings, the names from strings 10950 and 10951.
 [[nodiscard]] lc::ErrCode StartStyleTool();
 
+// The menu's operations on style row `row` (row 0 is the current formatting, no style; a row
+// past the list is refused with kErrRefused). Each runs as one definition of styles through
+// the style commands (a failure leaves the styles as they were) and tells the plug-ins.
+//  - Duplicate (item 2): dialog 23 on a copy of the style under a free name made from its
+//    own; OK makes the new style (event 58), Cancel changes nothing.
+//  - Remove (item 4): with `ask`, question 69 with the style's name first (anything but OK
+//    changes nothing); the style removed, the paragraphs of it and the styles based on it
+//    taking its parent (event 136).
+//  - Reset the base (item 7): the style no longer based on another, its formatting kept
+//    (event 58).
+[[nodiscard]] lc::ErrCode DuplicatePaletteStyle(std::int32_t row);
+[[nodiscard]] lc::ErrCode RemovePaletteStyle(std::int32_t row, bool ask);
+[[nodiscard]] lc::ErrCode ResetPaletteStyleBase(std::int32_t row);
+
 // Fills the palettes table's rows of kind 1. Called once at start-up, after the colours
 // palette took the rows of its own kind.
 [[nodiscard]] lc::ErrCode RegisterStylesPalette();

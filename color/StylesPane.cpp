@@ -23,44 +23,16 @@ constexpr std::uint32_t kMenuLabels[] = {10514, 10515, 10516, 0, 10517, 0,
                                          10518, 10519, 0,     10522, 10523};
 constexpr std::int16_t kToolContext = 8521;
 
-class StylesPane;
-std::vector<StylesPane*> g_panes;
-
 class StylesPane : public ListPane {
 public:
     StylesPane(std::int16_t id, std::string title, std::uint16_t modeFlags)
         : ListPane(id, std::move(title), modeFlags, {})
     {
-        g_panes.push_back(this);
-        SetStylesPaletteListener(&StylesPane::AllChanged);
-    }
-    ~StylesPane() override
-    {
-        std::erase(g_panes, this);
-        if (g_panes.empty())
-            SetStylesPaletteListener(nullptr);
+        SetMenuLabels(kMenuLabels);
     }
 
-    lc::ErrCode BuildPaletteMenu() override
+    void UpdateMenu(HMENU menu) override
     {
-        HMENU menu = CreatePopupMenu();
-        if (!menu)
-            return lc::Fail(lc::kErrRefused);
-        for (UINT i = 0; i < std::size(kMenuLabels); ++i) {
-            if (kMenuLabels[i] == 0)
-                AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
-            else
-                AppendMenuA(menu, MF_STRING, i, ResText(kMenuLabels[i]).c_str());
-        }
-        SetPaletteMenu(menu);
-        return lc::kNoErr;
-    }
-
-    void UpdatePaletteMenu() override
-    {
-        HMENU menu = PaletteMenu();
-        if (!menu)
-            return;
         const StylesPaletteState& s = StylesPalette();
         const std::int32_t row = s.selected;
         // Row 0 is the current formatting's entry, no style.
@@ -92,6 +64,17 @@ public:
         case kStylesMenuEdit:
             if (s.selected > 0)
                 err = RunStyleRowCommand(s.selected);
+            break;
+        case kStylesMenuDuplicate:
+        case kStylesMenuRemove:
+        case kStylesMenuSecond:
+            if (s.selected <= 0)
+                break;
+            err = command == kStylesMenuDuplicate ? DuplicatePaletteStyle(s.selected)
+                  : command == kStylesMenuRemove  ? RemovePaletteStyle(s.selected, true)
+                                                  : ResetPaletteStyleBase(s.selected);
+            if (err != lc::kNoErr)
+                ErrorAlert(0, kAlertEditStyle, static_cast<std::int16_t>(err));
             break;
         case kStylesMenuTool:
             err = StartStyleTool();
@@ -139,6 +122,7 @@ protected:
     }
 
 private:
+    PaneRoster<StylesPane, &SetStylesPaletteListener> m_roster{this};
     static lc::ErrCode RunStyleRowCommand(std::int32_t row)
     {
         const StyleCommandRecord command{kSourceStylesPalette,
@@ -147,11 +131,6 @@ private:
         return ApplyStyleCommand(command, ToolStateOfTools());
     }
 
-    static void AllChanged()
-    {
-        for (StylesPane* pane : g_panes)
-            pane->Refresh();
-    }
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "foundation/tests/ScopedResourceModule.h"
 #include "store/Integrity.h"
+#include "store/PageSwitching.h"
 #include "store/Predicates.h"
 #include "store/tests/SaveCloseFixture.h"
 #include "store/tests/TestRecords.h"
@@ -201,6 +202,62 @@ TEST_F(MasterRecordsTest, NewAppliedAndDeletedMastersKeepPagesAndMastersConsiste
     CopyMasterName(none.leftName, "None");
     ASSERT_EQ(GetMasterInfo(&none), lc::kNoErr);
     EXPECT_EQ(V(none.leftId), kNoneMasterId);
+}
+
+// The current page's master described, and the page icon bar's pop-up marking it, as the
+// page's master changes from a two-page master to "None".
+TEST_F(MasterRecordsTest, TheCurrentMasterAndItsPopUpFollowThePage)
+{
+    const MasterInfo spread = NewMaster("Spread", false);
+    static_cast<void>(NewMaster("Alone", true));
+    const std::int32_t first = CurrentPub().settings.firstPageNumber;
+    ASSERT_EQ(ApplyMastersToPages(first, first + 1, spread), lc::kNoErr);
+    ASSERT_EQ(ReloadCurPage(), lc::kNoErr);
+
+    MasterInfo current{};
+    ASSERT_EQ(GetCurrentMasterInfo(&current), lc::kNoErr);
+    EXPECT_STREQ(current.leftName, "Spread");
+    EXPECT_EQ(V(current.leftId), V(spread.leftId));
+    EXPECT_EQ(V(current.rightId), V(spread.rightId));
+    EXPECT_EQ(V(current.onePage), 0);
+    const std::int32_t page = CurrentPub().settings.currentPage;
+    EXPECT_LE(V(current.firstPage), page);
+    EXPECT_GE(V(current.lastPage), page);
+    EXPECT_EQ(std::string(current.rangeText), std::to_string(V(current.firstPage)) + "-" +
+                                                  std::to_string(V(current.lastPage)));
+
+    const std::vector<std::string> names = ListNames();
+    ASSERT_EQ(names, (std::vector<std::string>{"None", "Document master", "Alone", "Spread"}));
+    const auto expectMenu = [&](std::int32_t checked, std::int32_t checkedId) {
+        std::int32_t pos = -2;
+        HMENU menu = BuildMasterPopupMenu(&pos);
+        ASSERT_NE(menu, HMENU{0});
+        EXPECT_EQ(pos, checked);
+        ASSERT_EQ(GetMenuItemCount(menu), static_cast<int>(names.size()));
+        for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+            SCOPED_TRACE(i);
+            const UINT state = GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION);
+            EXPECT_EQ((state & MF_GRAYED) != 0, i == 0);
+            EXPECT_EQ((state & MF_CHECKED) != 0, i == checked);
+        }
+        EXPECT_EQ(GetMenuItemID(menu, checked), static_cast<UINT>(checkedId));
+        DestroyMenu(menu);
+    };
+    expectMenu(3, spread.rightId);
+
+    // A page without a master: described as the document master, "None" checked.
+    ASSERT_EQ(DeleteMasterByInfo(spread), lc::kNoErr);
+    ASSERT_EQ(ReloadCurPage(), lc::kNoErr);
+    ASSERT_EQ(V(CurrentPub().page.masterId), kNoneMasterId);
+    ASSERT_EQ(GetCurrentMasterInfo(&current), lc::kNoErr);
+    EXPECT_STREQ(current.leftName, "Document master");
+    EXPECT_EQ(V(current.leftIndex), 0);
+    EXPECT_EQ(V(current.rightIndex), 1);
+    ASSERT_EQ(ListNames().size(), 3u);
+    std::int32_t pos = -2;
+    HMENU menu = BuildMasterPopupMenu(&pos);
+    EXPECT_EQ(pos, 0);
+    DestroyMenu(menu);
 }
 
 }  // namespace
