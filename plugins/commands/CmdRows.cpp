@@ -3,6 +3,10 @@
 #include "plugins/handlers/AdditionCommands.h"
 #include "plugins/handlers/CompatCommands.h"
 #include "plugins/handlers/FileCommands.h"
+#include "plugins/handlers/PrintJobCommands.h"
+#include "plugins/handlers/PrintOptionCommands.h"
+#include "plugins/handlers/PrintSettingsCommands.h"
+#include "plugins/handlers/PrintSettingsQueries.h"
 #include "plugins/recorder/Recorder.h"
 
 CmdHandler HandlerOfRow(std::int16_t row)
@@ -31,6 +35,28 @@ CmdHandler HandlerOfRow(std::int16_t row)
     case 302: return &QueryAdditionsList;
     case 303: return &QueryAdditionsFolders;
     case 462: return &QueryRecorder;
+    case 54: return &CmdSetPrintColorModel;
+    case 160: return &CmdPrint;
+    case 162: return &CmdSetPrintPlateOptions;
+    case 163: return &CmdSetPrintTiling;
+    case 164: return &CmdSetPrintPageOrder;
+    case 165: return &CmdSetPrintFileOptions;
+    case 166: return &CmdSetPrintPaperOptions;
+    case 169: return &CmdSetPrintDocument;
+    case 171: case 289: case 292: return &CmdSetPrintScaling;
+    case 172: return &CmdSetPrintOptions;
+    case 186: return &CmdSetPrintColorFlag400;
+    case 187: return &CmdSetPrintColorFlag800;
+    case 245: return &CmdSetPrintColorFlag20;
+    case 331: return &QueryColorModelName;
+    case 424: return &QueryPrintDocument;
+    case 426: case 525: case 530: return &QueryPrintScaling;
+    case 427: return &QueryPrintOptions;
+    case 429: return &QueryPSTarget;
+    case 431: return &QueryPrinterNames;
+    case 435: return &QueryPrinterList;
+    case 515: return &QueryPrintColorFlag400;
+    case 516: return &QueryPrintColorFlag800;
     // The rows of the other handler families follow as those features of the program are built.
     default: return nullptr;
     }

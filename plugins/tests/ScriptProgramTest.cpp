@@ -1,17 +1,12 @@
 // Script files run end to end: lc65k started headless in a process of its own with
 // --script, and lcdrive's script line, in a folder of the test's; the publication the script
 // saved read back by lcstore.
-#include "platform/base/tests/TestPaths.h"
+#include "plugins/tests/ScriptProgramSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -19,58 +14,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Outcome {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
-
-class ScriptProgram : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        m_root = fs::temp_directory_path() /
-                 ("lc65k_script_" + std::to_string(::getpid()) + "_" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_root);
-        fs::create_directories(m_root / "config");
-        fs::create_directories(m_root / "run");
-        fs::permissions(m_root / "run", fs::perms::owner_all);
-    }
-    void TearDown() override { fs::remove_all(m_root); }
-
-    void Write(const std::string& name, const std::string& text) const
-    {
-        std::ofstream(m_root / name, std::ios::binary) << text;
-    }
-
-    // Runs `command` in the test's folder with the program's environment.
-    Outcome Shell(const std::string& command) const
-    {
-        const fs::path out = m_root / "stdout.txt";
-        const fs::path err = m_root / "stderr.txt";
-        const std::string line = "cd '" + m_root.string() + "' && env LC65K_HEADLESS=1 'XDG_DATA_HOME=" +
-                                 (m_root / "data").string() + "' 'XDG_CONFIG_HOME=" +
-                                 (m_root / "config").string() + "' 'XDG_RUNTIME_DIR=" +
-                                 (m_root / "run").string() + "' " + command + " >'" +
-                                 out.string() + "' 2>'" + err.string() + "'";
-        Outcome run;
-        const int status = std::system(line.c_str());
-        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        std::ifstream o(out), e(err);
-        run.out.assign(std::istreambuf_iterator<char>(o), {});
-        run.err.assign(std::istreambuf_iterator<char>(e), {});
-        return run;
-    }
-
-    Outcome Script(const std::string& text) const
-    {
-        Write("s.lcs", text);
-        return Shell("'" + lc::testpaths::Program("lc65k") + "' --script s.lcs");
-    }
-
-    fs::path m_root;
-};
+using pluginstest::Outcome;
+using pluginstest::ScriptProgram;
 
 TEST_F(ScriptProgram, FileCommandsMakeAPublicationThatOutsideReadersAccept)
 {

@@ -1,0 +1,28 @@
+// The print settings commands of scripts and plug-ins: each sets a group of the current
+// publication's print settings, the ones the Print dialog edits, on a working copy that is
+// stored only when every argument was valid. Short arguments are 1 set, 0 clear, -2 leave
+// unless told otherwise; a bad one is refused (7223) naming its position from 1.
+//
+//   setprintdocument 2 0 0 0 "2-3" 0 0 0 0 0 0 -2 -2    copies, ..., page ranges, ...
+//   setprintcolormodel "CMYK" 0
+//   setprintcolorflag400 1
+#pragma once
+
+#include "platform/base/ErrCode.h"
+#include "platform/plugmgr/PlugInterfaces.h"
+
+lc::ErrCode CmdSetPrintDocument(CMDCONTEXT* c);
+lc::ErrCode CmdSetPrintScaling(CMDCONTEXT* c);
+lc::ErrCode CmdSetPrintOptions(CMDCONTEXT* c);
+lc::ErrCode CmdSetPrintColorModel(CMDCONTEXT* c);
+lc::ErrCode CmdSetPrintColorFlag20(CMDCONTEXT* c);
+lc::ErrCode CmdSetPrintColorFlag400(CMDCONTEXT* c);
+lc::ErrCode CmdSetPrintColorFlag800(CMDCONTEXT* c);
+
+// Shared with the older print option commands: the scaling mode and its value, the tiling and
+// its overlap, each refusing a bad value with the position given.
+class PrintCmdSettings;
+[[nodiscard]] lc::ErrCode ApplyScalingArgs(PrintCmdSettings& s, std::int16_t modeArg,
+                                           std::int16_t valueArg);
+[[nodiscard]] lc::ErrCode ApplyTilingArgs(PrintCmdSettings& s, std::int16_t tilingArg,
+                                          std::int16_t overlapArg);

@@ -1,0 +1,326 @@
+// The print settings commands and queries of scripts run on a small publication: what a
+// command sets comes back from its query in the command's order and encoding, a refused
+// argument is named and stores nothing, a query stores nothing, and the print command sets the
+// page range it prints.
+#include "plugins/commands/HandlerFrame.h"
+#include "plugins/handlers/PrintJobCommands.h"
+#include "plugins/handlers/PrintOptionCommands.h"
+#include "plugins/handlers/PrintSettingsCommands.h"
+#include "plugins/handlers/PrintSettingsQueries.h"
+#include "plugins/tests/PluginTestSupport.h"
+
+#include "app/framework/Alerts.h"
+#include "print/PrintJob.h"
+#include "print/PrintOptions.h"
+#include "print/PrintRecord.h"
+#include "store/DefaultsRecord.h"
+#include "store/PageRecords.h"
+#include "store/tests/PubFixture.h"
+#include "tools/ToolState.h"
+
+#include "platform/plugmgr/ParamBlock.h"
+#include "platform/plugmgr/XvtMgr.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Handler = lc::ErrCode (*)(CMDCONTEXT*);
+
+// One argument: a short, a long or a text.
+struct Arg {
+    std::int16_t type;
+    std::int32_t number;
+    std::string text;
+};
+Arg N(std::int32_t v) { return {kXShort, v, {}}; }
+Arg L(std::int32_t v) { return {kXLong, v, {}}; }
+Arg T(std::string v) { return {kXString, 0, std::move(v)}; }
+
+struct Step {
+    Handler handler;
+    std::vector<Arg> args;
+    std::int16_t id = 0;   // the row's command id where the handler tests it
+};
+
+class PrintCommands : public pluginstest::PluginTest {
+protected:
+    void SetUp() override
+    {
+        PluginTest::SetUp();
+        ASSERT_EQ(m_pub.Build(), lc::kNoErr);
+        CurrentToolState() = 6;
+        {
+            CurrentPubChange pub;
+            pub->settings.printListId = -1;
+            pub->settings.bookListId = -1;
+            pub->settings.firstPageNumber = 1;
+            pub->settings.pageCount = 3;
+        }
+        ResetRecord();
+        AlertHooks hooks;
+        hooks.plugin.inCall = [] { return true; };
+        hooks.plugin.showErrorAlert = [] { return false; };
+        SetAlertHooks(std::move(hooks));
+        PrintCommandHooksNow().printToFile = nullptr;
+    }
+    void TearDown() override
+    {
+        SetAlertHooks({});
+        PrintCommandHooksNow().printToFile = nullptr;
+        PluginTest::TearDown();
+    }
+
+    static void ResetRecord()
+    {
+        CurrentPubChange pub;
+        PRINTREC record{};
+        DefaultPrintRecord(PrintRecordBasisOf(pub->settings), &record);
+        ASSERT_EQ(SavePrintRecord(pub->store, &pub->settings, &record), lc::kNoErr);
+    }
+    static std::vector<std::uint8_t> Stored()
+    {
+        const DocumentState& pub = CurrentPub();
+        PRINTREC record{};
+        EXPECT_EQ(LoadPrintRecord(pub.store, &pub.settings, PrintRecordBasisOf(pub.settings), &record),
+                  lc::kNoErr);
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(&record);
+        return {bytes, bytes + sizeof record};
+    }
+    static PRINTREC StoredRecord()
+    {
+        const std::vector<std::uint8_t> bytes = Stored();
+        PRINTREC record{};
+        std::memcpy(&record, bytes.data(), sizeof record);
+        return record;
+    }
+
+    static lc::ErrCode Run(const Step& step, std::string* answer = nullptr)
+    {
+        XLCData params;
+        for (const Arg& a : step.args) {
+            if (a.type == kXString)
+                EXPECT_EQ(params.PutNextParm(kXString, a.text.c_str(), 0), lc::kNoErr);
+            else if (a.type == kXShort) {
+                const auto v = static_cast<std::int16_t>(a.number);
+                EXPECT_EQ(params.PutNextParm(kXShort, &v, 0), lc::kNoErr);
+            } else {
+                EXPECT_EQ(params.PutNextParm(kXLong, &a.number, 0), lc::kNoErr);
+            }
+        }
+        XLCData reply;
+        CMDCONTEXT c{};
+        c.row.id = step.id;
+        c.params = &params;
+        c.reply = &reply;
+        LCXvtMgr_clearErr();
+        const lc::ErrCode err = step.handler(&c);
+        if (answer)
+            *answer = reply.Describe();
+        return err;
+    }
+
+    PubFixture m_pub;
+};
+
+// Each command's values read back by its query, in the command's order and encoding, from
+// the default settings.
+TEST_F(PrintCommands, WhatACommandSetsItsQueryAnswers)
+{
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+        Step query;
+        const char* answer;
+    };
+    const Case cases[] = {
+        {"document",
+         {{&CmdSetPrintDocument, {N(2), N(0), N(1), N(0), T("2-3"), N(0), N(1), N(0), N(0), N(0), N(1), N(1), N(1)}}},
+         {&QueryPrintDocument, {}}, "2,0,1,0,2-3,0,1,0,0,0,1,1,1"},
+        {"document, all pages and both sides",
+         {{&CmdSetPrintDocument, {N(3), N(1), N(0), N(1), T(""), N(1), N(0), N(1), N(1), N(1), N(0), N(-2), N(-2)}}},
+         {&QueryPrintDocument, {}}, "3,1,0,1,,1,0,1,0,0,0,0,0"},
+        {"document of eleven arguments",
+         {{&CmdSetPrintDocument, {N(4), N(0), N(0), N(0), T("1,3"), N(0), N(2), N(0), N(0), N(0), N(0)}}},
+         {&QueryPrintDocument, {}}, "4,0,0,0,1,3,0,2,0,0,0,0,0,0"},
+        {"scaling",
+         {{&CmdSetPrintScaling, {N(0), N(800), N(-2), N(1), N(1), N(2), L(720)}}},
+         {&QueryPrintScaling, {}}, "0,800,0,1,1,2,720"},
+        {"scaling to thumbnails, marks with the CJK style",
+         {{&CmdSetPrintScaling, {N(2), N(16), N(0), N(2), N(0), N(1), L(-5)}}},
+         {&QueryPrintScaling, {}}, "2,16,0,2,0,1,1080"},
+        {"scaling to fit ignores the scale",
+         {{&CmdSetPrintScaling, {N(1), N(5), N(-2), N(-2), N(-2), N(0), L(0)}}},
+         {&QueryPrintScaling, {}}, "1,-2,0,0,0,0,1080"},
+        {"scaling's file bits",
+         {{&CmdSetPrintScaling, {N(3)}, 52}}, {&QueryPrintScaling, {}, kQueryPrintScalingFileBits}, "3"},
+        {"scaling's byte",
+         {{&CmdSetPrintScaling, {N(2)}, 53}}, {&QueryPrintScaling, {}, kQueryPrintScalingByte}, "2"},
+        {"options",
+         {{&CmdSetPrintOptions, {N(1), N(0), N(1), N(1), N(5), N(0), N(1), N(2), N(1), N(0)}}},
+         {&QueryPrintOptions, {}}, "1,0,1,1,5,-2,1,2,1,-2"},
+        {"options of nine arguments",
+         {{&CmdSetPrintOptions, {N(0), N(1), N(0), N(0), N(10), N(0), N(0), N(0), N(0)}}},
+         {&QueryPrintOptions, {}}, "0,1,0,0,10,-2,0,0,0,-2"},
+        {"colour model", {{&CmdSetPrintColorModel, {T("CMY"), N(1)}}}, {&QueryColorModelName, {}}, "CMY"},
+        {"flag 400 left by -2",
+         {{&CmdSetPrintColorFlag400, {N(1)}}, {&CmdSetPrintColorFlag400, {N(-2)}}},
+         {&QueryPrintColorFlag400, {}}, "1"},
+        {"flag 800 from bit 0", {{&CmdSetPrintColorFlag800, {N(3)}}}, {&QueryPrintColorFlag800, {}}, "1"},
+        {"flag 800 cleared", {{&CmdSetPrintColorFlag800, {N(1)}}, {&CmdSetPrintColorFlag800, {N(2)}}},
+         {&QueryPrintColorFlag800, {}}, "0"},
+        {"tiling by hand",
+         {{&CmdSetPrintTiling, {N(-2), N(1), L(0), N(2), L(30240)}}},
+         {&QueryPrintScaling, {}}, "0,1000,0,1,0,2,30240"},
+        {"tiling 1 ignores the overlap",
+         {{&CmdSetPrintTiling, {N(-2), N(-2), L(0), N(1), L(-5)}}},
+         {&QueryPrintScaling, {}}, "0,1000,0,0,0,1,1080"},
+        {"paper options' scale",
+         {{&CmdSetPrintPaperOptions, {N(-2), N(1), N(-2), N(250), N(0), N(7)}}},
+         {&QueryPrintScaling, {}}, "0,2500,0,0,0,0,1080"},
+        {"page order without a PostScript job",
+         {{&CmdSetPrintPageOrder, {N(1), N(7), N(7), N(1)}}},
+         {&QueryPrintDocument, {}}, "1,0,0,0,,0,1,0,0,0,1,0,0"},
+        {"file options",
+         {{&CmdSetPrintFileOptions, {N(9), N(1), N(9), N(9), N(9), N(0), N(1), N(3), N(9)}}},
+         {&QueryPrintOptions, {}}, "0,0,0,1,1,-2,0,3,0,-2"},
+    };
+    for (const Case& c : cases) {
+        ResetRecord();
+        for (const Step& step : c.steps)
+            ASSERT_EQ(Run(step), lc::kNoErr) << c.what;
+        std::string answer;
+        ASSERT_EQ(Run(c.query, &answer), lc::kNoErr) << c.what;
+        EXPECT_EQ(answer, c.answer) << c.what;
+    }
+}
+
+// A command whose every argument leaves its value commits the settings unchanged, and no
+// query changes them.
+TEST_F(PrintCommands, LeavingEveryValueAndQueryingStoreTheSameBytes)
+{
+    ASSERT_EQ(Run({&CmdSetPrintDocument, {N(2), N(0), N(1), N(0), T("2-3"), N(0), N(1), N(0), N(0), N(0), N(1), N(1), N(1)}}),
+              lc::kNoErr);
+    ASSERT_EQ(Run({&CmdSetPrintScaling, {N(0), N(800), N(-2), N(1), N(1), N(2), L(720)}}), lc::kNoErr);
+    const std::vector<std::uint8_t> before = Stored();
+    const Step leaving[] = {
+        {&CmdSetPrintScaling, {N(-2), N(-2), N(-2), N(-2), N(-2), N(-2), L(-2)}},
+        {&CmdSetPrintOptions, {N(-2), N(-2), N(-2), N(-2), N(-2), N(-2), N(-2), N(-2), N(-2), N(-2)}},
+        {&CmdSetPrintColorFlag400, {N(-2)}},
+        {&CmdSetPrintColorFlag800, {N(-2)}},
+        {&CmdSetPrintPlateOptions, {N(-2), N(-2)}},
+        {&CmdSetPrintPageOrder, {N(-2), N(-2), N(-2), N(-2)}},
+        {&CmdSetPrintFileOptions, {N(0), N(-2), N(0), N(0), N(0), N(-2), N(-2), N(-2), N(0)}},
+        {&CmdSetPrintPaperOptions, {N(-2), N(-2), N(-2), N(-2), N(0), N(-2)}},
+        {&QueryPrintDocument, {}}, {&QueryPrintScaling, {}}, {&QueryPrintOptions, {}},
+        {&QueryPSTarget, {}}, {&QueryColorModelName, {}}, {&QueryPrintColorFlag400, {}},
+        {&QueryPrinterNames, {}}, {&QueryPrinterList, {}},
+    };
+    for (const Step& step : leaving) {
+        EXPECT_EQ(Run(step), lc::kNoErr);
+        EXPECT_EQ(Stored(), before) << "step " << (&step - leaving);
+    }
+}
+
+// A bad argument is refused with its position and the stored settings stay byte for byte.
+TEST_F(PrintCommands, ABadArgumentIsNamedAndNothingIsStored)
+{
+    // A valid list of 64 characters: one more than its field holds with the zero.
+    std::string list = "1";
+    while (list.size() < 64)
+        list += list.size() + 2 <= 64 ? ",2" : "3";
+    ASSERT_EQ(list.size(), 64u);
+    struct Case {
+        const char* what;
+        Step step;
+        std::int16_t argument;
+        bool bookList = false;
+    };
+    const std::vector<Arg> doc = {N(1), N(0), N(0), N(0)};
+    auto document = [&](std::string ranges) {
+        std::vector<Arg> a = doc;
+        a.push_back(T(std::move(ranges)));
+        for (int i = 0; i < 8; ++i)
+            a.push_back(N(0));
+        return a;
+    };
+    const Case cases[] = {
+        {"page ranges past their field", {&CmdSetPrintDocument, document(list)}, 5},
+        {"a page past the publication", {&CmdSetPrintDocument, document("2-9")}, 5},
+        {"copies 0", {&CmdSetPrintDocument, {N(0), N(0), N(0), N(0), T(""), N(0), N(0), N(0), N(0), N(0), N(0)}}, 1},
+        {"a tile overlap of 30241", {&CmdSetPrintTiling, {N(1), N(1), L(0), N(2), L(30241)}}, 5},
+        {"tiling 3", {&CmdSetPrintTiling, {N(1), N(1), L(0), N(3), L(0)}}, 4},
+        {"scale 4 percent", {&CmdSetPrintPaperOptions, {N(-2), N(1), N(-2), N(4), N(0), N(-2)}}, 4},
+        {"scale 1601 percent", {&CmdSetPrintPaperOptions, {N(-2), N(1), N(-2), N(1601), N(0), N(-2)}}, 4},
+        {"the book-list flag 7", {&CmdSetPrintPaperOptions, {N(-2), N(1), N(-2), N(100), N(0), N(7)}}, 6, true},
+        {"collated copies the printer lacks", {&CmdSetPrintPaperOptions, {N(1), N(1), N(-2), N(100), N(0), N(-2)}}, 1},
+        {"page order 3", {&CmdSetPrintPageOrder, {N(1), N(0), N(0), N(3)}}, 4},
+        {"file mode 4", {&CmdSetPrintFileOptions, {N(0), N(1), N(0), N(0), N(0), N(1), N(1), N(4), N(0)}}, 8},
+        {"a combined value of 3", {&CmdSetPrintOptions, {N(1), N(1), N(1), N(1), N(3), N(0), N(1), N(1), N(1)}}, 5},
+        {"scale 49 tenths", {&CmdSetPrintScaling, {N(0), N(49), N(-2), N(-2), N(-2), N(-2), L(0)}}, 2},
+        {"two-sided on a one-sided printer", {&CmdSetPrintScaling, {N(0), N(500), N(1), N(-2), N(-2), N(-2), L(0)}}, 3},
+        {"no colour model", {&CmdSetPrintColorModel, {T(""), N(0)}}, 1},
+        {"a colour model in other letters", {&CmdSetPrintColorModel, {T("cmyk"), N(0)}}, 1},
+        {"print's copies", {&CmdPrint, {N(0), N(0), N(0), T("")}}, 1},
+        {"print's first page", {&CmdPrint, {N(1), N(4), N(4), T("")}}, 2},
+        {"print's last page before the first", {&CmdPrint, {N(1), N(3), N(2), T("")}}, 3},
+        {"a printer not installed", {&CmdPrint, {N(1), N(1), N(2), T("out.ps"), T("Nobody")}}, 5},
+    };
+    for (const Case& c : cases) {
+        CurrentPubChange()->settings.bookListId = c.bookList ? 5 : -1;
+        ASSERT_EQ(Run({&CmdSetPrintDocument, {N(2), N(0), N(1), N(0), T("2-3"), N(0), N(1), N(0), N(0), N(0), N(1), N(1), N(1)}}),
+                  lc::kNoErr);
+        const std::vector<std::uint8_t> before = Stored();
+        EXPECT_EQ(Run(c.step), kErrOutOfRange) << c.what;
+        EXPECT_EQ(LCXvtMgr_lastErrArgument(), c.argument) << c.what;
+        EXPECT_EQ(Stored(), before) << c.what;
+    }
+}
+
+// The print command stores its copies and page range, then prints with them; a cancelled job
+// answers 7213, a failed one 7212.
+TEST_F(PrintCommands, PrintSetsThePagesItPrints)
+{
+    static std::string printedRanges;
+    static std::uint16_t printedFlags = 0;
+    static std::string printedPath;
+    static lc::ErrCode answer = lc::kNoErr;
+    PrintCommandHooksNow().printToFile = [](const char* path) {
+        const PRINTREC r = StoredRecord();
+        printedRanges = r.pageRanges;
+        printedFlags = r.jobFlags;
+        printedPath = path;
+        return answer;
+    };
+    struct Case {
+        std::int16_t first, last;
+        lc::ErrCode job;
+        lc::ErrCode result;
+        const char* ranges;   // null: all pages
+    };
+    const Case cases[] = {
+        {2, 3, lc::kNoErr, lc::kNoErr, "2-3"},
+        {3, -1, lc::kNoErr, lc::kNoErr, "3-3"},
+        {0, 9, lc::kNoErr, lc::kNoErr, nullptr},
+        {1, 1, kErrPrintCancelled, kErrSelectionFailed, "1-1"},
+        {1, 2, kErrBadPrintSettings, kErrCmdFailed, "1-2"},
+    };
+    for (const Case& c : cases) {
+        answer = c.job;
+        EXPECT_EQ(Run({&CmdPrint, {N(2), N(c.first), N(c.last), T("out.ps")}}), c.result) << c.first;
+        EXPECT_EQ(printedPath, "out.ps");
+        if (c.ranges) {
+            EXPECT_EQ(printedRanges, c.ranges);
+            EXPECT_EQ(printedFlags & kJobAllPages, 0);
+        } else {
+            EXPECT_EQ(printedFlags & kJobAllPages, kJobAllPages);
+        }
+        EXPECT_EQ(StoredRecord().copies, 2);
+    }
+}
+
+}  // namespace
