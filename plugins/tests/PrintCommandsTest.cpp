@@ -1,13 +1,15 @@
 // The print settings commands and queries of scripts run on a small publication: what a
 // command sets comes back from its query in the command's order and encoding, a refused
 // argument is named and stores nothing, a query stores nothing, and the print command sets the
-// page range it prints.
+// page range it prints. Run by lc65k, a script prints into a file Ghostscript reads, and the
+// Print dialog opened after it shows the script's settings.
 #include "plugins/commands/HandlerFrame.h"
 #include "plugins/handlers/PrintJobCommands.h"
 #include "plugins/handlers/PrintOptionCommands.h"
 #include "plugins/handlers/PrintSettingsCommands.h"
 #include "plugins/handlers/PrintSettingsQueries.h"
 #include "plugins/tests/PluginTestSupport.h"
+#include "plugins/tests/ScriptProgramSupport.h"
 
 #include "app/framework/Alerts.h"
 #include "print/PrintJob.h"
@@ -24,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -321,6 +324,57 @@ TEST_F(PrintCommands, PrintSetsThePagesItPrints)
         }
         EXPECT_EQ(StoredRecord().copies, 2);
     }
+}
+
+using pluginstest::Outcome;
+using pluginstest::ScriptProgram;
+class PrintScript : public ScriptProgram {};
+
+// Pages 2-3 of three printed by a script into a file: Ghostscript counts two pages, and the
+// queries answer what the script set.
+TEST_F(PrintScript, AScriptPrintsThePagesItSetIntoAFileGhostscriptReads)
+{
+    const Outcome run = Script("new 3\n"
+                               "setprintdocument 2 0 1 0 \"\" 0 0 0 0 0 1 -2 -2\n"
+                               "print 1 2 3 \"out.ps\"\n"
+                               "printdocument?\n"
+                               "print 1 3 -1 \"last.ps\"\n"
+                               "printdocument?\n"
+                               "print 1 4 4 \"never.ps\"\n");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "1,0,1,0,2-3,0,0,0,0,0,1,0,0\n1,0,1,0,3-3,0,0,0,0,0,1,0,0\n");
+    EXPECT_EQ(run.err, "line 7: 7223\n");
+    EXPECT_FALSE(std::filesystem::exists(m_root / "never.ps"));
+    for (const auto& [file, pages] : {std::pair{"out.ps", "2"}, std::pair{"last.ps", "1"}}) {
+        const Outcome gs = Shell("gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=bbox " + std::string(file) +
+                                 " 2>&1 | grep -c '^%%BoundingBox:'");
+        EXPECT_EQ(gs.out, std::string(pages) + "\n") << file << gs.err;
+    }
+}
+
+// The settings a script stored are what File > Print shows: its Print button (the copies field
+// given the script's own value) stores the same record byte for byte and prints with it.
+TEST_F(PrintScript, ThePrintDialogShowsAndKeepsTheScriptsSettings)
+{
+    Write("set.lcs", "new 3\n"
+                     "setprintdocument 2 0 1 0 \"2-3\" 0 1 0 0 0 1 1 1\n"
+                     "setprintscaling 0 800 -2 1 1 2 720\n"
+                     "saveas \"a.G65\"\n");
+    Write("save.lcs", "saveas \"b.G65\"\n");
+    Write("drive.txt", "script set.lcs\nwait 300\nanswer dialog 1 1036=2\ncommand 531\nwait 300\n"
+                       "script save.lcs\nquit\n");
+    const Outcome run = Shell("'" + lc::testpaths::Program("lcdrive") + "' drive.txt");
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    const std::string lcstore = "'" + lc::testpaths::Program("lcstore") + "'";
+    auto record = [&](const char* file) {
+        return Shell(lcstore + " dump " + file + " $(" + lcstore + " lists " + file +
+                     " | awk '$2 == 45 { print $1 }') 0").out;
+    };
+    const std::string script = record("a.G65");
+    EXPECT_NE(script.find("2-3"), std::string::npos) << script;
+    EXPECT_EQ(record("b.G65"), script);
+    const Outcome gs = Shell("gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=bbox a.ps 2>&1 | grep -c '^%%BoundingBox:'");
+    EXPECT_EQ(gs.out, "4\n") << "two copies of pages 2-3" << gs.err;
 }
 
 }  // namespace
