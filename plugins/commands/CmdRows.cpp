@@ -7,6 +7,7 @@
 #include "plugins/handlers/PrintOptionCommands.h"
 #include "plugins/handlers/PrintSettingsCommands.h"
 #include "plugins/handlers/PrintSettingsQueries.h"
+#include "plugins/handlers/PrinterCommands.h"
 #include "plugins/recorder/Recorder.h"
 
 CmdHandler HandlerOfRow(std::int16_t row)
@@ -35,6 +36,7 @@ CmdHandler HandlerOfRow(std::int16_t row)
     case 302: return &QueryAdditionsList;
     case 303: return &QueryAdditionsFolders;
     case 462: return &QueryRecorder;
+    case 5: return &CmdDefinePrinterStyle;
     case 54: return &CmdSetPrintColorModel;
     case 160: return &CmdPrint;
     case 162: return &CmdSetPrintPlateOptions;
@@ -45,8 +47,12 @@ CmdHandler HandlerOfRow(std::int16_t row)
     case 169: return &CmdSetPrintDocument;
     case 171: case 289: case 292: return &CmdSetPrintScaling;
     case 172: return &CmdSetPrintOptions;
+    case 174: return &CmdSelectPrinter;
+    case 178: return &CmdApplyPrinterStyle;
     case 186: return &CmdSetPrintColorFlag400;
     case 187: return &CmdSetPrintColorFlag800;
+    case 189: return &CmdSetPrintColorManagement;
+    case 212: return &CmdDeletePrinterStyle;
     case 245: return &CmdSetPrintColorFlag20;
     case 331: return &QueryColorModelName;
     case 424: return &QueryPrintDocument;
@@ -55,6 +61,7 @@ CmdHandler HandlerOfRow(std::int16_t row)
     case 429: return &QueryPSTarget;
     case 431: return &QueryPrinterNames;
     case 435: return &QueryPrinterList;
+    case 446: return &QueryPrinterStyles;
     case 515: return &QueryPrintColorFlag400;
     case 516: return &QueryPrintColorFlag800;
     // The rows of the other handler families follow as those features of the program are built.

@@ -2,34 +2,14 @@
 
 #include "plugins/commands/HandlerFrame.h"
 #include "plugins/handlers/PrintCmdSettings.h"
+#include "plugins/handlers/PrinterCommands.h"
 
 #include "app/framework/Alerts.h"
 #include "print/PrintJob.h"
-#include "print/PrinterList.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string>
-
-#include <strings.h>
-
-namespace {
-
-// The installed printer whose display text or device name is `name` (case aside); false when
-// none is.
-bool FindInstalledPrinter(const char* name, PRINTERDEV* out)
-{
-    const InstalledPrinters printers = ListInstalledPrinters();
-    for (std::size_t i = 0; i < printers.devices.size(); ++i)
-        if (strcasecmp(printers.texts[i].c_str(), name) == 0 ||
-            strcasecmp(printers.devices[i].device, name) == 0) {
-            *out = printers.devices[i];
-            return true;
-        }
-    return false;
-}
-
-}  // namespace
 
 PrintCommandHooks& PrintCommandHooksNow()
 {

@@ -3,6 +3,7 @@
 #include "plugins/commands/HandlerFrame.h"
 #include "plugins/handlers/PrintCmdSettings.h"
 
+#include "color/ColorEngine.h"
 #include "print/PageRanges.h"
 #include "print/PrintRecord.h"
 
@@ -25,6 +26,7 @@ constexpr std::uint16_t kColorOption20 = 0x0020;
 constexpr std::uint16_t kColorOption40 = 0x0040;
 constexpr std::uint16_t kColorOption400 = 0x0400;
 constexpr std::uint16_t kColorOption800 = 0x0800;
+constexpr std::uint16_t kColorManaged = 0x8000;
 // The byte at 520 of the record (the command id 53 form).
 constexpr std::size_t kScalingByteAt = 520 - 516;
 
@@ -329,3 +331,22 @@ lc::ErrCode CmdSetPrintColorFlag20(CMDCONTEXT* c)
 
 lc::ErrCode CmdSetPrintColorFlag400(CMDCONTEXT* c) { return SetColorFlagBit(c, kColorOption400); }
 lc::ErrCode CmdSetPrintColorFlag800(CMDCONTEXT* c) { return SetColorFlagBit(c, kColorOption800); }
+
+lc::ErrCode CmdSetPrintColorManagement(CMDCONTEXT* c)
+{
+    PrintCmdSettings s;
+    if (lc::ErrCode err = s.Open(c, kOpenBlock | kOpenEnsure, 1); err != lc::kNoErr)
+        return err;
+    std::int16_t v = 0;
+    if (lc::ErrCode err = s.Short(1, &v); err != lc::kNoErr)
+        return err;
+    // The engine's state is read either way, so that switching off acts on what it is now.
+    std::int16_t on = 0;
+    if (CmsGetState(&on) != lc::kNoErr)
+        return kErrCmdFailed;
+    const std::int16_t wanted = v != 0 ? 1 : 0;
+    if ((on != 0) != (wanted != 0) && CmsSetState(wanted) != lc::kNoErr)
+        return kErrCmdFailed;
+    SetBits(kColorManaged, wanted ? kColorManaged : 0, &s.words.color);
+    return s.Commit(false);
+}

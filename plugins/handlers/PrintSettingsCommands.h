@@ -18,6 +18,9 @@ lc::ErrCode CmdSetPrintColorModel(CMDCONTEXT* c);
 lc::ErrCode CmdSetPrintColorFlag20(CMDCONTEXT* c);
 lc::ErrCode CmdSetPrintColorFlag400(CMDCONTEXT* c);
 lc::ErrCode CmdSetPrintColorFlag800(CMDCONTEXT* c);
+// 1 switches the colour engine on when it is off, 0 off when it is on; the settings keep the
+// choice (7212 when the engine cannot be read or switched).
+lc::ErrCode CmdSetPrintColorManagement(CMDCONTEXT* c);
 
 // Shared with the older print option commands: the scaling mode and its value, the tiling and
 // its overlap, each refusing a bad value with the position given.

@@ -8,10 +8,12 @@
 #include "plugins/handlers/PrintOptionCommands.h"
 #include "plugins/handlers/PrintSettingsCommands.h"
 #include "plugins/handlers/PrintSettingsQueries.h"
+#include "plugins/handlers/PrinterCommands.h"
 #include "plugins/tests/PluginTestSupport.h"
 #include "plugins/tests/ScriptProgramSupport.h"
 
 #include "app/framework/Alerts.h"
+#include "color/ColorEngine.h"
 #include "print/PrintJob.h"
 #include "print/PrintOptions.h"
 #include "print/PrintRecord.h"
@@ -272,6 +274,9 @@ TEST_F(PrintCommands, ABadArgumentIsNamedAndNothingIsStored)
         {"print's first page", {&CmdPrint, {N(1), N(4), N(4), T("")}}, 2},
         {"print's last page before the first", {&CmdPrint, {N(1), N(3), N(2), T("")}}, 3},
         {"a printer not installed", {&CmdPrint, {N(1), N(1), N(2), T("out.ps"), T("Nobody")}}, 5},
+        {"a description name of 65 characters", {&CmdSelectPrinter, {T(std::string(65, 'p')), T("")}}, 1},
+        {"a description not in the catalogue", {&CmdSelectPrinter, {T("nosuch.ppd"), T("")}}, 1},
+        {"selecting a printer not installed", {&CmdSelectPrinter, {T(""), T("Nobody")}}, 2},
     };
     for (const Case& c : cases) {
         CurrentPubChange()->settings.bookListId = c.bookList ? 5 : -1;
@@ -282,6 +287,20 @@ TEST_F(PrintCommands, ABadArgumentIsNamedAndNothingIsStored)
         EXPECT_EQ(LCXvtMgr_lastErrArgument(), c.argument) << c.what;
         EXPECT_EQ(Stored(), before) << c.what;
     }
+}
+
+// Colour management on switches the engine on; off switches it off when it is on (the state
+// is read for both), and the settings keep the choice.
+TEST_F(PrintCommands, ColourManagementFollowsTheEngineBothWays)
+{
+    for (const std::int16_t wanted : {1, 0, 0, 1}) {
+        ASSERT_EQ(Run({&CmdSetPrintColorManagement, {N(wanted)}}), lc::kNoErr) << wanted;
+        std::int16_t on = -1;
+        ASSERT_EQ(CmsGetState(&on), lc::kNoErr);
+        EXPECT_EQ(on != 0, wanted != 0);
+        EXPECT_EQ((StoredRecord().colorFlags & 0x8000) != 0, wanted != 0);
+    }
+    ASSERT_EQ(CmsSetState(0), lc::kNoErr);
 }
 
 // The print command stores its copies and page range, then prints with them; a cancelled job
@@ -350,6 +369,36 @@ TEST_F(PrintScript, AScriptPrintsThePagesItSetIntoAFileGhostscriptReads)
                                  " 2>&1 | grep -c '^%%BoundingBox:'");
         EXPECT_EQ(gs.out, std::string(pages) + "\n") << file << gs.err;
     }
+}
+
+// A printer style keeps the settings it was defined with (all pages) and gives them back when
+// applied; deleted, it is gone. Bad names are refused, each stopping its script.
+TEST_F(PrintScript, PrinterStylesRoundTrip)
+{
+    const Outcome run = Script("new 3\n"
+                               "setprintdocument 3 0 1 0 \"2-3\" 0 1 0 0 0 1 -2 -2\n"
+                               "defineprinterstyle \"Proof\"\n"
+                               "printerstyles?\n"
+                               "setprintdocument 1 0 0 0 \"1\" 0 0 0 0 0 0 -2 -2\n"
+                               "applyprinterstyle \"Proof\"\n"
+                               "printdocument?\n"
+                               "deleteprinterstyle \"Proof\"\n"
+                               "printerstyles?\n");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "1,Proof\n3,0,1,0,,0,1,0,0,0,1,0,0\n0\n");
+    const std::pair<std::string, const char*> bad[] = {
+        {"defineprinterstyle \"-x\"", "line 2: 7223"},
+        {"defineprinterstyle \"" + std::string(32, 's') + "\"", "line 2: 7223"},
+        {"defineprinterstyle \"\"", "line 2: 7223"},
+        {"applyprinterstyle \"Nobody\"", "line 2: 7223"},
+        {"deleteprinterstyle \"Nobody\"", "line 2: 7223"},
+    };
+    for (const auto& [line, said] : bad) {
+        const Outcome refused = Script("new 1\n" + line + "\nprinterstyles?\n");
+        EXPECT_EQ(refused.exitCode, 1) << line;
+        EXPECT_EQ(refused.err, std::string(said) + "\n") << line;
+    }
+    EXPECT_EQ(Script("printerstyles?\n").out, "0\n");
 }
 
 // The settings a script stored are what File > Print shows: its Print button (the copies field

@@ -1,0 +1,150 @@
+#include "plugins/handlers/PrinterCommands.h"
+
+#include "plugins/commands/HandlerFrame.h"
+#include "plugins/handlers/PrintCmdSettings.h"
+
+#include "print/PPDCatalogue.h"
+#include "print/PrinterList.h"
+#include "print/PrinterStyles.h"
+
+#include <cstring>
+#include <vector>
+
+#include <strings.h>
+
+namespace {
+
+constexpr std::size_t kPPDNameMax = 64;
+constexpr std::size_t kStyleNameMax = 31;
+
+}  // namespace
+
+bool FindInstalledPrinter(const char* name, PRINTERDEV* out)
+{
+    const InstalledPrinters printers = ListInstalledPrinters();
+    for (std::size_t i = 0; i < printers.devices.size(); ++i)
+        if (strcasecmp(printers.texts[i].c_str(), name) == 0 ||
+            strcasecmp(printers.devices[i].device, name) == 0) {
+            *out = printers.devices[i];
+            return true;
+        }
+    return false;
+}
+
+lc::ErrCode CmdSelectPrinter(CMDCONTEXT* c)
+{
+    PrintCmdSettings s;
+    if (lc::ErrCode err = s.Open(c, kOpenStory | kOpenPrint | kOpenBlock, 2); err != lc::kNoErr)
+        return err;
+    const char* printer = s.Text(2);
+    PRINTERDEV device{};
+    if (*printer != '\0' && !FindInstalledPrinter(printer, &device))
+        return ReportBadArg(2);
+    // A printer that cannot be made the target is refused too: nothing is stored for it.
+    if (s.Options().SetTargetPrinter(*printer != '\0' ? &device : nullptr) != lc::kNoErr)
+        return ReportBadArg(2);
+    SetBits(kJobPostScript, s.Options().IsPostScript() ? kJobPostScript : 0, &s.words.job);
+    const char* ppd = s.Text(1);
+    if (std::strlen(ppd) > kPPDNameMax)
+        return ReportBadArg(1);
+    if (*ppd != '\0') {
+        EnsurePPDCatalogue(false);
+        int position = FindPPDByFileName(ppd);
+        if (position < 0)
+            position = FindPPDByNickName(ppd);
+        if (position < 0)
+            return ReportBadArg(1);
+        s.words.file = static_cast<std::uint16_t>(s.words.file & ~kFileOptionsRead);
+        s.Record().fileFlags = s.words.file;
+        if (s.Options().SelectPrinterDescription(position, -1, true) < 0)
+            return ReportBadArg(1);
+        RememberCurrentPPD(position);
+    }
+    return s.Commit(true);
+}
+
+lc::ErrCode CmdDefinePrinterStyle(CMDCONTEXT* c)
+{
+    PrintCmdSettings s;
+    if (lc::ErrCode err = s.Open(c, kOpenBlock, 1); err != lc::kNoErr)
+        return err;
+    const char* name = s.Text(1);
+    if (*name == '\0' || std::strlen(name) > kStyleNameMax || *name == '-')
+        return ReportBadArg(1);
+    PrinterStyleDir dir;
+    if (lc::ErrCode err = ReadPrinterStyles(&dir); err != lc::kNoErr)
+        return err;
+    if (s.Options().CheckTargetPrinter() && s.Options().IsPostScript() &&
+        s.Record().ppdName[0] != '\0')
+        lc::IgnoreCode(s.RefreshDescription(), "a style keeps the record as it is without one");
+    if (lc::ErrCode err = DeletePrinterStyle(&dir, name); err != lc::kNoErr && err != kErrNoSuchStyle)
+        return err;
+    PRINTREC record = s.Record();
+    record.jobFlags = static_cast<std::uint16_t>(s.words.job | kJobAllPages);
+    record.outputFlags = s.words.output;
+    record.fileFlags = static_cast<std::uint16_t>(s.words.file & ~kFileOptionsRead);
+    record.colorFlags = s.words.color;
+    if (lc::ErrCode err = WritePrinterStyles(&dir, true, name, record, s.Options().Device(),
+                                             s.Options().Features());
+        err != lc::kNoErr)
+        return err;
+    return CommitPrinterStyles(&dir, true);
+}
+
+lc::ErrCode CmdApplyPrinterStyle(CMDCONTEXT* c)
+{
+    PrintCmdSettings s;
+    if (lc::ErrCode err = s.Open(c, kOpenPrint | kOpenBlock, 1); err != lc::kNoErr)
+        return err;
+    PrinterStyleDir dir;
+    if (lc::ErrCode err = ReadPrinterStyles(&dir); err != lc::kNoErr)
+        return err;
+    PRINTREC record{};
+    PRINTERDEV device{};
+    std::vector<FEATURESEL> options;
+    if (LoadPrinterStyle(dir, s.Text(1), &record, &device, &options) != lc::kNoErr)
+        return ReportBadArg(1);
+    // The style's settings in place of the publication's, its own option list kept.
+    record.featureListId = s.Record().featureListId;
+    s.Record() = record;
+    s.words = {record.jobFlags, record.outputFlags, record.fileFlags, record.colorFlags};
+    if (s.Options().SetTargetPrinter(&device) != lc::kNoErr)
+        return kErrCmdFailed;
+    SetBits(kJobPostScript, s.Options().IsPostScript() ? kJobPostScript : 0, &s.words.job);
+    if (s.Options().IsPostScript() && record.ppdName[0] != '\0' &&
+        s.RefreshDescription() != lc::kNoErr)
+        return kErrCmdFailed;
+    return s.Commit(true);
+}
+
+lc::ErrCode CmdDeletePrinterStyle(CMDCONTEXT* c)
+{
+    PrintCmdSettings s;
+    if (lc::ErrCode err = s.Open(c, kOpenBlock, 1); err != lc::kNoErr)
+        return err;
+    PrinterStyleDir dir;
+    if (lc::ErrCode err = ReadPrinterStyles(&dir); err != lc::kNoErr)
+        return err;
+    const lc::ErrCode err = DeletePrinterStyle(&dir, s.Text(1));
+    if (err == kErrNoSuchStyle)
+        return ReportBadArg(1);
+    if (err != lc::kNoErr)
+        return err;
+    return CommitPrinterStyles(&dir, true);
+}
+
+lc::ErrCode QueryPrinterStyles(CMDCONTEXT* c)
+{
+    PrinterStyleDir dir;
+    if (lc::ErrCode err = ReadPrinterStyles(&dir); err != lc::kNoErr)
+        return err;
+    std::vector<std::string> names;
+    for (const PrinterStyleEntry& e : dir.entries)
+        if (IsLivePrinterStyle(e))
+            names.emplace_back(e.name, strnlen(e.name, sizeof e.name));
+    PrintReply reply(c);
+    reply.Short(static_cast<std::int32_t>(names.size()));
+    for (const std::string& name : names)
+        reply.Text(name.c_str());
+    return reply.Result();
+}
