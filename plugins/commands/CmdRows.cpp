@@ -44,6 +44,7 @@ CmdHandler HandlerOfRow(std::int16_t row)
     case 164: return &CmdSetPrintPageOrder;
     case 165: return &CmdSetPrintFileOptions;
     case 166: return &CmdSetPrintPaperOptions;
+    case 168: return &CmdSetPrintSeparations;
     case 169: return &CmdSetPrintDocument;
     case 171: case 289: case 292: return &CmdSetPrintScaling;
     case 172: return &CmdSetPrintOptions;
@@ -55,6 +56,7 @@ CmdHandler HandlerOfRow(std::int16_t row)
     case 212: return &CmdDeletePrinterStyle;
     case 245: return &CmdSetPrintColorFlag20;
     case 331: return &QueryColorModelName;
+    case 423: return &QueryPrintSeparations;
     case 424: return &QueryPrintDocument;
     case 426: case 525: case 530: return &QueryPrintScaling;
     case 427: return &QueryPrintOptions;

@@ -52,6 +52,11 @@ lc::ErrCode PrintCmdSettings::Open(CMDCONTEXT* c, unsigned parts, std::int16_t a
     words = {r.jobFlags, r.outputFlags, r.fileFlags, r.colorFlags};
     if ((parts & kOpenEnsure) && m_options->EnsureCmdPrinter() != lc::kNoErr)
         return kErrNoCmdPrinter;
+    // A PostScript printer's description, when the settings name one, so that the handler
+    // sees the target as the Print dialog does.
+    if ((parts & kOpenEnsure) && m_options->IsPostScript() && r.ppdName[0] != '\0' &&
+        RefreshDescription() != lc::kNoErr)
+        return kErrNoCmdPrinter;
     return lc::kNoErr;
 }
 
@@ -77,6 +82,15 @@ const char* PrintCmdSettings::Text(std::int16_t argument) const
 std::int16_t PrintCmdSettings::Count() const
 {
     return m_context && m_context->params ? m_context->params->CountParms() : std::int16_t{0};
+}
+
+lc::ErrCode PrintCmdSettings::Tri(std::int16_t argument, std::uint16_t mask,
+                                  std::uint16_t* word) const
+{
+    std::int16_t v = 0;
+    if (lc::ErrCode err = Short(argument, &v); err != lc::kNoErr)
+        return err;
+    return SetTriState(v, argument, mask, word);
 }
 
 bool PrintCmdSettings::PostScriptTarget() const

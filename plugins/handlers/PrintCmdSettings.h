@@ -19,6 +19,7 @@
 #include "platform/base/ErrCode.h"
 #include "platform/plugmgr/PlugInterfaces.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -27,6 +28,28 @@ inline constexpr unsigned kOpenStory = 1;   // the story editor active: 7231
 inline constexpr unsigned kOpenPrint = 2;   // the Print command unavailable (no publication): 7215
 inline constexpr unsigned kOpenBlock = 4;   // no parameter block: 7222
 inline constexpr unsigned kOpenEnsure = 8;  // EnsureCmdPrinter: 7212
+
+// Bits of the print record's words that print/PrintRecord.h does not name, by the word.
+inline constexpr std::uint16_t kJobOption40 = 0x0040;
+inline constexpr std::uint16_t kJobOption800 = 0x0800;
+inline constexpr std::uint16_t kOutputOption2 = 0x0002;
+inline constexpr std::uint16_t kOutputOption4 = 0x0004;
+inline constexpr std::uint16_t kOutputOption8 = 0x0008;
+inline constexpr std::uint16_t kOutputOption80 = 0x0080;
+inline constexpr std::uint16_t kOutputOption1000 = 0x1000;
+inline constexpr std::uint16_t kFileOption08 = 0x0008;
+inline constexpr std::uint16_t kFileOption80 = 0x0080;
+inline constexpr std::uint16_t kFileOption400 = 0x0400;
+inline constexpr std::uint16_t kFileOption800 = 0x0800;
+inline constexpr std::uint16_t kFileScreenKindMask = 0xE000;
+inline constexpr std::uint16_t kColorOption04 = 0x0004;
+inline constexpr std::uint16_t kColorOption20 = 0x0020;
+inline constexpr std::uint16_t kColorOption40 = 0x0040;
+inline constexpr std::uint16_t kColorOption400 = 0x0400;
+inline constexpr std::uint16_t kColorOption800 = 0x0800;
+inline constexpr std::uint16_t kColorManaged = 0x8000;
+// The byte at 520 of the record, in its reserved bytes from 516.
+inline constexpr std::size_t kScalingByteAt = 520 - 516;
 
 // The tri-state convention: 1 sets `mask` in *word, 0 clears it, -2 leaves it; any other value
 // is argument `argument` out of range (7223) and *word stays.
@@ -58,6 +81,8 @@ public:
     [[nodiscard]] lc::ErrCode Long(std::int16_t argument, std::int32_t* out) const;
     [[nodiscard]] const char* Text(std::int16_t argument) const;
     [[nodiscard]] std::int16_t Count() const;
+    // Short argument `argument` applied to *word by the tri-state convention.
+    [[nodiscard]] lc::ErrCode Tri(std::int16_t argument, std::uint16_t mask, std::uint16_t* word) const;
 
     PrintOptions& Options() { return *m_options; }
     PRINTREC& Record() { return m_options->Record(); }

@@ -10,20 +10,6 @@
 namespace {
 
 constexpr unsigned kOpening = kOpenPrint | kOpenBlock | kOpenEnsure;
-constexpr std::uint16_t kFileOption08 = 0x0008;
-constexpr std::uint16_t kOutputOption1000 = 0x1000;
-constexpr std::uint16_t kOutputOption4 = 0x0004;
-constexpr std::uint16_t kOutputOption8 = 0x0008;
-constexpr std::uint16_t kJobOption800 = 0x0800;
-
-lc::ErrCode TriArg(PrintCmdSettings& s, std::int16_t argument, std::uint16_t mask,
-                   std::uint16_t* word)
-{
-    std::int16_t v = 0;
-    if (lc::ErrCode err = s.Short(argument, &v); err != lc::kNoErr)
-        return err;
-    return SetTriState(v, argument, mask, word);
-}
 
 }  // namespace
 
@@ -38,7 +24,7 @@ lc::ErrCode CmdSetPrintPlateOptions(CMDCONTEXT* c)
     if (lc::ErrCode err = SetInvertedTriState(v, 1, kOutputCompositeOption, &s.words.output);
         err != lc::kNoErr)
         return err;
-    if (lc::ErrCode err = TriArg(s, 2, kJobOption800, &s.words.job); err != lc::kNoErr)
+    if (lc::ErrCode err = s.Tri(2, kJobOption800, &s.words.job); err != lc::kNoErr)
         return err;
     return s.Commit(true);
 }
@@ -48,9 +34,9 @@ lc::ErrCode CmdSetPrintTiling(CMDCONTEXT* c)
     PrintCmdSettings s;
     if (lc::ErrCode err = s.Open(c, kOpening, 5); err != lc::kNoErr)
         return err;
-    if (lc::ErrCode err = TriArg(s, 1, kFileOption08, &s.words.file); err != lc::kNoErr)
+    if (lc::ErrCode err = s.Tri(1, kFileOption08, &s.words.file); err != lc::kNoErr)
         return err;
-    if (lc::ErrCode err = TriArg(s, 2, kOutputPrinterMarks, &s.words.output); err != lc::kNoErr)
+    if (lc::ErrCode err = s.Tri(2, kOutputPrinterMarks, &s.words.output); err != lc::kNoErr)
         return err;
     // Argument 3 is kept for the callers of the older form and not read.
     if (lc::ErrCode err = ApplyTilingArgs(s, 4, 5); err != lc::kNoErr)
@@ -63,12 +49,12 @@ lc::ErrCode CmdSetPrintPageOrder(CMDCONTEXT* c)
     PrintCmdSettings s;
     if (lc::ErrCode err = s.Open(c, kOpening, 4); err != lc::kNoErr)
         return err;
-    if (lc::ErrCode err = TriArg(s, 1, kJobOption8000, &s.words.job); err != lc::kNoErr)
+    if (lc::ErrCode err = s.Tri(1, kJobOption8000, &s.words.job); err != lc::kNoErr)
         return err;
     if (s.words.job & kJobPostScript) {
-        if (lc::ErrCode err = TriArg(s, 2, kOutputOption4, &s.words.output); err != lc::kNoErr)
+        if (lc::ErrCode err = s.Tri(2, kOutputOption4, &s.words.output); err != lc::kNoErr)
             return err;
-        if (lc::ErrCode err = TriArg(s, 3, kOutputOption8, &s.words.output); err != lc::kNoErr)
+        if (lc::ErrCode err = s.Tri(3, kOutputOption8, &s.words.output); err != lc::kNoErr)
             return err;
     }
     std::int16_t sides = 0;
@@ -91,7 +77,7 @@ lc::ErrCode CmdSetPrintFileOptions(CMDCONTEXT* c)
     PrintCmdSettings s;
     if (lc::ErrCode err = s.Open(c, kOpening, 9); err != lc::kNoErr)
         return err;
-    if (lc::ErrCode err = TriArg(s, 2, kOutputOption1000, &s.words.output); err != lc::kNoErr)
+    if (lc::ErrCode err = s.Tri(2, kOutputOption1000, &s.words.output); err != lc::kNoErr)
         return err;
     std::int16_t image = 0;
     if (lc::ErrCode err = s.Short(6, &image); err != lc::kNoErr)
@@ -101,7 +87,7 @@ lc::ErrCode CmdSetPrintFileOptions(CMDCONTEXT* c)
             return err;
         SetBits(kFileImageModeMask, static_cast<std::uint16_t>((3 - image) << 4), &s.words.file);
     }
-    if (lc::ErrCode err = TriArg(s, 7, kFileOption40, &s.words.file); err != lc::kNoErr)
+    if (lc::ErrCode err = s.Tri(7, kFileOption40, &s.words.file); err != lc::kNoErr)
         return err;
     std::int16_t toFile = 0;
     if (lc::ErrCode err = s.Short(8, &toFile); err != lc::kNoErr)
@@ -129,7 +115,7 @@ lc::ErrCode CmdSetPrintPaperOptions(CMDCONTEXT* c)
         return ReportBadArg(1);
     if (lc::ErrCode err = SetTriState(v, 1, kJobProgramCopies, &s.words.job); err != lc::kNoErr)
         return err;
-    if (lc::ErrCode err = TriArg(s, 2, kJobReverse, &s.words.job); err != lc::kNoErr)
+    if (lc::ErrCode err = s.Tri(2, kJobReverse, &s.words.job); err != lc::kNoErr)
         return err;
     if (lc::ErrCode err = s.Short(3, &v); err != lc::kNoErr)
         return err;
@@ -152,7 +138,7 @@ lc::ErrCode CmdSetPrintPaperOptions(CMDCONTEXT* c)
         s.Record().scale = static_cast<std::int16_t>(percent * 10);
     }
     if (s.HasBookList())
-        if (lc::ErrCode err = TriArg(s, 6, kJobBookList, &s.words.job); err != lc::kNoErr)
+        if (lc::ErrCode err = s.Tri(6, kJobBookList, &s.words.job); err != lc::kNoErr)
             return err;
     return s.Commit(true);
 }

@@ -14,21 +14,6 @@ namespace {
 
 constexpr unsigned kOpenAll = kOpenStory | kOpenPrint | kOpenBlock | kOpenEnsure;
 constexpr std::int16_t kTileOverlapMax = 30240;
-constexpr std::uint16_t kOutputOption2 = 0x0002;
-constexpr std::uint16_t kOutputOption1000 = 0x1000;
-constexpr std::uint16_t kFileOption08 = 0x0008;
-constexpr std::uint16_t kFileOption80 = 0x0080;
-constexpr std::uint16_t kFileOption400 = 0x0400;
-constexpr std::uint16_t kFileOption800 = 0x0800;
-constexpr std::uint16_t kFileScreenKindMask = 0xE000;
-constexpr std::uint16_t kJobOption800 = 0x0800;
-constexpr std::uint16_t kColorOption20 = 0x0020;
-constexpr std::uint16_t kColorOption40 = 0x0040;
-constexpr std::uint16_t kColorOption400 = 0x0400;
-constexpr std::uint16_t kColorOption800 = 0x0800;
-constexpr std::uint16_t kColorManaged = 0x8000;
-// The byte at 520 of the record (the command id 53 form).
-constexpr std::size_t kScalingByteAt = 520 - 516;
 
 // The two-sided choice of flags bits 4-5: 0 one-sided, 1 both bits, 2 bit 4 alone; the two
 // last only when the printer prints both sides.
@@ -64,14 +49,6 @@ lc::ErrCode ApplyMarksArg(PrintCmdSettings& s, std::int16_t argument)
     return SetTriState(v, argument, kOutputPrinterMarks, &s.words.output);
 }
 
-lc::ErrCode TriArg(PrintCmdSettings& s, std::int16_t argument, std::uint16_t mask,
-                   std::uint16_t* word)
-{
-    std::int16_t v = 0;
-    if (lc::ErrCode err = s.Short(argument, &v); err != lc::kNoErr)
-        return err;
-    return SetTriState(v, argument, mask, word);
-}
 
 // A flag command of one short whose bit 0 gives the colour-flags bit; -2 leaves it.
 lc::ErrCode SetColorFlagBit(CMDCONTEXT* c, std::uint16_t mask)
@@ -151,11 +128,11 @@ lc::ErrCode CmdSetPrintDocument(CMDCONTEXT* c)
             return err;
         s.Record().copies = copies;
     }
-    if (lc::ErrCode err = TriArg(s, 2, kJobProgramCopies, &s.words.job); err != lc::kNoErr)
+    if (lc::ErrCode err = s.Tri(2, kJobProgramCopies, &s.words.job); err != lc::kNoErr)
         return err;
-    if (lc::ErrCode err = TriArg(s, 3, kJobReverse, &s.words.job); err != lc::kNoErr)
+    if (lc::ErrCode err = s.Tri(3, kJobReverse, &s.words.job); err != lc::kNoErr)
         return err;
-    if (lc::ErrCode err = TriArg(s, 4, kFileOption08, &s.words.file); err != lc::kNoErr)
+    if (lc::ErrCode err = s.Tri(4, kFileOption08, &s.words.file); err != lc::kNoErr)
         return err;
     // The page ranges: the text must fit its field whole; a longer one is refused rather than
     // cut or run into the fields after it.
@@ -173,7 +150,7 @@ lc::ErrCode CmdSetPrintDocument(CMDCONTEXT* c)
     char field[sizeof(PRINTREC::pageRanges)] = {};
     std::memcpy(field, ranges, length);
     std::memcpy(s.Record().pageRanges, field, sizeof field);
-    if (lc::ErrCode err = TriArg(s, 6, kJobOption800, &s.words.job); err != lc::kNoErr)
+    if (lc::ErrCode err = s.Tri(6, kJobOption800, &s.words.job); err != lc::kNoErr)
         return err;
     std::int16_t sides = 0;
     if (lc::ErrCode err = s.Short(7, &sides); err != lc::kNoErr)
@@ -187,10 +164,10 @@ lc::ErrCode CmdSetPrintDocument(CMDCONTEXT* c)
         SetBits(both, kJobOddPages, &s.words.job);
     else if (sides != -2)
         return ReportBadArg(7);
-    if (lc::ErrCode err = TriArg(s, 8, kColorOption10, &s.words.color); err != lc::kNoErr)
+    if (lc::ErrCode err = s.Tri(8, kColorOption10, &s.words.color); err != lc::kNoErr)
         return err;
     if (s.HasBookList()) {
-        if (lc::ErrCode err = TriArg(s, 9, kJobBookList, &s.words.job); err != lc::kNoErr)
+        if (lc::ErrCode err = s.Tri(9, kJobBookList, &s.words.job); err != lc::kNoErr)
             return err;
         if (s.PostScriptTarget()) {
             std::int16_t v = 0;
@@ -201,7 +178,7 @@ lc::ErrCode CmdSetPrintDocument(CMDCONTEXT* c)
                 return err;
         }
     }
-    if (lc::ErrCode err = TriArg(s, 11, kJobOption8000, &s.words.job); err != lc::kNoErr)
+    if (lc::ErrCode err = s.Tri(11, kJobOption8000, &s.words.job); err != lc::kNoErr)
         return err;
     if (s.Count() >= 13) {
         const std::pair<std::int16_t, std::uint16_t> last[] = {{12, kFileSpreads}, {13, kFileOption80}};
@@ -245,7 +222,7 @@ lc::ErrCode CmdSetPrintScaling(CMDCONTEXT* c)
         return err;
     if (lc::ErrCode err = ApplyMarksArg(s, 4); err != lc::kNoErr)
         return err;
-    if (lc::ErrCode err = TriArg(s, 5, kOutputPageInfo, &s.words.output); err != lc::kNoErr)
+    if (lc::ErrCode err = s.Tri(5, kOutputPageInfo, &s.words.output); err != lc::kNoErr)
         return err;
     if (lc::ErrCode err = ApplyTilingArgs(s, 6, 7); err != lc::kNoErr)
         return err;
@@ -267,9 +244,9 @@ lc::ErrCode CmdSetPrintOptions(CMDCONTEXT* c)
     }
     if (lc::ErrCode err = ApplyMarksArg(s, 2); err != lc::kNoErr)
         return err;
-    if (lc::ErrCode err = TriArg(s, 3, kOutputPageInfo, &s.words.output); err != lc::kNoErr)
+    if (lc::ErrCode err = s.Tri(3, kOutputPageInfo, &s.words.output); err != lc::kNoErr)
         return err;
-    if (lc::ErrCode err = TriArg(s, 4, kFileOption40, &s.words.file); err != lc::kNoErr)
+    if (lc::ErrCode err = s.Tri(4, kFileOption40, &s.words.file); err != lc::kNoErr)
         return err;
     std::int16_t combined = 0;
     if (lc::ErrCode err = s.Short(5, &combined); err != lc::kNoErr)
@@ -283,7 +260,7 @@ lc::ErrCode CmdSetPrintOptions(CMDCONTEXT* c)
         SetBits(kFileOption400, low == 2 ? kFileOption400 : 0, &s.words.file);
         SetBits(kFileScreenKindMask, static_cast<std::uint16_t>((high / 4) << 13), &s.words.file);
     }
-    if (lc::ErrCode err = TriArg(s, 7, kColorOption08, &s.words.color); err != lc::kNoErr)
+    if (lc::ErrCode err = s.Tri(7, kColorOption08, &s.words.color); err != lc::kNoErr)
         return err;
     std::int16_t toFile = 0;
     if (lc::ErrCode err = s.Short(8, &toFile); err != lc::kNoErr)
@@ -295,8 +272,55 @@ lc::ErrCode CmdSetPrintOptions(CMDCONTEXT* c)
                 &s.words.file);
     else if (toFile != -2)
         return ReportBadArg(8);
-    if (lc::ErrCode err = TriArg(s, 9, kColorOption40, &s.words.color); err != lc::kNoErr)
+    if (lc::ErrCode err = s.Tri(9, kColorOption40, &s.words.color); err != lc::kNoErr)
         return err;
+    return s.Commit(false);
+}
+
+lc::ErrCode CmdSetPrintSeparations(CMDCONTEXT* c)
+{
+    PrintCmdSettings s;
+    if (lc::ErrCode err = s.Open(c, kOpenAll, 8); err != lc::kNoErr)
+        return err;
+    std::int16_t v = 0;
+    if (lc::ErrCode err = s.Short(1, &v); err != lc::kNoErr)
+        return err;
+    if (lc::ErrCode err = SetInvertedTriState(v, 1, kOutputComposite, &s.words.output); err != lc::kNoErr)
+        return err;
+    if (lc::ErrCode err = s.Short(2, &v); err != lc::kNoErr)
+        return err;
+    if (lc::ErrCode err = SetInvertedTriState(v, 2, kOutputCompositeOption, &s.words.output);
+        err != lc::kNoErr)
+        return err;
+    if (lc::ErrCode err = s.Tri(3, kOutputOption80, &s.words.output); err != lc::kNoErr)
+        return err;
+    if (!s.PostScriptTarget()) {
+        if (lc::ErrCode err = s.Tri(4, kJobOption40, &s.words.job); err != lc::kNoErr)
+            return err;
+        return s.Commit(false);
+    }
+    if (lc::ErrCode err = s.Tri(4, kOutputOption8, &s.words.output); err != lc::kNoErr)
+        return err;
+    if (lc::ErrCode err = s.Tri(5, kOutputOption4, &s.words.output); err != lc::kNoErr)
+        return err;
+    if (lc::ErrCode err = s.Tri(6, kColorOption04, &s.words.color); err != lc::kNoErr)
+        return err;
+    if (s.RefreshDescription() != lc::kNoErr)
+        return ReportBadArg(7);
+    const std::string screen = s.Text(7);
+    if (!(s.words.output & kOutputComposite) && !screen.empty() && s.Options().CountScreenSets() > 0) {
+        bool offered = false;
+        for (std::uint16_t n = 0; n < s.Options().CountScreenSets() && !offered; ++n)
+            offered = s.Options().GetScreenSetLabel(n) == screen;
+        if (!offered)
+            return ReportBadArg(7);
+        s.Options().SetScreenSet(screen.c_str());
+    }
+    // Bit 0 of argument 8 gives the bit; 0 and -2 ("leave") leave it.
+    if (lc::ErrCode err = s.Short(8, &v); err != lc::kNoErr)
+        return err;
+    if (v != 0 && v != -2 && (s.Options().Caps().capFlags & kCapSeparations))
+        SetBits(kColorOption200, (v & 1) ? kColorOption200 : 0, &s.words.color);
     return s.Commit(false);
 }
 

@@ -14,6 +14,7 @@
 lc::ErrCode CmdSetPrintDocument(CMDCONTEXT* c);
 lc::ErrCode CmdSetPrintScaling(CMDCONTEXT* c);
 lc::ErrCode CmdSetPrintOptions(CMDCONTEXT* c);
+lc::ErrCode CmdSetPrintSeparations(CMDCONTEXT* c);
 lc::ErrCode CmdSetPrintColorModel(CMDCONTEXT* c);
 lc::ErrCode CmdSetPrintColorFlag20(CMDCONTEXT* c);
 lc::ErrCode CmdSetPrintColorFlag400(CMDCONTEXT* c);

@@ -11,16 +11,6 @@
 
 namespace {
 
-constexpr std::uint16_t kFileOption08 = 0x0008;
-constexpr std::uint16_t kFileOption80 = 0x0080;
-constexpr std::uint16_t kFileOption400 = 0x0400;
-constexpr std::uint16_t kFileOption800 = 0x0800;
-constexpr std::uint16_t kOutputOption1000 = 0x1000;
-constexpr std::uint16_t kJobOption800 = 0x0800;
-constexpr std::uint16_t kColorOption40 = 0x0040;
-constexpr std::uint16_t kColorOption400 = 0x0400;
-constexpr std::uint16_t kColorOption800 = 0x0800;
-constexpr std::size_t kScalingByteAt = 520 - 516;
 // A description that cannot be selected again answers this, and nothing more.
 constexpr lc::ErrCode kQueryNoDescription = 1;
 
@@ -139,6 +129,25 @@ lc::ErrCode QueryPrintOptions(CMDCONTEXT* c)
     reply.Short(FileValue(s));
     reply.Short(Bit(s.words.color, kColorOption40));
     reply.Short(-2);
+    return reply.Result();
+}
+
+lc::ErrCode QueryPrintSeparations(CMDCONTEXT* c)
+{
+    PrintCmdSettings s;
+    if (lc::ErrCode err = OpenForQuery(c, &s); err != lc::kNoErr)
+        return err;
+    const std::uint16_t out = s.words.output;
+    const bool ps = s.PostScriptTarget();
+    PrintReply reply(c);
+    reply.Short(1 - Bit(out, kOutputComposite));
+    reply.Short(1 - Bit(out, kOutputCompositeOption));
+    reply.Short(Bit(out, kOutputOption80));
+    reply.Short(ps ? Bit(out, kOutputOption8) : Bit(s.words.job, kJobOption40));
+    reply.Short(ps ? Bit(out, kOutputOption4) : -2);
+    reply.Short(ps ? Bit(s.words.color, kColorOption04) : -2);
+    reply.Text(ps && !(out & kOutputComposite) ? s.Options().GetScreenSetName().c_str() : "");
+    reply.Short(ps ? Bit(s.words.color, kColorOption200) : -2);
     return reply.Result();
 }
 

@@ -18,6 +18,7 @@ inline constexpr std::int16_t kQueryPrintScalingByte = 5130;
 lc::ErrCode QueryPrintDocument(CMDCONTEXT* c);
 lc::ErrCode QueryPrintScaling(CMDCONTEXT* c);
 lc::ErrCode QueryPrintOptions(CMDCONTEXT* c);
+lc::ErrCode QueryPrintSeparations(CMDCONTEXT* c);
 lc::ErrCode QueryPSTarget(CMDCONTEXT* c);
 lc::ErrCode QueryColorModelName(CMDCONTEXT* c);
 lc::ErrCode QueryPrintColorFlag400(CMDCONTEXT* c);

@@ -15,6 +15,7 @@
 #include "app/framework/Alerts.h"
 #include "color/ColorEngine.h"
 #include "print/PrintJob.h"
+#include "print/tests/PPDFolder.h"
 #include "print/PrintOptions.h"
 #include "print/PrintRecord.h"
 #include "store/DefaultsRecord.h"
@@ -287,6 +288,43 @@ TEST_F(PrintCommands, ABadArgumentIsNamedAndNothingIsStored)
         EXPECT_EQ(LCXvtMgr_lastErrArgument(), c.argument) << c.what;
         EXPECT_EQ(Stored(), before) << c.what;
     }
+}
+
+// A PostScript target with its description: chosen by the description's file name, answered by
+// the queries, which store nothing though they select the description again; a separations
+// flag of -2 leaves the bit; a bad description name after a good printer stores nothing.
+TEST_F(PrintCommands, APrinterDescriptionChosenByScript)
+{
+    PPDFolder folder{"scriptprint"};
+    folder.Write("proof.ppd",
+                 "*PPD-Adobe: \"4.3\"\n*NickName: \"Proof Setter\"\n*LanguageLevel: \"3\"\n"
+                 "*ColorDevice: True\n*Separations: True\n"
+                 "*OpenUI *PageSize/Media Size: PickOne\n*DefaultPageSize: A4\n"
+                 "*PageSize A4/A4 sheet: \"\"\n*CloseUI: *PageSize\n"
+                 "*PaperDimension A4: \"595 842\"\n");
+    ASSERT_EQ(Run({&CmdSelectPrinter, {T("proof.ppd"), T("")}}), lc::kNoErr);
+    std::string answer;
+    ASSERT_EQ(Run({&QueryPSTarget, {}}, &answer), lc::kNoErr);
+    EXPECT_EQ(answer, "1");
+    ASSERT_EQ(Run({&QueryPrinterNames, {}}, &answer), lc::kNoErr);
+    EXPECT_EQ(answer, "File - FILE:,Proof Setter");
+    ASSERT_EQ(Run({&CmdSetPrintDocument, {N(2), N(0), N(1), N(0), T("2-3"), N(0), N(1), N(0), N(0), N(0), N(1), N(1), N(1)}}),
+              lc::kNoErr);
+    ASSERT_EQ(Run({&CmdSetPrintSeparations, {N(1), N(0), N(1), N(1), N(0), N(1), T(""), N(1)}}), lc::kNoErr);
+    ASSERT_EQ(Run({&CmdSetPrintSeparations, {N(-2), N(-2), N(-2), N(-2), N(-2), N(-2), T(""), N(-2)}}), lc::kNoErr);
+    ASSERT_EQ(Run({&QueryPrintSeparations, {}}, &answer), lc::kNoErr);
+    EXPECT_EQ(answer, "1,0,1,1,0,1,,1");
+    const std::vector<std::uint8_t> before = Stored();
+    for (Handler query : {&QueryPrintDocument, &QueryPrintSeparations, &QueryPrintScaling,
+                          &QueryPrintOptions, &QueryPrinterNames, &QueryPSTarget}) {
+        ASSERT_EQ(Run({query, {}}, &answer), lc::kNoErr);
+        EXPECT_EQ(Stored(), before);
+    }
+    ASSERT_EQ(Run({&QueryPrintDocument, {}}, &answer), lc::kNoErr);
+    EXPECT_EQ(answer, "2,0,1,0,2-3,0,1,0,0,0,1,1,1");
+    EXPECT_EQ(Run({&CmdSelectPrinter, {T(std::string(65, 'p')), T("File - FILE:")}}), kErrOutOfRange);
+    EXPECT_EQ(LCXvtMgr_lastErrArgument(), 1);
+    EXPECT_EQ(Stored(), before);
 }
 
 // Colour management on switches the engine on; off switches it off when it is on (the state
