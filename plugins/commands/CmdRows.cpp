@@ -3,6 +3,7 @@
 #include "plugins/handlers/AdditionCommands.h"
 #include "plugins/handlers/CompatCommands.h"
 #include "plugins/handlers/FileCommands.h"
+#include "plugins/handlers/PdfExportData.h"
 #include "plugins/handlers/PrintJobCommands.h"
 #include "plugins/handlers/PrintOptionCommands.h"
 #include "plugins/handlers/PrintSettingsCommands.h"
@@ -53,8 +54,10 @@ CmdHandler HandlerOfRow(std::int16_t row)
     case 186: return &CmdSetPrintColorFlag400;
     case 187: return &CmdSetPrintColorFlag800;
     case 189: return &CmdSetPrintColorManagement;
+    case 193: return &EndPdfExportData;
     case 212: return &CmdDeletePrinterStyle;
     case 245: return &CmdSetPrintColorFlag20;
+    case 301: return &BeginPdfExportData;
     case 331: return &QueryColorModelName;
     case 423: return &QueryPrintSeparations;
     case 424: return &QueryPrintDocument;

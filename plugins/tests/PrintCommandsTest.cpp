@@ -4,6 +4,7 @@
 // page range it prints. Run by lc65k, a script prints into a file Ghostscript reads, and the
 // Print dialog opened after it shows the script's settings.
 #include "plugins/commands/HandlerFrame.h"
+#include "plugins/handlers/PdfExportData.h"
 #include "plugins/handlers/PrintJobCommands.h"
 #include "plugins/handlers/PrintOptionCommands.h"
 #include "plugins/handlers/PrintSettingsCommands.h"
@@ -23,6 +24,7 @@
 #include "store/tests/PubFixture.h"
 #include "tools/ToolState.h"
 
+#include "platform/memory/Memory.h"
 #include "platform/plugmgr/ParamBlock.h"
 #include "platform/plugmgr/XvtMgr.h"
 
@@ -339,6 +341,43 @@ TEST_F(PrintCommands, ColourManagementFollowsTheEngineBothWays)
         EXPECT_EQ((StoredRecord().colorFlags & 0x8000) != 0, wanted != 0);
     }
     ASSERT_EQ(CmsSetState(0), lc::kNoErr);
+}
+
+// A PDF export iteration starts with a limit of entries per call that lets every call move
+// on: 1 (which delivers no link entry and never ends) and negative limits are refused; its
+// state records the limit and whether the whole book prints, and ends once.
+TEST_F(PrintCommands, APdfExportIterationTakesAWorkableLimit)
+{
+    struct Case {
+        std::int16_t limit;
+        lc::ErrCode result;
+    };
+    for (const Case& c : {Case{1, kErrBadValue}, Case{-1, kErrBadValue}, Case{-7, kErrBadValue},
+                          Case{0, lc::kNoErr}, Case{2, lc::kNoErr}, Case{32767, lc::kNoErr}}) {
+        XLCData params, reply;
+        ASSERT_EQ(params.PutNextParm(kXShort, &c.limit, 0), lc::kNoErr);
+        CMDCONTEXT ctx{};
+        ctx.params = &params;
+        ctx.reply = &reply;
+        ASSERT_EQ(BeginPdfExportData(&ctx), c.result) << c.limit;
+        if (c.result != lc::kNoErr) {
+            EXPECT_EQ(reply.CountParms(), 0);
+            continue;
+        }
+        std::int32_t handle = 0;
+        ASSERT_EQ(reply.GetParm(0, kXHandle, &handle, sizeof handle), lc::kNoErr);
+        void* data = nullptr;
+        ASSERT_EQ(VMLockHandle(static_cast<HGLOBAL>(handle), &data), lc::kNoErr);
+        PdfExportState state{};
+        std::memcpy(&state, data, sizeof state);
+        ASSERT_EQ(VMUnlockHandle(static_cast<HGLOBAL>(handle)), lc::kNoErr);
+        EXPECT_EQ(std::int16_t{state.limit}, c.limit);
+        EXPECT_EQ(std::int16_t{state.bookMode}, 0);
+        EXPECT_EQ(std::uint32_t{state.reserved}, 0u);
+        EXPECT_EQ(Run({&EndPdfExportData, {L(handle)}}), lc::kNoErr);
+        EXPECT_EQ(Run({&EndPdfExportData, {L(handle)}}), kErrBadValue) << "ended once";
+    }
+    EXPECT_EQ(Run({&EndPdfExportData, {L(-1)}}), kErrBadValue);
 }
 
 // The print command stores its copies and page range, then prints with them; a cancelled job
