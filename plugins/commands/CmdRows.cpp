@@ -50,6 +50,7 @@ CmdHandler HandlerOfRow(std::int16_t row)
     case 171: case 289: case 292: return &CmdSetPrintScaling;
     case 172: return &CmdSetPrintOptions;
     case 174: return &CmdSelectPrinter;
+    case 177: return &CmdSetPrintFeature;
     case 178: return &CmdApplyPrinterStyle;
     case 186: return &CmdSetPrintColorFlag400;
     case 187: return &CmdSetPrintColorFlag800;

@@ -3,7 +3,9 @@
 #include "plugins/commands/HandlerFrame.h"
 #include "plugins/handlers/PrintCmdSettings.h"
 
+#include "foundation/ResourceStrings.h"
 #include "print/PPDCatalogue.h"
+#include "print/PPDData.h"
 #include "print/PrinterList.h"
 #include "print/PrinterStyles.h"
 
@@ -16,6 +18,15 @@ namespace {
 
 constexpr std::size_t kPPDNameMax = 64;
 constexpr std::size_t kStyleNameMax = 31;
+// The name of "no choice" of an option.
+constexpr std::uint32_t kNoChoiceString = 10160;
+// A description that cannot be selected again.
+constexpr lc::ErrCode kFeatureNoDescription = 1;
+
+std::string ItemText(PPDView ppd, const PPDITEM& item)
+{
+    return PPDString(ppd, item.translation ? item.translation : item.name);
+}
 
 }  // namespace
 
@@ -61,6 +72,55 @@ lc::ErrCode CmdSelectPrinter(CMDCONTEXT* c)
         RememberCurrentPPD(position);
     }
     return s.Commit(true);
+}
+
+lc::ErrCode CmdSetPrintFeature(CMDCONTEXT* c)
+{
+    PrintCmdSettings s;
+    if (lc::ErrCode err = s.Open(c, kOpenBlock, 2); err != lc::kNoErr)
+        return err;
+    if (!s.Options().IsPostScript() || s.Record().ppdName[0] == '\0')
+        return lc::kNoErr;
+    if (s.RefreshDescription() != lc::kNoErr)
+        return kFeatureNoDescription;
+    s.Options().BuildFeatureList(true);
+    const PPDView ppd = s.Options().Description();
+    const std::string feature = s.Text(1);
+    const std::string choice = s.Text(2);
+    PPDLIST options{};
+    if (GetPPDList(ppd, kPPDOptionList, &options) != lc::kNoErr)
+        return ReportBadArg(1);
+    for (std::uint16_t n = 0; n < options.count; ++n) {
+        PPDITEM option{};
+        if (GetPPDListItem(ppd, kPPDOptionList, n, &option) != lc::kNoErr || !option.name ||
+            ItemText(ppd, option) != feature)
+            continue;
+        const std::string keyword = PPDString(ppd, option.name);
+        const std::int16_t id = s.Options().OptionKeywordId(n);
+        std::string chosen;
+        if (choice.empty() || choice == lc::ResText(kNoChoiceString)) {
+            if (GetPPDKeywordKind(ppd, id) != 0)
+                return ReportBadArg(2);
+        } else {
+            std::int16_t listId = 0;
+            PPDLIST choices{};
+            if (GetPPDKeywordList(ppd, id, &listId) == lc::kNoErr &&
+                GetPPDList(ppd, listId, &choices) == lc::kNoErr)
+                for (std::uint16_t k = 0; k < choices.count && chosen.empty(); ++k) {
+                    PPDITEM item{};
+                    if (GetPPDListItem(ppd, listId, k, &item) == lc::kNoErr && item.name &&
+                        (ItemText(ppd, item) == choice || choice == PPDString(ppd, item.name)))
+                        chosen = PPDString(ppd, item.name);
+                }
+            if (chosen.empty())
+                return ReportBadArg(2);
+        }
+        s.Options().SetFeatureChoice(keyword.c_str(), chosen.c_str());
+        if (lc::ErrCode err = s.Options().StoreFeatureSelections(); err != lc::kNoErr)
+            return err;
+        return s.Commit(true);
+    }
+    return ReportBadArg(1);
 }
 
 lc::ErrCode CmdDefinePrinterStyle(CMDCONTEXT* c)

@@ -6,6 +6,7 @@
 //   defineprinterstyle "Proof"                 the current settings kept under that name
 //   applyprinterstyle "Proof"
 //   deleteprinterstyle "Proof"
+//   setprintfeature "Finish" "Matte"
 #pragma once
 
 #include "platform/base/ErrCode.h"
@@ -16,6 +17,11 @@
 struct PRINTERDEV;
 
 lc::ErrCode CmdSelectPrinter(CMDCONTEXT* c);
+// An option of the description (its translation, else its keyword) set to a choice (its
+// translation, else its name; empty or string 10160: none, for an option that may be left
+// unset). Does nothing on a printer without a description; 1 when the description cannot be
+// selected again; an option or choice the description lacks is refused with its position.
+lc::ErrCode CmdSetPrintFeature(CMDCONTEXT* c);
 lc::ErrCode CmdDefinePrinterStyle(CMDCONTEXT* c);
 lc::ErrCode CmdApplyPrinterStyle(CMDCONTEXT* c);
 lc::ErrCode CmdDeletePrinterStyle(CMDCONTEXT* c);

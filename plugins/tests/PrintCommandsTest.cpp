@@ -303,7 +303,9 @@ TEST_F(PrintCommands, APrinterDescriptionChosenByScript)
                  "*ColorDevice: True\n*Separations: True\n"
                  "*OpenUI *PageSize/Media Size: PickOne\n*DefaultPageSize: A4\n"
                  "*PageSize A4/A4 sheet: \"\"\n*CloseUI: *PageSize\n"
-                 "*PaperDimension A4: \"595 842\"\n");
+                 "*PaperDimension A4: \"595 842\"\n"
+                 "*OpenUI *Finish/Finish: PickOne\n*DefaultFinish: Gloss\n"
+                 "*Finish Gloss/Gloss: \"\"\n*Finish Matte/Matte sheet: \"\"\n*CloseUI: *Finish\n");
     ASSERT_EQ(Run({&CmdSelectPrinter, {T("proof.ppd"), T("")}}), lc::kNoErr);
     std::string answer;
     ASSERT_EQ(Run({&QueryPSTarget, {}}, &answer), lc::kNoErr);
@@ -327,6 +329,25 @@ TEST_F(PrintCommands, APrinterDescriptionChosenByScript)
     EXPECT_EQ(Run({&CmdSelectPrinter, {T(std::string(65, 'p')), T("File - FILE:")}}), kErrOutOfRange);
     EXPECT_EQ(LCXvtMgr_lastErrArgument(), 1);
     EXPECT_EQ(Stored(), before);
+
+    // An option's choice by its translation is kept in the publication's option selections;
+    // an option or a choice the description lacks (letter case counts) is refused by position.
+    const std::pair<std::vector<Arg>, std::int16_t> refused[] = {
+        {{T("finish"), T("Matte")}, 1}, {{T("Finish"), T("Satin")}, 2}, {{T("Size"), T("")}, 1}};
+    for (const auto& [args, argument] : refused) {
+        EXPECT_EQ(Run({&CmdSetPrintFeature, args}), kErrOutOfRange) << argument;
+        EXPECT_EQ(LCXvtMgr_lastErrArgument(), argument);
+        EXPECT_EQ(Stored(), before);
+    }
+    ASSERT_EQ(Run({&CmdSetPrintFeature, {T("Finish"), T("Matte sheet")}}), lc::kNoErr);
+    std::vector<FEATURESEL> features;
+    ASSERT_EQ(LoadFeatureSelections(CurrentPub().store, StoredRecord().featureListId, &features),
+              lc::kNoErr);
+    std::string finish;
+    for (const FEATURESEL& f : features)
+        if (std::string(f.keyword) == "Finish")
+            finish = f.choice;
+    EXPECT_EQ(finish, "Matte");
 }
 
 // Colour management on switches the engine on; off switches it off when it is on (the state
