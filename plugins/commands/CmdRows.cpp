@@ -49,6 +49,7 @@ CmdHandler HandlerOfRow(std::int16_t row)
     case 169: return &CmdSetPrintDocument;
     case 171: case 289: case 292: return &CmdSetPrintScaling;
     case 172: return &CmdSetPrintOptions;
+    case 173: return &CmdSetPrintPaper;
     case 174: return &CmdSelectPrinter;
     case 177: return &CmdSetPrintFeature;
     case 178: return &CmdApplyPrinterStyle;
@@ -60,12 +61,16 @@ CmdHandler HandlerOfRow(std::int16_t row)
     case 245: return &CmdSetPrintColorFlag20;
     case 301: return &BeginPdfExportData;
     case 331: return &QueryColorModelName;
+    case 422: return &QueryPrintCapabilities;
     case 423: return &QueryPrintSeparations;
     case 424: return &QueryPrintDocument;
     case 426: case 525: case 530: return &QueryPrintScaling;
     case 427: return &QueryPrintOptions;
+    case 428: return &QueryPrintPaper;
     case 429: return &QueryPSTarget;
     case 431: return &QueryPrinterNames;
+    case 433: return &QueryPaperList;
+    case 434: return &QueryPPDList;
     case 435: return &QueryPrinterList;
     case 446: return &QueryPrinterStyles;
     case 515: return &QueryPrintColorFlag400;

@@ -4,6 +4,7 @@
 #include "plugins/handlers/PrintCmdSettings.h"
 
 #include "color/ColorEngine.h"
+#include "foundation/ResourceStrings.h"
 #include "print/PageRanges.h"
 #include "print/PrintRecord.h"
 
@@ -113,6 +114,89 @@ lc::ErrCode ApplyTilingArgs(PrintCmdSettings& s, std::int16_t tilingArg, std::in
         return ReportBadArg(overlapArg);
     s.Record().tileOverlap = static_cast<std::int16_t>(overlap);
     return lc::kNoErr;
+}
+
+bool IsCustomPaperName(const std::string& name)
+{
+    return name == "Custom" || name == lc::ResText(kCustomPaperString);
+}
+
+lc::ErrCode CmdSetPrintPaper(CMDCONTEXT* c)
+{
+    PrintCmdSettings s;
+    if (lc::ErrCode err = s.Open(c, kOpenAll, 13); err != lc::kNoErr)
+        return err;
+    PRINTREC& r = s.Record();
+    const PRINTERCAPS& caps = s.Options().Caps();
+    const std::string paper = s.Text(1);
+    if ((caps.capFlags & kCapCustomPage) && IsCustomPaperName(paper)) {
+        std::int16_t transverse = 0;
+        if (lc::ErrCode err = s.Short(7, &transverse); err != lc::kNoErr)
+            return err;
+        if (transverse == 1 || transverse == 0)
+            r.customTransverse = static_cast<std::uint16_t>(transverse);
+        else if (transverse != -2)
+            return ReportBadArg(7);
+        const bool across = r.customTransverse != 0;
+        struct Size {
+            std::int16_t argument;
+            std::uint16_t bound;
+        };
+        const Size sizes[] = {{3, across ? caps.maxCustomHeight : caps.maxCustomWidth},
+                              {4, across ? caps.maxCustomWidth : caps.maxCustomHeight},
+                              {5, caps.maxCustomHeightOffset},
+                              {6, caps.maxCustomWidthOffset}};
+        std::uint16_t values[4] = {};
+        for (int i = 0; i < 4; ++i) {
+            std::int32_t v = 0;
+            if (lc::ErrCode err = s.Long(sizes[i].argument, &v); err != lc::kNoErr)
+                return err;
+            if (v < 0 || v > sizes[i].bound)
+                return ReportBadArg(sizes[i].argument);
+            values[i] = static_cast<std::uint16_t>(v);
+        }
+        r.customWidth = values[0];
+        r.customHeight = values[1];
+        r.customHeightOffset = values[2];
+        r.customWidthOffset = values[3];
+        SetBits(kColorCustomPaper, kColorCustomPaper, &s.words.color);
+    } else if (!paper.empty()) {
+        bool found = false;
+        for (std::uint16_t i = 0; i < s.Options().CountPaperChoices() && !found; ++i)
+            found = s.Options().GetPaperChoice(i, false) == paper ||
+                    s.Options().GetPaperChoice(i, true) == paper;
+        if (!found)
+            return ReportBadArg(1);
+        SetBits(kColorCustomPaper, 0, &s.words.color);
+        s.Options().SetPaperName(paper.c_str(), 0);
+    }
+    const std::string source = s.Text(2);
+    if (!source.empty()) {
+        bool slot = false;
+        for (std::uint16_t i = 0; i < s.Options().CountInputSlotChoices() && !slot; ++i)
+            slot = s.Options().GetInputSlotChoice(i) == source;
+        if (source == lc::ResText(kManualFeedSlotString) && (caps.capFlags & kCapManualFeed)) {
+            SetBits(kColorManualFeed, kColorManualFeed, &s.words.color);
+            s.Options().SetInputSlotName(source.c_str());
+        } else if (slot) {
+            SetBits(kColorManualFeed, 0, &s.words.color);
+            s.Options().SetInputSlotName(source.c_str());
+        } else {
+            s.Options().SetInputSlotName(lc::ResText((caps.capFlags & kCapCustomPage)
+                                                         ? kDefaultSourceCustomString
+                                                         : kDefaultSourceString)
+                                             .c_str());
+        }
+    }
+    if (lc::ErrCode err = s.Tri(8, kOutputOption2, &s.words.output); err != lc::kNoErr)
+        return err;
+    if (lc::ErrCode err = ApplyTilingArgs(s, 9, 10); err != lc::kNoErr)
+        return err;
+    if (lc::ErrCode err = ApplyScalingArgs(s, 11, 12); err != lc::kNoErr)
+        return err;
+    if (lc::ErrCode err = ApplySidesArg(s, 13); err != lc::kNoErr)
+        return err;
+    return s.Commit(false);
 }
 
 lc::ErrCode CmdSetPrintDocument(CMDCONTEXT* c)

@@ -11,6 +11,12 @@
 #include "platform/base/ErrCode.h"
 #include "platform/plugmgr/PlugInterfaces.h"
 
+#include <cstdint>
+#include <string>
+
+// The paper by name (a PageSize choice, or "Custom" / string 10144 with its sizes where the
+// printer takes custom sizes), its source, tiling, scaling and the two-sided choice.
+lc::ErrCode CmdSetPrintPaper(CMDCONTEXT* c);
 lc::ErrCode CmdSetPrintDocument(CMDCONTEXT* c);
 lc::ErrCode CmdSetPrintScaling(CMDCONTEXT* c);
 lc::ErrCode CmdSetPrintOptions(CMDCONTEXT* c);
@@ -26,6 +32,12 @@ lc::ErrCode CmdSetPrintColorManagement(CMDCONTEXT* c);
 // Shared with the older print option commands: the scaling mode and its value, the tiling and
 // its overlap, each refusing a bad value with the position given.
 class PrintCmdSettings;
+// Strings of the paper: the custom paper's name, the default sources with and without custom
+// sizes.
+inline constexpr std::uint32_t kCustomPaperString = 10144;
+inline constexpr std::uint32_t kDefaultSourceCustomString = 10154;
+inline constexpr std::uint32_t kDefaultSourceString = 10142;
+[[nodiscard]] bool IsCustomPaperName(const std::string& name);
 [[nodiscard]] lc::ErrCode ApplyScalingArgs(PrintCmdSettings& s, std::int16_t modeArg,
                                            std::int16_t valueArg);
 [[nodiscard]] lc::ErrCode ApplyTilingArgs(PrintCmdSettings& s, std::int16_t tilingArg,

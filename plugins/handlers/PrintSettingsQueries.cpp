@@ -2,6 +2,10 @@
 
 #include "plugins/commands/HandlerFrame.h"
 #include "plugins/handlers/PrintCmdSettings.h"
+#include "plugins/handlers/PrintSettingsCommands.h"
+
+#include "foundation/ResourceStrings.h"
+#include "print/PPDCatalogue.h"
 
 #include "print/PrintRecord.h"
 #include "print/PrinterList.h"
@@ -26,6 +30,26 @@ lc::ErrCode OpenForQuery(CMDCONTEXT* c, PrintCmdSettings* s)
         s->RefreshDescription() != lc::kNoErr)
         return kQueryNoDescription;
     return lc::kNoErr;
+}
+
+int SidesValue(std::uint16_t job)
+{
+    const std::uint16_t sides = job & (kJobDuplex | kJobTumble);
+    return sides == (kJobDuplex | kJobTumble) ? 1 : sides == kJobDuplex ? 2 : 0;
+}
+
+int TilingValue(std::uint16_t job)
+{
+    const std::uint16_t tiling = job & (kJobTiling | kJobManualTiling);
+    return tiling == (kJobTiling | kJobManualTiling) ? 1 : tiling == kJobTiling ? 2 : 0;
+}
+
+// The scaling mode (0 a scale, 1 to fit, 2 thumbnails) and its value, -2 for none.
+void PutScaling(PrintCmdSettings& s, PrintReply* reply)
+{
+    const int mode = (s.words.job & kJobThumbnails) ? 2 : (s.words.output & kOutputReduceToFit) ? 1 : 0;
+    reply->Short(mode);
+    reply->Short(mode == 0 ? s.Record().scale : mode == 2 ? s.Record().thumbnailsPerSheet : -2);
 }
 
 int MarksValue(const PrintCmdSettings& s)
@@ -97,16 +121,11 @@ lc::ErrCode QueryPrintScaling(CMDCONTEXT* c)
         reply.Short(s.Record().reserved516[kScalingByteAt]);
         return reply.Result();
     }
-    const std::uint16_t job = s.words.job;
-    const int mode = (job & kJobThumbnails) ? 2 : (s.words.output & kOutputReduceToFit) ? 1 : 0;
-    reply.Short(mode);
-    reply.Short(mode == 0 ? s.Record().scale : mode == 2 ? s.Record().thumbnailsPerSheet : -2);
-    const std::uint16_t sides = job & (kJobDuplex | kJobTumble);
-    reply.Short(sides == (kJobDuplex | kJobTumble) ? 1 : sides == kJobDuplex ? 2 : 0);
+    PutScaling(s, &reply);
+    reply.Short(SidesValue(s.words.job));
     reply.Short(MarksValue(s));
     reply.Short(Bit(s.words.output, kOutputPageInfo));
-    const std::uint16_t tiling = job & (kJobTiling | kJobManualTiling);
-    reply.Short(tiling == (kJobTiling | kJobManualTiling) ? 1 : tiling == kJobTiling ? 2 : 0);
+    reply.Short(TilingValue(s.words.job));
     reply.Long(s.Record().tileOverlap);
     return reply.Result();
 }
@@ -148,6 +167,73 @@ lc::ErrCode QueryPrintSeparations(CMDCONTEXT* c)
     reply.Short(ps ? Bit(s.words.color, kColorOption04) : -2);
     reply.Text(ps && !(out & kOutputComposite) ? s.Options().GetScreenSetName().c_str() : "");
     reply.Short(ps ? Bit(s.words.color, kColorOption200) : -2);
+    return reply.Result();
+}
+
+lc::ErrCode QueryPrintPaper(CMDCONTEXT* c)
+{
+    PrintCmdSettings s;
+    if (lc::ErrCode err = OpenForQuery(c, &s); err != lc::kNoErr)
+        return err;
+    const PRINTREC& r = s.Record();
+    const bool custom = (s.words.color & kColorCustomPaper) != 0;
+    PrintReply reply(c);
+    reply.Text(custom ? lc::ResText(kCustomPaperString).c_str() : s.Options().GetPaperName(true).c_str());
+    reply.Text(s.Options().GetInputSlotName().c_str());
+    reply.Long(r.customWidth);
+    reply.Long(r.customHeight);
+    reply.Long(r.customHeightOffset);
+    reply.Long(r.customWidthOffset);
+    reply.Short(custom ? r.customTransverse : -2);
+    reply.Short(Bit(s.words.output, kOutputOption2));
+    reply.Short(TilingValue(s.words.job));
+    reply.Long(r.tileOverlap);
+    PutScaling(s, &reply);
+    reply.Short(SidesValue(s.words.job));
+    return reply.Result();
+}
+
+lc::ErrCode QueryPaperList(CMDCONTEXT* c)
+{
+    PrintCmdSettings s;
+    if (lc::ErrCode err = OpenForQuery(c, &s); err != lc::kNoErr)
+        return err;
+    if (!s.PostScriptTarget())
+        return kErrCmdFailed;
+    const std::uint16_t count = s.Options().CountPaperChoices();
+    const bool custom = (s.Options().Caps().capFlags & kCapCustomPage) != 0;
+    PrintReply reply(c);
+    reply.Short(count + (custom ? 1 : 0));
+    if (custom)
+        reply.Text(lc::ResText(kCustomPaperString).c_str());
+    for (std::uint16_t i = 0; i < count; ++i)
+        reply.Text(s.Options().GetPaperChoice(i, true).c_str());
+    return reply.Result();
+}
+
+lc::ErrCode QueryPrintCapabilities(CMDCONTEXT* c)
+{
+    PrintCmdSettings s;
+    if (lc::ErrCode err = OpenForQuery(c, &s); err != lc::kNoErr)
+        return err;
+    const std::uint32_t caps = s.Options().Caps().capFlags;
+    PrintReply reply(c);
+    for (const std::uint32_t bit : {kCapManualFeed, kCapCustomPage, kCapDuplex, kCapColor, kCapOption200})
+        reply.Short((caps & bit) ? 1 : 0);
+    reply.Short(s.HasBookList() ? 1 : 0);
+    return reply.Result();
+}
+
+lc::ErrCode QueryPPDList(CMDCONTEXT* c)
+{
+    EnsurePPDCatalogue(false);
+    const int count = PPDCatalogueCount();
+    PrintReply reply(c);
+    reply.Short(count > 0 ? count : 0);
+    for (int i = 0; i < count; ++i)
+        if (const PPDCATENTRY* entry = GetPPDEntry(i))
+            reply.Text(Field(PPDDisplayByFileName() ? entry->fileName : entry->nickName,
+                             sizeof entry->nickName).c_str());
     return reply.Result();
 }
 

@@ -55,6 +55,20 @@ struct Step {
     std::int16_t id = 0;   // the row's command id where the handler tests it
 };
 
+// A colour PostScript printer's description with two papers, two trays and one option.
+std::string ProofDescription()
+{
+    return "*PPD-Adobe: \"4.3\"\n*NickName: \"Proof Setter\"\n*LanguageLevel: \"3\"\n"
+           "*ColorDevice: True\n*Separations: True\n"
+           "*OpenUI *PageSize/Media Size: PickOne\n*DefaultPageSize: A4\n"
+           "*PageSize A4/A4 sheet: \"\"\n*PageSize Letter/US Letter: \"\"\n*CloseUI: *PageSize\n"
+           "*PaperDimension A4: \"595 842\"\n*PaperDimension Letter: \"612 792\"\n"
+           "*OpenUI *InputSlot/Source: PickOne\n*DefaultInputSlot: Upper\n"
+           "*InputSlot Upper/Upper tray: \"\"\n*InputSlot Lower/Lower tray: \"\"\n*CloseUI: *InputSlot\n"
+           "*OpenUI *Finish/Finish: PickOne\n*DefaultFinish: Gloss\n"
+           "*Finish Gloss/Gloss: \"\"\n*Finish Matte/Matte sheet: \"\"\n*CloseUI: *Finish\n";
+}
+
 class PrintCommands : public pluginstest::PluginTest {
 protected:
     void SetUp() override
@@ -298,14 +312,7 @@ TEST_F(PrintCommands, ABadArgumentIsNamedAndNothingIsStored)
 TEST_F(PrintCommands, APrinterDescriptionChosenByScript)
 {
     PPDFolder folder{"scriptprint"};
-    folder.Write("proof.ppd",
-                 "*PPD-Adobe: \"4.3\"\n*NickName: \"Proof Setter\"\n*LanguageLevel: \"3\"\n"
-                 "*ColorDevice: True\n*Separations: True\n"
-                 "*OpenUI *PageSize/Media Size: PickOne\n*DefaultPageSize: A4\n"
-                 "*PageSize A4/A4 sheet: \"\"\n*CloseUI: *PageSize\n"
-                 "*PaperDimension A4: \"595 842\"\n"
-                 "*OpenUI *Finish/Finish: PickOne\n*DefaultFinish: Gloss\n"
-                 "*Finish Gloss/Gloss: \"\"\n*Finish Matte/Matte sheet: \"\"\n*CloseUI: *Finish\n");
+    folder.Write("proof.ppd", ProofDescription());
     ASSERT_EQ(Run({&CmdSelectPrinter, {T("proof.ppd"), T("")}}), lc::kNoErr);
     std::string answer;
     ASSERT_EQ(Run({&QueryPSTarget, {}}, &answer), lc::kNoErr);
@@ -348,6 +355,37 @@ TEST_F(PrintCommands, APrinterDescriptionChosenByScript)
         if (std::string(f.keyword) == "Finish")
             finish = f.choice;
     EXPECT_EQ(finish, "Matte");
+}
+
+// The paper and its source by name from the description, read back with the lists to choose
+// from; a paper the description lacks, and "Custom" where it takes no custom sizes, are
+// refused and store nothing.
+TEST_F(PrintCommands, PaperAndSourceFromTheDescription)
+{
+    PPDFolder folder{"scriptpaper"};
+    folder.Write("proof.ppd", ProofDescription());
+    ASSERT_EQ(Run({&CmdSelectPrinter, {T("Proof Setter"), T("")}}), lc::kNoErr);
+    std::string answer;
+    ASSERT_EQ(Run({&QueryPPDList, {}}, &answer), lc::kNoErr);
+    EXPECT_EQ(answer, "1,Proof Setter");
+    ASSERT_EQ(Run({&QueryPaperList, {}}, &answer), lc::kNoErr);
+    EXPECT_EQ(answer, "2,A4 sheet,US Letter");
+    ASSERT_EQ(Run({&QueryPrintCapabilities, {}}, &answer), lc::kNoErr);
+    EXPECT_EQ(answer.substr(0, 8), "0,0,0,1,") << answer;
+    const std::vector<Arg> letter = {T("US Letter"), T("Lower tray"), L(0), L(0), L(0), L(0), N(-2),
+                                     N(1), N(0), L(0), N(0), N(900), N(0)};
+    ASSERT_EQ(Run({&CmdSetPrintPaper, letter}), lc::kNoErr);
+    ASSERT_EQ(Run({&QueryPrintPaper, {}}, &answer), lc::kNoErr);
+    EXPECT_EQ(answer.substr(0, 21), "US Letter,Lower tray,") << answer;
+    EXPECT_EQ(answer.substr(answer.size() - 8), ",0,900,0") << answer;
+    const std::vector<std::uint8_t> before = Stored();
+    for (const char* paper : {"Tabloid", "Custom"}) {
+        std::vector<Arg> args = letter;
+        args[0] = T(paper);
+        EXPECT_EQ(Run({&CmdSetPrintPaper, args}), kErrOutOfRange) << paper;
+        EXPECT_EQ(LCXvtMgr_lastErrArgument(), 1);
+        EXPECT_EQ(Stored(), before);
+    }
 }
 
 // Colour management on switches the engine on; off switches it off when it is on (the state
