@@ -127,7 +127,7 @@ LETTERS = {
     0: "SN", 10: "NCS:", 26: "S", 60: "SN", 90: "SNNNNNCSS:", 128: "N", 136: "SN", 204: "N",
     214: "SN", 216: "SNNN", 206: "L", 61: "SNNNNN",
 }
-LETTERS.update({160: "NNNSS", 162: "NN", 163: "NNLNL", 164: "NNNN", 165: "N" * 9, 166: "N" * 6, 169: "NNNNS" + "N" * 8, 171: "N" * 6 + "L", 172: "N" * 10, 54: "SN", 186: "N", 187: "N", 245: "N", 289: "N", 292: "N", 174: "SS", 5: "S", 178: "S", 212: "S", 189: "N", 168: "NNNNNNSN", 301: "N", 193: "L", 177: "SS", 173: "SSLLLLNNNLNNN"})  # print settings
+LETTERS.update({160: "NNNSS", 162: "NN", 163: "NNLNL", 164: "NNNN", 165: "N" * 9, 166: "N" * 6, 169: "NNNNS" + "N" * 8, 171: "N" * 6 + "L", 172: "N" * 10, 54: "SN", 186: "N", 187: "N", 245: "N", 289: "N", 292: "N", 174: "SS", 5: "S", 178: "S", 212: "S", 189: "N", 168: "NNNNNNSN", 301: "N", 193: "L", 177: "SS", 173: "SSLLLLNNNLNNN", 444: "S", 445: "S"})  # print settings
 
 # Command ids the handlers test, by row.
 FIXED_IDS = {

@@ -72,6 +72,9 @@ CmdHandler HandlerOfRow(std::int16_t row)
     case 433: return &QueryPaperList;
     case 434: return &QueryPPDList;
     case 435: return &QueryPrinterList;
+    case 443: return &QueryPPDOptions;
+    case 444: return &QueryPPDChoices;
+    case 445: return &QueryPPDChoice;
     case 446: return &QueryPrinterStyles;
     case 515: return &QueryPrintColorFlag400;
     case 516: return &QueryPrintColorFlag800;

@@ -10,6 +10,7 @@
 #include "print/PrinterStyles.h"
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include <strings.h>
@@ -26,6 +27,42 @@ constexpr lc::ErrCode kFeatureNoDescription = 1;
 std::string ItemText(PPDView ppd, const PPDITEM& item)
 {
     return PPDString(ppd, item.translation ? item.translation : item.name);
+}
+
+// The OpenUI option (list 15) named `name` by its translation or its keyword: its position and
+// keyword; false when the description has none of that name.
+bool FindOption(PPDView ppd, const std::string& name, std::uint16_t* n, std::string* keyword)
+{
+    PPDLIST options{};
+    if (GetPPDList(ppd, kPPDOptionList, &options) != lc::kNoErr)
+        return false;
+    for (std::uint16_t i = 0; i < options.count; ++i) {
+        PPDITEM option{};
+        if (GetPPDListItem(ppd, kPPDOptionList, i, &option) != lc::kNoErr || !option.name)
+            continue;
+        if (ItemText(ppd, option) == name || PPDString(ppd, option.name) == name) {
+            *n = i;
+            *keyword = PPDString(ppd, option.name);
+            return true;
+        }
+    }
+    return false;
+}
+
+// The choices of the option of keyword id `id`, in the description's order.
+std::vector<PPDITEM> OptionChoices(PPDView ppd, std::int16_t id)
+{
+    std::vector<PPDITEM> items;
+    std::int16_t listId = 0;
+    PPDLIST choices{};
+    if (GetPPDKeywordList(ppd, id, &listId) != lc::kNoErr || GetPPDList(ppd, listId, &choices) != lc::kNoErr)
+        return items;
+    for (std::uint16_t k = 0; k < choices.count; ++k) {
+        PPDITEM item{};
+        if (GetPPDListItem(ppd, listId, k, &item) == lc::kNoErr && item.name)
+            items.push_back(item);
+    }
+    return items;
 }
 
 }  // namespace
@@ -87,40 +124,26 @@ lc::ErrCode CmdSetPrintFeature(CMDCONTEXT* c)
     const PPDView ppd = s.Options().Description();
     const std::string feature = s.Text(1);
     const std::string choice = s.Text(2);
-    PPDLIST options{};
-    if (GetPPDList(ppd, kPPDOptionList, &options) != lc::kNoErr)
+    std::uint16_t n = 0;
+    std::string keyword;
+    if (!FindOption(ppd, feature, &n, &keyword))
         return ReportBadArg(1);
-    for (std::uint16_t n = 0; n < options.count; ++n) {
-        PPDITEM option{};
-        if (GetPPDListItem(ppd, kPPDOptionList, n, &option) != lc::kNoErr || !option.name ||
-            ItemText(ppd, option) != feature)
-            continue;
-        const std::string keyword = PPDString(ppd, option.name);
-        const std::int16_t id = s.Options().OptionKeywordId(n);
-        std::string chosen;
-        if (choice.empty() || choice == lc::ResText(kNoChoiceString)) {
-            if (GetPPDKeywordKind(ppd, id) != 0)
-                return ReportBadArg(2);
-        } else {
-            std::int16_t listId = 0;
-            PPDLIST choices{};
-            if (GetPPDKeywordList(ppd, id, &listId) == lc::kNoErr &&
-                GetPPDList(ppd, listId, &choices) == lc::kNoErr)
-                for (std::uint16_t k = 0; k < choices.count && chosen.empty(); ++k) {
-                    PPDITEM item{};
-                    if (GetPPDListItem(ppd, listId, k, &item) == lc::kNoErr && item.name &&
-                        (ItemText(ppd, item) == choice || choice == PPDString(ppd, item.name)))
-                        chosen = PPDString(ppd, item.name);
-                }
-            if (chosen.empty())
-                return ReportBadArg(2);
-        }
-        s.Options().SetFeatureChoice(keyword.c_str(), chosen.c_str());
-        if (lc::ErrCode err = s.Options().StoreFeatureSelections(); err != lc::kNoErr)
-            return err;
-        return s.Commit(true);
+    const std::int16_t id = s.Options().OptionKeywordId(n);
+    std::string chosen;
+    if (choice.empty() || choice == lc::ResText(kNoChoiceString)) {
+        if (GetPPDKeywordKind(ppd, id) != 0)
+            return ReportBadArg(2);
+    } else {
+        for (const PPDITEM& item : OptionChoices(ppd, id))
+            if (chosen.empty() && (ItemText(ppd, item) == choice || choice == PPDString(ppd, item.name)))
+                chosen = PPDString(ppd, item.name);
+        if (chosen.empty())
+            return ReportBadArg(2);
     }
-    return ReportBadArg(1);
+    s.Options().SetFeatureChoice(keyword.c_str(), chosen.c_str());
+    if (lc::ErrCode err = s.Options().StoreFeatureSelections(); err != lc::kNoErr)
+        return err;
+    return s.Commit(true);
 }
 
 lc::ErrCode CmdDefinePrinterStyle(CMDCONTEXT* c)
@@ -206,5 +229,93 @@ lc::ErrCode QueryPrinterStyles(CMDCONTEXT* c)
     reply.Short(static_cast<std::int32_t>(names.size()));
     for (const std::string& name : names)
         reply.Text(name.c_str());
+    return reply.Result();
+}
+
+namespace {
+
+// The working copy of the description queries: a PostScript target with its description
+// (7212 without), the stored option selections read.
+lc::ErrCode OpenDescriptionQuery(CMDCONTEXT* c, PrintCmdSettings* s)
+{
+    if (lc::ErrCode err = s->Open(c, 0); err != lc::kNoErr)
+        return err;
+    if (!s->Options().IsPostScript() || s->Record().ppdName[0] == '\0' ||
+        s->RefreshDescription() != lc::kNoErr)
+        return kErrCmdFailed;
+    s->Options().BuildFeatureList(true);
+    return lc::kNoErr;
+}
+
+}  // namespace
+
+lc::ErrCode QueryPPDOptions(CMDCONTEXT* c)
+{
+    PrintCmdSettings s;
+    if (lc::ErrCode err = OpenDescriptionQuery(c, &s); err != lc::kNoErr)
+        return err;
+    const PPDView ppd = s.Options().Description();
+    PPDLIST options{};
+    std::vector<std::string> names;
+    if (GetPPDList(ppd, kPPDOptionList, &options) == lc::kNoErr)
+        for (std::uint16_t i = 0; i < options.count; ++i) {
+            PPDITEM option{};
+            if (GetPPDListItem(ppd, kPPDOptionList, i, &option) == lc::kNoErr && option.name)
+                names.push_back(ItemText(ppd, option));
+        }
+    PrintReply reply(c);
+    reply.Short(static_cast<std::int32_t>(names.size()));
+    for (const std::string& name : names)
+        reply.Text(name.c_str());
+    return reply.Result();
+}
+
+lc::ErrCode QueryPPDChoices(CMDCONTEXT* c)
+{
+    if (!c || !c->params)
+        return kErrNoParamBlock;
+    PrintCmdSettings s;
+    if (lc::ErrCode err = OpenDescriptionQuery(c, &s); err != lc::kNoErr)
+        return err;
+    const PPDView ppd = s.Options().Description();
+    std::uint16_t n = 0;
+    std::string keyword;
+    if (!FindOption(ppd, s.Text(1), &n, &keyword))
+        return ReportBadArg(1);
+    const std::int16_t id = s.Options().OptionKeywordId(n);
+    const std::vector<PPDITEM> choices = OptionChoices(ppd, id);
+    const bool unset = GetPPDKeywordKind(ppd, id) == 0;
+    PrintReply reply(c);
+    reply.Short(static_cast<std::int32_t>(choices.size() + (unset ? 1 : 0)));
+    if (unset)
+        reply.Text(lc::ResText(kNoChoiceString).c_str());
+    for (auto it = choices.rbegin(); it != choices.rend(); ++it)
+        reply.Text(ItemText(ppd, *it).c_str());
+    return reply.Result();
+}
+
+lc::ErrCode QueryPPDChoice(CMDCONTEXT* c)
+{
+    if (!c || !c->params)
+        return kErrNoParamBlock;
+    PrintCmdSettings s;
+    if (lc::ErrCode err = OpenDescriptionQuery(c, &s); err != lc::kNoErr)
+        return err;
+    const PPDView ppd = s.Options().Description();
+    std::uint16_t n = 0;
+    std::string keyword;
+    if (!FindOption(ppd, s.Text(1), &n, &keyword))
+        return ReportBadArg(1);
+    std::string chosen = lc::ResText(kNoChoiceString);
+    for (const FEATURESEL& f : s.Options().Features())
+        if (keyword == std::string(f.keyword, strnlen(f.keyword, sizeof f.keyword)) && f.choice[0] != '\0') {
+            const std::string name(f.choice, strnlen(f.choice, sizeof f.choice));
+            chosen = name;
+            for (const PPDITEM& item : OptionChoices(ppd, s.Options().OptionKeywordId(n)))
+                if (name == PPDString(ppd, item.name))
+                    chosen = ItemText(ppd, item);
+        }
+    PrintReply reply(c);
+    reply.Text(chosen.c_str());
     return reply.Result();
 }

@@ -26,6 +26,12 @@ lc::ErrCode CmdDefinePrinterStyle(CMDCONTEXT* c);
 lc::ErrCode CmdApplyPrinterStyle(CMDCONTEXT* c);
 lc::ErrCode CmdDeletePrinterStyle(CMDCONTEXT* c);
 lc::ErrCode QueryPrinterStyles(CMDCONTEXT* c);
+// The description's options; an option's choices (last first, string 10160 first where it may
+// be left unset); the choice the settings keep for an option (10160 for none). 7212 without a
+// PostScript printer's description.
+lc::ErrCode QueryPPDOptions(CMDCONTEXT* c);
+lc::ErrCode QueryPPDChoices(CMDCONTEXT* c);
+lc::ErrCode QueryPPDChoice(CMDCONTEXT* c);
 
 // The installed printer whose display text or device name is `name` (case aside); false when
 // none is.

@@ -15,6 +15,7 @@
 
 #include "app/framework/Alerts.h"
 #include "color/ColorEngine.h"
+#include "foundation/ResourceStrings.h"
 #include "print/PrintJob.h"
 #include "print/tests/PPDFolder.h"
 #include "print/PrintOptions.h"
@@ -346,7 +347,14 @@ TEST_F(PrintCommands, APrinterDescriptionChosenByScript)
         EXPECT_EQ(LCXvtMgr_lastErrArgument(), argument);
         EXPECT_EQ(Stored(), before);
     }
+    ASSERT_EQ(Run({&QueryPPDOptions, {}}, &answer), lc::kNoErr);
+    EXPECT_EQ(answer, "1,Finish");
+    ASSERT_EQ(Run({&QueryPPDChoices, {T("Finish")}}, &answer), lc::kNoErr);
+    EXPECT_EQ(answer, "3," + lc::ResText(10160) + ",Matte sheet,Gloss");
+    EXPECT_FALSE(lc::ResText(10160).empty());
     ASSERT_EQ(Run({&CmdSetPrintFeature, {T("Finish"), T("Matte sheet")}}), lc::kNoErr);
+    ASSERT_EQ(Run({&QueryPPDChoice, {T("Finish")}}, &answer), lc::kNoErr);
+    EXPECT_EQ(answer, "Matte sheet");
     std::vector<FEATURESEL> features;
     ASSERT_EQ(LoadFeatureSelections(CurrentPub().store, StoredRecord().featureListId, &features),
               lc::kNoErr);
