@@ -247,6 +247,16 @@ lc::ErrCode OpenDescriptionQuery(CMDCONTEXT* c, PrintCmdSettings* s)
     return lc::kNoErr;
 }
 
+// As OpenDescriptionQuery for the option named by argument 1: its position and keyword.
+lc::ErrCode OpenOptionQuery(CMDCONTEXT* c, PrintCmdSettings* s, std::uint16_t* n, std::string* keyword)
+{
+    if (!c || !c->params)
+        return kErrNoParamBlock;
+    if (lc::ErrCode err = OpenDescriptionQuery(c, s); err != lc::kNoErr)
+        return err;
+    return FindOption(s->Options().Description(), s->Text(1), n, keyword) ? lc::kNoErr : ReportBadArg(1);
+}
+
 }  // namespace
 
 lc::ErrCode QueryPPDOptions(CMDCONTEXT* c)
@@ -272,16 +282,12 @@ lc::ErrCode QueryPPDOptions(CMDCONTEXT* c)
 
 lc::ErrCode QueryPPDChoices(CMDCONTEXT* c)
 {
-    if (!c || !c->params)
-        return kErrNoParamBlock;
     PrintCmdSettings s;
-    if (lc::ErrCode err = OpenDescriptionQuery(c, &s); err != lc::kNoErr)
-        return err;
-    const PPDView ppd = s.Options().Description();
     std::uint16_t n = 0;
     std::string keyword;
-    if (!FindOption(ppd, s.Text(1), &n, &keyword))
-        return ReportBadArg(1);
+    if (lc::ErrCode err = OpenOptionQuery(c, &s, &n, &keyword); err != lc::kNoErr)
+        return err;
+    const PPDView ppd = s.Options().Description();
     const std::int16_t id = s.Options().OptionKeywordId(n);
     const std::vector<PPDITEM> choices = OptionChoices(ppd, id);
     const bool unset = GetPPDKeywordKind(ppd, id) == 0;
@@ -296,16 +302,12 @@ lc::ErrCode QueryPPDChoices(CMDCONTEXT* c)
 
 lc::ErrCode QueryPPDChoice(CMDCONTEXT* c)
 {
-    if (!c || !c->params)
-        return kErrNoParamBlock;
     PrintCmdSettings s;
-    if (lc::ErrCode err = OpenDescriptionQuery(c, &s); err != lc::kNoErr)
-        return err;
-    const PPDView ppd = s.Options().Description();
     std::uint16_t n = 0;
     std::string keyword;
-    if (!FindOption(ppd, s.Text(1), &n, &keyword))
-        return ReportBadArg(1);
+    if (lc::ErrCode err = OpenOptionQuery(c, &s, &n, &keyword); err != lc::kNoErr)
+        return err;
+    const PPDView ppd = s.Options().Description();
     std::string chosen = lc::ResText(kNoChoiceString);
     for (const FEATURESEL& f : s.Options().Features())
         if (keyword == std::string(f.keyword, strnlen(f.keyword, sizeof f.keyword)) && f.choice[0] != '\0') {
