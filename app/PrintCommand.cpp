@@ -5,6 +5,7 @@
 #include "app/framework/Alerts.h"
 #include "dialogs/PrintDialog.h"
 #include "dialogs/PrintStyleDialog.h"
+#include "plugins/handlers/PrintJobCommands.h"
 
 #include "foundation/DoubleByte.h"
 #include "foundation/Units.h"
@@ -16,7 +17,6 @@
 #include "store/PageRecords.h"
 
 #include "platform/memory/FileSpec.h"
-#include "platform/memory/Memory.h"
 #include "platform/store/Store.h"
 
 #include <cstdlib>
@@ -27,38 +27,6 @@ namespace {
 
 // The alert names the printing failure by its code; no context line of its own yet.
 constexpr std::int16_t kPrintingContext = 0;
-
-// The display texts of the installed printers; *current the entry of the publication's target
-// printer. Empty when the list cannot be had.
-std::vector<std::string> PrinterTexts(const PRINTERDEV* target, int* current)
-{
-    std::vector<std::string> texts;
-    *current = 0;
-    std::uint32_t list = 0;
-    if (GetPrinterList(&list, 0) != lc::kNoErr)
-        return texts;
-    std::uint32_t strings = 0;
-    std::int16_t index = 0;
-    if (BuildPrinterMenuList(list, target, &strings, &index) == lc::kNoErr) {
-        void* data = nullptr;
-        if (VMLockHandle(strings, &data) == lc::kNoErr) {
-            const char* at = static_cast<const char*>(data);
-            const char* end = at + VMGetHandleSize(strings);
-            while (at < end && *at != '\0') {
-                const void* nul = std::memchr(at, '\0', static_cast<std::size_t>(end - at));
-                if (!nul)
-                    break;
-                texts.emplace_back(at);
-                at = static_cast<const char*>(nul) + 1;
-            }
-            lc::IgnoreCode(VMUnlockHandle(strings), "locked above");
-        }
-        lc::IgnoreCode(VMDisposeHandle(strings), "done");
-        *current = index;
-    }
-    lc::IgnoreCode(VMDisposeHandle(list), "done");
-    return texts;
-}
 
 // The record the dialog ended with, put in place of the stored one for the job.
 void UseDialogRecord(PRINTREC* record, const void* context)
@@ -112,7 +80,7 @@ lc::ErrCode RunPrintCommand(PrintJobReport* report, bool* printed)
     std::memcpy(target.device, state.settings.targetDevice, sizeof target.device);
     std::memcpy(target.driver, state.settings.targetDriver, sizeof target.driver);
     std::memcpy(target.port, state.settings.targetPort, sizeof target.port);
-    data.printers = PrinterTexts(&target, &data.printer);
+    data.printers = ListInstalledPrinters(&target, &data.printer).texts;
     const std::filesystem::path beside = PrintFileOfCurrentPub();
     data.outputFile = beside.string();
     data.fileBase = beside.stem().string();
@@ -159,13 +127,16 @@ void RunPrinterStylesCommand()
     data.firstPage = state.settings.firstPageNumber;
     data.pageCount = state.settings.pageCount;
     int current = 0;
-    data.printers = PrinterTexts(&data.device, &current);
+    data.printers = ListInstalledPrinters(&data.device, &current).texts;
     RunPrintStyleDialog(&data);
 }
 
 void InstallPrintCommand()
 {
     AppCommandHooks().printerStylesDialog = [](CommandHooks::Tool) { RunPrinterStylesCommand(); };
+    PrintCommandHooksNow().printToFile = [](const char* path) {
+        return PrintCurrentPubToFile(nullptr, nullptr, path);
+    };
     AppCommandHooks().printCommand = [](CommandHooks::Record, CommandHooks::Tool) {
         PrintJobReport report;
         bool printed = false;

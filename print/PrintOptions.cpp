@@ -221,11 +221,7 @@ void PrintOptions::BuildFeatureList(bool fromStore)
             continue;
         FEATURESEL f{};
         SetRecordText(f.keyword, PPDString(m_ppd, option.name));
-        // The option's data lives under a table keyword of that name when there is one.
-        const char* name = PPDString(m_ppd, option.name);
-        std::int16_t id = FindPPDTableKeyword(name, std::strlen(name));
-        if (id < 0 || id >= kPPDFirstOption)
-            id = static_cast<std::int16_t>(kPPDFirstOption + n);
+        const std::int16_t id = OptionKeywordId(n);
         const std::uint16_t kind = GetPPDKeywordKind(m_ppd, id);
         std::int16_t listId = 0;
         PPDLIST choices{};
@@ -261,6 +257,28 @@ lc::ErrCode PrintOptions::Commit(bool reconcile)
         if (lc::ErrCode err = StoreFeatureSelections(); err != lc::kNoErr)
             return err;
     return SavePrintRecord(m_store, m_defaults, &m_record);
+}
+
+std::int16_t PrintOptions::OptionKeywordId(std::uint16_t n) const
+{
+    PPDITEM option{};
+    if (!m_ppd.base || GetPPDListItem(m_ppd, kPPDOptionList, n, &option) != lc::kNoErr || !option.name)
+        return -1;
+    // The option's data lives under a table keyword of that name when there is one.
+    const char* name = PPDString(m_ppd, option.name);
+    std::int16_t id = FindPPDTableKeyword(name, std::strlen(name));
+    if (id < 0 || id >= kPPDFirstOption)
+        id = static_cast<std::int16_t>(kPPDFirstOption + n);
+    return id;
+}
+
+void PrintOptions::SetFeatureChoice(const char* keyword, const char* choice)
+{
+    for (FEATURESEL& f : m_features)
+        if (std::strncmp(f.keyword, keyword, sizeof f.keyword) == 0) {
+            SetRecordText(f.choice, choice);
+            return;
+        }
 }
 
 lc::ErrCode PrintOptions::StoreFeatureSelections()

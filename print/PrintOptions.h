@@ -78,6 +78,11 @@ public:
     // Reconciles (when asked) and stores the record; for a PostScript printer outside a
     // command the feature selections first (StoreFeatureSelections).
     [[nodiscard]] lc::ErrCode Commit(bool reconcile);
+    // The keyword id of OpenUI option `n` (list 15) of the description; -1 without one.
+    [[nodiscard]] std::int16_t OptionKeywordId(std::uint16_t n) const;
+    // The selection of the option `keyword` set to `choice` (empty: none); nothing when the
+    // feature list has no such option.
+    void SetFeatureChoice(const char* keyword, const char* choice);
     // The feature selections saved as the publication's feature list (none: no list).
     [[nodiscard]] lc::ErrCode StoreFeatureSelections();
 

@@ -200,3 +200,44 @@ lc::ErrCode BuildPrinterMenuList(std::uint32_t list, const PRINTERDEV* current,
     }
     return lc::kNoErr;
 }
+
+InstalledPrinters ListInstalledPrinters(const PRINTERDEV* target, int* current)
+{
+    InstalledPrinters found;
+    if (current)
+        *current = 0;
+    std::uint32_t list = 0;
+    if (GetPrinterList(&list, 0) != lc::kNoErr)
+        return found;
+    void* entries = nullptr;
+    if (VMLockHandle(list, &entries) == lc::kNoErr) {
+        const auto* at = static_cast<const PRINTERDEV*>(entries);
+        const std::size_t count = VMGetHandleSize(list) / sizeof(PRINTERDEV);
+        for (std::size_t i = 0; i < count && at[i].device[0] != '\0'; ++i)
+            found.devices.push_back(at[i]);
+        lc::IgnoreCode(VMUnlockHandle(list), "locked above");
+    }
+    std::uint32_t strings = 0;
+    std::int16_t index = 0;
+    if (BuildPrinterMenuList(list, target, &strings, &index) == lc::kNoErr) {
+        void* data = nullptr;
+        if (VMLockHandle(strings, &data) == lc::kNoErr) {
+            const char* at = static_cast<const char*>(data);
+            const char* end = at + VMGetHandleSize(strings);
+            while (at < end && *at != '\0') {
+                const void* nul = std::memchr(at, '\0', static_cast<std::size_t>(end - at));
+                if (!nul)
+                    break;
+                found.texts.emplace_back(at);
+                at = static_cast<const char*>(nul) + 1;
+            }
+            lc::IgnoreCode(VMUnlockHandle(strings), "locked above");
+        }
+        lc::IgnoreCode(VMDisposeHandle(strings), "done");
+        if (current)
+            *current = index;
+    }
+    lc::IgnoreCode(VMDisposeHandle(list), "done");
+    found.devices.resize(std::min(found.devices.size(), found.texts.size()));
+    return found;
+}

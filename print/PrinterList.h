@@ -23,6 +23,8 @@
 #include "platform/base/ErrCode.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 
 // The separator between device and port in a display text: program string 10018, " - " when
@@ -47,3 +49,13 @@ inline constexpr std::uint32_t kPrinterPortSeparatorString = 10018;
 // for the texts' block.
 [[nodiscard]] lc::ErrCode BuildPrinterMenuList(std::uint32_t list, const PRINTERDEV* current,
                                                std::uint32_t* strings, std::int16_t* index);
+
+// The installed printers (GetPrinterList) with their display texts (BuildPrinterMenuList) in
+// the same order; *current (may be null) the entry of `target` (null: none). Both empty when
+// the list cannot be had.
+struct InstalledPrinters {
+    std::vector<PRINTERDEV> devices;
+    std::vector<std::string> texts;
+};
+[[nodiscard]] InstalledPrinters ListInstalledPrinters(const PRINTERDEV* target = nullptr,
+                                                      int* current = nullptr);

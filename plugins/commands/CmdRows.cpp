@@ -12,6 +12,12 @@
 #include "plugins/handlers/MasterCommands.h"
 #include "plugins/handlers/PageCommands.h"
 #include "plugins/handlers/PaletteCommands.h"
+#include "plugins/handlers/PdfExportData.h"
+#include "plugins/handlers/PrintJobCommands.h"
+#include "plugins/handlers/PrintOptionCommands.h"
+#include "plugins/handlers/PrintSettingsCommands.h"
+#include "plugins/handlers/PrintSettingsQueries.h"
+#include "plugins/handlers/PrinterCommands.h"
 #include "plugins/handlers/SelectionCommands.h"
 #include "plugins/handlers/SettingCommands.h"
 #include "plugins/handlers/SetupCommands.h"
@@ -141,6 +147,47 @@ CmdHandler HandlerOfRow(std::int16_t row)
     case 316: return &QueryColorNames;
     case 363: return &QueryInkNames;
     case 415: return &GetVersionInfo;
+    case 5: return &CmdDefinePrinterStyle;
+    case 54: return &CmdSetPrintColorModel;
+    case 160: return &CmdPrint;
+    case 162: return &CmdSetPrintPlateOptions;
+    case 163: return &CmdSetPrintTiling;
+    case 164: return &CmdSetPrintPageOrder;
+    case 165: return &CmdSetPrintFileOptions;
+    case 166: return &CmdSetPrintPaperOptions;
+    case 168: return &CmdSetPrintSeparations;
+    case 169: return &CmdSetPrintDocument;
+    case 171: case 289: case 292: return &CmdSetPrintScaling;
+    case 172: return &CmdSetPrintOptions;
+    case 173: return &CmdSetPrintPaper;
+    case 174: return &CmdSelectPrinter;
+    case 177: return &CmdSetPrintFeature;
+    case 178: return &CmdApplyPrinterStyle;
+    case 186: return &CmdSetPrintColorFlag400;
+    case 187: return &CmdSetPrintColorFlag800;
+    case 189: return &CmdSetPrintColorManagement;
+    case 193: return &EndPdfExportData;
+    case 212: return &CmdDeletePrinterStyle;
+    case 245: return &CmdSetPrintColorFlag20;
+    case 301: return &BeginPdfExportData;
+    case 331: return &QueryColorModelName;
+    case 422: return &QueryPrintCapabilities;
+    case 423: return &QueryPrintSeparations;
+    case 424: return &QueryPrintDocument;
+    case 426: case 525: case 530: return &QueryPrintScaling;
+    case 427: return &QueryPrintOptions;
+    case 428: return &QueryPrintPaper;
+    case 429: return &QueryPSTarget;
+    case 431: return &QueryPrinterNames;
+    case 433: return &QueryPaperList;
+    case 434: return &QueryPPDList;
+    case 435: return &QueryPrinterList;
+    case 443: return &QueryPPDOptions;
+    case 444: return &QueryPPDChoices;
+    case 445: return &QueryPPDChoice;
+    case 446: return &QueryPrinterStyles;
+    case 515: return &QueryPrintColorFlag400;
+    case 516: return &QueryPrintColorFlag800;
     // The rows of the other handler families follow as those features of the program are built.
     default: return nullptr;
     }
