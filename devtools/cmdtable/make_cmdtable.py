@@ -120,12 +120,16 @@ NAMES = {
     10: "booklist", 26: "close", 60: "openurl", 67: "quit", 90: "place", 120: "reloadpage",
     128: "new", 136: "open", 190: "exit", 204: "revert", 214: "recorder", 215: "save",
     216: "saveas", 302: "additions", 303: "additionsfolders", 462: "recorder", 61: "definecolor", 206: "setvalue",
+    231: "size", 103: "leading", 268: "track", 269: "typeoptions", 270: "typestyle", 156: "position",
+    15: "case", 77: "font", 267: "nobreak", 241: "styledef", 242: "endstyledef",
 }
 
 # Parameter letters (see plugins/commands/ScriptParse.h).
 LETTERS = {
     0: "SN", 10: "NCS:", 26: "S", 60: "SN", 90: "SNNNNNCSS:", 128: "N", 136: "SN", 204: "N",
     214: "SN", 216: "SNNN", 206: "L", 61: "SNNNNN",
+    231: "R", 103: "D", 228: "R", 268: "N", 269: "DDDDDN", 270: "N", 156: "N", 15: "N", 77: "S",
+    267: "B", 241: "S", 197: "S", 320: "SN", 321: "LN",
 }
 
 # Command ids the handlers test, by row.
@@ -152,6 +156,12 @@ KEYWORDS = [
     ("off", 1, 0), ("on", 2, 1), ("no", 3, 0), ("yes", 4, 1), ("false", 5, 0), ("true", 6, 1),
     ("bottom", 5108, 0), ("column", 5207, 0), ("guide", 5601, 0), ("selection", 6100, 0),
     ("leftpage", 6103, 0), ("right", 6706, 0), ("rightpage", 6708, 0),
+    ("normal", 101, 0), ("auto", 102, -1), ("up", 103, 0), ("down", 104, 1),
+    ("notrack", 105, 0), ("veryloose", 106, 1), ("loose", 107, 2), ("normaltrack", 108, 3),
+    ("tight", 109, 4), ("verytight", 110, 5), ("bold", 111, 1), ("italic", 112, 2),
+    ("underline", 113, 3), ("shadow", 114, 4), ("outline", 115, 5), ("strikethru", 116, 6),
+    ("reverse", 117, 7), ("superscript", 118, 1), ("subscript", 119, 2), ("allcaps", 120, 1),
+    ("smallcaps", 121, 2),
 ]
 
 

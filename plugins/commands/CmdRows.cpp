@@ -3,6 +3,8 @@
 #include "plugins/handlers/AdditionCommands.h"
 #include "plugins/handlers/CompatCommands.h"
 #include "plugins/handlers/FileCommands.h"
+#include "plugins/handlers/StyleDefCommands.h"
+#include "plugins/handlers/TextAttrQueries.h"
 #include "plugins/recorder/Recorder.h"
 
 CmdHandler HandlerOfRow(std::int16_t row)
@@ -31,6 +33,26 @@ CmdHandler HandlerOfRow(std::int16_t row)
     case 302: return &QueryAdditionsList;
     case 303: return &QueryAdditionsFolders;
     case 462: return &QueryRecorder;
+    case 15: return &SetCaseCommand;
+    case 77: return &SetFontCommand;
+    case 103: return &SetLeadingCommand;
+    case 156: return &SetPositionCommand;
+    case 197: return &DefineAndApplyStyle;
+    case 228: return &SetWidthCommand;
+    case 231: return &SetSizeCommand;
+    case 241: return &StartStyleDefinition;
+    case 242: return &EndStyleDefinition;
+    case 267: return &SetNoBreakCommand;
+    case 268: return &SetTrackCommand;
+    case 269:
+    case 286: return &SetTypeOptionsCommand;
+    case 270:
+    case 288: return &SetTypeStyleCommand;
+    case 304: return &QueryParaAlignment;
+    case 309: return &QueryCharCaseFlags;
+    case 320: return &QueryParseMeasure;
+    case 321: return &QueryFormatMeasure;
+    case 341: return &QueryFontName;
     // The rows of the other handler families follow as those features of the program are built.
     default: return nullptr;
     }
