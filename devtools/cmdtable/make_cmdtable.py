@@ -130,6 +130,7 @@ LETTERS = {
     214: "SN", 216: "SNNN", 206: "L", 61: "SNNNNN",
     231: "R", 103: "D", 228: "R", 268: "N", 269: "DDDDDN", 270: "N", 156: "N", 15: "N", 77: "S",
     267: "B", 241: "S", 197: "S", 320: "SN", 321: "LN",
+    7: "L", 79: "NNNN", 80: "AAAA", 113: "CL:", 347: "N",
 }
 
 # Command ids the handlers test, by row.

@@ -3,6 +3,7 @@
 #include "plugins/handlers/AdditionCommands.h"
 #include "plugins/handlers/CompatCommands.h"
 #include "plugins/handlers/FileCommands.h"
+#include "plugins/handlers/FrameCommands.h"
 #include "plugins/handlers/StyleDefCommands.h"
 #include "plugins/handlers/TextAttrQueries.h"
 #include "plugins/recorder/Recorder.h"
@@ -33,26 +34,39 @@ CmdHandler HandlerOfRow(std::int16_t row)
     case 302: return &QueryAdditionsList;
     case 303: return &QueryAdditionsFolders;
     case 462: return &QueryRecorder;
+    case 7: return &CmdPlaceInFrame;
+    case 14: return &CmdUnthreadFrames;
     case 15: return &SetCaseCommand;
+    case 59: return &CmdDeleteFrameContent;
     case 77: return &SetFontCommand;
+    case 79: return &CmdSetFrameOptions;
+    case 80: return &CmdSetFrameInsets;
     case 103: return &SetLeadingCommand;
+    case 113: return &CmdThreadFrames;
     case 156: return &SetPositionCommand;
     case 197: return &DefineAndApplyStyle;
     case 228: return &SetWidthCommand;
     case 231: return &SetSizeCommand;
     case 241: return &StartStyleDefinition;
     case 242: return &EndStyleDefinition;
+    case 255: return &CmdDetachFrameContent;
     case 267: return &SetNoBreakCommand;
     case 268: return &SetTrackCommand;
     case 269:
     case 286: return &SetTypeOptionsCommand;
     case 270:
     case 288: return &SetTypeStyleCommand;
+    case 273: return &CmdMakeFrames;
     case 304: return &QueryParaAlignment;
     case 309: return &QueryCharCaseFlags;
     case 320: return &QueryParseMeasure;
     case 321: return &QueryFormatMeasure;
     case 341: return &QueryFontName;
+    case 344: return &QueryFrameOptions;
+    case 345: return &QueryFrameInsets;
+    case 346: return &QueryFrameContentKind;
+    case 347: return &QueryThreadNeighbour;
+    case 348: return &QuerySelectionIsFrame;
     // The rows of the other handler families follow as those features of the program are built.
     default: return nullptr;
     }
