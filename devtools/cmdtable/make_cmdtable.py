@@ -130,7 +130,7 @@ LETTERS = {
     214: "SN", 216: "SNNN", 206: "L", 61: "SNNNNN",
     231: "R", 103: "D", 228: "R", 268: "N", 269: "DDDDDN", 270: "N", 156: "N", 15: "N", 77: "S",
     267: "B", 241: "S", 197: "S", 320: "SN", 321: "LN",
-    7: "L", 79: "NNNN", 80: "AAAA", 113: "CL:", 347: "N",
+    7: "L", 79: "NNNN", 80: "AAAA", 113: "CL:", 347: "N", 324: "L", 358: "L",
 }
 
 # Command ids the handlers test, by row.
@@ -144,6 +144,7 @@ FIXED_IDS = {
     201: 906, 202: 907, 192: 928, 205: 929, 233: 934,            # resize, scale, transforms
     45: 1207, 175: 1625, 176: 1626,                              # private data
     437: 3530, 438: 3531, 439: 3532,
+    357: 2800, 358: 2812,                                        # graphics' second rectangle
 }
 # Ids the handlers test whose rows are not settled yet: no other row takes them.
 RESERVED = {412, 415, 425, 451, 453, 454, 455, 1003, 1005, 1215, 1100, 1695, 1173, 1175, 1176,

@@ -4,6 +4,7 @@
 #include "plugins/handlers/CompatCommands.h"
 #include "plugins/handlers/FileCommands.h"
 #include "plugins/handlers/FrameCommands.h"
+#include "plugins/handlers/ObjectQueries.h"
 #include "plugins/handlers/StyleDefCommands.h"
 #include "plugins/handlers/TextAttrQueries.h"
 #include "plugins/recorder/Recorder.h"
@@ -61,12 +62,19 @@ CmdHandler HandlerOfRow(std::int16_t row)
     case 309: return &QueryCharCaseFlags;
     case 320: return &QueryParseMeasure;
     case 321: return &QueryFormatMeasure;
+    case 322:
+    case 357: return &QuerySelectionBounds;
+    case 324:
+    case 358: return &QueryObjectBounds;
     case 341: return &QueryFontName;
     case 344: return &QueryFrameOptions;
     case 345: return &QueryFrameInsets;
     case 346: return &QueryFrameContentKind;
     case 347: return &QueryThreadNeighbour;
     case 348: return &QuerySelectionIsFrame;
+    case 401:
+    case 485:
+    case 486: return &QuerySelectionFlag;
     // The rows of the other handler families follow as those features of the program are built.
     default: return nullptr;
     }
