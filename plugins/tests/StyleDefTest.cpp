@@ -204,6 +204,27 @@ TEST_F(TypeScript, ADefinitionCollectsTheAttributesAndIsStoredAtItsEnd)
     EXPECT_EQ(Run("endstyledef"), kErrNotAvailable);   // nothing pending
 }
 
+TEST_F(TypeScript, QueriesReadAttributesAndMeasures)
+{
+    {
+        ParaSpec para{};
+        InitDefaultParaSpec(para, 0, MeasureSystem::Metric);
+        para.alignment = kAlignCenter;   // stored 2, answered 1
+        CurrentPubChange change;
+        std::memcpy(change->settings.paraSpec, &para, sizeof para);
+    }
+    ASSERT_EQ(Run("case allcaps\ncharcaseflags?\ncase normal\ncharcaseflags?\nparaalignment?\n"
+                  "parsemeasure? \"1i\",-1\nparsemeasure? \"2i\",0\nformatmeasure? 2880,0"),
+              kNoErr);
+    ASSERT_EQ(m_replies.size(), 6u);
+    EXPECT_EQ(m_replies[0], "1");
+    EXPECT_EQ(m_replies[1], "0");
+    EXPECT_EQ(m_replies[2], "1");      // centred
+    EXPECT_EQ(m_replies[4], "2880");
+    EXPECT_EQ(m_replies[5].rfind("2", 0), 0u) << m_replies[5];
+    EXPECT_EQ(Run("parsemeasure? \"1i\",5"), kErrBadValue);   // no such unit here
+}
+
 TEST_F(TypeScript, RefusedDefinitionsLeaveNothingPending)
 {
     EXPECT_EQ(Run("styledef \"" + std::string(32, 'n') + "\""), kErrStyleNameTooLong);
