@@ -3,6 +3,7 @@
 #include "plugins/commands/CmdTable.h"
 #include "plugins/commands/HandlerFrame.h"
 #include "plugins/commands/ScriptParse.h"
+#include "plugins/interfaces/FrameInterface.h"
 #include "plugins/interfaces/StoryTextInterface.h"
 #include "plugins/interfaces/UtilityInterface.h"
 
@@ -133,6 +134,11 @@ lc::ErrCode ProgInterfaceManager::GetInterface(std::uint32_t id, void** out)
         *out = services;
         return services ? lc::kNoErr : kErrCmdNoMemory;
     }
+    if (id == kIfaceFrames) {
+        ObjectQueryIface* frames = MakeFrameInterface();
+        *out = frames;
+        return frames ? lc::kNoErr : kErrCmdNoMemory;
+    }
     if (id == kIfaceStoryText) {
         StoryTextIface* text = MakeStoryTextInterface();
         *out = text;
@@ -153,6 +159,8 @@ lc::ErrCode ProgInterfaceManager::ReleaseInterface(std::uint32_t id, void* objec
         static_cast<CmdTableIface*>(object)->Release(1);
     else if (id == kIfaceAppServices)
         static_cast<AppServicesIface*>(object)->Release(1);
+    else if (id == kIfaceFrames)
+        static_cast<ObjectQueryIface*>(object)->Release(1);
     else if (id == kIfaceStoryText)
         static_cast<StoryTextIface*>(object)->Release(1);
     else

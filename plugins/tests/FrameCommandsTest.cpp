@@ -2,6 +2,7 @@
 // and frames: their checks (refused arguments named by their 1-based position), what they
 // leave on a refusal, and the replies of the frame queries.
 #include "plugins/handlers/FrameCommands.h"
+#include "plugins/interfaces/FrameInterface.h"
 
 #include "plugins/commands/CmdTable.h"
 #include "plugins/commands/HandlerFrame.h"
@@ -151,6 +152,107 @@ TEST_F(FrameCommands, ThreadingRefusesAnUnknownKeyByItsPosition)
     EXPECT_EQ(LCXvtMgr_lastErrArgument(), 3);
     EXPECT_EQ(Run(&CmdThreadFrames, {S(0)}), lc::kNoErr);
     EXPECT_EQ(Run(&CmdUnthreadFrames, {}), kErrNoSuchObject);
+}
+
+// ---- The frame interface ------------------------------------------------------------------
+
+class FrameInterface : public FrameTest {
+protected:
+    void SetUp() override
+    {
+        FrameTest::SetUp();
+        m_frames = MakeFrameInterface();
+        ASSERT_NE(m_frames, nullptr);
+    }
+    void TearDown() override
+    {
+        m_frames->Release(0);
+        FrameTest::TearDown();
+    }
+    static SEGREF RefOf(std::int32_t key) { return SEGREF{{-1, -1, 0}, key}; }
+
+    ObjectQueryIface* m_frames = nullptr;
+};
+
+TEST_F(FrameInterface, EmptinessAndContentByReference)
+{
+    const std::int32_t box = Append(Page(), kSegKindBox, MakeRect(0, 0, 500, 500));
+    const std::int32_t empty = EmptyFrame(kSegKindBox, MakeRect(600, 0, 900, 500));
+    const frametest::Framed full =
+        FrameWithContent(kSegKindImage, MakeRect(0, 600, 500, 900), MakeRect(0, 600, 100, 700));
+    struct Case {
+        const char* what;
+        std::int32_t key;   // -2: a null reference
+        std::int32_t isFrame, isEmpty, hasContent;
+    };
+    const Case cases[] = {
+        {"null", -2, 0, 1, 0},
+        {"a plain box", box, 0, 1, 0},
+        {"an empty frame", empty, 1, 1, 0},
+        {"a frame with content", full.frame, 1, 0, 1},
+        {"a key no object has", full.frame + 1000, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const SEGREF ref = RefOf(c.key);
+        const SEGREF* r = c.key == -2 ? nullptr : &ref;
+        EXPECT_EQ(m_frames->IsFrameRef(r), c.isFrame) << c.what;
+        EXPECT_EQ(m_frames->IsFrameEmpty(r), c.isEmpty) << c.what;
+        EXPECT_EQ(m_frames->FrameHasContent(r), c.hasContent) << c.what;
+    }
+    std::uint8_t kind = 9;
+    const SEGREF fullRef = RefOf(full.frame);
+    ASSERT_EQ(m_frames->GetFrameContentKind(&fullRef, &kind), lc::kNoErr);
+    EXPECT_EQ(kind, 2);
+    const SEGREF boxRef = RefOf(box);
+    EXPECT_EQ(m_frames->GetFrameContentKind(&boxRef, &kind), kErrBadValue);
+    const SEGREF gone = RefOf(full.frame + 1000);
+    EXPECT_EQ(m_frames->GetFrameContentKind(&gone, &kind), kErrFrameNotLocked);
+}
+
+TEST_F(FrameInterface, OptionSettersLeave255AndRefitOnlyBoxes)
+{
+    const std::int32_t box = EmptyFrame(kSegKindBox, MakeRect(0, 0, 500, 500));
+    const std::int32_t polygon = EmptyFrame(kSegKindPolygon, MakeRect(600, 0, 900, 500));
+    const SEGREF boxRef = RefOf(box);
+    const SEGREF polyRef = RefOf(polygon);
+    ASSERT_EQ(m_frames->SetFrameOption59(&boxRef, 2), lc::kNoErr);
+    ASSERT_EQ(m_frames->SetFrameOption59(&boxRef, 255), lc::kNoErr);
+    std::uint8_t value = 0;
+    ASSERT_EQ(m_frames->GetFrameOption59(&boxRef, &value), lc::kNoErr);
+    EXPECT_EQ(value, 2);
+
+    ASSERT_EQ(m_frames->SetFrameOption60(&boxRef, 1), lc::kNoErr);
+    EXPECT_NE(Read(Page(), box).frameFlags & kFrameRefit, 0);
+    ASSERT_EQ(m_frames->SetFrameOption60(&polyRef, 1), lc::kNoErr);
+    EXPECT_EQ(Read(Page(), polygon).frameFlags & kFrameRefit, 0);
+    ASSERT_EQ(m_frames->GetFrameOption60(&polyRef, &value), lc::kNoErr);
+    EXPECT_EQ(value, 1);
+
+    const std::int32_t insets[4] = {10, 255, 30, 40};
+    ASSERT_EQ(m_frames->SetFrameInsets(&boxRef, insets), lc::kNoErr);
+    std::int32_t read[4] = {};
+    ASSERT_EQ(m_frames->GetFrameInsets(&boxRef, read), lc::kNoErr);
+    EXPECT_EQ(read[0], 10);
+    EXPECT_EQ(read[2], 30);
+    EXPECT_EQ(read[3], 40);
+    EXPECT_EQ(m_frames->GetFrameInsets(&boxRef, nullptr), kErrBadValue);
+
+    std::int32_t flag = -1;
+    ASSERT_EQ(m_frames->SetFrameOption62(&boxRef, 7), lc::kNoErr);
+    ASSERT_EQ(m_frames->GetFrameOption62(&boxRef, &flag), lc::kNoErr);
+    EXPECT_EQ(flag, 1);
+}
+
+TEST_F(FrameInterface, RefusalsChangeNothing)
+{
+    const std::int32_t rect[4] = {0, 0, 100, 100};
+    EXPECT_EQ(m_frames->CreateFrame(rect, 0, nullptr), kErrBadValue);
+    EXPECT_EQ(m_frames->CreateFrame(rect, 5, nullptr), kErrBadValue);
+    const std::int32_t box = EmptyFrame(kSegKindBox, MakeRect(0, 0, 500, 500));
+    const SEGREF ref = RefOf(box);
+    SEGREF link{};
+    EXPECT_EQ(m_frames->GetThreadLink(&ref, &link, 1), kErrNoThreadLink);
+    EXPECT_EQ(m_frames->MakeSelectionFrames(), kErrFrameRefused);   // nothing selected
 }
 
 }  // namespace
