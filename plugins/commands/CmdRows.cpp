@@ -60,6 +60,7 @@ CmdHandler HandlerOfRow(std::int16_t row)
     case 273: return &CmdMakeFrames;
     case 304: return &QueryParaAlignment;
     case 309: return &QueryCharCaseFlags;
+    case 314: return &QueryTextColor;
     case 320: return &QueryParseMeasure;
     case 321: return &QueryFormatMeasure;
     case 322:
@@ -72,6 +73,7 @@ CmdHandler HandlerOfRow(std::int16_t row)
     case 346: return &QueryFrameContentKind;
     case 347: return &QueryThreadNeighbour;
     case 348: return &QuerySelectionIsFrame;
+    case 496: return &QueryTextTint;
     case 401:
     case 485:
     case 486: return &QuerySelectionFlag;

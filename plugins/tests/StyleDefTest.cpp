@@ -225,6 +225,27 @@ TEST_F(TypeScript, QueriesReadAttributesAndMeasures)
     EXPECT_EQ(Run("parsemeasure? \"1i\",5"), kErrBadValue);   // no such unit here
 }
 
+TEST_F(TypeScript, TextTintInTenthsAndMixedOrUnsetAsMinusTwo)
+{
+    CurrentToolState() = 1;   // the defaults read as text (a tool word below 2)
+    struct Case {
+        std::int16_t tint;
+        const char* reply;
+    };
+    for (const Case& c : {Case{50, "500"}, Case{100, "1000"}, Case{-1, "-2"}, Case{-4370, "-2"}}) {
+        TypeSpec type = Defaults();
+        type.tint = c.tint;
+        {
+            CurrentPubChange change;
+            std::memcpy(change->settings.typeSpec, &type, sizeof type);
+        }
+        ASSERT_EQ(Run("texttint?\ntextcolor?"), kNoErr);
+        ASSERT_EQ(m_replies.size(), 2u);
+        EXPECT_EQ(m_replies[0], c.reply) << c.tint;
+        EXPECT_EQ(m_replies[1], std::string(",") + c.reply) << c.tint;   // no colour list here
+    }
+}
+
 TEST_F(TypeScript, RefusedDefinitionsLeaveNothingPending)
 {
     EXPECT_EQ(Run("styledef \"" + std::string(32, 'n') + "\""), kErrStyleNameTooLong);
