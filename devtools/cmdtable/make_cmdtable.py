@@ -121,7 +121,8 @@ NAMES = {
     128: "new", 136: "open", 190: "exit", 204: "revert", 214: "recorder", 215: "save",
     216: "saveas", 302: "additions", 303: "additionsfolders", 462: "recorder", 61: "definecolor", 206: "setvalue",
     231: "size", 103: "leading", 268: "track", 269: "typeoptions", 270: "typestyle", 156: "position",
-    15: "case", 77: "font", 267: "nobreak", 241: "styledef", 242: "endstyledef",
+    15: "case", 77: "font", 267: "nobreak", 241: "styledef", 242: "endstyledef", 8: "basedon",
+    240: "applystyle",
 }
 
 # Parameter letters (see plugins/commands/ScriptParse.h).
@@ -130,6 +131,7 @@ LETTERS = {
     214: "SN", 216: "SNNN", 206: "L", 61: "SNNNNN",
     231: "R", 103: "D", 228: "R", 268: "N", 269: "DDDDDN", 270: "N", 156: "N", 15: "N", 77: "S",
     267: "B", 241: "S", 197: "S", 320: "SN", 321: "LN",
+    8: "S", 131: "S", 240: "S",
     7: "L", 79: "NNNN", 80: "AAAA", 113: "CL:", 347: "N", 324: "L", 358: "L",
 }
 

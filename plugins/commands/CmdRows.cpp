@@ -36,6 +36,8 @@ CmdHandler HandlerOfRow(std::int16_t row)
     case 303: return &QueryAdditionsFolders;
     case 462: return &QueryRecorder;
     case 7: return &CmdPlaceInFrame;
+    case 8:
+    case 131: return &SetStyleDefLink;
     case 14: return &CmdUnthreadFrames;
     case 15: return &SetCaseCommand;
     case 59: return &CmdDeleteFrameContent;
@@ -48,6 +50,7 @@ CmdHandler HandlerOfRow(std::int16_t row)
     case 197: return &DefineAndApplyStyle;
     case 228: return &SetWidthCommand;
     case 231: return &SetSizeCommand;
+    case 240: return &ApplyStyleByName;
     case 241: return &StartStyleDefinition;
     case 242: return &EndStyleDefinition;
     case 255: return &CmdDetachFrameContent;

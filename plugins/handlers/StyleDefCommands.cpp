@@ -4,6 +4,7 @@
 
 #include "app/framework/Alerts.h"
 #include "compose/FontList.h"
+#include "foundation/ResourceStrings.h"
 #include "platform/plugmgr/ParamBlock.h"
 #include "platform/plugmgr/XvtMgr.h"
 #include "store/PageRecords.h"
@@ -16,6 +17,7 @@
 
 #include <cstring>
 #include <new>
+#include <string>
 
 namespace {
 
@@ -176,6 +178,42 @@ lc::ErrCode DefineAndApplyStyle(CMDCONTEXT* c)
     const lc::ErrCode err = EndStyleDefinition(c);
     std::memcpy(c->row.spare, kept, sizeof kept);
     return err;
+}
+
+lc::ErrCode SetStyleDefLink(CMDCONTEXT* c)
+{
+    if (!c->params)
+        return kErrNoParamBlock;
+    const char* name = StringArg(c, 0);
+    if (!name)
+        return kErrNotAvailable;
+    StyleDefinition* def = PendingStyleDefinition();
+    if (!def) {
+        ErrorAlert(0, kMsgScriptCommand, static_cast<std::int16_t>(kErrNotAvailable));
+        return kErrNotAvailable;
+    }
+    if (std::strlen(name) > kStyleNameMaxLength)
+        return kErrStyleNameTooLong;
+    def->edit.names = CurrentPub().tempListHandles[kTempStyleNames];
+    const lc::ErrCode err = ParseStyleRefName(name, &def->edit, c->row.id != kIdNextStyle);
+    def->edit.names = 0;   // the record keeps no open list
+    return err;
+}
+
+lc::ErrCode ApplyStyleByName(CMDCONTEXT* c)
+{
+    if (!c->params)
+        return kErrNoParamBlock;
+    const char* name = StringArg(c, 0);
+    if (!name)
+        return ReportBadArg(1);
+    const std::string none = lc::ResText(kStyleNameNoStyleString);
+    std::int32_t key = kNoStyleKey;
+    if (*name && none != name && FindStyleKey(name, &key) != lc::kNoErr) {
+        ErrorAlert(0, kMsgScriptCommand, static_cast<std::int16_t>(kErrBadValue));
+        return kErrBadValue;
+    }
+    return ApplyStyleToRange(CurrentToolState(), key, false, IsStoryEditorActive());
 }
 
 // ---- Type attributes -----------------------------------------------------------------------

@@ -49,6 +49,13 @@ inline constexpr std::uint32_t kStyleDefDiscard = 0x10000;
 lc::ErrCode StartStyleDefinition(CMDCONTEXT* c);
 lc::ErrCode EndStyleDefinition(CMDCONTEXT* c);
 lc::ErrCode DefineAndApplyStyle(CMDCONTEXT* c);
+// The pending definition's based-on style by name (the next style for the row of id 425): the
+// no-style name gives none; an unknown name 5416.
+inline constexpr std::int16_t kIdNextStyle = 425;
+lc::ErrCode SetStyleDefLink(CMDCONTEXT* c);
+// The style of that name over the selection's paragraphs; an empty name or the no-style name
+// takes the style off; an unknown name 7209.
+lc::ErrCode ApplyStyleByName(CMDCONTEXT* c);
 
 // size: tenths of a point, 40 .. 6500.
 lc::ErrCode SetSizeCommand(CMDCONTEXT* c);

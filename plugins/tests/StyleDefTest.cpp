@@ -53,8 +53,7 @@ protected:
         ASSERT_EQ(RegisterEditServices(), kNoErr);
         ASSERT_TRUE(InitPluginManagers());
         CurrentToolState() = kDefaultsKind;
-        styletest::StyleKeys keys;
-        styletest::MakeStyles({{"Body"}}, &keys);
+        styletest::MakeStyles({{"Body"}}, &m_keys);
         TypeSpec type{};
         InitDefaultTypeSpec(type);
         CurrentPubChange change;
@@ -83,6 +82,7 @@ protected:
     }
 
     PubFixture m_pub;
+    styletest::StyleKeys m_keys;
     std::vector<std::string> m_replies;
 };
 
@@ -192,6 +192,8 @@ TEST_F(TypeScript, ADefinitionCollectsTheAttributesAndIsStoredAtItsEnd)
     EXPECT_EQ(pending.size, 180);
     EXPECT_EQ(pending.styleBits & kStyleBold, kStyleBold);
 
+    EXPECT_EQ(Run("basedon \"Nothing\""), kErrStyleNotFound);
+    ASSERT_EQ(Run("basedon \"Body\""), kNoErr);
     ASSERT_EQ(Run("endstyledef"), kNoErr) << LastFailure().file << ":" << LastFailure().line;
     EXPECT_EQ(PendingStyleDefinition(), nullptr);
     HSTORELIST styles = 0;
@@ -199,8 +201,15 @@ TEST_F(TypeScript, ADefinitionCollectsTheAttributesAndIsStoredAtItsEnd)
               kNoErr);
     std::int32_t index = -1;
     EXPECT_EQ(FindStyleByName(styles, "Head", &index), kNoErr);
-    EXPECT_GE(index, 0);
+    ASSERT_GE(index, 0);
+    StyleRecord head{};
+    EXPECT_EQ(FSReadBytes(styles, index, 1, &head), kNoErr);
+    const std::int32_t basedOn = head.basedOn;
+    EXPECT_EQ(basedOn, m_keys.at("Body"));
     IgnoreCode(CloseStoreList(&styles), "read only");
+    EXPECT_EQ(Run("basedon \"Body\""), kErrNotAvailable);   // no definition pending
+    EXPECT_EQ(Run("applystyle \"Head\""), kNoErr);
+    EXPECT_EQ(Run("applystyle \"Nothing\""), kErrBadValue);
     EXPECT_EQ(Run("endstyledef"), kErrNotAvailable);   // nothing pending
 }
 
