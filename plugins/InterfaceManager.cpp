@@ -3,6 +3,8 @@
 #include "plugins/commands/CmdTable.h"
 #include "plugins/commands/HandlerFrame.h"
 #include "plugins/commands/ScriptParse.h"
+#include "plugins/interfaces/FrameInterface.h"
+#include "plugins/interfaces/StoryTextInterface.h"
 #include "plugins/interfaces/UtilityInterface.h"
 
 #include "app/framework/Alerts.h"
@@ -132,6 +134,16 @@ lc::ErrCode ProgInterfaceManager::GetInterface(std::uint32_t id, void** out)
         *out = services;
         return services ? lc::kNoErr : kErrCmdNoMemory;
     }
+    if (id == kIfaceFrames) {
+        ObjectQueryIface* frames = MakeFrameInterface();
+        *out = frames;
+        return frames ? lc::kNoErr : kErrCmdNoMemory;
+    }
+    if (id == kIfaceStoryText) {
+        StoryTextIface* text = MakeStoryTextInterface();
+        *out = text;
+        return text ? lc::kNoErr : kErrCmdNoMemory;
+    }
     // FIXME(plug-in interfaces): the utility, document settings, PostScript output, product,
     // web, frame, colour data, window, private data and object, image and story interfaces.
     return kErrUnknownInterface;
@@ -147,6 +159,10 @@ lc::ErrCode ProgInterfaceManager::ReleaseInterface(std::uint32_t id, void* objec
         static_cast<CmdTableIface*>(object)->Release(1);
     else if (id == kIfaceAppServices)
         static_cast<AppServicesIface*>(object)->Release(1);
+    else if (id == kIfaceFrames)
+        static_cast<ObjectQueryIface*>(object)->Release(1);
+    else if (id == kIfaceStoryText)
+        static_cast<StoryTextIface*>(object)->Release(1);
     else
         return kErrUnknownInterface;
     return lc::kNoErr;

@@ -125,6 +125,9 @@ NAMES = {
     243: "masterspalette", 317: "colorspalette", 319: "controlpalette", 354: "hyperlinkspalette",
     389: "layerspalette", 394: "masterspalette", 482: "stylespalette", 503: "toolbox", 265: "toolbox",
     31: "controlpalette", 211: "rulers", 506: "toolboxbutton",
+    231: "size", 103: "leading", 268: "track", 269: "typeoptions", 270: "typestyle", 156: "position",
+    15: "case", 77: "font", 267: "nobreak", 241: "styledef", 242: "endstyledef", 8: "basedon",
+    240: "applystyle",
 }
 
 # The layout commands: drawing, geometry, selection and guides, pages, setup and masters.
@@ -141,6 +144,10 @@ LETTERS = {
     41: "SNNNNNNN", 28: "SD", 263: "D", 315: "NS", 71: "SNNNNN", 17: "SSNNNNN", 18: "SSNNNN", 22: "L",
     83: "B", 109: "B", 211: "B", 234: "B", 235: "B", 283: "B",
     29: "N", 89: "N", 114: "N", 126: "N", 243: "N", 265: "N", 31: "N", 246: "NN", 266: "N", 33: "SNNNN",
+    231: "R", 103: "D", 228: "R", 268: "N", 269: "DDDDDN", 270: "N", 156: "N", 15: "N", 77: "S",
+    267: "B", 241: "S", 197: "S", 320: "SN", 321: "LN",
+    8: "S", 131: "S", 240: "S",
+    7: "L", 79: "NNNN", 80: "AAAA", 113: "CL:", 347: "N", 324: "L", 358: "L",
 }
 LETTERS.update({160: "NNNSS", 162: "NN", 163: "NNLNL", 164: "NNNN", 165: "N" * 9, 166: "N" * 6, 169: "NNNNS" + "N" * 8, 171: "N" * 6 + "L", 172: "N" * 10, 54: "SN", 186: "N", 187: "N", 245: "N", 289: "N", 292: "N", 174: "SS", 5: "S", 178: "S", 212: "S", 189: "N", 168: "NNNNNNSN", 301: "N", 193: "L", 177: "SS", 173: "SSLLLLNNNLNNN", 444: "S", 445: "S"})  # print settings
 
@@ -168,6 +175,7 @@ FIXED_IDS = {
     128: 222,                                                    # new: the sample Addition's
     305: 2002, 317: 2204, 319: 2206, 349: 2600, 354: 2702, 386: 3110, 389: 3117, 391: 3200,  # states
     394: 3204, 400: 3301, 461: 3705, 464: 3801, 470: 3804, 471: 3805, 482: 3812, 503: 3905, 521: 4501,
+    357: 2800, 358: 2812,                                        # graphics' second rectangle
 }
 # Ids the handlers test whose rows are not settled yet: no other row takes them.
 RESERVED = {412, 415, 425, 451, 453, 454, 455, 1003, 1005, 1215, 1100, 1695, 1173, 1175, 1176,
@@ -181,6 +189,12 @@ KEYWORDS = [
     ("off", 1, 0), ("on", 2, 1), ("no", 3, 0), ("yes", 4, 1), ("false", 5, 0), ("true", 6, 1),
     ("bottom", 5108, 0), ("column", 5207, 0), ("guide", 5601, 0), ("selection", 6100, 0),
     ("leftpage", 6103, 0), ("right", 6706, 0), ("rightpage", 6708, 0),
+    ("normal", 101, 0), ("auto", 102, -1), ("up", 103, 0), ("down", 104, 1),
+    ("notrack", 105, 0), ("veryloose", 106, 1), ("loose", 107, 2), ("normaltrack", 108, 3),
+    ("tight", 109, 4), ("verytight", 110, 5), ("bold", 111, 1), ("italic", 112, 2),
+    ("underline", 113, 3), ("shadow", 114, 4), ("outline", 115, 5), ("strikethru", 116, 6),
+    ("reverse", 117, 7), ("superscript", 118, 1), ("subscript", 119, 2), ("allcaps", 120, 1),
+    ("smallcaps", 121, 2),
 ]
 
 

@@ -7,9 +7,11 @@
 #include "plugins/handlers/EditCommands.h"
 #include "plugins/handlers/FileCommands.h"
 #include "plugins/handlers/FindChangeCommands.h"
+#include "plugins/handlers/FrameCommands.h"
 #include "plugins/handlers/GeometryCommands.h"
 #include "plugins/handlers/IndexCommands.h"
 #include "plugins/handlers/MasterCommands.h"
+#include "plugins/handlers/ObjectQueries.h"
 #include "plugins/handlers/PageCommands.h"
 #include "plugins/handlers/PaletteCommands.h"
 #include "plugins/handlers/PdfExportData.h"
@@ -22,6 +24,8 @@
 #include "plugins/handlers/SettingCommands.h"
 #include "plugins/handlers/SetupCommands.h"
 #include "plugins/handlers/StateQueries.h"
+#include "plugins/handlers/StyleDefCommands.h"
+#include "plugins/handlers/TextAttrQueries.h"
 #include "plugins/recorder/Recorder.h"
 
 CmdHandler HandlerOfRow(std::int16_t row)
@@ -188,6 +192,51 @@ CmdHandler HandlerOfRow(std::int16_t row)
     case 446: return &QueryPrinterStyles;
     case 515: return &QueryPrintColorFlag400;
     case 516: return &QueryPrintColorFlag800;
+    case 7: return &CmdPlaceInFrame;
+    case 8:
+    case 131: return &SetStyleDefLink;
+    case 14: return &CmdUnthreadFrames;
+    case 15: return &SetCaseCommand;
+    case 59: return &CmdDeleteFrameContent;
+    case 77: return &SetFontCommand;
+    case 79: return &CmdSetFrameOptions;
+    case 80: return &CmdSetFrameInsets;
+    case 103: return &SetLeadingCommand;
+    case 113: return &CmdThreadFrames;
+    case 156: return &SetPositionCommand;
+    case 197: return &DefineAndApplyStyle;
+    case 228: return &SetWidthCommand;
+    case 231: return &SetSizeCommand;
+    case 240: return &ApplyStyleByName;
+    case 241: return &StartStyleDefinition;
+    case 242: return &EndStyleDefinition;
+    case 255: return &CmdDetachFrameContent;
+    case 267: return &SetNoBreakCommand;
+    case 268: return &SetTrackCommand;
+    case 269:
+    case 286: return &SetTypeOptionsCommand;
+    case 270:
+    case 288: return &SetTypeStyleCommand;
+    case 273: return &CmdMakeFrames;
+    case 304: return &QueryParaAlignment;
+    case 309: return &QueryCharCaseFlags;
+    case 314: return &QueryTextColor;
+    case 320: return &QueryParseMeasure;
+    case 321: return &QueryFormatMeasure;
+    case 322:
+    case 357: return &QuerySelectionBounds;
+    case 324:
+    case 358: return &QueryObjectBounds;
+    case 341: return &QueryFontName;
+    case 344: return &QueryFrameOptions;
+    case 345: return &QueryFrameInsets;
+    case 346: return &QueryFrameContentKind;
+    case 347: return &QueryThreadNeighbour;
+    case 348: return &QuerySelectionIsFrame;
+    case 496: return &QueryTextTint;
+    case 401:
+    case 485:
+    case 486: return &QuerySelectionFlag;
     // The rows of the other handler families follow as those features of the program are built.
     default: return nullptr;
     }

@@ -1,0 +1,128 @@
+#include "plugins/handlers/ObjectQueries.h"
+
+#include "plugins/commands/HandlerFrame.h"
+
+#include "platform/plugmgr/ParamBlock.h"
+#include "store/PubContext.h"
+#include "store/Segment.h"
+#include "storyeditor/StoryWindow.h"
+#include "tools/ToolState.h"
+
+namespace {
+
+bool HasBounds(std::uint8_t kind)
+{
+    switch (kind) {
+    case 2: case 6: case 8: case 9: case 10: case 11: case 15: return true;
+    default: return false;
+    }
+}
+
+// The graphic's first rectangle, or its second (both kinds keep them at bytes 32 and 40).
+ShortRect BoundsOf(const SEGMENT& seg, bool second)
+{
+    return second ? seg.graphic.rect40 : seg.graphic.rect32;
+}
+
+lc::ErrCode ReplyRect(CMDCONTEXT* c, const ShortRect& r)
+{
+    if (!c->reply)
+        return kErrNoReplyBlock;
+    const std::int32_t values[4] = {r.left, r.top, r.right, r.bottom};
+    for (std::int16_t i = 0; i < 4; ++i)
+        if (lc::ErrCode err = c->reply->PutParm(i, kXLong, &values[i], 0); err != lc::kNoErr)
+            return err;
+    return lc::kNoErr;
+}
+
+// An object is acting (selected) while the tool word is odd, from 7 on.
+bool ToolActsOnObjects(std::int16_t tool, std::int16_t highest)
+{
+    return tool % 2 == 1 && tool >= 7 && tool <= highest;
+}
+
+}  // namespace
+
+lc::ErrCode QuerySelectionBounds(CMDCONTEXT* c)
+{
+    if (IsStoryEditorActive())
+        return kErrNotInStoryEditor;
+    const std::int16_t tool = CurrentToolState();
+    if (!ToolActsOnObjects(tool, 19) && tool != 27)
+        return kErrNotAvailable;
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    SEGITER it{};
+    int selected = 0;
+    bool usable = true;
+    ShortRect bounds{};
+    const bool second = c->row.id == kIdSelectionBoundsSecond;
+    for (SEGMENT* seg = FirstSegment(&it, &ctx, kWalkObjects, 0, 1); seg; seg = NextSegment(&it, 1)) {
+        if (!(seg->flags & kSegSelected))
+            continue;
+        ++selected;
+        usable = usable && HasBounds(GetSegKind(*seg));
+        if (selected == 1 && usable)
+            bounds = BoundsOf(*seg, second);
+    }
+    if (it.error != lc::kNoErr)
+        return it.error;
+    if (selected != 1 || !usable)
+        return kErrNotAvailable;
+    return ReplyRect(c, bounds);
+}
+
+lc::ErrCode QueryObjectBounds(CMDCONTEXT* c)
+{
+    if (!c->params)
+        return kErrNoParamBlock;
+    std::int32_t key = 0;
+    if (c->params->GetParm(0, kXLong, &key, sizeof key) != lc::kNoErr)
+        return kErrBadValue;
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    SEGITER it{};
+    bool found = false;
+    bool usable = false;
+    ShortRect bounds{};
+    for (SEGMENT* seg = FirstSegment(&it, &ctx, kWalkObjects | kWalkGroups | kWalkReadOnly, 0, 1);
+         seg; seg = NextSegment(&it, 1))
+        if (seg->key == key) {
+            found = true;
+            usable = HasBounds(GetSegKind(*seg));
+            if (usable)
+                bounds = BoundsOf(*seg, c->row.id == kIdObjectBoundsSecond);
+            EndSegIter(&it);
+            break;
+        }
+    if (it.error != lc::kNoErr)
+        return it.error;
+    if (!found)
+        return kErrNoObjectOfKey;
+    return usable ? ReplyRect(c, bounds) : lc::kNoErr;
+}
+
+lc::ErrCode QuerySelectionFlag(CMDCONTEXT* c)
+{
+    if (IsStoryEditorActive())
+        return kErrNotInStoryEditor;
+    if (!ToolActsOnObjects(CurrentToolState(), 29))
+        return kErrNotAvailable;
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    SEGITER it{};
+    std::int16_t value = -1;
+    for (SEGMENT* seg = FirstSegment(&it, &ctx, kWalkObjects, 0, 1); seg; seg = NextSegment(&it, 1)) {
+        if (!IsSegmentSelected(*seg))
+            continue;
+        const std::int16_t bit = (seg->flags2 & kSeg2NonPrinting) ? 1 : 0;
+        value = value == -1 ? bit : value == bit ? value : std::int16_t{-2};
+    }
+    if (it.error != lc::kNoErr)
+        return kErrCmdFailed;
+    if (value == -1)
+        return kErrNotAvailable;
+    if (!c->reply)
+        return kErrNoReplyBlock;
+    return c->reply->PutParm(0, kXShort, &value, 0);
+}

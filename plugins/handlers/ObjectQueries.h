@@ -1,0 +1,22 @@
+// Queries of page objects: the bounds of the one selected object or of an object named by its
+// key, and the non-printing flag over the selection. Bounds are answered for the placed
+// graphics (kinds 2, 6, 8, 9, 10, 11 and 15), as four longs left, top, right, bottom in
+// twips: the graphic's first rectangle, or its second for the rows whose ids ask for it.
+//
+//   selectionbounds?        -- 1440,1440,4320,2880
+//   objectbounds? 17        -- the object with key 17
+//   selectionflag?          -- 1 all non-printing, 0 none, -2 mixed
+#pragma once
+
+#include "platform/base/ErrCode.h"
+#include "platform/plugmgr/PlugInterfaces.h"
+
+#include <cstdint>
+
+// The ids of the rows that answer the graphic's second rectangle.
+inline constexpr std::int16_t kIdSelectionBoundsSecond = 2800;
+inline constexpr std::int16_t kIdObjectBoundsSecond = 2812;
+
+lc::ErrCode QuerySelectionBounds(CMDCONTEXT* c);
+lc::ErrCode QueryObjectBounds(CMDCONTEXT* c);
+lc::ErrCode QuerySelectionFlag(CMDCONTEXT* c);

@@ -1,0 +1,82 @@
+// Style definitions by script and the type attribute commands. A script or an Addition starts
+// a definition by naming a style, sends type commands, and ends the definition, which stores
+// the style (and, when asked, applies it). Sent while no definition is pending, the same
+// commands change the current text: the story editor's selection, the layout's selection, the
+// typing attributes or the publication defaults, as the tool state decides.
+//
+//   styledef "Heading"        -- StartStyleDefinition
+//   size 18                   -- the definition's TypeSpec, size 180
+//   endstyledef               -- stored; with the apply half of the context word, applied
+//   size 36                   -- no definition: the selection's size
+//
+// The setters' rows are named as the recorder writes them (size, leading, setwidth, track,
+// typeoptions, typestyle, position, case, font, nobreak) and read what it writes, so that a
+// recorded script replays to the same TypeSpec.
+#pragma once
+
+#include "platform/base/ErrCode.h"
+#include "platform/plugmgr/PlugInterfaces.h"
+
+#include "text/StyleCommands.h"
+#include "text/Styles.h"
+#include "text/TextSpecs.h"
+
+#include <cstdint>
+
+// The block a pending definition lives in: the style service's working state and the record
+// the attribute commands fill (edit.triple and edit.mask). The plug-in manager keeps only a
+// pointer to it; the program owns and frees it.
+struct StyleDefinition {
+    DefineStylesRecord define{};
+    StyleEditRecord edit{};
+};
+
+// The pending definition, or null.
+[[nodiscard]] StyleDefinition* PendingStyleDefinition();
+// Takes the pending definition back and frees it (nothing when none is pending).
+void DiscardPendingStyleDefinition();
+
+// The context word (CMDROW spare bytes 54-57) of EndStyleDefinition: low half apply, high half
+// discard.
+inline constexpr std::uint32_t kStyleDefApply = 0x1;
+inline constexpr std::uint32_t kStyleDefDiscard = 0x10000;
+
+// The attributes the commands and queries read: the pending definition's record and mask, else
+// the current selection's for the tool state (GetSelTypeSpec, GetSelParaSpec).
+[[nodiscard]] lc::ErrCode GetCurCharAttrs(lc::TypeSpec* spec, lc::TypeSpec* mask);
+[[nodiscard]] lc::ErrCode GetCurParaAttrs(lc::ParaSpec* spec, lc::ParaSpec* mask);
+
+lc::ErrCode StartStyleDefinition(CMDCONTEXT* c);
+lc::ErrCode EndStyleDefinition(CMDCONTEXT* c);
+lc::ErrCode DefineAndApplyStyle(CMDCONTEXT* c);
+// The pending definition's based-on style by name (the next style for the row of id 425): the
+// no-style name gives none; an unknown name 5416.
+inline constexpr std::int16_t kIdNextStyle = 425;
+lc::ErrCode SetStyleDefLink(CMDCONTEXT* c);
+// The style of that name over the selection's paragraphs; an empty name or the no-style name
+// takes the style off; an unknown name 7209.
+lc::ErrCode ApplyStyleByName(CMDCONTEXT* c);
+
+// size: tenths of a point, 40 .. 6500.
+lc::ErrCode SetSizeCommand(CMDCONTEXT* c);
+// leading: tenths of a point, 0 .. 13000, or -1 (auto).
+lc::ErrCode SetLeadingCommand(CMDCONTEXT* c);
+// setwidth: tenths of a per cent, 50 .. 2500; 1000 is normal width.
+lc::ErrCode SetWidthCommand(CMDCONTEXT* c);
+// track: 0 none, 1 very loose, 2 loose, 3 normal, 4 tight, 5 very tight.
+lc::ErrCode SetTrackCommand(CMDCONTEXT* c);
+// typestyle: 0 normal, 1 bold, 2 italic, 3 underline, 4 shadow, 5 outline, 6 strikethrough,
+// 7 reverse.
+lc::ErrCode SetTypeStyleCommand(CMDCONTEXT* c);
+// position: 0 normal, 1 superscript, 2 subscript.
+lc::ErrCode SetPositionCommand(CMDCONTEXT* c);
+// case: 0 normal, 1 all capitals, 2 small capitals.
+lc::ErrCode SetCaseCommand(CMDCONTEXT* c);
+// nobreak: 1 keeps the characters on one line, 0 lets them break.
+lc::ErrCode SetNoBreakCommand(CMDCONTEXT* c);
+// typeoptions: small-caps size, script size, subscript position, superscript position
+// (tenths of a per cent), baseline shift (tenths of a point) and its direction (1 down);
+// -1 or -2 leaves a value.
+lc::ErrCode SetTypeOptionsCommand(CMDCONTEXT* c);
+// font: a face of the publication's font list by name.
+lc::ErrCode SetFontCommand(CMDCONTEXT* c);

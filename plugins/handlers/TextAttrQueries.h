@@ -1,0 +1,28 @@
+// Queries of the current text's attributes (the selection in the layout or the story editor,
+// or the style definition a plug-in is building) and of measurements in a unit. An attribute
+// that differs across the selection answers -2 (numbers) or an empty string (texts).
+//
+//   charcaseflags?          -- 1 all capitals, 2 small capitals, 0 neither
+//   fontname?               -- the face of the selection
+//   parsemeasure? "1i",0    -- 1440
+#pragma once
+
+#include "platform/base/ErrCode.h"
+#include "platform/plugmgr/PlugInterfaces.h"
+
+// Slot 0 the text's colour name (empty when mixed or deleted), slot 1 its tint in tenths of a
+// per cent (-2 mixed); without a text tool, of the selected objects' fill.
+lc::ErrCode QueryTextColor(CMDCONTEXT* c);
+// Slot 0 the tint alone, from the same source (the story editor's selection not asked first).
+lc::ErrCode QueryTextTint(CMDCONTEXT* c);
+// The paragraph alignment 0 left, 1 centre, 2 right, 3 justify, 4 force justify.
+lc::ErrCode QueryParaAlignment(CMDCONTEXT* c);
+lc::ErrCode QueryCharCaseFlags(CMDCONTEXT* c);
+// The font's name, at most 64 characters; empty when mixed. 7212 when the attributes cannot be
+// read.
+lc::ErrCode QueryFontName(CMDCONTEXT* c);
+// Slot 0 (long) the text's value in internal units in the unit (0-4, 6; -1 and -2 the current
+// unit); another unit answers 7209.
+lc::ErrCode QueryParseMeasure(CMDCONTEXT* c);
+// Slot 0 (string) the value formatted in the unit (as QueryParseMeasure).
+lc::ErrCode QueryFormatMeasure(CMDCONTEXT* c);
