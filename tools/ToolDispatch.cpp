@@ -2,11 +2,14 @@
 
 #include "tools/HitTestWalk.h"
 #include "tools/TempZoom.h"
+#include "tools/ToolCursor.h"
 #include "tools/ToolHandlers.h"
 #include "tools/ToolState.h"
 #include "tools/Undo.h"
 
 #include "platform/plugmgr/EventDispatch.h"
+#include "platform/win/Input.h"
+#include "platform/win/Window.h"
 #include "store/Layers.h"
 #include "store/PageRecords.h"
 #include "store/PubContext.h"
@@ -251,8 +254,26 @@ void ShowToolCursor(std::int16_t index)
 
 void UpdateToolCursor()
 {
-    if (!TempZoomActive())
-        ShowToolCursor(ToolCursorOfState(CurrentToolState()));
+    // Only the current publication's window answers for its tool: the mouse over another
+    // window (its rulers, the palettes) or outside the client area leaves the cursor alone.
+    const HWND window = CurrentPub().windowParts.window;
+    POINT screen{};
+    if (window == 0 || !GetCursorPos(&screen) || WindowFromPoint(screen) != window)
+        return;
+    POINT client = screen;
+    RECT area{};
+    if (!ScreenToClient(window, &client) || !GetClientRect(window, &area) ||
+        client.x < area.left || client.x >= area.right || client.y < area.top ||
+        client.y >= area.bottom)
+        return;
+    if (TempZoomActive())
+        return;
+    static ToolCursorMemory memory;
+    std::int16_t& state = CurrentToolState();
+    ToolCursorQuery q = ToolCursorQueryNow(state);
+    const std::int16_t cursor = ChooseToolCursor(&q, &memory);
+    state = q.state;
+    SetToolCursor(cursor);
 }
 
 std::int16_t TogglePointerButton(std::int16_t button)
