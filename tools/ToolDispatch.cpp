@@ -8,8 +8,6 @@
 #include "tools/Undo.h"
 
 #include "platform/plugmgr/EventDispatch.h"
-#include "platform/win/Input.h"
-#include "platform/win/Window.h"
 #include "store/Layers.h"
 #include "store/PageRecords.h"
 #include "store/PubContext.h"
@@ -254,18 +252,6 @@ void ShowToolCursor(std::int16_t index)
 
 void UpdateToolCursor()
 {
-    // Only the current publication's window answers for its tool: the mouse over another
-    // window (its rulers, the palettes) or outside the client area leaves the cursor alone.
-    const HWND window = CurrentPub().windowParts.window;
-    POINT screen{};
-    if (window == 0 || !GetCursorPos(&screen) || WindowFromPoint(screen) != window)
-        return;
-    POINT client = screen;
-    RECT area{};
-    if (!ScreenToClient(window, &client) || !GetClientRect(window, &area) ||
-        client.x < area.left || client.x >= area.right || client.y < area.top ||
-        client.y >= area.bottom)
-        return;
     if (TempZoomActive())
         return;
     static ToolCursorMemory memory;

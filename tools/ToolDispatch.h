@@ -174,8 +174,7 @@ void ClearToolSelection(std::int16_t* state);
 void ShowToolCursor(std::int16_t index);
 // The cursor of the current tool at the mouse (ChooseToolCursor, tools/ToolCursor.h): the
 // keys, the layer and the vertical-text mode decide; the hand's state follows a hyperlink
-// under the point. Nothing while the temporary zoom runs or when the mouse is not over the
-// client area of the current publication's window.
+// under the point. Nothing while the temporary zoom runs.
 void UpdateToolCursor();
 // The temporary pointer: given toolbox button 1, the button to choose (the remembered one when
 // the pointer is current, else the pointer, remembering the current button).

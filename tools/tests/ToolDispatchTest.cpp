@@ -594,8 +594,7 @@ TEST_F(ToolDispatchTest, AfterACommandThePointerShowsInTheToolboxAndTheCursorFol
 
 // The cursor is chosen for the tool at the mouse: the vertical-text mode turns the I-beam,
 // Shift makes the text place cursor the semi-automatic one, the hand over no hyperlink goes
-// back to its own state; with the mouse off the publication window's client area nothing is
-// shown.
+// back to its own state.
 TEST_F(ToolDispatchTest, TheCursorIsChosenForTheToolAtTheMouse)
 {
     const auto drain = [] {
@@ -607,7 +606,7 @@ TEST_F(ToolDispatchTest, TheCursorIsChosenForTheToolAtTheMouse)
         std::int16_t state;
         POINT mouse;
         bool vertical, shift;
-        std::int16_t cursor;     // -1: left alone
+        std::int16_t cursor;
         std::int16_t stateAfter;
     } rows[] = {
         {2, {50, 40}, false, false, 2, 2},
@@ -616,8 +615,6 @@ TEST_F(ToolDispatchTest, TheCursorIsChosenForTheToolAtTheMouse)
         {30, {50, 40}, false, false, kCursorTextPlace, 30},
         {14, {50, 40}, false, false, 1, 14},
         {36, {50, 40}, false, false, 14, 28},
-        {2, {450, 40}, false, false, -1, 2},
-        {2, {50, 350}, false, false, -1, 2},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.state * 1000 + r.mouse.x);
