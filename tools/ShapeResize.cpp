@@ -3,6 +3,7 @@
 #include "tools/HitTest.h"
 #include "tools/DrawShapes.h"
 #include "tools/Invalidate.h"
+#include "tools/ObjectResize.h"
 #include "tools/ShapeDrag.h"
 #include "tools/ShapePoints.h"
 #include "tools/TextWrap.h"
@@ -174,19 +175,24 @@ lc::ErrCode ApplyShapeTrack(const SEGPOS& pos, const SEGMENT& tracked, bool inva
 
 void ResizeShapeByHandle(LayoutEvent* event, std::int16_t* state)
 {
-    static_cast<void>(state);
     SEGMENT rec;
-    if (!event || !FindShapeRecord(event->pos, &rec))
+    if (!event || !state || !FindShapeRecord(event->pos, &rec))
         return;
     const std::uint8_t kind = GetSegKind(rec);
     if (IsReshapingPolygon(rec) && IsPolyVertexHit()) {
         DragPolyVertex(event, state);
         return;
     }
-    if ((rec.flags & (kSegCounterpart | kSegNoFraming)) != 0 || SegHasXform(rec) ||
+    if ((rec.flags & (kSegCounterpart | kSegNoFraming)) != 0 ||
         (kind != kSegKindLine && kind != kSegKindBox && kind != kSegKindEllipse &&
          kind != kSegKindPolygon))
         return;
+    if (SegHasXform(rec)) {
+        // A turned, skewed or flipped shape is resized in its own frame through its transform.
+        if (kind != kSegKindLine)
+            TrackHandleDrag(event, state);
+        return;
+    }
     const auto hit = static_cast<HitHandle>(event->part);
     std::int16_t ref = static_cast<std::int16_t>(ToHandleCode(hit));
     if (kind == kSegKindLine) {

@@ -1,10 +1,15 @@
 #include "tools/Guides.h"
+#include "tools/HitTest.h"
+#include "tools/ObjectResize.h"
 #include "tools/RotationDrag.h"
 #include "tools/SelectionMove.h"
+#include "tools/ShapeResize.h"
 #include "tools/ToolDispatch.h"
 #include "tools/Undo.h"
 
 #include "platform/win/Clock.h"
+#include "foundation/ItemTransform.h"
+#include "foundation/Matrix.h"
 #include "store/Layers.h"
 #include "store/PubContext.h"
 #include "store/SegXformStore.h"
@@ -155,6 +160,75 @@ TEST_F(MovingGestureTest, ADragMovesTheSelectionByTheDraggedDistance)
     EXPECT_EQ(Box().bounds, before);
     EXPECT_NE(CurrentUndo().undoString, kUndoStringMove);
     EXPECT_EQ(RefreshUndoItem(), 0);
+}
+
+// A handle press names the hit test's handle (column + 8 x row): the bottom-right handle
+// drags the bottom-right corner. A turned box is resized by the same handle in its own frame:
+// the opposite corner stays where it is on the page, and Undo puts the box back.
+TEST_F(MovingGestureTest, HandleDragsResizePlainAndTurnedShapes)
+{
+    const auto press = [&](LayoutEvent* e) {
+        e->kind = kHitHandle;
+        e->part = static_cast<std::uint16_t>(MakeHitHandle(2, 2));
+    };
+    const ShortRect before = Box().bounds;
+    POINT corner = Device(before.right, before.bottom);
+    LayoutEvent e = Gesture(corner, {POINT{corner.x + 8, corner.y + 4},
+                                     POINT{corner.x + 20, corner.y + 10}});
+    press(&e);
+    std::int16_t state = 7;
+    TrackHandleDrag(&e, &state);
+    Drain();
+    EXPECT_EQ(Box().bounds, (ShortRect{before.left, before.top, static_cast<std::int16_t>(before.right + 300),
+                                       static_cast<std::int16_t>(before.bottom + 150)}));
+    RunUndoHooks(&state);
+    EXPECT_EQ(Box().bounds, before);
+    lc::IgnoreCode(CommitUndo(nullptr), "the next gesture");
+
+    // A quarter turn, then the bottom-right handle of the turned box.
+    const POINT pivot = Device(2250, 1950);
+    e = Gesture(pivot, {POINT{pivot.x, pivot.y - 10}, POINT{pivot.x, pivot.y - 100}});
+    TrackRotationDrag(&e, &state);
+    Drain();
+    lc::IgnoreCode(CommitUndo(nullptr), "the turn stands");
+    const SEGMENT turned = Box();
+    SEGXFORM x{};
+    ASSERT_EQ(BuildSegXform(GetCurrentSegXformContext(), &turned, &x), lc::kNoErr);
+    ASSERT_EQ(x.rotation, 90000);
+    DMATRIX m{};
+    BuildSegDMatrix(x, m);
+    ShortPoint handle(x.baseRect.right, x.baseRect.bottom);
+    ShortPoint anchor(x.baseRect.left, x.baseRect.top);
+    ASSERT_TRUE(XformPointD(handle, m));
+    ASSERT_TRUE(XformPointD(anchor, m));
+    corner = Device(handle.h, handle.v);
+    e = Gesture(corner, {POINT{corner.x + 8, corner.y + 4}, POINT{corner.x + 20, corner.y + 10}});
+    press(&e);
+    ResizeShapeByHandle(&e, &state);
+    Drain();
+    const SEGMENT resized = Box();
+    SEGXFORM y{};
+    ASSERT_EQ(BuildSegXform(GetCurrentSegXformContext(), &resized, &y), lc::kNoErr);
+    EXPECT_EQ(y.rotation, 90000);
+    EXPECT_NE(y.baseRect, x.baseRect);
+    DMATRIX n{};
+    BuildSegDMatrix(y, n);
+    ShortPoint stays(y.baseRect.left, y.baseRect.top);
+    ShortPoint dragged(y.baseRect.right, y.baseRect.bottom);
+    ASSERT_TRUE(XformPointD(stays, n));
+    ASSERT_TRUE(XformPointD(dragged, n));
+    EXPECT_NEAR(stays.h, anchor.h, 2);
+    EXPECT_NEAR(stays.v, anchor.v, 2);
+    EXPECT_NEAR(dragged.h, handle.h + 300, 2) << "the corner follows the mouse on the page";
+    EXPECT_NEAR(dragged.v, handle.v + 150, 2);
+    EXPECT_EQ(CurrentUndo().undoString, kUndoStringShapeResize);
+    RunUndoHooks(&state);
+    const SEGMENT back = Box();
+    SEGXFORM z{};
+    ASSERT_EQ(BuildSegXform(GetCurrentSegXformContext(), &back, &z), lc::kNoErr);
+    EXPECT_EQ(z.baseRect, x.baseRect);
+    EXPECT_EQ(back.bounds, turned.bounds);
+    lc::IgnoreCode(CommitUndo(nullptr), "done");
 }
 
 // The rotating tool: a lever straight up turns the box a quarter turn about the press point
