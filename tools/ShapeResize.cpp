@@ -4,6 +4,7 @@
 #include "tools/DrawShapes.h"
 #include "tools/Invalidate.h"
 #include "tools/ObjectResize.h"
+#include "tools/PolygonTool.h"
 #include "tools/ShapeDrag.h"
 #include "tools/ShapePoints.h"
 #include "tools/TextWrap.h"
@@ -30,6 +31,7 @@ struct ShapeGeometry {
     ShortPoint start{}, end{};
     std::uint8_t dirY = 0, dirX = 0;
     std::int16_t pointListId = -1;
+    bool closed = false;   // a polygon's closed flag (an end vertex dropped on the other)
 };
 struct ShapeResizeUndo {
     SEGPOS pos{};
@@ -51,6 +53,7 @@ ShapeGeometry GeometryOf(const SEGMENT& s)
         g.dirX = s.kindBytes[kLineDirXAt - kSegKindPartOffset];
     } else if (GetSegKind(s) == kSegKindPolygon) {
         g.pointListId = s.polygon.pointListId;
+        g.closed = PolyFlag(s, kPolyClosed);
     }
     return g;
 }
@@ -65,6 +68,7 @@ void SetGeometry(SEGMENT* s, const ShapeGeometry& g)
         s->kindBytes[kLineDirXAt - kSegKindPartOffset] = g.dirX;
     } else if (GetSegKind(*s) == kSegKindPolygon && HasOwnPoints(*s)) {
         s->polygon.pointListId = g.pointListId;
+        SetPolyFlag(s, kPolyClosed, g.closed);
     }
 }
 
@@ -129,6 +133,18 @@ void UndoShapeResize(std::int16_t*)
     u.undoString = g_undo.undone ? kRedoStringShapeResize : kUndoStringShapeResize;
     RefreshUndoItem();
     lc::IgnoreCode(ApplyShapeTrack(g_undo.pos, rec, true), "the shape stays as it is");
+}
+
+void RecordResizeUndo(const SEGPOS& pos, const ShapeGeometry& before, const ShapeGeometry& after)
+{
+    g_undo = ShapeResizeUndo{pos, before, after, false};
+    UndoState& u = CurrentUndo();
+    u.undoA = &UndoShapeResize;
+    u.commitA = &DiscardShapeResizeUndo;
+    u.undoB = nullptr;
+    u.commitB = nullptr;
+    u.undoString = kUndoStringShapeResize;
+    RefreshUndoItem();
 }
 
 }  // namespace
@@ -233,12 +249,10 @@ void ResizeShapeByHandle(LayoutEvent* event, std::int16_t* state)
     lc::IgnoreCode(ApplyShapeTrack(event->pos, copy, false), "a shape that is gone stays gone");
     if (!moved(after))
         return;
-    g_undo = ShapeResizeUndo{event->pos, before, after, false};
-    UndoState& u = CurrentUndo();
-    u.undoA = &UndoShapeResize;
-    u.commitA = &DiscardShapeResizeUndo;
-    u.undoB = nullptr;
-    u.commitB = nullptr;
-    u.undoString = kUndoStringShapeResize;
-    RefreshUndoItem();
+    RecordResizeUndo(event->pos, before, after);
+}
+
+void RecordShapeResizeUndo(const SEGPOS& pos, const SEGMENT& before, const SEGMENT& after)
+{
+    RecordResizeUndo(pos, GeometryOf(before), GeometryOf(after));
 }

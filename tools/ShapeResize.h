@@ -34,3 +34,9 @@ void ResizeShapeByHandle(LayoutEvent* event, std::int16_t* state);
 // is gone; the store's codes.
 [[nodiscard]] lc::ErrCode ApplyShapeTrack(const SEGPOS& pos, const SEGMENT& tracked,
                                           bool invalidateOld);
+
+// The one-level undo of a change of the shape at `pos` from `before` to `after` (bounds, a
+// line's end points, a polygon's point list and closed flag): Undo and Redo (10216 / 10217)
+// write one and the other back; the point list the standing state does not name is deleted
+// when the change is made final.
+void RecordShapeResizeUndo(const SEGPOS& pos, const SEGMENT& before, const SEGMENT& after);

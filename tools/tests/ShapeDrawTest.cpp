@@ -785,6 +785,56 @@ TEST_F(VertexReshapeTest, AVertexDragMovesItAndAnEndDroppedOnTheOtherCloses)
     now = Points();
     EXPECT_EQ(now.size(), 3u) << "the dragged end goes";
     EXPECT_TRUE(PolyFlag(Objects().back(), kPolyClosed));
+    ASSERT_EQ(CommitUndo(nullptr), lc::kNoErr);
+    ExpectNoOrphans();
+}
+
+// A vertex drag and the join of two ends are undone and redone as resizes: the points, the
+// bounds and the closed flag come back; whichever state stands when it is made final, no list
+// is left over.
+TEST_F(VertexReshapeTest, VertexDragsAreUndoneAndRedone)
+{
+    const SEGPOS pos = MakePolygon(false);
+    std::int16_t state = kToolPointerSelection;
+    for (const bool redoFirst : {false, true}) {
+        SCOPED_TRACE(redoFirst);
+        const SEGMENT start = Objects().back();
+        const std::vector<ShortPoint> points = Points();
+        SetPolyVertexHit(1);   // 300,100
+        LayoutEvent e = Drag({300, 100}, {{320, 90}, {340, 80}});
+        e.kind = kHitHandle;
+        e.pos = pos;
+        e.part = 1;
+        ResizeShapeByHandle(&e, &state);
+        Drain();
+        const SEGMENT moved = Objects().back();
+        ASSERT_EQ(Points()[1], Page(340, 80));
+        EXPECT_EQ(CurrentUndo().undoString, kUndoStringShapeResize);
+        RunUndoHooks(&state);
+        EXPECT_EQ(Points(), points);
+        EXPECT_EQ(Objects().back().bounds, start.bounds);
+        EXPECT_EQ(CurrentUndo().undoString, kRedoStringShapeResize);
+        RunUndoHooks(&state);
+        EXPECT_EQ(Points()[1], Page(340, 80));
+        EXPECT_EQ(Objects().back().bounds, moved.bounds);
+        if (!redoFirst)
+            RunUndoHooks(&state);
+        ASSERT_EQ(CommitUndo(nullptr), lc::kNoErr);
+        ExpectNoOrphans();
+        ResetPolyVertexHit();
+    }
+    SetPolyVertexHit(3);   // the last vertex onto the first
+    LayoutEvent close = Drag({100, 300}, {{100, 200}, {101, 101}});
+    close.kind = kHitHandle;
+    close.pos = pos;
+    close.part = 3;
+    ResizeShapeByHandle(&close, &state);
+    Drain();
+    ASSERT_TRUE(PolyFlag(Objects().back(), kPolyClosed));
+    RunUndoHooks(&state);
+    EXPECT_FALSE(PolyFlag(Objects().back(), kPolyClosed)) << "open again";
+    EXPECT_EQ(Points().size(), 4u);
+    ASSERT_EQ(CommitUndo(nullptr), lc::kNoErr);
     ExpectNoOrphans();
 }
 
