@@ -12,6 +12,7 @@
 #include "foundation/Matrix.h"
 #include "platform/plugmgr/EventDispatch.h"
 #include "platform/win/Gdi.h"
+#include "platform/win/Paint.h"
 #include "store/Groups.h"
 #include "store/Layers.h"
 #include "store/PageRecords.h"
@@ -19,6 +20,7 @@
 #include "store/PubContext.h"
 #include "store/SegXformStore.h"
 #include "view/DrawDC.h"
+#include "view/Handles.h"
 #include "view/OffscreenImages.h"
 #include "view/MouseTracking.h"
 #include "view/Rulers.h"
@@ -539,6 +541,33 @@ bool CaptureSelectionImage(HWND window, const RotationOutlines& outlines, Rotati
     return true;
 }
 
+// The handles of the selected objects taken off the screen (show false) while the turned
+// picture stands in for the selection, or drawn again; each record's handles-shown flag
+// follows.
+void ShowSelectionMarks(HWND window, bool show)
+{
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    if (ctx.pageObjects == 0)
+        return;
+    const bool drawing = PushWindowDC(window) != 0;
+    SEGITER it;
+    InitSegIter(&it, ctx.store);
+    for (SEGMENT* seg = FirstSegment(&it, &ctx, kWalkObjects, 0, 1); seg;
+         seg = NextSegment(&it, 1)) {
+        if (!IsSegmentSelected(*seg) || ((seg->flags & kSegHandlesShown) != 0) == show)
+            continue;
+        if (drawing)
+            lc::IgnoreCode(DrawSegmentHandles(seg, show, kHandleStyleAll),
+                           "handles that cannot be placed are not drawn");
+        seg->flags = static_cast<std::uint16_t>(seg->flags ^ kSegHandlesShown);
+        DirtyCurSegment(&it);
+    }
+    EndSegIter(&it);
+    if (drawing)
+        PopWindowDC(window);
+}
+
 }  // namespace
 
 void TrackRotationDrag(LayoutEvent* event, std::int16_t* state)
@@ -606,6 +635,12 @@ void TrackRotationDrag(LayoutEvent* event, std::int16_t* state)
             SendEvent(kEventRotateEnd);
             return;
         }
+    }
+    // The picture turns without the handles that mark the selection.
+    const bool marksHidden = imageMode;
+    if (marksHidden) {
+        ShowSelectionMarks(window, false);
+        UpdateWindow(window);
     }
     HideRulerMarkers();
     ShowToolCursor(kCursorRotating);
@@ -694,6 +729,8 @@ void TrackRotationDrag(LayoutEvent* event, std::int16_t* state)
             RefreshUndoItem();
         }
     }
+    if (marksHidden)
+        ShowSelectionMarks(window, true);
     UpdateToolCursor();
     SendEvent(kEventRotateEnd);
 }

@@ -291,6 +291,8 @@ namespace {
 COLORREF g_probed = CLR_INVALID;
 POINT g_probe{};
 HWND g_pub = 0;
+std::int32_t g_probedKey = -1;        // the object whose flags the probe reads
+std::uint16_t g_probedFlags = 0xFFFF;
 constexpr UINT kProbeMessage = WM_USER + 18;
 
 LRESULT ProbeProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -299,6 +301,11 @@ LRESULT ProbeProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         const HDC dc = GetDC(g_pub);
         g_probed = GetPixel(dc, g_probe.x, g_probe.y);
         ReleaseDC(g_pub, dc);
+        if (const HSTORELIST page = CurrentPub().pageObjects; page != 0 && g_probedKey != -1) {
+            SEGMENT s;
+            if (FSReadBytes(page, FSIndexOfId(page, g_probedKey), 1, &s) == lc::kNoErr)
+                g_probedFlags = s.flags;
+        }
         const POINT at{static_cast<LONG>(static_cast<std::int16_t>(LOWORD(lParam))),
                        static_cast<LONG>(static_cast<std::int16_t>(HIWORD(lParam)))};
         PostMessageA(g_pub, WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
@@ -319,7 +326,16 @@ TEST_F(MovingGestureTest, HeldStillTheRotatingToolTurnsThePicture)
     g_pub = m_window;
     g_probe = Device(2600, 1300);  // above the box, off the lever; inside it turned a quarter
     g_probed = CLR_INVALID;
+    g_probedKey = m_box;
     ASSERT_EQ(At(g_probe.x, g_probe.y), RGB(255, 255, 255));
+    {
+        auto* s = reinterpret_cast<SEGMENT*>(
+            FSLockElement(m_pub.PageObjects(), FSIndexOfId(m_pub.PageObjects(), m_box), 0));
+        ASSERT_NE(s, nullptr);
+        s->flags |= kSegHandlesShown;
+        ASSERT_EQ(FSMarkModified(FSGetListCurrentBlock(m_pub.PageObjects())), lc::kNoErr);
+        ASSERT_EQ(FSReleaseElement(m_pub.PageObjects()), lc::kNoErr);
+    }
     WNDCLASSA wc{};
     wc.lpfnWndProc = &ProbeProc;
     wc.lpszClassName = "MovingGestureProbe";
@@ -355,7 +371,10 @@ TEST_F(MovingGestureTest, HeldStillTheRotatingToolTurnsThePicture)
     DestroyWindow(probe);
     EXPECT_NE(g_probed, CLR_INVALID) << "probed mid-drag";
     EXPECT_NE(g_probed, RGB(255, 255, 255)) << "the turned picture shows";
+    EXPECT_EQ(g_probedFlags & kSegHandlesShown, 0) << "no handles beside the turning picture";
+    g_probedKey = -1;
     SEGMENT s = Box();
+    EXPECT_NE(s.flags & kSegHandlesShown, 0) << "the handles are back";
     SEGXFORM x{};
     ASSERT_EQ(BuildSegXform(GetCurrentSegXformContext(), &s, &x), lc::kNoErr);
     EXPECT_EQ(x.rotation, 90000);
