@@ -1,6 +1,7 @@
 #include "tools/CropDrag.h"
 
 #include "tools/HandleResize.h"
+#include "tools/HitTest.h"
 #include "tools/Invalidate.h"
 #include "tools/ToolCrop.h"
 #include "tools/ToolDispatch.h"
@@ -153,7 +154,7 @@ void TrackSegDrag(std::int16_t* state, LayoutEvent* event)
     if (kind != 2 && (kind < 6 || kind > 11) && kind != 15)
         return;
     const bool handle = event->kind == kHitHandle;
-    const std::int16_t ref = static_cast<std::int16_t>(event->part);
+    const std::int16_t ref = HandleCodeOfPart(event->part);
     if (handle && !IsHandleCode(ref))
         return;
     const bool turned = SegHasXform(g);

@@ -69,12 +69,6 @@ struct HandleTrack {
     std::uint16_t buttons = 0;  // the buttons and keys of the last step
 };
 
-// The handle code of the hit test's handle number (column + 8 x row) a press names.
-std::int16_t HandleCodeOfPart(std::uint16_t part)
-{
-    return static_cast<std::int16_t>(ToHandleCode(static_cast<HitHandle>(part)));
-}
-
 bool BeginTrack(const LayoutEvent* event, std::int16_t ref, HandleTrack* t)
 {
     if (!event || !ReadPageObjectAt(event->pos, &t->rec, &t->index))

@@ -1,3 +1,4 @@
+#include "tools/CropDrag.h"
 #include "tools/Guides.h"
 #include "tools/HitTest.h"
 #include "tools/ObjectResize.h"
@@ -5,6 +6,7 @@
 #include "tools/SelectionMove.h"
 #include "tools/ShapeResize.h"
 #include "tools/ToolDispatch.h"
+#include "tools/TransformUndo.h"
 #include "tools/Undo.h"
 
 #include "platform/win/Clock.h"
@@ -228,6 +230,35 @@ TEST_F(MovingGestureTest, HandleDragsResizePlainAndTurnedShapes)
     ASSERT_EQ(BuildSegXform(GetCurrentSegXformContext(), &back, &z), lc::kNoErr);
     EXPECT_EQ(z.baseRect, x.baseRect);
     EXPECT_EQ(back.bounds, turned.bounds);
+    lc::IgnoreCode(CommitUndo(nullptr), "done");
+}
+
+// The cropping tool's handle press names the hit test's handle too: the picture's
+// bottom-right handle crops from the right and the bottom (10214 to undo).
+TEST_F(MovingGestureTest, TheCroppingToolCropsByTheHandlePressed)
+{
+    {
+        auto* s = reinterpret_cast<SEGMENT*>(
+            FSLockElement(m_pub.PageObjects(), FSIndexOfId(m_pub.PageObjects(), m_box), 0));
+        ASSERT_NE(s, nullptr);
+        s->flags = static_cast<std::uint16_t>((s->flags & ~kSegKindMask) | kSegKindImage);
+        s->graphic.rect32 = ShortRect{0, 0, 100, 60};
+        s->graphic.rect40 = ShortRect{0, 0, 100, 60};
+        ASSERT_EQ(FSMarkModified(FSGetListCurrentBlock(m_pub.PageObjects())), lc::kNoErr);
+        ASSERT_EQ(FSReleaseElement(m_pub.PageObjects()), lc::kNoErr);
+    }
+    const ShortRect before = Box().bounds;
+    const POINT corner = Device(before.right, before.bottom);
+    LayoutEvent e = Gesture(corner, {POINT{corner.x - 8, corner.y - 4},
+                                     POINT{corner.x - 20, corner.y - 10}});
+    e.kind = kHitHandle;
+    e.part = static_cast<std::uint16_t>(MakeHitHandle(2, 2));
+    std::int16_t state = 26;
+    TrackSegDrag(&state, &e);
+    Drain();
+    EXPECT_EQ(Box().bounds, (ShortRect{before.left, before.top, static_cast<std::int16_t>(before.right - 300),
+                                       static_cast<std::int16_t>(before.bottom - 150)}));
+    EXPECT_EQ(CurrentUndo().undoString, kUndoStringCrop);
     lc::IgnoreCode(CommitUndo(nullptr), "done");
 }
 
