@@ -4,6 +4,7 @@
 #include "tools/RefPointTransform.h"
 #include "tools/SelectionMove.h"
 #include "tools/TextWrap.h"
+#include "tools/TextWrapBoundary.h"
 #include "tools/ToolDispatch.h"
 #include "tools/ToolTransformCodes.h"
 #include "tools/TransformUndo.h"
@@ -326,19 +327,48 @@ namespace {
 
 // The outlines of the selection turned by an angle: each object's quadrilateral (a line's end
 // points) on the page, turned about the pivot for the feedback.
+// The text-wrap boundaries of the objects that push text turn with them (shown in the image
+// mode too): a rectangular one drawn dotted, a polygon solid.
+struct RotationWrap {
+    std::vector<ShortPoint> points;   // page points, in order
+    bool rectangle = false;
+};
+
 struct RotationOutlines {
     std::vector<Quad> quads;
     std::vector<bool> lines;
+    std::vector<RotationWrap> wraps;
     ShortPoint pivot{};
     std::vector<Quad> shown;  // device quadrilaterals drawn last
+    std::vector<std::vector<POINT>> shownWraps;   // device boundaries drawn last
 
-    // Turns every outline by `angle`: false when one leaves the pasteboard less margins.
-    bool Turn(std::int32_t angle, std::vector<Quad>* device) const
+    // Turns every outline and boundary by `angle`: false when one leaves the pasteboard less
+    // margins (the boundaries are then left as they were).
+    bool Turn(std::int32_t angle, std::vector<Quad>* device, std::vector<std::vector<POINT>>* wrapDevice) const
     {
         DMATRIX m;
         InitDMatrix(m);
         RotateDMatrixAbout(angle, pivot, m);
         const PasteboardLimits limits = CurrentLimits();
+        std::vector<std::vector<POINT>> turnedWraps;
+        for (const RotationWrap& w : wraps) {
+            std::vector<POINT> d;
+            ShortRect b{};
+            bool first = true;
+            for (ShortPoint p : w.points) {
+                if (!XformPointD(p, m))
+                    return false;
+                if (first)
+                    b = ShortRect(p.h, p.v, p.h, p.v);
+                else
+                    b += p;
+                first = false;
+                d.push_back(POINT{PageToDeviceX(p.h), PageToDeviceY(p.v)});
+            }
+            if (!FitsPasteboard(b, limits))
+                return false;
+            turnedWraps.push_back(std::move(d));
+        }
         device->clear();
         for (const Quad& q : quads) {
             Quad page = q;
@@ -356,7 +386,23 @@ struct RotationOutlines {
                 return false;
             device->push_back(d);
         }
+        *wrapDevice = std::move(turnedWraps);
         return true;
+    }
+    void DrawWraps() const
+    {
+        for (std::size_t i = 0; i < shownWraps.size(); ++i) {
+            const std::vector<POINT>& d = shownWraps[i];
+            if (wraps[i].rectangle && d.size() == 4) {
+                Quad q{};
+                for (int k = 0; k < 4; ++k)
+                    q.points[k] = ShortPoint(static_cast<std::int16_t>(d[static_cast<std::size_t>(k)].x),
+                                             static_cast<std::int16_t>(d[static_cast<std::size_t>(k)].y));
+                XorQuadOutline(q, false, PS_DOT);
+            } else if (!d.empty()) {
+                XorPointList(d.data(), static_cast<int>(d.size()), true);
+            }
+        }
     }
     void Draw() const
     {
@@ -402,6 +448,17 @@ bool CollectOutlines(RotationOutlines* out)
         }
         out->quads.push_back(q);
         out->lines.push_back(line);
+        if (GetSegKind(s) != kSegKindText &&
+            (s.wrapMode == kWrapModeRect || s.wrapMode == kWrapModePolygon)) {
+            WrapOutline outline;
+            if (BoundaryOutline(s, CurrentPub().store, &outline) != lc::kNoErr)
+                continue;   // a boundary that cannot be read is not shown
+            RotationWrap w;
+            w.rectangle = s.wrapMode == kWrapModeRect;
+            for (const WrapPoint& p : outline)
+                w.points.emplace_back(static_cast<std::int16_t>(p.x), static_cast<std::int16_t>(p.y));
+            out->wraps.push_back(std::move(w));
+        }
     }
     return !out->quads.empty();
 }
@@ -652,11 +709,11 @@ void TrackRotationDrag(LayoutEvent* event, std::int16_t* state)
     if (aboutCentre) {
         const bool constrain = (buttons & (kDragShift | kDragMiddle)) != 0;
         angle = DragAngle(pivotDevice, device, constrain, dpiX, dpiY);
-        valid = outlines.Turn(angle, &outlines.shown);
+        valid = outlines.Turn(angle, &outlines.shown, &outlines.shownWraps);
     }
     if (!valid) {
         angle = 0;
-        valid = outlines.Turn(0, &outlines.shown);
+        valid = outlines.Turn(0, &outlines.shown, &outlines.shownWraps);
     }
     ShortPoint lever = device;
     const auto draw = [&] {
@@ -664,6 +721,7 @@ void TrackRotationDrag(LayoutEvent* event, std::int16_t* state)
             return;
         if (!imageMode)
             outlines.Draw();
+        outlines.DrawWraps();
         DrawLever(pivotDevice, lever, dpiX, dpiY);
     };
     // The picture at the angle; when it cannot be shown the outlines take over.
@@ -690,10 +748,12 @@ void TrackRotationDrag(LayoutEvent* event, std::int16_t* state)
         const bool constrain = (buttons & (kDragShift | kDragMiddle)) != 0;
         const std::int32_t next = DragAngle(pivotDevice, device, constrain, dpiX, dpiY);
         std::vector<Quad> turned;
-        if (!outlines.Turn(next, &turned))
+        std::vector<std::vector<POINT>> turnedWraps;
+        if (!outlines.Turn(next, &turned, &turnedWraps))
             continue;  // the feedback stays at the last angle that fits
         draw();
         outlines.shown = std::move(turned);
+        outlines.shownWraps = std::move(turnedWraps);
         lever = device;
         angle = next;
         valid = true;

@@ -4,6 +4,7 @@
 #include "tools/ObjectResize.h"
 #include "tools/RotationDrag.h"
 #include "tools/SelectionMove.h"
+#include "tools/TextWrap.h"
 #include "tools/ShapeResize.h"
 #include "tools/ToolDispatch.h"
 #include "tools/TransformUndo.h"
@@ -346,6 +347,48 @@ LRESULT ProbeProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 }
 
 }  // namespace
+
+// The text-wrap boundary turns with the box in the feedback: an angle at which the boundary
+// would leave the pasteboard is not taken (the drag stays at the last angle that fitted, here
+// none), while the same box without that boundary turns.
+TEST_F(MovingGestureTest, TheRotationFeedbackKeepsTheWrapBoundaryOnThePasteboard)
+{
+    const ShortRect board = CurrentPub().settings.pasteboardLimit;
+    const ShortRect box = Box().bounds;
+    // The right side's standoff reaches far: turned a quarter about the middle it would rise
+    // above the pasteboard's top, though unturned it stays inside on the right.
+    const std::int16_t middleY = static_cast<std::int16_t>((box.top + box.bottom) / 2);
+    const int reach = middleY - board.top + 200 - (box.right - box.left) / 2;
+    ASSERT_LT(box.right + reach, board.right - 400) << "the fixture's pasteboard is too small";
+    const POINT pivot = Device(static_cast<std::int16_t>((box.left + box.right) / 2), middleY);
+    for (const bool wrapped : {true, false}) {
+        SCOPED_TRACE(wrapped);
+        {
+            auto* s = reinterpret_cast<SEGMENT*>(
+                FSLockElement(m_pub.PageObjects(), FSIndexOfId(m_pub.PageObjects(), m_box), 0));
+            ASSERT_NE(s, nullptr);
+            s->wrapMode = wrapped ? kWrapModeRect : kWrapModeNone;
+            s->wrapListId = -1;
+            s->wrapStandoffs[0] = s->wrapStandoffs[2] = s->wrapStandoffs[3] = 0;
+            s->wrapStandoffs[1] = static_cast<std::int16_t>(reach);
+            ASSERT_EQ(FSMarkModified(FSGetListCurrentBlock(m_pub.PageObjects())), lc::kNoErr);
+            ASSERT_EQ(FSReleaseElement(m_pub.PageObjects()), lc::kNoErr);
+        }
+        UpdateWindow(m_window);
+        Drain();
+        LayoutEvent e = Gesture(pivot, {POINT{pivot.x, pivot.y - 10}, POINT{pivot.x, pivot.y - 100}});
+        std::int16_t state = 13;
+        TrackRotationDrag(&e, &state);
+        Drain();
+        SEGMENT s = Box();
+        SEGXFORM x{};
+        ASSERT_EQ(BuildSegXform(GetCurrentSegXformContext(), &s, &x), lc::kNoErr);
+        EXPECT_EQ(x.rotation, wrapped ? 0 : 90000);
+        if (!wrapped)
+            RunUndoHooks(&state);
+        lc::IgnoreCode(ClearUndo(), "the next case");
+    }
+}
 
 // Held still half a second before the drag, the rotating tool shows the box's picture turned
 // (inside the turned box, where outlines leave the screen white, the picture shows), and the
