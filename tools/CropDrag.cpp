@@ -1,6 +1,7 @@
 #include "tools/CropDrag.h"
 
 #include "tools/HandleResize.h"
+#include "tools/HitTest.h"
 #include "tools/Invalidate.h"
 #include "tools/ToolCrop.h"
 #include "tools/ToolDispatch.h"
@@ -147,24 +148,13 @@ void TrackSegDrag(std::int16_t* state, LayoutEvent* event)
         return;
     SEGMENT g;
     std::int32_t index = -1;
-    {
-        PUBCONTEXT ctx{};
-        GetPubContext(&ctx);
-        SEGITER it;
-        const SEGMENT* s = SegmentAtPos(&it, &ctx, &event->pos);
-        if (s && CurSegList(&it) == page && (s->flags & kSegCounterpart) == 0) {
-            SEGPOS pos{};
-            static_cast<void>(GetSegIterPos(&it, &pos));
-            g = *s;
-            index = pos.index;
-        }
-        EndSegIter(&it);
-    }
+    if (!ReadPageObjectAt(event->pos, &g, &index))
+        index = -1;
     const std::uint8_t kind = index < 0 ? 0 : GetSegKind(g);
     if (kind != 2 && (kind < 6 || kind > 11) && kind != 15)
         return;
     const bool handle = event->kind == kHitHandle;
-    const std::int16_t ref = static_cast<std::int16_t>(event->part);
+    const std::int16_t ref = HandleCodeOfPart(event->part);
     if (handle && !IsHandleCode(ref))
         return;
     const bool turned = SegHasXform(g);

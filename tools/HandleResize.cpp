@@ -7,6 +7,7 @@
 #include "foundation/ItemTransform.h"
 #include "store/PageRecords.h"
 #include "store/PointLists.h"
+#include "store/PubContext.h"
 #include "store/SegXformStore.h"
 #include "store/Segment.h"
 
@@ -22,6 +23,30 @@ void DropCopy(std::int16_t copy, std::int16_t original)
 }
 
 }  // namespace
+
+bool ReadPageObjectAt(const SEGPOS& pos, SEGMENT* out, std::int32_t* index)
+{
+    const HSTORELIST page = CurrentPub().pageObjects;
+    if (page == 0 || !out || !index)
+        return false;
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    SEGITER it;
+    const SEGMENT* s = SegmentAtPos(&it, &ctx, &pos);
+    // The walk opens the list by id a handle of its own: the ids tell the page list.
+    const HSTORELIST list = s ? CurSegList(&it) : HSTORELIST{0};
+    bool ok = s && (s->flags & kSegCounterpart) == 0 && list != 0 &&
+              FSGetListId(list) == FSGetListId(page);
+    if (ok) {
+        SEGPOS at{};
+        static_cast<void>(GetSegIterPos(&it, &at));
+        *out = *s;
+        *index = at.index;
+        ok = at.index >= 0;
+    }
+    EndSegIter(&it);
+    return ok;
+}
 
 lc::ErrCode ResizeObjectByHandle(HSTORELIST list, std::int32_t index, std::int16_t ref,
                                  std::int32_t dx, std::int32_t dy, std::int16_t toolState,

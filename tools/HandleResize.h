@@ -8,6 +8,7 @@
 
 #include "platform/base/ErrCode.h"
 #include "platform/store/Store.h"
+#include "store/Segment.h"
 #include "tools/ToolTransform.h"
 
 #include <cstdint>
@@ -23,3 +24,8 @@
                                                std::int16_t ref, std::int32_t dx,
                                                std::int32_t dy, std::int16_t toolState,
                                                const TransformOptions& options = {});
+
+// The object at `pos` when it is an element of the current page's object list and no
+// counterpart (what the handle and crop drags act on): a copy in *out, its index in *index.
+// False for anything else (a frame's content, an in-line graphic, a master item, nothing).
+[[nodiscard]] bool ReadPageObjectAt(const SEGPOS& pos, SEGMENT* out, std::int32_t* index);

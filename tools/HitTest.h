@@ -37,6 +37,11 @@ enum class HandleCode : std::uint16_t {};
 {
     return static_cast<HandleCode>(HandleRow(h) * 16 + HandleColumn(h) * 2);
 }
+// The handle code of the handle number a press event's part carries.
+[[nodiscard]] constexpr std::int16_t HandleCodeOfPart(std::uint16_t part)
+{
+    return static_cast<std::int16_t>(ToHandleCode(static_cast<HitHandle>(part)));
+}
 [[nodiscard]] constexpr HitHandle ToHitHandle(HandleCode c)
 {
     const auto v = static_cast<std::uint16_t>(c);

@@ -2,6 +2,7 @@
 
 #include "tools/GroupTransform.h"
 #include "tools/HandleResize.h"
+#include "tools/HitTest.h"
 #include "tools/Invalidate.h"
 #include "tools/TextWrap.h"
 #include "tools/ToolDispatch.h"
@@ -70,24 +71,9 @@ struct HandleTrack {
 
 bool BeginTrack(const LayoutEvent* event, std::int16_t ref, HandleTrack* t)
 {
-    const HSTORELIST page = CurrentPub().pageObjects;
-    if (!event || page == 0)
+    if (!event || !ReadPageObjectAt(event->pos, &t->rec, &t->index))
         return false;
-    PUBCONTEXT ctx{};
-    GetPubContext(&ctx);
-    SEGITER it;
-    const SEGMENT* s = SegmentAtPos(&it, &ctx, &event->pos);
-    bool ok = s && (s->flags & kSegCounterpart) == 0 && CurSegList(&it) == page;
-    if (ok) {
-        SEGPOS pos{};
-        static_cast<void>(GetSegIterPos(&it, &pos));
-        t->rec = *s;
-        t->index = pos.index;
-    }
-    EndSegIter(&it);
-    if (!ok)
-        return false;
-    t->list = page;
+    t->list = CurrentPub().pageObjects;
     t->ref = ref;
     if (BuildSegXform(GetCurrentSegXformContext(), &t->rec, &t->x) != lc::kNoErr)
         return false;
@@ -450,7 +436,7 @@ void TrackHandleDrag(LayoutEvent* event, std::int16_t* state)
     if (!event || !state)
         return;
     HandleTrack t;
-    if (!BeginTrack(event, static_cast<std::int16_t>(event->part), &t) || !IsHandleCode(t.ref))
+    if (!BeginTrack(event, HandleCodeOfPart(event->part), &t) || !IsHandleCode(t.ref))
         return;
     RunTrack(&t, &PlainStep);
     TransformOptions options;
@@ -480,7 +466,7 @@ void TrackGroupResize(LayoutEvent* event, std::int16_t* state)
     if (!event || !state)
         return;
     HandleTrack t;
-    if (!BeginTrack(event, static_cast<std::int16_t>(event->part), &t) || !IsHandleCode(t.ref) ||
+    if (!BeginTrack(event, HandleCodeOfPart(event->part), &t) || !IsHandleCode(t.ref) ||
         GetSegKind(t.rec) != kSegKindGroup)
         return;
     RunTrack(&t, &GroupStep);

@@ -61,7 +61,8 @@ void ConstrainTextBlockRect(ShortPoint point, ShortRect* rect, std::int16_t hand
                                              const ShortRect& limits);
 
 // The drags: a handle of a selected graphic or shape, a corner or tab of a text block, a
-// handle of a group.
+// handle of a group. event->part is the hit test's handle number (tools/HitTest.h's
+// HitHandle; for a text block its kTextHandle parts).
 void TrackHandleDrag(LayoutEvent* event, std::int16_t* state);
 void StartTextBlockResize(LayoutEvent* event, std::int16_t* state);
 // A group handle drag (Shift or the middle button keeps the group's aspect,

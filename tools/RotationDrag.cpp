@@ -4,6 +4,7 @@
 #include "tools/RefPointTransform.h"
 #include "tools/SelectionMove.h"
 #include "tools/TextWrap.h"
+#include "tools/TextWrapBoundary.h"
 #include "tools/ToolDispatch.h"
 #include "tools/ToolTransformCodes.h"
 #include "tools/TransformUndo.h"
@@ -12,6 +13,7 @@
 #include "foundation/Matrix.h"
 #include "platform/plugmgr/EventDispatch.h"
 #include "platform/win/Gdi.h"
+#include "platform/win/Paint.h"
 #include "store/Groups.h"
 #include "store/Layers.h"
 #include "store/PageRecords.h"
@@ -19,6 +21,7 @@
 #include "store/PubContext.h"
 #include "store/SegXformStore.h"
 #include "view/DrawDC.h"
+#include "view/Handles.h"
 #include "view/OffscreenImages.h"
 #include "view/MouseTracking.h"
 #include "view/Rulers.h"
@@ -324,19 +327,48 @@ namespace {
 
 // The outlines of the selection turned by an angle: each object's quadrilateral (a line's end
 // points) on the page, turned about the pivot for the feedback.
+// The text-wrap boundaries of the objects that push text turn with them (shown in the image
+// mode too): a rectangular one drawn dotted, a polygon solid.
+struct RotationWrap {
+    std::vector<ShortPoint> points;   // page points, in order
+    bool rectangle = false;
+};
+
 struct RotationOutlines {
     std::vector<Quad> quads;
     std::vector<bool> lines;
+    std::vector<RotationWrap> wraps;
     ShortPoint pivot{};
     std::vector<Quad> shown;  // device quadrilaterals drawn last
+    std::vector<std::vector<POINT>> shownWraps;   // device boundaries drawn last
 
-    // Turns every outline by `angle`: false when one leaves the pasteboard less margins.
-    bool Turn(std::int32_t angle, std::vector<Quad>* device) const
+    // Turns every outline and boundary by `angle`: false when one leaves the pasteboard less
+    // margins (the boundaries are then left as they were).
+    bool Turn(std::int32_t angle, std::vector<Quad>* device, std::vector<std::vector<POINT>>* wrapDevice) const
     {
         DMATRIX m;
         InitDMatrix(m);
         RotateDMatrixAbout(angle, pivot, m);
         const PasteboardLimits limits = CurrentLimits();
+        std::vector<std::vector<POINT>> turnedWraps;
+        for (const RotationWrap& w : wraps) {
+            std::vector<POINT> d;
+            ShortRect b{};
+            bool first = true;
+            for (ShortPoint p : w.points) {
+                if (!XformPointD(p, m))
+                    return false;
+                if (first)
+                    b = ShortRect(p.h, p.v, p.h, p.v);
+                else
+                    b += p;
+                first = false;
+                d.push_back(POINT{PageToDeviceX(p.h), PageToDeviceY(p.v)});
+            }
+            if (!FitsPasteboard(b, limits))
+                return false;
+            turnedWraps.push_back(std::move(d));
+        }
         device->clear();
         for (const Quad& q : quads) {
             Quad page = q;
@@ -354,7 +386,23 @@ struct RotationOutlines {
                 return false;
             device->push_back(d);
         }
+        *wrapDevice = std::move(turnedWraps);
         return true;
+    }
+    void DrawWraps() const
+    {
+        for (std::size_t i = 0; i < shownWraps.size(); ++i) {
+            const std::vector<POINT>& d = shownWraps[i];
+            if (wraps[i].rectangle && d.size() == 4) {
+                Quad q{};
+                for (int k = 0; k < 4; ++k)
+                    q.points[k] = ShortPoint(static_cast<std::int16_t>(d[static_cast<std::size_t>(k)].x),
+                                             static_cast<std::int16_t>(d[static_cast<std::size_t>(k)].y));
+                XorQuadOutline(q, false, PS_DOT);
+            } else if (!d.empty()) {
+                XorPointList(d.data(), static_cast<int>(d.size()), true);
+            }
+        }
     }
     void Draw() const
     {
@@ -400,6 +448,17 @@ bool CollectOutlines(RotationOutlines* out)
         }
         out->quads.push_back(q);
         out->lines.push_back(line);
+        if (GetSegKind(s) != kSegKindText &&
+            (s.wrapMode == kWrapModeRect || s.wrapMode == kWrapModePolygon)) {
+            WrapOutline outline;
+            if (BoundaryOutline(s, CurrentPub().store, &outline) != lc::kNoErr)
+                continue;   // a boundary that cannot be read is not shown
+            RotationWrap w;
+            w.rectangle = s.wrapMode == kWrapModeRect;
+            for (const WrapPoint& p : outline)
+                w.points.emplace_back(static_cast<std::int16_t>(p.x), static_cast<std::int16_t>(p.y));
+            out->wraps.push_back(std::move(w));
+        }
     }
     return !out->quads.empty();
 }
@@ -539,6 +598,33 @@ bool CaptureSelectionImage(HWND window, const RotationOutlines& outlines, Rotati
     return true;
 }
 
+// The handles of the selected objects taken off the screen (show false) while the turned
+// picture stands in for the selection, or drawn again; each record's handles-shown flag
+// follows.
+void ShowSelectionMarks(HWND window, bool show)
+{
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    if (ctx.pageObjects == 0)
+        return;
+    const bool drawing = PushWindowDC(window) != 0;
+    SEGITER it;
+    InitSegIter(&it, ctx.store);
+    for (SEGMENT* seg = FirstSegment(&it, &ctx, kWalkObjects, 0, 1); seg;
+         seg = NextSegment(&it, 1)) {
+        if (!IsSegmentSelected(*seg) || ((seg->flags & kSegHandlesShown) != 0) == show)
+            continue;
+        if (drawing)
+            lc::IgnoreCode(DrawSegmentHandles(seg, show, kHandleStyleAll),
+                           "handles that cannot be placed are not drawn");
+        seg->flags = static_cast<std::uint16_t>(seg->flags ^ kSegHandlesShown);
+        DirtyCurSegment(&it);
+    }
+    EndSegIter(&it);
+    if (drawing)
+        PopWindowDC(window);
+}
+
 }  // namespace
 
 void TrackRotationDrag(LayoutEvent* event, std::int16_t* state)
@@ -607,6 +693,12 @@ void TrackRotationDrag(LayoutEvent* event, std::int16_t* state)
             return;
         }
     }
+    // The picture turns without the handles that mark the selection.
+    const bool marksHidden = imageMode;
+    if (marksHidden) {
+        ShowSelectionMarks(window, false);
+        UpdateWindow(window);
+    }
     HideRulerMarkers();
     ShowToolCursor(kCursorRotating);
     const bool drawing = PushWindowDC(window) != 0;
@@ -617,11 +709,11 @@ void TrackRotationDrag(LayoutEvent* event, std::int16_t* state)
     if (aboutCentre) {
         const bool constrain = (buttons & (kDragShift | kDragMiddle)) != 0;
         angle = DragAngle(pivotDevice, device, constrain, dpiX, dpiY);
-        valid = outlines.Turn(angle, &outlines.shown);
+        valid = outlines.Turn(angle, &outlines.shown, &outlines.shownWraps);
     }
     if (!valid) {
         angle = 0;
-        valid = outlines.Turn(0, &outlines.shown);
+        valid = outlines.Turn(0, &outlines.shown, &outlines.shownWraps);
     }
     ShortPoint lever = device;
     const auto draw = [&] {
@@ -629,6 +721,7 @@ void TrackRotationDrag(LayoutEvent* event, std::int16_t* state)
             return;
         if (!imageMode)
             outlines.Draw();
+        outlines.DrawWraps();
         DrawLever(pivotDevice, lever, dpiX, dpiY);
     };
     // The picture at the angle; when it cannot be shown the outlines take over.
@@ -655,10 +748,12 @@ void TrackRotationDrag(LayoutEvent* event, std::int16_t* state)
         const bool constrain = (buttons & (kDragShift | kDragMiddle)) != 0;
         const std::int32_t next = DragAngle(pivotDevice, device, constrain, dpiX, dpiY);
         std::vector<Quad> turned;
-        if (!outlines.Turn(next, &turned))
+        std::vector<std::vector<POINT>> turnedWraps;
+        if (!outlines.Turn(next, &turned, &turnedWraps))
             continue;  // the feedback stays at the last angle that fits
         draw();
         outlines.shown = std::move(turned);
+        outlines.shownWraps = std::move(turnedWraps);
         lever = device;
         angle = next;
         valid = true;
@@ -694,6 +789,8 @@ void TrackRotationDrag(LayoutEvent* event, std::int16_t* state)
             RefreshUndoItem();
         }
     }
+    if (marksHidden)
+        ShowSelectionMarks(window, true);
     UpdateToolCursor();
     SendEvent(kEventRotateEnd);
 }

@@ -3,6 +3,8 @@
 #include "tools/HitTest.h"
 #include "tools/DrawShapes.h"
 #include "tools/Invalidate.h"
+#include "tools/ObjectResize.h"
+#include "tools/PolygonTool.h"
 #include "tools/ShapeDrag.h"
 #include "tools/ShapePoints.h"
 #include "tools/TextWrap.h"
@@ -29,6 +31,7 @@ struct ShapeGeometry {
     ShortPoint start{}, end{};
     std::uint8_t dirY = 0, dirX = 0;
     std::int16_t pointListId = -1;
+    bool closed = false;   // a polygon's closed flag (an end vertex dropped on the other)
 };
 struct ShapeResizeUndo {
     SEGPOS pos{};
@@ -50,6 +53,7 @@ ShapeGeometry GeometryOf(const SEGMENT& s)
         g.dirX = s.kindBytes[kLineDirXAt - kSegKindPartOffset];
     } else if (GetSegKind(s) == kSegKindPolygon) {
         g.pointListId = s.polygon.pointListId;
+        g.closed = PolyFlag(s, kPolyClosed);
     }
     return g;
 }
@@ -64,6 +68,7 @@ void SetGeometry(SEGMENT* s, const ShapeGeometry& g)
         s->kindBytes[kLineDirXAt - kSegKindPartOffset] = g.dirX;
     } else if (GetSegKind(*s) == kSegKindPolygon && HasOwnPoints(*s)) {
         s->polygon.pointListId = g.pointListId;
+        SetPolyFlag(s, kPolyClosed, g.closed);
     }
 }
 
@@ -130,6 +135,18 @@ void UndoShapeResize(std::int16_t*)
     lc::IgnoreCode(ApplyShapeTrack(g_undo.pos, rec, true), "the shape stays as it is");
 }
 
+void RecordResizeUndo(const SEGPOS& pos, const ShapeGeometry& before, const ShapeGeometry& after)
+{
+    g_undo = ShapeResizeUndo{pos, before, after, false};
+    UndoState& u = CurrentUndo();
+    u.undoA = &UndoShapeResize;
+    u.commitA = &DiscardShapeResizeUndo;
+    u.undoB = nullptr;
+    u.commitB = nullptr;
+    u.undoString = kUndoStringShapeResize;
+    RefreshUndoItem();
+}
+
 }  // namespace
 
 lc::ErrCode ApplyShapeTrack(const SEGPOS& pos, const SEGMENT& tracked, bool invalidateOld)
@@ -174,19 +191,24 @@ lc::ErrCode ApplyShapeTrack(const SEGPOS& pos, const SEGMENT& tracked, bool inva
 
 void ResizeShapeByHandle(LayoutEvent* event, std::int16_t* state)
 {
-    static_cast<void>(state);
     SEGMENT rec;
-    if (!event || !FindShapeRecord(event->pos, &rec))
+    if (!event || !state || !FindShapeRecord(event->pos, &rec))
         return;
     const std::uint8_t kind = GetSegKind(rec);
     if (IsReshapingPolygon(rec) && IsPolyVertexHit()) {
         DragPolyVertex(event, state);
         return;
     }
-    if ((rec.flags & (kSegCounterpart | kSegNoFraming)) != 0 || SegHasXform(rec) ||
+    if ((rec.flags & (kSegCounterpart | kSegNoFraming)) != 0 ||
         (kind != kSegKindLine && kind != kSegKindBox && kind != kSegKindEllipse &&
          kind != kSegKindPolygon))
         return;
+    if (SegHasXform(rec)) {
+        // A turned, skewed or flipped shape is resized in its own frame through its transform.
+        if (kind != kSegKindLine)
+            TrackHandleDrag(event, state);
+        return;
+    }
     const auto hit = static_cast<HitHandle>(event->part);
     std::int16_t ref = static_cast<std::int16_t>(ToHandleCode(hit));
     if (kind == kSegKindLine) {
@@ -227,12 +249,10 @@ void ResizeShapeByHandle(LayoutEvent* event, std::int16_t* state)
     lc::IgnoreCode(ApplyShapeTrack(event->pos, copy, false), "a shape that is gone stays gone");
     if (!moved(after))
         return;
-    g_undo = ShapeResizeUndo{event->pos, before, after, false};
-    UndoState& u = CurrentUndo();
-    u.undoA = &UndoShapeResize;
-    u.commitA = &DiscardShapeResizeUndo;
-    u.undoB = nullptr;
-    u.commitB = nullptr;
-    u.undoString = kUndoStringShapeResize;
-    RefreshUndoItem();
+    RecordResizeUndo(event->pos, before, after);
+}
+
+void RecordShapeResizeUndo(const SEGPOS& pos, const SEGMENT& before, const SEGMENT& after)
+{
+    RecordResizeUndo(pos, GeometryOf(before), GeometryOf(after));
 }

@@ -21,7 +21,8 @@ inline constexpr std::uint16_t kRedoStringShapeResize = 10217;
 
 // The resize of the shape at event->pos by the handle in event->part (the hit test's handle
 // number; for a line column 0 its first end, 2 its second). Nothing for a locked or in-line
-// object, another kind, or a turned one (those resize through the handle transform). A
+// object or another kind; a transformed shape other than a line is resized in its own frame
+// through its transform (TrackHandleDrag, tools/ObjectResize.h). A
 // reshaping polygon whose vertex the hit test recorded has that vertex dragged instead
 // (DragPolyVertex, tools/VertexReshape.h).
 void ResizeShapeByHandle(LayoutEvent* event, std::int16_t* state);
@@ -33,3 +34,9 @@ void ResizeShapeByHandle(LayoutEvent* event, std::int16_t* state);
 // is gone; the store's codes.
 [[nodiscard]] lc::ErrCode ApplyShapeTrack(const SEGPOS& pos, const SEGMENT& tracked,
                                           bool invalidateOld);
+
+// The one-level undo of a change of the shape at `pos` from `before` to `after` (bounds, a
+// line's end points, a polygon's point list and closed flag): Undo and Redo (10216 / 10217)
+// write one and the other back; the point list the standing state does not name is deleted
+// when the change is made final.
+void RecordShapeResizeUndo(const SEGPOS& pos, const SEGMENT& before, const SEGMENT& after);

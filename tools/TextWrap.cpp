@@ -384,6 +384,8 @@ void MarkWrapAffectedBlocks(const SEGMENT* object, bool includeSelected, bool us
 
     if (object->wrapMode == kWrapModeNone)
         return;
+    if (IsOnMasterPage(g.settings))
+        AccumulateRewrapArea(object);
     for (std::int32_t i = 0; i < pageCount; ++i) {
         SEGMENT e;
         if (ReadSeg(page, i, &e) != lc::kNoErr)
@@ -404,6 +406,25 @@ void MarkWrapAffectedBlocks(const SEGMENT* object, bool includeSelected, bool us
         if (WrapAreaOverlaps(&e, object, useStoredArea, nullptr))
             MarkSeg(page, i, e);
     }
+}
+
+void AccumulateRewrapArea(const SEGMENT* object)
+{
+    ShortRect bounds{};
+    if (!object || GetWrapBoundaryBounds(object, true, 0, &bounds) != lc::kNoErr)
+        return;
+    CurrentPubChange change;
+    DEFAULTSREC& s = change->settings;
+    if (s.pendingWrapKind == 0) {
+        s.pendingWrapRect = bounds;
+        s.pendingWrapKind = IsFacing(s)                                  ? std::uint16_t{3}
+                            : IsDoubleSided(s) && s.currentPage % 2 == 0 ? std::uint16_t{1}
+                                                                         : std::uint16_t{2};
+        return;
+    }
+    ShortRect area = s.pendingWrapRect;
+    area += bounds;
+    s.pendingWrapRect = area;
 }
 
 void ClearWrapMarks()

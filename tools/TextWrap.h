@@ -77,9 +77,16 @@ void GetTextBlockTextBounds(const SEGMENT* block, ShortRect* out);
 // Marks what a change of `object` affects (the object's record, or a copy of it taken before
 // the change) in the current page's object list: a text block is marked by the first object
 // that pushes its text; any other object that pushes text marks the text blocks whose area
-// its boundary meets. Selected objects count only with includeSelected. Store errors end the
-// walk silently.
+// its boundary meets (on a master page it also widens the master rewrap area). Selected
+// objects count only with includeSelected. Store errors end the walk silently.
 void MarkWrapAffectedBlocks(const SEGMENT* object, bool includeSelected, bool useStoredArea);
+
+// Widens the master rewrap area of the publication state (pendingWrapRect, pendingWrapKind:
+// 0 empty, 1 left page, 2 right page, 3 spread) by the bounds of the object's wrap boundary;
+// an empty area takes those bounds and the side of the current page. An object whose bounds
+// cannot be read changes nothing. The page switch re-wraps the pages in that area when the
+// view leaves the master page.
+void AccumulateRewrapArea(const SEGMENT* object);
 // Clears the wrap mark of every object of the current page's object list and of every frame
 // content, and the pending flag.
 void ClearWrapMarks();

@@ -2,6 +2,7 @@
 
 #include "tools/HitTestWalk.h"
 #include "tools/TempZoom.h"
+#include "tools/ToolCursor.h"
 #include "tools/ToolHandlers.h"
 #include "tools/ToolState.h"
 #include "tools/Undo.h"
@@ -251,8 +252,14 @@ void ShowToolCursor(std::int16_t index)
 
 void UpdateToolCursor()
 {
-    if (!TempZoomActive())
-        ShowToolCursor(ToolCursorOfState(CurrentToolState()));
+    if (TempZoomActive())
+        return;
+    static ToolCursorMemory memory;
+    std::int16_t& state = CurrentToolState();
+    ToolCursorQuery q = ToolCursorQueryNow(state);
+    const std::int16_t cursor = ChooseToolCursor(&q, &memory);
+    state = q.state;
+    SetToolCursor(cursor);
 }
 
 std::int16_t TogglePointerButton(std::int16_t button)

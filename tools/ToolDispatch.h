@@ -170,9 +170,11 @@ void WaitForButtonRelease();
 // every object of the selection deselected (text editing ended in the text states).
 void CommitPressUndo(const LayoutEvent* event);
 void ClearToolSelection(std::int16_t* state);
-// The program cursor `index` shown; the current tool's cursor shown (left alone while the
-// temporary zoom runs).
+// The program cursor `index` shown.
 void ShowToolCursor(std::int16_t index);
+// The cursor of the current tool at the mouse (ChooseToolCursor, tools/ToolCursor.h): the
+// keys, the layer and the vertical-text mode decide; the hand's state follows a hyperlink
+// under the point. Nothing while the temporary zoom runs.
 void UpdateToolCursor();
 // The temporary pointer: given toolbox button 1, the button to choose (the remembered one when
 // the pointer is current, else the pointer, remembering the current button).

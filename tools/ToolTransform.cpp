@@ -60,7 +60,8 @@ void ScaleExtents(std::int16_t ref, const ShortRect& r, std::int32_t* w, std::in
         *h = ref == kHandleCentre ? (r.bottom - r.top) / 2 : r.bottom - r.top;
 }
 
-// A new point list holding `points`, left open.
+}  // namespace
+
 lc::ErrCode NewListOf(const std::vector<ShortPoint>& points, std::int16_t* id, HSTORELIST* list)
 {
     const HSTORE store = CurrentPub().store;
@@ -76,6 +77,8 @@ lc::ErrCode NewListOf(const std::vector<ShortPoint>& points, std::int16_t* id, H
     }
     return err;
 }
+
+namespace {
 
 void DeleteCopy(HSTORELIST* list, std::int16_t* id)
 {

@@ -94,6 +94,10 @@ void TightenLimit(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d
 // there are points; the list must hold that many). The store's codes.
 [[nodiscard]] lc::ErrCode ReadPointList(HSTORELIST list, std::vector<ShortPoint>* out);
 [[nodiscard]] lc::ErrCode WritePointList(HSTORELIST list, const std::vector<ShortPoint>& points);
+// A new point list of the current publication holding `points`, left open in *list (its id in
+// *id). On failure nothing is left behind.
+[[nodiscard]] lc::ErrCode NewListOf(const std::vector<ShortPoint>& points, std::int16_t* id,
+                                    HSTORELIST* list);
 
 // Maps every point of the open point list from rectangle `from` onto `to`: each axis scaled by
 // to's extent over from's (rounded; an axis without extent in `from` is only moved), clamped to

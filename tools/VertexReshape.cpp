@@ -4,6 +4,7 @@
 #include "tools/Invalidate.h"
 #include "tools/PolygonTool.h"
 #include "tools/ShapePoints.h"
+#include "tools/ShapeResize.h"
 #include "tools/ToolPolygonPoints.h"
 #include "tools/ToolTransform.h"
 #include "tools/Undo.h"
@@ -416,28 +417,32 @@ void DragPolyVertex(LayoutEvent* event, std::int16_t* state)
         moved.erase(moved.begin() + static_cast<std::ptrdiff_t>(index));
     if (moved == points)
         return;
+    lc::IgnoreCode(CommitUndo(nullptr), "the earlier operation is made final as far as it goes");
+    // The drag's points go into a list of their own, so that the undo can name the one before.
+    std::int16_t copyId = -1;
+    HSTORELIST list = 0;
+    if (NewListOf(moved, &copyId, &list) != lc::kNoErr)
+        return;
+    lc::IgnoreCode(CloseListHandle(&list), "the new list is written");
     PUBCONTEXT ctx{};
     SEGITER it;
     SEGMENT* seg = ReshapingPolygon(&it, &ctx, &event->pos);
-    HSTORELIST list = 0;
-    if (!seg || OpenStoredPoints(seg->polygon.pointListId, 1, &list) != lc::kNoErr) {
+    if (!seg) {
         EndSegIter(&it);
+        lc::IgnoreCode(DeleteListById(CurrentPub().store, &copyId), "nothing names the copy");
         return;
     }
+    const SEGMENT before = *seg;
     InvalSegment(seg);
-    lc::ErrCode err = join ? DeleteListElement(list, static_cast<std::int32_t>(index)) : lc::kNoErr;
-    if (err == lc::kNoErr)
-        err = WritePointList(list, moved);
-    lc::IgnoreCode(CloseListHandle(&list), "the list is written");
-    if (err == lc::kNoErr) {
-        if (join)
-            SetPolyFlag(seg, kPolyClosed, true);
-        MarkPolyReshaped(seg);
-        lc::IgnoreCode(UpdatePolygonGeometry(seg), "the bounds stay as they were");
-        DirtyCurSegment(&it);
-    }
+    seg->polygon.pointListId = copyId;
+    if (join)
+        SetPolyFlag(seg, kPolyClosed, true);
+    MarkPolyReshaped(seg);
+    lc::IgnoreCode(UpdatePolygonGeometry(seg), "the bounds stay as they were");
+    DirtyCurSegment(&it);
     InvalSegment(seg);
+    const SEGMENT after = *seg;
     EndSegIter(&it);
-    if (err == lc::kNoErr)
-        RefitFrameAt(event->pos);
+    RefitFrameAt(event->pos);
+    RecordShapeResizeUndo(event->pos, before, after);
 }

@@ -52,7 +52,10 @@ void OpenPolygonAtVertex(LayoutEvent* event, std::int16_t* state);
 void InsertPolyVertexAtClick(LayoutEvent* event, std::int16_t* state);
 // The drag of the recorded vertex of the reshaping polygon at event->pos (not a turned one): it
 // follows the mouse in XOR feedback; an end vertex of an open polygon of four or more dropped
-// on the other end closes it (the dragged end goes). A frame with content is refitted.
+// on the other end closes it (the dragged end goes). A frame with content is refitted. The
+// moved points go into a new list: the drag is undone and redone as a resize (10216 / 10217,
+// RecordShapeResizeUndo), the list the standing state does not name deleted when it is made
+// final.
 void DragPolyVertex(LayoutEvent* event, std::int16_t* state);
 
 // False for a transformed polygon and for a frame whose content may not flow on and is fitted

@@ -11,6 +11,8 @@
 #include "store/PointLists.h"
 #include "store/PubContext.h"
 #include "store/SegXformStore.h"
+#include "foundation/ItemTransform.h"
+#include "foundation/Matrix.h"
 #include "view/DrawDC.h"
 #include "view/MouseTracking.h"
 #include "view/Rulers.h"
@@ -96,23 +98,50 @@ void ApplyState(SEGMENT* rec, const WrapState& s)
     std::copy(s.standoffs, s.standoffs + 4, rec->wrapStandoffs);
 }
 
-// The standoffs are stored left, right, top, bottom (bytes 16, 18, 20, 22).
-ShortRect StandoffRect(const SEGMENT& s)
+// The standoffs are stored left, right, top, bottom (bytes 16, 18, 20, 22), around `base`
+// (the bounds, or a transformed object's base rectangle).
+ShortRect StandoffRect(const SEGMENT& s, const ShortRect& base)
 {
-    return ShortRect(static_cast<std::int16_t>(s.bounds.left - s.wrapStandoffs[0]),
-                     static_cast<std::int16_t>(s.bounds.top - s.wrapStandoffs[2]),
-                     static_cast<std::int16_t>(s.bounds.right + s.wrapStandoffs[1]),
-                     static_cast<std::int16_t>(s.bounds.bottom + s.wrapStandoffs[3]));
+    return ShortRect(static_cast<std::int16_t>(base.left - s.wrapStandoffs[0]),
+                     static_cast<std::int16_t>(base.top - s.wrapStandoffs[2]),
+                     static_cast<std::int16_t>(base.right + s.wrapStandoffs[1]),
+                     static_cast<std::int16_t>(base.bottom + s.wrapStandoffs[3]));
 }
 
-// The boundary of the (untransformed) object at event->pos as the polygon an edit works on:
+// The frame a rectangular boundary is edited in: the object's base rectangle and its matrix
+// and inverse (the identity for an untransformed object). False when the transform cannot be
+// built.
+struct BoundaryFrame {
+    ShortRect base{};
+    bool turned = false;
+    DMATRIX matrix{};
+    DMATRIX inverse{};
+};
+bool FrameOf(const SEGMENT& rec, BoundaryFrame* f)
+{
+    f->base = rec.bounds;
+    f->turned = SegHasXform(rec);
+    if (!f->turned)
+        return true;
+    SEGXFORM x{};
+    if (BuildSegXform(GetCurrentSegXformContext(), &rec, &x) != lc::kNoErr)
+        return false;
+    f->base = x.baseRect;
+    BuildSegDMatrix(x, f->matrix);
+    CopyDMatrix(f->matrix, f->inverse);
+    InvertDMatrix(f->inverse);
+    return true;
+}
+
+// The boundary of the object at event->pos as the polygon an edit works on (a transformed
+// object's rectangle through its transform):
 // *rec the object, *work its copy to edit, *rel the points (relative to the bounds), *before
 // the boundary's state; a rectangle gets a new list of its corners in work->wrapListId. False
 // when there is no boundary to edit or it cannot be read or made.
 bool PolygonForEdit(const LayoutEvent* event, SEGMENT* recOut, SEGMENT* work,
                     std::vector<ShortPoint>* rel, WrapState* before)
 {
-    if (!event || !FindShapeRecord(event->pos, recOut) || SegHasXform(*recOut))
+    if (!event || !FindShapeRecord(event->pos, recOut))
         return false;
     const SEGMENT& rec = *recOut;
     *work = rec;
@@ -250,7 +279,8 @@ std::int32_t DroppedOnNeighbour(const std::vector<ShortPoint>& points, std::int3
 void DragWrapEdge(LayoutEvent* event, std::int16_t*)
 {
     SEGMENT rec;
-    if (!event || !FindShapeRecord(event->pos, &rec) || SegHasXform(rec))
+    BoundaryFrame frame;
+    if (!event || !FindShapeRecord(event->pos, &rec) || !FrameOf(rec, &frame))
         return;
     const std::int16_t edge = static_cast<std::int16_t>(event->part);
     const ShortPoint press(event->x, event->y);
@@ -263,12 +293,21 @@ void DragWrapEdge(LayoutEvent* event, std::int16_t*)
     }
     const WrapState before = StateOf(rec, rel);
     const ShortPoint start = SnappedPagePoint(press);
-    const ShortRect boundary = StandoffRect(rec);
+    const ShortRect boundary = StandoffRect(rec, frame.base);
     SEGMENT work = rec;
     std::vector<ShortPoint> moved = rel;
     bool slide = true;
+    // A transformed object's rectangle is dragged in its own frame; a pointer or a side that
+    // leaves the page space through the transform keeps the last side that fitted.
+    std::vector<ShortPoint> shown = RectCorners(boundary);
+    if (frame.turned)
+        for (ShortPoint& c : shown)
+            if (!XformPointD(c, frame.matrix))
+                return;
     const auto shape = [&](ShortPoint p) {
         if (rec.wrapMode == kWrapModeRect) {
+            if (frame.turned && !XformPointD(p, frame.inverse))
+                return shown;
             ShortRect b = boundary;
             switch (edge) {
             case 0: b.left = ClampStandoffEdge(boundary, 0, p.h); break;
@@ -276,11 +315,17 @@ void DragWrapEdge(LayoutEvent* event, std::int16_t*)
             case 2: b.right = ClampStandoffEdge(boundary, 2, p.h); break;
             default: b.bottom = ClampStandoffEdge(boundary, 3, p.v); break;
             }
-            work.wrapStandoffs[0] = static_cast<std::int16_t>(rec.bounds.left - b.left);
-            work.wrapStandoffs[1] = static_cast<std::int16_t>(b.right - rec.bounds.right);
-            work.wrapStandoffs[2] = static_cast<std::int16_t>(rec.bounds.top - b.top);
-            work.wrapStandoffs[3] = static_cast<std::int16_t>(b.bottom - rec.bounds.bottom);
-            return RectCorners(b);
+            std::vector<ShortPoint> corners = RectCorners(b);
+            if (frame.turned)
+                for (ShortPoint& c : corners)
+                    if (!XformPointD(c, frame.matrix))
+                        return shown;
+            work.wrapStandoffs[0] = static_cast<std::int16_t>(frame.base.left - b.left);
+            work.wrapStandoffs[1] = static_cast<std::int16_t>(b.right - frame.base.right);
+            work.wrapStandoffs[2] = static_cast<std::int16_t>(frame.base.top - b.top);
+            work.wrapStandoffs[3] = static_cast<std::int16_t>(b.bottom - frame.base.bottom);
+            shown = corners;
+            return corners;
         }
         // Edge i runs from vertex i - 1 to vertex i (edge 0 closes the outline), as the hit
         // test numbers them.

@@ -3,8 +3,11 @@
 // unit short of the opposite side; a polygon's edge moves with both its vertices), a press on
 // a vertex drags the vertex (a rectangle first becomes a polygon), a click on an edge inserts a
 // vertex there, and a vertex dropped on a neighbour is deleted unless only three are left
-// (alert 8408, reason 5606, and it goes back). Each edit rewraps the text and is undoable
-// (10212/10213 moves, 10218/10219 deletions, 10241/10242 insertions).
+// (alert 8408, reason 5606, and it goes back). A transformed object's rectangle is edited in
+// the object's own frame (a side that would leave the page space through the transform keeps
+// its last place; a vertex edit makes it the polygon of its transformed corners). Each edit
+// rewraps the text and is undoable (10212/10213 moves, 10218/10219 deletions, 10241/10242
+// insertions).
 //
 //   DragWrapEdge(&press, &state);     // press.part: the edge as the hit test numbers it (0 left,
 //                                     // 1 top, 2 right, 3 bottom of a rectangle; edge i of a

@@ -1,10 +1,18 @@
+#include "tools/CropDrag.h"
 #include "tools/Guides.h"
+#include "tools/HitTest.h"
+#include "tools/ObjectResize.h"
 #include "tools/RotationDrag.h"
 #include "tools/SelectionMove.h"
+#include "tools/TextWrap.h"
+#include "tools/ShapeResize.h"
 #include "tools/ToolDispatch.h"
+#include "tools/TransformUndo.h"
 #include "tools/Undo.h"
 
 #include "platform/win/Clock.h"
+#include "foundation/ItemTransform.h"
+#include "foundation/Matrix.h"
 #include "store/Layers.h"
 #include "store/PubContext.h"
 #include "store/SegXformStore.h"
@@ -157,6 +165,104 @@ TEST_F(MovingGestureTest, ADragMovesTheSelectionByTheDraggedDistance)
     EXPECT_EQ(RefreshUndoItem(), 0);
 }
 
+// A handle press names the hit test's handle (column + 8 x row): the bottom-right handle
+// drags the bottom-right corner. A turned box is resized by the same handle in its own frame:
+// the opposite corner stays where it is on the page, and Undo puts the box back.
+TEST_F(MovingGestureTest, HandleDragsResizePlainAndTurnedShapes)
+{
+    const auto press = [&](LayoutEvent* e) {
+        e->kind = kHitHandle;
+        e->part = static_cast<std::uint16_t>(MakeHitHandle(2, 2));
+    };
+    const ShortRect before = Box().bounds;
+    POINT corner = Device(before.right, before.bottom);
+    LayoutEvent e = Gesture(corner, {POINT{corner.x + 8, corner.y + 4},
+                                     POINT{corner.x + 20, corner.y + 10}});
+    press(&e);
+    std::int16_t state = 7;
+    TrackHandleDrag(&e, &state);
+    Drain();
+    EXPECT_EQ(Box().bounds, (ShortRect{before.left, before.top, static_cast<std::int16_t>(before.right + 300),
+                                       static_cast<std::int16_t>(before.bottom + 150)}));
+    RunUndoHooks(&state);
+    EXPECT_EQ(Box().bounds, before);
+    lc::IgnoreCode(CommitUndo(nullptr), "the next gesture");
+
+    // A quarter turn, then the bottom-right handle of the turned box.
+    const POINT pivot = Device(2250, 1950);
+    e = Gesture(pivot, {POINT{pivot.x, pivot.y - 10}, POINT{pivot.x, pivot.y - 100}});
+    TrackRotationDrag(&e, &state);
+    Drain();
+    lc::IgnoreCode(CommitUndo(nullptr), "the turn stands");
+    const SEGMENT turned = Box();
+    SEGXFORM x{};
+    ASSERT_EQ(BuildSegXform(GetCurrentSegXformContext(), &turned, &x), lc::kNoErr);
+    ASSERT_EQ(x.rotation, 90000);
+    DMATRIX m{};
+    BuildSegDMatrix(x, m);
+    ShortPoint handle(x.baseRect.right, x.baseRect.bottom);
+    ShortPoint anchor(x.baseRect.left, x.baseRect.top);
+    ASSERT_TRUE(XformPointD(handle, m));
+    ASSERT_TRUE(XformPointD(anchor, m));
+    corner = Device(handle.h, handle.v);
+    e = Gesture(corner, {POINT{corner.x + 8, corner.y + 4}, POINT{corner.x + 20, corner.y + 10}});
+    press(&e);
+    ResizeShapeByHandle(&e, &state);
+    Drain();
+    const SEGMENT resized = Box();
+    SEGXFORM y{};
+    ASSERT_EQ(BuildSegXform(GetCurrentSegXformContext(), &resized, &y), lc::kNoErr);
+    EXPECT_EQ(y.rotation, 90000);
+    EXPECT_NE(y.baseRect, x.baseRect);
+    DMATRIX n{};
+    BuildSegDMatrix(y, n);
+    ShortPoint stays(y.baseRect.left, y.baseRect.top);
+    ShortPoint dragged(y.baseRect.right, y.baseRect.bottom);
+    ASSERT_TRUE(XformPointD(stays, n));
+    ASSERT_TRUE(XformPointD(dragged, n));
+    EXPECT_NEAR(stays.h, anchor.h, 2);
+    EXPECT_NEAR(stays.v, anchor.v, 2);
+    EXPECT_NEAR(dragged.h, handle.h + 300, 2) << "the corner follows the mouse on the page";
+    EXPECT_NEAR(dragged.v, handle.v + 150, 2);
+    EXPECT_EQ(CurrentUndo().undoString, kUndoStringShapeResize);
+    RunUndoHooks(&state);
+    const SEGMENT back = Box();
+    SEGXFORM z{};
+    ASSERT_EQ(BuildSegXform(GetCurrentSegXformContext(), &back, &z), lc::kNoErr);
+    EXPECT_EQ(z.baseRect, x.baseRect);
+    EXPECT_EQ(back.bounds, turned.bounds);
+    lc::IgnoreCode(CommitUndo(nullptr), "done");
+}
+
+// The cropping tool's handle press names the hit test's handle too: the picture's
+// bottom-right handle crops from the right and the bottom (10214 to undo).
+TEST_F(MovingGestureTest, TheCroppingToolCropsByTheHandlePressed)
+{
+    {
+        auto* s = reinterpret_cast<SEGMENT*>(
+            FSLockElement(m_pub.PageObjects(), FSIndexOfId(m_pub.PageObjects(), m_box), 0));
+        ASSERT_NE(s, nullptr);
+        s->flags = static_cast<std::uint16_t>((s->flags & ~kSegKindMask) | kSegKindImage);
+        s->graphic.rect32 = ShortRect{0, 0, 100, 60};
+        s->graphic.rect40 = ShortRect{0, 0, 100, 60};
+        ASSERT_EQ(FSMarkModified(FSGetListCurrentBlock(m_pub.PageObjects())), lc::kNoErr);
+        ASSERT_EQ(FSReleaseElement(m_pub.PageObjects()), lc::kNoErr);
+    }
+    const ShortRect before = Box().bounds;
+    const POINT corner = Device(before.right, before.bottom);
+    LayoutEvent e = Gesture(corner, {POINT{corner.x - 8, corner.y - 4},
+                                     POINT{corner.x - 20, corner.y - 10}});
+    e.kind = kHitHandle;
+    e.part = static_cast<std::uint16_t>(MakeHitHandle(2, 2));
+    std::int16_t state = 26;
+    TrackSegDrag(&state, &e);
+    Drain();
+    EXPECT_EQ(Box().bounds, (ShortRect{before.left, before.top, static_cast<std::int16_t>(before.right - 300),
+                                       static_cast<std::int16_t>(before.bottom - 150)}));
+    EXPECT_EQ(CurrentUndo().undoString, kUndoStringCrop);
+    lc::IgnoreCode(CommitUndo(nullptr), "done");
+}
+
 // The rotating tool: a lever straight up turns the box a quarter turn about the press point
 // (10255 to undo, 10256 to redo); a release in the dead zone records a 0 rotation; a layer
 // locked during the drag turns nothing and records nothing.
@@ -217,6 +323,8 @@ namespace {
 COLORREF g_probed = CLR_INVALID;
 POINT g_probe{};
 HWND g_pub = 0;
+std::int32_t g_probedKey = -1;        // the object whose flags the probe reads
+std::uint16_t g_probedFlags = 0xFFFF;
 constexpr UINT kProbeMessage = WM_USER + 18;
 
 LRESULT ProbeProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -225,6 +333,11 @@ LRESULT ProbeProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         const HDC dc = GetDC(g_pub);
         g_probed = GetPixel(dc, g_probe.x, g_probe.y);
         ReleaseDC(g_pub, dc);
+        if (const HSTORELIST page = CurrentPub().pageObjects; page != 0 && g_probedKey != -1) {
+            SEGMENT s;
+            if (FSReadBytes(page, FSIndexOfId(page, g_probedKey), 1, &s) == lc::kNoErr)
+                g_probedFlags = s.flags;
+        }
         const POINT at{static_cast<LONG>(static_cast<std::int16_t>(LOWORD(lParam))),
                        static_cast<LONG>(static_cast<std::int16_t>(HIWORD(lParam)))};
         PostMessageA(g_pub, WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
@@ -234,6 +347,48 @@ LRESULT ProbeProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 }
 
 }  // namespace
+
+// The text-wrap boundary turns with the box in the feedback: an angle at which the boundary
+// would leave the pasteboard is not taken (the drag stays at the last angle that fitted, here
+// none), while the same box without that boundary turns.
+TEST_F(MovingGestureTest, TheRotationFeedbackKeepsTheWrapBoundaryOnThePasteboard)
+{
+    const ShortRect board = CurrentPub().settings.pasteboardLimit;
+    const ShortRect box = Box().bounds;
+    // The right side's standoff reaches far: turned a quarter about the middle it would rise
+    // above the pasteboard's top, though unturned it stays inside on the right.
+    const std::int16_t middleY = static_cast<std::int16_t>((box.top + box.bottom) / 2);
+    const int reach = middleY - board.top + 200 - (box.right - box.left) / 2;
+    ASSERT_LT(box.right + reach, board.right - 400) << "the fixture's pasteboard is too small";
+    const POINT pivot = Device(static_cast<std::int16_t>((box.left + box.right) / 2), middleY);
+    for (const bool wrapped : {true, false}) {
+        SCOPED_TRACE(wrapped);
+        {
+            auto* s = reinterpret_cast<SEGMENT*>(
+                FSLockElement(m_pub.PageObjects(), FSIndexOfId(m_pub.PageObjects(), m_box), 0));
+            ASSERT_NE(s, nullptr);
+            s->wrapMode = wrapped ? kWrapModeRect : kWrapModeNone;
+            s->wrapListId = -1;
+            s->wrapStandoffs[0] = s->wrapStandoffs[2] = s->wrapStandoffs[3] = 0;
+            s->wrapStandoffs[1] = static_cast<std::int16_t>(reach);
+            ASSERT_EQ(FSMarkModified(FSGetListCurrentBlock(m_pub.PageObjects())), lc::kNoErr);
+            ASSERT_EQ(FSReleaseElement(m_pub.PageObjects()), lc::kNoErr);
+        }
+        UpdateWindow(m_window);
+        Drain();
+        LayoutEvent e = Gesture(pivot, {POINT{pivot.x, pivot.y - 10}, POINT{pivot.x, pivot.y - 100}});
+        std::int16_t state = 13;
+        TrackRotationDrag(&e, &state);
+        Drain();
+        SEGMENT s = Box();
+        SEGXFORM x{};
+        ASSERT_EQ(BuildSegXform(GetCurrentSegXformContext(), &s, &x), lc::kNoErr);
+        EXPECT_EQ(x.rotation, wrapped ? 0 : 90000);
+        if (!wrapped)
+            RunUndoHooks(&state);
+        lc::IgnoreCode(ClearUndo(), "the next case");
+    }
+}
 
 // Held still half a second before the drag, the rotating tool shows the box's picture turned
 // (inside the turned box, where outlines leave the screen white, the picture shows), and the
@@ -245,7 +400,16 @@ TEST_F(MovingGestureTest, HeldStillTheRotatingToolTurnsThePicture)
     g_pub = m_window;
     g_probe = Device(2600, 1300);  // above the box, off the lever; inside it turned a quarter
     g_probed = CLR_INVALID;
+    g_probedKey = m_box;
     ASSERT_EQ(At(g_probe.x, g_probe.y), RGB(255, 255, 255));
+    {
+        auto* s = reinterpret_cast<SEGMENT*>(
+            FSLockElement(m_pub.PageObjects(), FSIndexOfId(m_pub.PageObjects(), m_box), 0));
+        ASSERT_NE(s, nullptr);
+        s->flags |= kSegHandlesShown;
+        ASSERT_EQ(FSMarkModified(FSGetListCurrentBlock(m_pub.PageObjects())), lc::kNoErr);
+        ASSERT_EQ(FSReleaseElement(m_pub.PageObjects()), lc::kNoErr);
+    }
     WNDCLASSA wc{};
     wc.lpfnWndProc = &ProbeProc;
     wc.lpszClassName = "MovingGestureProbe";
@@ -281,7 +445,10 @@ TEST_F(MovingGestureTest, HeldStillTheRotatingToolTurnsThePicture)
     DestroyWindow(probe);
     EXPECT_NE(g_probed, CLR_INVALID) << "probed mid-drag";
     EXPECT_NE(g_probed, RGB(255, 255, 255)) << "the turned picture shows";
+    EXPECT_EQ(g_probedFlags & kSegHandlesShown, 0) << "no handles beside the turning picture";
+    g_probedKey = -1;
     SEGMENT s = Box();
+    EXPECT_NE(s.flags & kSegHandlesShown, 0) << "the handles are back";
     SEGXFORM x{};
     ASSERT_EQ(BuildSegXform(GetCurrentSegXformContext(), &s, &x), lc::kNoErr);
     EXPECT_EQ(x.rotation, 90000);

@@ -6,6 +6,7 @@
 #include "tools/HitTest.h"
 #include "tools/HitTestWalk.h"
 #include "tools/PolygonTool.h"
+#include "tools/RefPointTransform.h"
 #include "tools/ShapeDrag.h"
 #include "tools/ShapeResize.h"
 #include "tools/ShapeToolHooks.h"
@@ -14,6 +15,8 @@
 #include "tools/ToolPolygonPoints.h"
 #include "tools/ToolState.h"
 #include "tools/ToolTransform.h"
+#include "tools/ToolTransformCodes.h"
+#include "tools/TransformUndo.h"
 #include "tools/Undo.h"
 #include "tools/VertexReshape.h"
 #include "tools/WrapReshape.h"
@@ -21,6 +24,7 @@
 #include "app/framework/Alerts.h"
 #include "store/Integrity.h"
 #include "store/PointLists.h"
+#include "store/SegXformStore.h"
 #include "view/MouseTracking.h"
 #include "view/tests/PubWindowFixture.h"
 
@@ -29,6 +33,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -785,6 +790,56 @@ TEST_F(VertexReshapeTest, AVertexDragMovesItAndAnEndDroppedOnTheOtherCloses)
     now = Points();
     EXPECT_EQ(now.size(), 3u) << "the dragged end goes";
     EXPECT_TRUE(PolyFlag(Objects().back(), kPolyClosed));
+    ASSERT_EQ(CommitUndo(nullptr), lc::kNoErr);
+    ExpectNoOrphans();
+}
+
+// A vertex drag and the join of two ends are undone and redone as resizes: the points, the
+// bounds and the closed flag come back; whichever state stands when it is made final, no list
+// is left over.
+TEST_F(VertexReshapeTest, VertexDragsAreUndoneAndRedone)
+{
+    const SEGPOS pos = MakePolygon(false);
+    std::int16_t state = kToolPointerSelection;
+    for (const bool redoFirst : {false, true}) {
+        SCOPED_TRACE(redoFirst);
+        const SEGMENT start = Objects().back();
+        const std::vector<ShortPoint> points = Points();
+        SetPolyVertexHit(1);   // 300,100
+        LayoutEvent e = Drag({300, 100}, {{320, 90}, {340, 80}});
+        e.kind = kHitHandle;
+        e.pos = pos;
+        e.part = 1;
+        ResizeShapeByHandle(&e, &state);
+        Drain();
+        const SEGMENT moved = Objects().back();
+        ASSERT_EQ(Points()[1], Page(340, 80));
+        EXPECT_EQ(CurrentUndo().undoString, kUndoStringShapeResize);
+        RunUndoHooks(&state);
+        EXPECT_EQ(Points(), points);
+        EXPECT_EQ(Objects().back().bounds, start.bounds);
+        EXPECT_EQ(CurrentUndo().undoString, kRedoStringShapeResize);
+        RunUndoHooks(&state);
+        EXPECT_EQ(Points()[1], Page(340, 80));
+        EXPECT_EQ(Objects().back().bounds, moved.bounds);
+        if (!redoFirst)
+            RunUndoHooks(&state);
+        ASSERT_EQ(CommitUndo(nullptr), lc::kNoErr);
+        ExpectNoOrphans();
+        ResetPolyVertexHit();
+    }
+    SetPolyVertexHit(3);   // the last vertex onto the first
+    LayoutEvent close = Drag({100, 300}, {{100, 200}, {101, 101}});
+    close.kind = kHitHandle;
+    close.pos = pos;
+    close.part = 3;
+    ResizeShapeByHandle(&close, &state);
+    Drain();
+    ASSERT_TRUE(PolyFlag(Objects().back(), kPolyClosed));
+    RunUndoHooks(&state);
+    EXPECT_FALSE(PolyFlag(Objects().back(), kPolyClosed)) << "open again";
+    EXPECT_EQ(Points().size(), 4u);
+    ASSERT_EQ(CommitUndo(nullptr), lc::kNoErr);
     ExpectNoOrphans();
 }
 
@@ -1038,6 +1093,83 @@ TEST_F(WrapReshapeTest, TheHitEdgeIsTheDraggedEdge)
                 EXPECT_EQ(now[k].v, start[k].v) << "vertex " << k << " stays";
         }
     }
+}
+
+// A turned object's rectangular boundary is dragged in the object's own frame: each side,
+// pressed where the hit test finds it and pulled outward on the page, grows its own standoff
+// only; Undo puts it back. A vertex drag turns it into a polygon through the transform.
+TEST_F(WrapReshapeTest, TheBoundaryOfATurnedObjectIsReshapedInItsFrame)
+{
+    const SEGPOS pos = AddWrappedBox();
+    {
+        SEGMENT next = Objects().back();
+        SEGXFORM x{};
+        ASSERT_EQ(BuildSegXform(GetCurrentSegXformContext(), &next, &x), lc::kNoErr);
+        const ShortPoint centre(static_cast<std::int16_t>((next.bounds.left + next.bounds.right) / 2),
+                                static_cast<std::int16_t>((next.bounds.top + next.bounds.bottom) / 2));
+        ASSERT_EQ(RotateSegmentAtRefPoint(&next, &x, kHandleCentre, centre, 30000, x.skew, 0, false),
+                  lc::kNoErr);
+        ASSERT_EQ(WriteSegGeometry(m_pub.PageObjects(), pos.index, next, x, true), lc::kNoErr);
+        ASSERT_TRUE(SegHasXform(Objects().back()));
+    }
+    std::int16_t state = kToolPointerSelection;
+    const int standoffOfEdge[4] = {0, 2, 1, 3};   // left, top, right, bottom
+    for (std::uint16_t edge = 0; edge < 4; ++edge) {
+        SCOPED_TRACE(edge);
+        WrapOutline outline;
+        ASSERT_EQ(BoundaryOutline(Objects().back(), m_pub.Store(), &outline), lc::kNoErr);
+        std::vector<ShortPoint> v;
+        for (const WrapPoint& p : outline)
+            v.emplace_back(static_cast<std::int16_t>(p.x), static_cast<std::int16_t>(p.y));
+        ASSERT_EQ(v.size(), 4u);
+        const ShortPoint a = v[(edge + 3) % 4], b = v[edge];
+        const ShortPoint mid(static_cast<std::int16_t>((a.h + b.h) / 2),
+                             static_cast<std::int16_t>((a.v + b.v) / 2));
+        std::uint16_t index = 99;
+        bool onVertex = true;
+        ASSERT_TRUE(HitTestBoundaryOutline(v.data(), v.size(), mid.h, mid.v, 20, &index, &onVertex));
+        ASSERT_EQ(index, edge);
+        // Outward: away from the middle of the boundary, 6 pixels.
+        const double cx = (v[0].h + v[2].h) / 2.0, cy = (v[0].v + v[2].v) / 2.0;
+        const double dx = mid.h - cx, dy = mid.v - cy, len = std::hypot(dx, dy);
+        const POINT at{PageToDeviceX(mid.h), PageToDeviceY(mid.v)};
+        const POINT to{at.x + static_cast<LONG>(std::lround(6 * dx / len)),
+                       at.y + static_cast<LONG>(std::lround(6 * dy / len))};
+        const SEGMENT before = Objects().back();
+        LayoutEvent e = WrapPress(pos, kHitWrapEdge, edge, at, {to});
+        DragWrapEdge(&e, &state);
+        Drain();
+        const SEGMENT after = Objects().back();
+        for (int k = 0; k < 4; ++k) {
+            const std::int16_t was = before.wrapStandoffs[k], now = after.wrapStandoffs[k];
+            if (k == standoffOfEdge[edge])
+                EXPECT_GT(now, was + 40) << "standoff " << k;
+            else
+                EXPECT_EQ(now, was) << "standoff " << k;
+        }
+        EXPECT_EQ(CurrentUndoItem().stringId, 10212);
+        RunUndoHooks(&state);
+        const std::int16_t back = Objects().back().wrapStandoffs[standoffOfEdge[edge]];
+        EXPECT_EQ(back, before.wrapStandoffs[standoffOfEdge[edge]]);
+        ASSERT_EQ(CommitUndo(nullptr), lc::kNoErr);
+    }
+    // A vertex of the turned rectangle dragged: the boundary becomes the polygon of its turned
+    // corners with that vertex moved.
+    WrapOutline outline;
+    ASSERT_EQ(BoundaryOutline(Objects().back(), m_pub.Store(), &outline), lc::kNoErr);
+    const POINT corner{PageToDeviceX(static_cast<std::int16_t>(outline[2].x)),
+                       PageToDeviceY(static_cast<std::int16_t>(outline[2].y))};
+    LayoutEvent v = WrapPress(pos, kHitWrapVertex, 2, corner, {{corner.x + 10, corner.y + 10}});
+    DragWrapVertex(&v, &state);
+    Drain();
+    EXPECT_EQ(+Objects().back().wrapMode, 8);
+    const std::vector<ShortPoint> polygon = Boundary();
+    ASSERT_EQ(polygon.size(), 4u);
+    const SEGMENT turned = Objects().back();
+    EXPECT_NEAR(polygon[0].h + turned.bounds.left, outline[0].x, 1) << "a corner that stays";
+    EXPECT_NEAR(polygon[0].v + turned.bounds.top, outline[0].y, 1);
+    ASSERT_EQ(CommitUndo(nullptr), lc::kNoErr);
+    ExpectNoOrphans();
 }
 
 // With Shift a polygon boundary's edge slides its two vertices along their neighbouring edges;

@@ -328,6 +328,60 @@ TEST_F(TextWrapTest, MarkingAndRecomputation)
     EXPECT_FALSE(TextWrapPending());
 }
 
+// On a master page every change of an object that pushes text widens the master rewrap area
+// the page switch re-wraps the pages by: the first gives the area its bounds and the side of
+// the current page, later ones grow it; off the master page, and for an object that pushes
+// nothing, the area stays as it is.
+TEST_F(TextWrapTest, ChangesOnAMasterPageGatherTheRewrapArea)
+{
+    const auto reset = [](std::uint16_t options, std::int16_t page, bool onMaster) {
+        CurrentPubChange change;
+        DEFAULTSREC& s = change->settings;
+        s.pendingWrapKind = 0;
+        s.pendingWrapRect = ShortRect{0, 0, 0, 0};
+        s.options = options;
+        s.currentPage = page;
+        s.options916 = static_cast<std::uint16_t>(onMaster ? s.options916 | kDefaultsOnMasterPage
+                                                           : s.options916 & ~kDefaultsOnMasterPage);
+    };
+    const std::int32_t a = AddBox({9000, 9000, 9500, 9600}, 4);
+    const std::int32_t b = AddBox({2500, 2000, 3500, 3000}, 4);
+    const std::int32_t none = AddBox({100, 100, 200, 200}, 4, kWrapModeNone);
+    struct Row {
+        std::uint16_t options;
+        std::int16_t page;
+        std::uint16_t side;
+    } rows[] = {
+        {kDefaultsDoubleSided | kDefaultsFacingPages, 3, 3},
+        {kDefaultsDoubleSided, 4, 1},
+        {kDefaultsDoubleSided, 5, 2},
+        {0, 4, 2},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.options * 100 + r.page);
+        reset(r.options, r.page, true);
+        const SEGMENT first = Read(a);
+        MarkWrapAffectedBlocks(&first, true, true);
+        EXPECT_EQ(+CurrentPub().settings.pendingWrapKind, r.side);
+        EXPECT_EQ(ShortRect(CurrentPub().settings.pendingWrapRect),
+                  (ShortRect{9000, 9000, 9500, 9600}));
+        const SEGMENT second = Read(b);
+        MarkWrapAffectedBlocks(&second, true, true);
+        const SEGMENT unwrapped = Read(none);
+        MarkWrapAffectedBlocks(&unwrapped, true, true);
+        EXPECT_EQ(+CurrentPub().settings.pendingWrapKind, r.side);
+        EXPECT_EQ(ShortRect(CurrentPub().settings.pendingWrapRect),
+                  (ShortRect{2500, 2000, 9500, 9600}));
+    }
+    reset(0, 1, false);
+    const SEGMENT onPage = Read(a);
+    MarkWrapAffectedBlocks(&onPage, true, true);
+    EXPECT_EQ(+CurrentPub().settings.pendingWrapKind, 0);
+    AccumulateRewrapArea(nullptr);
+    EXPECT_EQ(+CurrentPub().settings.pendingWrapKind, 0);
+    ClearWrapMarks();
+}
+
 // The tools' table hands the folders below the recomputation that waits (the page icon bar
 // runs it before a page turn): nothing when no mark waits, the marked blocks when one does.
 TEST_F(TextWrapTest, TheTablesPendingEntryRecomputesOnlyWhatWaits)

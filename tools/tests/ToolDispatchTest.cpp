@@ -1,4 +1,5 @@
 #include "tools/TempZoom.h"
+#include "tools/ToolCursor.h"
 #include "tools/ToolDispatch.h"
 #include "tools/ToolHandlers.h"
 #include "tools/ToolState.h"
@@ -589,6 +590,47 @@ TEST_F(ToolDispatchTest, AfterACommandThePointerShowsInTheToolboxAndTheCursorFol
         EXPECT_EQ(C().toolboxButton, r.after);
         EXPECT_EQ(C().cursor, ToolCursorOfState(r.state));
     }
+}
+
+// The cursor is chosen for the tool at the mouse: the vertical-text mode turns the I-beam,
+// Shift makes the text place cursor the semi-automatic one, the hand over no hyperlink goes
+// back to its own state.
+TEST_F(ToolDispatchTest, TheCursorIsChosenForTheToolAtTheMouse)
+{
+    const auto drain = [] {
+        MSG msg;
+        while (PeekMessageA(&msg, 0, 0, 0, PM_REMOVE))
+            DispatchMessageA(&msg);
+    };
+    struct Row {
+        std::int16_t state;
+        POINT mouse;
+        bool vertical, shift;
+        std::int16_t cursor;
+        std::int16_t stateAfter;
+    } rows[] = {
+        {2, {50, 40}, false, false, 2, 2},
+        {2, {50, 40}, true, false, kCursorVerticalIBeam, 2},
+        {30, {50, 40}, false, true, kCursorSemiAutoflow, 30},
+        {30, {50, 40}, false, false, kCursorTextPlace, 30},
+        {14, {50, 40}, false, false, 1, 14},
+        {36, {50, 40}, false, false, 14, 28},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.state * 1000 + r.mouse.x);
+        CurrentToolState() = r.state;
+        CurrentPubChange()->flow.verticalText = r.vertical;
+        lc::win::InjectKey(VK_SHIFT, r.shift);
+        lc::win::InjectMouseMove(r.mouse);
+        drain();
+        C().cursor = -1;
+        UpdateToolCursor();
+        EXPECT_EQ(C().cursor, r.cursor);
+        EXPECT_EQ(CurrentToolState(), r.stateAfter);
+    }
+    lc::win::InjectKey(VK_SHIFT, false);
+    drain();
+    CurrentPubChange()->flow.verticalText = false;
 }
 
 TEST_F(ToolDispatchTest, ExitToolModeKeepsTheStateWhenTheFlushFails)
