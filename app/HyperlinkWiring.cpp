@@ -2,6 +2,7 @@
 
 #include "app/CommandHooks.h"
 #include "app/FrameMessages.h"
+#include "app/OnlineDialogs.h"
 #include "app/StartupHooks.h"
 #include "hyperlinks/links/LinkList.h"
 #include "hyperlinks/online/BrowserHandOff.h"
@@ -22,6 +23,8 @@ void InstallHyperlinkWiring()
         lc::IgnoreCode(RefreshHyperlinkState(), "the refresh shows its failure");
     };
     SetBrowserPathSource(&ConfiguredBrowserPath);
+    // File > Preferences > Online, the URL entry and File > Place of a URL.
+    InstallOnlineDialogs();
     // File > Send mail through the desktop's mail program.
     StartupHooks& startup = AppStartupHooks();
     startup.loadMailLibrary = [] { static_cast<void>(LoadMailLibrary()); };

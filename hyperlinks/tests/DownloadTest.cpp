@@ -2,6 +2,8 @@
 // a cancel stops it, and no failure leaves a file; where downloads go and what they are named.
 #include "hyperlinks/online/WebDocument.h"
 
+#include "hyperlinks/online/OnlinePrefs.h"
+
 #include "store/services/ShellServices.h"
 #include "store/tests/ServiceDoubles.h"
 
@@ -203,6 +205,24 @@ TEST_F(DownloadTest, FailuresAreAlertedAndLeaveNoFile)
     // No folder to go into.
     EXPECT_EQ(DownloadUrl(Url("/page.htm"), "", &path), kErrDownloadFailed);
     EXPECT_THAT(Alerts(), testing::ElementsAre(7563));
+}
+
+TEST_F(DownloadTest, ThePreferencesProxyCarriesRequestsButNotThoseOfBypassedHosts)
+{
+    // Port 1 of the loopback has no proxy behind it: a request sent there fails.
+    const std::string into = (m_root / "into").string();
+    OnlinePrefs prefs;
+    prefs.proxyHost = "127.0.0.1";
+    prefs.proxyPort = 1;
+    std::string path;
+    EXPECT_EQ(DownloadUrl(Url("/page.htm"), into, &path, DownloadLimitsOf(prefs)),
+              kErrDownloadFailed);
+    EXPECT_TRUE(FilesIn(into).empty());
+    prefs.proxyBypass = "example.org,127.0.0.1";
+    Alerts().clear();
+    ASSERT_EQ(DownloadUrl(Url("/page.htm"), into, &path, DownloadLimitsOf(prefs)), lc::kNoErr);
+    EXPECT_EQ(Text(path), "<a href=\"x.htm\">x</a>");
+    EXPECT_TRUE(Alerts().empty());
 }
 
 }  // namespace
