@@ -8,7 +8,6 @@
 #include "dialogs/FileDialogBase.h"
 #include "exchange/place/PlaceCommand.h"
 #include "foundation/ResourceStrings.h"
-#include "hyperlinks/online/WebUrl.h"
 #include "print/AppSettings.h"
 #include "store/StorageCallbacks.h"
 
@@ -228,7 +227,7 @@ std::int16_t PlaceFromUrl(std::int16_t* toolState)
     for (;;) {
         if (!RunEnterUrlDialog(&url))
             return -1;
-        if (IsBrowserUrl(url) && IsFetchableScheme(UrlScheme(url)))
+        if (IsDownloadableUrl(url))
             break;
         ErrorAlert(0, kAlertUrlNotFetchable, kReasonUrlNotFetchable);
     }

@@ -137,6 +137,12 @@ std::string MakeUniqueFileName(const std::string& path)
     return {};
 }
 
+bool IsDownloadableUrl(std::string_view url)
+{
+    const std::string scheme = UrlScheme(url);
+    return IsFetchableScheme(scheme) && !SameTextNoCase(scheme, "gopher") && IsBrowserUrl(url);
+}
+
 lc::ErrCode DownloadUrl(std::string_view url, const std::string& folder, std::string* path,
                         const DownloadLimits& limits)
 {
@@ -147,7 +153,7 @@ lc::ErrCode DownloadUrl(std::string_view url, const std::string& folder, std::st
         return kErrDownloadFailed;
     }
     const std::string scheme = UrlScheme(url);
-    if (!IsFetchableScheme(scheme) || SameTextNoCase(scheme, "gopher") || !IsBrowserUrl(url)) {
+    if (!IsDownloadableUrl(url)) {
         Alert({7558, 7559});
         return kErrDownloadFailed;
     }

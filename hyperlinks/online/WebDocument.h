@@ -43,6 +43,9 @@ struct DownloadLimits {
     std::string noProxy;
 };
 
+// True for an absolute URL of http, ftp or file: what DownloadUrl fetches.
+[[nodiscard]] bool IsDownloadableUrl(std::string_view url);
+
 // Downloads `url` (http, ftp or file) into a new file of `folder`; *path gets its path. The
 // failures show their alert (7558 a URL that cannot be fetched, the status table, 7560 a read
 // that failed or was cut off, 7563 no local file) and answer -1; a cancel answers 6603; no
