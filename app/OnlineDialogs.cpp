@@ -8,6 +8,7 @@
 #include "dialogs/FileDialogBase.h"
 #include "exchange/place/PlaceCommand.h"
 #include "foundation/ResourceStrings.h"
+#include "hyperlinks/ui/HyperlinksCommands.h"
 #include "print/AppSettings.h"
 #include "store/StorageCallbacks.h"
 
@@ -255,6 +256,7 @@ void InstallOnlineDialogs()
     SetDialogProc(kOnlinePrefsDialog, &OnlinePrefsProc);
     SetDialogProc(kEnterUrlDialog, &EnterUrlProc);
     SetOnlinePrefsSource(&LiveOnlinePrefs);
+    SetHyperlinksUrlAsker(&RunEnterUrlDialog);
     AppCommandHooks().onlinePrefsCommand = &OnlinePreferencesCommand;
     ThePlaceHooks().placeFromUrl = &PlaceFromUrl;
 }

@@ -21,6 +21,8 @@ struct StatusAlert {
     std::int16_t reason;   // -1: none
 };
 [[nodiscard]] StatusAlert StatusAlertOf(long status);
+// Shows the alert through the shell (nothing without one).
+void ShowWebAlert(StatusAlert alert);
 
 // Where downloads go: the preference when it names a folder, else XDG_DOWNLOAD_DIR, else the
 // home folder; "" when none is an absolute path (never the root by an empty name).
