@@ -4,12 +4,59 @@
 #include "app/FrameMessages.h"
 #include "app/OnlineDialogs.h"
 #include "app/StartupHooks.h"
+#include "hyperlinks/links/LinkFrames.h"
 #include "hyperlinks/links/LinkList.h"
 #include "hyperlinks/online/BrowserHandOff.h"
 #include "hyperlinks/online/Mail.h"
 #include "tools/ToolDispatch.h"
 #include "tools/ToolState.h"
+#include "store/PageRecords.h"
 #include "view/ViewTransform.h"
+
+#include "platform/win/Gdi.h"
+#include "platform/win/Input.h"
+#include "platform/win/Window.h"
+
+#include <algorithm>
+
+namespace {
+
+// The pointer's page point while the left button is held in the publication window.
+bool PollLinkPress(ShortPoint* point, void*)
+{
+    if ((GetAsyncKeyState(VK_LBUTTON) & 0x8000) == 0)
+        return false;
+    POINT p{};
+    GetCursorPos(&p);
+    ScreenToClient(CurrentPub().windowParts.window, &p);
+    *point = ShortPoint{DeviceToPageX(static_cast<std::int16_t>(std::clamp<LONG>(p.x, -32767, 32767))),
+                        DeviceToPageY(static_cast<std::int16_t>(std::clamp<LONG>(p.y, -32767, 32767)))};
+    return true;
+}
+
+// The frame's rectangles inverted on the publication window.
+void InvertLinkFrame(const LinkFrame& frame, void*)
+{
+    const HWND window = CurrentPub().windowParts.window;
+    HDC dc = window ? GetDC(window) : 0;
+    if (!dc)
+        return;
+    for (const Quad& q : frame.OutlineQuads()) {
+        LONG left = 32767, top = 32767, right = -32767, bottom = -32767;
+        for (const ShortPoint& corner : q.points) {
+            const LONG x = PageToDeviceX(corner.h), y = PageToDeviceY(corner.v);
+            left = std::min(left, x);
+            top = std::min(top, y);
+            right = std::max(right, x);
+            bottom = std::max(bottom, y);
+        }
+        const RECT r{left, top, right + 1, bottom + 1};
+        InvertRect(dc, &r);
+    }
+    ReleaseDC(window, dc);
+}
+
+}  // namespace
 
 void InstallHyperlinkWiring()
 {
@@ -18,7 +65,12 @@ void InstallHyperlinkWiring()
     loop.hitTestHyperlink = [](const LayoutEvent* event) {
         return event && HitLinkFrame(ShortPoint{DeviceToPageX(event->x), DeviceToPageY(event->y)});
     };
-    loop.followHitHyperlink = [] { lc::IgnoreCode(FollowHitLink(), "the jump shows its failure"); };
+    // The frame pressed is inverted while the button is held over it; a release outside it
+    // follows nothing.
+    loop.followHitHyperlink = [] {
+        if (TrackLinkPress(&PollLinkPress, &InvertLinkFrame, nullptr))
+            lc::IgnoreCode(FollowHitLink(), "the jump shows its failure");
+    };
     loop.refreshHyperlinkState = [] {
         lc::IgnoreCode(RefreshHyperlinkState(), "the refresh shows its failure");
     };

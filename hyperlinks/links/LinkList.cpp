@@ -203,6 +203,31 @@ bool HitLinkFrame(ShortPoint point)
     return list && list->HitTest(point);
 }
 
+bool TrackPressOnFrame(const LinkFrame& frame, LinkPressPoll poll, LinkFrameInvert invert,
+                       void* context)
+{
+    bool inverted = false;
+    bool inside = true;
+    ShortPoint point{};
+    while (poll && poll(&point, context)) {
+        inside = frame.HitTest(point);
+        if (inside != inverted && invert) {
+            invert(frame, context);
+            inverted = inside;
+        }
+    }
+    if (inverted && invert)
+        invert(frame, context);
+    return inside;
+}
+
+bool TrackLinkPress(LinkPressPoll poll, LinkFrameInvert invert, void* context)
+{
+    PubLinkList* list = CurrentLinkList();
+    const LinkFrame* frame = list ? list->Current() : nullptr;
+    return frame && TrackPressOnFrame(*frame, poll, invert, context);
+}
+
 lc::ErrCode GoToObjectDestination(std::int32_t key)
 {
     SEGREF ref{};

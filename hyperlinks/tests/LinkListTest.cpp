@@ -31,6 +31,55 @@ std::vector<std::int16_t>& Alerts()
     return alerts;
 }
 
+// A press on a frame: the pointer's path while the button is held, then the release.
+struct PressScript {
+    std::vector<ShortPoint> path;
+    std::size_t at = 0;
+    std::vector<bool> invertedAfter;   // the frame's state after each inversion
+    bool inverted = false;
+};
+
+TEST(LinkFrameTest, APressInvertsTheFrameWhileInsideAndFollowsOnlyOnAReleaseInside)
+{
+    LinkFrame frame;
+    frame.rects.push_back({});
+    frame.rects[0].rect = ShortRect{100, 100, 200, 150};
+    InitFixMatrix(frame.rects[0].matrix);
+    const auto poll = [](ShortPoint* point, void* context) {
+        auto* script = static_cast<PressScript*>(context);
+        if (script->at >= script->path.size())
+            return false;
+        *point = script->path[script->at++];
+        return true;
+    };
+    const auto invert = [](const LinkFrame&, void* context) {
+        auto* script = static_cast<PressScript*>(context);
+        script->inverted = !script->inverted;
+        script->invertedAfter.push_back(script->inverted);
+    };
+    struct Case {
+        const char* what;
+        std::vector<ShortPoint> path;
+        bool follows;
+        std::size_t inversions;
+    };
+    const Case cases[] = {
+        {"held inside", {{120, 120}, {130, 125}, {130, 125}}, true, 2},
+        {"out and back in", {{120, 120}, {300, 120}, {150, 140}}, true, 4},
+        {"released outside", {{120, 120}, {150, 130}, {250, 300}}, false, 2},
+        {"never inside", {{10, 10}, {20, 20}}, false, 0},
+        {"up before the first poll", {}, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PressScript script;
+        script.path = c.path;
+        EXPECT_EQ(TrackPressOnFrame(frame, poll, invert, &script), c.follows);
+        EXPECT_EQ(script.invertedAfter.size(), c.inversions);
+        EXPECT_FALSE(script.inverted) << "the frame is put back";
+    }
+}
+
 TEST(LinkFrameTest, HitsExcludeTheRightAndBottomEdgesAndFollowTheTransform)
 {
     LinkFrame plain;
