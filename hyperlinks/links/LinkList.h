@@ -76,5 +76,7 @@ using LinkFrameInvert = void (*)(const LinkFrame& frame, void* context);
 lc::ErrCode FollowHitLink();
 
 // Goes to a page object: 4 when no page holds it, 5 when its layer is hidden, 6 on a master
-// page; its page turned to with the page-turn events (a veto of event 41 is no error).
+// page; its page turned to with the page-turn events (a veto of event 41 is no error), and,
+// as the online preferences ask by default, the object then selected alone and the view
+// centred on it.
 [[nodiscard]] lc::ErrCode GoToObjectDestination(std::int32_t key);

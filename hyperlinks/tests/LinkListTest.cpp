@@ -3,6 +3,7 @@
 #include "hyperlinks/HyperlinkController.h"
 #include "hyperlinks/links/LinkList.h"
 #include "hyperlinks/online/BrowserHandOff.h"
+#include "hyperlinks/online/OnlinePrefs.h"
 #include "hyperlinks/tests/ItemHelpers.h"
 #include "hyperlinks/ui/HyperlinksRows.h"
 
@@ -10,6 +11,7 @@
 #include "store/Layers.h"
 #include "store/PageRecords.h"
 #include "store/PageSwitching.h"
+#include "store/services/EditServices.h"
 #include "store/services/ShellServices.h"
 #include "store/services/ToolsServices.h"
 #include "store/services/ViewServices.h"
@@ -141,7 +143,9 @@ protected:
             s->bounds = ShortRect{300, 100, 400, 150};
         });
         m_plain = m_pub.AddObject(m_pages[0], kSegKindBox);
-        m_target = m_pub.AddObject(m_pages[2], kSegKindBox);
+        m_target = m_pub.AddObject(m_pages[2], kSegKindBox, [](SEGMENT* s) {
+            s->bounds = ShortRect{500, 600, 700, 800};
+        });
         ASSERT_EQ(OpenPageLists(1, 0, 0, 0, 0), lc::kNoErr);
         HcmContext* context = ContextOf(m_pub.Store(), true);
         ASSERT_NE(context, nullptr);
@@ -200,6 +204,54 @@ TEST_F(LinkListTest, FollowingTurnsToTheAnchorsPageWithItsEvents)
     EXPECT_EQ(Page(), 3);
     EXPECT_EQ(CurrentLinkList()->Count(), 0u) << "the frames are those of the new page";
     EXPECT_TRUE(Alerts().empty());
+}
+
+struct JumpTarget {
+    std::vector<std::int32_t> selected;
+    std::vector<ShortPoint> centres;
+};
+JumpTarget& Target()
+{
+    static JumpTarget target;
+    return target;
+}
+OnlinePrefs NoSelecting()
+{
+    OnlinePrefs prefs;
+    prefs.selectDestination = false;
+    return prefs;
+}
+
+TEST_F(LinkListTest, AfterAJumpTheTargetIsSelectedAloneAndCentredUnlessThePreferenceSaysNo)
+{
+    EditServices edit = servicetest::QuietEdit();
+    edit.deselectAll = [] { Target().selected.clear(); };
+    edit.selectSegment = [](const SEGREF* ref, PUBCONTEXT*) { Target().selected.push_back(ref->key); };
+    ASSERT_EQ(RegisterServices(edit), lc::kNoErr);
+    ViewServices view = servicetest::QuietView();
+    view.centerViewOnPagePoint = [](std::int16_t x, std::int16_t y) {
+        Target().centres.push_back(ShortPoint{x, y});
+    };
+    ASSERT_EQ(RegisterServices(view), lc::kNoErr);
+    Target() = {{99}, {}};
+    ASSERT_TRUE(HitLinkFrame({150, 120}));
+    ASSERT_EQ(FollowHitLink(), lc::kNoErr);
+    EXPECT_EQ(Page(), 3);
+    EXPECT_THAT(Target().selected, ElementsAre(m_target));
+    ASSERT_EQ(Target().centres.size(), 1u);
+    EXPECT_EQ(Target().centres[0].h, 600);
+    EXPECT_EQ(Target().centres[0].v, 700);
+    // Back on the first page, with the preference off: the page turns, nothing is selected.
+    SetOnlinePrefsSource(&NoSelecting);
+    ASSERT_EQ(GoToObjectDestination(m_linked), lc::kNoErr);
+    ASSERT_EQ(RefreshHyperlinkState(), lc::kNoErr);
+    Target() = {};
+    ASSERT_TRUE(HitLinkFrame({150, 120}));
+    ASSERT_EQ(FollowHitLink(), lc::kNoErr);
+    EXPECT_EQ(Page(), 3);
+    EXPECT_TRUE(Target().selected.empty());
+    EXPECT_TRUE(Target().centres.empty());
+    SetOnlinePrefsSource(nullptr);
 }
 
 TEST_F(LinkListTest, AVetoLeavesThePage)
