@@ -8,6 +8,7 @@
 #include "hyperlinks/links/LinkList.h"
 #include "hyperlinks/online/BrowserHandOff.h"
 #include "hyperlinks/online/Mail.h"
+#include "tools/ToolCursor.h"
 #include "tools/ToolDispatch.h"
 #include "tools/ToolState.h"
 #include "store/PageRecords.h"
@@ -21,17 +22,47 @@
 
 namespace {
 
-// The pointer's page point while the left button is held in the publication window.
+// The pointer's page point in the publication window.
+ShortPoint PointerPagePoint()
+{
+    POINT p{};
+    GetCursorPos(&p);
+    ScreenToClient(CurrentPub().windowParts.window, &p);
+    return ShortPoint{
+        DeviceToPageX(static_cast<std::int16_t>(std::clamp<LONG>(p.x, -32767, 32767))),
+        DeviceToPageY(static_cast<std::int16_t>(std::clamp<LONG>(p.y, -32767, 32767)))};
+}
+
+// The pointer's page point while the left button is held.
 bool PollLinkPress(ShortPoint* point, void*)
 {
     if ((GetAsyncKeyState(VK_LBUTTON) & 0x8000) == 0)
         return false;
-    POINT p{};
-    GetCursorPos(&p);
-    ScreenToClient(CurrentPub().windowParts.window, &p);
-    *point = ShortPoint{DeviceToPageX(static_cast<std::int16_t>(std::clamp<LONG>(p.x, -32767, 32767))),
-                        DeviceToPageY(static_cast<std::int16_t>(std::clamp<LONG>(p.y, -32767, 32767)))};
+    *point = PointerPagePoint();
     return true;
+}
+
+void (*g_plainToolCursor)() = nullptr;
+
+// Under the hand the cursor tells a link (tool state 36) and a URL (37) from the page (28).
+void UpdateHandCursor()
+{
+    std::int16_t& state = CurrentToolState();
+    if (state == kToolHand || state == kToolHyperlinkHand || state == kToolHyperlinkHand + 1) {
+        static ToolCursorMemory memory;
+        ToolCursorQuery query = ToolCursorQueryNow(state);
+        query.link = LinkUnderPoint::None;
+        if (HitLinkFrame(PointerPagePoint())) {
+            const PubLinkList* list = CurrentLinkList();
+            const LinkFrame* frame = list ? list->Current() : nullptr;
+            query.link = frame && frame->kind == kFrameToUrl ? LinkUnderPoint::Url
+                                                             : LinkUnderPoint::Link;
+        }
+        static_cast<void>(ChooseToolCursor(&query, &memory));
+        state = query.state;
+    }
+    if (g_plainToolCursor)
+        g_plainToolCursor();
 }
 
 // The frame's rectangles inverted on the publication window.
@@ -74,6 +105,11 @@ void InstallHyperlinkWiring()
     loop.refreshHyperlinkState = [] {
         lc::IgnoreCode(RefreshHyperlinkState(), "the refresh shows its failure");
     };
+    FrameHooks& frame = FrameMessageHooks();
+    if (frame.updateToolCursor != &UpdateHandCursor) {
+        g_plainToolCursor = frame.updateToolCursor;
+        frame.updateToolCursor = &UpdateHandCursor;
+    }
     SetBrowserPathSource(&ConfiguredBrowserPath);
     // File > Preferences > Online, the URL entry and File > Place of a URL.
     InstallOnlineDialogs();
