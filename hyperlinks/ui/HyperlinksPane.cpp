@@ -45,6 +45,9 @@ constexpr std::uint32_t kDeleteQuestion = 13022;
 constexpr std::uint32_t kDeleteNoSelection = 13040;
 constexpr std::uint32_t kGoToNoSelection = 13041;
 constexpr std::uint32_t kImportTitle = 25121;
+// What item 8 edits: a URL (13037) or a hyperlink (13039).
+constexpr std::uint32_t kEditUrlKind = 13037;
+constexpr std::uint32_t kEditOtherKind = 13039;
 constexpr std::uint32_t kImportFilter = 25120;
 
 class HyperlinksPane;
@@ -178,6 +181,9 @@ public:
             LabelMenuItem(menu, kHyperlinksDelete, kDeleteNoSelection, "");
             LabelMenuItem(menu, kHyperlinksGoTo, kGoToNoSelection, "");
         }
+        const bool url = selected && item->kind == kHcmKindUrl;
+        LabelMenuItem(menu, kHyperlinksEdit, kHyperlinksMenuLabels[kHyperlinksEdit],
+                      ResText(url ? kEditUrlKind : kEditOtherKind).c_str());
         const auto enable = [&](UINT command, bool on) {
             EnableMenuItem(menu, command, MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED));
         };
