@@ -2,13 +2,92 @@
 
 #include "app/CommandHooks.h"
 #include "app/FrameMessages.h"
+#include "app/OnlineDialogs.h"
 #include "app/StartupHooks.h"
+#include "hyperlinks/links/LinkFrames.h"
 #include "hyperlinks/links/LinkList.h"
 #include "hyperlinks/online/BrowserHandOff.h"
 #include "hyperlinks/online/Mail.h"
+#include "tools/ToolCursor.h"
 #include "tools/ToolDispatch.h"
 #include "tools/ToolState.h"
+#include "store/PageRecords.h"
 #include "view/ViewTransform.h"
+
+#include "platform/win/Gdi.h"
+#include "platform/win/Input.h"
+#include "platform/win/Window.h"
+
+#include <algorithm>
+
+namespace {
+
+// The pointer's page point in the publication window.
+ShortPoint PointerPagePoint()
+{
+    POINT p{};
+    GetCursorPos(&p);
+    ScreenToClient(CurrentPub().windowParts.window, &p);
+    return ShortPoint{
+        DeviceToPageX(static_cast<std::int16_t>(std::clamp<LONG>(p.x, -32767, 32767))),
+        DeviceToPageY(static_cast<std::int16_t>(std::clamp<LONG>(p.y, -32767, 32767)))};
+}
+
+// The pointer's page point while the left button is held.
+bool PollLinkPress(ShortPoint* point, void*)
+{
+    if ((GetAsyncKeyState(VK_LBUTTON) & 0x8000) == 0)
+        return false;
+    *point = PointerPagePoint();
+    return true;
+}
+
+void (*g_plainToolCursor)() = nullptr;
+
+// Under the hand the cursor tells a link (tool state 36) and a URL (37) from the page (28).
+void UpdateHandCursor()
+{
+    std::int16_t& state = CurrentToolState();
+    if (state == kToolHand || state == kToolHyperlinkHand || state == kToolHyperlinkHand + 1) {
+        static ToolCursorMemory memory;
+        ToolCursorQuery query = ToolCursorQueryNow(state);
+        query.link = LinkUnderPoint::None;
+        if (HitLinkFrame(PointerPagePoint())) {
+            const PubLinkList* list = CurrentLinkList();
+            const LinkFrame* frame = list ? list->Current() : nullptr;
+            query.link = frame && frame->kind == kFrameToUrl ? LinkUnderPoint::Url
+                                                             : LinkUnderPoint::Link;
+        }
+        static_cast<void>(ChooseToolCursor(&query, &memory));
+        state = query.state;
+    }
+    if (g_plainToolCursor)
+        g_plainToolCursor();
+}
+
+// The frame's rectangles inverted on the publication window.
+void InvertLinkFrame(const LinkFrame& frame, void*)
+{
+    const HWND window = CurrentPub().windowParts.window;
+    HDC dc = window ? GetDC(window) : 0;
+    if (!dc)
+        return;
+    for (const Quad& q : frame.OutlineQuads()) {
+        LONG left = 32767, top = 32767, right = -32767, bottom = -32767;
+        for (const ShortPoint& corner : q.points) {
+            const LONG x = PageToDeviceX(corner.h), y = PageToDeviceY(corner.v);
+            left = std::min(left, x);
+            top = std::min(top, y);
+            right = std::max(right, x);
+            bottom = std::max(bottom, y);
+        }
+        const RECT r{left, top, right + 1, bottom + 1};
+        InvertRect(dc, &r);
+    }
+    ReleaseDC(window, dc);
+}
+
+}  // namespace
 
 void InstallHyperlinkWiring()
 {
@@ -17,11 +96,23 @@ void InstallHyperlinkWiring()
     loop.hitTestHyperlink = [](const LayoutEvent* event) {
         return event && HitLinkFrame(ShortPoint{DeviceToPageX(event->x), DeviceToPageY(event->y)});
     };
-    loop.followHitHyperlink = [] { lc::IgnoreCode(FollowHitLink(), "the jump shows its failure"); };
+    // The frame pressed is inverted while the button is held over it; a release outside it
+    // follows nothing.
+    loop.followHitHyperlink = [] {
+        if (TrackLinkPress(&PollLinkPress, &InvertLinkFrame, nullptr))
+            lc::IgnoreCode(FollowHitLink(), "the jump shows its failure");
+    };
     loop.refreshHyperlinkState = [] {
         lc::IgnoreCode(RefreshHyperlinkState(), "the refresh shows its failure");
     };
+    FrameHooks& frame = FrameMessageHooks();
+    if (frame.updateToolCursor != &UpdateHandCursor) {
+        g_plainToolCursor = frame.updateToolCursor;
+        frame.updateToolCursor = &UpdateHandCursor;
+    }
     SetBrowserPathSource(&ConfiguredBrowserPath);
+    // File > Preferences > Online, the URL entry and File > Place of a URL.
+    InstallOnlineDialogs();
     // File > Send mail through the desktop's mail program.
     StartupHooks& startup = AppStartupHooks();
     startup.loadMailLibrary = [] { static_cast<void>(LoadMailLibrary()); };

@@ -359,7 +359,25 @@ public:
         CheckRadioButton(m_hookDialog, 114, 116, mode);
         CheckBox(m_hookDialog, 130, (m_record->option & kOptionLinkCheck) != 0);
         Enable(m_hookDialog, 130, (m_record->option & kOptionReplaceAllowed) != 0);
+        m_extras.result = 0;
+        StoreOpenDialogExtras(m_record, m_extras);
         return SpecFileDialog::OnInitDialog();
+    }
+
+    INT_PTR OnPostInit() override
+    {
+        PlaceExtraButton(kPlaceUrlButton, 0);
+        return 1;
+    }
+
+    INT_PTR OnCommand(WORD code, WPARAM wParam, LPARAM) override
+    {
+        if (LOWORD(wParam) != kPlaceUrlButton || code != BN_CLICKED)
+            return 0;
+        m_extras.result = kPlaceUrlButton;
+        StoreOpenDialogExtras(m_record, m_extras);
+        SendMessageA(Frame(), WM_COMMAND, IDCANCEL, 0);
+        return 1;
     }
 
     INT_PTR OnFileOK(OFNOTIFYA* notify) override

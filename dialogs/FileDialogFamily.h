@@ -38,6 +38,8 @@ inline constexpr int kSaveAsCopyNone = 127;
 inline constexpr int kSaveAsCopyRemote = 128;
 inline constexpr int kSaveAsCopyAll = 129;
 inline constexpr int kLostLinkSearch = 1420;
+// The place dialog's button that places a URL instead of a file.
+inline constexpr int kPlaceUrlButton = 1421;
 inline constexpr int kFindPubSkip = 1432;
 inline constexpr int kFindPubSkipAll = 1433;
 inline constexpr int kFindPubCancelled = 1430;
@@ -59,7 +61,8 @@ struct OpenDialogExtras {
     std::uint16_t placeMode;        // 358: the place-mode radio chosen, 114-116
     std::uint32_t shiftHeld;        // 360: Shift was down at OK
     std::uint32_t ctrlHeld;         // 364: Ctrl was down at OK (lost link)
-    std::int32_t result;            // 368: the lost-link dialog's search button (1420), else 0
+    std::int32_t result;            // 368: the lost-link dialog's search button (1420), the
+                                    //      place dialog's URL button (1421), else 0
     std::uint32_t checkReference;   // 372: the chosen file must be the reference file
     _FILESPEC reference;            // 376: the reference file of the lost link
     char linkName[260];             // 668: the link's file name (captions)

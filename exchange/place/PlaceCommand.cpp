@@ -280,9 +280,10 @@ lc::ErrCode RunPlaceDialog(PLACEREQ* request)
         extras.placeChecks[i] = request->textOptions[i];
     extras.placeMode = kPlaceNewItem;
     StoreOpenDialogExtras(&record, extras);
-    if (RunPlaceFileDialog(&record) == 0)
-        return lc::Fail(kErrPlaceCancelled);
+    const std::int32_t chosen = RunPlaceFileDialog(&record);
     LoadOpenDialogExtras(&record, &extras);
+    if (chosen == 0)
+        return extras.result == kPlaceUrlButton ? kPlaceUrlChosen : lc::Fail(kErrPlaceCancelled);
     *request->file = record.spec;
     request->mode = extras.placeMode >= kPlaceNewItem && extras.placeMode <= kPlaceInsert
                         ? extras.placeMode
@@ -303,6 +304,14 @@ void PlaceCommand(std::int16_t* toolState)
     for (int i = 0; i < 3; ++i)
         request.textOptions[i] = Kept().textOptions[i];
     lc::ErrCode err = RunPlaceDialog(&request);
+    if (err == kPlaceUrlChosen) {
+        Kept().showOptions = request.showOptions;
+        for (int i = 0; i < 3; ++i)
+            Kept().textOptions[i] = request.textOptions[i];
+        if (ThePlaceHooks().placeFromUrl)
+            static_cast<void>(ThePlaceHooks().placeFromUrl(toolState));
+        return;
+    }
     if (err == lc::kNoErr) {
         request.handlerValue = 0;
         request.managerValue = 0;

@@ -49,6 +49,9 @@ struct PlaceSelection {
 // empty.
 struct PlaceHooks {
     void (*selection)(PlaceSelection* out) = nullptr;
+    // The place of a URL the place dialog's URL button asks for (1 placed, -1 cancelled, else
+    // the failure, shown); without it the button does nothing.
+    std::int16_t (*placeFromUrl)(std::int16_t* toolState) = nullptr;
 };
 PlaceHooks& ThePlaceHooks();
 
@@ -86,7 +89,9 @@ void FreePlaceInfo(PLACEINFO** info, std::int32_t* storyId, std::uint16_t* curso
                                     PLACEINFO* info);
 
 [[nodiscard]] lc::ErrCode PlaceFileIntoPub(PLACEREQ* request);
-// The place dialog into the request: 0, or 29770 when no file was chosen.
+// The place dialog into the request: 0, 29770 when no file was chosen, or
+// kPlaceUrlChosen when the dialog ended through its URL button.
+inline constexpr lc::ErrCode kPlaceUrlChosen = 29771;
 [[nodiscard]] lc::ErrCode RunPlaceDialog(PLACEREQ* request);
 // File > Place: the dialog, the place, an alert (8601) for a failure that is not quiet.
 void PlaceCommand(std::int16_t* toolState);

@@ -2,12 +2,14 @@
 
 #include "hyperlinks/HyperlinkController.h"
 #include "hyperlinks/online/BrowserHandOff.h"
+#include "hyperlinks/online/OnlinePrefs.h"
 
 #include "store/Layers.h"
 #include "store/PageRecords.h"
 #include "store/PubContext.h"
 #include "store/Scopes.h"
 #include "store/Threads.h"
+#include "store/services/EditServices.h"
 #include "store/services/ShellServices.h"
 #include "store/services/ToolsServices.h"
 #include "store/services/ViewServices.h"
@@ -39,20 +41,46 @@ bool FollowableDestination(const HcmItem& hyperlink, const HcmItem** destination
     return true;
 }
 
-// The layer key of the object at a found place; -1 (shown) when it cannot be read.
-std::int32_t LayerOfObjectAt(const SEGREF& ref)
+// The object at a found place; false when it cannot be read or is another object.
+bool ReadObjectAt(const SEGREF& ref, SEGMENT* seg)
 {
     HSTORELIST list = 0;
     if (FSOpenList(CurrentPub().store, ref.pos.listId, 0, &list) != lc::kNoErr)
-        return -1;
+        return false;
     ListCloser closer(list);
     std::uint8_t* element = nullptr;
     if (FSReadElement(list, ref.pos.index, &element, nullptr) != lc::kNoErr || !element)
-        return -1;
-    SEGMENT seg{};
-    std::memcpy(&seg, element, sizeof seg);
+        return false;
+    std::memcpy(seg, element, sizeof *seg);
     lc::IgnoreCode(FSReleaseElement(list), "read only");
-    return seg.key == ref.key ? seg.layerKey : -1;
+    return seg->key == ref.key;
+}
+
+// The layer key of the object at a found place; -1 (shown) when it cannot be read.
+std::int32_t LayerOfObjectAt(const SEGREF& ref)
+{
+    SEGMENT seg{};
+    return ReadObjectAt(ref, &seg) ? seg.layerKey : -1;
+}
+
+// After a jump: the object of `key` on the page now in view selected alone and the view
+// centred on it.
+void SelectJumpTarget(std::int32_t key)
+{
+    SEGREF ref{};
+    SEGMENT seg{};
+    const EditServices* edit = nullptr;
+    const ViewServices* view = nullptr;
+    if (FindSegByKey(key, &ref) == 0xFFFF || !ReadObjectAt(ref, &seg) ||
+        GetServices(&edit) != lc::kNoErr || GetServices(&view) != lc::kNoErr)
+        return;
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    edit->deselectAll();
+    edit->selectSegment(&ref, &ctx);
+    const ShortRect bounds = seg.bounds;
+    view->centerViewOnPagePoint(static_cast<std::int16_t>((bounds.left + bounds.right) / 2),
+                                static_cast<std::int16_t>((bounds.top + bounds.bottom) / 2));
 }
 
 }  // namespace
@@ -203,6 +231,31 @@ bool HitLinkFrame(ShortPoint point)
     return list && list->HitTest(point);
 }
 
+bool TrackPressOnFrame(const LinkFrame& frame, LinkPressPoll poll, LinkFrameInvert invert,
+                       void* context)
+{
+    bool inverted = false;
+    bool inside = true;
+    ShortPoint point{};
+    while (poll && poll(&point, context)) {
+        inside = frame.HitTest(point);
+        if (inside != inverted && invert) {
+            invert(frame, context);
+            inverted = inside;
+        }
+    }
+    if (inverted && invert)
+        invert(frame, context);
+    return inside;
+}
+
+bool TrackLinkPress(LinkPressPoll poll, LinkFrameInvert invert, void* context)
+{
+    PubLinkList* list = CurrentLinkList();
+    const LinkFrame* frame = list ? list->Current() : nullptr;
+    return frame && TrackPressOnFrame(*frame, poll, invert, context);
+}
+
 lc::ErrCode GoToObjectDestination(std::int32_t key)
 {
     SEGREF ref{};
@@ -214,7 +267,11 @@ lc::ErrCode GoToObjectDestination(std::int32_t key)
         return kJumpOnMaster;
     const lc::ErrCode err = GoToObjectPage(&ref);
     // A listener of event 41 that keeps the page is no failure of the jump.
-    return err == lc::kErrRefused ? lc::kNoErr : err;
+    if (err == lc::kErrRefused)
+        return lc::kNoErr;
+    if (err == lc::kNoErr && OnlinePrefsNow().selectDestination)
+        SelectJumpTarget(key);
+    return err;
 }
 
 lc::ErrCode FollowHitLink()

@@ -60,10 +60,23 @@ void SetHyperlinkRefreshSuppressed(bool on);
 void DrawLinkFrames();
 // HitTest of the current list at a page point.
 [[nodiscard]] bool HitLinkFrame(ShortPoint point);
+
+// A press on a frame followed until the button is released: `poll` gives the pointer's page
+// point while the button is down (false once it is up), `invert` inverts the frame on the
+// screen (twice puts it back). The frame is inverted while the pointer is inside it and put
+// back at the release; true when the button came up inside (or was up before the first poll).
+using LinkPressPoll = bool (*)(ShortPoint* pagePoint, void* context);
+using LinkFrameInvert = void (*)(const LinkFrame& frame, void* context);
+[[nodiscard]] bool TrackPressOnFrame(const LinkFrame& frame, LinkPressPoll poll,
+                                     LinkFrameInvert invert, void* context);
+// TrackPressOnFrame on the current list's current frame; false without one.
+[[nodiscard]] bool TrackLinkPress(LinkPressPoll poll, LinkFrameInvert invert, void* context);
 // Follows the frame the last hit test found: event 92 (a veto ends with 0), then its
 // destination. A result other than 0 is shown (ShowLinkJumpError) and answered.
 lc::ErrCode FollowHitLink();
 
 // Goes to a page object: 4 when no page holds it, 5 when its layer is hidden, 6 on a master
-// page; its page turned to with the page-turn events (a veto of event 41 is no error).
+// page; its page turned to with the page-turn events (a veto of event 41 is no error), and,
+// as the online preferences ask by default, the object then selected alone and the view
+// centred on it.
 [[nodiscard]] lc::ErrCode GoToObjectDestination(std::int32_t key);

@@ -16,17 +16,6 @@
 
 namespace {
 
-void Alert(StatusAlert alert)
-{
-    const ShellServices* shell = nullptr;
-    if (GetServices(&shell) != lc::kNoErr)
-        return;
-    if (alert.reason < 0)
-        shell->errorAlert(alert.context);
-    else
-        shell->errorAlertWithReason(alert.context, alert.reason);
-}
-
 bool IsFolder(const char* path)
 {
     struct stat info {};
@@ -65,6 +54,17 @@ bool WriteChunk(const void* data, std::size_t size, void* context)
 constexpr StatusAlert kReadFailedAlert{7560, -1};
 
 }  // namespace
+
+void ShowWebAlert(StatusAlert alert)
+{
+    const ShellServices* shell = nullptr;
+    if (GetServices(&shell) != lc::kNoErr)
+        return;
+    if (alert.reason < 0)
+        shell->errorAlert(alert.context);
+    else
+        shell->errorAlertWithReason(alert.context, alert.reason);
+}
 
 StatusAlert StatusAlertOf(long status)
 {
@@ -137,22 +137,28 @@ std::string MakeUniqueFileName(const std::string& path)
     return {};
 }
 
+bool IsDownloadableUrl(std::string_view url)
+{
+    const std::string scheme = UrlScheme(url);
+    return IsFetchableScheme(scheme) && !SameTextNoCase(scheme, "gopher") && IsBrowserUrl(url);
+}
+
 lc::ErrCode DownloadUrl(std::string_view url, const std::string& folder, std::string* path,
                         const DownloadLimits& limits)
 {
     if (path)
         path->clear();
     if (url.empty()) {
-        Alert({7558, -1});
+        ShowWebAlert({7558, -1});
         return kErrDownloadFailed;
     }
     const std::string scheme = UrlScheme(url);
-    if (!IsFetchableScheme(scheme) || SameTextNoCase(scheme, "gopher") || !IsBrowserUrl(url)) {
-        Alert({7558, 7559});
+    if (!IsDownloadableUrl(url)) {
+        ShowWebAlert({7558, 7559});
         return kErrDownloadFailed;
     }
     if (folder.empty() || !IsFolder(folder.c_str())) {
-        Alert({7563, 7608});
+        ShowWebAlert({7563, 7608});
         return kErrDownloadFailed;
     }
     const std::string target =
@@ -161,7 +167,7 @@ lc::ErrCode DownloadUrl(std::string_view url, const std::string& folder, std::st
                                   : ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
                                            0600);
     if (fd < 0) {
-        Alert({7563, 7608});
+        ShowWebAlert({7563, 7608});
         return kErrDownloadFailed;
     }
     Output out{fd};
@@ -179,10 +185,10 @@ lc::ErrCode DownloadUrl(std::string_view url, const std::string& folder, std::st
     if (fetched == lc::inet::kCancelled) {
         result = kErrDownloadCancelled;
     } else if (http && status != 0 && (status < 200 || status > 299)) {
-        Alert(StatusAlertOf(status));
+        ShowWebAlert(StatusAlertOf(status));
         result = kErrDownloadFailed;
     } else if (fetched != lc::inet::kFetched || !closed || out.failed) {
-        Alert(fetched == lc::inet::kOpenFailed ? StatusAlert{7561, -1} : kReadFailedAlert);
+        ShowWebAlert(fetched == lc::inet::kOpenFailed ? StatusAlert{7561, -1} : kReadFailedAlert);
         result = kErrDownloadFailed;
     }
     if (result != lc::kNoErr) {

@@ -21,6 +21,8 @@ struct StatusAlert {
     std::int16_t reason;   // -1: none
 };
 [[nodiscard]] StatusAlert StatusAlertOf(long status);
+// Shows the alert through the shell (nothing without one).
+void ShowWebAlert(StatusAlert alert);
 
 // Where downloads go: the preference when it names a folder, else XDG_DOWNLOAD_DIR, else the
 // home folder; "" when none is an absolute path (never the root by an empty name).
@@ -42,6 +44,9 @@ struct DownloadLimits {
     std::string proxy;
     std::string noProxy;
 };
+
+// True for an absolute URL of http, ftp or file: what DownloadUrl fetches.
+[[nodiscard]] bool IsDownloadableUrl(std::string_view url);
 
 // Downloads `url` (http, ftp or file) into a new file of `folder`; *path gets its path. The
 // failures show their alert (7558 a URL that cannot be fetched, the status table, 7560 a read

@@ -2,6 +2,9 @@
 // a cancel stops it, and no failure leaves a file; where downloads go and what they are named.
 #include "hyperlinks/online/WebDocument.h"
 
+#include "hyperlinks/online/OnlinePrefs.h"
+#include "hyperlinks/ui/HyperlinksCommands.h"
+
 #include "store/services/ShellServices.h"
 #include "store/tests/ServiceDoubles.h"
 
@@ -203,6 +206,65 @@ TEST_F(DownloadTest, FailuresAreAlertedAndLeaveNoFile)
     // No folder to go into.
     EXPECT_EQ(DownloadUrl(Url("/page.htm"), "", &path), kErrDownloadFailed);
     EXPECT_THAT(Alerts(), testing::ElementsAre(7563));
+}
+
+TEST_F(DownloadTest, ThePreferencesProxyCarriesRequestsButNotThoseOfBypassedHosts)
+{
+    // Port 1 of the loopback has no proxy behind it: a request sent there fails.
+    const std::string into = (m_root / "into").string();
+    OnlinePrefs prefs;
+    prefs.proxyHost = "127.0.0.1";
+    prefs.proxyPort = 1;
+    std::string path;
+    EXPECT_EQ(DownloadUrl(Url("/page.htm"), into, &path, DownloadLimitsOf(prefs)),
+              kErrDownloadFailed);
+    EXPECT_TRUE(FilesIn(into).empty());
+    prefs.proxyBypass = "example.org,127.0.0.1";
+    Alerts().clear();
+    ASSERT_EQ(DownloadUrl(Url("/page.htm"), into, &path, DownloadLimitsOf(prefs)), lc::kNoErr);
+    EXPECT_EQ(Text(path), "<a href=\"x.htm\">x</a>");
+    EXPECT_TRUE(Alerts().empty());
+}
+
+std::string g_pageUrl;
+bool PageUrl(std::string* url)
+{
+    *url = g_pageUrl;
+    return true;
+}
+
+TEST_F(DownloadTest, AWebPagesAnchorsAreImportedAndTheDownloadIsDeleted)
+{
+    // Downloads for the import go into a folder of their own under the temporary folder.
+    const fs::path tmp = m_root / "tmp";
+    fs::create_directories(tmp);
+    const char* oldTmp = std::getenv("TMPDIR");
+    const std::string keptTmp = oldTmp ? oldTmp : "";
+    ::setenv("TMPDIR", tmp.c_str(), 1);
+    std::ofstream(m_root / "site" / "links.htm")
+        << "<A HREF=\"http://one.example/\">1</A><a href='two.htm'>2</a><a href=\"#x\">x</a>";
+    SetHyperlinksUrlAsker(&PageUrl);
+    HcmContext context{1};
+    std::int32_t added = 0;
+    g_pageUrl = Url("/links.htm");
+    EXPECT_EQ(ImportAnchorsFromUrl(&context, &added), lc::kNoErr);
+    EXPECT_EQ(added, 2);
+    ASSERT_EQ(context.Count(), 2u);
+    EXPECT_EQ(context.At(0)->name, "http://one.example/");
+    EXPECT_EQ(context.At(1)->name, "two.htm");
+    EXPECT_TRUE(FilesIn(tmp).empty()) << "the page and its folder are gone";
+    // A page that is not there: its alert, nothing imported, nothing left.
+    Alerts().clear();
+    g_pageUrl = Url("/missing.htm");
+    EXPECT_EQ(ImportAnchorsFromUrl(&context, &added), kErrDownloadFailed);
+    EXPECT_THAT(Alerts(), testing::ElementsAre(7589));
+    EXPECT_EQ(context.Count(), 2u);
+    EXPECT_TRUE(FilesIn(tmp).empty());
+    SetHyperlinksUrlAsker(nullptr);
+    if (oldTmp)
+        ::setenv("TMPDIR", keptTmp.c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "hyperlinks/HyperlinkController.h"
 #include "hyperlinks/links/LinkList.h"
 #include "hyperlinks/online/BrowserHandOff.h"
+#include "hyperlinks/online/OnlinePrefs.h"
 #include "hyperlinks/tests/ItemHelpers.h"
 #include "hyperlinks/ui/HyperlinksRows.h"
 
@@ -10,6 +11,7 @@
 #include "store/Layers.h"
 #include "store/PageRecords.h"
 #include "store/PageSwitching.h"
+#include "store/services/EditServices.h"
 #include "store/services/ShellServices.h"
 #include "store/services/ToolsServices.h"
 #include "store/services/ViewServices.h"
@@ -29,6 +31,55 @@ std::vector<std::int16_t>& Alerts()
 {
     static std::vector<std::int16_t> alerts;
     return alerts;
+}
+
+// A press on a frame: the pointer's path while the button is held, then the release.
+struct PressScript {
+    std::vector<ShortPoint> path;
+    std::size_t at = 0;
+    std::vector<bool> invertedAfter;   // the frame's state after each inversion
+    bool inverted = false;
+};
+
+TEST(LinkFrameTest, APressInvertsTheFrameWhileInsideAndFollowsOnlyOnAReleaseInside)
+{
+    LinkFrame frame;
+    frame.rects.push_back({});
+    frame.rects[0].rect = ShortRect{100, 100, 200, 150};
+    InitFixMatrix(frame.rects[0].matrix);
+    const auto poll = [](ShortPoint* point, void* context) {
+        auto* script = static_cast<PressScript*>(context);
+        if (script->at >= script->path.size())
+            return false;
+        *point = script->path[script->at++];
+        return true;
+    };
+    const auto invert = [](const LinkFrame&, void* context) {
+        auto* script = static_cast<PressScript*>(context);
+        script->inverted = !script->inverted;
+        script->invertedAfter.push_back(script->inverted);
+    };
+    struct Case {
+        const char* what;
+        std::vector<ShortPoint> path;
+        bool follows;
+        std::size_t inversions;
+    };
+    const Case cases[] = {
+        {"held inside", {{120, 120}, {130, 125}, {130, 125}}, true, 2},
+        {"out and back in", {{120, 120}, {300, 120}, {150, 140}}, true, 4},
+        {"released outside", {{120, 120}, {150, 130}, {250, 300}}, false, 2},
+        {"never inside", {{10, 10}, {20, 20}}, false, 0},
+        {"up before the first poll", {}, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PressScript script;
+        script.path = c.path;
+        EXPECT_EQ(TrackPressOnFrame(frame, poll, invert, &script), c.follows);
+        EXPECT_EQ(script.invertedAfter.size(), c.inversions);
+        EXPECT_FALSE(script.inverted) << "the frame is put back";
+    }
 }
 
 TEST(LinkFrameTest, HitsExcludeTheRightAndBottomEdgesAndFollowTheTransform)
@@ -92,7 +143,9 @@ protected:
             s->bounds = ShortRect{300, 100, 400, 150};
         });
         m_plain = m_pub.AddObject(m_pages[0], kSegKindBox);
-        m_target = m_pub.AddObject(m_pages[2], kSegKindBox);
+        m_target = m_pub.AddObject(m_pages[2], kSegKindBox, [](SEGMENT* s) {
+            s->bounds = ShortRect{500, 600, 700, 800};
+        });
         ASSERT_EQ(OpenPageLists(1, 0, 0, 0, 0), lc::kNoErr);
         HcmContext* context = ContextOf(m_pub.Store(), true);
         ASSERT_NE(context, nullptr);
@@ -151,6 +204,54 @@ TEST_F(LinkListTest, FollowingTurnsToTheAnchorsPageWithItsEvents)
     EXPECT_EQ(Page(), 3);
     EXPECT_EQ(CurrentLinkList()->Count(), 0u) << "the frames are those of the new page";
     EXPECT_TRUE(Alerts().empty());
+}
+
+struct JumpTarget {
+    std::vector<std::int32_t> selected;
+    std::vector<ShortPoint> centres;
+};
+JumpTarget& Target()
+{
+    static JumpTarget target;
+    return target;
+}
+OnlinePrefs NoSelecting()
+{
+    OnlinePrefs prefs;
+    prefs.selectDestination = false;
+    return prefs;
+}
+
+TEST_F(LinkListTest, AfterAJumpTheTargetIsSelectedAloneAndCentredUnlessThePreferenceSaysNo)
+{
+    EditServices edit = servicetest::QuietEdit();
+    edit.deselectAll = [] { Target().selected.clear(); };
+    edit.selectSegment = [](const SEGREF* ref, PUBCONTEXT*) { Target().selected.push_back(ref->key); };
+    ASSERT_EQ(RegisterServices(edit), lc::kNoErr);
+    ViewServices view = servicetest::QuietView();
+    view.centerViewOnPagePoint = [](std::int16_t x, std::int16_t y) {
+        Target().centres.push_back(ShortPoint{x, y});
+    };
+    ASSERT_EQ(RegisterServices(view), lc::kNoErr);
+    Target() = {{99}, {}};
+    ASSERT_TRUE(HitLinkFrame({150, 120}));
+    ASSERT_EQ(FollowHitLink(), lc::kNoErr);
+    EXPECT_EQ(Page(), 3);
+    EXPECT_THAT(Target().selected, ElementsAre(m_target));
+    ASSERT_EQ(Target().centres.size(), 1u);
+    EXPECT_EQ(Target().centres[0].h, 600);
+    EXPECT_EQ(Target().centres[0].v, 700);
+    // Back on the first page, with the preference off: the page turns, nothing is selected.
+    SetOnlinePrefsSource(&NoSelecting);
+    ASSERT_EQ(GoToObjectDestination(m_linked), lc::kNoErr);
+    ASSERT_EQ(RefreshHyperlinkState(), lc::kNoErr);
+    Target() = {};
+    ASSERT_TRUE(HitLinkFrame({150, 120}));
+    ASSERT_EQ(FollowHitLink(), lc::kNoErr);
+    EXPECT_EQ(Page(), 3);
+    EXPECT_TRUE(Target().selected.empty());
+    EXPECT_TRUE(Target().centres.empty());
+    SetOnlinePrefsSource(nullptr);
 }
 
 TEST_F(LinkListTest, AVetoLeavesThePage)

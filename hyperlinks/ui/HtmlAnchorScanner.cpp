@@ -194,17 +194,7 @@ void MakeUrlDestination(std::string_view href, void* data)
     auto* state = static_cast<ImportState*>(data);
     if (!IsAcceptableUrl(href))
         return;
-    const std::string name(href);
-    HcmItem* existing = nullptr;
-    if (state->context->FindByName(name, &existing) == lc::kNoErr)
-        return;
-    auto request = std::make_unique<LCItemRequest>();
-    *request = LCItemRequest{};
-    request->kind = kHcmKindUrl;
-    request->source = {-1, -1, -1};
-    std::memcpy(request->name, name.data(), std::min(name.size(), sizeof request->name - 1));
-    std::uint32_t id = 0;
-    const lc::ErrCode err = CreateItemIn(state->context, *request, &id);
+    const lc::ErrCode err = CreateUrlDestination(state->context, href, nullptr);
     if (err == lc::kNoErr)
         ++state->added;
     else if (state->firstError == lc::kNoErr && err != kErrHcmNameTaken)
@@ -212,6 +202,29 @@ void MakeUrlDestination(std::string_view href, void* data)
 }
 
 }  // namespace
+
+lc::ErrCode CreateUrlDestination(HcmContext* context, std::string_view url, std::uint32_t* id)
+{
+    if (!context)
+        return lc::Fail(kErrHcmNoContext);
+    const std::string name(url);
+    HcmItem* existing = nullptr;
+    if (context->FindByName(name, &existing) == lc::kNoErr) {
+        if (id)
+            *id = existing->id;
+        return kErrHcmNameTaken;
+    }
+    auto request = std::make_unique<LCItemRequest>();
+    *request = LCItemRequest{};
+    request->kind = kHcmKindUrl;
+    request->source = {-1, -1, -1};
+    std::memcpy(request->name, name.data(), std::min(name.size(), sizeof request->name - 1));
+    std::uint32_t made = 0;
+    const lc::ErrCode err = CreateItemIn(context, *request, &made);
+    if (err == lc::kNoErr && id)
+        *id = made;
+    return err;
+}
 
 lc::ErrCode ImportAnchorsFromHtmlFile(HcmContext* context, const std::string& path,
                                       std::int32_t* added)

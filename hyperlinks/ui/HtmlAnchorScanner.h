@@ -45,6 +45,11 @@ private:
     bool m_href = false;
 };
 
+// A URL destination named `url` made in `context` (*id its id); kErrHcmNameTaken, *id the
+// existing one's, when a destination of that name is there.
+[[nodiscard]] lc::ErrCode CreateUrlDestination(HcmContext* context, std::string_view url,
+                                               std::uint32_t* id);
+
 // The URL destinations an HTML file's anchors give, made in `context` (one per distinct
 // acceptable HREF value; a value that is already a destination adds nothing). Reading stops
 // at the end, a read error or a zero byte. 7605 when the file cannot be opened.

@@ -1,19 +1,31 @@
 #include "hyperlinks/ui/HyperlinksPane.h"
 
 #include "hyperlinks/HyperlinkController.h"
+#include "hyperlinks/links/LinkList.h"
+#include "hyperlinks/online/WebDocument.h"
+#include "hyperlinks/ui/HtmlAnchorScanner.h"
+#include "hyperlinks/ui/HyperlinksCommands.h"
 #include "hyperlinks/ui/HyperlinksRows.h"
 
 #include "color/ListPane.h"
 #include "palettes/PaletteManager.h"
 #include "palettes/PaletteRefresh.h"
 
+#include "foundation/ResourceStrings.h"
+
+#include "platform/win/CommonDialogs.h"
 #include "platform/win/Fonts.h"
 #include "platform/win/Gdi.h"
 #include "platform/win/ListControls.h"
+#include "platform/win/Input.h"
+#include "platform/win/Menu.h"
+#include "platform/win/MessageBox.h"
 #include "platform/win/Messages.h"
 #include "platform/win/Paint.h"
+#include "platform/win/Window.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -22,8 +34,59 @@ namespace {
 constexpr int kDestinationIndent = 20;
 constexpr int kLinkIndent = 31;
 
+// The bar along the pane's bottom edge: the info line from 4 pixels left, then the
+// new-anchor (command 0) and delete (command 1) buttons at its right end.
+constexpr int kBarHeight = 20;
+constexpr int kBarButtonWidth = 18;
+constexpr const char* kBarClass = "LcHyperlinksBar";
+// The delete question (13022, %s the item's name), the menu's labels without a selection
+// (13040 delete, 13041 go to); the import's chooser title and filter.
+constexpr std::uint32_t kDeleteQuestion = 13022;
+constexpr std::uint32_t kDeleteNoSelection = 13040;
+constexpr std::uint32_t kGoToNoSelection = 13041;
+constexpr std::uint32_t kImportTitle = 25121;
+// What item 8 edits: a URL (13037) or a hyperlink (13039).
+constexpr std::uint32_t kEditUrlKind = 13037;
+constexpr std::uint32_t kEditOtherKind = 13039;
+constexpr std::uint32_t kImportFilter = 25120;
+
 class HyperlinksPane;
 std::vector<HyperlinksPane*> g_panes;
+
+// A name as the menu and the question show it: 60 characters and "..." from 65 on.
+std::string ShortName(const std::string& name)
+{
+    return name.size() >= 65 ? name.substr(0, 60) + "..." : name;
+}
+
+// The import's chooser: the filter string's parts are separated by its last character; the
+// pattern (its second part) is the initial name. False when the user cancelled.
+bool ChooseHtmlFile(HWND owner, std::string* path)
+{
+    std::string title = lc::ResText(kImportTitle);
+    if (title.empty())
+        title = "Import anchors from file...";
+    std::string filter = lc::ResText(kImportFilter);
+    if (filter.size() < 2)
+        filter = "HTML Files (*.htm; *.html)|*.htm;*.html|";
+    const char separator = filter.back();
+    std::replace(filter.begin(), filter.end(), separator, '\0');
+    filter.push_back('\0');
+    char file[260] = {};
+    OPENFILENAMEA ofn{};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = owner;
+    ofn.lpstrFilter = filter.c_str();
+    ofn.nFilterIndex = 1;
+    ofn.lpstrFile = file;
+    ofn.nMaxFile = sizeof file;
+    ofn.lpstrTitle = title.c_str();
+    ofn.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
+    if (!GetOpenFileNameA(&ofn))
+        return false;
+    *path = file;
+    return true;
+}
 
 class HyperlinksPane : public ListPane {
 public:
@@ -32,28 +95,195 @@ public:
     {
         g_panes.push_back(this);
     }
-    ~HyperlinksPane() override { std::erase(g_panes, this); }
+    ~HyperlinksPane() override
+    {
+        std::erase(g_panes, this);
+        if (m_bar)
+            SetWindowLongPtrA(m_bar, GWLP_USERDATA, 0);
+    }
 
     void Reload()
     {
         const HcmContext* context = CurrentContext();
         const std::uint32_t selected = SelectedId();
         m_rows = context ? BuildHyperlinksRows(*context) : std::vector<HyperlinksRow>();
-        m_selected = -1;
-        for (std::size_t i = 0; i < m_rows.size(); ++i)
-            if (selected != 0 && m_rows[i].id == selected)
-                m_selected = static_cast<int>(i);
+        SelectId(selected);
         Refresh();
     }
     bool SetUpPane() override
     {
-        if (!ListPane::SetUpPane())
+        if (!ListPane::SetUpPane() || !RegisterBarClass())
+            return false;
+        m_bar = CreateWindowExA(0, kBarClass, "", WS_CHILD | WS_VISIBLE, 0, kDefaultHeight,
+                                kDefaultWidth, kBarHeight, Handle(), 0, 0, this);
+        if (!m_bar)
             return false;
         Reload();
         return true;
     }
+    void LayOut(SIZE area) override
+    {
+        ListPane::LayOut(SIZE{area.cx, std::max<LONG>(0, area.cy - kBarHeight)});
+        if (m_bar)
+            MoveWindow(m_bar, 0, std::max<LONG>(0, area.cy - kBarHeight), area.cx, kBarHeight,
+                       TRUE);
+    }
+    [[nodiscard]] PaneSizeLimits SizeLimits() const override
+    {
+        PaneSizeLimits limits = ListPane::SizeLimits();
+        limits.least.cy += kBarHeight;
+        return limits;
+    }
+    [[nodiscard]] SIZE DefaultSize() const override
+    {
+        return SIZE{208, HeaderHeight() + kBarHeight + 5 * RowHeight()};
+    }
+    [[nodiscard]] bool FitSize(SIZE* size) const override
+    {
+        const bool fits = ListPane::FitSize(size);
+        size->cy += kBarHeight;
+        return fits;
+    }
     void Activate() override { Reload(); }
     void Show() override { Reload(); }
+
+    lc::ErrCode BuildPaletteMenu() override
+    {
+        HMENU menu = CreatePopupMenu();
+        if (!menu)
+            return lc::Fail(lc::kErrRefused);
+        for (UINT i = 0; i < kHyperlinksMenuSize; ++i) {
+            if (kHyperlinksMenuLabels[i] == 0)
+                AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+            else
+                AppendMenuA(menu, MF_STRING, i, ResText(kHyperlinksMenuLabels[i]).c_str());
+        }
+        SetPaletteMenu(menu);
+        m_info.clear();
+        return lc::kNoErr;
+    }
+    void UpdatePaletteMenu() override
+    {
+        HMENU menu = PaletteMenu();
+        if (!menu)
+            return;
+        const HcmContext* context = CurrentContext();
+        HcmItem* item = nullptr;
+        const std::uint32_t id = SelectedId();
+        const bool selected = context && id != 0 && context->FindById(id, &item) == lc::kNoErr;
+        const std::string name = selected ? ShortName(item->name) : std::string();
+        if (selected) {
+            LabelMenuItem(menu, kHyperlinksDelete, kHyperlinksMenuLabels[kHyperlinksDelete],
+                          name.c_str());
+            LabelMenuItem(menu, kHyperlinksGoTo, kHyperlinksMenuLabels[kHyperlinksGoTo],
+                          name.c_str());
+        } else {
+            LabelMenuItem(menu, kHyperlinksDelete, kDeleteNoSelection, "");
+            LabelMenuItem(menu, kHyperlinksGoTo, kGoToNoSelection, "");
+        }
+        const bool url = selected && item->kind == kHcmKindUrl;
+        LabelMenuItem(menu, kHyperlinksEdit, kHyperlinksMenuLabels[kHyperlinksEdit],
+                      ResText(url ? kEditUrlKind : kEditOtherKind).c_str());
+        const auto enable = [&](UINT command, bool on) {
+            EnableMenuItem(menu, command, MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED));
+        };
+        // FIXME(hyperlinks palette): making the selection an anchor (0) or a hyperlink (2)
+        // waits for the selection rules, renaming (8) for the name dialog.
+        enable(kHyperlinksNewAnchor, false);
+        enable(kHyperlinksLinkTo, false);
+        enable(kHyperlinksEdit, false);
+        enable(kHyperlinksDelete, selected);
+        enable(kHyperlinksGoTo, selected);
+        for (UINT command : {kHyperlinksImportFile, kHyperlinksImportUrl, kHyperlinksNewUrl})
+            enable(command, context != nullptr);
+    }
+    void DoPaletteCommand(UINT command) override
+    {
+        HcmContext* context = CurrentContext();
+        if (!context)
+            return;
+        const bool alt = GetKeyState(VK_MENU) < 0;
+        lc::ErrCode err = lc::kNoErr;
+        std::uint32_t select = SelectedId();
+        switch (command) {
+        case kHyperlinksDelete: err = DeleteSelected(context, alt, &select); break;
+        case kHyperlinksImportFile: {
+            std::string path;
+            if (!ChooseHtmlFile(Handle(), &path))
+                return;
+            std::int32_t added = 0;
+            err = ImportAnchorsFromHtmlFile(context, path, &added);
+            if (err == kErrHtmlFileOpen) {
+                ShowWebAlert({kErrHtmlFileOpen, kHtmlFileOpenReason});
+                err = lc::kNoErr;
+            }
+            break;
+        }
+        case kHyperlinksImportUrl: {
+            std::int32_t added = 0;
+            // Its failures have shown their alerts; a cancel is none.
+            lc::IgnoreCode(ImportAnchorsFromUrl(context, &added), "its alert has been shown");
+            break;
+        }
+        case kHyperlinksNewUrl:
+            if (alt)
+                err = CreateUrlDestination(context, ResText(kNewUrlText), &select);
+            else if (const lc::ErrCode made = NewUrlDestination(context, &select);
+                     made != lc::kErrRefused)
+                err = made;
+            if (err == kErrHcmNameTaken)
+                err = lc::kNoErr;   // the existing destination is selected
+            break;
+        case kHyperlinksGoTo:
+            if (const std::size_t row = static_cast<std::size_t>(m_selected);
+                m_selected >= 0 && row < m_rows.size())
+                lc::IgnoreCode(GoToHyperlinksRow(*context, m_rows[row]),
+                               "the jump shows its failure");
+            return;
+        default: return;
+        }
+        ShowHyperlinkError(err);
+        for (HyperlinksPane* pane : g_panes)
+            pane->Reload();
+        SelectId(select);
+        lc::IgnoreCode(RefreshHyperlinkState(), "the refresh shows its failure");
+    }
+
+    void PaintBar(HDC dc)
+    {
+        RECT client{};
+        GetClientRect(m_bar, &client);
+        Fill(dc, client, GetSysColor(COLOR_BTNFACE));
+        HGDIOBJ old = SelectObject(dc, Font());
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, RGB(0, 0, 0));
+        RECT text{4, 0, client.right - 2 * kBarButtonWidth - 8, client.bottom - 3};
+        DrawTextA(dc, m_info.c_str(), -1, &text,
+                  DT_LEFT | DT_BOTTOM | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+        const char* labels[] = {"+", "-"};   // new anchor, delete
+        for (int b = 0; b < 2; ++b) {
+            const RECT r = BarButtonRect(client, b);
+            const bool on = BarButtonEnabled(b);
+            Fill(dc, r, RGB(255, 255, 255));
+            Frame(dc, r, on ? RGB(0, 0, 0) : RGB(160, 160, 160));
+            SetTextColor(dc, on ? RGB(0, 0, 0) : RGB(160, 160, 160));
+            RECT label = r;
+            DrawTextA(dc, labels[b], -1, &label,
+                      DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+        }
+        SelectObject(dc, old);
+    }
+    void BarPress(POINT at)
+    {
+        RECT client{};
+        GetClientRect(m_bar, &client);
+        for (int b = 0; b < 2; ++b) {
+            const RECT r = BarButtonRect(client, b);
+            if (at.x >= r.left && at.x < r.right && at.y >= r.top && at.y < r.bottom &&
+                BarButtonEnabled(b))
+                DoPaletteCommand(b == 0 ? kHyperlinksNewAnchor : kHyperlinksDelete);
+        }
+    }
 
 protected:
     [[nodiscard]] int RowCount() const override { return static_cast<int>(m_rows.size()); }
@@ -78,7 +308,7 @@ protected:
         if (row < 0 || static_cast<std::size_t>(row) >= m_rows.size())
             return;
         if (message == WM_LBUTTONDOWN) {
-            m_selected = row;
+            SelectId(m_rows[static_cast<std::size_t>(row)].id);
             Refresh();
         } else if (message == WM_LBUTTONDBLCLK) {
             // FIXME(hyperlinks palette): the double click edits the item's name (dialog 112);
@@ -90,15 +320,87 @@ protected:
     }
 
 private:
+    static LRESULT BarProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        if (message == WM_CREATE) {
+            const auto* create = reinterpret_cast<const CREATESTRUCTA*>(lParam);
+            SetWindowLongPtrA(hwnd, GWLP_USERDATA,
+                              reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+            return 0;
+        }
+        auto* pane = reinterpret_cast<HyperlinksPane*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+        if (pane && message == WM_PAINT) {
+            PAINTSTRUCT ps{};
+            HDC dc = BeginPaint(hwnd, &ps);
+            pane->PaintBar(dc);
+            EndPaint(hwnd, &ps);
+            return 0;
+        }
+        if (pane && message == WM_LBUTTONDOWN) {
+            pane->BarPress(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+            return 0;
+        }
+        return DefWindowProcA(hwnd, message, wParam, lParam);
+    }
+    static bool RegisterBarClass()
+    {
+        WNDCLASSA existing{};
+        if (GetClassInfoA(0, kBarClass, &existing))
+            return true;
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = &BarProc;
+        wc.lpszClassName = kBarClass;
+        return RegisterClassA(&wc) != 0;
+    }
+    static RECT BarButtonRect(const RECT& client, int button)
+    {
+        const LONG right = client.right - 4 - (1 - button) * (kBarButtonWidth + 2);
+        return RECT{right - kBarButtonWidth, 2, right, client.bottom - 2};
+    }
+    [[nodiscard]] bool BarButtonEnabled(int button) const
+    {
+        // FIXME(hyperlinks palette): the new-anchor button waits for the selection rules.
+        return button == 1 && CurrentContext() && SelectedId() != 0;
+    }
+
     [[nodiscard]] std::uint32_t SelectedId() const
     {
         return m_selected >= 0 && static_cast<std::size_t>(m_selected) < m_rows.size()
                    ? m_rows[static_cast<std::size_t>(m_selected)].id
                    : 0;
     }
+    // Selects the row of item `id` (none when it has no row) and shows its info line.
+    void SelectId(std::uint32_t id)
+    {
+        m_selected = -1;
+        for (std::size_t i = 0; i < m_rows.size(); ++i)
+            if (id != 0 && m_rows[i].id == id)
+                m_selected = static_cast<int>(i);
+        const HcmContext* context = CurrentContext();
+        m_info = context && m_selected >= 0 ? HyperlinksItemInfo(*context, id) : std::string();
+        if (m_bar)
+            InvalidateRect(m_bar, nullptr, TRUE);
+    }
+    lc::ErrCode DeleteSelected(HcmContext* context, bool alt, std::uint32_t* select)
+    {
+        const std::uint32_t id = SelectedId();
+        HcmItem* item = nullptr;
+        if (id == 0 || context->FindById(id, &item) != lc::kNoErr)
+            return lc::kNoErr;
+        if (!alt) {
+            char question[256];
+            const std::string name = ShortName(item->name);
+            FormatMenuLabel(question, sizeof question, ResText(kDeleteQuestion), name.c_str());
+            if (MessageBoxA(Handle(), question, Title().c_str(), MB_OKCANCEL) != IDOK)
+                return lc::kNoErr;
+        }
+        return DeleteHyperlinksItem(context, id, select);
+    }
 
     std::vector<HyperlinksRow> m_rows;
     int m_selected = -1;
+    HWND m_bar = 0;
+    std::string m_info;
 };
 
 }  // namespace

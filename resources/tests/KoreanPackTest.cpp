@@ -122,6 +122,13 @@ constexpr FormatCase kFormatCases[] = {
     {11358, "s", "layers palette: delete the layer"},
     {11360, "s", "layers palette: delete the defaults' layer"},
     {50065, "s", "links dialog's information line, with the file's name"},
+    {13004, "s", "hyperlinks palette: delete the item"},
+    {13009, "s", "hyperlinks palette: edit the URL or the hyperlink"},
+    {13010, "s", "hyperlinks palette: go to the item"},
+    {13012, "s", "hyperlinks palette's info line, with the page"},
+    {13022, "s", "question: delete the hyperlinks item"},
+    {13038, "s", "hyperlinks palette's info line, with the kind"},
+    {13043, "s", "question: make the download folder"},
 };
 
 // Resources whose readers index them by a fixed size (exact) or up to a fixed offset (at
