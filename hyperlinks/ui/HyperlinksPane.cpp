@@ -156,7 +156,7 @@ public:
             if (kHyperlinksMenuLabels[i] == 0)
                 AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
             else
-                AppendMenuA(menu, MF_STRING, i, ResText(kHyperlinksMenuLabels[i]).c_str());
+                AppendMenuA(menu, MF_STRING, i, lc::ResText(kHyperlinksMenuLabels[i]).c_str());
         }
         SetPaletteMenu(menu);
         m_info.clear();
@@ -183,7 +183,7 @@ public:
         }
         const bool url = selected && item->kind == kHcmKindUrl;
         LabelMenuItem(menu, kHyperlinksEdit, kHyperlinksMenuLabels[kHyperlinksEdit],
-                      ResText(url ? kEditUrlKind : kEditOtherKind).c_str());
+                      lc::ResText(url ? kEditUrlKind : kEditOtherKind).c_str());
         const auto enable = [&](UINT command, bool on) {
             EnableMenuItem(menu, command, MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED));
         };
@@ -227,7 +227,7 @@ public:
         }
         case kHyperlinksNewUrl:
             if (alt)
-                err = CreateUrlDestination(context, ResText(kNewUrlText), &select);
+                err = CreateUrlDestination(context, lc::ResText(kNewUrlText), &select);
             else if (const lc::ErrCode made = NewUrlDestination(context, &select);
                      made != lc::kErrRefused)
                 err = made;
@@ -390,7 +390,7 @@ private:
         if (!alt) {
             char question[256];
             const std::string name = ShortName(item->name);
-            FormatMenuLabel(question, sizeof question, ResText(kDeleteQuestion), name.c_str());
+            FormatMenuLabel(question, sizeof question, lc::ResText(kDeleteQuestion), name.c_str());
             if (MessageBoxA(Handle(), question, Title().c_str(), MB_OKCANCEL) != IDOK)
                 return lc::kNoErr;
         }
