@@ -67,7 +67,13 @@ void TranslateOnto(FIXMATRIX& m, const ShortPoint& from, const ShortPoint& to)
 {
     FixPoint mapped{ToReal(from.h), ToReal(from.v)};
     XformFixPoint(mapped, m);
-    TranslateFixMatrix(ToReal(to.h) - mapped.x, ToReal(to.v) - mapped.y, m);
+    // 16.16 arithmetic wraps, as the matrix code's does: a steep skew of a corner far from
+    // the origin maps it past the 32-bit range, and the difference must wrap back.
+    const auto wrappedDifference = [](Real a, Real b) {
+        return static_cast<Real>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
+    };
+    TranslateFixMatrix(wrappedDifference(ToReal(to.h), mapped.x),
+                       wrappedDifference(ToReal(to.v), mapped.y), m);
 }
 
 void TranslateOntoD(DMATRIX& m, const ShortPoint& from, const ShortPoint& to)

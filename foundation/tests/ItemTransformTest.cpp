@@ -134,6 +134,26 @@ TEST(ItemTransform, MatrixPutsTheBaseCornerOnTheReferencePoint)
     EXPECT_EQ(Map(at, ShortPoint(0, 0)), ShortPoint(10, 10));
 }
 
+// A skew of 85 degrees of a box far from the origin maps its corner past the 16.16 range: the
+// matrix still puts the corner on the reference point (the arithmetic wraps; nothing overflows).
+TEST(ItemTransform, ASteepSkewFarFromTheOriginStillMeetsTheReferencePoint)
+{
+    for (const std::int32_t skew : {85000, -85000, 80000, -80000}) {
+        for (const std::int16_t edge : {std::int16_t{-30000}, std::int16_t{-12000}, std::int16_t{12000},
+                                        std::int16_t{30000}}) {
+            for (const std::int16_t ref : {std::int16_t{-30000}, std::int16_t{30000}}) {
+                const SEGXFORM x = MakeXform(0, skew, 0, ShortRect(edge, edge, 32000, 32000),
+                                             ShortPoint(ref, ref));
+                FIXMATRIX f;
+                BuildSegMatrix(x, f);
+                ShortPoint corner(edge, edge);
+                XformShortPoint(corner, f);
+                EXPECT_EQ(corner, ShortPoint(ref, ref)) << skew << " " << edge << " " << ref;
+            }
+        }
+    }
+}
+
 TEST(ItemTransform, FlipMirrorsVertically)
 {
     const SEGXFORM x = MakeXform(0, 0, 1, ShortRect(0, 0, 100, 50), ShortPoint(0, 0));
