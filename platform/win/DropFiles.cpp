@@ -60,6 +60,8 @@ bool PercentDecode(std::string_view text, std::string* out)
 {
     out->clear();
     for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\0')
+            return false;   // a path never holds a NUL, written or encoded
         if (text[i] != '%') {
             out->push_back(text[i]);
             continue;

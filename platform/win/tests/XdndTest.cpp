@@ -66,6 +66,8 @@ TEST(DropFiles, OnlyLocalFilesOfAUriListAreKept)
         // Another host, an escaped NUL, a bad escape, a relative path: each skipped.
         {"file://elsewhere/tmp/z\nfile:///tmp/a%00b\nfile:///tmp/%zz\nfile:tmp/r\nfile:///ok\n",
          {"/ok"}},
+        // A NUL written as it is, not escaped: skipped too.
+        {std::string("file:///tmp/a\0b\nfile:/\0\0\nfile:///ok\n", 36), {"/ok"}},
     };
     for (const Case& c : cases) {
         std::vector<std::string> files;
