@@ -34,7 +34,7 @@ inline constexpr std::uint16_t kParaSpecSize5x = 88;
 inline constexpr std::size_t kGuideArea5xOffset = 200;
 inline constexpr std::size_t kGuideArea5xWords = 40;
 
-// The old file specification of a 5.x link record (142 bytes): the file-type code at 0, the
+// The file reference a 5.x link record holds (142 bytes): the file-type code at 0, the
 // file's name (NUL-terminated within its field) at 14. Converted, the name becomes a path in
 // the folder of the publication being opened.
 inline constexpr std::size_t kOldSpecSize = 142;

@@ -39,8 +39,8 @@ bool IsVariantMajor(std::uint16_t version, std::uint16_t major)
     return (version & 0xFF00) == major;
 }
 
-// The old file specification as a _FILESPEC: its name (the last part of what it holds, cut to
-// its field) in the folder of the publication being opened; an empty spec when the path does
+// The old file reference as a _FILESPEC: its name (the last part of what it holds, cut to
+// its field) in the folder of the publication being opened; an empty _FILESPEC when the path does
 // not fit.
 void ConvertOldFileSpec(ConvContext* ctx, const std::uint8_t* old, std::uint8_t* rec)
 {

@@ -76,7 +76,7 @@ lc::ErrCode RunPass(HSTORE source, HSTORE target)
             result = kErrUserCancelled;
         step(kPassUnits);
         if (result == lc::kNoErr && FSHasFile(source)) {
-            // The old file is open under the store library's spec: the copy reads the object
+            // The old file is open under the store library's _FILESPEC: the copy reads the object
             // pool through those handles and leaves them open.
             const _FILESPEC* from = FSGetFileSpec(source);
             _FILESPEC* to = FSGetFileSpec(target);

@@ -328,7 +328,7 @@ TEST_F(Convert5xTest, CompositionSetNamesKeepTheirFieldAndTheirTail)
 }
 
 // Link codes: 0-5 stay, 6 becomes 0, 7 and above move up by one.
-TEST_F(Convert5xTest, LinkCodesAndTheOldFileSpecification)
+TEST_F(Convert5xTest, LinkCodesAndTheOldFileReference)
 {
     for (const auto& [from, to] : {std::pair{6, 0}, {9, 10}, {5, 5}, {7, 8}, {0, 0}}) {
         ConvContext ctx;

@@ -144,7 +144,7 @@ TEST_F(OpenOlderFileTest, SixPointZeroFilesOpenConvertedAndStayAsTheyWere)
         STOREDESC desc;
         ASSERT_EQ(InitStoreDesc(&desc, true, true), lc::kNoErr);
         _FILESPEC spec;
-        // A truncated file may already be refused by its spec (0); its open fails either way.
+        // A truncated file may already be refused by its _FILESPEC check (0); its open fails either way.
         const std::int16_t made = MakeFileSpec(&spec, m_path.c_str(), VMMakeFileType("LC6"));
         ASSERT_TRUE(made == 1 || c.truncateTo);
         HSTORE store = 0;

@@ -273,7 +273,7 @@ std::optional<ScriptAnswer> ParseAnswer(const std::string& word, bool cancelToo)
     return std::nullopt;
 }
 
-// The path as a file spec holds it: absolute, and short enough for its 260 bytes with the NUL.
+// The path as a _FILESPEC holds it: absolute, and short enough for its 260 bytes with the NUL.
 bool MakePath(const std::string& word, std::string* path, std::string* message)
 {
     if (word.empty()) {

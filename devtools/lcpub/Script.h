@@ -121,7 +121,7 @@ struct ScriptError {
 
 // Parses the whole script before anything runs. False on the first line that is not a command
 // of the table above (an unknown word, a missing or extra operand, a page count outside
-// 1-999, an unterminated quote, a path that does not fit a file spec's 259 bytes once made
+// 1-999, an unterminated quote, a path that does not fit a _FILESPEC's 259 bytes once made
 // absolute), with *error naming it and *commands left empty.
 [[nodiscard]] bool ParseScript(std::string_view text, std::vector<ScriptCommand>* commands,
                                ScriptError* error);

@@ -49,14 +49,14 @@ struct ImageExportOptions {
 #pragma pack(pop)
 static_assert(sizeof(ImageExportOptions) == 614);
 
-// The defaults from the remember option on; the file specification is left alone.
+// The defaults from the remember option on; the _FILESPEC is left alone.
 void SetImageExportDefaults(ImageExportOptions* options);
 
 // The file type of an export format: 'TIF', 'JPG', 'GIF', 'EPS' (four bytes, space padded);
 // "" for another format.
 const char* GetExportFileType(std::uint16_t format);
 
-// The application's copy (the defaults until an export stored one); the file specification of
+// The application's copy (the defaults until an export stored one); the _FILESPEC of
 // the stored copy is kept as well, so the next export proposes the last folder.
 void GetStoredExportOptions(ImageExportOptions* out);
 void StoreExportOptions(const ImageExportOptions& options);

@@ -22,7 +22,7 @@ constexpr std::uint32_t kCopyChunk = 1u << 20;
 
 // The pools of publications that have no file yet, by pool handle: each in a compound file of
 // its own in a private folder. Such a pool stays open while its publication lives, in the
-// spec's pool field, so that the store's copy at the first save carries it into the new file.
+// _FILESPEC's pool field, so that the store's copy at the first save carries it into the new file.
 struct ScratchPool {
     HSTORAGE root = 0;
     std::string folder;

@@ -10,13 +10,13 @@
 //   lc::IgnoreCode(ReleaseSubStorage(GetPubObjectPool(spec), object), "written");
 //   ClosePubObjectPool(spec);
 //
-// The open pool's storage handle is kept in the file spec's pool field (GetSpecPool). A
+// The open pool's storage handle is kept in the _FILESPEC's pool field (GetSpecPool). A
 // publication has at most one open pool. Sub-storages of our compound files are direct: what is
 // written into the pool is in the root's state at once, and the root's commit (the store's
 // flush or save) makes it durable, so closing the pool loses nothing. The pool is closed again
 // after each pass that needed it, so that the hyper-content code can open it in its turn.
 // A publication that has no file yet (an empty path) keeps its pool in a compound file of its
-// own in a private folder; that pool stays open in the spec while the publication lives, so that
+// own in a private folder; that pool stays open in its _FILESPEC while the publication lives, so that
 // the store's copy at its first save carries the objects into the new file.
 //
 // Codes: 0 done; 2 no pool in the file (open); 1 the file has one already (create); else the

@@ -107,7 +107,7 @@ std::vector<std::uint8_t> PackageIconDib()
     return dib;
 }
 
-// Writes the package's streams into sub-storage `id` of the spec's pool.
+// Writes the package's streams into sub-storage `id` of the pool its _FILESPEC holds.
 lc::ErrCode WritePackageStorage(_FILESPEC* spec, std::int32_t id, const OlePackage& package)
 {
     if (lc::ErrCode err = OpenOrCreatePubObjectPool(spec); err != lc::kNoErr)
