@@ -1,5 +1,6 @@
 #include "compose/LineImageCache.h"
 
+#include "compose/DigestTable.h"
 #include "compose/FontCache.h"
 #include "compose/FontDevice.h"
 #include "compose/LineImageBuild.h"
@@ -15,7 +16,6 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -79,14 +79,7 @@ private:
 };
 
 // A piece's key, digested: two independent 64-bit digests of its bytes.
-struct Key {
-    std::uint64_t a = 0;
-    std::uint64_t b = 0;
-    bool operator==(const Key&) const = default;
-};
-struct KeyHash {
-    std::size_t operator()(const Key& k) const { return static_cast<std::size_t>(k.a); }
-};
+using Key = DigestKey;
 
 // Both digests of the key's bytes in one pass, word by word side by side.
 Key DigestOf(const std::string& bytes)
@@ -124,7 +117,7 @@ struct Entry {
 
 // The images by key, each with the moment of its last use: a hit touches its own entry alone.
 struct Cache {
-    std::unordered_map<Key, Entry, KeyHash> byKey;
+    DigestTable<Entry> byKey;
     std::size_t bytes = 0;
     std::uint64_t uses = 0;
     std::uint64_t generation = 0;
@@ -259,18 +252,17 @@ void MakeRoom(Cache* cache, std::size_t room)
     if (cache->bytes + room <= kLineImageCacheBytes)
         return;
     std::vector<std::pair<std::uint64_t, Key>> byUse;
-    byUse.reserve(cache->byKey.size());
-    for (const auto& [key, entry] : cache->byKey)
-        byUse.emplace_back(entry.used, key);
+    byUse.reserve(cache->byKey.Size());
+    for (const auto& item : cache->byKey.Items())
+        byUse.emplace_back(item.value.used, item.key);
     std::sort(byUse.begin(), byUse.end(),
               [](const auto& a, const auto& b) { return a.first < b.first; });
     const std::size_t target = kLineImageCacheBytes - kLineImageCacheBytes / 8;
     for (const auto& [used, key] : byUse) {
         if (cache->bytes + room <= target)
             break;
-        const auto it = cache->byKey.find(key);
-        cache->bytes -= it->second.image->Bytes();
-        cache->byKey.erase(it);
+        cache->bytes -= cache->byKey.Find(key)->image->Bytes();
+        cache->byKey.Erase(key);
     }
 }
 
@@ -290,21 +282,21 @@ bool KeptImageOfLine(StoryStorage* storage, const LineRecord& line, std::int32_t
     std::uint64_t content = 0;
     bool read = false;    // ContentOf ran
     bool keyed = false;   // and answered
-    auto found = cache.byKey.find(key);
-    if (found != cache.byKey.end() && found->second.stamps != stamps) {
+    Entry* found = cache.byKey.Find(key);
+    if (found && found->stamps != stamps) {
         read = true;
         keyed = ContentOf(storage, line, firstPos, &content);
-        if (keyed && content == found->second.content) {
-            found->second.stamps = stamps;
+        if (keyed && content == found->content) {
+            found->stamps = stamps;
         } else {
-            cache.bytes -= found->second.image->Bytes();
-            cache.byKey.erase(found);
-            found = cache.byKey.end();
+            cache.bytes -= found->image->Bytes();
+            cache.byKey.Erase(key);
+            found = nullptr;
         }
     }
-    if (found != cache.byKey.end()) {
+    if (found) {
         ++cache.hits;
-        Entry& entry = found->second;
+        Entry& entry = *found;
         entry.used = ++cache.uses;
         out->image = entry.image;
         out->header = *entry.image->Header();
@@ -330,7 +322,7 @@ bool KeptImageOfLine(StoryStorage* storage, const LineRecord& line, std::int32_t
     if (!keyed || pageNumber || kept->Bytes() > kLineImageCacheBytes / 4)
         return true;
     MakeRoom(&cache, kept->Bytes());
-    cache.byKey.emplace(key, Entry{kept, origin, ++cache.uses, stamps, content});
+    cache.byKey.Insert(key, Entry{kept, origin, ++cache.uses, stamps, content});
     cache.bytes += kept->Bytes();
     return true;
 }
@@ -338,7 +330,7 @@ bool KeptImageOfLine(StoryStorage* storage, const LineRecord& line, std::int32_t
 void DiscardLineImages()
 {
     Cache& cache = TheCache();
-    cache.byKey.clear();
+    cache.byKey.Clear();
     cache.bytes = 0;
     ++cache.generation;
 }
@@ -346,5 +338,5 @@ void DiscardLineImages()
 LineImageCacheStats GetLineImageCacheStats()
 {
     const Cache& cache = TheCache();
-    return LineImageCacheStats{cache.byKey.size(), cache.bytes, cache.builds, cache.hits};
+    return LineImageCacheStats{cache.byKey.Size(), cache.bytes, cache.builds, cache.hits};
 }
