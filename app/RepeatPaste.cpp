@@ -10,15 +10,11 @@
 #include "store/services/EditServices.h"
 #include "store/services/PluginServices.h"
 #include "store/services/ToolsServices.h"
+#include "tools/ToolState.h"
 
 namespace {
 
 constexpr std::int16_t kToolStateNoPub = 1;
-
-bool IsTextToolState(std::int16_t state)
-{
-    return state >= 2 && state <= 5;
-}
 
 // An Esc press waiting in the queue is taken out; true when there was one.
 bool TakeWaitingEscape()

@@ -14,6 +14,7 @@
 #pragma once
 
 #include "platform/base/ErrCode.h"
+#include "tools/ToolState.h"
 
 #include <cstdint>
 
@@ -80,9 +81,6 @@ inline constexpr std::uint16_t kContextStoryColour = 8212;
 inline constexpr std::uint16_t kContextObjectColour = 8409;
 inline constexpr std::uint16_t kContextEditColour = 8410;
 inline constexpr std::uint16_t kContextTint = 8221;
-
-// Whether tool state `state` is one of the text tool's (2-5).
-[[nodiscard]] constexpr bool IsTextToolState(std::int16_t state) { return state >= 2 && state <= 5; }
 
 // Colour `color` applied where the palette's click sends it: the front story editor's
 // selection, the selected text or typing attributes (text tool states), or the selected page
