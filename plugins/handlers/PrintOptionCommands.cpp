@@ -57,18 +57,8 @@ lc::ErrCode CmdSetPrintPageOrder(CMDCONTEXT* c)
         if (lc::ErrCode err = s.Tri(3, kOutputOption8, &s.words.output); err != lc::kNoErr)
             return err;
     }
-    std::int16_t sides = 0;
-    if (lc::ErrCode err = s.Short(4, &sides); err != lc::kNoErr)
+    if (lc::ErrCode err = ApplyOddEvenArg(s, 4, 0); err != lc::kNoErr)
         return err;
-    const std::uint16_t both = kJobOddPages | kJobEvenPages;
-    if (sides == 0)
-        SetBits(both, 0, &s.words.job);
-    else if (sides == 1)
-        SetBits(both, kJobEvenPages, &s.words.job);
-    else if (sides == 2)
-        SetBits(both, kJobOddPages, &s.words.job);
-    else if (sides != -2)
-        return ReportBadArg(4);
     return s.Commit(true);
 }
 
@@ -79,14 +69,8 @@ lc::ErrCode CmdSetPrintFileOptions(CMDCONTEXT* c)
         return err;
     if (lc::ErrCode err = s.Tri(2, kOutputOption1000, &s.words.output); err != lc::kNoErr)
         return err;
-    std::int16_t image = 0;
-    if (lc::ErrCode err = s.Short(6, &image); err != lc::kNoErr)
+    if (lc::ErrCode err = ApplyImageModeArg(s, 6); err != lc::kNoErr)
         return err;
-    if (image != -2) {
-        if (lc::ErrCode err = CheckShortRange(image, 0, 3, 6); err != lc::kNoErr)
-            return err;
-        SetBits(kFileImageModeMask, static_cast<std::uint16_t>((3 - image) << 4), &s.words.file);
-    }
     if (lc::ErrCode err = s.Tri(7, kFileOption40, &s.words.file); err != lc::kNoErr)
         return err;
     std::int16_t toFile = 0;

@@ -116,6 +116,36 @@ lc::ErrCode ApplyTilingArgs(PrintCmdSettings& s, std::int16_t tilingArg, std::in
     return lc::kNoErr;
 }
 
+lc::ErrCode ApplyImageModeArg(PrintCmdSettings& s, std::int16_t argument)
+{
+    std::int16_t image = 0;
+    if (lc::ErrCode err = s.Short(argument, &image); err != lc::kNoErr)
+        return err;
+    if (image == -2)
+        return lc::kNoErr;
+    if (lc::ErrCode err = CheckShortRange(image, 0, 3, argument); err != lc::kNoErr)
+        return err;
+    SetBits(kFileImageModeMask, static_cast<std::uint16_t>((3 - image) << 4), &s.words.file);
+    return lc::kNoErr;
+}
+
+lc::ErrCode ApplyOddEvenArg(PrintCmdSettings& s, std::int16_t argument, std::uint16_t bothBits)
+{
+    std::int16_t sides = 0;
+    if (lc::ErrCode err = s.Short(argument, &sides); err != lc::kNoErr)
+        return err;
+    const std::uint16_t both = kJobOddPages | kJobEvenPages;
+    if (sides == 0)
+        SetBits(both, bothBits, &s.words.job);
+    else if (sides == 1)
+        SetBits(both, kJobEvenPages, &s.words.job);
+    else if (sides == 2)
+        SetBits(both, kJobOddPages, &s.words.job);
+    else if (sides != -2)
+        return ReportBadArg(argument);
+    return lc::kNoErr;
+}
+
 bool IsCustomPaperName(const std::string& name)
 {
     return name == "Custom" || name == lc::ResText(kCustomPaperString);
@@ -236,18 +266,8 @@ lc::ErrCode CmdSetPrintDocument(CMDCONTEXT* c)
     std::memcpy(s.Record().pageRanges, field, sizeof field);
     if (lc::ErrCode err = s.Tri(6, kJobOption800, &s.words.job); err != lc::kNoErr)
         return err;
-    std::int16_t sides = 0;
-    if (lc::ErrCode err = s.Short(7, &sides); err != lc::kNoErr)
+    if (lc::ErrCode err = ApplyOddEvenArg(s, 7, kJobOddPages | kJobEvenPages); err != lc::kNoErr)
         return err;
-    const std::uint16_t both = kJobOddPages | kJobEvenPages;
-    if (sides == 0)
-        SetBits(both, both, &s.words.job);
-    else if (sides == 1)
-        SetBits(both, kJobEvenPages, &s.words.job);
-    else if (sides == 2)
-        SetBits(both, kJobOddPages, &s.words.job);
-    else if (sides != -2)
-        return ReportBadArg(7);
     if (lc::ErrCode err = s.Tri(8, kColorOption10, &s.words.color); err != lc::kNoErr)
         return err;
     if (s.HasBookList()) {
@@ -318,14 +338,8 @@ lc::ErrCode CmdSetPrintOptions(CMDCONTEXT* c)
     PrintCmdSettings s;
     if (lc::ErrCode err = s.Open(c, kOpenAll, 9); err != lc::kNoErr)
         return err;
-    std::int16_t image = 0;
-    if (lc::ErrCode err = s.Short(1, &image); err != lc::kNoErr)
+    if (lc::ErrCode err = ApplyImageModeArg(s, 1); err != lc::kNoErr)
         return err;
-    if (image != -2) {
-        if (lc::ErrCode err = CheckShortRange(image, 0, 3, 1); err != lc::kNoErr)
-            return err;
-        SetBits(kFileImageModeMask, static_cast<std::uint16_t>((3 - image) << 4), &s.words.file);
-    }
     if (lc::ErrCode err = ApplyMarksArg(s, 2); err != lc::kNoErr)
         return err;
     if (lc::ErrCode err = s.Tri(3, kOutputPageInfo, &s.words.output); err != lc::kNoErr)

@@ -30,7 +30,8 @@ lc::ErrCode CmdSetPrintColorFlag800(CMDCONTEXT* c);
 lc::ErrCode CmdSetPrintColorManagement(CMDCONTEXT* c);
 
 // Shared with the older print option commands: the scaling mode and its value, the tiling and
-// its overlap, each refusing a bad value with the position given.
+// its overlap, the image mode, the odd and even pages, each refusing a bad value with the
+// position given.
 class PrintCmdSettings;
 // Strings of the paper: the custom paper's name, the default sources with and without custom
 // sizes.
@@ -42,3 +43,10 @@ inline constexpr std::uint32_t kDefaultSourceString = 10142;
                                            std::int16_t valueArg);
 [[nodiscard]] lc::ErrCode ApplyTilingArgs(PrintCmdSettings& s, std::int16_t tilingArg,
                                           std::int16_t overlapArg);
+// The image mode of file-word bits 4-5: 0-3 (stored inverted), -2 leaves it.
+[[nodiscard]] lc::ErrCode ApplyImageModeArg(PrintCmdSettings& s, std::int16_t argument);
+// The odd and even pages of flags bits 2-3: 1 even pages alone, 2 odd pages alone, 0 both
+// (the bits as `bothBits` gives them: the two commands store "both" each its own way), -2
+// leaves them.
+[[nodiscard]] lc::ErrCode ApplyOddEvenArg(PrintCmdSettings& s, std::int16_t argument,
+                                          std::uint16_t bothBits);
