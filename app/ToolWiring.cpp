@@ -1,5 +1,6 @@
 #include "app/ToolWiring.h"
 
+#include "app/Application.h"
 #include "app/CommandHooks.h"
 #include "app/FrameMessages.h"
 #include "app/ResourceLibrary.h"
@@ -84,6 +85,12 @@ void InstallToolWiring()
     };
     frame.trackTempZoom = [](std::int32_t mode) { TrackTempZoom(static_cast<std::int16_t>(mode)); };
     frame.updateToolCursor = &UpdateToolCursor;
+    loop.toolStateOfWindow = [](HWND window) -> std::int16_t* {
+        Application* app = TheApplication();
+        DocumentState* state = app ? app->GetPubStateOfWindow(app->FindPubWindowByHwnd(window))
+                                   : nullptr;
+        return state ? &state->toolState : nullptr;
+    };
     frame.selectToolboxTool = [](const LayoutEvent& event) {
         LayoutEvent choice = event;
         SelectToolboxTool(&choice, &CurrentToolState());
