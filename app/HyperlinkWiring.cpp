@@ -42,27 +42,14 @@ bool PollLinkPress(ShortPoint* point, void*)
     return true;
 }
 
-void (*g_plainToolCursor)() = nullptr;
-
-// Under the hand the cursor tells a link (tool state 36) and a URL (37) from the page (28).
-void UpdateHandCursor()
+// The link frame under a page point: a hyperlink, a URL, or none.
+LinkUnderPoint LinkFrameUnder(ShortPoint point)
 {
-    std::int16_t& state = CurrentToolState();
-    if (state == kToolHand || state == kToolHyperlinkHand || state == kToolHyperlinkHand + 1) {
-        static ToolCursorMemory memory;
-        ToolCursorQuery query = ToolCursorQueryNow(state);
-        query.link = LinkUnderPoint::None;
-        if (HitLinkFrame(PointerPagePoint())) {
-            const PubLinkList* list = CurrentLinkList();
-            const LinkFrame* frame = list ? list->Current() : nullptr;
-            query.link = frame && frame->kind == kFrameToUrl ? LinkUnderPoint::Url
-                                                             : LinkUnderPoint::Link;
-        }
-        static_cast<void>(ChooseToolCursor(&query, &memory));
-        state = query.state;
-    }
-    if (g_plainToolCursor)
-        g_plainToolCursor();
+    if (!HitLinkFrame(point))
+        return LinkUnderPoint::None;
+    const PubLinkList* list = CurrentLinkList();
+    const LinkFrame* frame = list ? list->Current() : nullptr;
+    return frame && frame->kind == kFrameToUrl ? LinkUnderPoint::Url : LinkUnderPoint::Link;
 }
 
 // The frame's rectangles inverted on the publication window.
@@ -105,11 +92,8 @@ void InstallHyperlinkWiring()
     loop.refreshHyperlinkState = [] {
         lc::IgnoreCode(RefreshHyperlinkState(), "the refresh shows its failure");
     };
-    FrameHooks& frame = FrameMessageHooks();
-    if (frame.updateToolCursor != &UpdateHandCursor) {
-        g_plainToolCursor = frame.updateToolCursor;
-        frame.updateToolCursor = &UpdateHandCursor;
-    }
+    // Under the hand the cursor tells a link (tool state 36) and a URL (37) from the page (28).
+    loop.linkUnderPoint = &LinkFrameUnder;
     SetBrowserPathSource(&ConfiguredBrowserPath);
     // File > Preferences > Online, the URL entry and File > Place of a URL.
     InstallOnlineDialogs();

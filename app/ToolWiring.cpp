@@ -1,8 +1,10 @@
 #include "app/ToolWiring.h"
 
+#include "app/AppFrame.h"
 #include "app/CommandHooks.h"
 #include "app/FrameMessages.h"
 #include "app/ResourceLibrary.h"
+#include "app/SelectionDrop.h"
 #include "app/StartupHooks.h"
 #include "app/StartupResources.h"
 #include "edit/TextEntry.h"
@@ -10,6 +12,7 @@
 #include "palettes/PaletteManager.h"
 #include "palettes/PaletteRefresh.h"
 #include "platform/win/Input.h"
+#include "store/PubDocument.h"
 #include "tools/ApplyTransform.h"
 #include "tools/Arrange.h"
 #include "tools/Guides.h"
@@ -57,6 +60,7 @@ void InstallToolWiring()
         return button == 8 || button == 10 || button == 12;
     });
     InstallMovingToolHooks();
+    InstallSelectionDrop();
     loop.dragExistingGuide = &DragExistingGuide;
     loop.dragColumnGuide = &DragColumnGuide;
     PubViewHooks& view = ThePubViewHooks();
@@ -84,6 +88,11 @@ void InstallToolWiring()
     };
     frame.trackTempZoom = [](std::int32_t mode) { TrackTempZoom(static_cast<std::int16_t>(mode)); };
     frame.updateToolCursor = &UpdateToolCursor;
+    loop.toolStateOfWindow = [](HWND window) -> std::int16_t* {
+        const AppFrame* frame = TheAppFrame();
+        PubDocument* document = frame ? frame->FindPubOfLayoutWindow(window) : nullptr;
+        return document ? &document->StateCopy()->toolState : nullptr;
+    };
     frame.selectToolboxTool = [](const LayoutEvent& event) {
         LayoutEvent choice = event;
         SelectToolboxTool(&choice, &CurrentToolState());

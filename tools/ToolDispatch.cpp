@@ -8,6 +8,8 @@
 #include "tools/Undo.h"
 
 #include "platform/plugmgr/EventDispatch.h"
+#include "platform/win/Input.h"
+#include "platform/win/Window.h"
 #include "store/Layers.h"
 #include "store/PageRecords.h"
 #include "store/PubContext.h"
@@ -17,6 +19,7 @@
 #include "store/services/PluginServices.h"
 #include "store/services/ShellServices.h"
 #include "view/MouseTracking.h"
+#include "view/ViewTransform.h"
 #include "view/WindowChildren.h"
 #include "platform/plugmgr/PluginEvents.h"
 
@@ -252,13 +255,33 @@ void ShowToolCursor(std::int16_t index)
 
 void UpdateToolCursor()
 {
-    if (TempZoomActive())
+    POINT screen{};
+    if (!GetCursorPos(&screen))
+        return;
+    const HWND under = WindowFromPoint(screen);
+    POINT client = screen;
+    RECT area{};
+    if (under == 0 || !ScreenToClient(under, &client) || !GetClientRect(under, &area) ||
+        client.x < area.left || client.x >= area.right || client.y < area.top ||
+        client.y >= area.bottom)
+        return;
+    const bool current = under == CurrentPub().windowParts.window;
+    std::int16_t* state = current ? &CurrentToolState()
+                                  : AskToolHook<std::int16_t*>(nullptr, H().toolStateOfWindow, under);
+    if (!state || TempZoomActive())
         return;
     static ToolCursorMemory memory;
-    std::int16_t& state = CurrentToolState();
-    ToolCursorQuery q = ToolCursorQueryNow(state);
+    ToolCursorQuery q = ToolCursorQueryNow(*state);
+    q.inCurrentWindow = current;
+    // Inside the client area the point fits 16 bits.
+    const bool hand = *state == kToolHand || *state == kToolHyperlinkHand ||
+                      *state == kToolHyperlinkHand + 1;
+    if (current && hand)
+        q.link = AskToolHook(LinkUnderPoint::None, H().linkUnderPoint,
+                             ShortPoint{DeviceToPageX(static_cast<std::int16_t>(client.x)),
+                                        DeviceToPageY(static_cast<std::int16_t>(client.y))});
     const std::int16_t cursor = ChooseToolCursor(&q, &memory);
-    state = q.state;
+    *state = q.state;
     SetToolCursor(cursor);
 }
 

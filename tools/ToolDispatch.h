@@ -18,6 +18,7 @@
 #include "platform/base/ErrCode.h"
 #include "store/LayoutEvent.h"
 #include "store/Segment.h"
+#include "tools/ToolCursor.h"
 #include "view/MouseTracking.h"
 
 #include <cstdint>
@@ -134,6 +135,11 @@ struct ToolLoopHooks {
     bool (*isHyperlinkViewShowing)();
     void (*refreshHyperlinkState)();
     void (*redrawLinkFrames)();
+    // The hyperlink under page point `point` of the current publication, for the hand's cursor.
+    LinkUnderPoint (*linkUnderPoint)(ShortPoint point);
+    // The tool state word of the open publication whose window `window` is, when that is not
+    // the current one; null for any other window.
+    std::int16_t* (*toolStateOfWindow)(HWND window);
 };
 
 [[nodiscard]] ToolLoopHooks& TheToolLoopHooks();
@@ -172,9 +178,11 @@ void CommitPressUndo(const LayoutEvent* event);
 void ClearToolSelection(std::int16_t* state);
 // The program cursor `index` shown.
 void ShowToolCursor(std::int16_t index);
-// The cursor of the current tool at the mouse (ChooseToolCursor, tools/ToolCursor.h): the
-// keys, the layer and the vertical-text mode decide; the hand's state follows a hyperlink
-// under the point. Nothing while the temporary zoom runs.
+// The cursor of the tool at the mouse (ChooseToolCursor, tools/ToolCursor.h): the tool state
+// of the publication whose window lies under the mouse (the current one's, or the open one's
+// through toolStateOfWindow), the keys, the layer and the vertical-text mode decide; in the
+// current window the hand's state follows a hyperlink under the point. Nothing when the mouse
+// is over no publication window's client area, nor while the temporary zoom runs.
 void UpdateToolCursor();
 // The temporary pointer: given toolbox button 1, the button to choose (the remembered one when
 // the pointer is current, else the pointer, remembering the current button).

@@ -74,8 +74,8 @@ void InstallPendingUndo()
     CurrentUndo() = pending;
 }
 
-// The housekeeping after a command notes "after" when it brings the tool's cursor up to date.
-void NoteHousekeeping(std::int16_t)
+// The housekeeping after a command notes "after" when it brings the palettes up to date.
+void NoteHousekeeping()
 {
     Log().push_back("after");
 }
@@ -314,7 +314,7 @@ protected:
     HMODULE m_library = 0;
     HWND m_pubWindow = 0;
     PubFixture m_pub;
-    std::optional<ScopedCursorNote> m_housekeeping;
+    std::optional<ScopedHousekeepingNote> m_housekeeping;
 };
 
 // ---- The choice of menu --------------------------------------------------------------------

@@ -1,29 +1,32 @@
-// The housekeeping after a command, watched where the user sees it: the tool's cursor brought up
-// to date. While a ScopedCursorNote lives, the shell table's showProgramCursor calls `note`; the
-// table registered before comes back when it goes.
+// The housekeeping after a command, watched where the user sees it: the palettes brought up to
+// date, its last step. While a ScopedHousekeepingNote lives, the palette table's
+// refreshPalettes calls `note`; the table registered before comes back when it goes. (The
+// tool's cursor is no witness: it follows the window under the mouse, and in a test the mouse
+// lies over none.)
 //
-//   ScopedCursorNote watch([](std::int16_t) { Log().push_back("after"); });
+//   ScopedHousekeepingNote watch([] { Log().push_back("after"); });
 #pragma once
 
 #include "store/NeutralServices.h"
-#include "store/services/ShellServices.h"
+#include "store/services/PaletteServices.h"
 
-#include <cstdint>
-
-class ScopedCursorNote {
+class ScopedHousekeepingNote {
 public:
-    explicit ScopedCursorNote(void (*note)(std::int16_t index))
+    explicit ScopedHousekeepingNote(void (*note)())
     {
-        const ShellServices* shell = nullptr;
-        m_before = GetServices(&shell) == lc::kNoErr ? *shell : NeutralShell();
-        ShellServices watched = m_before;
-        watched.showProgramCursor = note;
+        const PaletteServices* palettes = nullptr;
+        m_before = GetServices(&palettes) == lc::kNoErr ? *palettes : NeutralPalettes();
+        PaletteServices watched = m_before;
+        watched.refreshPalettes = note;
         lc::IgnoreCode(RegisterServices(watched), "a complete table is taken");
     }
-    ~ScopedCursorNote() { lc::IgnoreCode(RegisterServices(m_before), "it was registered before"); }
-    ScopedCursorNote(const ScopedCursorNote&) = delete;
-    ScopedCursorNote& operator=(const ScopedCursorNote&) = delete;
+    ~ScopedHousekeepingNote()
+    {
+        lc::IgnoreCode(RegisterServices(m_before), "it was registered before");
+    }
+    ScopedHousekeepingNote(const ScopedHousekeepingNote&) = delete;
+    ScopedHousekeepingNote& operator=(const ScopedHousekeepingNote&) = delete;
 
 private:
-    ShellServices m_before{};
+    PaletteServices m_before{};
 };

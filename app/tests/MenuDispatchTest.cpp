@@ -42,9 +42,9 @@ bool Called(const std::string& name)
 
 // Every hook the table below reaches records its name. The pending operation's record notes
 // "commit" when it is made final and "undoLastOperation" when it is undone; the housekeeping
-// notes "after" when it brings the tool's cursor up to date. The sample bitmaps of the menus are
+// notes "after" when it brings the palettes up to date. The sample bitmaps of the menus are
 // taken out when BitmapMenuFlags is cleared.
-void NoteHousekeeping(std::int16_t)
+void NoteHousekeeping()
 {
     Calls().emplace_back("after");
 }
@@ -107,7 +107,7 @@ protected:
 
     std::unique_ptr<lc::EventRecorder> m_events;
     std::int16_t m_toolState = 6;
-    std::optional<ScopedCursorNote> m_housekeeping;
+    std::optional<ScopedHousekeepingNote> m_housekeeping;
 };
 
 struct Row {
@@ -344,7 +344,7 @@ protected:
         LayoutEvent record = MakeCommandRecord(id, flags, false);
         return DispatchMenuCommand(&record, &m_toolState);
     }
-    std::optional<ScopedCursorNote> m_housekeeping;
+    std::optional<ScopedHousekeepingNote> m_housekeeping;
 };
 
 TEST_F(FileMenuTest, ExitWithACancelledCloseLeavesTheProgramRunning)

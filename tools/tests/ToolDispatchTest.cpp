@@ -633,6 +633,71 @@ TEST_F(ToolDispatchTest, TheCursorIsChosenForTheToolAtTheMouse)
     CurrentPubChange()->flow.verticalText = false;
 }
 
+// The cursor follows the publication window under the mouse: the current one's tool, another
+// open publication's own tool (its word left as it is, its hand not following links), nothing
+// over a window of no publication or outside every window; in the current window the hand
+// asks for the hyperlink at the mouse's page point.
+TEST_F(ToolDispatchTest, TheCursorFollowsThePublicationWindowUnderTheMouse)
+{
+    const HWND other = CreateWindowExA(0, "ToolDispatchTestWindow", "", WS_POPUP | WS_VISIBLE,
+                                       500, 0, 200, 200, 0, 0, 0, nullptr);
+    const HWND palette = CreateWindowExA(0, "ToolDispatchTestWindow", "", WS_POPUP | WS_VISIBLE,
+                                         0, 320, 200, 100, 0, 0, 0, nullptr);
+    ASSERT_NE(other, HWND{0});
+    ASSERT_NE(palette, HWND{0});
+    static HWND s_other = 0;
+    static std::int16_t s_otherState = 0;
+    static ShortPoint s_asked{-1, -1};
+    static LinkUnderPoint s_link = LinkUnderPoint::None;
+    s_other = other;
+    TheToolLoopHooks().linkUnderPoint = [](ShortPoint point) {
+        s_asked = point;
+        return s_link;
+    };
+    struct Row {
+        POINT mouse;
+        std::int16_t state, otherState;
+        LinkUnderPoint link;
+        bool otherKnown;
+        std::int16_t cursor;   // -1: left alone
+        std::int16_t stateAfter, otherAfter;
+    } rows[] = {
+        {{50, 40}, 2, 14, LinkUnderPoint::None, true, 2, 2, 14},
+        {{50, 40}, 28, 14, LinkUnderPoint::Url, true, ToolCursorOfState(37), 37, 14},
+        {{50, 40}, 28, 14, LinkUnderPoint::Link, true, ToolCursorOfState(36), 36, 14},
+        {{550, 40}, 2, 14, LinkUnderPoint::None, true, 1, 2, 14},
+        {{550, 40}, 2, 36, LinkUnderPoint::Url, true, ToolCursorOfState(36), 2, 36},
+        {{550, 40}, 2, 14, LinkUnderPoint::None, false, -1, 2, 14},
+        {{450, 40}, 2, 14, LinkUnderPoint::None, true, -1, 2, 14},
+        {{50, 350}, 2, 14, LinkUnderPoint::None, true, -1, 2, 14},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.mouse.x * 1000 + r.mouse.y);
+        CurrentToolState() = r.state;
+        s_otherState = r.otherState;
+        s_link = r.link;
+        s_asked = ShortPoint{-1, -1};
+        TheToolLoopHooks().toolStateOfWindow =
+            r.otherKnown ? [](HWND w) { return w == s_other ? &s_otherState : nullptr; }
+                         : static_cast<std::int16_t* (*)(HWND)>(nullptr);
+        lc::win::InjectMouseMove(r.mouse);
+        MSG msg;
+        while (PeekMessageA(&msg, 0, 0, 0, PM_REMOVE))
+            DispatchMessageA(&msg);
+        C().cursor = -1;
+        UpdateToolCursor();
+        EXPECT_EQ(C().cursor, r.cursor);
+        EXPECT_EQ(CurrentToolState(), r.stateAfter);
+        EXPECT_EQ(s_otherState, r.otherAfter);
+        if (r.state == kToolHand && r.mouse.x < 400) {
+            EXPECT_EQ(s_asked.h, DeviceToPageX(static_cast<std::int16_t>(r.mouse.x)));
+            EXPECT_EQ(s_asked.v, DeviceToPageY(static_cast<std::int16_t>(r.mouse.y)));
+        }
+    }
+    DestroyWindow(other);
+    DestroyWindow(palette);
+}
+
 TEST_F(ToolDispatchTest, ExitToolModeKeepsTheStateWhenTheFlushFails)
 {
     TheToolLoopHooks().flushOpenPubFiles = [] { return lc::ErrCode{5}; };
