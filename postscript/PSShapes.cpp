@@ -168,6 +168,15 @@ lc::ErrCode WritePath(const std::vector<PathPoint>& points)
     return err;
 }
 
+// The object's outline as the display walks it, collected whole.
+lc::ErrCode CollectOutline(const SEGMENT& seg, std::vector<PathPoint>* outline)
+{
+    const ViewServices* view = nullptr;
+    if (lc::ErrCode err = GetServices(&view); err != lc::kNoErr)
+        return err;
+    return view->enumSegmentPath(&seg, &KeepPathPoint, outline);
+}
+
 lc::ErrCode WriteClosedShapePS(const SEGMENT& seg)
 {
     const std::uint8_t style = seg.box.stroke32;
@@ -176,12 +185,8 @@ lc::ErrCode WriteClosedShapePS(const SEGMENT& seg)
         return kErrBadShapeStyle;
     if (lc::ErrCode err = ShapeFillPS(seg.box.fill, &mode, &value); err != lc::kNoErr)
         return err;
-    const ViewServices* view = nullptr;
-    if (lc::ErrCode err = GetServices(&view); err != lc::kNoErr)
-        return err;
     std::vector<PathPoint> outline;
-    if (lc::ErrCode err = view->enumSegmentPath(&seg, &KeepPathPoint, &outline);
-        err != lc::kNoErr)
+    if (lc::ErrCode err = CollectOutline(seg, &outline); err != lc::kNoErr)
         return err;
     const std::int32_t weight = PSLineWeight(seg.box.strokeWeight);
     lc::ErrCode err = lc::kNoErr;
@@ -207,6 +212,19 @@ lc::ErrCode WriteClosedShapePS(const SEGMENT& seg)
 }
 
 }  // namespace
+
+lc::ErrCode BeginFrameClipPS(const SEGMENT& frame)
+{
+    std::vector<PathPoint> outline;
+    if (lc::ErrCode err = CollectOutline(frame, &outline); err != lc::kNoErr)
+        return err;
+    lc::ErrCode err = PSPrintf("%s\n%s %s\n%s\n", "NN2`65", "F", "bell^65", "newpath");
+    if (err == lc::kNoErr)
+        err = WritePath(outline);
+    return err == lc::kNoErr ? PSPrintf("%s\n", "NN3`65") : err;
+}
+
+lc::ErrCode EndFrameClipPS() { return PSPrintf("%s \n", "grestore"); }
 
 int MultiLineParts(std::uint8_t style, std::int32_t weight, PSStrokePart parts[3])
 {

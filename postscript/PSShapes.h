@@ -50,6 +50,11 @@ struct PSDashFit {
 // Whether the object's line style (0-7) and fill kind (0-10) can be written.
 [[nodiscard]] bool HasShapeStylePS(const SEGMENT& seg);
 
+// The clip of a frame's content to the frame's outline (a box, ellipse or polygon): a gsave,
+// the outline as a path and the clip; EndFrameClipPS ends it (grestore).
+[[nodiscard]] lc::ErrCode BeginFrameClipPS(const SEGMENT& frame);
+[[nodiscard]] lc::ErrCode EndFrameClipPS();
+
 // One line, box, ellipse or polygon (other kinds: nothing, 0). kErrBadShapeStyle for a bad
 // style or fill (nothing written); the channel's or the colour service's code.
 [[nodiscard]] lc::ErrCode WriteSegmentPS(const SEGMENT& seg);
