@@ -1,10 +1,13 @@
 #include "postscript/PSImages.h"
 
 #include "postscript/PSChannel.h"
+#include "postscript/PSText.h"
+#include "postscript/SaveLevels.h"
 
 #include "platform/store/Store.h"
 #include "store/PageRecords.h"
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -17,6 +20,9 @@ constexpr std::size_t kMetaHeaderSize = 18;
 // StretchDIB's parameters before the DIB: rop (4), usage (2), eight words.
 constexpr std::size_t kStretchDibParams = 4 + 2 + 16;
 constexpr std::size_t kDibHeaderSize = 40;
+// Kept EPS data: its head's size and layout.
+constexpr std::size_t kEpsHeadSize = 256;
+constexpr std::size_t kEpsPathAt = 44;
 
 std::uint32_t Get16(std::span<const std::uint8_t> b, std::size_t at)
 {
@@ -138,4 +144,68 @@ lc::ErrCode WriteStoredPicturePS(const SEGMENT& seg, const ShortRect& visible)
         }
     }
     return err == lc::kNoErr ? PSPrintf("%s\n", "dsd^65") : err;
+}
+
+lc::ErrCode ReadEpsDataHead(std::span<const std::uint8_t> bytes, PSEpsData* out)
+{
+    if (bytes.size() < kEpsHeadSize || std::memcmp(bytes.data(), "EPSD", 4) != 0 ||
+        Get16(bytes, 4) != 1)
+        return lc::Fail(lc::kErrRefused);
+    PSEpsData eps;
+    for (int i = 0; i < 4; ++i)
+        eps.box[i] = static_cast<std::int32_t>(Get32(bytes, 8 + 4 * static_cast<std::size_t>(i))) / 1000.0;
+    eps.offset = Get32(bytes, 24) | (std::uint64_t{Get32(bytes, 28)} << 32);
+    eps.length = Get32(bytes, 32) | (std::uint64_t{Get32(bytes, 36)} << 32);
+    const auto* path = reinterpret_cast<const char*>(bytes.data() + kEpsPathAt);
+    eps.path.assign(path, strnlen(path, kEpsHeadSize - kEpsPathAt));
+    if (eps.box[2] <= eps.box[0] || eps.box[3] <= eps.box[1] || eps.path.empty() ||
+        eps.path.size() == kEpsHeadSize - kEpsPathAt || eps.length == 0 ||
+        eps.offset + eps.length > 0xFFFFFFFFu)
+        return lc::Fail(lc::kErrRefused);
+    *out = std::move(eps);
+    return lc::kNoErr;
+}
+
+bool IsPlacedEpsPS(const SEGMENT& seg)
+{
+    return GetSegKind(seg) == kSegKindBuiltInGraphic && seg.builtIn.dataListId >= 0;
+}
+
+lc::ErrCode WritePlacedEpsPS(const SEGMENT& seg, const ShortRect& visible)
+{
+    std::vector<std::uint8_t> bytes;
+    if (lc::ErrCode err = ReadBytes(CurrentPub().store, seg.builtIn.dataListId, &bytes);
+        err != lc::kNoErr)
+        return err;
+    PSEpsData eps;
+    if (lc::ErrCode err = ReadEpsDataHead(bytes, &eps); err != lc::kNoErr)
+        return err;
+    std::uint32_t level = 0;
+    if (lc::ErrCode err = OpenSaveLevel(&level, kSaveKindObjects); err != lc::kNoErr)
+        return err;
+    const ShortRect b = seg.bounds;
+    // The box (points, y upwards) onto the bounds (page units, y downwards).
+    const double sx = (b.right - b.left) / (eps.box[2] - eps.box[0]);
+    const double sy = (b.bottom - b.top) / (eps.box[3] - eps.box[1]);
+    lc::ErrCode err = PSPrintf("%d %d %d %d rectclip\n", visible.left, visible.top,
+                               visible.right - visible.left, visible.bottom - visible.top);
+    if (err == lc::kNoErr)
+        err = PSPrintf("%d %d translate %g %g scale %g %g translate\n", b.left, b.bottom, sx,
+                       -sy, -eps.box[0], -eps.box[1]);
+    if (err == lc::kNoErr)
+        err = PSPrintf("%s\n", "/showpage {} def 0 setgray 0 setlinecap 1 setlinewidth "
+                                "0 setlinejoin 10 setmiterlimit [] 0 setdash newpath "
+                                "false setoverprint false setstrokeadjust");
+    std::string name;
+    AppendDSCText(eps.path, &name, 200);
+    if (err == lc::kNoErr)
+        err = PSPrintf("%s %s\n", "%%BeginDocument:", name.c_str());
+    if (err == lc::kNoErr)
+        err = WritePSFileRange(eps.path.c_str(), static_cast<std::uint32_t>(eps.offset),
+                               static_cast<std::uint32_t>(eps.offset + eps.length - 1));
+    // The file's last line may lack its newline.
+    if (err == lc::kNoErr)
+        err = PSPrintf("\n%s\n", "%%EndDocument");
+    const lc::ErrCode closed = CloseSaveLevel(level);
+    return err != lc::kNoErr ? err : closed;
 }

@@ -138,6 +138,8 @@ lc::ErrCode DispatchObjectPS(const SEGMENT& seg, const ShortRect& visible)
     default:
         if (IsStoredPicturePS(seg))
             return WriteStoredPicturePS(seg, visible);
+        if (IsPlacedEpsPS(seg))
+            return WritePlacedEpsPS(seg, visible);
         // Other placed items come with their writers; until then the page goes on.
         return PSPrintf("%s\n", "%%Unknown segment");
     }

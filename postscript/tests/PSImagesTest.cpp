@@ -17,6 +17,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
 namespace {
@@ -321,6 +323,101 @@ TEST_F(PagePicturesTest, ACounterpartPrintsNothingAndADamagedCopyIsRefused)
     EXPECT_EQ(counterpartCode, lc::kNoErr);
     EXPECT_EQ(damagedCode, lc::kErrRefused);
     EXPECT_EQ(job.find("cjc^65", job.find("%%EndPageSetup")), std::string::npos) << job;
+}
+
+// Kept EPS data naming `path`, a box of (x1, y1, x2, y2) points and the section at offset 0.
+std::vector<std::uint8_t> EpsHead(const std::string& path, int x1, int y1, int x2, int y2,
+                                  std::uint32_t length)
+{
+    std::vector<std::uint8_t> w = {'E', 'P', 'S', 'D'};
+    Put16(&w, 1);
+    Put16(&w, 0);
+    for (const int v : {x1, y1, x2, y2})
+        Put32(&w, static_cast<std::uint32_t>(v * 1000));
+    for (const std::uint32_t v : {0u, 0u, length, 0u, 0u})
+        Put32(&w, v);
+    w.resize(256, 0);
+    std::memcpy(w.data() + 44, path.data(), path.size());
+    return w;
+}
+
+std::int16_t g_epsId = -1;
+template <int X, int Y>
+void PlacedEps(SEGMENT* seg)
+{
+    SetSegKind(seg, kSegKindBuiltInGraphic);
+    seg->flags |= kSegShown;
+    seg->bounds = ShortRect{static_cast<std::int16_t>(X * 20), static_cast<std::int16_t>(Y * 20),
+                            static_cast<std::int16_t>((X + 200) * 20),
+                            static_cast<std::int16_t>((Y + 100) * 20)};
+    seg->builtIn.dataListId = g_epsId;
+}
+
+// An EPS graphic prints its file's drawing over its bounds, its showpage ends nothing, and
+// what follows it prints in the page's own state; a file that is gone is refused with the job
+// still whole. A damaged head is refused before anything is written.
+TEST_F(PagePicturesTest, AnEpsGraphicPrintsItsFileOverItsBounds)
+{
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("lc-eps-" + std::to_string(::getpid()) + ".eps");
+    const std::string eps = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 10 10 110 60\n"
+                            "0 0 1 setrgbcolor 10 10 50 50 rectfill 0 1 0 setrgbcolor "
+                            "60 10 50 50 rectfill 1 0 0 setrgbcolor showpage\n%%EOF\n";
+    std::ofstream(file, std::ios::binary) << eps;
+    const std::vector<std::uint8_t> head =
+        EpsHead(file.string(), 10, 10, 110, 60, static_cast<std::uint32_t>(eps.size()));
+    ASSERT_EQ(FSNewList(pub.Store(), 29, &g_epsId), lc::kNoErr);
+    HSTORELIST list = 0;
+    ASSERT_EQ(FSOpenList(pub.Store(), g_epsId, 1, &list), lc::kNoErr);
+    ASSERT_EQ(FSInsertBytes(list, -2, static_cast<std::uint32_t>(head.size()), 0, head.data()),
+              lc::kNoErr);
+    ASSERT_EQ(FSCloseList(list), lc::kNoErr);
+    pub.AddObject(pub.PageObjects(), kSegKindBuiltInGraphic, &PlacedEps<72, 72>);
+    pub.AddObject(pub.PageObjects(), kSegKindBox, &RedBox<72, 288>);
+
+    PSEpsData read;
+    ASSERT_EQ(ReadEpsDataHead(head, &read), lc::kNoErr);
+    EXPECT_EQ(read.path, file.string());
+    EXPECT_EQ(read.box[2], 110);
+    std::vector<std::uint8_t> noBox = head;
+    noBox[16] = noBox[17] = noBox[18] = noBox[19] = 0;   // x2 = 0
+    std::vector<std::uint8_t> noPath = head;
+    noPath[44] = 0;
+    for (const auto& bad : {std::vector<std::uint8_t>(head.begin(), head.begin() + 100), noBox,
+                            noPath}) {
+        PSEpsData out;
+        EXPECT_EQ(ReadEpsDataHead(bad, &out), lc::kErrRefused);
+        EXPECT_TRUE(out.path.empty());
+    }
+
+    if (!pstest::Interpreter().empty()) {
+        const pstest::Raster r = PrintObjects();
+        EXPECT_NE(text.find("%%BeginDocument: "), std::string::npos);
+        EXPECT_EQ(pstest::LintDSC(text), "");
+        struct Probe {
+            const char* what;
+            int x, y;
+            std::uint32_t colour;
+        };
+        const Probe probes[] = {
+            {"the graphic's blue half", 120, 120, kBlue},
+            {"its green half", 220, 120, kGreen},
+            {"beside it", 290, 120, kWhite},
+            {"the box after it, in its own colour", 108, 324, kRed},
+        };
+        for (const Probe& p : probes)
+            EXPECT_EQ(r.At(p.x, p.y), p.colour) << p.what << std::hex << " " << r.At(p.x, p.y);
+    }
+    std::filesystem::remove(file);
+    lc::ErrCode code = 0;
+    pageContent = [&code] {
+        code = WritePageListsPS(nullptr);
+        return lc::kNoErr;
+    };
+    const std::string gone = Print();
+    EXPECT_EQ(code, lc::kErrRefused) << "the file is gone";
+    EXPECT_NE(gone.find("tsi^65", gone.find("%%EndPageSetup")), std::string::npos)
+        << "the save level is closed";
 }
 
 }  // namespace
