@@ -1,7 +1,7 @@
 #include "postscript/PSFontText.h"
 
 #include "postscript/PSChannel.h"
-#include "postscript/PSShapes.h"
+#include "postscript/PSColorState.h"
 #include "postscript/PSText.h"
 
 #include "compose/LineOutput.h"
@@ -24,9 +24,6 @@ struct PageFont {
 struct PageText {
     std::vector<PageFont> fonts;   // index = the short name's number
     bool procsWritten = false;
-    // The colour the page's text was last set in; a colour of -1 for none yet.
-    std::int16_t color = -1;
-    std::int16_t tint = 0;
     std::int16_t codePage = lc::kScriptRoman;
 };
 
@@ -146,12 +143,13 @@ void ResetPSPageText()
     PageText& s = State();
     s.fonts.clear();
     s.procsWritten = false;
-    s.color = -1;
 }
 
 lc::ErrCode BeginPSPageText(std::int32_t pageHeightTwips)
 {
     ResetPSPageText();
+    // The text's colour set inside is gone at the grestore.
+    ResetPSColorState();
     return PSPrintf("gsave 0 %d translate 0.05 -0.05 scale\n",
                     static_cast<std::uint32_t>(pageHeightTwips) / 20);
 }
@@ -167,14 +165,8 @@ lc::ErrCode WritePSTextRun(const PSTextRun& run)
         return lc::kNoErr;
     std::size_t font = 0;
     lc::ErrCode err = SelectFont(run, &font);
-    PageText& s = State();
-    if (err == lc::kNoErr && (run.color != s.color || run.tint != s.tint)) {
-        err = WriteColorLinePS(static_cast<std::uint16_t>(run.color), run.tint, "exec");
-        if (err == lc::kNoErr) {
-            s.color = run.color;
-            s.tint = run.tint;
-        }
-    }
+    if (err == lc::kNoErr)
+        err = SetTextColorPS(static_cast<std::uint16_t>(run.color), run.tint, run.size, false);
     if (err != lc::kNoErr)
         return err;
     std::string text;

@@ -1,6 +1,7 @@
 #include "postscript/PSJob.h"
 
 #include "postscript/PSChannel.h"
+#include "postscript/PSColorState.h"
 #include "postscript/PSFeatures.h"
 #include "postscript/PSFontText.h"
 #include "postscript/PSText.h"
@@ -348,6 +349,7 @@ lc::ErrCode BeginPSPage(const PostScriptJob& job, std::int16_t label)
     JobState& s = State();
     ++s.pages;
     SetSaveLevelPage(s.pages);
+    ResetPSColorState();
     lc::ErrCode err = PSPrintf("%s %u %u\n", "%%Page:", label, s.pages);
     const bool pageColors = (IsComposite(r) && !IsEpsOutput(r)) || IsPrinterSeparations(r);
     if (err == lc::kNoErr && pageColors) {

@@ -1,26 +1,19 @@
 #include "postscript/PSShapes.h"
 
 #include "postscript/PSChannel.h"
-#include "postscript/PSText.h"
+#include "postscript/PSColorState.h"
 
-#include "store/services/ColorServices.h"
 #include "store/services/ViewServices.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
-#include <string>
 #include <vector>
 
 namespace {
 
 constexpr std::int16_t kPaperColorIndex = 2;
 constexpr std::int16_t kFullTintPercent = 100;
-// The colour pair of a two-colour object, and the colours it stands for.
-constexpr std::uint16_t kPairedColor = 65300;
-constexpr std::uint16_t kPairedInk = 65301;
-constexpr std::uint16_t kPairedBackground = 65302;
 
 // The multi-line styles: each stroke as (gap before it, width) in units of the style's total.
 struct MultiStyle {
@@ -53,8 +46,6 @@ std::int16_t StrokeTintOf(const SEGMENT& seg)
 {
     return static_cast<std::int16_t>(KindOf(seg) == kSegKindLine ? seg.attr224 : seg.box.attr44);
 }
-
-lc::ErrCode WriteNoStroke() { return PSPrintf("%s %s %s %s\n", "null", "null", "null", "a`65"); }
 
 // A line between two points (page units) of one weight, in the current stroke colour.
 lc::ErrCode WriteLineStroke(std::int32_t weight, double x1, double y1, double x2, double y2)
@@ -114,7 +105,7 @@ lc::ErrCode WriteLinePS(const SEGMENT& seg)
     const std::int32_t weight = PSLineWeight(seg.line.strokeWeight);
     if (weight == 0)
         return lc::kNoErr;
-    if (lc::ErrCode err = WriteColorLinePS(StrokeColorOf(seg), StrokeTintOf(seg), "a`65");
+    if (lc::ErrCode err = SetStrokeColorPS(StrokeColorOf(seg), StrokeTintOf(seg), false, true);
         err != lc::kNoErr)
         return err;
     if (style == 0)
@@ -177,6 +168,15 @@ lc::ErrCode WritePath(const std::vector<PathPoint>& points)
     return err;
 }
 
+// The object's outline as the display walks it, collected whole.
+lc::ErrCode CollectOutline(const SEGMENT& seg, std::vector<PathPoint>* outline)
+{
+    const ViewServices* view = nullptr;
+    if (lc::ErrCode err = GetServices(&view); err != lc::kNoErr)
+        return err;
+    return view->enumSegmentPath(&seg, &KeepPathPoint, outline);
+}
+
 lc::ErrCode WriteClosedShapePS(const SEGMENT& seg)
 {
     const std::uint8_t style = seg.box.stroke32;
@@ -185,25 +185,20 @@ lc::ErrCode WriteClosedShapePS(const SEGMENT& seg)
         return kErrBadShapeStyle;
     if (lc::ErrCode err = ShapeFillPS(seg.box.fill, &mode, &value); err != lc::kNoErr)
         return err;
-    const ViewServices* view = nullptr;
-    if (lc::ErrCode err = GetServices(&view); err != lc::kNoErr)
-        return err;
     std::vector<PathPoint> outline;
-    if (lc::ErrCode err = view->enumSegmentPath(&seg, &KeepPathPoint, &outline);
-        err != lc::kNoErr)
+    if (lc::ErrCode err = CollectOutline(seg, &outline); err != lc::kNoErr)
         return err;
     const std::int32_t weight = PSLineWeight(seg.box.strokeWeight);
     lc::ErrCode err = lc::kNoErr;
     if (mode != 0) {
         const bool paper = seg.box.fill == 1;
-        err = WriteColorLinePS(paper ? static_cast<std::uint16_t>(kPaperColorIndex) : seg.attr4,
+        err = SetFillColorPS(paper ? static_cast<std::uint16_t>(kPaperColorIndex) : seg.attr4,
                              paper ? kFullTintPercent : static_cast<std::int16_t>(seg.attr224),
-                             "b`65");
+                             false, 1000);
     }
     if (err == lc::kNoErr)
-        err = weight != 0 && seg.box.attr40 != 0
-                  ? WriteColorLinePS(StrokeColorOf(seg), StrokeTintOf(seg), "a`65")
-                  : WriteNoStroke();
+        err = SetStrokeColorPS(StrokeColorOf(seg), StrokeTintOf(seg), false,
+                               weight != 0 && seg.box.attr40 != 0);
     if (err == lc::kNoErr)
         err = PSPrintf("%s\n", "yy`65");
     PSStrokePart parts[3];
@@ -218,54 +213,18 @@ lc::ErrCode WriteClosedShapePS(const SEGMENT& seg)
 
 }  // namespace
 
-lc::ErrCode WriteColorLinePS(std::uint16_t color, std::int16_t tint, const char* slot)
+lc::ErrCode BeginFrameClipPS(const SEGMENT& frame)
 {
-    if (color == kPairedColor)
-        color = kPairedInk;
-    else if (color == kPairedBackground)
-        color = static_cast<std::uint16_t>(kPaperColorIndex);
-    const ColorServices* colors = nullptr;
-    if (lc::ErrCode err = GetServices(&colors); err != lc::kNoErr)
+    std::vector<PathPoint> outline;
+    if (lc::ErrCode err = CollectOutline(frame, &outline); err != lc::kNoErr)
         return err;
-    OutputColor c{};
-    const lc::ErrCode loaded = colors->loadOutputColor(static_cast<std::int16_t>(color), &c);
-    if (loaded == lc::kErrRefused) {
-        // No colour of the list (the colour pair's ink): the colour as the screen shows it.
-        std::uint32_t rgb = 0;
-        if (lc::ErrCode err = colors->getColorRGB(static_cast<std::int16_t>(color), tint, &rgb);
-            err != lc::kNoErr)
-            return err;
-        const double r = (rgb & 0xFF) / 255.0;
-        const double g = ((rgb >> 8) & 0xFF) / 255.0;
-        const double b = ((rgb >> 16) & 0xFF) / 255.0;
-        return PSPrintf("%g %g %g (%s) %g %s %s\n", r, g, b, "", 1.0, "_rgb", slot);
-    }
-    if (loaded != lc::kNoErr)
-        return loaded;
-    // The tint: the object's percent (above 99 full strength) times the colour's own.
-    const double percent = std::clamp<int>(tint, 0, 100) * 0.01;
-    const double share = percent * (c.tint == 0xFFFF ? 1.0 : c.tint / 65535.0);
-    lc::ErrCode err = lc::kNoErr;
-    if (c.paper != 0 || c.registration != 0) {
-        err = PSPrintf("%s %g %s %s\n", "null", share, c.paper != 0 ? "_paper" : "_registration",
-                       slot);
-    } else {
-        char name[sizeof c.name + 1] = {};
-        std::memcpy(name, c.name, sizeof c.name);
-        std::string quoted;
-        AppendPSStringText(name, &quoted);
-        err = PSPrintf("%g %g %g %g (%s) %g %s %s\n", c.cmyk[0] / 65535.0, c.cmyk[1] / 65535.0,
-                       c.cmyk[2] / 65535.0, c.cmyk[3] / 65535.0, quoted.c_str(), share,
-                       c.process != 0 ? "_process" : "_spot", slot);
-    }
-    // The overprint of the slot: the fill's "e`65", the stroke's "f`65", the text's "g`65".
-    const char* overprint = std::strcmp(slot, "a`65") == 0   ? "f`65"
-                            : std::strcmp(slot, "b`65") == 0 ? "e`65"
-                                                             : "g`65";
+    lc::ErrCode err = PSPrintf("%s\n%s %s\n%s\n", "NN2`65", "F", "bell^65", "newpath");
     if (err == lc::kNoErr)
-        err = PSPrintf("%s %s\n", c.overprint != 0 ? "T" : "F", overprint);
-    return err;
+        err = WritePath(outline);
+    return err == lc::kNoErr ? PSPrintf("%s\n", "NN3`65") : err;
 }
+
+lc::ErrCode EndFrameClipPS() { return PSPrintf("%s \n", "grestore"); }
 
 int MultiLineParts(std::uint8_t style, std::int32_t weight, PSStrokePart parts[3])
 {

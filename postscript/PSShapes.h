@@ -50,13 +50,10 @@ struct PSDashFit {
 // Whether the object's line style (0-7) and fill kind (0-10) can be written.
 [[nodiscard]] bool HasShapeStylePS(const SEGMENT& seg);
 
-// A colour line for the slot operator `slot` (the stroke's "a`65", the fill's "b`65", or
-// "exec" to set the text's colour now) and the slot's overprint line: the colour service's
-// output colour (a tint as its base colour with the product of the tints, the paper and the
-// registration colour by their words) in CMYK, `tint` percent of it. A colour outside the
-// list (the colour pair's ink) goes as the screen's RGB, without an overprint line.
-[[nodiscard]] lc::ErrCode WriteColorLinePS(std::uint16_t color, std::int16_t tint,
-                                           const char* slot);
+// The clip of a frame's content to the frame's outline (a box, ellipse or polygon): a gsave,
+// the outline as a path and the clip; EndFrameClipPS ends it (grestore).
+[[nodiscard]] lc::ErrCode BeginFrameClipPS(const SEGMENT& frame);
+[[nodiscard]] lc::ErrCode EndFrameClipPS();
 
 // One line, box, ellipse or polygon (other kinds: nothing, 0). kErrBadShapeStyle for a bad
 // style or fill (nothing written); the channel's or the colour service's code.

@@ -1,7 +1,10 @@
 #include "postscript/PageObjectsPS.h"
 
 #include "postscript/PSChannel.h"
+#include "postscript/PSImages.h"
 #include "postscript/PSShapes.h"
+
+#include "platform/plugmgr/EventDispatch.h"
 
 #include "compose/LineOutput.h"
 #include "compose/TextBlockDraw.h"
@@ -63,6 +66,37 @@ lc::ErrCode WriteInlineObject(SEGMENT* object)
     return DispatchObjectPS(*object, object->bounds);
 }
 
+// The content of a frame, clipped to the frame's outline and to the part of the frame that
+// prints.
+lc::ErrCode WriteFrameContent(const SEGMENT& frame, const ShortRect& visible)
+{
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    HSTORELIST contents = ctx.frameContents;
+    const bool opened = contents == 0 && ctx.contentListId != -1;
+    if (opened) {
+        if (lc::ErrCode err = FSOpenList(ctx.store, ctx.contentListId, 0, &contents);
+            err != lc::kNoErr)
+            return err;
+    }
+    SEGMENT content;
+    bool found = false;
+    if (SEGMENT* locked = LockFrameContent(&frame, contents)) {
+        std::memcpy(&content, locked, sizeof content);
+        lc::IgnoreCode(UnlockListRecord(contents), "the lock taken just above");
+        found = true;
+    }
+    if (opened)
+        lc::IgnoreCode(FSCloseList(contents), "read only");
+    if (!found || (content.flags & kSegDeleted) != 0)
+        return lc::kNoErr;   // an empty frame prints nothing of its own
+    lc::ErrCode err = BeginFrameClipPS(frame);
+    if (err == lc::kNoErr)
+        err = DispatchObjectPS(content, content.bounds * visible);
+    const lc::ErrCode ended = EndFrameClipPS();
+    return err != lc::kNoErr ? err : ended;
+}
+
 }  // namespace
 
 ShortRect CurrentPrintPageRect()
@@ -84,22 +118,35 @@ bool PrintsOnPage(const SEGMENT& seg, const ShortRect& page, const PRINTREC* rec
 lc::ErrCode DispatchObjectPS(const SEGMENT& seg, const ShortRect& visible)
 {
     switch (GetSegKind(seg)) {
-    case kSegKindText: return WriteTextBlock(seg, visible);
+    case kSegKindText:
+        // The page list's counterpart of a frame's text: the text prints with its frame.
+        if ((seg.frameFlags & kFrameIsContent) != 0 && seg.frameKey == -1)
+            return lc::kNoErr;
+        return WriteTextBlock(seg, visible);
     case kSegKindLine:
     case kSegKindBox:
     case kSegKindEllipse:
-    case kSegKindPolygon:
+    case kSegKindPolygon: {
         // An object of a style or fill this output does not know is left out.
         if (!HasShapeStylePS(seg))
             return lc::kNoErr;
-        return WriteSegmentPS(seg);
+        lc::ErrCode err = WriteSegmentPS(seg);
+        if (err == lc::kNoErr && (seg.frameFlags & kFrameIsFrame) != 0 && seg.contentKey != -1)
+            err = WriteFrameContent(seg, visible);
+        return err;
+    }
     default:
-        // Placed items and images come with their writers; until then the page goes on.
+        if (IsStoredPicturePS(seg))
+            return WriteStoredPicturePS(seg, visible);
+        if (IsPlacedEpsPS(seg))
+            return WritePlacedEpsPS(seg, visible);
+        // Other placed items come with their writers; until then the page goes on.
         return PSPrintf("%s\n", "%%Unknown segment");
     }
 }
 
-lc::ErrCode WritePageObjectsPS(HSTORELIST list, const ShortRect& page, const PRINTREC* record)
+lc::ErrCode WritePageObjectsPS(HSTORELIST list, const ShortRect& page, const PRINTREC* record,
+                               bool selectedOnly)
 {
     if (list == 0)
         return lc::kNoErr;
@@ -124,10 +171,16 @@ lc::ErrCode WritePageObjectsPS(HSTORELIST list, const ShortRect& page, const PRI
             haveLayer = true;
             layerShown = IsLayerShown(key) != 0;
         }
-        if (!layerShown || !PrintsOnPage(seg, page, record))
+        if (!layerShown || !PrintsOnPage(seg, page, record) ||
+            (selectedOnly && !IsSegmentSelected(seg)))
             continue;
-        const lc::ErrCode err =
-            PollPrintCancel() ? kErrPrintCancelled : DispatchObjectPS(seg, seg.bounds * page);
+        lc::ErrCode err = PollPrintCancel() ? kErrPrintCancelled : lc::kNoErr;
+        PrintObjectEvent event{FSGetListId(list), it.index, seg.key};
+        if (err == lc::kNoErr && !LCEventVetoed(LCSetupAndDispatchEvent(kEventBeforeObjectPrint, &event))) {
+            err = DispatchObjectPS(seg, seg.bounds * page);
+            if (err == lc::kNoErr)
+                err = static_cast<lc::ErrCode>(LCSetupAndDispatchEvent(kEventObjectPrinted, &event));
+        }
         if (err != lc::kNoErr) {
             EndSegIter(&it);
             return err;
@@ -136,7 +189,7 @@ lc::ErrCode WritePageObjectsPS(HSTORELIST list, const ShortRect& page, const PRI
     return it.error;
 }
 
-lc::ErrCode WritePageListsPS(const PRINTREC* record)
+lc::ErrCode WritePageListsPS(const PRINTREC* record, bool selectedOnly)
 {
     const DocumentState& pub = CurrentPub();
     const ShortRect page = CurrentPrintPageRect();
@@ -146,8 +199,8 @@ lc::ErrCode WritePageListsPS(const PRINTREC* record)
     const HSTORELIST masters = pub.masterObjects;
     if ((pub.page.flags & kPageMasterItemsShown) != 0 && masters != 0 &&
         masters != pub.pageObjects && FSGetListElementCount(masters) != 0)
-        err = WritePageObjectsPS(masters, page, record);
+        err = WritePageObjectsPS(masters, page, record, selectedOnly);
     if (err == lc::kNoErr)
-        err = WritePageObjectsPS(pub.pageObjects, page, record);
+        err = WritePageObjectsPS(pub.pageObjects, page, record, selectedOnly);
     return err;
 }

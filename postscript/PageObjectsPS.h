@@ -20,22 +20,37 @@
 // The job's fileFlags bit that prints objects marked non-printing as well.
 inline constexpr std::uint16_t kFilePrintNonPrinting = 0x0080;
 
+// Plug-ins hear these around every object that prints, with a PrintObjectEvent: an answer to
+// the first skips the object (and the second is not sent); an answer to the second ends the
+// page with that answer as its code.
+inline constexpr std::int32_t kEventBeforeObjectPrint = 111;
+inline constexpr std::int32_t kEventObjectPrinted = 112;
+struct PrintObjectEvent {
+    std::int32_t listId;    // the object list
+    std::int32_t index;     // the object's element in it
+    std::int32_t key;       // the object's key
+};
+
 // The page rectangle of the current page (the left page of a spread when it has one).
 [[nodiscard]] ShortRect CurrentPrintPageRect();
 
 // The master page's objects and the page's own objects of the current page; the first code
-// ends it (a cancelled job: kErrPrintCancelled). `record` may be null (no job options).
-[[nodiscard]] lc::ErrCode WritePageListsPS(const PRINTREC* record);
+// ends it (a cancelled job: kErrPrintCancelled). `record` may be null (no job options). With
+// `selectedOnly` only the selected objects print (a group's member selected in its group
+// too).
+[[nodiscard]] lc::ErrCode WritePageListsPS(const PRINTREC* record, bool selectedOnly = false);
 
 // The objects of one list that print on `page`, in order.
 [[nodiscard]] lc::ErrCode WritePageObjectsPS(HSTORELIST list, const ShortRect& page,
-                                             const PRINTREC* record);
+                                             const PRINTREC* record, bool selectedOnly = false);
 
 // Whether the object prints on `page` (its layer's visibility asked by the caller).
 [[nodiscard]] bool PrintsOnPage(const SEGMENT& seg, const ShortRect& page,
                                 const PRINTREC* record);
 
-// One object by its kind, `visible` the part of it on the page: text blocks, lines, boxes,
-// ellipses and polygons; other kinds write a comment and nothing else. The stored record is
+// One object by its kind, `visible` the part of it on the page: text blocks (not the page
+// list's counterpart of a frame's text), lines, boxes, ellipses and polygons (a frame with
+// its content clipped to the frame's outline), placed pictures with their stored copy; other
+// kinds write a comment and nothing else. The stored record is
 // not changed (the writers work on a copy).
 [[nodiscard]] lc::ErrCode DispatchObjectPS(const SEGMENT& seg, const ShortRect& visible);

@@ -1,6 +1,7 @@
 #include "postscript/SaveLevels.h"
 
 #include "postscript/PSChannel.h"
+#include "postscript/PSColorState.h"
 
 #include <algorithm>
 #include <array>
@@ -71,6 +72,8 @@ lc::ErrCode CloseSaveLevel(std::uint32_t id)
     for (std::int16_t i = s.top; i >= index; --i)
         s.freeMemory += s.levels[static_cast<std::size_t>(i)].used;
     s.top = static_cast<std::int16_t>(index - 1);
+    // The restore brings back the colours of the save.
+    ResetPSColorState();
     return PSPrintf("$%d %s\n", index, kind == kSaveKindPage ? "seni^65" : "tsi^65");
 }
 

@@ -141,8 +141,8 @@ bool ParseShape(const std::vector<std::string>& words, ScriptCommand* command,
     }
     for (std::size_t i = 6; i < words.size(); ++i) {
         const std::string& word = words[i];
-        if (word == "mask") {
-            command->shapeOptions.emplace_back("mask", 1);
+        if (word == "mask" || word == "frame") {
+            command->shapeOptions.emplace_back(word, 1);
             continue;
         }
         const std::size_t eq = word.find('=');
@@ -156,7 +156,7 @@ bool ParseShape(const std::vector<std::string>& words, ScriptCommand* command,
             eq == std::string::npos ? std::nullopt : ParseNumber(word.substr(eq + 1));
         if (std::find(std::begin(kOptions), std::end(kOptions), name) == std::end(kOptions) ||
             !v || *v < 0 || *v > 1000) {
-            *message = "an option is mask or NAME=VALUE (weight, style, fill, colour, tint, "
+            *message = "an option is mask, frame or NAME=VALUE (weight, style, fill, colour, tint, "
                        "corner, sides, inset, wrap; a value from 0 to 1000): " + word;
             return false;
         }
@@ -215,7 +215,8 @@ bool ParseResize(const std::vector<std::string>& words, ScriptCommand* command,
     return true;
 }
 
-// The operands of a colour command: NAME cmyk C M Y K | NAME rgb R G B | NAME lab L A B.
+// The operands of a colour command: NAME cmyk C M Y K | NAME spot C M Y K | NAME rgb R G B |
+// NAME lab L A B (spot: a spot colour given by its CMYK).
 bool ParseColour(const std::vector<std::string>& words, ScriptCommand* command,
                  std::string* message)
 {
@@ -227,10 +228,11 @@ bool ParseColour(const std::vector<std::string>& words, ScriptCommand* command,
     };
     static const Model kModels[] = {
         {"cmyk", 4, {0, 0, 0, 0}, {100, 100, 100, 100}},
+        {"spot", 4, {0, 0, 0, 0}, {100, 100, 100, 100}},
         {"rgb", 3, {0, 0, 0}, {255, 255, 255}},
         {"lab", 3, {0, -128, -128}, {100, 127, 127}},
     };
-    const char* form = "expected colour NAME cmyk C M Y K | rgb R G B | lab L A B";
+    const char* form = "expected colour NAME cmyk C M Y K | spot C M Y K | rgb R G B | lab L A B";
     if (words.size() < 3) {
         *message = form;
         return false;

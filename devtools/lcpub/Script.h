@@ -30,6 +30,8 @@
 //                               colour=NAME (a colour of the publication), tint=PERCENT,
 //                               corner=N (1-5), sides=N and inset=PERCENT (polygons: a star with
 //                               an inset), mask (the object clips the object drawn just before it),
+//                               frame (the object drawn just before it goes into this box,
+//                               ellipse or polygon as its frame content),
 //                               wrap=MODE (text runs around its standoff rectangle by text-flow
 //                               mode 1 jump over, 2 stop, 4 or 8 wrap around)
 //   resize N HANDLE DX DY       object N of the current page (1 the first drawn) resized by
@@ -37,6 +39,7 @@
 //                               bottom, bottomright or centre) by DX DY points; the text around
 //                               it is wrapped again
 //   colour NAME cmyk C M Y K    a colour of the publication defined by its inks in percent
+//   colour NAME spot C M Y K    ... a spot colour (its own plate) given by the same inks
 //   colour NAME rgb R G B       ... by red, green and blue, 0-255
 //   colour NAME lab L A B       ... by L* (0-100), a* and b* (-128 to 127)
 //   render PATH [PERCENT]       the current page drawn as the publication window shows it, at

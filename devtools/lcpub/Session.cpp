@@ -36,6 +36,7 @@
 #include "foundation/DoubleByte.h"
 #include "foundation/ResourceStrings.h"
 #include "print/PostScriptJob.h"
+#include "store/FrameContent.h"
 #include "print/PrintJob.h"
 #include "text/NameList.h"
 #include "text/Story.h"
@@ -711,6 +712,28 @@ lc::ErrCode MaskPreviousObject(HSTORELIST list, std::int32_t maskIndex, std::int
     return err;
 }
 
+// The object just before `frameIndex` in the page's list goes into the new shape `frameKey`,
+// which becomes an empty frame first.
+lc::ErrCode FramePreviousObject(PUBCONTEXT* ctx, std::int32_t frameIndex, std::int32_t frameKey)
+{
+    if (frameIndex < 1)
+        return lc::Fail(lc::kErrRefused);
+    SEGMENT previous;
+    if (lc::ErrCode err = FSReadBytes(ctx->pageObjects, frameIndex - 1, 1, &previous);
+        err != lc::kNoErr)
+        return err;
+    auto* seg = reinterpret_cast<SEGMENT*>(FSLockElement(ctx->pageObjects, frameIndex, 0));
+    if (!seg)
+        return lc::Fail(lc::kErrRefused);
+    seg->frameFlags |= kFrameIsFrame;
+    seg->contentKey = -1;
+    FSSetListChanged(ctx->pageObjects);
+    lc::ErrCode err = FSMarkModified(FSGetListCurrentBlock(ctx->pageObjects));
+    if (lc::ErrCode released = FSReleaseElement(ctx->pageObjects); err == lc::kNoErr)
+        err = released;
+    return err == lc::kNoErr ? AttachContentToFrame(ctx, frameKey, previous.key, true) : err;
+}
+
 }  // namespace
 
 namespace {
@@ -734,9 +757,10 @@ ColorRecord DefinedColour(const ScriptCommand& command)
                 std::min(command.colourName.size(), sizeof r.name - 1));
     const double* v = command.colourValues;
     const auto byte = [](double x) { return static_cast<std::uint8_t>(std::lround(x)); };
-    if (command.colourModel == "cmyk") {
+    if (command.colourModel == "cmyk" || command.colourModel == "spot") {
         r.model = kColorModelCmyk;
-        r.flags = static_cast<std::uint16_t>(kColorKindProcess << kColorKindShift);
+        if (command.colourModel == "cmyk")
+            r.flags = static_cast<std::uint16_t>(kColorKindProcess << kColorKindShift);
         for (int i = 0; i < 4; ++i) {
             const auto c = static_cast<std::uint16_t>(std::lround(v[i] * 65535.0 / 100.0));
             std::memcpy(r.components + 2 * i, &c, sizeof c);
@@ -812,6 +836,9 @@ bool Session::RunShape(const ScriptCommand& command)
     const bool mask = HasOption(command, "mask");
     if (mask && kind == kSegKindLine)
         return Failed(command, "a line cannot be a mask");
+    const bool frame = HasOption(command, "frame");
+    if (frame && (kind == kSegKindLine || mask))
+        return Failed(command, "a frame is a box, an ellipse or a polygon, and no mask");
     SEGMENT* seg = nullptr;
     if (!Checked(command, NewSegmentRecord(&ctx, 0, kind, &bounds, &seg)))
         return false;
@@ -823,6 +850,8 @@ bool Session::RunShape(const ScriptCommand& command)
         err = unlock;
     if (err == lc::kNoErr && mask)
         err = MaskPreviousObject(ctx.pageObjects, index, key);
+    if (err == lc::kNoErr && frame)
+        err = FramePreviousObject(&ctx, index, key);
     if (err == lc::kNoErr && HasOption(command, "wrap")) {
         // The text blocks under the new object are wrapped around it.
         SEGMENT drawn;

@@ -152,6 +152,15 @@ inline std::string LintDSC(const std::string& job, bool eps = false)
         lines.push_back(job.substr(at, end - at));
         at = end + 1;
     }
+    // An included document's own comments are its own: only its brackets count here.
+    int depth = 0;
+    std::erase_if(lines, [&depth](const std::string& line) {
+        if (line.rfind("%%BeginDocument", 0) == 0)
+            return ++depth > 1;
+        if (line.rfind("%%EndDocument", 0) == 0)
+            return --depth > 0;
+        return depth > 0;
+    });
     if (lines.empty() || lines[0].rfind(eps ? "%!PS-Adobe-3.0 EPSF-3.0" : "%!PS-Adobe-3.0", 0) != 0)
         problem("no header line");
     const char* const order[] = {"%%EndComments", "%%BeginProlog", "%%EndProlog", "%%BeginSetup",

@@ -153,10 +153,11 @@ TEST(LcPubScriptTest, ReadsColoursAndShapesInNamedColours)
     std::vector<ScriptCommand> commands;
     ScriptError error;
     ASSERT_TRUE(ParseScript("colour Teal cmyk 100 0 50.5 0\ncolour \"Old rose\" rgb 230 60 120\n"
-                            "colour Moss lab 50 -30 40\nshape box 0 0 10 10 colour=Teal tint=50\n",
+                            "colour Moss lab 50 -30 40\nshape box 0 0 10 10 colour=Teal tint=50\n"
+                            "colour Warm spot 0 85 85 0\nshape ellipse 0 0 10 10 frame\n",
                             &commands, &error))
         << error.message;
-    ASSERT_EQ(commands.size(), 4u);
+    ASSERT_EQ(commands.size(), 6u);
     EXPECT_EQ(commands[0].verb, ScriptVerb::Colour);
     EXPECT_EQ(commands[0].colourName, "Teal");
     EXPECT_EQ(commands[0].colourModel, "cmyk");
@@ -168,6 +169,10 @@ TEST(LcPubScriptTest, ReadsColoursAndShapesInNamedColours)
     EXPECT_EQ(commands[3].shapeColourName, "Teal");
     const std::vector<std::pair<std::string, double>> options{{"tint", 50}};
     EXPECT_EQ(commands[3].shapeOptions, options);
+    EXPECT_EQ(commands[4].colourModel, "spot");
+    EXPECT_EQ(commands[4].colourValues[1], 85);
+    const std::vector<std::pair<std::string, double>> framed{{"frame", 1}};
+    EXPECT_EQ(commands[5].shapeOptions, framed);
 }
 
 TEST(LcPubScriptTest, SkipsCommentsAndBlankLinesAndCountsLines)

@@ -1,0 +1,211 @@
+#include "postscript/PSImages.h"
+
+#include "postscript/PSChannel.h"
+#include "postscript/PSText.h"
+#include "postscript/SaveLevels.h"
+
+#include "platform/store/Store.h"
+#include "store/PageRecords.h"
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+// The placed picture with its stored copy, and the copy's format (a 16-bit metafile).
+constexpr std::uint8_t kPlacedPictureKind = 10;
+constexpr std::uint8_t kMetafileCopyFormat = 10;
+constexpr std::uint16_t kStretchDibFunction = 0x0F43;
+constexpr std::size_t kMetaHeaderSize = 18;
+// StretchDIB's parameters before the DIB: rop (4), usage (2), eight words.
+constexpr std::size_t kStretchDibParams = 4 + 2 + 16;
+constexpr std::size_t kDibHeaderSize = 40;
+// Kept EPS data: its head's size and layout.
+constexpr std::size_t kEpsHeadSize = 256;
+constexpr std::size_t kEpsPathAt = 44;
+
+std::uint32_t Get16(std::span<const std::uint8_t> b, std::size_t at)
+{
+    return b[at] | (std::uint32_t{b[at + 1]} << 8);
+}
+std::uint32_t Get32(std::span<const std::uint8_t> b, std::size_t at)
+{
+    return Get16(b, at) | (Get16(b, at + 2) << 16);
+}
+
+lc::ErrCode ReadBytes(HSTORE store, std::int16_t id, std::vector<std::uint8_t>* out)
+{
+    HSTORELIST list = 0;
+    if (lc::ErrCode err = FSOpenList(store, id, 0, &list); err != lc::kNoErr)
+        return err;
+    out->resize(FSGetListElementCount(list));
+    const lc::ErrCode err =
+        out->empty() ? lc::kNoErr
+                     : FSReadBytes(list, 0, static_cast<std::uint32_t>(out->size()), out->data());
+    const lc::ErrCode closed = FSCloseList(list);
+    return err != lc::kNoErr ? err : closed;
+}
+
+// The DIB of a StretchDIB record whose parameters start at `at` and run `size` bytes.
+lc::ErrCode ReadDib(std::span<const std::uint8_t> b, std::size_t at, std::size_t size,
+                    PSPicture* out)
+{
+    if (size < kStretchDibParams + kDibHeaderSize)
+        return lc::Fail(lc::kErrRefused);
+    const std::size_t dib = at + kStretchDibParams;
+    const std::uint32_t headerSize = Get32(b, dib);
+    const auto width = static_cast<std::int32_t>(Get32(b, dib + 4));
+    const auto height = static_cast<std::int32_t>(Get32(b, dib + 8));
+    const std::uint32_t bitCount = Get16(b, dib + 14);
+    const std::uint32_t compression = Get32(b, dib + 16);
+    if (headerSize != kDibHeaderSize || bitCount != 24 || compression != 0 || width <= 0 ||
+        width > 32767 || height <= 0 || height > 32767)
+        return lc::Fail(lc::kErrRefused);
+    const std::size_t stride = (static_cast<std::size_t>(width) * 3 + 3) & ~std::size_t{3};
+    const std::size_t bits = dib + kDibHeaderSize;
+    if (stride * static_cast<std::size_t>(height) > at + size - bits)
+        return lc::Fail(lc::kErrRefused);
+    PSPicture picture;
+    picture.width = width;
+    picture.height = height;
+    picture.rgb.resize(static_cast<std::size_t>(width) * height * 3);
+    // Bottom-up rows of blue, green and red.
+    for (std::int32_t y = 0; y < height; ++y) {
+        const std::uint8_t* s = b.data() + bits + stride * static_cast<std::size_t>(height - 1 - y);
+        std::uint8_t* d = picture.rgb.data() + static_cast<std::size_t>(y) * width * 3;
+        for (std::int32_t x = 0; x < width; ++x) {
+            d[3 * x] = s[3 * x + 2];
+            d[3 * x + 1] = s[3 * x + 1];
+            d[3 * x + 2] = s[3 * x];
+        }
+    }
+    *out = std::move(picture);
+    return lc::kNoErr;
+}
+
+}  // namespace
+
+lc::ErrCode ReadStoredPicture(std::span<const std::uint8_t> bytes, PSPicture* out)
+{
+    if (bytes.size() < kMetaHeaderSize || Get16(bytes, 2) != 9)
+        return lc::Fail(lc::kErrRefused);
+    for (std::size_t at = kMetaHeaderSize; at + 6 <= bytes.size();) {
+        const std::size_t size = static_cast<std::size_t>(Get32(bytes, at)) * 2;
+        const std::uint32_t function = Get16(bytes, at + 4);
+        if (size < 6 || size > bytes.size() - at)
+            break;
+        if (function == kStretchDibFunction)
+            return ReadDib(bytes, at + 6, size - 6, out);
+        if (function == 0)
+            break;   // the end record
+        at += size;
+    }
+    return lc::Fail(lc::kErrRefused);
+}
+
+bool IsStoredPicturePS(const SEGMENT& seg)
+{
+    return GetSegKind(seg) == kPlacedPictureKind &&
+           seg.graphic.createdKind == kMetafileCopyFormat && seg.graphic.dataListId >= 0;
+}
+
+lc::ErrCode WriteStoredPicturePS(const SEGMENT& seg, const ShortRect& visible)
+{
+    std::vector<std::uint8_t> bytes;
+    if (lc::ErrCode err = ReadBytes(CurrentPub().store, seg.graphic.dataListId, &bytes);
+        err != lc::kNoErr)
+        return err;
+    PSPicture picture;
+    if (lc::ErrCode err = ReadStoredPicture(bytes, &picture); err != lc::kNoErr)
+        return err;
+    const ShortRect b = seg.bounds;
+    lc::ErrCode err = PSPrintf("%s\n%d %d %d %d rectclip\n", "cjc^65", visible.left, visible.top,
+                               visible.right - visible.left, visible.bottom - visible.top);
+    if (err == lc::kNoErr)
+        err = PSPrintf("%d %d translate %d %d scale /DeviceRGB setcolorspace\n", b.left, b.top,
+                       b.right - b.left, b.bottom - b.top);
+    if (err == lc::kNoErr)
+        err = PSPrintf("<< /ImageType 1 /Width %ld /Height %ld /BitsPerComponent 8 "
+                       "/Decode [0 1 0 1 0 1] /ImageMatrix [%ld 0 0 %ld 0 0] "
+                       "/DataSource currentfile /ASCIIHexDecode filter >> image\n",
+                       picture.width, picture.height, picture.width, picture.height);
+    // The pixels in hex, 64 bytes a line.
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string line;
+    for (std::size_t i = 0; i < picture.rgb.size() && err == lc::kNoErr; ++i) {
+        line += kHex[picture.rgb[i] >> 4];
+        line += kHex[picture.rgb[i] & 0xF];
+        if (line.size() == 128 || i + 1 == picture.rgb.size()) {
+            if (i + 1 == picture.rgb.size())
+                line += '>';
+            line += '\n';
+            err = WritePSData(line.data(), line.size());
+            line.clear();
+        }
+    }
+    return err == lc::kNoErr ? PSPrintf("%s\n", "dsd^65") : err;
+}
+
+lc::ErrCode ReadEpsDataHead(std::span<const std::uint8_t> bytes, PSEpsData* out)
+{
+    if (bytes.size() < kEpsHeadSize || std::memcmp(bytes.data(), "EPSD", 4) != 0 ||
+        Get16(bytes, 4) != 1)
+        return lc::Fail(lc::kErrRefused);
+    PSEpsData eps;
+    for (int i = 0; i < 4; ++i)
+        eps.box[i] = static_cast<std::int32_t>(Get32(bytes, 8 + 4 * static_cast<std::size_t>(i))) / 1000.0;
+    eps.offset = Get32(bytes, 24) | (std::uint64_t{Get32(bytes, 28)} << 32);
+    eps.length = Get32(bytes, 32) | (std::uint64_t{Get32(bytes, 36)} << 32);
+    const auto* path = reinterpret_cast<const char*>(bytes.data() + kEpsPathAt);
+    eps.path.assign(path, strnlen(path, kEpsHeadSize - kEpsPathAt));
+    if (eps.box[2] <= eps.box[0] || eps.box[3] <= eps.box[1] || eps.path.empty() ||
+        eps.path.size() == kEpsHeadSize - kEpsPathAt || eps.length == 0 ||
+        eps.offset + eps.length > 0xFFFFFFFFu)
+        return lc::Fail(lc::kErrRefused);
+    *out = std::move(eps);
+    return lc::kNoErr;
+}
+
+bool IsPlacedEpsPS(const SEGMENT& seg)
+{
+    return GetSegKind(seg) == kSegKindBuiltInGraphic && seg.builtIn.dataListId >= 0;
+}
+
+lc::ErrCode WritePlacedEpsPS(const SEGMENT& seg, const ShortRect& visible)
+{
+    std::vector<std::uint8_t> bytes;
+    if (lc::ErrCode err = ReadBytes(CurrentPub().store, seg.builtIn.dataListId, &bytes);
+        err != lc::kNoErr)
+        return err;
+    PSEpsData eps;
+    if (lc::ErrCode err = ReadEpsDataHead(bytes, &eps); err != lc::kNoErr)
+        return err;
+    std::uint32_t level = 0;
+    if (lc::ErrCode err = OpenSaveLevel(&level, kSaveKindObjects); err != lc::kNoErr)
+        return err;
+    const ShortRect b = seg.bounds;
+    // The box (points, y upwards) onto the bounds (page units, y downwards).
+    const double sx = (b.right - b.left) / (eps.box[2] - eps.box[0]);
+    const double sy = (b.bottom - b.top) / (eps.box[3] - eps.box[1]);
+    lc::ErrCode err = PSPrintf("%d %d %d %d rectclip\n", visible.left, visible.top,
+                               visible.right - visible.left, visible.bottom - visible.top);
+    if (err == lc::kNoErr)
+        err = PSPrintf("%d %d translate %g %g scale %g %g translate\n", b.left, b.bottom, sx,
+                       -sy, -eps.box[0], -eps.box[1]);
+    if (err == lc::kNoErr)
+        err = PSPrintf("%s\n", "/showpage {} def 0 setgray 0 setlinecap 1 setlinewidth "
+                                "0 setlinejoin 10 setmiterlimit [] 0 setdash newpath "
+                                "false setoverprint false setstrokeadjust");
+    std::string name;
+    AppendDSCText(eps.path, &name, 200);
+    if (err == lc::kNoErr)
+        err = PSPrintf("%s %s\n", "%%BeginDocument:", name.c_str());
+    if (err == lc::kNoErr)
+        err = WritePSFileRange(eps.path.c_str(), static_cast<std::uint32_t>(eps.offset),
+                               static_cast<std::uint32_t>(eps.offset + eps.length - 1));
+    // The file's last line may lack its newline.
+    if (err == lc::kNoErr)
+        err = PSPrintf("\n%s\n", "%%EndDocument");
+    const lc::ErrCode closed = CloseSaveLevel(level);
+    return err != lc::kNoErr ? err : closed;
+}

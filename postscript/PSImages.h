@@ -1,0 +1,59 @@
+// Placed pictures and EPS graphics in PostScript. The picture a placed raster image keeps in the publication
+// (its stored copy: a 16-bit metafile of one StretchDIB record of a 24-bit DIB, as the place
+// command stores it) written as a Level 2 RGB image dictionary in ASCIIHex over the object's
+// bounds, clipped to the part of it that prints, between "cjc^65" and "dsd^65".
+//
+// A placed EPS graphic (kind 11 with its kept EPS data, exchange/filters/EpsImport.h) copies
+// the PostScript section of its file between %%BeginDocument and %%EndDocument inside a save
+// level, its bounding box mapped onto the object's bounds and clipped to `visible`.
+//
+//   if (IsStoredPicturePS(seg)) err = WriteStoredPicturePS(seg, visible);
+//   if (IsPlacedEpsPS(seg)) err = WritePlacedEpsPS(seg, visible);
+#pragma once
+
+#include "foundation/Geometry.h"
+#include "platform/base/ErrCode.h"
+#include "store/Segment.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+// The picture of a stored copy: width x height RGB pixels, rows from the top.
+struct PSPicture {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::vector<std::uint8_t> rgb;
+};
+
+// The picture of a stored copy's bytes. kErrRefused, *out untouched, for a metafile that
+// holds no StretchDIB record of an uncompressed 24-bit DIB inside its bytes (a damaged or
+// cut copy, a record or a bitmap running past the end, a side of 0 or above 32767).
+[[nodiscard]] lc::ErrCode ReadStoredPicture(std::span<const std::uint8_t> bytes, PSPicture* out);
+
+// Whether the object is a placed picture with a stored copy of that kind.
+[[nodiscard]] bool IsStoredPicturePS(const SEGMENT& seg);
+
+// The object's picture over its bounds (page units), clipped to `visible`. ReadStoredPicture's
+// code for a damaged copy (nothing written); the store's or the channel's code.
+[[nodiscard]] lc::ErrCode WriteStoredPicturePS(const SEGMENT& seg, const ShortRect& visible);
+
+// What printing an EPS graphic reads of its kept EPS data (the 256-byte head).
+struct PSEpsData {
+    double box[4] = {};                // x1, y1, x2, y2 in points
+    std::uint64_t offset = 0;          // the PostScript section in the file
+    std::uint64_t length = 0;
+    std::string path;
+};
+// The head of kept EPS data. kErrRefused, *out untouched, for a head that is short, of
+// another layout, with an empty bounding box or without a path.
+[[nodiscard]] lc::ErrCode ReadEpsDataHead(std::span<const std::uint8_t> bytes, PSEpsData* out);
+
+// Whether the object is a placed EPS graphic with kept EPS data.
+[[nodiscard]] bool IsPlacedEpsPS(const SEGMENT& seg);
+
+// The EPS graphic's file over its bounds, clipped to `visible`. ReadEpsDataHead's code;
+// kErrRefused when the file cannot be read (its start is written, within the save level);
+// the store's or the channel's code.
+[[nodiscard]] lc::ErrCode WritePlacedEpsPS(const SEGMENT& seg, const ShortRect& visible);

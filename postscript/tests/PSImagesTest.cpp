@@ -1,0 +1,423 @@
+#include "postscript/PSImages.h"
+
+#include "postscript/PSChannel.h"
+#include "postscript/PageObjectsPS.h"
+#include "postscript/tests/PSJobFixture.h"
+#include "postscript/tests/PSRender.h"
+
+#include "platform/plugmgr/EventDispatch.h"
+#include "store/NeutralServices.h"
+#include "store/PageRecords.h"
+#include "store/services/ColorServices.h"
+#include "store/services/ViewServices.h"
+#include "store/tests/PubFixture.h"
+#include "store/tests/ServiceDoubles.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+namespace {
+
+constexpr std::uint32_t kWhite = 0xFFFFFF;
+constexpr std::uint32_t kRed = 0xFF0000;
+constexpr std::uint32_t kGreen = 0x00FF00;
+constexpr std::uint32_t kBlue = 0x0000FF;
+
+void Put16(std::vector<std::uint8_t>* w, std::uint32_t v)
+{
+    w->push_back(static_cast<std::uint8_t>(v));
+    w->push_back(static_cast<std::uint8_t>(v >> 8));
+}
+void Put32(std::vector<std::uint8_t>* w, std::uint32_t v)
+{
+    Put16(w, v & 0xFFFF);
+    Put16(w, v >> 16);
+}
+
+// A stored copy as the place command keeps it: a metafile of one StretchDIB record of a
+// bottom-up 24-bit DIB of `rows` (0xRRGGBB, top row first).
+std::vector<std::uint8_t> StoredCopy(const std::vector<std::vector<std::uint32_t>>& rows)
+{
+    const auto height = static_cast<std::uint32_t>(rows.size());
+    const auto width = static_cast<std::uint32_t>(rows[0].size());
+    const std::uint32_t stride = (width * 3 + 3) & ~3u;
+    const std::uint32_t bits = stride * height;
+    const std::uint32_t recordBytes = 6 + 4 + 2 + 16 + 40 + bits;
+    std::vector<std::uint8_t> w;
+    for (const std::uint32_t v : {1u, 9u, 0x300u})
+        Put16(&w, v);
+    Put32(&w, 0);
+    Put16(&w, 0);
+    Put32(&w, 0);
+    Put16(&w, 0);
+    Put32(&w, recordBytes / 2);
+    Put16(&w, 0x0F43);
+    Put32(&w, 0x00CC0020);
+    Put16(&w, 0);
+    for (const std::uint32_t v : {height, width, 0u, 0u, height, width, 0u, 0u})
+        Put16(&w, v);
+    for (const std::uint32_t v : {40u, width, height})
+        Put32(&w, v);
+    Put16(&w, 1);
+    Put16(&w, 24);
+    for (const std::uint32_t v : {0u, bits, 0u, 0u, 0u, 0u})
+        Put32(&w, v);
+    for (std::uint32_t y = 0; y < height; ++y) {
+        const std::vector<std::uint32_t>& row = rows[height - 1 - y];
+        for (const std::uint32_t c : row) {
+            w.push_back(static_cast<std::uint8_t>(c));
+            w.push_back(static_cast<std::uint8_t>(c >> 8));
+            w.push_back(static_cast<std::uint8_t>(c >> 16));
+        }
+        for (std::uint32_t pad = width * 3; pad < stride; ++pad)
+            w.push_back(0);
+    }
+    Put32(&w, 3);
+    Put16(&w, 0);
+    return w;
+}
+
+const std::vector<std::vector<std::uint32_t>> kQuarters = {{kRed, kGreen}, {kBlue, kWhite}};
+
+TEST(StoredPicture, ReadsTheDibRowsFromTheTopAndRefusesDamagedCopies)
+{
+    PSPicture picture;
+    ASSERT_EQ(ReadStoredPicture(StoredCopy(kQuarters), &picture), lc::kNoErr);
+    EXPECT_EQ(picture.width, 2);
+    EXPECT_EQ(picture.height, 2);
+    const std::vector<std::uint8_t> rgb = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255};
+    EXPECT_EQ(picture.rgb, rgb);
+
+    const std::vector<std::uint8_t> good = StoredCopy(kQuarters);
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"empty", {}});
+    cases.push_back({"the header alone", {good.begin(), good.begin() + 18}});
+    cases.push_back({"cut inside the pixels", {good.begin(), good.end() - 12}});
+    Case bits{"16 bits a pixel", good};
+    bits.bytes[18 + 6 + 22 + 14] = 16;
+    cases.push_back(bits);
+    Case huge{"a record past the end", good};
+    huge.bytes[18] = 0xFF;
+    huge.bytes[19] = 0xFF;
+    cases.push_back(huge);
+    Case tall{"a height past the pixels", good};
+    tall.bytes[18 + 6 + 22 + 8] = 200;
+    cases.push_back(tall);
+    Case zero{"no width", good};
+    zero.bytes[18 + 6 + 22 + 4] = 0;
+    cases.push_back(zero);
+    for (const Case& c : cases) {
+        PSPicture out;
+        out.width = 7;
+        EXPECT_EQ(ReadStoredPicture(c.bytes, &out), lc::kErrRefused) << c.what;
+        EXPECT_EQ(out.width, 7) << c.what << ": untouched";
+    }
+}
+
+std::int16_t g_copyId = -1;
+std::vector<std::int32_t> g_vetoed;
+int g_printedEvents = 0;
+
+// A placed picture with the stored copy g_copyId over (x, y) points, 144 points square.
+template <int X, int Y>
+void Picture(SEGMENT* seg)
+{
+    SetSegKind(seg, 10);
+    seg->flags |= kSegShown;
+    seg->bounds = ShortRect{static_cast<std::int16_t>(X * 20), static_cast<std::int16_t>(Y * 20),
+                            static_cast<std::int16_t>((X + 144) * 20),
+                            static_cast<std::int16_t>((Y + 144) * 20)};
+    seg->graphic.createdKind = 10;
+    seg->graphic.dataListId = g_copyId;
+}
+template <int X, int Y>
+void RedBox(SEGMENT* seg)
+{
+    SetSegKind(seg, kSegKindBox);
+    seg->flags |= kSegShown;
+    seg->bounds = ShortRect{static_cast<std::int16_t>(X * 20), static_cast<std::int16_t>(Y * 20),
+                            static_cast<std::int16_t>((X + 72) * 20),
+                            static_cast<std::int16_t>((Y + 72) * 20)};
+    seg->box.fill = 2;
+    seg->attr4 = 4;
+    seg->attr224 = 100;
+}
+
+class PagePicturesTest : public pstest::JobTest {
+protected:
+    void SetUp() override
+    {
+        pstest::JobTest::SetUp();
+        ASSERT_EQ(pub.Build(), lc::kNoErr);
+        ColorServices colors = servicetest::QuietColor();
+        colors.getColorRGB = &pstest::TestColorRGB;
+        ASSERT_EQ(RegisterServices(colors), lc::kNoErr);
+        ViewServices view = NeutralView();
+        view.enumSegmentPath = &pstest::RectanglePath;
+        ASSERT_EQ(RegisterServices(view), lc::kNoErr);
+        {
+            CurrentPubChange change;
+            change->settings.leftPage = ShortRect{0, 0, 12240, 15840};
+            change->settings.rightPage = ShortRect{0, 0, 12240, 15840};
+        }
+        const std::vector<std::uint8_t> copy = StoredCopy(kQuarters);
+        ASSERT_EQ(FSNewList(pub.Store(), 14, &g_copyId), lc::kNoErr);
+        HSTORELIST list = 0;
+        ASSERT_EQ(FSOpenList(pub.Store(), g_copyId, 1, &list), lc::kNoErr);
+        ASSERT_EQ(FSInsertBytes(list, -2, static_cast<std::uint32_t>(copy.size()), 0, copy.data()),
+                  lc::kNoErr);
+        ASSERT_EQ(FSCloseList(list), lc::kNoErr);
+        job.pageCount = 1;
+        g_vetoed.clear();
+        g_printedEvents = 0;
+    }
+    // The page's objects printed in a page frame at the page's top left, and rendered.
+    pstest::Raster PrintObjects(bool selectedOnly = false)
+    {
+        pageContent = [selectedOnly] {
+            lc::ErrCode err = PSPrintf("0 792 0 0 pf`65\n");
+            if (err == lc::kNoErr)
+                err = WritePageListsPS(nullptr, selectedOnly);
+            return err == lc::kNoErr ? PSPrintf("pe`65\n") : err;
+        };
+        text = Print();
+        pstest::Raster r;
+        std::string log;
+        EXPECT_TRUE(pstest::RenderLetter(text, &r, &log)) << log;
+        return r;
+    }
+    SEGMENT* Lock(HSTORELIST list, std::int32_t key)
+    {
+        return reinterpret_cast<SEGMENT*>(FSLockElement(list, FSIndexOfId(list, key), 0));
+    }
+    PubFixture pub;
+    std::string text;
+};
+
+// A picture prints its pixels where it lies; in a frame only inside the frame's outline.
+TEST_F(PagePicturesTest, APictureAndAFramedPicturePrintTheirPixelsInsideTheirClips)
+{
+    if (pstest::Interpreter().empty())
+        GTEST_SKIP() << "no PostScript interpreter on this machine";
+    pub.AddObject(pub.PageObjects(), 10, &Picture<72, 72>);
+    // A frame from (324, 108) to (396, 180) points around a picture from (288, 72).
+    const auto [frame, content] = pub.AddFrame(pub.PageObjects(), 10);
+    SEGMENT* f = Lock(pub.PageObjects(), frame);
+    ASSERT_NE(f, nullptr);
+    f->flags |= kSegShown;
+    f->bounds = ShortRect{6480, 2160, 7920, 3600};
+    f->box.fill = 0;
+    f->box.strokeWeight = 0;
+    ASSERT_EQ(MarkListDirty(pub.PageObjects()), lc::kNoErr);
+    ASSERT_EQ(FSReleaseElement(pub.PageObjects()), lc::kNoErr);
+    SEGMENT* c = Lock(pub.FrameContents(), content);
+    ASSERT_NE(c, nullptr);
+    Picture<288, 72>(c);
+    ASSERT_EQ(MarkListDirty(pub.FrameContents()), lc::kNoErr);
+    ASSERT_EQ(FSReleaseElement(pub.FrameContents()), lc::kNoErr);
+
+    const pstest::Raster r = PrintObjects();
+    ASSERT_EQ(r.width, 612);
+    struct Probe {
+        const char* what;
+        int x, y;
+        std::uint32_t colour;
+    };
+    const Probe probes[] = {
+        {"the picture's top left quarter", 100, 100, kRed},
+        {"its top right quarter", 180, 100, kGreen},
+        {"its bottom left quarter", 100, 180, kBlue},
+        {"its bottom right quarter", 180, 180, kWhite},
+        {"beside the picture", 60, 100, kWhite},
+        {"the framed picture inside the frame, red", 340, 120, kRed},
+        {"inside the frame, green", 380, 120, kGreen},
+        {"inside the frame, blue", 340, 170, kBlue},
+        {"the framed picture outside the frame", 300, 90, kWhite},
+        {"outside the frame, right", 420, 90, kWhite},
+        {"outside the frame, below", 340, 200, kWhite},
+    };
+    for (const Probe& p : probes)
+        EXPECT_EQ(r.At(p.x, p.y), p.colour) << p.what << std::hex << " " << r.At(p.x, p.y);
+    EXPECT_NE(text.find("bell^65"), std::string::npos);
+}
+
+std::int32_t VetoFirst(std::int32_t event, void* data, void*)
+{
+    const auto* e = static_cast<const PrintObjectEvent*>(data);
+    if (event == kEventObjectPrinted) {
+        ++g_printedEvents;
+        return 0;
+    }
+    return std::find(g_vetoed.begin(), g_vetoed.end(), e->key) != g_vetoed.end() ? 1 : 0;
+}
+
+// A plug-in that answers the event before an object skips exactly that object and its event
+// after; the selected-only flag prints the selected objects alone.
+TEST_F(PagePicturesTest, PlugInsVetoObjectsAndTheSelectedOnlyFlagPrintsTheSelection)
+{
+    if (pstest::Interpreter().empty())
+        GTEST_SKIP() << "no PostScript interpreter on this machine";
+    const std::int32_t left = pub.AddObject(pub.PageObjects(), kSegKindBox, &RedBox<72, 72>);
+    const std::int32_t right = pub.AddObject(pub.PageObjects(), kSegKindBox, &RedBox<216, 72>);
+    std::uint32_t id111 = 0, id112 = 0;
+    ASSERT_EQ(LCAddEventListenerFor(kEventBeforeObjectPrint, &VetoFirst, nullptr, &id111),
+              lc::kNoErr);
+    ASSERT_EQ(LCAddEventListenerFor(kEventObjectPrinted, &VetoFirst, nullptr, &id112),
+              lc::kNoErr);
+    g_vetoed = {left};
+    const pstest::Raster vetoed = PrintObjects();
+    EXPECT_EQ(vetoed.At(108, 108), kWhite) << "the vetoed box";
+    EXPECT_EQ(vetoed.At(252, 108), kRed) << "the other box";
+    EXPECT_EQ(g_printedEvents, 1) << "an event after the printed box only";
+    g_vetoed.clear();
+
+    SEGMENT* seg = Lock(pub.PageObjects(), right);
+    ASSERT_NE(seg, nullptr);
+    seg->flags |= kSegSelected;
+    ASSERT_EQ(MarkListDirty(pub.PageObjects()), lc::kNoErr);
+    ASSERT_EQ(FSReleaseElement(pub.PageObjects()), lc::kNoErr);
+    const pstest::Raster selected = PrintObjects(true);
+    EXPECT_EQ(selected.At(108, 108), kWhite) << "not selected";
+    EXPECT_EQ(selected.At(252, 108), kRed) << "selected";
+    const pstest::Raster all = PrintObjects(false);
+    EXPECT_EQ(all.At(108, 108), kRed) << "everything without the flag";
+    ASSERT_EQ(LCRemoveEventListener(id111), lc::kNoErr);
+    ASSERT_EQ(LCRemoveEventListener(id112), lc::kNoErr);
+}
+
+// The page list's counterpart of a frame's text prints nothing of its own, and a picture whose
+// stored copy is damaged is refused with its code before anything of it is written.
+TEST_F(PagePicturesTest, ACounterpartPrintsNothingAndADamagedCopyIsRefused)
+{
+    SEGMENT counterpart = NewSegment(kSegKindText);
+    counterpart.flags |= kSegShown;
+    counterpart.frameFlags |= kFrameIsContent;
+    counterpart.bounds = ShortRect{1440, 1440, 2880, 2880};
+    SEGMENT damaged{};
+    Picture<72, 72>(&damaged);
+    // The copy cut inside its pixels.
+    const std::vector<std::uint8_t> copy = StoredCopy(kQuarters);
+    ASSERT_EQ(FSNewList(pub.Store(), 14, &damaged.graphic.dataListId), lc::kNoErr);
+    HSTORELIST list = 0;
+    ASSERT_EQ(FSOpenList(pub.Store(), damaged.graphic.dataListId, 1, &list), lc::kNoErr);
+    ASSERT_EQ(FSInsertBytes(list, -2, static_cast<std::uint32_t>(copy.size() - 16), 0,
+                            copy.data()),
+              lc::kNoErr);
+    ASSERT_EQ(FSCloseList(list), lc::kNoErr);
+    lc::ErrCode counterpartCode = 1, damagedCode = 0;
+    pageContent = [&] {
+        counterpartCode = DispatchObjectPS(counterpart, counterpart.bounds);
+        damagedCode = DispatchObjectPS(damaged, damaged.bounds);
+        return lc::kNoErr;
+    };
+    const std::string job = Print();
+    EXPECT_EQ(counterpartCode, lc::kNoErr);
+    EXPECT_EQ(damagedCode, lc::kErrRefused);
+    EXPECT_EQ(job.find("cjc^65", job.find("%%EndPageSetup")), std::string::npos) << job;
+}
+
+// Kept EPS data naming `path`, a box of (x1, y1, x2, y2) points and the section at offset 0.
+std::vector<std::uint8_t> EpsHead(const std::string& path, int x1, int y1, int x2, int y2,
+                                  std::uint32_t length)
+{
+    std::vector<std::uint8_t> w = {'E', 'P', 'S', 'D'};
+    Put16(&w, 1);
+    Put16(&w, 0);
+    for (const int v : {x1, y1, x2, y2})
+        Put32(&w, static_cast<std::uint32_t>(v * 1000));
+    for (const std::uint32_t v : {0u, 0u, length, 0u, 0u})
+        Put32(&w, v);
+    w.resize(256, 0);
+    std::memcpy(w.data() + 44, path.data(), path.size());
+    return w;
+}
+
+std::int16_t g_epsId = -1;
+template <int X, int Y>
+void PlacedEps(SEGMENT* seg)
+{
+    SetSegKind(seg, kSegKindBuiltInGraphic);
+    seg->flags |= kSegShown;
+    seg->bounds = ShortRect{static_cast<std::int16_t>(X * 20), static_cast<std::int16_t>(Y * 20),
+                            static_cast<std::int16_t>((X + 200) * 20),
+                            static_cast<std::int16_t>((Y + 100) * 20)};
+    seg->builtIn.dataListId = g_epsId;
+}
+
+// An EPS graphic prints its file's drawing over its bounds, its showpage ends nothing, and
+// what follows it prints in the page's own state; a file that is gone is refused with the job
+// still whole. A damaged head is refused before anything is written.
+TEST_F(PagePicturesTest, AnEpsGraphicPrintsItsFileOverItsBounds)
+{
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("lc-eps-" + std::to_string(::getpid()) + ".eps");
+    const std::string eps = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 10 10 110 60\n"
+                            "0 0 1 setrgbcolor 10 10 50 50 rectfill 0 1 0 setrgbcolor "
+                            "60 10 50 50 rectfill 1 0 0 setrgbcolor showpage\n%%EOF\n";
+    std::ofstream(file, std::ios::binary) << eps;
+    const std::vector<std::uint8_t> head =
+        EpsHead(file.string(), 10, 10, 110, 60, static_cast<std::uint32_t>(eps.size()));
+    ASSERT_EQ(FSNewList(pub.Store(), 29, &g_epsId), lc::kNoErr);
+    HSTORELIST list = 0;
+    ASSERT_EQ(FSOpenList(pub.Store(), g_epsId, 1, &list), lc::kNoErr);
+    ASSERT_EQ(FSInsertBytes(list, -2, static_cast<std::uint32_t>(head.size()), 0, head.data()),
+              lc::kNoErr);
+    ASSERT_EQ(FSCloseList(list), lc::kNoErr);
+    pub.AddObject(pub.PageObjects(), kSegKindBuiltInGraphic, &PlacedEps<72, 72>);
+    pub.AddObject(pub.PageObjects(), kSegKindBox, &RedBox<72, 288>);
+
+    PSEpsData read;
+    ASSERT_EQ(ReadEpsDataHead(head, &read), lc::kNoErr);
+    EXPECT_EQ(read.path, file.string());
+    EXPECT_EQ(read.box[2], 110);
+    std::vector<std::uint8_t> noBox = head;
+    noBox[16] = noBox[17] = noBox[18] = noBox[19] = 0;   // x2 = 0
+    std::vector<std::uint8_t> noPath = head;
+    noPath[44] = 0;
+    for (const auto& bad : {std::vector<std::uint8_t>(head.begin(), head.begin() + 100), noBox,
+                            noPath}) {
+        PSEpsData out;
+        EXPECT_EQ(ReadEpsDataHead(bad, &out), lc::kErrRefused);
+        EXPECT_TRUE(out.path.empty());
+    }
+
+    if (!pstest::Interpreter().empty()) {
+        const pstest::Raster r = PrintObjects();
+        EXPECT_NE(text.find("%%BeginDocument: "), std::string::npos);
+        EXPECT_EQ(pstest::LintDSC(text), "");
+        struct Probe {
+            const char* what;
+            int x, y;
+            std::uint32_t colour;
+        };
+        const Probe probes[] = {
+            {"the graphic's blue half", 120, 120, kBlue},
+            {"its green half", 220, 120, kGreen},
+            {"beside it", 290, 120, kWhite},
+            {"the box after it, in its own colour", 108, 324, kRed},
+        };
+        for (const Probe& p : probes)
+            EXPECT_EQ(r.At(p.x, p.y), p.colour) << p.what << std::hex << " " << r.At(p.x, p.y);
+    }
+    std::filesystem::remove(file);
+    lc::ErrCode code = 0;
+    pageContent = [&code] {
+        code = WritePageListsPS(nullptr);
+        return lc::kNoErr;
+    };
+    const std::string gone = Print();
+    EXPECT_EQ(code, lc::kErrRefused) << "the file is gone";
+    EXPECT_NE(gone.find("tsi^65", gone.find("%%EndPageSetup")), std::string::npos)
+        << "the save level is closed";
+}
+
+}  // namespace
