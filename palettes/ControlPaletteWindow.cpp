@@ -261,27 +261,36 @@ std::uint16_t Word(const void* record, std::size_t offset)
     return w;
 }
 
-void PutWord(void* record, std::size_t offset, std::uint16_t w)
+// One member (`size` bytes at `offset`) of the selection's type or paragraph settings set
+// alone: read (an error is shown and the write goes on with what was read), the member put in
+// and marked, written.
+template <class Spec>
+lc::ErrCode WriteSpecMember(std::int16_t kind, std::size_t offset, const void* value, std::size_t size,
+                            lc::ErrCode (*read)(std::int16_t, Spec*, Spec*),
+                            lc::ErrCode (*write)(std::int16_t, const Spec&, const Spec&, std::int16_t),
+                            std::int16_t compose)
 {
-    std::memcpy(static_cast<std::uint8_t*>(record) + offset, &w, sizeof w);
+    Spec spec{}, mask{};
+    if (lc::ErrCode err = read(kind, &spec, &mask); err != lc::kNoErr)
+        ErrorAlert(0, kCpReadSpecContext, static_cast<std::int16_t>(err));
+    mask = Spec{};
+    std::memcpy(reinterpret_cast<std::uint8_t*>(&spec) + offset, value, size);
+    std::memset(reinterpret_cast<std::uint8_t*>(&mask) + offset, 0xFF, size);
+    return write(kind, spec, mask, compose);
 }
 
-// One 16-bit member of the selection's type or paragraph settings set alone: read (an error is shown and
-// the write goes on with what was read), the member put in and marked, written.
 template <class Spec>
 lc::ErrCode WriteSpecWord(std::int16_t kind, std::size_t offset, std::uint16_t value,
                           lc::ErrCode (*read)(std::int16_t, Spec*, Spec*),
                           lc::ErrCode (*write)(std::int16_t, const Spec&, const Spec&, std::int16_t),
                           std::int16_t compose)
 {
-    Spec spec{}, mask{};
-    if (lc::ErrCode err = read(kind, &spec, &mask); err != lc::kNoErr)
-        ErrorAlert(0, kCpReadSpecContext, static_cast<std::int16_t>(err));
-    mask = Spec{};
-    PutWord(&spec, offset, value);
-    PutWord(&mask, offset, 0xFFFF);
-    return write(kind, spec, mask, compose);
+    return WriteSpecMember<Spec>(kind, offset, &value, sizeof value, read, write, compose);
 }
+
+// The alignment strip's buttons: left, right, centred, justified, force-justified.
+constexpr const char* kAlignmentLabels = "klmno";
+constexpr int kAlignmentButtons = 5;
 
 // The automatic leading of a size: the paragraph's percentage of it, at most 1300 points.
 std::int32_t AutoLeading(std::int32_t size, std::int32_t percent)
@@ -747,6 +756,8 @@ void ControlPaletteWindow::ShowTextValues()
     const std::int32_t styleKey = para.styleKey, styleMask = paraMask.styleKey;
     if (havePara && styleMask != 0)
         style = StyleNameOf(styleKey);
+    const std::uint8_t alignMask = paraMask.alignment;
+    m_shownAlignment = havePara && alignMask != 0 ? para.alignment : -1;
     m_shownFont = font;
     m_shownStyle = style;
     m_fontMixed = !haveType || typeMask.font == 0;
@@ -947,6 +958,23 @@ lc::ErrCode ControlPaletteWindow::ValidateNameField(int f)
     FinishTextApply();
     std::int16_t none = 0;
     LCSetupAndDispatchEvent(kEventStyleApplied, &none);
+    return lc::kNoErr;
+}
+
+lc::ErrCode ControlPaletteWindow::ApplyAlignment(int alignment)
+{
+    if (alignment < 0 || alignment >= kAlignmentButtons)
+        return lc::kNoErr;
+    const auto value = static_cast<std::uint8_t>(alignment);
+    if (lc::ErrCode err = WriteSpecMember<lc::ParaSpec>(ToolState(), offsetof(lc::ParaSpec, alignment),
+                                                        &value, sizeof value, &GetSelParaSpec,
+                                                        &SetSelParaSpec, LayoutViewFront() ? 1 : 0);
+        err != lc::kNoErr) {
+        ErrorAlert(0, kCpWriteSpecContext, static_cast<std::int16_t>(err));
+        return kCpErrSilent;
+    }
+    FinishTextApply();
+    LCSetupAndDispatchEvent(kEventAlignChanged, nullptr);
     return lc::kNoErr;
 }
 
@@ -1250,6 +1278,13 @@ void ControlPaletteWindow::OnPaint(HDC dc, const RECT& client)
                                b == (f == 17 ? (m_mode == kCpModeCharacter ? 0 : 1) : 0));
             break;
         }
+        case 27: {
+            PaletteButtonStrip strip(kAlignmentLabels, kAlignmentButtons, false);
+            if (strip.Layout(r))
+                for (int b = 0; b < kAlignmentButtons; ++b)
+                    DrawButton(dc, f, strip.ButtonRect(b), strip.Label(b).c_str(), b == m_shownAlignment);
+            break;
+        }
         case 11: DrawButton(dc, f, r, "V", false); break;
         case 12: DrawButton(dc, f, r, "p", false); break;
         case 15: DrawButton(dc, f, r, "\xA2\xB8", false); break;
@@ -1277,6 +1312,16 @@ void ControlPaletteWindow::OnClick(POINT at)
             ShowGeometryValues();
             ApplyFieldStates();
             return;
+        case 27: {
+            PaletteButtonStrip strip(kAlignmentLabels, kAlignmentButtons, false);
+            const int pressed = strip.Layout(r) ? strip.ButtonAt(at) : -1;
+            if (pressed >= 0 && pressed != m_shownAlignment) {
+                if (lc::ErrCode err = ApplyAlignment(pressed); err != lc::kNoErr)
+                    ShowControlPaletteError(err);
+                InvalidateRect(Handle(), nullptr, FALSE);
+            }
+            return;
+        }
         case 15:
         case 16:
             if (lc::ErrCode err = ApplyCpFlip(m_snap, m_proxy.Point(), f == 15 ? 1 : 2, ToolState());

@@ -97,6 +97,8 @@ public:
     // The facades' workers.
     void SetControlPaletteFieldUnits(std::int16_t horizontal, std::int16_t vertical);
     [[nodiscard]] std::int16_t FieldUnit(int field) const;
+    // The alignment the strip shows pressed (-1 for a mixed one).
+    [[nodiscard]] int ShownAlignment() const { return m_shownAlignment; }
     void SetControlPaletteFieldOrigin(std::int32_t x, std::int32_t y);
     void TrackPointerPosition(ShortPoint point);
     void TrackDragDelta(std::int32_t dx, std::int32_t dy);
@@ -129,6 +131,8 @@ private:
     void FillNameLists();
     [[nodiscard]] lc::ErrCode ValidateNameField(int field);
     void FinishTextApply();
+    // The alignment strip's button 0-4 written as the paragraphs' alignment (event 55).
+    [[nodiscard]] lc::ErrCode ApplyAlignment(int alignment);
     [[nodiscard]] lc::ErrCode ApplyTypedValue(int field, double value);
     [[nodiscard]] bool ParseField(int field, double* value, lc::ErrCode* err);
     void DrawButton(HDC dc, int field, const RECT& r, const char* label, bool on) const;
@@ -158,6 +162,7 @@ private:
     std::string m_shownStyle;
     bool m_fontMixed = true;
     bool m_styleMixed = true;
+    int m_shownAlignment = -1;   // -1 mixed
     ShortPoint m_lastPointer{-32768, -32768};
     ShortPoint m_shownPosition{0, 0};
     ShortRect m_dragStart{};

@@ -420,4 +420,32 @@ TEST_F(ControlPaletteWindowTest, TheFontPopupListAppliesThePickedFont)
     EXPECT_EQ(Heard(), (std::vector<std::int32_t>{51, 51}));
 }
 
+// In the paragraph view a click on a button of the alignment strip writes that alignment
+// (event 55) and shows it pressed; a click on the button already pressed writes nothing.
+TEST_F(ControlPaletteWindowTest, TheAlignmentStripSetsTheParagraphsAlignment)
+{
+    CurrentPubChange()->settings.paraSpec[offsetof(lc::ParaSpec, alignment)] = lc::kAlignLeft;
+    Tool() = 2;
+    m_cp->SetTextViewChoice(2);
+    m_cp->RebuildControlPalette();
+    ASSERT_EQ(m_cp->Mode(), kCpModeParagraph);
+    ASSERT_EQ(m_cp->FieldState(27), kCpEnabled);
+    EXPECT_EQ(m_cp->ShownAlignment(), lc::kAlignLeft);
+    const RECT strip = m_cp->FieldRect(27);
+    const LONG width = (strip.right - strip.left) / 5;
+    const auto button = [&](int b) {
+        return POINT{strip.left + b * width + width / 2, (strip.top + strip.bottom) / 2};
+    };
+    const auto alignment = [] { return CurrentPub().settings.paraSpec[offsetof(lc::ParaSpec, alignment)]; };
+    m_cp->OnClick(button(lc::kAlignCenter));
+    EXPECT_EQ(alignment(), lc::kAlignCenter);
+    EXPECT_EQ(m_cp->ShownAlignment(), lc::kAlignCenter);
+    EXPECT_EQ(Heard(), (std::vector<std::int32_t>{55}));
+    m_cp->OnClick(button(lc::kAlignCenter));
+    EXPECT_EQ(Heard().size(), 1u);
+    m_cp->OnClick(button(lc::kAlignForceJustify));
+    EXPECT_EQ(alignment(), lc::kAlignForceJustify);
+    EXPECT_EQ(Heard(), (std::vector<std::int32_t>{55, 55}));
+}
+
 }  // namespace
