@@ -7,6 +7,12 @@
 #include "tools/SelectionMove.h"
 
 #include "app/framework/Alerts.h"
+#include "compose/FontList.h"
+#include "foundation/DoubleByte.h"
+#include "platform/memory/Memory.h"
+#include "platform/toolbox/Panes.h"
+#include "text/StyleCommands.h"
+#include "text/Styles.h"
 #include "platform/plugmgr/EventDispatch.h"
 #include "app/framework/DialogRunner.h"
 #include "store/services/PaletteServices.h"
@@ -24,6 +30,7 @@
 #include "text/TypeCommands.h"
 #include "view/Rulers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -126,6 +133,88 @@ ControlPaletteWindow* PaletteOf(HWND view)
                                                            : nullptr;
 }
 
+// The name fields' pop-up lists: the toolbox's type-ahead combo box, whose field hands its
+// keys to the palette first.
+class NameComboBox : public lc::toolbox::TypeAheadComboBox {
+public:
+    explicit NameComboBox(ControlPaletteWindow* owner) : m_owner(owner) {}
+
+protected:
+    LRESULT OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (window != Handle()) {
+            if (message == WM_KEYDOWN && m_owner->FieldKey(window, wParam))
+                return 0;
+            if (message == WM_CHAR && (wParam == '\r' || wParam == '\t' || wParam == 27))
+                return 0;
+        }
+        return TypeAheadComboBox::OnMessage(window, message, wParam, lParam);
+    }
+
+private:
+    ControlPaletteWindow* m_owner;
+};
+
+// The control ids of the name fields' combo boxes.
+constexpr std::uint16_t kComboIdBase = 1100;
+
+// The publication's fonts in the font list's menu order, as their menu names.
+std::vector<std::string> FontEntries()
+{
+    std::vector<std::string> entries;
+    std::int32_t count = 0;
+    const HGLOBAL block = GetSortedFontIndexes(&count);
+    if (block == 0)
+        return entries;
+    void* data = nullptr;
+    if (VMLockHandle(block, &data) == lc::kNoErr) {
+        const auto* indexes = static_cast<const std::int32_t*>(data);
+        char text[kFontMenuNameSize];
+        for (std::int32_t i = 0; i < count; ++i)
+            if (GetFontMenuName(static_cast<std::int16_t>(indexes[i]), text) && text[0] != '\0')
+                entries.emplace_back(text);
+        lc::IgnoreCode(VMUnlockHandle(block), "locked above");
+    }
+    lc::IgnoreCode(VMDisposeHandle(block), "the indexes are read");
+    return entries;
+}
+
+// The names of the publication's styles, in the style list's order.
+std::vector<std::string> StyleEntries()
+{
+    std::vector<std::string> entries;
+    const HSTORELIST list = CurrentStyleNames().list;
+    if (list == 0)
+        return entries;
+    const std::uint32_t count = FSGetListElementCount(list);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        NameEntry entry{};
+        if (FSReadBytes(list, static_cast<std::int32_t>(i), 1, &entry) != lc::kNoErr)
+            break;
+        entry.name[sizeof entry.name - 1] = '\0';
+        entries.emplace_back(entry.name);
+    }
+    return entries;
+}
+
+// The name of the style of `key` in the style name list; empty when it has none there.
+std::string StyleNameOf(std::int32_t key)
+{
+    const HSTORELIST list = CurrentStyleNames().list;
+    const std::uint32_t count = list ? FSGetListElementCount(list) : 0;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        NameEntry entry{};
+        if (FSReadBytes(list, static_cast<std::int32_t>(i), 1, &entry) != lc::kNoErr)
+            break;
+        const std::int32_t value = entry.value;
+        if (value == key) {
+            entry.name[sizeof entry.name - 1] = '\0';
+            return entry.name;
+        }
+    }
+    return {};
+}
+
 LRESULT FieldViewProc(HWND view, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (ControlPaletteWindow* cp = PaletteOf(view)) {
@@ -172,27 +261,36 @@ std::uint16_t Word(const void* record, std::size_t offset)
     return w;
 }
 
-void PutWord(void* record, std::size_t offset, std::uint16_t w)
+// One member (`size` bytes at `offset`) of the selection's type or paragraph settings set
+// alone: read (an error is shown and the write goes on with what was read), the member put in
+// and marked, written.
+template <class Spec>
+lc::ErrCode WriteSpecMember(std::int16_t kind, std::size_t offset, const void* value, std::size_t size,
+                            lc::ErrCode (*read)(std::int16_t, Spec*, Spec*),
+                            lc::ErrCode (*write)(std::int16_t, const Spec&, const Spec&, std::int16_t),
+                            std::int16_t compose)
 {
-    std::memcpy(static_cast<std::uint8_t*>(record) + offset, &w, sizeof w);
+    Spec spec{}, mask{};
+    if (lc::ErrCode err = read(kind, &spec, &mask); err != lc::kNoErr)
+        ErrorAlert(0, kCpReadSpecContext, static_cast<std::int16_t>(err));
+    mask = Spec{};
+    std::memcpy(reinterpret_cast<std::uint8_t*>(&spec) + offset, value, size);
+    std::memset(reinterpret_cast<std::uint8_t*>(&mask) + offset, 0xFF, size);
+    return write(kind, spec, mask, compose);
 }
 
-// One 16-bit member of the selection's type or paragraph settings set alone: read (an error is shown and
-// the write goes on with what was read), the member put in and marked, written.
 template <class Spec>
 lc::ErrCode WriteSpecWord(std::int16_t kind, std::size_t offset, std::uint16_t value,
                           lc::ErrCode (*read)(std::int16_t, Spec*, Spec*),
                           lc::ErrCode (*write)(std::int16_t, const Spec&, const Spec&, std::int16_t),
                           std::int16_t compose)
 {
-    Spec spec{}, mask{};
-    if (lc::ErrCode err = read(kind, &spec, &mask); err != lc::kNoErr)
-        ErrorAlert(0, kCpReadSpecContext, static_cast<std::int16_t>(err));
-    mask = Spec{};
-    PutWord(&spec, offset, value);
-    PutWord(&mask, offset, 0xFFFF);
-    return write(kind, spec, mask, compose);
+    return WriteSpecMember<Spec>(kind, offset, &value, sizeof value, read, write, compose);
 }
+
+// The alignment strip's buttons: left, right, centred, justified, force-justified.
+constexpr const char* kAlignmentLabels = "klmno";
+constexpr int kAlignmentButtons = 5;
 
 // The automatic leading of a size: the paragraph's percentage of it, at most 1300 points.
 std::int32_t AutoLeading(std::int32_t size, std::int32_t percent)
@@ -203,7 +301,10 @@ std::int32_t AutoLeading(std::int32_t size, std::int32_t percent)
 }  // namespace
 
 struct ControlPaletteWindow::Field {
+    ~Field() { delete combo; }
     HWND view = 0;
+    // The name fields' pop-up list (its field is `view`).
+    lc::toolbox::TypeAheadComboBox* combo = nullptr;
     std::unique_ptr<lc::MeasureField> measure;
     std::int32_t applied = -1;
     double shown = 0;
@@ -224,7 +325,18 @@ bool ControlPaletteWindow::SetUp(HWND owner, const RECT& frame)
         return false;
     for (int f = kCpFieldCount - 1; f >= 0; --f) {
         auto field = std::make_unique<Field>();
-        if (HasEditView(f)) {
+        if (IsNameField(f)) {
+            RECT r = FieldRect(f);
+            r.bottom += 160;   // the dropped list
+            auto* combo = new NameComboBox(this);
+            if (!lc::toolbox::IsObjectConstructed(combo) ||
+                combo->Create(Handle(), static_cast<std::uint16_t>(kComboIdBase + f), r, "") != lc::kNoErr) {
+                delete combo;
+                return false;
+            }
+            field->combo = combo;
+            field->view = combo->Field();
+        } else if (HasEditView(f)) {
             const RECT r = FieldRect(f);
             field->view = CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_BORDER | ES_AUTOHSCROLL,
                                           r.left, r.top, r.right - r.left, r.bottom - r.top,
@@ -367,6 +479,7 @@ void ControlPaletteWindow::RebuildControlPalette()
         SetFieldText(2, "");
         SetFieldText(3, "");
     } else if (IsCpTextMode(m_mode)) {
+        FillNameLists();
         // The cursor position is shown in the text tools of a layout view only.
         ShowTextValues();
         if (!CpShowsCursorPosition(in.layoutViewFront, in.toolState))
@@ -395,7 +508,10 @@ void ControlPaletteWindow::ApplyFieldStates()
         if (field->applied == state)
             continue;
         field->applied = state;
-        if (field->view) {
+        if (field->combo) {
+            field->combo->Show(state != kCpHidden);
+            field->combo->Enable(state == kCpEnabled);
+        } else if (field->view) {
             ShowWindow(field->view, state == kCpHidden ? SW_HIDE : SW_SHOWNOACTIVATE);
             EnableWindow(field->view, state == kCpEnabled ? TRUE : FALSE);
         }
@@ -630,6 +746,34 @@ void ControlPaletteWindow::ShowTextValues()
             value = 1000;
         ShowFieldValue(m.field, value);
     }
+    // The font and the style, each selected in its pop-up list; mixed shows empty.
+    std::string font, style;
+    if (haveType && typeMask.font != 0) {
+        char name[kFontMenuNameSize] = {};
+        if (GetFontMenuName(type.font, name))
+            font = name;
+    }
+    const std::int32_t styleKey = para.styleKey, styleMask = paraMask.styleKey;
+    if (havePara && styleMask != 0)
+        style = StyleNameOf(styleKey);
+    const std::uint8_t alignMask = paraMask.alignment;
+    m_shownAlignment = havePara && alignMask != 0 ? para.alignment : -1;
+    m_shownFont = font;
+    m_shownStyle = style;
+    m_fontMixed = !haveType || typeMask.font == 0;
+    m_styleMixed = !havePara || styleMask == 0;
+    for (const auto& [f, text] : {std::pair<int, const std::string*>{18, &font}, {26, &style}}) {
+        Field* field = m_fields[static_cast<std::size_t>(f)].get();
+        if (!field || !field->combo)
+            continue;
+        const LRESULT at = text->empty() ? CB_ERR
+                                         : SendMessageA(field->combo->Handle(), CB_FINDSTRINGEXACT,
+                                                        static_cast<WPARAM>(-1),
+                                                        reinterpret_cast<LPARAM>(text->c_str()));
+        if (SendMessageA(field->combo->Handle(), CB_GETCURSEL, 0, 0) != at)
+            SendMessageA(field->combo->Handle(), CB_SETCURSEL, static_cast<WPARAM>(at), 0);
+        SetFieldText(f, text->c_str());
+    }
     m_textSpecsRead = haveType && havePara;
     m_shownLeftIndent = para.leftIndent;
     m_shownFirstIndent = para.firstIndent;
@@ -672,7 +816,14 @@ lc::ErrCode ControlPaletteWindow::ApplyTextValue(int f, std::int32_t value)
 bool ControlPaletteWindow::CommitCurrentField()
 {
     const int f = m_current;
-    if (f == kCpNoField || !HasEditView(f) || IsNameField(f))
+    if (f != kCpNoField && IsNameField(f)) {
+        if (lc::ErrCode err = ValidateNameField(f); err != lc::kNoErr) {
+            ShowControlPaletteError(err);
+            return false;
+        }
+        return true;
+    }
+    if (f == kCpNoField || !HasEditView(f))
         return true;
     double value = 0;
     lc::ErrCode err = lc::kNoErr;
@@ -690,6 +841,148 @@ bool ControlPaletteWindow::CommitCurrentField()
         m_current = f;
     }
     return true;
+}
+
+void ControlPaletteWindow::FillNameLists()
+{
+    for (int f : {18, 26}) {
+        Field* field = m_fields[static_cast<std::size_t>(f)].get();
+        if (!field || !field->combo)
+            continue;
+        std::vector<std::string> entries = f == 18 ? FontEntries() : StyleEntries();
+        if (entries != field->combo->Entries())
+            field->combo->SetEntries(entries);
+    }
+}
+
+std::vector<std::string> ControlPaletteWindow::FieldEntries(int field) const
+{
+    const Field* f = field >= 0 && field < kCpFieldCount ? m_fields[static_cast<std::size_t>(field)].get() : nullptr;
+    return f && f->combo ? f->combo->Entries() : std::vector<std::string>{};
+}
+
+bool ControlPaletteWindow::ChooseFieldEntry(int field, int index)
+{
+    Field* f = field >= 0 && field < kCpFieldCount ? m_fields[static_cast<std::size_t>(field)].get() : nullptr;
+    if (!f || !f->combo || m_states[static_cast<std::size_t>(field)] != kCpEnabled ||
+        SendMessageA(f->combo->Handle(), CB_SETCURSEL, static_cast<WPARAM>(index), 0) == CB_ERR)
+        return false;
+    return OnControlNotify(static_cast<WORD>(kComboIdBase + field), CBN_SELENDOK, f->combo->Handle());
+}
+
+bool ControlPaletteWindow::OnControlNotify(WORD id, WORD code, HWND control)
+{
+    const int f = id - kComboIdBase;
+    if (!IsNameField(f) || m_fields[static_cast<std::size_t>(f)]->combo == nullptr ||
+        m_fields[static_cast<std::size_t>(f)]->combo->Handle() != control)
+        return false;
+    // A pick in the list, or a step through it with the list closed, applies the entry.
+    const bool closedStep = code == CBN_SELCHANGE && SendMessageA(control, CB_GETDROPPEDSTATE, 0, 0) == 0;
+    if (code != CBN_SELENDOK && !closedStep)
+        return true;
+    const LRESULT at = SendMessageA(control, CB_GETCURSEL, 0, 0);
+    if (at == CB_ERR || m_states[static_cast<std::size_t>(f)] != kCpEnabled)
+        return true;
+    const std::vector<std::string>& entries = m_fields[static_cast<std::size_t>(f)]->combo->Entries();
+    if (static_cast<std::size_t>(at) >= entries.size())
+        return true;
+    const int previous = m_current;
+    m_current = f;
+    SetFieldText(f, entries[static_cast<std::size_t>(at)].c_str());
+    if (lc::ErrCode err = ValidateNameField(f); err != lc::kNoErr)
+        ShowControlPaletteError(err);
+    else
+        m_current = previous;
+    return true;
+}
+
+lc::ErrCode ControlPaletteWindow::ValidateNameField(int f)
+{
+    std::string text = FieldText(f);
+    // A style shown as changed carries a "+" that is no part of its name.
+    if (f == 26 && !text.empty() && text.back() == '+') {
+        text.pop_back();
+        SetFieldText(f, text.c_str());
+    }
+    const bool mixed = f == 18 ? m_fontMixed : m_styleMixed;
+    const std::string& shown = f == 18 ? m_shownFont : m_shownStyle;
+    if ((text.empty() && mixed) || (!mixed && text == shown)) {
+        SetFieldText(f, shown.c_str());
+        return lc::kNoErr;
+    }
+    const Field* field = m_fields[static_cast<std::size_t>(f)].get();
+    const std::vector<std::string>& entries = field->combo->Entries();
+    const auto entry = std::find(entries.begin(), entries.end(), text);
+    if (entry == entries.end()) {
+        if (f == 18)
+            return kCpErrFontName;
+        // A style name the list does not hold: the selection's style is shown again.
+        SetFieldText(f, shown.c_str());
+        return lc::kNoErr;
+    }
+    const std::int16_t tool = ToolState();
+    const bool layout = LayoutViewFront();
+    if (f == 18) {
+        const std::int16_t font = FindFontByName(text.c_str(), 1);
+        if (font < 0)
+            return kCpErrFontName;
+        lc::TypeSpec type{}, mask{};
+        const bool known = GetSelTypeSpec(tool, &type, &mask) == lc::kNoErr && mask.font != 0;
+        // In the story editor the text is composed again only for a font of another code page.
+        const std::int16_t compose =
+            layout || !known || lc::GetFontCodePage(type.font) != lc::GetFontCodePage(font) ? 1 : 0;
+        if (lc::ErrCode err = WriteSpecWord<lc::TypeSpec>(tool, offsetof(lc::TypeSpec, font),
+                                                          static_cast<std::uint16_t>(font),
+                                                          &GetSelTypeSpec, &SetSelTypeSpec, compose);
+            err != lc::kNoErr) {
+            ErrorAlert(0, kCpWriteSpecContext, static_cast<std::int16_t>(err));
+            return kCpErrSilent;
+        }
+        FinishTextApply();
+        LCSetupAndDispatchEvent(kEventTypeChanged, nullptr);
+        return lc::kNoErr;
+    }
+    bool found = false;
+    std::int32_t key = -1;
+    if (lc::ErrCode err = FindNameValue(CurrentStyleNames().list, text.c_str(), &found, &key);
+        err != lc::kNoErr || !found) {
+        SetFieldText(f, shown.c_str());
+        return lc::kNoErr;
+    }
+    // Shift held at the click keeps the paragraphs' own formatting.
+    const bool replace = (GetKeyState(VK_SHIFT) & 0x8000) == 0;
+    if (lc::ErrCode err = ApplyStyleToRange(tool, key, replace, !layout); err != lc::kNoErr) {
+        ErrorAlert(0, kCpWriteSpecContext, static_cast<std::int16_t>(err));
+        return kCpErrSilent;
+    }
+    FinishTextApply();
+    std::int16_t none = 0;
+    LCSetupAndDispatchEvent(kEventStyleApplied, &none);
+    return lc::kNoErr;
+}
+
+lc::ErrCode ControlPaletteWindow::ApplyAlignment(int alignment)
+{
+    if (alignment < 0 || alignment >= kAlignmentButtons)
+        return lc::kNoErr;
+    const auto value = static_cast<std::uint8_t>(alignment);
+    if (lc::ErrCode err = WriteSpecMember<lc::ParaSpec>(ToolState(), offsetof(lc::ParaSpec, alignment),
+                                                        &value, sizeof value, &GetSelParaSpec,
+                                                        &SetSelParaSpec, LayoutViewFront() ? 1 : 0);
+        err != lc::kNoErr) {
+        ErrorAlert(0, kCpWriteSpecContext, static_cast<std::int16_t>(err));
+        return kCpErrSilent;
+    }
+    FinishTextApply();
+    LCSetupAndDispatchEvent(kEventAlignChanged, nullptr);
+    return lc::kNoErr;
+}
+
+void ControlPaletteWindow::FinishTextApply()
+{
+    if (LayoutViewFront())
+        InvalPubView();
+    ShowTextValues();
 }
 
 bool ControlPaletteWindow::RevertCurrentField()
@@ -985,6 +1278,13 @@ void ControlPaletteWindow::OnPaint(HDC dc, const RECT& client)
                                b == (f == 17 ? (m_mode == kCpModeCharacter ? 0 : 1) : 0));
             break;
         }
+        case 27: {
+            PaletteButtonStrip strip(kAlignmentLabels, kAlignmentButtons, false);
+            if (strip.Layout(r))
+                for (int b = 0; b < kAlignmentButtons; ++b)
+                    DrawButton(dc, f, strip.ButtonRect(b), strip.Label(b).c_str(), b == m_shownAlignment);
+            break;
+        }
         case 11: DrawButton(dc, f, r, "V", false); break;
         case 12: DrawButton(dc, f, r, "p", false); break;
         case 15: DrawButton(dc, f, r, "\xA2\xB8", false); break;
@@ -1012,6 +1312,16 @@ void ControlPaletteWindow::OnClick(POINT at)
             ShowGeometryValues();
             ApplyFieldStates();
             return;
+        case 27: {
+            PaletteButtonStrip strip(kAlignmentLabels, kAlignmentButtons, false);
+            const int pressed = strip.Layout(r) ? strip.ButtonAt(at) : -1;
+            if (pressed >= 0 && pressed != m_shownAlignment) {
+                if (lc::ErrCode err = ApplyAlignment(pressed); err != lc::kNoErr)
+                    ShowControlPaletteError(err);
+                InvalidateRect(Handle(), nullptr, FALSE);
+            }
+            return;
+        }
         case 15:
         case 16:
             if (lc::ErrCode err = ApplyCpFlip(m_snap, m_proxy.Point(), f == 15 ? 1 : 2, ToolState());

@@ -27,6 +27,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 // The palette's frame (caption and border included).
 inline constexpr LONG kControlPaletteWidth = 540;
@@ -96,6 +97,8 @@ public:
     // The facades' workers.
     void SetControlPaletteFieldUnits(std::int16_t horizontal, std::int16_t vertical);
     [[nodiscard]] std::int16_t FieldUnit(int field) const;
+    // The alignment the strip shows pressed (-1 for a mixed one).
+    [[nodiscard]] int ShownAlignment() const { return m_shownAlignment; }
     void SetControlPaletteFieldOrigin(std::int32_t x, std::int32_t y);
     void TrackPointerPosition(ShortPoint point);
     void TrackDragDelta(std::int32_t dx, std::int32_t dy);
@@ -108,6 +111,11 @@ public:
 
     // The edit views hand their keys here: true when the palette took the key.
     bool FieldKey(HWND view, WPARAM key);
+    // The name fields' pop-up lists (18 fonts, 26 styles): their entries, and what picking
+    // entry `index` does (false when the field or the entry cannot be chosen).
+    [[nodiscard]] std::vector<std::string> FieldEntries(int field) const;
+    bool ChooseFieldEntry(int field, int index);
+    bool OnControlNotify(WORD id, WORD code, HWND control) override;
 
 private:
     struct Field;
@@ -118,6 +126,13 @@ private:
     // to the selection (events 51 or 52).
     void ShowTextValues();
     [[nodiscard]] lc::ErrCode ApplyTextValue(int field, std::int32_t value);
+    // The pop-up lists filled from the font list and the style names; a name field's text
+    // applied when it is an entry of its list (event 51 for a font, 56 for a style).
+    void FillNameLists();
+    [[nodiscard]] lc::ErrCode ValidateNameField(int field);
+    void FinishTextApply();
+    // The alignment strip's button 0-4 written as the paragraphs' alignment (event 55).
+    [[nodiscard]] lc::ErrCode ApplyAlignment(int alignment);
     [[nodiscard]] lc::ErrCode ApplyTypedValue(int field, double value);
     [[nodiscard]] bool ParseField(int field, double* value, lc::ErrCode* err);
     void DrawButton(HDC dc, int field, const RECT& r, const char* label, bool on) const;
@@ -143,6 +158,11 @@ private:
     std::int32_t m_shownFirstIndent = 0;
     std::int32_t m_shownSize = 0;
     std::int32_t m_shownPercent = 100;
+    std::string m_shownFont;
+    std::string m_shownStyle;
+    bool m_fontMixed = true;
+    bool m_styleMixed = true;
+    int m_shownAlignment = -1;   // -1 mixed
     ShortPoint m_lastPointer{-32768, -32768};
     ShortPoint m_shownPosition{0, 0};
     ShortRect m_dragStart{};

@@ -609,6 +609,11 @@ LRESULT PaletteWindow::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM
     case WM_LBUTTONDBLCLK:
         self->OnDoubleClick(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
         return 0;
+    case WM_COMMAND:
+        if (lParam != 0 && self->OnControlNotify(LOWORD(wParam), HIWORD(wParam),
+                                                 static_cast<HWND>(lParam)))
+            return 0;
+        break;
     case WM_DESTROY:
         // Only the main window's end destroys a palette window that still has its object
         // (the object's own end lets go of it first): the layout is kept while the frames

@@ -87,6 +87,8 @@ public:
     // A left press in the client area (client coordinates).
     virtual void OnClick(POINT /*at*/) {}
     virtual void OnDoubleClick(POINT /*at*/) {}
+    // A notification of a child control (WM_COMMAND): true when taken.
+    virtual bool OnControlNotify(WORD /*id*/, WORD /*code*/, HWND /*control*/) { return false; }
 
     // The outline drag of the window by its caption from screen point `start`.
     void DragByCaption(POINT start);

@@ -12,6 +12,7 @@
 #include "store/PageRecords.h"
 #include "store/SegXformStore.h"
 #include "store/tests/PubFixture.h"
+#include "compose/FontList.h"
 #include "text/TextSpecs.h"
 #include "platform/base/ByteOrder.h"
 #include "view/Rulers.h"
@@ -20,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -75,6 +77,7 @@ protected:
     {
         static_cast<void>(LCRemoveEventListener(m_listener));
         DestroyPaletteManager();
+        lc::IgnoreCode(CloseFontList(), "the publication goes");
         *CurrentPubChange() = DocumentState{};
         WmTest::TearDown();
     }
@@ -370,6 +373,79 @@ TEST_F(ControlPaletteWindowTest, TheCharacterModeTakesTypeSizeAndLeading)
     EXPECT_EQ(leading(), lc::kLeadingAuto);
     ASSERT_TRUE(Type(21, "6"));
     EXPECT_EQ(leading(), 60);
+}
+
+// The font field's pop-up list holds the publication's fonts; picking one writes it into the
+// type settings (event 51) and shows it; a typed name the list does not hold is refused with
+// alert 1532 and changes nothing; a name typed as the list has it is taken.
+TEST_F(ControlPaletteWindowTest, TheFontPopupListAppliesThePickedFont)
+{
+    std::int16_t id = -1;
+    ASSERT_EQ(FSNewList(m_pub.Store(), kFontListRecordType, &id), lc::kNoErr);
+    CurrentPubChange()->settings.fontListId = id;
+    HSTORELIST list = 0;
+    ASSERT_EQ(OpenFontList(&list), lc::kNoErr);
+    for (const char* name : {"Nimbus Sans", "Nimbus Roman"}) {
+        FontRecord record{};
+        std::strncpy(record.faceName, name, sizeof record.faceName - 1);
+        record.fontFlags = kFontInstalled;
+        ASSERT_EQ(FSInsertBytes(list, -2, 1, 0, &record), lc::kNoErr);
+    }
+    // Font 0 (Nimbus Sans) in the defaults.
+    lc::StoreLE16(CurrentPubChange()->settings.typeSpec + offsetof(lc::TypeSpec, font), 0);
+    const auto font = [] {
+        return static_cast<std::int16_t>(
+            lc::LoadLE16(CurrentPub().settings.typeSpec + offsetof(lc::TypeSpec, font)));
+    };
+    Tool() = 2;
+    m_cp->RebuildControlPalette();
+    ASSERT_EQ(m_cp->Mode(), kCpModeCharacter);
+    const std::vector<std::string> entries = m_cp->FieldEntries(18);
+    ASSERT_EQ(entries, (std::vector<std::string>{"Nimbus Roman", "Nimbus Sans"}));
+    EXPECT_EQ(m_cp->FieldText(18), "Nimbus Sans");
+
+    ASSERT_TRUE(m_cp->ChooseFieldEntry(18, 0));
+    EXPECT_EQ(font(), 1);
+    EXPECT_EQ(m_cp->FieldText(18), "Nimbus Roman");
+    EXPECT_EQ(Heard(), (std::vector<std::int32_t>{51}));
+    // The entry already shown applies nothing again.
+    ASSERT_TRUE(m_cp->ChooseFieldEntry(18, 0));
+    EXPECT_EQ(Heard().size(), 1u);
+
+    EXPECT_FALSE(Type(18, "Nimbus Mono"));
+    EXPECT_EQ(m_cp->LastAlert(), 1532);
+    EXPECT_EQ(font(), 1);
+    ASSERT_TRUE(Type(18, "Nimbus Sans"));
+    EXPECT_EQ(font(), 0);
+    EXPECT_EQ(Heard(), (std::vector<std::int32_t>{51, 51}));
+}
+
+// In the paragraph view a click on a button of the alignment strip writes that alignment
+// (event 55) and shows it pressed; a click on the button already pressed writes nothing.
+TEST_F(ControlPaletteWindowTest, TheAlignmentStripSetsTheParagraphsAlignment)
+{
+    CurrentPubChange()->settings.paraSpec[offsetof(lc::ParaSpec, alignment)] = lc::kAlignLeft;
+    Tool() = 2;
+    m_cp->SetTextViewChoice(2);
+    m_cp->RebuildControlPalette();
+    ASSERT_EQ(m_cp->Mode(), kCpModeParagraph);
+    ASSERT_EQ(m_cp->FieldState(27), kCpEnabled);
+    EXPECT_EQ(m_cp->ShownAlignment(), lc::kAlignLeft);
+    const RECT strip = m_cp->FieldRect(27);
+    const LONG width = (strip.right - strip.left) / 5;
+    const auto button = [&](int b) {
+        return POINT{strip.left + b * width + width / 2, (strip.top + strip.bottom) / 2};
+    };
+    const auto alignment = [] { return CurrentPub().settings.paraSpec[offsetof(lc::ParaSpec, alignment)]; };
+    m_cp->OnClick(button(lc::kAlignCenter));
+    EXPECT_EQ(alignment(), lc::kAlignCenter);
+    EXPECT_EQ(m_cp->ShownAlignment(), lc::kAlignCenter);
+    EXPECT_EQ(Heard(), (std::vector<std::int32_t>{55}));
+    m_cp->OnClick(button(lc::kAlignCenter));
+    EXPECT_EQ(Heard().size(), 1u);
+    m_cp->OnClick(button(lc::kAlignForceJustify));
+    EXPECT_EQ(alignment(), lc::kAlignForceJustify);
+    EXPECT_EQ(Heard(), (std::vector<std::int32_t>{55, 55}));
 }
 
 }  // namespace

@@ -1,0 +1,128 @@
+// The control palette on a private X server: in the character view its font field's arrow,
+// pressed with xdotool, drops the list of the publication's fonts; a click on the other font
+// picks it, which the type settings and the field then show. Skipped where Xvfb or xdotool
+// is missing.
+#include "palettes/ControlPaletteWindow.h"
+#include "palettes/PaletteManager.h"
+
+#include "compose/FontList.h"
+#include "platform/base/ByteOrder.h"
+#include "platform/store/Store.h"
+#include "platform/win/ListControls.h"
+#include "platform/win/tests/XServerProbe.h"
+#include "store/PageRecords.h"
+#include "store/tests/PubFixture.h"
+#include "text/TextSpecs.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace lc::win::testing {
+namespace {
+
+std::int16_t CurrentFont()
+{
+    return static_cast<std::int16_t>(
+        lc::LoadLE16(CurrentPub().settings.typeSpec + offsetof(lc::TypeSpec, font)));
+}
+
+class ControlPaletteDisplayTest : public OnXServerTest {
+protected:
+    void SetUp() override
+    {
+        OnXServerTest::SetUp();
+        if (!Ready())
+            return;
+        ASSERT_EQ(m_pub.Build(), lc::kNoErr);
+        std::int16_t id = -1;
+        ASSERT_EQ(FSNewList(m_pub.Store(), kFontListRecordType, &id), lc::kNoErr);
+        CurrentPubChange()->settings.fontListId = id;
+        HSTORELIST list = 0;
+        ASSERT_EQ(OpenFontList(&list), lc::kNoErr);
+        for (const char* name : {"Nimbus Sans", "Nimbus Roman"}) {
+            FontRecord record{};
+            std::strncpy(record.faceName, name, sizeof record.faceName - 1);
+            record.fontFlags = kFontInstalled;
+            ASSERT_EQ(FSInsertBytes(list, -2, 1, 0, &record), lc::kNoErr);
+        }
+        lc::StoreLE16(CurrentPubChange()->settings.typeSpec + offsetof(lc::TypeSpec, font), 0);
+        m_main = MakeTop(40, 40, 1000, 760, WS_OVERLAPPEDWINDOW);
+        ASSERT_NE(m_main, 0u);
+        ShowWindow(m_main, SW_SHOW);
+        PaletteHost host;
+        host.mainWindow = m_main;
+        // The text tool without a text selection: the character view of the defaults.
+        host.toolState = [] { return std::int16_t{2}; };
+        PaletteManager* m = CreatePaletteManager(host);
+        m->Settings() = PaletteSettings{};
+        ASSERT_EQ(m->CreatePalettes(), 0);
+        ASSERT_EQ(SetPaletteShown(2, 1), lc::kNoErr);
+        Pump(200);
+    }
+    void TearDown() override
+    {
+        DestroyPaletteManager();
+        lc::IgnoreCode(CloseFontList(), "the publication goes");
+        *CurrentPubChange() = DocumentState{};
+        OnXServerTest::TearDown();
+    }
+    static void Pump(int ms)
+    {
+        WaitUntil(ms, [] {
+            MSG msg{};
+            while (PeekMessageA(&msg, 0, 0, 0, PM_REMOVE))
+                DispatchMessageA(&msg);
+            PresenterFlush();
+            return false;
+        });
+    }
+    PubFixture m_pub;
+    HWND m_main = 0;
+};
+
+TEST_F(ControlPaletteDisplayTest, AFontPickedFromThePopupListChangesTheType)
+{
+    if (!Ready())
+        return;
+    ControlPaletteWindow* cp = TheControlPalette();
+    ASSERT_NE(cp, nullptr);
+    cp->showAlert = [](int) { return 1; };
+    cp->RebuildControlPalette();
+    Pump(100);
+    ASSERT_EQ(cp->Mode(), kCpModeCharacter);
+    ASSERT_EQ(cp->FieldText(18), "Nimbus Sans");
+    // The arrow at the right end of the font field's client area.
+    const HWND combo = GetParent(cp->FieldView(18));
+    RECT client{};
+    GetClientRect(combo, &client);
+    POINT arrow{client.right - 6, (client.top + client.bottom) / 2};
+    ClientToScreen(combo, &arrow);
+    const CommandResult open = m_x.Run({kXdotoolPath, "mousemove", std::to_string(arrow.x),
+                                        std::to_string(arrow.y), "click", "1"});
+    ASSERT_EQ(open.exitCode, 0) << open.errors;
+    ASSERT_TRUE(WaitUntil(5000, [&] {
+        Pump(20);
+        return SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0) != 0;
+    })) << "the font list did not drop";
+    if (const char* keep = std::getenv("LC_PALETTES_SCREENSHOT")) {
+        EXPECT_TRUE(m_x.Screenshot(keep));
+    }
+    // "Nimbus Roman" sorts above the font shown: the list's first row, under the field.
+    RECT shown{};
+    GetWindowRect(combo, &shown);
+    const POINT row{shown.left + 30, shown.bottom + 8};
+    const CommandResult pick = m_x.Run({kXdotoolPath, "mousemove", std::to_string(row.x),
+                                        std::to_string(row.y), "click", "1"});
+    ASSERT_EQ(pick.exitCode, 0) << pick.errors;
+    ASSERT_TRUE(WaitUntil(5000, [&] {
+        Pump(20);
+        return CurrentFont() == 1;
+    })) << "the picked font did not reach the type settings";
+    EXPECT_EQ(cp->FieldText(18), "Nimbus Roman");
+}
+
+}  // namespace
+}  // namespace lc::win::testing
