@@ -170,6 +170,22 @@ std::uint32_t PlainCmykToRgb(const std::uint16_t* cmyk)
     return ColorRefOf(channel(cmyk[0]), channel(cmyk[1]), channel(cmyk[2]));
 }
 
+void PlainRgbToCmyk(std::uint32_t rgb, std::uint16_t* cmyk)
+{
+    const double r = (rgb & 0xFF) / 255.0;
+    const double g = ((rgb >> 8) & 0xFF) / 255.0;
+    const double b = ((rgb >> 16) & 0xFF) / 255.0;
+    const double light = std::max({r, g, b});
+    const auto word = [](double v) {
+        return static_cast<std::uint16_t>(std::clamp(v, 0.0, 1.0) * 65535.0 + 0.5);
+    };
+    cmyk[3] = word(1.0 - light);
+    const auto ink = [&](double channel) { return light > 0 ? (light - channel) / light : 0.0; };
+    cmyk[0] = word(ink(r));
+    cmyk[1] = word(ink(g));
+    cmyk[2] = word(ink(b));
+}
+
 // L*a*b* bytes (L 0-255 for 0-100, a and b with 128 neutral) to sRGB, D65 white.
 std::uint32_t PlainLabToRgb(std::uint8_t l8, std::uint8_t a8, std::uint8_t b8)
 {

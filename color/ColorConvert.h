@@ -42,6 +42,9 @@
 [[nodiscard]] std::uint32_t ColorRefOf(std::uint8_t r, std::uint8_t g, std::uint8_t b);
 // Four 16-bit CMYK components (cyan, magenta, yellow, black) as a screen COLORREF.
 [[nodiscard]] std::uint32_t PlainCmykToRgb(const std::uint16_t* cmyk);
+// A COLORREF as four 16-bit CMYK components, the black taken out in full (the plain inverse of
+// PlainCmykToRgb).
+void PlainRgbToCmyk(std::uint32_t rgb, std::uint16_t* cmyk);
 // L*a*b* bytes (L 0-255 for 0-100, a and b with 128 neutral) as a screen COLORREF.
 [[nodiscard]] std::uint32_t PlainLabToRgb(std::uint8_t l, std::uint8_t a, std::uint8_t b);
 

@@ -1,10 +1,13 @@
 #include "color/OutputColors.h"
 
+#include "color/ColorConvert.h"
 #include "color/ColorList.h"
 #include "color/ColorRecords.h"
 #include "color/TintChains.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 lc::ErrCode LoadOutputColor(HSTORELIST colors, std::int32_t index, OutputColor* out)
 {
@@ -28,6 +31,20 @@ lc::ErrCode LoadOutputColor(HSTORELIST colors, std::int32_t index, OutputColor* 
     }
     std::memcpy(c.name, record.name, sizeof c.name - 1);
     std::memcpy(c.cmyk, record.definitionCmyk, sizeof c.cmyk);
+    if (record.model != kColorModelCmyk && record.model != kColorModelInkMix &&
+        std::all_of(std::begin(record.definitionCmyk), std::end(record.definitionCmyk),
+                    [](std::uint16_t v) { return v == 0; })) {
+        // An RGB or L*a*b* colour keeps no CMYK of its own: output takes its separation CMYK
+        // where the colour engine worked one out for a CMYK output, else the output RGB
+        // separated plainly (not printed as paper).
+        if (std::any_of(std::begin(record.separationCmyk), std::end(record.separationCmyk),
+                        [](std::uint16_t v) { return v != 0; }))
+            std::memcpy(c.cmyk, record.separationCmyk, sizeof c.cmyk);
+        else
+            PlainRgbToCmyk(ColorRefOf(record.outputRgb[0], record.outputRgb[1],
+                                      record.outputRgb[2]),
+                           c.cmyk);
+    }
     const std::uint16_t kind = (record.flags & kColorKindMask) >> kColorKindShift;
     c.process = kind == kColorKindProcess ? 1 : 0;
     c.registration = base == kRegistrationColor ? 1 : 0;

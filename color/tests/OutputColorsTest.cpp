@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -98,6 +99,41 @@ TEST_F(OutputColorsTest, AnIndexOutsideTheListOrADamagedChainIsRefused)
     EXPECT_EQ(LoadOutputColor(m_colors.Colors(), 6, &out), kErrColorListDamaged);
     EXPECT_EQ(std::uint16_t{out.tint}, 77) << "nothing written on failure";
     EXPECT_EQ(LoadOutputColor(m_colors.Colors(), 4, nullptr), lc::kErrRefused);
+}
+
+// An RGB or L*a*b* colour keeps no CMYK of its own: output must not print it as paper.
+TEST_F(OutputColorsTest, AnRgbColourPrintsItsInksNotPaper)
+{
+    ColorRecord orange = colortest::Cmyk("Orange", 0, 0, 0, 0);
+    orange.model = kColorModelRgb;
+    std::memset(orange.components, 0, sizeof orange.components);
+    const std::uint8_t rgb[3] = {255, 128, 0};   // the components; output RGB derives from them
+    std::memcpy(orange.components, rgb, sizeof rgb);
+    ColorRecord lab = orange;
+    std::memcpy(lab.name, "Separated", 10);
+    lab.model = kColorModelLab;
+    const std::uint16_t engine[4] = {1000, 2000, 3000, 4000};
+    std::memcpy(lab.separationCmyk, engine, sizeof engine);
+    ColorRecord white = orange;
+    std::memcpy(white.name, "White", 6);
+    const std::uint8_t paper[3] = {255, 255, 255};
+    std::memcpy(white.components, paper, sizeof paper);
+    Build({orange, lab, white});
+    struct Case {
+        std::int32_t index;
+        std::uint16_t cmyk[4];
+    } const cases[] = {
+        {4, {0, 32639, 65535, 0}},      // the output RGB separated
+        {5, {1000, 2000, 3000, 4000}},  // the engine's separation CMYK
+        {6, {0, 0, 0, 0}},              // white stays white
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.index);
+        OutputColor out{};
+        ASSERT_EQ(LoadOutputColor(m_colors.Colors(), c.index, &out), lc::kNoErr);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(std::uint16_t{out.cmyk[i]}, c.cmyk[i], 1) << i;
+    }
 }
 
 }  // namespace
