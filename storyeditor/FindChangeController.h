@@ -171,6 +171,9 @@ private:
     void SetOptions(bool change, const char* find, const char* change2, std::int16_t scope,
                     std::int16_t wrap, std::int16_t matchCase, std::int16_t wholeWord);
     void ClearPatterns(bool change);
+    // The change pattern's character fields over [start, end) of the step's story, its
+    // alignment and leading method over the paragraphs the range touches.
+    lc::ErrCode ApplyChangePattern(std::uint32_t start, std::uint32_t end);
     void NoteError(lc::ErrCode err);
 
     FindChangeHost m_host;
