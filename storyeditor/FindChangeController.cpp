@@ -1,5 +1,6 @@
 #include "storyeditor/FindChangeController.h"
 
+#include "app/framework/Progress.h"
 #include "foundation/CaretCodes.h"
 #include "foundation/CharClasses.h"
 #include "text/AttrRuns.h"
@@ -11,6 +12,7 @@
 #include "text/TextScanners.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <type_traits>
 #include <vector>
@@ -624,7 +626,12 @@ std::int16_t FindChangeController::ChangeAll(std::int32_t* count)
         else
             m_expandedFind = findText.substr(0, kFindTextBytes - 1);
     }
-    while (RunFind() == 1) {
+    // The progress indicator: line 1 the count of changes, the bar how far into the story the
+    // walk is; its Cancel ends the walk, keeping the changes made.
+    constexpr std::uint32_t kProgressUnits = 1000;
+    const bool progress = BeginProgress(0, 1, kProgressUnits) == lc::kNoErr;
+    bool cancelled = false;
+    while (!cancelled && RunFind() == 1) {
         std::uint32_t s = 0, e = 0;
         RangeOffsets(m_stepSelection, &s, &e);
         const bool sameStory = current && m_stepSelection == current;
@@ -640,6 +647,14 @@ std::int16_t FindChangeController::ChangeAll(std::int32_t* count)
         ++changes;
         std::uint32_t ns = 0, ne = 0;
         RangeOffsets(m_stepSelection, &ns, &ne);
+        if (progress) {
+            char counted[16];
+            std::snprintf(counted, sizeof counted, "%d", static_cast<int>(changes));
+            SetProgressLine1(kStringChangeAllProgress, counted, nullptr);
+            const std::uint64_t length = std::max<std::uint32_t>(m_stepStory->Length(), 1);
+            cancelled = StepProgress(static_cast<std::uint32_t>(
+                            std::min<std::uint64_t>(ne, length) * kProgressUnits / length)) == 0;
+        }
         const std::int64_t grown = static_cast<std::int64_t>(m_stepStory->Length()) - before;
         if (sameStory) {
             if (startInside)
@@ -652,6 +667,8 @@ std::int16_t FindChangeController::ChangeAll(std::int32_t* count)
                 savedEnd = static_cast<std::uint32_t>(savedEnd + grown);
         }
     }
+    if (progress)
+        EndProgress();
     m_changingAll = false;
     findText = findCopy;
     CloseOwnStory();

@@ -47,6 +47,9 @@ inline constexpr lc::ErrCode kErrScriptWindowNotShown = 7212;
 // A scope outside -2..2 or a show flag other than 0 or 1.
 inline constexpr lc::ErrCode kErrScriptBadParam = 7209;
 
+// Line 1 of Change All's progress indicator: the count of changes so far (%s).
+inline constexpr std::uint16_t kStringChangeAllProgress = 10783;
+
 // The windows the show commands and the menu commands open.
 enum class FindWindowKind : std::uint8_t { Find, Change, Spelling };
 

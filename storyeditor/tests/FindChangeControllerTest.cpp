@@ -1,5 +1,12 @@
 #include "storyeditor/FindChangeController.h"
 
+#include "app/framework/DialogRunner.h"
+#include "app/framework/Progress.h"
+#include "foundation/tests/ScopedResourceModule.h"
+#include "platform/base/tests/TestPaths.h"
+#include "platform/win/Clock.h"
+#include "platform/win/GlobalMemory.h"
+#include "platform/win/Window.h"
 #include "text/AttrRuns.h"
 #include "text/EditLog.h"
 #include "text/Paragraphs.h"
@@ -10,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -455,6 +463,79 @@ TEST_F(FindChangeAttrTest, ParagraphAttributesApplyToTheWholeParagraph)
         EXPECT_NE(a, 2);
         EXPECT_EQ(b, 2);
     });
+}
+
+// Change All under the progress indicator: Cancel ends the walk, the changes made stay.
+class FindChangeProgressTest : public FindChangeControllerTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(m_library.Load(lc::testpaths::KoResourceLibrary()), lc::kNoErr);
+        FindChangeControllerTest::SetUp();
+        SetProgressActiveQuery([] { return true; });
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = DefWindowProcA;
+        wc.lpszClassName = "FindChangeProgressMain";
+        RegisterClassA(&wc);
+        m_main = CreateWindowExA(0, "FindChangeProgressMain", "main", WS_OVERLAPPEDWINDOW, 0, 0,
+                                 800, 600, 0, 0, 0, nullptr);
+        SetDialogOwnerWindow(m_main);
+    }
+    void TearDown() override
+    {
+        EXPECT_EQ(ProgressStateHandle(), 0u) << "Change All left its progress indicator open";
+        SetDialogOwnerWindow(0);
+        DestroyWindow(m_main);
+        SetProgressActiveQuery(nullptr);
+        FindChangeControllerTest::TearDown();
+    }
+    static HWND ProgressDialog()
+    {
+        ProgressState state{};
+        if (void* p = GlobalLock(ProgressStateHandle())) {
+            std::memcpy(&state, p, sizeof state);
+            GlobalUnlock(ProgressStateHandle());
+        }
+        return state.dialog;
+    }
+
+    lc::testres::ScopedResourceModule m_library;
+    HWND m_main = 0;
+};
+
+TEST_F(FindChangeProgressTest, CancelEndsChangeAllAndKeepsWhatWasChanged)
+{
+    int changed = 0;
+    std::string line;
+    FindChangeHost host;
+    host.storyChanged = [&](Story*) {
+        // Each change takes over a second; Cancel is pressed after the second.
+        lc::win::AdvanceClock(1100);
+        char text[128] = {};
+        GetDlgItemTextA(ProgressDialog(), kProgressLine1Item, text, sizeof text);
+        line = text;
+        if (++changed == 2) {
+            const HWND dialog = ProgressDialog();
+            ASSERT_NE(dialog, HWND{0});
+            PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(kProgressCancelItem, 0),
+                         static_cast<LPARAM>(GetDlgItem(dialog, kProgressCancelItem)));
+        }
+    };
+    m_fc->SetHost(host);
+    std::int32_t count = 0;
+    m_fc->findText = "cat";
+    m_fc->changeText = "dog";
+    m_fc->scope = kFindScopeAllStories;
+    EXPECT_EQ(m_fc->ChangeAll(&count), 1);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(Text(0), "The Dog sat on the dog mat.");
+    EXPECT_EQ(Text(1), "A CAT and a dog.");
+    EXPECT_NE(line.find('1'), std::string::npos) << line;   // the count after the first change
+    // Without a cancel the rest is changed.
+    m_fc->SetHost({});
+    EXPECT_EQ(m_fc->ChangeAll(&count), 1);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(Text(1), "A DOG and a dog.");
 }
 
 TEST(FindChangeMapTest, OffsetsInsideAMatchMapByCharacters)
