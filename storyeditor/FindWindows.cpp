@@ -13,6 +13,7 @@
 #include "store/services/StoryEditorServices.h"
 #include "storyeditor/SpellSession.h"
 #include "storyeditor/StoryWindow.h"
+#include "text/IndexEntry.h"
 #include "text/OpenStoryList.h"
 #include "text/StoryObject.h"
 #include "text/TextRange.h"
@@ -175,6 +176,21 @@ TextSelection* ShowFlaggedWord(TextSelection* word, bool own)
         return editor->Selection();
     }
     return nullptr;
+}
+
+// Index-entry command 1816 or 1817 for a caret code of the change text: it works on the
+// current story window's selection, so that selection must be [start, end) of the story
+// changed; a change in a story no window shows (Change All over all stories) is refused.
+lc::ErrCode RunIndexCommandOnChange(Story* story, std::uint32_t start, std::uint32_t end,
+                                    std::uint16_t command)
+{
+    TextSelection* current = CurrentSelection();
+    if (!current || current->RangeStory() != story)
+        return lc::Fail(kErrIndexNotInWindow);
+    current->UpdateRange();
+    if (TextPosOffset(current->Start()) != start || TextPosOffset(current->End()) != end)
+        return lc::Fail(kErrIndexNotInWindow);
+    return IndexEntryCommand(command, kEntrySelRange);
 }
 
 void RedrawStoryWindows(Story* story)
@@ -575,6 +591,7 @@ void ConnectFindWindows(HWND owner)
     host.windowSelection = &WindowSelectionOfStory;
     host.showFound = &ShowFoundText;
     host.storyChanged = &RedrawStoryWindows;
+    host.indexEntryCommand = &RunIndexCommandOnChange;
     fc.SetHost(std::move(host));
     SpellingSession& spelling = TheSpelling();
     if (pub.store)

@@ -62,6 +62,10 @@ inline constexpr int kSpellItemSuggestions = 5;
 inline constexpr int kSpellItemRepeated = 7;
 inline constexpr int kSpellItemStatus = 14;
 
+// A caret code of the change text asked for an index entry of text that no current story
+// window has selected (the change was made; the entry was not).
+inline constexpr lc::ErrCode kErrIndexNotInWindow = 7241;
+
 // Opens the window (closing the other two first); kNoErr when it is open afterwards,
 // kErrScriptWindowNotShown when another window did not close or the window could not be made.
 [[nodiscard]] lc::ErrCode OpenFindWindow(FindWindowKind kind, HWND owner);

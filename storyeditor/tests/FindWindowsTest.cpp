@@ -154,6 +154,17 @@ TEST_F(FindWindowsTest, TheAttributeDialogSetsTheChangePattern)
     fc.changePattern = FindAttrPattern{};
 }
 
+// A caret code asking for an index entry of text no story window shows: the entry is not
+// made on whatever the current window has selected, and the step says so.
+TEST_F(FindWindowsTest, AnIndexCaretCodeOutsideAStoryWindowIsRefused)
+{
+    ConnectFindWindows(0);
+    FindChangeController& fc = TheFindChange();
+    EXPECT_EQ(fc.ScriptChangeAll("cat", "^;", kFindScopeAllStories, 0, 0, 1), 1);
+    EXPECT_EQ(fc.LastError(), kErrIndexNotInWindow);
+    EXPECT_EQ(Text(), "A cat, a CAT.");
+}
+
 // The menu commands go to the plug-ins first (group 0x700): one that takes a command leaves
 // it to the main window. Find next runs in the open find window, and without one does nothing.
 std::int32_t TakeChange(std::int32_t, void* data, void* context)
