@@ -25,6 +25,8 @@
 #include "store/Segment.h"
 #include "store/services/ServiceRegistry.h"
 #include "store/services/StoryEditorServices.h"
+#include "text/OpenStoryList.h"
+#include "text/TextRange.h"
 #include "tools/ToolState.h"
 #include "tools/Undo.h"
 #include "view/ViewSize.h"
@@ -1351,7 +1353,18 @@ void SetCommandStateHooks(const CommandStateHooks& hooks)
 CommandStateHooks DefaultCommandStateHooks()
 {
     CommandStateHooks h{};
-    h.storyEditorState = [] { return std::int16_t{0}; };
+    h.storyEditorState = [] {
+        // The active story window: an insertion point or a selection.
+        const StoryEditorServices* editor = nullptr;
+        const HWND window = GetCurrentStoryWindowIfAny();
+        if (!window || GetServices(&editor) != lc::kNoErr || !editor->isStoryEditorActive ||
+            !editor->isStoryEditorActive() || !editor->storyWindowSelection)
+            return std::int16_t{0};
+        TextSelection* selection = editor->storyWindowSelection(window);
+        if (!selection)
+            return std::int16_t{-1};
+        return selection->IsEmptyRange() ? kContextEditorPoint : kContextEditorSelection;
+    };
     h.textSelection = [](TextSelectionState*) { return false; };
     h.typeSelection = [](std::int16_t, bool, TypeSelection*) { return false; };
     h.canPaste = [] { return ClipboardCanPaste(); };

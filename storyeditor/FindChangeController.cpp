@@ -1,15 +1,20 @@
 #include "storyeditor/FindChangeController.h"
 
+#include "app/framework/Progress.h"
 #include "foundation/CaretCodes.h"
 #include "foundation/CharClasses.h"
+#include "text/AttrRuns.h"
 #include "text/EditLog.h"
+#include "text/Paragraphs.h"
 #include "text/StoryObject.h"
 #include "text/StoryTextBuffer.h"
 #include "text/TextRange.h"
 #include "text/TextScanners.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -51,6 +56,44 @@ void UpperFirst(std::string* text, bool all)
             static_cast<void>(UpperCaseChar(&c));
         if (!all)
             return;
+    }
+}
+
+// The character fields of a change pattern as a TypeSpec and the mask of the fields it sets.
+// Of the type style, the reverse bit keeps its value unless the pattern's style is 0 (plain),
+// which clears every bit.
+void ChangeTypeSpec(const FindAttrPattern& p, lc::TypeSpec* spec, lc::TypeSpec* mask)
+{
+    *spec = lc::TypeSpec{};
+    *mask = lc::TypeSpec{};
+    const auto set = [](auto* field, auto* maskField, std::uint16_t value) {
+        *field = static_cast<std::remove_reference_t<decltype(*field)>>(value);
+        *maskField = static_cast<std::remove_reference_t<decltype(*maskField)>>(0xFFFF);
+    };
+    if (p.font != 0xFFFF)
+        set(&spec->font, &mask->font, p.font);
+    if (p.size != 0xFFFF)
+        set(&spec->size, &mask->size, p.size);
+    if (p.leading != 0xFFFE)
+        set(&spec->leading, &mask->leading, p.leading);
+    if (p.setWidth != 0xFFFE)
+        set(&spec->setWidth, &mask->setWidth, p.setWidth);
+    if (p.color != 0xFFFE)
+        set(&spec->color, &mask->color, p.color);
+    if (p.tint != 0xFFFE)
+        set(&spec->tint, &mask->tint, p.tint);
+    if (p.ruleSet != 0xFFFE)
+        set(&spec->ruleSet, &mask->ruleSet, p.ruleSet);
+    if (p.track != 0x20) {
+        // The track byte shares its word with the flags byte, which stays.
+        spec->track = static_cast<std::int8_t>(p.track);
+        mask->track = static_cast<std::int8_t>(-1);
+    }
+    if (p.typeStyle != kFindStyleAny) {
+        const auto bits =
+            static_cast<std::uint16_t>(p.typeStyle & ~(kFindStyleReverse | kFindStylePositionCase));
+        spec->styleBits = bits;
+        mask->styleBits = p.typeStyle == 0 ? 0xFFFF : static_cast<std::uint16_t>(~kFindStyleReverse);
     }
 }
 
@@ -445,7 +488,9 @@ int FindChangeController::ChangeFoundText()
     }
 
     const std::uint32_t oldLength = m_stepStory->Length();
-    const bool deletion = change.empty() && command == 0;
+    // With change attributes (or an index command) and no change text the text stays.
+    const bool deletion = change.empty() && command == 0 && !IsCharPatternSet(changePattern) &&
+                          !IsParaPatternSet(changePattern);
     // Markers the match passed over stay: the text between them goes, and the change
     // replaces what follows the last of them.
     if (m_markers > 0 && (!change.empty() || deletion) && text.IsReadable()) {
@@ -484,6 +529,10 @@ int FindChangeController::ChangeFoundText()
         return 0;
     }
     RangeOffsets(sel, &start, &end);
+    if (const lc::ErrCode attrErr = ApplyChangePattern(start, end); attrErr != lc::kNoErr) {
+        NoteError(attrErr);
+        return 0;
+    }
     const std::int64_t grown = static_cast<std::int64_t>(m_stepStory->Length()) - oldLength;
     if (m_mark >= 0 && static_cast<std::int32_t>(start) < m_mark)
         m_mark = static_cast<std::int32_t>(m_mark + grown);
@@ -498,6 +547,52 @@ int FindChangeController::ChangeFoundText()
     m_foundStart = static_cast<std::int32_t>(start);
     m_foundEnd = static_cast<std::int32_t>(end);
     return 1;
+}
+
+lc::ErrCode FindChangeController::ApplyChangePattern(std::uint32_t start, std::uint32_t end)
+{
+    const bool charPart = IsCharPatternSet(changePattern);
+    const bool paraPart = changePattern.alignment != 0xFF || changePattern.modeByte != 0xFF;
+    if ((!charPart && !paraPart) || start >= end)
+        return lc::kNoErr;
+    StoryStorage* storage = m_stepStory->Storage();
+    if (!storage)
+        return lc::Fail(kErrRangeSpec);
+    if (charPart) {
+        lc::TypeSpec spec{};
+        lc::TypeSpec mask{};
+        ChangeTypeSpec(changePattern, &spec, &mask);
+        if (const lc::ErrCode err = SetRangeTypeSpec(storage, static_cast<std::int32_t>(start),
+                                                     static_cast<std::int32_t>(end), spec, mask);
+            err != lc::kNoErr)
+            return err;
+        NotifyRangeFormat(m_stepStory, start, end - start, m_changingAll ? 1 : 0);
+    }
+    if (paraPart) {
+        auto paraStart = static_cast<std::int32_t>(start);
+        auto paraLength = static_cast<std::int32_t>(end - start);
+        if (const lc::ErrCode err = ExpandToParagraphs(storage, &paraStart, &paraLength);
+            err != lc::kNoErr)
+            return err;
+        lc::ParaSpec spec{};
+        lc::ParaSpec mask{};
+        if (changePattern.alignment != 0xFF) {
+            spec.alignment = changePattern.alignment;
+            mask.alignment = 0xFF;
+        }
+        if (changePattern.modeByte != 0xFF) {
+            spec.modeBits = changePattern.modeByte;
+            mask.modeBits = 0xFF;
+        }
+        if (const lc::ErrCode err = SetRangeParaSpec(storage, paraStart, paraStart + paraLength,
+                                                     spec, mask, nullptr);
+            err != lc::kNoErr)
+            return err;
+        NotifyRangeFormat(m_stepStory, static_cast<std::uint32_t>(paraStart),
+                          static_cast<std::uint32_t>(paraLength), m_changingAll ? 1 : 0);
+    }
+    m_stepStory->TextBuffer()->DropBlockCache();
+    return lc::kNoErr;
 }
 
 int FindChangeController::ChangeThenFind()
@@ -531,7 +626,12 @@ std::int16_t FindChangeController::ChangeAll(std::int32_t* count)
         else
             m_expandedFind = findText.substr(0, kFindTextBytes - 1);
     }
-    while (RunFind() == 1) {
+    // The progress indicator: line 1 the count of changes, the bar how far into the story the
+    // walk is; its Cancel ends the walk, keeping the changes made.
+    constexpr std::uint32_t kProgressUnits = 1000;
+    const bool progress = BeginProgress(0, 1, kProgressUnits) == lc::kNoErr;
+    bool cancelled = false;
+    while (!cancelled && RunFind() == 1) {
         std::uint32_t s = 0, e = 0;
         RangeOffsets(m_stepSelection, &s, &e);
         const bool sameStory = current && m_stepSelection == current;
@@ -547,6 +647,14 @@ std::int16_t FindChangeController::ChangeAll(std::int32_t* count)
         ++changes;
         std::uint32_t ns = 0, ne = 0;
         RangeOffsets(m_stepSelection, &ns, &ne);
+        if (progress) {
+            char counted[16];
+            std::snprintf(counted, sizeof counted, "%d", static_cast<int>(changes));
+            SetProgressLine1(kStringChangeAllProgress, counted, nullptr);
+            const std::uint64_t length = std::max<std::uint32_t>(m_stepStory->Length(), 1);
+            cancelled = StepProgress(static_cast<std::uint32_t>(
+                            std::min<std::uint64_t>(ne, length) * kProgressUnits / length)) == 0;
+        }
         const std::int64_t grown = static_cast<std::int64_t>(m_stepStory->Length()) - before;
         if (sameStory) {
             if (startInside)
@@ -559,6 +667,8 @@ std::int16_t FindChangeController::ChangeAll(std::int32_t* count)
                 savedEnd = static_cast<std::uint32_t>(savedEnd + grown);
         }
     }
+    if (progress)
+        EndProgress();
     m_changingAll = false;
     findText = findCopy;
     CloseOwnStory();

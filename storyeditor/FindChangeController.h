@@ -47,6 +47,9 @@ inline constexpr lc::ErrCode kErrScriptWindowNotShown = 7212;
 // A scope outside -2..2 or a show flag other than 0 or 1.
 inline constexpr lc::ErrCode kErrScriptBadParam = 7209;
 
+// Line 1 of Change All's progress indicator: the count of changes so far (%s).
+inline constexpr std::uint16_t kStringChangeAllProgress = 10783;
+
 // The windows the show commands and the menu commands open.
 enum class FindWindowKind : std::uint8_t { Find, Change, Spelling };
 
@@ -171,6 +174,9 @@ private:
     void SetOptions(bool change, const char* find, const char* change2, std::int16_t scope,
                     std::int16_t wrap, std::int16_t matchCase, std::int16_t wholeWord);
     void ClearPatterns(bool change);
+    // The change pattern's character fields over [start, end) of the step's story, its
+    // alignment and leading method over the paragraphs the range touches.
+    lc::ErrCode ApplyChangePattern(std::uint32_t start, std::uint32_t end);
     void NoteError(lc::ErrCode err);
 
     FindChangeHost m_host;

@@ -1,5 +1,6 @@
 #include "storyeditor/FindWindows.h"
 
+#include "compose/FontList.h"
 #include "foundation/ResourceStrings.h"
 #include "platform/toolbox/Application.h"
 #include "platform/win/Dialog.h"
@@ -12,12 +13,17 @@
 #include "store/services/StoryEditorServices.h"
 #include "storyeditor/SpellSession.h"
 #include "storyeditor/StoryWindow.h"
+#include "text/IndexEntry.h"
 #include "text/OpenStoryList.h"
 #include "text/StoryObject.h"
 #include "text/TextRange.h"
+#include "text/TextSpecs.h"
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <tuple>
 
 namespace {
 
@@ -172,6 +178,21 @@ TextSelection* ShowFlaggedWord(TextSelection* word, bool own)
     return nullptr;
 }
 
+// Index-entry command 1816 or 1817 for a caret code of the change text: it works on the
+// current story window's selection, so that selection must be [start, end) of the story
+// changed; a change in a story no window shows (Change All over all stories) is refused.
+lc::ErrCode RunIndexCommandOnChange(Story* story, std::uint32_t start, std::uint32_t end,
+                                    std::uint16_t command)
+{
+    TextSelection* current = CurrentSelection();
+    if (!current || current->RangeStory() != story)
+        return lc::Fail(kErrIndexNotInWindow);
+    current->UpdateRange();
+    if (TextPosOffset(current->Start()) != start || TextPosOffset(current->End()) != end)
+        return lc::Fail(kErrIndexNotInWindow);
+    return IndexEntryCommand(command, kEntrySelRange);
+}
+
 void RedrawStoryWindows(Story* story)
 {
     OpenStoryList* list = TheOpenStoryList();
@@ -221,6 +242,160 @@ void Status(HWND dialog, int item, const std::string& text)
     SetDlgItemTextA(dialog, item, text.c_str());
 }
 
+// ---- The attribute dialogs -----------------------------------------------------------------
+
+// Strings: "any" (the first entry of each list), the style names after it, the size alert, the
+// status line with attributes given.
+constexpr std::uint32_t kStringAttrAny = 16653;
+constexpr std::uint32_t kStringAttrSizeRange = 16659;
+constexpr std::uint32_t kStringAttrGiven = 16660;
+// Sizes the type dialogs take, in tenths of a point.
+constexpr long kAttrSizeMin = 40;
+constexpr long kAttrSizeMax = 6500;
+
+struct StyleChoice {
+    std::uint16_t find;     // what the find pattern tests
+    std::uint16_t change;   // what the change pattern sets
+};
+// "Normal" finds text without face bits and changes every bit off.
+constexpr StyleChoice kStyleChoices[kAttrStyleChoices] = {
+    {kFindStyleAny, kFindStyleAny},
+    {kFindStylePositionCase, 0},
+    {lc::kStyleBold, lc::kStyleBold},
+    {lc::kStyleItalic, lc::kStyleItalic},
+    {lc::kStyleBold | lc::kStyleItalic, lc::kStyleBold | lc::kStyleItalic},
+    {lc::kStyleUnderline, lc::kStyleUnderline},
+};
+
+void ShowPatternColumn(HWND dialog, int fontItem, const FindAttrPattern& pattern, bool change)
+{
+    const HWND font = GetDlgItem(dialog, fontItem);
+    if (!font)
+        return;
+    const std::string any = Res(kStringAttrAny);
+    SendMessageA(font, CB_RESETCONTENT, 0, 0);
+    SendMessageA(font, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(any.c_str()));
+    // Entry n + 1 is font n of the publication's list.
+    const std::int32_t fonts = CountFontRecords();
+    for (std::int32_t n = 0; n < fonts; ++n) {
+        char name[kFontNameSize] = {};
+        GetFontName(static_cast<std::int16_t>(n), name);
+        SendMessageA(font, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
+    }
+    const bool fontKnown = pattern.font != 0xFFFF && pattern.font < fonts;
+    SendMessageA(font, CB_SETCURSEL, fontKnown ? pattern.font + 1 : 0, 0);
+    char size[16] = {};
+    if (pattern.size != 0xFFFF)
+        std::snprintf(size, sizeof size, pattern.size % 10 ? "%u.%u" : "%u", pattern.size / 10u,
+                      pattern.size % 10u);
+    SetDlgItemTextA(dialog, fontItem + 1, size);
+    const HWND style = GetDlgItem(dialog, fontItem + 2);
+    SendMessageA(style, CB_RESETCONTENT, 0, 0);
+    int chosen = 0;
+    for (int n = 0; n < kAttrStyleChoices; ++n) {
+        const std::string name = n == 0 ? any : Res(kStringAttrAny + static_cast<std::uint32_t>(n));
+        SendMessageA(style, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
+        const std::uint16_t value = change ? kStyleChoices[n].change : kStyleChoices[n].find;
+        if (value == pattern.typeStyle)
+            chosen = n;
+    }
+    SendMessageA(style, CB_SETCURSEL, chosen, 0);
+}
+
+// The size field in tenths of a point: 0xFFFF for an empty field, false for text that is no
+// size the type dialogs take.
+bool ReadSizeField(HWND dialog, int item, std::uint16_t* tenths)
+{
+    const std::string text = ItemText(dialog, item);
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos) {
+        *tenths = 0xFFFF;
+        return true;
+    }
+    char* end = nullptr;
+    const double points = std::strtod(text.c_str() + first, &end);
+    while (end && *end == ' ')
+        ++end;
+    if (!end || *end != '\0' || !std::isfinite(points))
+        return false;
+    const long value = std::lround(points * 10.0);
+    if (value < kAttrSizeMin || value > kAttrSizeMax)
+        return false;
+    *tenths = static_cast<std::uint16_t>(value);
+    return true;
+}
+
+// The column's choices into the pattern; false (the pattern as it was) for a bad size.
+bool TakePatternColumn(HWND dialog, int fontItem, FindAttrPattern* pattern, bool change)
+{
+    if (!GetDlgItem(dialog, fontItem))
+        return true;
+    std::uint16_t size = 0xFFFF;
+    if (!ReadSizeField(dialog, fontItem + 1, &size))
+        return false;
+    const LRESULT font = SendDlgItemMessageA(dialog, fontItem, CB_GETCURSEL, 0, 0);
+    pattern->font = font > 0 ? static_cast<std::uint16_t>(font - 1) : 0xFFFF;
+    pattern->size = size;
+    const LRESULT style = SendDlgItemMessageA(dialog, fontItem + 2, CB_GETCURSEL, 0, 0);
+    const StyleChoice& choice =
+        kStyleChoices[style > 0 && style < kAttrStyleChoices ? style : 0];
+    pattern->typeStyle = change ? choice.change : choice.find;
+    return true;
+}
+
+INT_PTR AttrProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
+{
+    FindChangeController& fc = TheFindChange();
+    if (message == WM_INITDIALOG) {
+        ShowPatternColumn(dialog, kAttrItemFindFont, fc.findPattern, false);
+        ShowPatternColumn(dialog, kAttrItemChangeFont, fc.changePattern, true);
+        return TRUE;
+    }
+    if (message != WM_COMMAND || HIWORD(wParam) != BN_CLICKED)
+        return FALSE;
+    if (LOWORD(wParam) == IDCANCEL) {
+        EndDialog(dialog, 0);
+        return TRUE;
+    }
+    if (LOWORD(wParam) != IDOK)
+        return FALSE;
+    FindAttrPattern find = fc.findPattern;
+    FindAttrPattern change = fc.changePattern;
+    for (const auto& [item, pattern, isChange] :
+         {std::tuple{kAttrItemFindFont, &find, false},
+          std::tuple{kAttrItemChangeFont, &change, true}}) {
+        if (TakePatternColumn(dialog, item, pattern, isChange))
+            continue;
+        std::string text = Res(kStringAttrSizeRange);
+        MessageBoxA(dialog, text.empty() ? "Type a size of 4 to 650 points." : text.c_str(), "",
+                    MB_OK | MB_ICONEXCLAMATION);
+        SetFocus(GetDlgItem(dialog, item + 1));
+        return TRUE;
+    }
+    fc.findPattern = find;
+    fc.changePattern = change;
+    EndDialog(dialog, 1);
+    return TRUE;
+}
+
+// Runs the window's attribute dialog; on OK the next step starts a new search, and the status
+// line tells whether attributes are given.
+void RunAttributesDialog(HWND window)
+{
+    const bool change = GetDlgItem(window, kFindItemChangeText) != 0;
+    const INT_PTR answer =
+        DialogBoxParamA(lc::GetResourceLibrary(), change ? kChangeAttrDialog : kFindAttrDialog,
+                        window, &AttrProc, 0);
+    if (answer != 1)
+        return;
+    FindChangeController& fc = TheFindChange();
+    fc.SetFoundState(false);
+    const bool given = IsCharPatternSet(fc.findPattern) || IsParaPatternSet(fc.findPattern) ||
+                       (change && (IsCharPatternSet(fc.changePattern) ||
+                                   IsParaPatternSet(fc.changePattern)));
+    Status(window, kFindItemStatus, given ? Res(kStringAttrGiven) : std::string());
+}
+
 INT_PTR FindProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
 {
     if (message == WM_INITDIALOG) {
@@ -241,6 +416,10 @@ INT_PTR FindProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
     const int item = LOWORD(wParam);
     if (item == kFindItemClose || item == IDCANCEL) {
         DestroyWindow(dialog);
+        return TRUE;
+    }
+    if (item == kFindItemAttributes) {
+        RunAttributesDialog(dialog);
         return TRUE;
     }
     if (item != kFindItemFind && item != kFindItemChange && item != kFindItemChangeFind &&
@@ -412,6 +591,7 @@ void ConnectFindWindows(HWND owner)
     host.windowSelection = &WindowSelectionOfStory;
     host.showFound = &ShowFoundText;
     host.storyChanged = &RedrawStoryWindows;
+    host.indexEntryCommand = &RunIndexCommandOnChange;
     fc.SetHost(std::move(host));
     SpellingSession& spelling = TheSpelling();
     if (pub.store)

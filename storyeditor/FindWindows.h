@@ -21,6 +21,19 @@ inline constexpr std::uint16_t kFindWindowDialog = 500;
 inline constexpr std::uint16_t kChangeWindowDialog = 502;
 inline constexpr std::uint16_t kSpellingWindowDialog = 504;
 
+// The attribute dialogs of the find window (the find pattern) and of the change window (both
+// patterns): font, size and type style, each "any" when left so.
+inline constexpr std::uint16_t kFindAttrDialog = 57;
+inline constexpr std::uint16_t kChangeAttrDialog = 58;
+inline constexpr int kAttrItemFindFont = 101;
+inline constexpr int kAttrItemFindSize = 102;
+inline constexpr int kAttrItemFindStyle = 103;
+inline constexpr int kAttrItemChangeFont = 111;
+inline constexpr int kAttrItemChangeSize = 112;
+inline constexpr int kAttrItemChangeStyle = 113;
+// The entries of the style lists, in order: any, normal, bold, italic, bold italic, underline.
+inline constexpr int kAttrStyleChoices = 6;
+
 // Alerts of the find and change windows: Change All changed nothing, the wrap-around
 // question, nothing found.
 inline constexpr std::uint32_t kAlertChangedNothing = 300;
@@ -39,6 +52,7 @@ inline constexpr int kFindItemChange = 31;
 inline constexpr int kFindItemChangeFind = 32;
 inline constexpr int kFindItemChangeAll = 33;
 inline constexpr int kFindItemStatus = 40;
+inline constexpr int kFindItemAttributes = 9;   // the attribute dialog
 inline constexpr int kFindItemClose = 2000;
 // Items of the spelling window.
 inline constexpr int kSpellItemStart = 1;
@@ -47,6 +61,10 @@ inline constexpr int kSpellItemChangeTo = 4;
 inline constexpr int kSpellItemSuggestions = 5;
 inline constexpr int kSpellItemRepeated = 7;
 inline constexpr int kSpellItemStatus = 14;
+
+// A caret code of the change text asked for an index entry of text that no current story
+// window has selected (the change was made; the entry was not).
+inline constexpr lc::ErrCode kErrIndexNotInWindow = 7241;
 
 // Opens the window (closing the other two first); kNoErr when it is open afterwards,
 // kErrScriptWindowNotShown when another window did not close or the window could not be made.

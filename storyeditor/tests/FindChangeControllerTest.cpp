@@ -1,6 +1,15 @@
 #include "storyeditor/FindChangeController.h"
 
+#include "app/framework/DialogRunner.h"
+#include "app/framework/Progress.h"
+#include "foundation/tests/ScopedResourceModule.h"
+#include "platform/base/tests/TestPaths.h"
+#include "platform/win/Clock.h"
+#include "platform/win/GlobalMemory.h"
+#include "platform/win/Window.h"
+#include "text/AttrRuns.h"
 #include "text/EditLog.h"
+#include "text/Paragraphs.h"
 #include "text/StoryObject.h"
 #include "text/TextRange.h"
 #include "text/TextScanners.h"
@@ -8,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -333,6 +343,199 @@ TEST_F(FindChangeControllerTest, AWindowThatCannotBeMadeEndsTheSearch)
     m_fc->SetHost({});
     EXPECT_EQ(m_fc->RunFind(), 1);
     EXPECT_EQ(Selected(), std::make_pair(4u, 7u));
+}
+
+// Change patterns: the stories' formatting set and read back through their own objects.
+class FindChangeAttrTest : public FindChangeControllerTest {
+protected:
+    template <typename Edit>
+    void WithStory(std::size_t index, Edit edit)
+    {
+        Story story(new StoryRef(m_ctx, m_ids[index]));
+        ASSERT_TRUE(story.IsConstructed());
+        edit(&story);
+    }
+    void SetType(std::size_t index, std::int32_t start, std::int32_t end, const lc::TypeSpec& spec,
+                 const lc::TypeSpec& mask)
+    {
+        WithStory(index, [&](Story* story) {
+            ASSERT_EQ(SetRangeTypeSpec(story->Storage(), start, end, spec, mask), lc::kNoErr);
+        });
+    }
+    // The TypeSpec of [start, end) and whether it is uniform in the fields the test reads.
+    lc::TypeSpec TypeOf(std::size_t index, std::int32_t start, std::int32_t end)
+    {
+        lc::TypeSpec spec{};
+        lc::TypeSpec mask{};
+        WithStory(index, [&](Story* story) {
+            EXPECT_EQ(GetRangeTypeSpec(story->Storage(), start, end, &spec, &mask), lc::kNoErr);
+            const std::uint16_t fontMask = static_cast<std::uint16_t>(mask.font);
+            const std::uint16_t sizeMask = mask.size;
+            const std::uint16_t styleMask = mask.styleBits;
+            EXPECT_EQ(fontMask, 0xFFFF) << "font not uniform over " << start << ".." << end;
+            EXPECT_EQ(sizeMask, 0xFFFF) << "size not uniform over " << start << ".." << end;
+            EXPECT_EQ(styleMask, 0xFFFF) << "style not uniform over " << start << ".." << end;
+        });
+        return spec;
+    }
+};
+
+TEST_F(FindChangeAttrTest, ChangeAllByFontKeepsTheTextAndSetsTheChangeAttributes)
+{
+    // "cat" of "cat mat." (19..22) in font 3; the rest in the default font.
+    lc::TypeSpec spec{};
+    lc::TypeSpec mask{};
+    spec.font = 3;
+    mask.font = -1;
+    SetType(0, 19, 22, spec, mask);
+    m_fc->findPattern.font = 3;
+    m_fc->changePattern.size = 240;
+    m_fc->changePattern.typeStyle = lc::kStyleBold;
+    // No find or change text: the formatted stretch is the match, and it keeps its text.
+    EXPECT_EQ(m_fc->ScriptChangeAll("", "", kFindScopeAllStories, 0, 0, 0), 1);
+    EXPECT_EQ(m_fc->LastError(), lc::kNoErr);
+    EXPECT_EQ(Text(0), "The Cat sat on the cat mat.");
+    const lc::TypeSpec changed = TypeOf(0, 19, 22);
+    const std::int16_t font = changed.font;
+    const std::uint16_t size = changed.size;
+    const std::uint16_t style = changed.styleBits;
+    EXPECT_EQ(font, 3);
+    EXPECT_EQ(size, 240);
+    EXPECT_EQ(style, lc::kStyleBold);
+    // Outside the match nothing changed.
+    const lc::TypeSpec before = TypeOf(0, 0, 19);
+    const std::uint16_t beforeSize = before.size;
+    EXPECT_NE(beforeSize, 240);
+    EXPECT_EQ(Text(1), "A CAT and a dog.");
+}
+
+TEST_F(FindChangeAttrTest, ChangedTextTakesTheTypeStyleAndKeepsReverse)
+{
+    struct Case {
+        std::uint16_t had;
+        std::uint16_t change;
+        std::uint16_t result;
+    };
+    const Case cases[] = {
+        {lc::kStyleBold, lc::kStyleItalic, lc::kStyleItalic},
+        {0x2000 | lc::kStyleBold, lc::kStyleItalic | lc::kStyleUnderline,
+         0x2000 | lc::kStyleItalic | lc::kStyleUnderline},
+        {0x2000 | lc::kStyleBold, 0, 0},             // plain clears every bit
+        {lc::kStyleBold, kFindStyleAny, lc::kStyleBold},   // "any" changes nothing
+    };
+    for (const Case& c : cases) {
+        lc::TypeSpec spec{};
+        lc::TypeSpec mask{};
+        spec.styleBits = c.had;
+        mask.styleBits = 0xFFFF;
+        SetType(1, 0, 16, spec, mask);
+        m_fc->changePattern = FindAttrPattern{};
+        m_fc->changePattern.typeStyle = c.change;
+        m_fc->changePattern.font = 5;
+        EXPECT_EQ(m_fc->ScriptChangeAll("a", "e", kFindScopeAllStories, 0, 0, 0), 1);
+        const lc::TypeSpec changed = TypeOf(1, 0, 1);   // "A" -> "E" at the start of story 1
+        const std::uint16_t style = changed.styleBits;
+        const std::int16_t font = changed.font;
+        EXPECT_EQ(style, c.result) << std::hex << c.had << " with " << c.change;
+        EXPECT_EQ(font, 5);
+        const lc::TypeSpec untouched = TypeOf(1, 1, 2);   // the space after it
+        const std::uint16_t kept = untouched.styleBits;
+        EXPECT_EQ(kept, c.had);
+        ASSERT_EQ(m_fc->ScriptChangeAll("e", "a", kFindScopeAllStories, 0, 0, 1), 1);
+    }
+}
+
+TEST_F(FindChangeAttrTest, ParagraphAttributesApplyToTheWholeParagraph)
+{
+    WithStory(2, [](Story* story) {
+        ASSERT_EQ(InsertIntoStory(story, 0, "First line\r", 11, 0), lc::kNoErr);
+    });
+    m_fc->changePattern.alignment = 2;   // right
+    EXPECT_EQ(m_fc->ScriptChangeAll("felines", "", kFindScopeAllStories, 0, 0, 0), 1);
+    EXPECT_EQ(Text(2), "First line\rNo felines here, cat");
+    WithStory(2, [](Story* story) {
+        lc::ParaSpec first{};
+        lc::ParaSpec second{};
+        ASSERT_EQ(GetParaSpecsAt(story->Storage(), 0, &first, nullptr), lc::kNoErr);
+        ASSERT_EQ(GetParaSpecsAt(story->Storage(), 12, &second, nullptr), lc::kNoErr);
+        const std::uint8_t a = first.alignment;
+        const std::uint8_t b = second.alignment;
+        EXPECT_NE(a, 2);
+        EXPECT_EQ(b, 2);
+    });
+}
+
+// Change All under the progress indicator: Cancel ends the walk, the changes made stay.
+class FindChangeProgressTest : public FindChangeControllerTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(m_library.Load(lc::testpaths::KoResourceLibrary()), lc::kNoErr);
+        FindChangeControllerTest::SetUp();
+        SetProgressActiveQuery([] { return true; });
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = DefWindowProcA;
+        wc.lpszClassName = "FindChangeProgressMain";
+        RegisterClassA(&wc);
+        m_main = CreateWindowExA(0, "FindChangeProgressMain", "main", WS_OVERLAPPEDWINDOW, 0, 0,
+                                 800, 600, 0, 0, 0, nullptr);
+        SetDialogOwnerWindow(m_main);
+    }
+    void TearDown() override
+    {
+        EXPECT_EQ(ProgressStateHandle(), 0u) << "Change All left its progress indicator open";
+        SetDialogOwnerWindow(0);
+        DestroyWindow(m_main);
+        SetProgressActiveQuery(nullptr);
+        FindChangeControllerTest::TearDown();
+    }
+    static HWND ProgressDialog()
+    {
+        ProgressState state{};
+        if (void* p = GlobalLock(ProgressStateHandle())) {
+            std::memcpy(&state, p, sizeof state);
+            GlobalUnlock(ProgressStateHandle());
+        }
+        return state.dialog;
+    }
+
+    lc::testres::ScopedResourceModule m_library;
+    HWND m_main = 0;
+};
+
+TEST_F(FindChangeProgressTest, CancelEndsChangeAllAndKeepsWhatWasChanged)
+{
+    int changed = 0;
+    std::string line;
+    FindChangeHost host;
+    host.storyChanged = [&](Story*) {
+        // Each change takes over a second; Cancel is pressed after the second.
+        lc::win::AdvanceClock(1100);
+        char text[128] = {};
+        GetDlgItemTextA(ProgressDialog(), kProgressLine1Item, text, sizeof text);
+        line = text;
+        if (++changed == 2) {
+            const HWND dialog = ProgressDialog();
+            ASSERT_NE(dialog, HWND{0});
+            PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(kProgressCancelItem, 0),
+                         static_cast<LPARAM>(GetDlgItem(dialog, kProgressCancelItem)));
+        }
+    };
+    m_fc->SetHost(host);
+    std::int32_t count = 0;
+    m_fc->findText = "cat";
+    m_fc->changeText = "dog";
+    m_fc->scope = kFindScopeAllStories;
+    EXPECT_EQ(m_fc->ChangeAll(&count), 1);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(Text(0), "The Dog sat on the dog mat.");
+    EXPECT_EQ(Text(1), "A CAT and a dog.");
+    EXPECT_NE(line.find('1'), std::string::npos) << line;   // the count after the first change
+    // Without a cancel the rest is changed.
+    m_fc->SetHost({});
+    EXPECT_EQ(m_fc->ChangeAll(&count), 1);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(Text(1), "A DOG and a dog.");
 }
 
 TEST(FindChangeMapTest, OffsetsInsideAMatchMapByCharacters)

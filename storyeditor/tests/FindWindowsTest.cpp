@@ -10,6 +10,8 @@
 #include "platform/win/MessageBox.h"
 #include "platform/win/ModalResponder.h"
 #include "platform/win/Window.h"
+#include "platform/win/ListControls.h"
+#include "text/AttrRuns.h"
 #include "text/StoryObject.h"
 #include "text/TextScanners.h"
 #include "text/tests/OpenStoryFixture.h"
@@ -90,6 +92,77 @@ TEST_F(FindWindowsTest, ChangeAllInTheChangeWindowChangesTheStories)
     EXPECT_NE(std::string(status).find('2'), std::string::npos) << status;
     EXPECT_EQ(Text(), "A dog, a DOG.");
     EXPECT_EQ(TheFindChange().findText, "cat");   // kept for the next opening
+}
+
+// The change window's attribute dialog: the change column's style is given to what Change All
+// finds, and a size that is no size is refused with an alert, the patterns as they were.
+TEST_F(FindWindowsTest, TheAttributeDialogSetsTheChangePattern)
+{
+    FindChangeController& fc = TheFindChange();
+    fc.findPattern = FindAttrPattern{};
+    fc.changePattern = FindAttrPattern{};
+    ASSERT_TRUE(RunFindMenuCommand(kCmdChange, 0));
+    const HWND window = FindWindowHandle(FindWindowKind::Change);
+    ASSERT_NE(window, HWND{0});
+
+    lc::win::PushModalResponder(lc::win::ModalKind::Dialog, [](const lc::win::ModalCall& call) {
+        SetDlgItemTextA(call.owner, kAttrItemChangeSize, "12 pt");
+        lc::win::PushModalAnswer(lc::win::ModalKind::MessageBox, IDOK);
+        Click(call.owner, IDOK);
+        // Still open after the alert: cancelled.
+        return static_cast<LRESULT>(IsWindowVisible(call.owner) ? IDCANCEL : 99);
+    });
+    Click(window, kFindItemAttributes);
+    EXPECT_EQ(lc::win::PendingModalResponders(lc::win::ModalKind::MessageBox), 0u);
+    EXPECT_EQ(fc.changePattern.size, 0xFFFF);
+
+    lc::win::PushModalResponder(lc::win::ModalKind::Dialog, [](const lc::win::ModalCall& call) {
+        // "Any" first, then the five styles; bold is the third entry.
+        EXPECT_EQ(SendDlgItemMessageA(call.owner, kAttrItemChangeStyle, CB_GETCOUNT, 0, 0),
+                  kAttrStyleChoices);
+        SendDlgItemMessageA(call.owner, kAttrItemChangeStyle, CB_SETCURSEL, 2, 0);
+        SetDlgItemTextA(call.owner, kAttrItemChangeSize, "18.5");
+        Click(call.owner, IDOK);
+        return static_cast<LRESULT>(IDCANCEL);   // not reached: OK ended the dialog
+    });
+    Click(window, kFindItemAttributes);
+    EXPECT_EQ(fc.changePattern.typeStyle, lc::kStyleBold);
+    EXPECT_EQ(fc.changePattern.size, 185);
+    EXPECT_EQ(fc.findPattern.size, 0xFFFF);
+    char status[128] = {};
+    GetDlgItemTextA(window, kFindItemStatus, status, sizeof status);
+    EXPECT_STRNE(status, "");
+
+    // Change All with no change text keeps the text and sets the attributes.
+    SetDlgItemTextA(window, kFindItemFindText, "cat");
+    SetDlgItemTextA(window, kFindItemChangeText, "");
+    CheckRadioButton(window, kFindItemScopeSelection, kFindItemScopeAllStories,
+                     kFindItemScopeAllStories);
+    Click(window, kFindItemChangeAll);
+    EXPECT_EQ(Text(), "A cat, a CAT.");
+    Story story(new StoryRef(m_ctx, m_id));
+    lc::TypeSpec spec{};
+    lc::TypeSpec mask{};
+    ASSERT_EQ(GetRangeTypeSpec(story.Storage(), 2, 5, &spec, &mask), lc::kNoErr);
+    const std::uint16_t style = spec.styleBits;
+    const std::uint16_t size = spec.size;
+    EXPECT_EQ(style, lc::kStyleBold);
+    EXPECT_EQ(size, 185);
+    ASSERT_EQ(GetRangeTypeSpec(story.Storage(), 0, 2, &spec, &mask), lc::kNoErr);
+    const std::uint16_t before = spec.styleBits;
+    EXPECT_EQ(before, 0);
+    fc.changePattern = FindAttrPattern{};
+}
+
+// A caret code asking for an index entry of text no story window shows: the entry is not
+// made on whatever the current window has selected, and the step says so.
+TEST_F(FindWindowsTest, AnIndexCaretCodeOutsideAStoryWindowIsRefused)
+{
+    ConnectFindWindows(0);
+    FindChangeController& fc = TheFindChange();
+    EXPECT_EQ(fc.ScriptChangeAll("cat", "^;", kFindScopeAllStories, 0, 0, 1), 1);
+    EXPECT_EQ(fc.LastError(), kErrIndexNotInWindow);
+    EXPECT_EQ(Text(), "A cat, a CAT.");
 }
 
 // The menu commands go to the plug-ins first (group 0x700): one that takes a command leaves
