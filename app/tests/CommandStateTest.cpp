@@ -15,6 +15,7 @@
 #include "platform/win/StringResources.h"
 #include "platform/win/Input.h"
 #include "store/OpenPubList.h"
+#include "store/PageRecords.h"
 #include "store/StoreDescription.h"
 #include "store/tests/PubFixture.h"
 #include "platform/base/tests/TestPaths.h"
@@ -322,6 +323,24 @@ TEST_F(CommandStateTest, ElementAndEditRulesBySelection)
         ExpectItems(6, c.element);
         Open(3);
         ExpectItems(3, c.edit);
+    }
+}
+
+// Column Guides follows bit 0x0001 of the publication's first option word; a single-sided
+// publication keeps it greyed.
+TEST_F(CommandStateTest, ColumnGuidesFollowsTheFirstOptionBit)
+{
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(on ? "bit set" : "bit clear");
+        Restart();
+        {
+            CurrentPubChange change;
+            const std::uint16_t options = change->settings.options;
+            change->settings.options =
+                static_cast<std::uint16_t>(on ? options | 0x0001 : options & ~0x0001);
+        }
+        Open(4);
+        ExpectItems(4, {{1033, on, false, nullptr}});
     }
 }
 
