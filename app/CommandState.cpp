@@ -196,6 +196,8 @@ constexpr CommandStateEntry kMenu6[] = {
     {1552, Fields("oxxxrxxx"), 57},
     {1553, Fields("oxxxrxxx"), 58},
     {1563, Fields("oxxxrxxx"), 59},
+    {1554, Fields("oxxxrxxx"), 65},
+    {1555, Fields("oxxxrxxx"), 66},
     {1557, Fields("oooxroxx"), 60},
     {1558, Fields("oooxroxx"), 61},
     {1560, Fields("oxrrrxxx"), 62},
