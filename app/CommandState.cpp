@@ -198,6 +198,8 @@ constexpr CommandStateEntry kMenu6[] = {
     {1552, Fields("oxxxrxxx"), 57},
     {1553, Fields("oxxxrxxx"), 58},
     {1563, Fields("oxxxrxxx"), 59},
+    {1554, Fields("oxxxrxxx"), 65},
+    {1555, Fields("oxxxrxxx"), 66},
     {1557, Fields("oooxroxx"), 60},
     {1558, Fields("oooxroxx"), 61},
     {1560, Fields("oxrrrxxx"), 62},
@@ -611,11 +613,13 @@ bool FillMenu(const Evaluation& e, std::uint16_t rule, std::uint16_t command)
 }
 
 // The page words the View menu's marks read, from the current page record while a
-// publication is open; the publication's option and state words are not read here.
+// publication is open, and the publication's first option word (the first word of its state
+// record: bit 0x0001 enables Column Guides); its other state words are not read here.
 bool PubViewWords(PubViewState* out)
 {
     if (::CurrentToolState() == 1)
         return false;
+    out->options1 = CurrentPub().settings.options;
     const std::uint8_t* page = PageBytes(CurrentPub().page);
     out->pageWord0 = lc::LoadLE16(page);
     out->viewKind = static_cast<std::int16_t>(lc::LoadLE16(page + kPageViewKindAt));

@@ -49,6 +49,7 @@
 #include "text/IndexReview.h"
 #include "text/StyleCommands.h"
 #include "text/TypeCommands.h"
+#include "tools/MaskCommand.h"
 #include "tools/TempZoom.h"
 #include "tools/ToolState.h"
 #include "tools/Undo.h"
@@ -927,6 +928,11 @@ std::int32_t DoElementMenu(LayoutEvent* record, std::int16_t* toolState)
     }
     case 1563:
         Hooks().nonPrintingCommand();
+        break;
+    case kCmdMaskSelection:
+    case kCmdUnmaskSelection:
+        lc::IgnoreCode(MaskSelectionCommand(record->part == kCmdMaskSelection ? 1 : 0, 0),
+                       "without a shape to mask nothing changes");
         break;
     case 1564:
         Hooks().applyElementTransform();

@@ -7,6 +7,7 @@
 #include "app/SelectionDrop.h"
 #include "app/StartupHooks.h"
 #include "app/StartupResources.h"
+#include "dialogs/FillAndLineDialog.h"
 #include "edit/TextEntry.h"
 #include "palettes/ControlPaletteFacades.h"
 #include "palettes/PaletteManager.h"
@@ -15,6 +16,7 @@
 #include "store/PubDocument.h"
 #include "tools/ApplyTransform.h"
 #include "tools/Arrange.h"
+#include "tools/FillAndLine.h"
 #include "tools/Guides.h"
 #include "tools/HitTestWalk.h"
 #include "tools/MovingToolHooks.h"
@@ -108,6 +110,8 @@ void InstallToolWiring()
     c.boxStyleCommand = &BoxStyleCommand;
     c.polygonShapeCommand = &PolygonShapeCommand;
     InstallElementDialogs();
+    c.fillAndLineCommand = &FillAndLineCommand;
+    InstallFillAndLineDialog();
     c.arrangeFrontBackCommand = &ArrangeFrontBack;
     c.lockPositionCommand = [](std::int16_t lock) { LockSelectionCommand(lock); };
     c.nonPrintingCommand = [] { NonPrintingCommand(); };

@@ -226,6 +226,7 @@ std::int16_t Initialise(DialogContext* context, DocSetupDialogRecord* r)
     r->lastFacing = s.facingPages != 0 ? 1 : 0;
     CheckDlgBox(context, kSetupItemDoubleSided, s.doubleSided != 0 ? 1 : 0);
     CheckDlgBox(context, kSetupItemOption29, r->option29 != 0 ? 1 : 0);
+    CheckDlgBox(context, kSetupItemAdjust, GetSetupAdjust(s) != 0 ? 1 : 0);
     if (s.doubleSided != 0 && FitsFacingLimits(s.width, s.height)) {
         CheckDlgBox(context, kSetupItemFacing, s.facingPages != 0 ? 1 : 0);
         SetDlgItemState(context, kSetupItemFacing, kItemEnable);
@@ -443,6 +444,7 @@ std::int16_t Confirm(DialogContext* context, DocSetupDialogRecord* r)
     s.facingPages = s.doubleSided != 0 && !oversized && IsDlgBoxChecked(context, kSetupItemFacing)
                         ? 1
                         : 0;
+    SetSetupAdjust(&s, IsDlgBoxChecked(context, kSetupItemAdjust) ? 1 : 0);
     r->resolution = static_cast<std::uint16_t>(resolution);
     return kDlgEndOk;
 }
@@ -532,6 +534,10 @@ std::int16_t DocSetupDialogProc(DialogContext* context, void* data, std::uintptr
         }
         return kDlgHandled;
     }
+    if (IsCommand(event, kSetupItemAdjust, BN_CLICKED)) {
+        CheckDlgBox(context, kSetupItemAdjust, IsDlgBoxChecked(context, kSetupItemAdjust) ? 0 : 1);
+        return kDlgHandled;
+    }
     if (IsCommand(event, kSetupItemOption29, BN_CLICKED)) {
         r->option29 = r->option29 != 0 ? 0 : 1;
         CheckDlgBox(context, kSetupItemOption29, r->option29);
@@ -607,6 +613,12 @@ bool RunDocSetupDialog(DOCSETUP* setup)
         std::memcpy(change->settings.setupText, record.numbering.text,
                     sizeof change->settings.setupText);
     }
+    const std::uint16_t options = settings.guideOptions;
+    const std::uint16_t chosen = static_cast<std::uint16_t>(
+        GetSetupAdjust(*setup) != 0 ? options | kGuideOptionAdjustOnSetup
+                                    : options & ~kGuideOptionAdjustOnSetup);
+    if (chosen != options)
+        CurrentPubChange()->settings.guideOptions = chosen;
     return true;
 }
 

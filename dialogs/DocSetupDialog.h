@@ -52,6 +52,7 @@ inline constexpr int kSetupItemChoice30 = 30;    // radio pair 30/31
 inline constexpr int kSetupItemChoice31 = 31;
 inline constexpr int kSetupItemChoice32 = 32;    // radio pair 32/33
 inline constexpr int kSetupItemChoice33 = 33;
+inline constexpr int kSetupItemAdjust = 34;     // check box: adjust the layout (setup bytes 60-63)
 
 // Items of dialog 53: radios 3..9 for styles 0..6, the text in 10.
 inline constexpr int kNumberingItemFirstStyle = 3;
@@ -128,8 +129,8 @@ std::int16_t NumberingDialogProc(DialogContext* context, void* data, std::uintpt
 // Dialog 30 on `record`: true for OK, the record then holds the answer.
 bool RunDocSetupRecord(DocSetupDialogRecord* record);
 // The shell's runDocSetupDialog: dialog 30 on `setup`, with the current publication's
-// numbering style and text (written back into its state on OK); false for Cancel or a null
-// setup.
+// numbering style and text and its layout-adjustment choice (guide-option bit 5) written back
+// into its state on OK; false for Cancel or a null setup.
 bool RunDocSetupDialog(DOCSETUP* setup);
 
 // Installs both procedures and the shell's runDocSetupDialog.

@@ -30,6 +30,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #pragma pack(push, 1)
 
@@ -98,6 +99,23 @@ static_assert(offsetof(DOCSETUP, targetDevice) == 64);
 static_assert(offsetof(DOCSETUP, targetDriver) == 320);
 static_assert(offsetof(DOCSETUP, targetPort) == 576);
 static_assert(offsetof(DOCSETUP, reserved832) == 832);
+
+// Bytes 60-63 (inside the setup commands' block at 30): nonzero asks Document Setup to adjust
+// the layout to the change. Dialog 30's check box shows it; the state record keeps the choice
+// as bit 5 of its guide-option word (2338).
+inline constexpr std::size_t kDocSetupAdjustAt = 60;
+inline constexpr std::uint16_t kGuideOptionAdjustOnSetup = 0x0020;
+inline std::int32_t GetSetupAdjust(const DOCSETUP& setup)
+{
+    std::int32_t adjust = 0;
+    std::memcpy(&adjust, reinterpret_cast<const std::uint8_t*>(&setup) + kDocSetupAdjustAt,
+                sizeof adjust);
+    return adjust;
+}
+inline void SetSetupAdjust(DOCSETUP* setup, std::int32_t adjust)
+{
+    std::memcpy(reinterpret_cast<std::uint8_t*>(setup) + kDocSetupAdjustAt, &adjust, sizeof adjust);
+}
 
 inline constexpr std::uint16_t kSetupPortrait = 14;
 inline constexpr std::uint16_t kSetupLandscape = 15;

@@ -15,6 +15,7 @@
 #include "platform/win/StringResources.h"
 #include "platform/win/Input.h"
 #include "store/OpenPubList.h"
+#include "store/PageRecords.h"
 #include "store/StoreDescription.h"
 #include "store/tests/PubFixture.h"
 #include "platform/base/tests/TestPaths.h"
@@ -287,14 +288,16 @@ TEST_F(CommandStateTest, ElementAndEditRulesBySelection)
           {1550, false, false, nullptr}, {1547, true, false, nullptr},
           {1548, false, false, nullptr}, {1558, true, false, nullptr},
           {1557, false, false, nullptr}, {1563, true, false, nullptr},
-          {1564, true, false, nullptr}, {16385, true, false, nullptr}},
+          {1564, true, false, nullptr}, {16385, true, false, nullptr},
+          {1554, true, false, nullptr}, {1555, true, false, nullptr}},
          {{771, true, false, nullptr}, {772, true, false, nullptr},
           {774, true, false, nullptr}, {773, false, false, nullptr}}},
         {"two boxes, one locked",
          {selected, locked},
          {{1544, false, false, nullptr}, {1549, true, false, nullptr},
           {1550, true, false, nullptr}, {1564, false, false, nullptr},
-          {16385, false, false, nullptr}},
+          {16385, false, false, nullptr}, {1554, false, false, nullptr},
+          {1555, false, false, nullptr}},
          {{771, true, false, nullptr}, {774, true, false, nullptr}}},
         {"a locked box alone",
          {locked},
@@ -322,6 +325,24 @@ TEST_F(CommandStateTest, ElementAndEditRulesBySelection)
         ExpectItems(6, c.element);
         Open(3);
         ExpectItems(3, c.edit);
+    }
+}
+
+// Column Guides follows bit 0x0001 of the publication's first option word; a single-sided
+// publication keeps it greyed.
+TEST_F(CommandStateTest, ColumnGuidesFollowsTheFirstOptionBit)
+{
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(on ? "bit set" : "bit clear");
+        Restart();
+        {
+            CurrentPubChange change;
+            const std::uint16_t options = change->settings.options;
+            change->settings.options =
+                static_cast<std::uint16_t>(on ? options | 0x0001 : options & ~0x0001);
+        }
+        Open(4);
+        ExpectItems(4, {{1033, on, false, nullptr}});
     }
 }
 

@@ -407,6 +407,47 @@ TEST_F(DocSetupDialogTest, SingleSidedPagesBoundOnTheRightShowTheOutsideMarginFi
     EXPECT_EQ(m_record.choice32, kSetupItemChoice33);
 }
 
+// Check box 34 shows the setup's adjust flag (bytes 60-63) and gives it back on OK; the shell's
+// entry keeps the choice as bit 5 of the publication's guide options, the other bits kept.
+TEST_F(DocSetupDialogTest, TheAdjustBoxShowsTheLayoutAdjustmentAndKeepsTheChoice)
+{
+    for (const std::int32_t start : {0, 1}) {
+        SCOPED_TRACE(start);
+        m_setup = Letter();
+        SetSetupAdjust(&m_setup, start);
+        bool shown = false;
+        ASSERT_TRUE(Run([&](HWND dialog) {
+            shown = Checked(dialog, kSetupItemAdjust);
+            Click(dialog, kSetupItemAdjust);
+            Click(dialog, IDOK);
+        }));
+        EXPECT_EQ(shown, start != 0);
+        EXPECT_EQ(GetSetupAdjust(m_setup), start != 0 ? 0 : 1);
+    }
+
+    CurrentPubChange()->settings.guideOptions = 0x0041;
+    for (const std::uint16_t want : {0x0061, 0x0041}) {
+        m_setup = Letter();
+        SetSetupAdjust(&m_setup, (CurrentPub().settings.guideOptions & 0x0020) != 0 ? 1 : 0);
+        Drive([](HWND dialog) {
+            Click(dialog, kSetupItemAdjust);
+            Click(dialog, IDOK);
+        });
+        ASSERT_TRUE(RunDocSetupDialog(&m_setup));
+        const std::uint16_t options = CurrentPub().settings.guideOptions;
+        EXPECT_EQ(options, want);
+    }
+    // Cancel keeps the state as it was.
+    m_setup = Letter();
+    Drive([](HWND dialog) {
+        Click(dialog, kSetupItemAdjust);
+        Click(dialog, IDCANCEL);
+    });
+    EXPECT_FALSE(RunDocSetupDialog(&m_setup));
+    const std::uint16_t options = CurrentPub().settings.guideOptions;
+    EXPECT_EQ(options, 0x0041);
+}
+
 TEST_F(DocSetupDialogTest, TheNumberingDialogEditsACopyTakenBackOnOk)
 {
     for (const bool ok : {false, true}) {
