@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -95,6 +96,36 @@ TEST_F(ProgramShellTest, APublicationLeftOpenAtTheEndIsUnknownToTheNextRun)
         EXPECT_FALSE(shell->findPubWindowByFile(&spec, &pub));
         EXPECT_EQ(shell->pubStateBlock(window), nullptr);
     });
+}
+
+// An exit cancelled at the save question keeps the publication open; when the loop then ends
+// (nothing more comes), the end still goes as after an exit that went through: the
+// publication closed without a save (its file as it was), the defaults written and their
+// store let go, so that the next run in the process starts.
+TEST_F(ProgramShellTest, ALoopEndedAfterACancelledExitStillShutsTheServicesDown)
+{
+    const std::filesystem::path defaults = Folder() / "defaults";
+    RunWith("", [](HWND) {});
+    ASSERT_TRUE(std::filesystem::exists(defaults)) << "an exit that went through writes them";
+    std::filesystem::remove(defaults);
+    const auto saved = std::filesystem::file_size(PubPath());
+    static bool cancelled = false;
+    RunWith("\"" + PubPath() + "\"", [](HWND main) {
+        ASSERT_EQ(CountOpenPubs(), 1);
+        std::int16_t id = -1;
+        ASSERT_EQ(FSNewList(CurrentPub().store, kFontListRecordType, &id), lc::kNoErr);
+        // The start-up shell answers the save question with Cancel: the exit stops.
+        SendMessageA(main, WM_COMMAND, kExitCommand, 0);
+        cancelled = IsWindow(main) && CountOpenPubs() == 1;
+    });
+    EXPECT_TRUE(cancelled) << "the exit was cancelled";
+    EXPECT_EQ(FirstOpenPub(), nullptr) << "the publication is closed at the end";
+    EXPECT_EQ(std::filesystem::file_size(PubPath()), saved) << "without a save";
+    EXPECT_TRUE(std::filesystem::exists(defaults)) << "the defaults are written at the end";
+    EXPECT_EQ(CurrentPub().defaultsStore, 0u) << "the defaults store is let go";
+    static bool started = false;
+    RunWith("", [](HWND) { started = true; });
+    EXPECT_TRUE(started) << "the next run in the process starts";
 }
 
 TEST_F(ProgramShellTest, TheQuestionIsAMessageBoxAndADialogWithoutProcedureIsCancelled)
