@@ -9,6 +9,7 @@
 
 #include "store/PageRecords.h"
 #include "store/services/EditServices.h"
+#include "store/services/PaletteServices.h"
 #include "store/services/ToolsServices.h"
 
 #include "platform/base/ByteOrder.h"
@@ -509,6 +510,6 @@ void BringPubWindowToFront()
     if (window != 0 && hooks.frameActiveChild && hooks.placeFirstInFrame &&
         hooks.frameActiveChild() != window)
         hooks.placeFirstInFrame(window);
-    if (hooks.refreshPalettes)
-        hooks.refreshPalettes();
+    if (const PaletteServices* palettes = nullptr; GetServices(&palettes) == lc::kNoErr)
+        palettes->refreshPalettes();
 }

@@ -88,8 +88,6 @@ struct ViewWindowHooks {
     // first in the frame's child order.
     HWND (*frameActiveChild)() = nullptr;
     void (*placeFirstInFrame)(HWND window) = nullptr;
-    // FIXME(palette windows): the palettes refreshed.
-    void (*refreshPalettes)() = nullptr;
 };
 void SetViewWindowHooks(const ViewWindowHooks& hooks);
 

@@ -2,6 +2,7 @@
 
 #include "view/ViewTransform.h"
 
+#include "store/NeutralServices.h"
 #include "store/PageRecords.h"
 #include "store/tests/PubFixture.h"
 #include "store/tests/ServiceDoubles.h"
@@ -315,6 +316,20 @@ TEST_F(ViewSizeTest, SelectionCentreTakesObjectsThenTextThenCaretThenSpread)
     W().toolState = kToolStateNoPub;
     SetViewSize(kView25, 0, 0);
     EXPECT_EQ(PageKind(), kViewActual) << "no publication open: nothing changes";
+}
+
+// Bringing the publication window to the front brings the palettes up to date through their
+// own table.
+TEST_F(ViewSizeTest, BringingThePublicationWindowToTheFrontRefreshesThePalettes)
+{
+    static int refreshed = 0;
+    refreshed = 0;
+    PaletteServices palettes = NeutralPalettes();
+    palettes.refreshPalettes = [] { ++refreshed; };
+    ASSERT_EQ(RegisterServices(palettes), lc::kNoErr);
+    BringPubWindowToFront();
+    EXPECT_EQ(refreshed, 1);
+    ASSERT_EQ(RegisterServices(NeutralPalettes()), lc::kNoErr);
 }
 
 }  // namespace
