@@ -2,14 +2,18 @@
 // opens them: the publication windows found by file and made current by store, the Yes/No
 // question in a message box, the dialogs of the dialog runner's table, and context help over
 // the publication window.
+#include "app/AppFrame.h"
 #include "app/Help.h"
 #include "app/MainWindow.h"
+#include "app/MenuDispatch.h"
 #include "app/StartupResources.h"
 #include "app/tests/ProgramRunFixture.h"
 
 #include "compose/FontList.h"
 #include "platform/win/MessageBox.h"
 #include "platform/win/ModalResponder.h"
+#include "store/AppDefaults.h"
+#include "store/PubDocument.h"
 #include "store/StorageCallbacks.h"
 #include "tools/ToolState.h"
 
@@ -126,6 +130,33 @@ TEST_F(ProgramShellTest, ALoopEndedAfterACancelledExitStillShutsTheServicesDown)
     static bool started = false;
     RunWith("", [](HWND) { started = true; });
     EXPECT_TRUE(started) << "the next run in the process starts";
+}
+
+// When the last open publication closes with its last window, the state in the globals is the
+// application defaults read again, not the state the application record kept from before the
+// publication opened.
+TEST_F(ProgramShellTest, ClosingTheLastPublicationReadsTheDefaultsAgain)
+{
+    static DEFAULTSREC defaults{};
+    static ShortRect kept;
+    static ShortRect after;
+    RunWith("\"" + PubPath() + "\"", [](HWND main) {
+        ASSERT_EQ(CountOpenPubs(), 1);
+        AppFrame* frame = TheAppFrame();
+        ASSERT_NE(frame, nullptr);
+        DocumentState* application = frame->GetAppRecord()->StateCopy();
+        ASSERT_NE(application, nullptr);
+        // The kept state drifts from the defaults file while the publication is open.
+        kept = ShortRect(0, 0, 1234, 5678);
+        application->settings.rightPage = kept;
+        SendMessageA(main, WM_COMMAND, kCmdClose, 0);
+        ASSERT_EQ(CountOpenPubs(), 0);
+        after = CurrentPub().settings.rightPage;
+        ASSERT_EQ(ReadAppDefaults(&defaults), lc::kNoErr);
+    });
+    EXPECT_NE(after, kept) << "not the state kept from before the publication";
+    const ShortRect page = defaults.rightPage;
+    EXPECT_EQ(after, page) << "the defaults read again";
 }
 
 TEST_F(ProgramShellTest, TheQuestionIsAMessageBoxAndADialogWithoutProcedureIsCancelled)
