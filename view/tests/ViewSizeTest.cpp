@@ -201,9 +201,19 @@ TEST_F(ViewSizeTest, SizeKeepsTheStoredCentreAtTheViewCentre)
 
 TEST_F(ViewSizeTest, AllPagesTakeTheKind)
 {
+    // The script recorder hears one command: it is suspended around the page shown.
+    static int suspended = 0;
+    static int resumed = 0;
+    suspended = resumed = 0;
+    PluginServices plugins = NeutralPlugins();
+    plugins.suspendScriptRecording = [] { ++suspended; };
+    plugins.resumeScriptRecording = [] { ++resumed; };
+    ASSERT_EQ(RegisterServices(plugins), lc::kNoErr);
     const std::vector<std::int16_t> before = StoredKinds();
     ASSERT_GE(before.size(), 2u);
     ASSERT_EQ(ApplyViewCommand(kCmdView50, kViewCmdAllPages), lc::kNoErr);
+    EXPECT_EQ(suspended, 1);
+    EXPECT_EQ(resumed, 1);
     const std::vector<std::int16_t> after = StoredKinds();
     ASSERT_EQ(after.size(), before.size());
     for (std::int16_t kind : after)
@@ -213,6 +223,8 @@ TEST_F(ViewSizeTest, AllPagesTakeTheKind)
     ASSERT_EQ(ApplyViewCommand(kCmdView200, 0), lc::kNoErr);
     EXPECT_EQ(PageKind(), kView200);
     EXPECT_EQ(StoredKinds(), after) << "without the flag only the current page changes";
+    EXPECT_EQ(suspended, 1) << "one page: nothing suspended";
+    ASSERT_EQ(RegisterServices(NeutralPlugins()), lc::kNoErr);
 }
 
 TEST_F(ViewSizeTest, ScrollLimitsSpanThePasteboardOrCollapse)
