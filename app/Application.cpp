@@ -28,6 +28,7 @@
 #include "store/OpenPubList.h"
 #include "store/PageRecords.h"
 #include "store/PubDocument.h"
+#include "store/SaveClose.h"
 #include "store/StorageCallbacks.h"
 #include "storyeditor/LingManager.h"
 #include "text/OpenStoryList.h"
@@ -325,6 +326,24 @@ void Application::Terminate()
 {
     const StartupHooks& hooks = AppStartupHooks();
     TraceStartup("terminate");
+    // A loop that ended without the main window's close (an exit cancelled at a publication's
+    // save question, then no more input) still ends as that close does: the publications left
+    // open are closed without a save (each file keeps its last save, as when the process ends),
+    // then the main window's close saves the placement, writes the defaults and lets the
+    // services and libraries go. The close's own quit message is for a loop that no longer runs.
+    if (m_frameWindow && m_frameWindow->IsOpen()) {
+        for (std::int16_t left = CountOpenPubs(); left > 0; --left) {
+            std::int16_t cancelled = 0;
+            lc::IgnoreCode(SaveAsPub(&CurrentToolState(), 1, 0, 0, 0, nullptr, 0, 0, &cancelled),
+                           "a publication that cannot be closed stays with the store");
+            if (CountOpenPubs() >= left)
+                break;
+        }
+        m_frameWindow->Close();
+        MSG quit{};
+        while (PeekMessageA(&quit, 0, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+        }
+    }
     if (m_pluginManager) {
         LCSetupAndDispatchEvent(kEventShutdownBegins, nullptr);
         LCSetupAndDispatchEvent(kEventShutdownFinal, nullptr);

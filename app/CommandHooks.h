@@ -105,10 +105,6 @@ struct CommandHooks {
 
     // ---- FIXME(placing): placing files and placed images -----------------------------------
     void (*placeCommand)(std::int16_t flag, Tool) = &NeutralCommand;
-    // Command 1036: the publication's place-mode word flipped; whether the place-text cursor
-    // is loaded.
-    Plain toggleAutoflow = &NeutralCommand;
-    bool (*placeCursorLoaded)() = &NeutralCommand;
     ToolOnly imageDisplayCommand = &NeutralCommand;
     ToolOnly placedImageCommand = &NeutralCommand;
 

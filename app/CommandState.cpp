@@ -19,6 +19,7 @@
 #include "store/OpenPubList.h"
 #include "store/PageRecords.h"
 #include "edit/clipboard/SystemClipboard.h"
+#include "exchange/place/LoadedCursor.h"
 #include "store/PubContext.h"
 #include "store/PubStoreFile.h"
 #include "store/Scopes.h"
@@ -776,8 +777,8 @@ Outcome ApplyRule(Evaluation& e, const CommandStateEntry& entry)
         o.enabled = (e.pub.stateWord & 0x0100) != 0 && !e.pub.guidesLocked && !e.pub.specialPage;
         break;
     case 42:
-        o.checked = h.placeMode() == 1;
-        o.enabled = !(e.tool == 30 && !h.textLoaded());
+        o.checked = AutoflowWord() == 1;
+        o.enabled = !(e.tool == 30 && !PlaceCursorLoaded());
         break;
     case 43:
         o.enabled = !noPub && CurrentPub().settings.pageCount > 1;
@@ -1378,8 +1379,6 @@ CommandStateHooks DefaultCommandStateHooks()
         return false;
     };
     h.paletteShown = [](std::uint16_t) { return false; };
-    h.placeMode = [] { return std::int16_t{0}; };
-    h.textLoaded = [] { return false; };
     h.findLink = [](std::uint8_t*, std::uint16_t*) { return false; };
     h.frameQuery = [](FrameQuery, std::uint16_t) { return false; };
     h.fillMenu = [](HMENU, std::uint16_t, std::uint16_t) { return false; };

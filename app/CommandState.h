@@ -294,9 +294,6 @@ struct CommandStateHooks {
     bool (*editOption)(bool* on);
     // FIXME(palette windows): whether the palette of a command (rules 142-148) is shown.
     bool (*paletteShown)(std::uint16_t command);
-    // FIXME(placing): the place-mode word and whether text is loaded for placing (rule 42).
-    std::int16_t (*placeMode)();
-    bool (*textLoaded)();
     // FIXME(links): the link record of the selected element; false when the link list has
     // none.
     bool (*findLink)(std::uint8_t* record, std::uint16_t* kindWord);

@@ -16,6 +16,7 @@
 
 #include "dialogs/FrameOptions.h"
 #include "edit/clipboard/CopyPaste.h"
+#include "exchange/place/LoadedCursor.h"
 #include "dialogs/InkDialogs.h"
 #include "dialogs/Preferences.h"
 #include "foundation/ResourceStrings.h"
@@ -788,8 +789,8 @@ std::int32_t DoLayoutMenu(LayoutEvent* record, std::int16_t* toolState)
         MarkPubStore(toolState);
         break;
     case 1036:
-        Hooks().toggleAutoflow();
-        if (*toolState == 30 && Hooks().placeCursorLoaded())
+        ToggleAutoflow();
+        if (*toolState == 30 && PlaceCursorLoaded())
             *toolState = 31;
         else if (*toolState == 31)
             *toolState = 30;

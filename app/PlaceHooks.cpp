@@ -15,11 +15,9 @@ void InstallPlaceCommand()
 {
     CommandHooks& c = AppCommandHooks();
     c.placeCommand = [](std::int16_t, std::int16_t* toolState) { PlaceCommand(toolState); };
-    c.toggleAutoflow = &ToggleAutoflow;
     c.exportStoryThroughFilter = &ExportStoryThroughFilter;
     c.placedImageCommand = &ExportPlacedImage;
     InstallImageExportDialogs();
-    c.placeCursorLoaded = &PlaceCursorLoaded;
     ToolLoopHooks& loop = TheToolLoopHooks();
     loop.placeLoadedText = &PlaceLoadedTextEvent;
     loop.freeUnplacedStory = [] {

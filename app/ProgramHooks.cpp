@@ -100,11 +100,12 @@ void InstallProgramHooks(std::vector<std::string> arguments)
     SetStartupArguments(std::move(arguments));
 
     StartupHooks& h = AppStartupHooks();
+    StartupConfig& config = AppStartupConfig();
     SetAppSettingsReader(&ReadAppSettings);
     SetDefaultsTrailerSource(&AppSettingsTrailer);
-    h.shell.allocWindowMenuId = &ShellAllocWindowMenuId;
-    h.shell.freeWindowMenuId = &ShellFreeWindowMenuId;
-    h.shell.removeWindowMenuItem = [](HWND window) {
+    config.shell.allocWindowMenuId = &ShellAllocWindowMenuId;
+    config.shell.freeWindowMenuId = &ShellFreeWindowMenuId;
+    config.shell.removeWindowMenuItem = [](HWND window) {
         lc::IgnoreCode(TheDocWindowManager().RemoveWindowMenuItem(window),
                        "a window without an item has nothing to remove");
     };
@@ -113,8 +114,8 @@ void InstallProgramHooks(std::vector<std::string> arguments)
     // The hooks of the dialog table's file entries, which dialogs/ runs as old-style file
     // dialogs.
     InstallOldFileDialogHooks();
-    ShellServices& shell = h.shell;
-    h.checkShellEntries = true;
+    ShellServices& shell = config.shell;
+    config.checkShellEntries = true;
     shell.errorAlert = [](std::int16_t message) { ErrorAlert(0, message, 0); };
     shell.errorAlertWithReason = [](std::int16_t message, std::int16_t reason) {
         ErrorAlert(0, message, reason);

@@ -229,10 +229,16 @@ StartupHooks Defaults()
     h.selfRegisterFilters = [] {};
 
     h.frame = DefaultFrameHooks();
-    h.registerFolderServices = &RegisterBuiltFolderServices;
-    h.shell = DefaultShell();
-    h.checkShellEntries = false;
     return h;
+}
+
+StartupConfig DefaultConfig()
+{
+    StartupConfig config{};
+    config.registerFolderServices = &RegisterBuiltFolderServices;
+    config.shell = DefaultShell();
+    config.checkShellEntries = false;
+    return config;
 }
 
 struct TraceState {
@@ -254,9 +260,16 @@ StartupHooks& AppStartupHooks()
     return hooks;
 }
 
+StartupConfig& AppStartupConfig()
+{
+    static StartupConfig config = DefaultConfig();
+    return config;
+}
+
 void ResetStartupHooks()
 {
     AppStartupHooks() = Defaults();
+    AppStartupConfig() = DefaultConfig();
 }
 
 void ResetFrameHooks()
@@ -270,15 +283,15 @@ void ReportStartupFault(std::string_view line);
 
 lc::ErrCode RegisterProgramServices()
 {
-    const StartupHooks& hooks = AppStartupHooks();
-    if (lc::ErrCode err = hooks.registerFolderServices(); err != lc::kNoErr)
+    const StartupConfig& config = AppStartupConfig();
+    if (lc::ErrCode err = config.registerFolderServices(); err != lc::kNoErr)
         return err;
-    if (lc::ErrCode err = RegisterServices(hooks.shell); err != lc::kNoErr)
+    if (lc::ErrCode err = RegisterServices(config.shell); err != lc::kNoErr)
         return err;
     // Before any neutral table stands in: every entry of a folder built is its folder's own,
     // but for those whose subsystem is not built yet.
     std::vector<MissingService> missing = ListServicesNotProvided();
-    if (!hooks.checkShellEntries)
+    if (!config.checkShellEntries)
         std::erase_if(missing, [](const MissingService& service) {
             return std::strcmp(service.provider, "app") == 0;
         });

@@ -107,8 +107,11 @@ struct StartupHooks {
 
     // ---- Frame messages (app/FrameMessages.h) --------------------------------------------
     FrameHooks frame;
+};
 
-    // ---- Service tables (RegisterProgramServices) ----------------------------------------
+// How start-up registers the service tables (RegisterProgramServices): configuration of the
+// run, not entries that wait for a subsystem.
+struct StartupConfig {
     // The tables of the folders this build has (RegisterBuiltFolderServices,
     // services/BuiltFolders.h). The first failure's code.
     lc::ErrCode (*registerFolderServices)();
@@ -124,11 +127,15 @@ struct StartupHooks {
 
 // The process's table, filled with the defaults on first use.
 [[nodiscard]] StartupHooks& AppStartupHooks();
-// Puts every entry back to its default (tests); the frame section alone.
+// The process's start-up configuration, filled with the defaults on first use.
+[[nodiscard]] StartupConfig& AppStartupConfig();
+// Puts every entry and the configuration back to their defaults (tests); the frame section
+// alone.
 void ResetStartupHooks();
 void ResetFrameHooks();
 
-// Registers the service tables: the folders' (registerFolderServices) and the shell's (shell).
+// Registers the service tables of the start-up configuration: the folders'
+// (registerFolderServices) and the shell's (shell).
 // Then, before any neutral table stands in, the start-up check (ListServicesNotProvided,
 // store/NeutralServices.h): every entry of a folder built that is not registered or still
 // neutral, but for those of subsystems not built yet (and the shell's while checkShellEntries

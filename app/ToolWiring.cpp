@@ -52,7 +52,6 @@ void ShowProgramCursor(std::int16_t index)
 void InstallToolWiring()
 {
     ToolLoopHooks& loop = TheToolLoopHooks();
-    loop.refreshPalettes = &RefreshPalettes;
     loop.controlPaletteTrackPoint = &ControlPaletteTrackPoint;
     loop.controlPaletteTrackDelta = &ControlPaletteTrackDelta;
     AppCommandHooks().updateControlPalette = &UpdateControlPalette;

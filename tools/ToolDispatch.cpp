@@ -446,7 +446,8 @@ void SelectToolboxTool(LayoutEvent* event, std::int16_t* state)
     }
     SetToolboxButton(button);
     SuspendScriptRecording(true);
-    CallToolHook(H().refreshPalettes);
+    if (const PaletteServices* palettes = nullptr; GetServices(&palettes) == lc::kNoErr)
+        palettes->refreshPalettes();
     SuspendScriptRecording(false);
     UpdateToolCursor();
 }

@@ -52,8 +52,6 @@ struct DoubleClickGraphicEvent {
 };
 
 struct ToolLoopHooks {
-    // The palettes brought up to date after a tool change (the palettes' RefreshPalettes).
-    void (*refreshPalettes)();
     // FIXME(control palette): the press point handed to the control palette.
     void (*controlPaletteTrackPoint)(ShortPoint point);
     // The offset of a drag of the selection since its press, at every move.

@@ -9,6 +9,8 @@
 
 #include "store/PageRecords.h"
 #include "store/services/EditServices.h"
+#include "store/services/PaletteServices.h"
+#include "store/services/PluginServices.h"
 #include "store/services/ToolsServices.h"
 
 #include "platform/base/ByteOrder.h"
@@ -424,19 +426,21 @@ lc::ErrCode ApplyViewCommand(std::uint16_t commandId, std::uint16_t flags)
     if (!PubIsOpen())
         return lc::kNoErr;
     const bool changes = kind != PageWord(kPageViewKindAt);
-    const ViewWindowHooks& hooks = G().hooks;
     lc::ErrCode result = lc::kNoErr;
     const bool allPages = (flags & kViewCmdAllPages) != 0;
+    // With every page the view size is one recorded command, not one more for the page shown.
+    const PluginServices* plugins = nullptr;
+    const bool suspend = allPages && GetServices(&plugins) == lc::kNoErr;
     if (allPages) {
         result = WriteKindToAllPages(kind);
-        if (hooks.suspendScriptRecording)
-            hooks.suspendScriptRecording(1);
+        if (suspend)
+            plugins->suspendScriptRecording();
     }
     if (changes)
         UpdateSelectionCenter();
     SetViewSize(kind, 0, 0);
-    if (allPages && hooks.suspendScriptRecording)
-        hooks.suspendScriptRecording(0);
+    if (suspend)
+        plugins->resumeScriptRecording();
     RestZoomTool();
     return result;
 }
@@ -509,6 +513,6 @@ void BringPubWindowToFront()
     if (window != 0 && hooks.frameActiveChild && hooks.placeFirstInFrame &&
         hooks.frameActiveChild() != window)
         hooks.placeFirstInFrame(window);
-    if (hooks.refreshPalettes)
-        hooks.refreshPalettes();
+    if (const PaletteServices* palettes = nullptr; GetServices(&palettes) == lc::kNoErr)
+        palettes->refreshPalettes();
 }

@@ -82,14 +82,10 @@ struct ViewWindowHooks {
     bool (*insertionPoint)(ShortPoint* out, bool* vertical) = nullptr;
     // FIXME(layout tools): the zoom tool's cursor shown again.
     void (*updateToolCursor)() = nullptr;
-    // FIXME(view window hooks): script recording suspended (1) or resumed (0).
-    void (*suspendScriptRecording)(std::int16_t on) = nullptr;
     // FIXME(publication window list): the frame's active child, and the publication window put
     // first in the frame's child order.
     HWND (*frameActiveChild)() = nullptr;
     void (*placeFirstInFrame)(HWND window) = nullptr;
-    // FIXME(palette windows): the palettes refreshed.
-    void (*refreshPalettes)() = nullptr;
 };
 void SetViewWindowHooks(const ViewWindowHooks& hooks);
 

@@ -228,17 +228,17 @@ TEST_F(ApplicationTest, AServiceOfAFolderBuiltMissingOrNeutralEndsStartUpAtStep7
 {
     struct Case {
         const char* what;
-        void (*arrange)(StartupHooks& hooks);
+        void (*arrange)(StartupConfig& config);
         const char* named;
     };
     static lc::ErrCode (*folders)() = nullptr;
-    folders = AppStartupHooks().registerFolderServices;
+    folders = AppStartupConfig().registerFolderServices;
     const Case cases[] = {
         // The folders built register nothing: their tables have no neutral form to stand in.
-        {"nothing registered", [](StartupHooks& h) {
+        {"nothing registered", [](StartupConfig& h) {
              h.registerFolderServices = [] { return lc::kNoErr; };
          }, "the service text.initDefaultSpecs is not registered"},
-        {"a view entry left neutral", [](StartupHooks& h) {
+        {"a view entry left neutral", [](StartupConfig& h) {
              h.registerFolderServices = [] {
                  if (lc::ErrCode err = folders(); err != lc::kNoErr)
                      return err;
@@ -250,7 +250,7 @@ TEST_F(ApplicationTest, AServiceOfAFolderBuiltMissingOrNeutralEndsStartUpAtStep7
                  return RegisterServices(table);
              };
          }, "the service view.drawSegment is still neutral"},
-        {"the program's shell with an entry left neutral", [](StartupHooks& h) {
+        {"the program's shell with an entry left neutral", [](StartupConfig& h) {
              h.checkShellEntries = true;
              h.shell.askYesNo = NeutralShell().askYesNo;
          }, "the service app.askYesNo is still neutral"},
@@ -260,7 +260,7 @@ TEST_F(ApplicationTest, AServiceOfAFolderBuiltMissingOrNeutralEndsStartUpAtStep7
         lc::win::ResetWindowManager();
         UnregisterAllServices();
         InstallRecordingHooks();
-        c.arrange(AppStartupHooks());
+        c.arrange(AppStartupConfig());
         std::vector<std::string> log;
         SetStartupLogSink([&log](std::string_view line) { log.emplace_back(line); });
         testing::internal::CaptureStderr();

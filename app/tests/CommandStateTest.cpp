@@ -4,6 +4,7 @@
 // one command, the context codes and the selection flags with their cache.
 #include "app/CommandState.h"
 
+#include "exchange/place/LoadedCursor.h"
 #include "foundation/ResourceStrings.h"
 #include "platform/base/CodePage.h"
 #include "platform/memory/FileSpec.h"
@@ -407,6 +408,24 @@ TEST_F(CommandStateTest, OneCommandIsAnsweredWithoutTouchingTheMenu)
     hooks.storyEditorState = [] { return std::int16_t{-1}; };
     SetCommandStateHooks(hooks);
     EXPECT_EQ(UpdateCommandState(0, nullptr, 6, 1549), 0u);
+}
+
+// Layout > Autoflow shows the placing's autoflow word: checked while it is on.
+TEST_F(CommandStateTest, TheAutoflowItemShowsThePlacingsAutoflowWord)
+{
+    TestToolState() = 7;
+    const std::int16_t was = AutoflowWord();
+    const HMENU layout = Popup(4);
+    ASSERT_NE(layout, 0u);
+    for (const std::int16_t word : {std::int16_t{1}, std::int16_t{0}}) {
+        AutoflowWord() = word;
+        UpdateOpenedMenu(layout, 0);
+        EXPECT_EQ(ReadItem(layout, 1036).checked, word == 1) << word;
+    }
+    ToggleAutoflow();
+    UpdateOpenedMenu(layout, 0);
+    EXPECT_TRUE(ReadItem(layout, 1036).checked) << "the menu command's toggle shows";
+    AutoflowWord() = was;
 }
 
 // The Undo item is the undo record's: enabled while an operation can be undone, disabled

@@ -8,6 +8,7 @@
 #include "app/StartupHooks.h"
 #include "app/tests/CursorNote.h"
 #include "edit/StyleReformat.h"
+#include "exchange/place/LoadedCursor.h"
 #include "platform/plugmgr/EventRecorder.h"
 #include "store/NeutralServices.h"
 #include "store/StoreLists.h"
@@ -242,12 +243,25 @@ TEST_F(MenuDispatchTest, AStraightQuoteIsTypedWithTheTypographicOptionOffAndKept
 
 TEST_F(MenuDispatchTest, CommandOneThousandThirtySixSwapsTheTwoPlacingStates)
 {
-    AppCommandHooks().placeCursorLoaded = [] { return true; };
+    // Layout > Autoflow flips the placing's autoflow word; with a story loaded for placing in
+    // this publication the place-text states swap too.
+    PubFixture pub;
+    ASSERT_EQ(pub.Build(), lc::kNoErr);
+    const std::int16_t autoflow = AutoflowWord();
+    const PendingPlace pending = ThePendingPlace();
+    Dispatch(1036, 30);
+    EXPECT_EQ(m_toolState, 30) << "no story loaded";
+    EXPECT_NE(AutoflowWord(), autoflow);
+    ThePendingPlace().store = CurrentPub().store;
+    ThePendingPlace().storyId = 1;
     Dispatch(1036, 30);
     EXPECT_EQ(m_toolState, 31);
+    EXPECT_EQ(AutoflowWord(), autoflow);
     Dispatch(1036, 31);
     EXPECT_EQ(m_toolState, 30);
-    EXPECT_EQ(m_events->Count(49), 2u);
+    EXPECT_EQ(m_events->Count(49), 3u);
+    ThePendingPlace() = pending;
+    AutoflowWord() = autoflow;
 }
 
 // ---- The Edit menu on the objects of a page ---------------------------------------------------

@@ -2,20 +2,25 @@
 // opens them: the publication windows found by file and made current by store, the Yes/No
 // question in a message box, the dialogs of the dialog runner's table, and context help over
 // the publication window.
+#include "app/AppFrame.h"
 #include "app/Help.h"
 #include "app/MainWindow.h"
+#include "app/MenuDispatch.h"
 #include "app/StartupResources.h"
 #include "app/tests/ProgramRunFixture.h"
 
 #include "compose/FontList.h"
 #include "platform/win/MessageBox.h"
 #include "platform/win/ModalResponder.h"
+#include "store/AppDefaults.h"
+#include "store/PubDocument.h"
 #include "store/StorageCallbacks.h"
 #include "tools/ToolState.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -95,6 +100,63 @@ TEST_F(ProgramShellTest, APublicationLeftOpenAtTheEndIsUnknownToTheNextRun)
         EXPECT_FALSE(shell->findPubWindowByFile(&spec, &pub));
         EXPECT_EQ(shell->pubStateBlock(window), nullptr);
     });
+}
+
+// An exit cancelled at the save question keeps the publication open; when the loop then ends
+// (nothing more comes), the end still goes as after an exit that went through: the
+// publication closed without a save (its file as it was), the defaults written and their
+// store let go, so that the next run in the process starts.
+TEST_F(ProgramShellTest, ALoopEndedAfterACancelledExitStillShutsTheServicesDown)
+{
+    const std::filesystem::path defaults = Folder() / "defaults";
+    RunWith("", [](HWND) {});
+    ASSERT_TRUE(std::filesystem::exists(defaults)) << "an exit that went through writes them";
+    std::filesystem::remove(defaults);
+    const auto saved = std::filesystem::file_size(PubPath());
+    static bool cancelled = false;
+    RunWith("\"" + PubPath() + "\"", [](HWND main) {
+        ASSERT_EQ(CountOpenPubs(), 1);
+        std::int16_t id = -1;
+        ASSERT_EQ(FSNewList(CurrentPub().store, kFontListRecordType, &id), lc::kNoErr);
+        // The start-up shell answers the save question with Cancel: the exit stops.
+        SendMessageA(main, WM_COMMAND, kExitCommand, 0);
+        cancelled = IsWindow(main) && CountOpenPubs() == 1;
+    });
+    EXPECT_TRUE(cancelled) << "the exit was cancelled";
+    EXPECT_EQ(FirstOpenPub(), nullptr) << "the publication is closed at the end";
+    EXPECT_EQ(std::filesystem::file_size(PubPath()), saved) << "without a save";
+    EXPECT_TRUE(std::filesystem::exists(defaults)) << "the defaults are written at the end";
+    EXPECT_EQ(CurrentPub().defaultsStore, 0u) << "the defaults store is let go";
+    static bool started = false;
+    RunWith("", [](HWND) { started = true; });
+    EXPECT_TRUE(started) << "the next run in the process starts";
+}
+
+// When the last open publication closes with its last window, the state in the globals is the
+// application defaults read again, not the state the application record kept from before the
+// publication opened.
+TEST_F(ProgramShellTest, ClosingTheLastPublicationReadsTheDefaultsAgain)
+{
+    static DEFAULTSREC defaults{};
+    static ShortRect kept;
+    static ShortRect after;
+    RunWith("\"" + PubPath() + "\"", [](HWND main) {
+        ASSERT_EQ(CountOpenPubs(), 1);
+        AppFrame* frame = TheAppFrame();
+        ASSERT_NE(frame, nullptr);
+        DocumentState* application = frame->GetAppRecord()->StateCopy();
+        ASSERT_NE(application, nullptr);
+        // The kept state drifts from the defaults file while the publication is open.
+        kept = ShortRect(0, 0, 1234, 5678);
+        application->settings.rightPage = kept;
+        SendMessageA(main, WM_COMMAND, kCmdClose, 0);
+        ASSERT_EQ(CountOpenPubs(), 0);
+        after = CurrentPub().settings.rightPage;
+        ASSERT_EQ(ReadAppDefaults(&defaults), lc::kNoErr);
+    });
+    EXPECT_NE(after, kept) << "not the state kept from before the publication";
+    const ShortRect page = defaults.rightPage;
+    EXPECT_EQ(after, page) << "the defaults read again";
 }
 
 TEST_F(ProgramShellTest, TheQuestionIsAMessageBoxAndADialogWithoutProcedureIsCancelled)

@@ -28,7 +28,7 @@ protected:
     {
         SetUpWithFile("sizes.G65");
         // The Type menu's translators and dialogs, as the program's start-up installs them.
-        InstallTypeCommandEntries(AppStartupHooks().shell);
+        InstallTypeCommandEntries(AppStartupConfig().shell);
     }
     void TearDown() override
     {

@@ -2,6 +2,7 @@
 
 #include "view/ViewTransform.h"
 
+#include "store/NeutralServices.h"
 #include "store/PageRecords.h"
 #include "store/tests/PubFixture.h"
 #include "store/tests/ServiceDoubles.h"
@@ -200,9 +201,19 @@ TEST_F(ViewSizeTest, SizeKeepsTheStoredCentreAtTheViewCentre)
 
 TEST_F(ViewSizeTest, AllPagesTakeTheKind)
 {
+    // The script recorder hears one command: it is suspended around the page shown.
+    static int suspended = 0;
+    static int resumed = 0;
+    suspended = resumed = 0;
+    PluginServices plugins = NeutralPlugins();
+    plugins.suspendScriptRecording = [] { ++suspended; };
+    plugins.resumeScriptRecording = [] { ++resumed; };
+    ASSERT_EQ(RegisterServices(plugins), lc::kNoErr);
     const std::vector<std::int16_t> before = StoredKinds();
     ASSERT_GE(before.size(), 2u);
     ASSERT_EQ(ApplyViewCommand(kCmdView50, kViewCmdAllPages), lc::kNoErr);
+    EXPECT_EQ(suspended, 1);
+    EXPECT_EQ(resumed, 1);
     const std::vector<std::int16_t> after = StoredKinds();
     ASSERT_EQ(after.size(), before.size());
     for (std::int16_t kind : after)
@@ -212,6 +223,8 @@ TEST_F(ViewSizeTest, AllPagesTakeTheKind)
     ASSERT_EQ(ApplyViewCommand(kCmdView200, 0), lc::kNoErr);
     EXPECT_EQ(PageKind(), kView200);
     EXPECT_EQ(StoredKinds(), after) << "without the flag only the current page changes";
+    EXPECT_EQ(suspended, 1) << "one page: nothing suspended";
+    ASSERT_EQ(RegisterServices(NeutralPlugins()), lc::kNoErr);
 }
 
 TEST_F(ViewSizeTest, ScrollLimitsSpanThePasteboardOrCollapse)
@@ -315,6 +328,20 @@ TEST_F(ViewSizeTest, SelectionCentreTakesObjectsThenTextThenCaretThenSpread)
     W().toolState = kToolStateNoPub;
     SetViewSize(kView25, 0, 0);
     EXPECT_EQ(PageKind(), kViewActual) << "no publication open: nothing changes";
+}
+
+// Bringing the publication window to the front brings the palettes up to date through their
+// own table.
+TEST_F(ViewSizeTest, BringingThePublicationWindowToTheFrontRefreshesThePalettes)
+{
+    static int refreshed = 0;
+    refreshed = 0;
+    PaletteServices palettes = NeutralPalettes();
+    palettes.refreshPalettes = [] { ++refreshed; };
+    ASSERT_EQ(RegisterServices(palettes), lc::kNoErr);
+    BringPubWindowToFront();
+    EXPECT_EQ(refreshed, 1);
+    ASSERT_EQ(RegisterServices(NeutralPalettes()), lc::kNoErr);
 }
 
 }  // namespace
