@@ -1,5 +1,6 @@
 #include "edit/clipboard/CopyPaste.h"
 
+#include "compose/FontList.h"
 #include "compose/Recompose.h"
 #include "edit/TextTyping.h"
 #include "edit/clipboard/EditOps.h"
@@ -218,6 +219,12 @@ lc::ErrCode WriteListElement(HSTORELIST list, std::int32_t index, const void* da
 // publication's fonts, colours, rule sets and styles of the same names.
 lc::ErrCode RemapPastedStoryRuns(StoryStorage* story, ListTransfer* transfer)
 {
+    // The fonts the text names are the target's fonts in use from now on.
+    HSTORELIST fonts = 0;
+    if (lc::ErrCode err = FSOpenList(story->context.store, story->context.fontListId, 1, &fonts);
+        err != lc::kNoErr)
+        return err;
+    ListCloser fontsCloser(fonts);
     const HSTORELIST types = story->lists[kSlotTypeSpecs];
     const auto typeCount = static_cast<std::int32_t>(FSGetListElementCount(types));
     for (std::int32_t i = 0; i < typeCount; ++i) {
@@ -227,6 +234,9 @@ lc::ErrCode RemapPastedStoryRuns(StoryStorage* story, ListTransfer* transfer)
         if (lc::ErrCode err = transfer->RemapTransferredTypeSpec(spec, nullptr, nullptr);
             err != lc::kNoErr)
             return err;
+        std::int16_t font = -1;
+        std::memcpy(&font, spec + offsetof(lc::TypeSpec, font), sizeof font);
+        MarkFontUsed(fonts, font);
         if (lc::ErrCode err = WriteListElement(types, i, spec); err != lc::kNoErr)
             return err;
     }
