@@ -559,6 +559,7 @@ lc::ErrCode PasteObjects(std::int16_t kind, std::int32_t dx, std::int32_t dy)
         const bool block = GetSegKind(seg) == kSegKindText;
         if (block)
             err = CopyBlockStory(*slot, &pub, true, otherPub ? &transfer : nullptr, seg, &copy);
+        const bool storyMade = block && err == lc::kNoErr;
         if (err == lc::kNoErr)
             err = CopyOwnedLists(*slot, pub, seg, &copy);
         if (err == lc::kNoErr)
@@ -566,7 +567,7 @@ lc::ErrCode PasteObjects(std::int16_t kind, std::int32_t dx, std::int32_t dy)
         if (err == lc::kNoErr)
             err = AddNewSegment(&copy);
         if (err != lc::kNoErr) {
-            if (block && copy.text.storyId != seg.text.storyId)
+            if (storyMade)
                 lc::IgnoreCode(DeleteStory(&pub, copy.text.storyId), "the first failure is the answer");
             break;
         }
