@@ -26,6 +26,7 @@
 #include <cstddef>
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -310,6 +311,34 @@ lc::ErrCode CopyBlockStory(const PUBCONTEXT& from, PUBCONTEXT* to, bool composed
     return lc::kNoErr;
 }
 
+// The mask keys among pasted objects: a copy masked by another copied object is masked by that
+// object's copy; a mask left behind with the original goes. `keys` pairs each slot object's key
+// with its copy's on the page.
+lc::ErrCode RebuildPastedMaskKeys(HSTORELIST page,
+                                  const std::vector<std::pair<std::int32_t, std::int32_t>>& keys)
+{
+    for (const auto& [from, to] : keys) {
+        const std::int32_t at = FSIndexOfId(page, to);
+        if (at < 0)
+            continue;
+        SEGMENT seg{};
+        if (lc::ErrCode err = FSReadBytes(page, at, 1, &seg); err != lc::kNoErr)
+            return err;
+        if (seg.maskKey == 0)
+            continue;
+        std::int32_t mask = 0;
+        for (const auto& [slotKey, pageKey] : keys)
+            if (slotKey == seg.maskKey)
+                mask = pageKey;
+        if (mask == seg.maskKey)
+            continue;
+        seg.maskKey = mask;
+        if (lc::ErrCode err = WriteListElement(page, at, &seg); err != lc::kNoErr)
+            return err;
+    }
+    return lc::kNoErr;
+}
+
 // The objects of the slot's page list, in order.
 lc::ErrCode ReadSlotObjects(const PUBCONTEXT& slot, std::vector<SEGMENT>* out)
 {
@@ -552,6 +581,8 @@ lc::ErrCode PasteObjects(std::int16_t kind, std::int32_t dx, std::int32_t dy)
         err = transfer.Begin(slot, &pub);
     std::int32_t pasted = 0;
     bool text = false;
+    // Each slot object's key and its copy's.
+    std::vector<std::pair<std::int32_t, std::int32_t>> keys;
     for (const SEGMENT& seg : objects) {
         if (err != lc::kNoErr)
             break;
@@ -572,8 +603,11 @@ lc::ErrCode PasteObjects(std::int16_t kind, std::int32_t dx, std::int32_t dy)
             break;
         }
         text = text || block;
+        keys.emplace_back(seg.key, copy.key);
         ++pasted;
     }
+    if (err == lc::kNoErr)
+        err = RebuildPastedMaskKeys(pub.pageObjects, keys);
     if (transfer.IsActive()) {
         const lc::ErrCode ended = err == lc::kNoErr ? transfer.End(0, 0) : transfer.Abort();
         if (err == lc::kNoErr)
