@@ -603,7 +603,7 @@ lc::ErrCode PasteObjects(std::int16_t kind, std::int32_t dx, std::int32_t dy)
             break;
         }
         text = text || block;
-        keys.emplace_back(seg.key, copy.key);
+        keys.emplace_back(std::int32_t{seg.key}, std::int32_t{copy.key});
         ++pasted;
     }
     if (err == lc::kNoErr)

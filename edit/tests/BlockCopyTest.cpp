@@ -160,7 +160,7 @@ TEST_F(BlockCopyTest, ACopiedBlockPastesWithAStoryOfItsOwnComposedBesideTheOrigi
     ASSERT_EQ(PasteObjects(kPasteNudged, 0, 0), lc::kNoErr);
     ExpectPastedCopies(2, kText);
     const std::vector<SEGMENT> both = PastedBlocks();
-    EXPECT_NE(both[0].text.storyId, both[1].text.storyId);
+    EXPECT_NE(std::int32_t{both[0].text.storyId}, std::int32_t{both[1].text.storyId});
 }
 
 TEST_F(BlockCopyTest, EachBlockOfAThreadTakesTheTextItShows)
