@@ -380,6 +380,31 @@ std::size_t TypographicQuote(std::int16_t kind, std::uint8_t, std::uint8_t quote
 
 // ---- the protocol ----------------------------------------------------------------------------
 
+lc::ErrCode AddFirstBlockEntry(StoryStorage* story, const ShortRect& bounds, std::int32_t* blockId)
+{
+    *blockId = -1;
+    BlockEntry entry{};
+    entry.pageId = CurrentPub().page.id;
+    entry.words10[0] = static_cast<std::uint16_t>(bounds.right - bounds.left);
+    entry.words10[1] = static_cast<std::uint16_t>(bounds.bottom - bounds.top);
+    entry.words10[2] = entry.words10[1];
+    entry.words10[3] = 0xFFFF;   // no wrap list of its own
+    if ((CurrentPub().page.flags & 0x0080) != 0)
+        entry.flags = static_cast<std::uint16_t>(entry.flags | kBlockEntryOnMaster);
+    if (lc::ErrCode err = FSInsertBytes(story->lists[kSlotBlocks], 0, 1, 0, &entry);
+        err != lc::kNoErr)
+        return err;
+    LineRun line{};
+    if (lc::ErrCode err = FSInsertBytes(story->lists[kSlotLineRuns], 0, 1, 0, &line);
+        err != lc::kNoErr) {
+        lc::IgnoreCode(FSChangeElements(story->lists[kSlotBlocks], 1, 0, 1, 0, 0),
+                       "the first failure is the answer");
+        return err;
+    }
+    *blockId = FSIdAtIndex(story->lists[kSlotBlocks], 0);
+    return lc::kNoErr;
+}
+
 lc::ErrCode CreateStoryAtClick(std::int16_t state)
 {
     if (state != kToolTextEntered)
@@ -398,21 +423,8 @@ lc::ErrCode CreateStoryAtClick(std::int16_t state)
         t.selStoryId = -1;
         return err;
     };
-    BlockEntry entry{};
-    entry.pageId = CurrentPub().page.id;
-    entry.words10[0] = static_cast<std::uint16_t>(t.editedBlockRect.right - t.editedBlockRect.left);
-    entry.words10[1] = static_cast<std::uint16_t>(t.editedBlockRect.bottom - t.editedBlockRect.top);
-    entry.words10[2] = entry.words10[1];
-    entry.words10[3] = 0xFFFF;   // no wrap list of its own
-    if ((CurrentPub().page.flags & 0x0080) != 0)
-        entry.flags = static_cast<std::uint16_t>(entry.flags | kBlockEntryOnMaster);
-    if (lc::ErrCode err = FSInsertBytes(story->lists[kSlotBlocks], 0, 1, 0, &entry);
-        err != lc::kNoErr)
-        return fail(err);
-    const std::int32_t blockId = FSIdAtIndex(story->lists[kSlotBlocks], 0);
-    LineRun line{};
-    if (lc::ErrCode err = FSInsertBytes(story->lists[kSlotLineRuns], 0, 1, 0, &line);
-        err != lc::kNoErr)
+    std::int32_t blockId = -1;
+    if (lc::ErrCode err = AddFirstBlockEntry(story, t.editedBlockRect, &blockId); err != lc::kNoErr)
         return fail(err);
     if (lc::ErrCode err = NewTextBlockSegment(storyId, blockId, &t.editedBlockRect, 1, 2, 0, false);
         err != lc::kNoErr)

@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 
+struct ShortRect;
 struct StoryStorage;
 
 // The change record (eight 32-bit fields, filled by BeginTextChange).
@@ -141,6 +142,10 @@ enum class SpanCaller : std::uint8_t { Typing, InsertStory, DeleteKeys, Clear, U
 // Places the selection after the change, sets *state 3 or 5 and recomposes what is left.
 [[nodiscard]] lc::ErrCode EndTextChange(TextEditChange* change, std::int16_t* state);
 
+// The first block entry of a new, empty story (and the line run it starts with) for a text
+// block of `bounds` on the current page; *blockId the entry's id. Nothing is left on failure.
+[[nodiscard]] lc::ErrCode AddFirstBlockEntry(StoryStorage* story, const ShortRect& bounds,
+                                             std::int32_t* blockId);
 // Typing in tool state 4: a story and its first text block made at EditedBlockRect. -1 in any
 // other state; on failure nothing is left behind.
 [[nodiscard]] lc::ErrCode CreateStoryAtClick(std::int16_t state);

@@ -1,5 +1,8 @@
 #include "edit/clipboard/CopyPaste.h"
 
+#include "compose/FontList.h"
+#include "compose/Recompose.h"
+#include "edit/TextTyping.h"
 #include "edit/clipboard/EditOps.h"
 #include "edit/clipboard/SystemClipboard.h"
 #include "edit/clipboard/TransferBlock.h"
@@ -13,12 +16,17 @@
 #include "store/StoreLists.h"
 #include "store/services/EditServices.h"
 #include "store/services/ViewServices.h"
+#include "text/Story.h"
+#include "text/StoryEdit.h"
+#include "text/TextSpecs.h"
 #include "tools/SelectionMove.h"
 #include "tools/ToolState.h"
 #include "tools/Undo.h"
 
 #include <cstddef>
+#include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -34,6 +42,8 @@ constexpr std::uint8_t kLayerListType = 49;
 constexpr std::uint8_t kTransformListType = 40;
 constexpr std::uint8_t kRuleSetListType = 51;
 constexpr std::int16_t kNudgePixels = 5;
+// A slot holding page objects, text blocks among them.
+constexpr std::uint16_t kSlotPageContent = kSlotHasObjects | kSlotHasTextBlocks;
 constexpr std::int32_t kMostSavedDelta = 65534;
 // The tool states of text editing: an insertion point, a caret before a story, a range.
 constexpr std::int16_t kEditingTextFirst = 3;
@@ -104,6 +114,11 @@ lc::ErrCode CopyWholeList(HSTORE from, std::int16_t id, HSTORE to, std::int16_t*
 bool CarriedKind(const SEGMENT& seg)
 {
     switch (GetSegKind(seg)) {
+    case kSegKindText:
+        // A frame's text goes with its frame (not yet carried).
+        if (seg.frameKey != -1 || seg.text.storyId == -1)
+            return false;
+        break;
     case kSegKindLine:
     case kSegKindBox:
     case kSegKindEllipse:
@@ -135,6 +150,14 @@ lc::ErrCode CopyOwnedLists(const PUBCONTEXT& from, const PUBCONTEXT& to, const S
         dst->wrapListId = id;
         made.push_back(id);
     }
+    if (GetSegKind(src) == kSegKindText && !NoList(src.text.frameShapeListId)) {
+        std::int16_t id = -1;
+        if (lc::ErrCode err = CopyWholeList(from.store, src.text.frameShapeListId, to.store, &id);
+            err != lc::kNoErr)
+            return undo(err);
+        dst->text.frameShapeListId = id;
+        made.push_back(id);
+    }
     if (GetSegKind(src) == kSegKindPolygon && !NoList(src.polygon.pointListId)) {
         std::int16_t id = -1;
         if (lc::ErrCode err = CopyWholeList(from.store, src.polygon.pointListId, to.store, &id);
@@ -147,6 +170,171 @@ lc::ErrCode CopyOwnedLists(const PUBCONTEXT& from, const PUBCONTEXT& to, const S
         if (lc::ErrCode err = CopySegXform(SegXformContextOf(from), SegXformContextOf(to), &src, dst);
             err != lc::kNoErr)
             return undo(err);
+    }
+    return lc::kNoErr;
+}
+
+// The characters of `story` that text block `seg` shows: those of its block entry, the last
+// block taking the text no block holds as well; the whole story for its only block or a block
+// the story does not list.
+lc::ErrCode BlockTextRange(StoryStorage* story, const SEGMENT& seg, std::int32_t* start,
+                           std::int32_t* length)
+{
+    const auto total = static_cast<std::int32_t>(StoryCharCount(story));
+    *start = 0;
+    *length = total;
+    const HSTORELIST blocks = story->lists[kSlotBlocks];
+    if (blocks == 0)
+        return lc::kNoErr;
+    const auto count = static_cast<std::int32_t>(FSGetListElementCount(blocks));
+    const std::int32_t at = FSIndexOfId(blocks, seg.text.blockEntryId);
+    if (count <= 1 || at < 0)
+        return lc::kNoErr;
+    std::vector<BlockEntry> entries(static_cast<std::size_t>(count));
+    if (lc::ErrCode err = FSReadBytes(blocks, 0, static_cast<std::uint32_t>(count), entries.data());
+        err != lc::kNoErr)
+        return err;
+    std::int32_t before = 0;
+    for (std::int32_t i = 0; i < at; ++i)
+        before += entries[static_cast<std::size_t>(i)].charCount;
+    *start = std::min(before, total);
+    const std::int32_t own = entries[static_cast<std::size_t>(at)].charCount;
+    *length = at == count - 1 ? total - *start : std::min(own, total - *start);
+    return lc::kNoErr;
+}
+
+// Writes element `index` of `list` from `data` (the list's element size).
+lc::ErrCode WriteListElement(HSTORELIST list, std::int32_t index, const void* data)
+{
+    std::uint8_t* element = nullptr;
+    if (lc::ErrCode err = FSReadElement(list, index, &element, nullptr); err != lc::kNoErr)
+        return err;
+    std::memcpy(element, data, FSGetListElementSize(list));
+    FSSetListChanged(list);
+    const lc::ErrCode err = FSMarkModified(FSGetListCurrentBlock(list));
+    const lc::ErrCode released = FSReleaseElement(list);
+    return err != lc::kNoErr ? err : released;
+}
+
+// The TypeSpec and ParaSpec runs of a story pasted from another publication take that
+// publication's fonts, colours, rule sets and styles of the same names.
+lc::ErrCode RemapPastedStoryRuns(StoryStorage* story, ListTransfer* transfer)
+{
+    // The fonts the text names are the target's fonts in use from now on.
+    HSTORELIST fonts = 0;
+    if (lc::ErrCode err = FSOpenList(story->context.store, story->context.fontListId, 1, &fonts);
+        err != lc::kNoErr)
+        return err;
+    ListCloser fontsCloser(fonts);
+    const HSTORELIST types = story->lists[kSlotTypeSpecs];
+    const auto typeCount = static_cast<std::int32_t>(FSGetListElementCount(types));
+    for (std::int32_t i = 0; i < typeCount; ++i) {
+        std::uint8_t spec[sizeof(lc::TypeSpec)];
+        if (lc::ErrCode err = FSReadBytes(types, i, 1, spec); err != lc::kNoErr)
+            return err;
+        if (lc::ErrCode err = transfer->RemapTransferredTypeSpec(spec, nullptr, nullptr);
+            err != lc::kNoErr)
+            return err;
+        std::int16_t font = -1;
+        std::memcpy(&font, spec + offsetof(lc::TypeSpec, font), sizeof font);
+        MarkFontUsed(fonts, font);
+        if (lc::ErrCode err = WriteListElement(types, i, spec); err != lc::kNoErr)
+            return err;
+    }
+    const HSTORELIST paras = story->lists[kSlotParaSpecs];
+    const auto paraCount = static_cast<std::int32_t>(FSGetListElementCount(paras));
+    for (std::int32_t i = 0; i < paraCount; ++i) {
+        lc::ParaSpec para{};
+        if (lc::ErrCode err = FSReadBytes(paras, i, 1, &para); err != lc::kNoErr)
+            return err;
+        std::int32_t style = para.styleKey;
+        if (lc::ErrCode err = transfer->TransferStyle(&style, nullptr, nullptr); err != lc::kNoErr)
+            return err;
+        para.styleKey = style;
+        for (lc::ParaRule* rule : {&para.ruleAbove, &para.ruleBelow}) {
+            std::int16_t color = rule->color;
+            if (lc::ErrCode err = transfer->MapTransferredColor(&color); err != lc::kNoErr)
+                return err;
+            rule->color = color;
+        }
+        if (lc::ErrCode err = WriteListElement(paras, i, &para); err != lc::kNoErr)
+            return err;
+    }
+    return lc::kNoErr;
+}
+
+// The text that `src` (a text block of `from`) shows, copied into a new story of `to`; *dst
+// (src's copy) names it. Into a publication (`composed`) the story gets a block entry on the
+// current page for the block, and text from another publication has its references mapped
+// through `transfer`. Nothing is left in `to` on failure.
+lc::ErrCode CopyBlockStory(const PUBCONTEXT& from, PUBCONTEXT* to, bool composed,
+                           ListTransfer* transfer, const SEGMENT& src, SEGMENT* dst)
+{
+    StoryStorage* source = nullptr;
+    if (lc::ErrCode err = OpenStoryStorage(&from, src.text.storyId, 0, &source); err != lc::kNoErr)
+        return err;
+    std::int32_t start = 0, length = 0;
+    lc::ErrCode err = BlockTextRange(source, src, &start, &length);
+    StoryStorage* target = nullptr;
+    if (err == lc::kNoErr)
+        err = CreateStoryOfKind(to, composed ? 0 : 1, &target);
+    if (err != lc::kNoErr) {
+        lc::IgnoreCode(CloseStoryStorage(source), "opened read-only");
+        return err;
+    }
+    const std::int32_t storyId = target->storyId;
+    std::int32_t blockId = -1;
+    if (composed)
+        err = AddFirstBlockEntry(target, src.bounds, &blockId);
+    if (err == lc::kNoErr && length > 0) {
+        err = CopyStoryText(source, target, start, length, -2);
+        if (err == lc::kNoErr && composed)
+            err = GrowRunsForInsert(target, 0, static_cast<std::uint32_t>(length));
+    }
+    if (err == lc::kNoErr && transfer && transfer->IsActive())
+        err = RemapPastedStoryRuns(target, transfer);
+    if (err == lc::kNoErr && composed)
+        err = SetStoryStateBits(target, 1, 0, 0);
+    lc::IgnoreCode(CloseStoryStorage(source), "opened read-only");
+    const lc::ErrCode closed = CloseStoryStorage(target);
+    if (err == lc::kNoErr)
+        err = closed;
+    if (err != lc::kNoErr) {
+        lc::IgnoreCode(DeleteStory(to, storyId), "the first failure is the answer");
+        return err;
+    }
+    dst->text.storyId = storyId;
+    dst->text.blockEntryId = blockId;
+    dst->text.inlineListId = -1;
+    dst->text.counterpartListId = -1;
+    dst->text.counterpartKey = -1;
+    return lc::kNoErr;
+}
+
+// The mask keys among pasted objects: a copy masked by another copied object is masked by that
+// object's copy; a mask left behind with the original goes. `keys` pairs each slot object's key
+// with its copy's on the page.
+lc::ErrCode RebuildPastedMaskKeys(HSTORELIST page,
+                                  const std::vector<std::pair<std::int32_t, std::int32_t>>& keys)
+{
+    for (const auto& [from, to] : keys) {
+        const std::int32_t at = FSIndexOfId(page, to);
+        if (at < 0)
+            continue;
+        SEGMENT seg{};
+        if (lc::ErrCode err = FSReadBytes(page, at, 1, &seg); err != lc::kNoErr)
+            return err;
+        if (seg.maskKey == 0)
+            continue;
+        std::int32_t mask = 0;
+        for (const auto& [slotKey, pageKey] : keys)
+            if (slotKey == seg.maskKey)
+                mask = pageKey;
+        if (mask == seg.maskKey)
+            continue;
+        seg.maskKey = mask;
+        if (lc::ErrCode err = WriteListElement(page, at, &seg); err != lc::kNoErr)
+            return err;
     }
     return lc::kNoErr;
 }
@@ -233,16 +421,26 @@ lc::ErrCode CopyIntoSlot(PUBCONTEXT* pub, PUBCONTEXT* slot, std::int32_t* copied
         if (!ShouldWeCopySeg(&seg) || !CarriedKind(seg))
             continue;
         SEGMENT copy = seg;
-        if (lc::ErrCode err = CopyOwnedLists(*pub, *slot, seg, &copy); err != lc::kNoErr)
+        const bool text = GetSegKind(seg) == kSegKindText;
+        if (text) {
+            if (lc::ErrCode err = CopyBlockStory(*pub, slot, false, nullptr, seg, &copy);
+                err != lc::kNoErr)
+                return err;
+            slot->flags |= kSlotHasTextBlocks;
+        }
+        if (lc::ErrCode err = CopyOwnedLists(*pub, *slot, seg, &copy); err != lc::kNoErr) {
+            if (text)
+                lc::IgnoreCode(DeleteStory(slot, copy.text.storyId), "the slot is emptied");
             return err;
+        }
         copy.flags &= static_cast<std::uint16_t>(~(kSegRecompose | kSegNoFraming));
         if (lc::ErrCode err = FSInsertBytes(dest, -2, 1, 0, &copy); err != lc::kNoErr)
             return err;
+        if (!text)
+            slot->flags |= kSlotHasObjects;
         ++*copied;
     }
     FSSetListChanged(dest);
-    if (*copied > 0)
-        slot->flags |= kSlotHasObjects;
     return lc::kNoErr;
 }
 
@@ -323,7 +521,7 @@ lc::ErrCode ReadIntoNextSlot(const std::uint8_t* block, std::size_t size, bool* 
     lc::ErrCode err = ClearClipboardSlot(slot);
     if (err == lc::kNoErr)
         err = ReadTransferBlock(block, size, slot);
-    if (err != lc::kNoErr || (slot->flags & kSlotHasObjects) == 0) {
+    if (err != lc::kNoErr || (slot->flags & kSlotPageContent) == 0) {
         lc::IgnoreCode(ClearClipboardSlot(slot), "the slot is left empty either way");
         static_cast<void>(GetClipboardSlot());
         return err;
@@ -348,7 +546,7 @@ lc::ErrCode PasteObjects(std::int16_t kind, std::int32_t dx, std::int32_t dy)
     if (lc::ErrCode err = CheckEditOp(kEditOpPaste); err != lc::kNoErr)
         return err;
     PUBCONTEXT* slot = CurrentClipboardSlot();
-    if ((slot->flags & kSlotHasObjects) == 0)
+    if ((slot->flags & kSlotPageContent) == 0 || (slot->flags & kSlotHasSelectedText) != 0)
         return lc::kNoErr;
     PUBCONTEXT pub{};
     GetPubContext(&pub);
@@ -382,18 +580,34 @@ lc::ErrCode PasteObjects(std::int16_t kind, std::int32_t dx, std::int32_t dy)
     if (err == lc::kNoErr && otherPub)
         err = transfer.Begin(slot, &pub);
     std::int32_t pasted = 0;
+    bool text = false;
+    // Each slot object's key and its copy's.
+    std::vector<std::pair<std::int32_t, std::int32_t>> keys;
     for (const SEGMENT& seg : objects) {
         if (err != lc::kNoErr)
             break;
         SEGMENT copy = seg;
-        err = CopyOwnedLists(*slot, pub, seg, &copy);
+        const bool block = GetSegKind(seg) == kSegKindText;
+        if (block)
+            err = CopyBlockStory(*slot, &pub, true, otherPub ? &transfer : nullptr, seg, &copy);
+        const bool storyMade = block && err == lc::kNoErr;
+        if (err == lc::kNoErr)
+            err = CopyOwnedLists(*slot, pub, seg, &copy);
         if (err == lc::kNoErr)
             err = MapColors(otherPub ? &transfer : nullptr, &copy);
         if (err == lc::kNoErr)
             err = AddNewSegment(&copy);
-        if (err == lc::kNoErr)
-            ++pasted;
+        if (err != lc::kNoErr) {
+            if (storyMade)
+                lc::IgnoreCode(DeleteStory(&pub, copy.text.storyId), "the first failure is the answer");
+            break;
+        }
+        text = text || block;
+        keys.emplace_back(std::int32_t{seg.key}, std::int32_t{copy.key});
+        ++pasted;
     }
+    if (err == lc::kNoErr)
+        err = RebuildPastedMaskKeys(pub.pageObjects, keys);
     if (transfer.IsActive()) {
         const lc::ErrCode ended = err == lc::kNoErr ? transfer.End(0, 0) : transfer.Abort();
         if (err == lc::kNoErr)
@@ -403,6 +617,9 @@ lc::ErrCode PasteObjects(std::int16_t kind, std::int32_t dx, std::int32_t dy)
         toolState = 7;
         if (move && (offset[0] != 0 || offset[1] != 0))
             MoveSelectionBy(offset);
+        // The pasted stories are composed into their blocks where they now stand.
+        if (text && err == lc::kNoErr)
+            err = RecomposeStories(0);
     }
     FinishEditOp(kEditOpPaste, err);
     return err;

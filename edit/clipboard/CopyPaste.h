@@ -6,10 +6,14 @@
 //   if (lc::ErrCode err = CopySelectionToClipboard(); err != lc::kNoErr) ...;   // Copy
 //   lc::ErrCode err = PasteObjects(kPasteNudged, 0, 0);                           // Paste
 //
-// The objects copied are lines, boxes, ellipses and polygons that stand on their own (no group
-// member, no frame with content): text blocks, groups, placed graphics and images are not
-// copied yet, and a selection of nothing else copies nothing. A slot filled from another open
-// publication has its colours mapped by name into the publication it is pasted into.
+// The objects copied are text blocks, lines, boxes, ellipses and polygons that stand on their
+// own (no group member, no frame with content or frame's text): groups, placed graphics and
+// images are not copied yet, and a selection of nothing else copies nothing. A copied text
+// block takes the text it shows (its block entry's characters; the last block of a thread the
+// rest of the story) into a plain story of the slot; a pasted one gets a story of its own with
+// one block entry on the current page, composed there. A slot filled from another open
+// publication has its colours, and its text's fonts, colours and styles, mapped by name into
+// the publication it is pasted into.
 #pragma once
 
 #include "platform/base/ErrCode.h"

@@ -186,4 +186,46 @@ TEST_F(CopyPasteTest, ABlockFromAnotherInstanceIsPastedFromTheNextSlot)
     EXPECT_FALSE(IsSegmentSelected(objects[0]));
 }
 
+TEST_F(CopyPasteTest, AMaskBetweenCopiedObjectsGoesWithTheCopiesAndOneLeftBehindGoes)
+{
+    const std::int32_t mask = m_pub.AddObject(m_pub.PageObjects(), kSegKindBox, &Select);
+    static std::int32_t s_mask;
+    s_mask = mask;
+    m_pub.AddObject(m_pub.PageObjects(), kSegKindEllipse, [](SEGMENT* seg) {
+        Select(seg);
+        seg->maskKey = s_mask;
+    });
+    struct Case {
+        bool maskCopied;
+        const char* what;
+    };
+    for (const Case& c : {Case{true, "both copied"}, Case{false, "the mask left behind"}}) {
+        SCOPED_TRACE(c.what);
+        std::int16_t state = 7;
+        ASSERT_EQ(ClearSelection(&state, -1), lc::kNoErr);
+        // The original box and ellipse are the first two objects.
+        for (std::int32_t i = 0; i < 2; ++i) {
+            auto* seg = reinterpret_cast<SEGMENT*>(FSLockElement(m_pub.PageObjects(), i, 0));
+            ASSERT_NE(seg, nullptr);
+            if (i == 1 || c.maskCopied)
+                seg->flags |= kSegSelected;
+            ASSERT_EQ(MarkListDirty(m_pub.PageObjects()), lc::kNoErr);
+            ASSERT_EQ(FSReleaseElement(m_pub.PageObjects()), lc::kNoErr);
+        }
+        ASSERT_EQ(CopySelectionToClipboard(), lc::kNoErr);
+        ASSERT_EQ(PasteObjects(kPasteNudged, 0, 0), lc::kNoErr);
+        std::int32_t boxCopy = 0, ellipseMask = -1;
+        for (const SEGMENT& seg : Objects()) {
+            if (!IsSegmentSelected(seg))
+                continue;
+            if (GetSegKind(seg) == kSegKindBox)
+                boxCopy = seg.key;
+            else
+                ellipseMask = seg.maskKey;
+        }
+        EXPECT_EQ(ellipseMask, c.maskCopied ? boxCopy : 0);
+        EXPECT_NE(ellipseMask, mask);
+    }
+}
+
 }  // namespace

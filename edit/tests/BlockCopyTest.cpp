@@ -1,0 +1,214 @@
+// Text blocks through the clipboard: a copied block takes the text it shows into a plain story
+// of the slot, a paste makes a story of the publication's own with a block entry on the page
+// and composes it, and the same goes through the transfer block as another instance reads it.
+#include "edit/clipboard/CopyPaste.h"
+
+#include "compose/tests/ComposeFixture.h"
+#include "edit/StyleReformat.h"
+#include "edit/clipboard/EditOps.h"
+#include "edit/clipboard/TransferBlock.h"
+#include "store/PageRecords.h"
+#include "store/Segment.h"
+#include "store/services/ViewServices.h"
+#include "store/tests/ServiceDoubles.h"
+#include "text/Story.h"
+#include "tools/ToolState.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+const ShortRect kBlock{1440, 1440, 10080, 14400};
+const ShortRect kSecond{1440, 15000, 10080, 20000};
+const std::string kText = "A story copied with its block.\rIts second paragraph.\r";
+
+class BlockCopyTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetEditOps();
+        ASSERT_EQ(f.Build(1), lc::kNoErr);
+        ASSERT_EQ(f.Fonts().Pub().AddLayerAndTransformLists(), lc::kNoErr);
+        {
+            CurrentPubChange change;
+            change->settings.pasteboardLimit = ShortRect{-30000, -20000, 30000, 30000};
+        }
+        ASSERT_EQ(f.Append(kText), lc::kNoErr);
+        f.AddBlock(0, kBlock);
+        ASSERT_EQ(f.ComposeAll(), lc::kNoErr);
+        ASSERT_EQ(RegisterEditServices(), lc::kNoErr);
+        CurrentToolState() = 7;
+        ViewServices view = servicetest::QuietView();
+        view.deviceToPageLengthX = [](std::int32_t length) { return length * 3; };
+        view.deviceToPageLengthY = [](std::int32_t length) { return length * 3; };
+        ASSERT_EQ(RegisterServices(view), lc::kNoErr);
+    }
+    void TearDown() override { ResetClipboardForTests(); }
+
+    std::vector<SEGMENT> Objects() const
+    {
+        const HSTORELIST list = f.PageList(0);
+        std::vector<SEGMENT> out(FSGetListElementCount(list));
+        if (!out.empty()) {
+            EXPECT_EQ(FSReadBytes(list, 0, static_cast<std::uint32_t>(out.size()), out.data()),
+                      lc::kNoErr);
+        }
+        return out;
+    }
+    void SelectAt(std::int32_t index, bool selected)
+    {
+        const HSTORELIST list = f.PageList(0);
+        auto* seg = reinterpret_cast<SEGMENT*>(FSLockElement(list, index, 0));
+        ASSERT_NE(seg, nullptr);
+        if (selected)
+            seg->flags |= kSegSelected | kSegShown;
+        else
+            seg->flags &= static_cast<std::uint16_t>(~kSegSelected);
+        ASSERT_EQ(MarkListDirty(list), lc::kNoErr);
+        ASSERT_EQ(FSReleaseElement(list), lc::kNoErr);
+    }
+    // The text, the block entries' character total and their number of a story of `ctx`.
+    static void ReadStory(const PUBCONTEXT& ctx, std::int32_t storyId, std::string* text,
+                          std::uint32_t* placed, std::uint32_t* blocks)
+    {
+        StoryStorage* story = nullptr;
+        ASSERT_EQ(OpenStoryStorage(&ctx, storyId, 0, &story), lc::kNoErr);
+        text->assign(StoryCharCount(story), '\0');
+        if (!text->empty()) {
+            EXPECT_EQ(FSReadBytes(story->lists[kSlotChars], 0,
+                                  static_cast<std::uint32_t>(text->size()), text->data()),
+                      lc::kNoErr);
+        }
+        *placed = 0;
+        *blocks = story->lists[kSlotBlocks] ? FSGetListElementCount(story->lists[kSlotBlocks]) : 0;
+        for (std::uint32_t i = 0; i < *blocks; ++i) {
+            BlockEntry entry{};
+            EXPECT_EQ(FSReadBytes(story->lists[kSlotBlocks], static_cast<std::int32_t>(i), 1, &entry),
+                      lc::kNoErr);
+            *placed += entry.charCount;
+        }
+        EXPECT_EQ(CheckStoryStreams(story), lc::kNoErr);
+        EXPECT_EQ(CloseStoryStorage(story), lc::kNoErr);
+    }
+    // The text blocks of the page other than the fixture's own.
+    std::vector<SEGMENT> PastedBlocks() const
+    {
+        std::vector<SEGMENT> out;
+        for (const SEGMENT& seg : Objects())
+            if (GetSegKind(seg) == kSegKindText && seg.text.storyId != f.StoryId())
+                out.push_back(seg);
+        return out;
+    }
+    // Every pasted block names a story of its own holding `text`, composed into it (what
+    // does not fit stays overset unless `fits`); the last paste is the selection.
+    void ExpectPastedCopies(std::size_t count, const std::string& text, bool fits = true)
+    {
+        PUBCONTEXT pub{};
+        GetPubContext(&pub);
+        const std::vector<SEGMENT> pasted = PastedBlocks();
+        ASSERT_EQ(pasted.size(), count);
+        std::size_t selected = 0;
+        for (const SEGMENT& seg : pasted) {
+            selected += IsSegmentSelected(seg) ? 1 : 0;
+            std::string copied;
+            std::uint32_t placed = 0, blocks = 0;
+            ReadStory(pub, seg.text.storyId, &copied, &placed, &blocks);
+            EXPECT_EQ(copied, text);
+            EXPECT_EQ(blocks, 1u);
+            if (fits)
+                EXPECT_EQ(placed, text.size()) << "the pasted story is composed into its block";
+            else
+                EXPECT_TRUE(placed > 0 && placed < text.size()) << placed;
+        }
+        EXPECT_EQ(selected, 1u);
+        // The original keeps its story untouched.
+        EXPECT_EQ(f.Text().substr(0, kText.size()), kText);
+        EXPECT_TRUE(f.CheckInvariants()) << f.Dump();
+    }
+
+    ComposeFixture f;
+};
+
+TEST_F(BlockCopyTest, ACopiedBlockPastesWithAStoryOfItsOwnComposedBesideTheOriginal)
+{
+    SelectAt(0, true);
+    ASSERT_EQ(CopySelectionToClipboard(), lc::kNoErr);
+    ASSERT_EQ(ClipboardObjectCount(), 1);
+    const PUBCONTEXT* slot = CurrentClipboardSlot();
+    EXPECT_NE(slot->flags & kSlotHasTextBlocks, 0);
+    {
+        // The slot holds a plain story of the text.
+        HSTORELIST list = 0;
+        ASSERT_EQ(FSOpenList(slot->store, slot->pageListId, 0, &list), lc::kNoErr);
+        SEGMENT copy{};
+        ASSERT_EQ(FSReadBytes(list, 0, 1, &copy), lc::kNoErr);
+        ASSERT_EQ(FSCloseList(list), lc::kNoErr);
+        std::string text;
+        std::uint32_t placed = 0, blocks = 0;
+        ReadStory(*slot, copy.text.storyId, &text, &placed, &blocks);
+        EXPECT_EQ(text, kText);
+        EXPECT_EQ(blocks, 0u);
+    }
+    ASSERT_EQ(PasteObjects(kPasteNudged, 0, 0), lc::kNoErr);
+    ExpectPastedCopies(1, kText);
+    const SEGMENT pasted = PastedBlocks().at(0);
+    EXPECT_EQ(std::int16_t{pasted.bounds.left}, kBlock.left + 15);
+    // A second paste makes another story again.
+    ASSERT_EQ(PasteObjects(kPasteNudged, 0, 0), lc::kNoErr);
+    ExpectPastedCopies(2, kText);
+    const std::vector<SEGMENT> both = PastedBlocks();
+    EXPECT_NE(std::int32_t{both[0].text.storyId}, std::int32_t{both[1].text.storyId});
+}
+
+TEST_F(BlockCopyTest, EachBlockOfAThreadTakesTheTextItShows)
+{
+    // More text than the first block holds.
+    for (int i = 0; i < 80; ++i)
+        ASSERT_EQ(f.Append("Another line of the story.\r"), lc::kNoErr);
+    f.AddBlock(0, kSecond);
+    ASSERT_EQ(f.ComposeAll(), lc::kNoErr);
+    const std::vector<StoryBlockRecord> blocks = f.Blocks();
+    ASSERT_EQ(blocks.size(), 2u);
+    const std::uint32_t first = blocks[0].charCount;
+    SelectAt(1, true);
+    ASSERT_EQ(CopySelectionToClipboard(), lc::kNoErr);
+    ASSERT_EQ(PasteObjects(kPasteNudged, 0, 0), lc::kNoErr);
+    // The last block of the thread takes the text from its start to the end of the story.
+    ExpectPastedCopies(1, f.Text().substr(first), false);
+}
+
+TEST_F(BlockCopyTest, TwoHundredObjectsGoThroughTheTransferBlockIntoAnotherInstance)
+{
+    // A realistic page: the text block and 199 boxes, every one selected.
+    for (int i = 0; i < 199; ++i) {
+        f.Fonts().Pub().AddObject(f.PageList(0), kSegKindBox, [](SEGMENT* seg) {
+            seg->flags |= kSegSelected | kSegShown;
+            seg->bounds = ShortRect{100, 200, 300, 400};
+        });
+    }
+    SelectAt(0, true);
+    ASSERT_EQ(CopySelectionToClipboard(), lc::kNoErr);
+    ASSERT_EQ(ClipboardObjectCount(), 200);
+    std::vector<std::uint8_t> block;
+    ASSERT_EQ(WriteTransferBlock(*CurrentClipboardSlot(), &block), lc::kNoErr);
+
+    // Another instance: its own clipboard, the block read into it (the slot counts as filled
+    // by another publication, so the text's fonts and styles are mapped by name).
+    ResetClipboardForTests();
+    bool fetched = false;
+    ASSERT_EQ(ReadIntoNextSlot(block.data(), block.size(), &fetched), lc::kNoErr);
+    ASSERT_TRUE(fetched);
+    ASSERT_EQ(ClipboardObjectCount(), 200);
+    ASSERT_EQ(PasteObjects(kPasteNudged, 0, 0), lc::kNoErr);
+    EXPECT_EQ(Objects().size(), 400u);
+    ExpectPastedCopies(1, kText);
+    std::int32_t selected = 0;
+    for (const SEGMENT& seg : Objects())
+        selected += IsSegmentSelected(seg) ? 1 : 0;
+    EXPECT_EQ(selected, 200);
+}
+
+}  // namespace
