@@ -4,13 +4,19 @@
 #include "edit/clipboard/CopyPaste.h"
 #include "edit/clipboard/EditOps.h"
 #include "platform/store/Store.h"
+#include "store/PageRecords.h"
 #include "store/PubContext.h"
+#include "store/StoreLists.h"
+#include "store/StyleRecord.h"
 #include "store/services/HyperlinkServices.h"
+#include "text/AttrRuns.h"
 #include "text/OpenStoryList.h"
 #include "text/ScratchStory.h"
 #include "text/Story.h"
 #include "text/StoryObject.h"
 #include "text/StoryTextBuffer.h"
+#include "text/StyleCommands.h"
+#include "text/Styles.h"
 #include "text/TextSpecs.h"
 #include "text/TextRange.h"
 #include "text/TextScanners.h"
@@ -340,6 +346,49 @@ void StoryEditCommandSet::Forget(bool keep)
 
 // ---- typing --------------------------------------------------------------------------------
 
+namespace {
+
+// A paragraph mark typed at the end of a paragraph (at `mark`, the new paragraph after it)
+// gives the new paragraph its style's next style: another style, or none when the style
+// says so. *applied whether a style went on.
+lc::ErrCode ApplyNextStyle(TextSelection* selection, std::uint32_t mark, bool* applied)
+{
+    *applied = false;
+    Story* story = selection->RangeStory();
+    lc::ParaSpec para{};
+    lc::ParaSpec mask{};
+    if (lc::ErrCode err = GetRangeParaSpec(story->Storage(), static_cast<std::int32_t>(mark),
+                                           static_cast<std::int32_t>(mark + 1), &para, &mask);
+        err != lc::kNoErr)
+        return err;
+    const std::int32_t key = para.styleKey;
+    if (key == kNoStyleKey)
+        return lc::kNoErr;
+    HSTORELIST styles = 0;
+    if (OpenStoreList(CurrentPub().store, CurrentPub().settings.styleListId, 0, &styles) !=
+        lc::kNoErr)
+        return lc::Fail(kErrStoryEdStyleUnreadable);
+    std::int32_t index = -1;
+    StyleRecord own{};
+    const lc::ErrCode read = ReadStyleByKey(styles, key, &index, &own);
+    lc::IgnoreCode(CloseStoreList(&styles), "opened read-only");
+    if (read != lc::kNoErr)
+        return lc::Fail(kErrStoryEdStyleUnreadable);
+    const std::int32_t next = own.next;
+    const std::uint16_t flags = own.flags;
+    if (next == key || (next == kNoStyleKey && !(flags & kStyleNextNone)))
+        return lc::kNoErr;
+    // The new paragraph is the text after the mark up to its own mark (nothing at the end).
+    const std::uint32_t length = story->Length();
+    SelectStoryOffsets(selection, mark + 1, std::min(mark + 2, length));
+    const lc::ErrCode err = ApplyStyleToRange(0, next, true, true);
+    SelectStoryOffsets(selection, mark + 1, mark + 1);
+    *applied = err == lc::kNoErr;
+    return err;
+}
+
+}  // namespace
+
 lc::ErrCode StoryTypingCommand::Do()
 {
     const char* text = m_set->TypedText();
@@ -367,6 +416,10 @@ lc::ErrCode StoryTypingCommand::Do()
             return err;
         m_typedStart = m_typedEnd = start;
     }
+    // A paragraph mark typed where a paragraph ends starts a new paragraph.
+    const bool newParagraph = count == 1 && text[0] == '\r' && start > 0 &&
+                              (end >= story->Length() ||
+                               StoryCharReader(story->TextBuffer()).Byte(end) == '\r');
     if (end > start)
         if (lc::ErrCode err = DeleteStoryTextRange(m_selection, start, end); err != lc::kNoErr)
             return err;
@@ -402,6 +455,14 @@ lc::ErrCode StoryTypingCommand::Do()
     m_first = false;
     m_undone = false;
     m_set->SetLabel(kLabelTypingUndo);
+    if (newParagraph) {
+        bool styled = false;
+        if (lc::ErrCode styleErr = ApplyNextStyle(m_selection, start, &styled);
+            styleErr != lc::kNoErr)
+            return styleErr;
+        if (styled)
+            DropStoryEdTypingSpec();
+    }
     return lc::kNoErr;
 }
 

@@ -56,6 +56,7 @@ inline constexpr lc::ErrCode kErrStoryEdCopyRefused = 10710;
 inline constexpr lc::ErrCode kErrStoryEdCopyUndo = 10711;
 inline constexpr lc::ErrCode kErrStoryEdCopyRedo = 10712;
 inline constexpr lc::ErrCode kErrStoryEdPasteRefused = 10713;
+inline constexpr lc::ErrCode kErrStoryEdStyleUnreadable = 10714;
 
 class StoryEditCommandSet;
 

@@ -193,6 +193,10 @@ bool StoryEditMenuCommand(StoryEditorWindow* window, std::uint16_t command, bool
         lc::IgnoreCode(StoryTypeStyleCommand(window, command), "the text keeps its style");
         return true;
     }
+    if (IsStoryTypeMenuCommand(command)) {
+        lc::IgnoreCode(StoryTypeMenuCommand(window, command), "the text keeps its format");
+        return true;
+    }
     if (command >= kCmdAlignLeft && command <= kCmdAlignForceJustify) {
         lc::IgnoreCode(StoryAlignCommand(window, command), "the paragraphs keep their alignment");
         return true;

@@ -1,5 +1,9 @@
 #include "storyeditor/tests/StoryEditingFixture.h"
 
+#include "store/StoreLists.h"
+#include "store/StyleRecord.h"
+#include "text/tests/StylePubFixture.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -219,6 +223,120 @@ TEST_F(StoryEditingTest, BoldAtACaretMakesOnlyTheNextCharactersBold)
     ASSERT_EQ(ApplyStoryEdColor(3), lc::kNoErr);
     ASSERT_EQ(GetRangeTypeSpec(storage, 0, 2, &spec, &mask), lc::kNoErr);
     EXPECT_EQ(spec.color, 3);
+}
+
+// Set width, track and leading from the window's menu commands: over a selection the text
+// changes; at a caret only the typing attributes do. The track menu's Addition item is not
+// the story editor's.
+TEST_F(StoryEditingTest, TypeMenuCommandsFormatTheSelectionOrTheTypingAttributes)
+{
+    StoryEditorWindow* w = OpenWindow("plain text\r", 0, 5);
+    ASSERT_NE(w, nullptr);
+    StoryStorage* storage = w->Selection()->RangeStory()->Storage();
+    struct Case {
+        std::uint16_t command;
+        std::uint16_t setWidth;
+        std::int8_t track;
+        std::uint16_t leading;
+    };
+    lc::TypeSpec before{};
+    lc::TypeSpec mask{};
+    ASSERT_EQ(GetRangeTypeSpec(storage, 0, 5, &before, &mask), lc::kNoErr);
+    const Case cases[] = {
+        {7682, 700, before.track, before.leading},                 // 70 %
+        {kCmdTrackNone + 1, 700, lc::kTrackVeryLoose, before.leading},
+        {kCmdAutoLeading, 700, lc::kTrackVeryLoose, lc::kLeadingAuto},
+        {kCmdSetWidthNormal, lc::kSetWidthNormal, lc::kTrackVeryLoose, lc::kLeadingAuto},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        ASSERT_TRUE(w->HandleMenuCommand(c.command, false));
+        lc::TypeSpec spec{};
+        ASSERT_EQ(GetRangeTypeSpec(storage, 0, 5, &spec, &mask), lc::kNoErr);
+        EXPECT_EQ(static_cast<std::uint16_t>(mask.setWidth), 0xFFFF);   // the whole selection
+        EXPECT_EQ(static_cast<std::uint16_t>(spec.setWidth), c.setWidth);
+        EXPECT_EQ(static_cast<std::int8_t>(spec.track), c.track);
+        EXPECT_EQ(static_cast<std::uint16_t>(spec.leading), c.leading);
+        ASSERT_EQ(GetRangeTypeSpec(storage, 6, 10, &spec, &mask), lc::kNoErr);
+        EXPECT_EQ(static_cast<std::uint16_t>(spec.setWidth), std::uint16_t{before.setWidth});
+    }
+    EXPECT_FALSE(w->HandleMenuCommand(7937, false));
+    // At a caret inside the text: the next characters, not the text.
+    ASSERT_EQ(w->SelectStoryRange(8, 8, false), lc::kNoErr);
+    ASSERT_TRUE(w->HandleMenuCommand(7688, false));   // 130 %
+    lc::TypeSpec spec{};
+    ASSERT_EQ(GetRangeTypeSpec(storage, 6, 10, &spec, &mask), lc::kNoErr);
+    EXPECT_EQ(static_cast<std::uint16_t>(spec.setWidth), std::uint16_t{before.setWidth});
+    ASSERT_NE(StoryTypingSpec(w->Handle()), nullptr);
+    EXPECT_EQ(static_cast<std::uint16_t>(StoryTypingSpec(w->Handle())->setWidth), 1300);
+    TypeSlowly(w, "W");
+    ASSERT_EQ(GetRangeTypeSpec(storage, 8, 9, &spec, &mask), lc::kNoErr);
+    EXPECT_EQ(static_cast<std::uint16_t>(spec.setWidth), 1300);
+}
+
+// Return at the end of a styled paragraph gives the new paragraph the style's next style;
+// a next style of none only with the style's none flag; a style that is its own next keeps.
+TEST_F(StoryEditingTest, ReturnAtAParagraphEndAppliesItsNextStyle)
+{
+    styletest::StyleKeys keys;
+    ASSERT_NO_FATAL_FAILURE(styletest::MakeStyles({{"Body"}, {.name = "Head", .size = 240}},
+                                                  &keys, false));
+    const std::int32_t body = keys.at("Body");
+    const std::int32_t head = keys.at("Head");
+    struct Case {
+        const char* name;
+        std::int32_t next;
+        std::uint16_t flags;
+        std::int32_t expected;
+    };
+    const Case cases[] = {
+        {"itself", head, 0, head},
+        {"none, unflagged", kNoStyleKey, 0, head},
+        {"another style", body, 0, body},
+        {"none, flagged", kNoStyleKey, kStyleNextNone, kNoStyleKey},
+    };
+    StoryEditorWindow* w = OpenWindow("Head\rafter\r", 4, 4);
+    ASSERT_NE(w, nullptr);
+    StoryStorage* storage = w->Selection()->RangeStory()->Storage();
+    // The story's context names the style list made above, as a publication's stories do.
+    storage->context.styleListId = CurrentPub().settings.styleListId;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            HSTORELIST styles = 0;
+            const std::int16_t listId = CurrentPub().settings.styleListId;
+            ASSERT_EQ(OpenStoreList(CurrentPub().store, listId, 1, &styles), lc::kNoErr);
+            std::int32_t index = -1;
+            StyleRecord record;
+            ASSERT_EQ(ReadStyleByKey(styles, head, &index, &record), lc::kNoErr);
+            record.next = c.next;
+            record.flags = c.flags;
+            ASSERT_EQ(WriteStyleAt(styles, index, record), lc::kNoErr);
+            ASSERT_EQ(CloseStoreList(&styles), lc::kNoErr);
+        }
+        ASSERT_EQ(w->SelectStoryRange(4, 4, false), lc::kNoErr);
+        lc::ParaSpec para{};
+        lc::ParaSpec mask{};
+        ASSERT_EQ(GetRangeParaSpec(storage, 5, 11, &para, &mask), lc::kNoErr);
+        const std::int32_t after = para.styleKey;
+        para.styleKey = head;
+        mask = lc::ParaSpec{};
+        mask.styleKey = -1;
+        std::int32_t shortened = 0;
+        ASSERT_EQ(SetRangeParaSpec(storage, 0, 5, para, mask, &shortened), lc::kNoErr);
+        TypeSlowly(w, "\r");
+        EXPECT_EQ(Text(w), "Head\r\rafter\r");
+        EXPECT_EQ(Sel(w), std::make_pair(5u, 5u));
+        ASSERT_EQ(GetRangeParaSpec(storage, 0, 5, &para, &mask), lc::kNoErr);
+        EXPECT_EQ(static_cast<std::int32_t>(para.styleKey), head);
+        ASSERT_EQ(GetRangeParaSpec(storage, 5, 6, &para, &mask), lc::kNoErr);
+        EXPECT_EQ(static_cast<std::int32_t>(para.styleKey), c.expected);
+        ASSERT_EQ(GetRangeParaSpec(storage, 6, 12, &para, &mask), lc::kNoErr);
+        EXPECT_EQ(static_cast<std::int32_t>(para.styleKey), after);
+        // One Undo takes the paragraph away again.
+        ASSERT_EQ(StoryUndoLastEdit(w), lc::kNoErr);
+        EXPECT_EQ(Text(w), "Head\rafter\r");
+    }
 }
 
 TEST_F(StoryEditingTest, InputMethodTextIsOneTypingCommandAndBadBlocksAreRefused)
