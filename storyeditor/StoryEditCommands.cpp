@@ -3,6 +3,9 @@
 #include "edit/TextUndo.h"
 #include "edit/clipboard/CopyPaste.h"
 #include "edit/clipboard/EditOps.h"
+#include "edit/clipboard/SystemClipboard.h"
+#include "platform/win/Clipboard.h"
+#include "platform/win/GlobalMemory.h"
 #include "platform/store/Store.h"
 #include "store/PageRecords.h"
 #include "store/PubContext.h"
@@ -23,6 +26,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -115,6 +119,49 @@ bool SlotHoldsText(const PUBCONTEXT* slot)
            (slot->flags & kSlotHasTextBlocks) != 0;
 }
 
+// The plain text of [start, end) as the system clipboard holds it: paragraph marks and line
+// breaks end lines with CR LF, tabs stay, the other control characters (markers) go; NUL-ended.
+std::string PlainTextOf(Story* story, std::uint32_t start, std::uint32_t end)
+{
+    std::string text;
+    StoryCharReader reader(story->TextBuffer());
+    for (std::uint32_t at = start; at < end; ++at) {
+        const std::uint8_t c = reader.Byte(at);
+        if (c == '\r' || c == '\n')
+            text += "\r\n";
+        else if (c == '\t' || c >= 32)
+            text += static_cast<char>(c);
+    }
+    return text;
+}
+
+// After a copy into the slot: the system clipboard promises the slot, as the layout's copy
+// does, and holds the copied text as plain text for other programs.
+lc::ErrCode OfferOnSystemClipboard(Story* story, std::uint32_t start, std::uint32_t end)
+{
+    if (lc::ErrCode err = AnnounceClipboardSlot(); err != lc::kNoErr)
+        return err;
+    const HWND owner = lc::win::GetClipboardOwner();
+    if (owner == 0 || !lc::win::OpenClipboard(owner))
+        return lc::kNoErr;   // the internal clipboard only
+    const std::string text = PlainTextOf(story, start, end);
+    lc::ErrCode err = lc::kNoErr;
+    const HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
+    void* at = block ? GlobalLock(block) : nullptr;
+    if (!at) {
+        err = lc::Fail(block ? lc::kErrLockFailed : lc::kErrNoMemory);
+    } else {
+        std::memcpy(at, text.c_str(), text.size() + 1);
+        GlobalUnlock(block);
+        if (!lc::win::SetClipboardData(lc::win::CF_TEXT, block))
+            err = lc::Fail(kErrStoryEdCopyFailed);
+    }
+    if (err != lc::kNoErr && block)
+        GlobalFree(block);
+    lc::win::CloseClipboard();
+    return err;
+}
+
 // The selection's text into the next clipboard slot, which becomes current.
 lc::ErrCode CopySelectionToSlot(TextSelection* selection)
 {
@@ -144,6 +191,8 @@ lc::ErrCode CopySelectionToSlot(TextSelection* selection)
         return lc::Fail(kErrStoryEdCopyFailed);
     }
     FinishEditOp(kEditOpCopy, lc::kNoErr);
+    lc::IgnoreCode(OfferOnSystemClipboard(selection->RangeStory(), start, end),
+                   "the copy stays on the internal clipboard");
     return lc::kNoErr;
 }
 

@@ -1,5 +1,7 @@
 #include "storyeditor/tests/StoryEditingFixture.h"
 
+#include "edit/clipboard/SystemClipboard.h"
+#include "platform/win/Clipboard.h"
 #include "store/StoreLists.h"
 #include "store/StyleRecord.h"
 #include "text/tests/StylePubFixture.h"
@@ -188,6 +190,46 @@ TEST_F(StoryEditingTest, CutCopyAndPasteGoThroughTheClipboardSlots)
     EXPECT_EQ(StoryCutSelection(w), kErrStoryEdCutFailed);
     ASSERT_EQ(StoryPasteAtSelection(w), lc::kNoErr);
     EXPECT_EQ(Text(w), "threeone two two\r");
+}
+
+// With the program owning the system clipboard, a copy or cut in the story editor leaves
+// the text there as plain text (lines ended by CR LF, markers left out) beside the slot's
+// promised format.
+TEST_F(StoryEditingTest, CopiedTextIsOnTheSystemClipboardAsPlainText)
+{
+    StoryEditorWindow* w = OpenWindow("One\tTwo\rThr\x12" "ee\rlast\r", 0, 15);
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(EnsureClipboardSlots(), lc::kNoErr);
+    SetClipboardOwnerWindow(w->Handle());
+    const auto plain = []() {
+        std::string text;
+        if (!lc::win::OpenClipboard(0))
+            return std::string("(not open)");
+        if (const HGLOBAL block = lc::win::GetClipboardData(lc::win::CF_TEXT)) {
+            text = static_cast<const char*>(GlobalLock(block));
+            GlobalUnlock(block);
+        } else {
+            text = "(none)";
+        }
+        lc::win::CloseClipboard();
+        return text;
+    };
+    const auto promised = []() {
+        bool offered = false;
+        if (lc::win::OpenClipboard(0)) {
+            offered = lc::win::IsClipboardFormatAvailable(ObjectClipboardFormat());
+            lc::win::CloseClipboard();
+        }
+        return offered;
+    };
+    ASSERT_EQ(StoryCopySelection(w), lc::kNoErr);
+    EXPECT_EQ(plain(), "One\tTwo\r\nThree\r\n");
+    EXPECT_TRUE(promised());
+    ASSERT_EQ(w->SelectStoryRange(15, 19, false), lc::kNoErr);
+    ASSERT_EQ(StoryCutSelection(w), lc::kNoErr);
+    EXPECT_EQ(plain(), "last");
+    EXPECT_EQ(Text(w), "One\tTwo\rThr\x12" "ee\r\r");
+    SetClipboardOwnerWindow(0);
 }
 
 TEST_F(StoryEditingTest, BoldAtACaretMakesOnlyTheNextCharactersBold)
