@@ -43,6 +43,8 @@ namespace {
 // Twips the text keeps from the view's edges, and the narrowest wrap width.
 constexpr std::int32_t kMarginTwips = 230;
 constexpr std::int32_t kMinWrapTwips = 2160;
+// How much of a window must stay inside the main window for its placement to be kept.
+constexpr LONG kMinInsidePixels = 10;
 // The style-name column's inset.
 constexpr std::int32_t kColumnMarginTwips = 115;
 // The text of alert 303 (group 600).
@@ -134,6 +136,18 @@ HWND MainWindowHandle()
 {
     lc::toolbox::Application* app = lc::toolbox::GetApplication();
     return app ? app->MainWindowHandle() : 0;
+}
+
+// Where a new story window goes: right of the toolbox, clear of the palettes along the right
+// edge, and no larger than 520 by 400.
+RECT DefaultBounds()
+{
+    RECT client{0, 0, 520, 400};
+    if (const HWND parent = MainWindowHandle())
+        GetClientRect(parent, &client);
+    const int width = std::max(240, std::min<int>(520, client.right - client.left - 40));
+    const int height = std::max(160, std::min<int>(400, client.bottom - client.top - 40));
+    return RECT{100, 30, 100 + width, 30 + height};
 }
 
 bool IsDocumentWindow(HWND window)
@@ -239,16 +253,13 @@ bool StoryEditorWindow::SetUp(TextSelection* selection)
         m_columnWidth = static_cast<std::int16_t>(
             (Pixels(kMinWrapTwips) + Pixels(kMarginTwips) + Pixels(kMarginTwips)) >> 1);
     const HWND parent = MainWindowHandle();
-    RECT client{0, 0, 520, 400};
-    if (parent)
-        GetClientRect(parent, &client);
-    const int width = std::max(240, std::min<int>(520, client.right - client.left - 40));
-    const int height = std::max(160, std::min<int>(400, client.bottom - client.top - 40));
+    RECT bounds = DefaultBounds();
+    LimitBounds(&bounds);
     const DWORD style = (parent ? WS_CHILD : WS_POPUP) | WS_CAPTION | WS_SYSMENU |
                         WS_THICKFRAME | WS_VSCROLL | WS_CLIPSIBLINGS;
-    // Right of the toolbox, clear of the palettes along the right edge.
-    m_window = CreateWindowExA(0, kStoryWindowClassName, "", style, 100, 30, width, height,
-                               parent, 0, 0, nullptr);
+    m_window = CreateWindowExA(0, kStoryWindowClassName, "", style, bounds.left, bounds.top,
+                               bounds.right - bounds.left, bounds.bottom - bounds.top, parent, 0,
+                               0, nullptr);
     if (m_window == 0)
         return false;
     SetWindowLongPtrA(m_window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
@@ -302,6 +313,35 @@ void StoryEditorWindow::SetViewSettings(bool specialChars, bool styleColumn)
         ToggleSpecialChars();
     if (styleColumn != m_styleColumn)
         ToggleStyleColumn();
+}
+
+SIZE StoryEditorWindow::MinimumSize() const
+{
+    return SIZE{GetSystemMetrics(SM_CXVSCROLL) + 2 * GetSystemMetrics(SM_CXFRAME) +
+                    3 * m_columnWidth,
+                2 * GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION) +
+                    m_columnWidth - 1};
+}
+
+void StoryEditorWindow::LimitBounds(RECT* proposed) const
+{
+    RECT client{0, 0, 0, 0};
+    if (const HWND parent = MainWindowHandle())
+        GetClientRect(parent, &client);
+    else
+        client = RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    const LONG insideX =
+        std::min(proposed->right, client.right) - std::max(proposed->left, client.left);
+    const LONG insideY =
+        std::min(proposed->bottom, client.bottom) - std::max(proposed->top, client.top);
+    if (insideX < kMinInsidePixels || insideY < kMinInsidePixels)
+        *proposed = DefaultBounds();
+    // Extents counted inclusively.
+    const SIZE least = MinimumSize();
+    if (proposed->right - proposed->left + 1 < least.cx)
+        proposed->right = proposed->left + least.cx - 1;
+    if (proposed->bottom - proposed->top + 1 < least.cy)
+        proposed->bottom = proposed->top + least.cy - 1;
 }
 
 RECT StoryEditorWindow::TextRect() const
@@ -1229,8 +1269,12 @@ lc::ErrCode RegisterStoryWindowServices()
         StoryEditorWindow* w = Of(window);
         if (!w)
             return;
-        if (rect[2] > rect[0] && rect[3] > rect[1])
-            MoveWindow(window, rect[0], rect[1], rect[2] - rect[0], rect[3] - rect[1], TRUE);
+        if (rect[2] > rect[0] && rect[3] > rect[1]) {
+            RECT bounds{rect[0], rect[1], rect[2], rect[3]};
+            w->LimitBounds(&bounds);
+            MoveWindow(window, bounds.left, bounds.top, bounds.right - bounds.left,
+                       bounds.bottom - bounds.top, TRUE);
+        }
         w->SetViewSettings(value1 != 0, value2 != 0);
     };
     table.storyWindowSelection = [](HWND window) -> TextSelection* {

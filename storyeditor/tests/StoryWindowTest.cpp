@@ -202,6 +202,48 @@ TEST_F(StoryWindowTest, EditStoryOpensAWindowAtTheSelectionThatShowsTheText)
     EXPECT_EQ(end, 7u);
 }
 
+// A remembered placement is taken only where the window can be seen and used: one outside
+// the screen goes to the default place, one too small grows to the minimum size.
+TEST_F(StoryWindowTest, PlacementsKeepTheWindowOnScreenAndAtLeastItsMinimumSize)
+{
+    StoryEditorWindow* w = OpenWindow("One two three\r", 0, 0);
+    ASSERT_NE(w, nullptr);
+    const StoryEditorServices* table = nullptr;
+    ASSERT_EQ(GetServices(&table), lc::kNoErr);
+    const SIZE least = w->MinimumSize();
+    EXPECT_GT(least.cx, GetSystemMetrics(SM_CXVSCROLL));
+    EXPECT_GT(least.cy, GetSystemMetrics(SM_CYCAPTION));
+    struct Case {
+        const char* name;
+        std::int32_t rect[4];
+        bool moved;   // to the default place
+    };
+    const Case cases[] = {
+        {"kept", {40, 50, 640, 550}, false},
+        {"too small", {40, 50, 70, 70}, false},
+        {"a sliver inside", {-595, 50, 5, 550}, true},
+        {"off the right", {30000, 50, 30600, 550}, true},
+        {"above", {40, -900, 640, -895}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        table->setStoryWindowPlacement(w->Handle(), c.rect, 0, 1);
+        std::int32_t got[4] = {};
+        table->getStoryWindowPlacement(w->Handle(), got, nullptr, nullptr);
+        EXPECT_GE(got[2] - got[0] + 1, least.cx);
+        EXPECT_GE(got[3] - got[1] + 1, least.cy);
+        if (c.moved) {
+            EXPECT_EQ(got[0], 100);
+            EXPECT_EQ(got[1], 30);
+        } else {
+            EXPECT_EQ(got[0], c.rect[0]);
+            EXPECT_EQ(got[1], c.rect[1]);
+            EXPECT_EQ(got[2], std::max(c.rect[2], c.rect[0] + least.cx - 1));
+        }
+        EXPECT_GT(w->Layout()->VisibleLineCount(), 0);
+    }
+}
+
 TEST_F(StoryWindowTest, InvisiblesShowParagraphMarksAndSpaceDots)
 {
     StoryEditorWindow* w = OpenWindow("a b\rc d\re\r", 0, 0);
