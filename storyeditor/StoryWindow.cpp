@@ -5,6 +5,7 @@
 #include "storyeditor/StoryEditMenu.h"
 #include "storyeditor/StoryTextLayout.h"
 
+#include "compose/CjkChars.h"
 #include "foundation/ResourceStrings.h"
 #include "platform/plugmgr/EventDispatch.h"
 #include "platform/plugmgr/PluginEvents.h"
@@ -754,31 +755,48 @@ void StoryEditorWindow::DragTo(POINT at)
 void StoryEditorWindow::DoubleClickAt(POINT at)
 {
     Story* story = m_selection->RangeStory();
-    if (!story || InStyleColumn(at))
+    StoryStorage* storage = story ? story->Storage() : nullptr;
+    if (!storage || !m_layout || InStyleColumn(at))
         return;
     const std::uint32_t offset = HitTestPoint(at);
     const std::uint32_t length = story->Length();
     m_selectionUnit = 1;
-    StoryCharReader reader(story->TextBuffer());
-    // A word: letters, digits and double-byte characters; any other character stands alone.
-    const auto inWord = [&](std::uint32_t at) {
-        const std::uint8_t c = reader.Byte(at);
-        return c >= 0x80 || std::isalnum(c) != 0;
-    };
-    std::uint32_t start = std::min(offset, length);
-    std::uint32_t end = start;
-    if (start < length && inWord(start)) {
-        while (start > 0 && inWord(start - 1))
-            --start;
-        while (end < length && inWord(end))
-            ++end;
-        // The spaces after a word go with it.
-        while (end < length && reader.Byte(end) == ' ')
-            ++end;
-    } else if (start < length && reader.Byte(start) != '\r') {
-        ++end;
+    // The word on the side of the offset the click fell: forward unless the click lay right
+    // of the offset's x or beyond its line's end (the offset then on a later line).
+    const std::int16_t clickLine =
+        m_layout->LineAtY(static_cast<std::int16_t>(std::max<LONG>(at.y, 0)));
+    const std::int16_t offsetLine = m_layout->LineOfOffset(offset);
+    const bool beyondLineEnd = clickLine >= 0 && offsetLine > clickLine;
+    const bool forward = !beyondLineEnd && offsetLine >= 0 &&
+                         at.x - m_leftMargin >= m_layout->XOfOffset(offsetLine, offset);
+    const auto at32 = [](std::uint32_t value) { return static_cast<std::int32_t>(value); };
+    std::int32_t start = at32(offset);
+    std::int32_t end = start;
+    lc::ErrCode err = lc::kNoErr;
+    if (forward) {
+        err = MoveByTextUnit(storage, at32(offset), 1, &end);
+        if (err == lc::kNoErr)
+            err = MoveByTextUnit(storage, end, 0, &start);
+    } else {
+        err = MoveByTextUnit(storage, at32(offset), 0, &start);
+        if (err == lc::kNoErr)
+            err = MoveByTextUnit(storage, start, 1, &end);
     }
-    lc::IgnoreCode(SelectStoryRange(start, end, false), "the word lies in the story");
+    if (err != lc::kNoErr) {
+        start = end = at32(offset);
+    }
+    start = std::clamp(start, 0, at32(length));
+    end = std::clamp(end, start, at32(length));
+    // A word longer than one character does not take the line end with it.
+    if (end - start > 1) {
+        const std::uint8_t last =
+            StoryCharReader(story->TextBuffer()).Byte(static_cast<std::uint32_t>(end - 1));
+        if (last == '\r' || last == '\n')
+            --end;
+    }
+    lc::IgnoreCode(SelectStoryRange(static_cast<std::uint32_t>(start),
+                                    static_cast<std::uint32_t>(end), false),
+                   "the word lies in the story");
 }
 
 void StoryEditorWindow::TripleClickAt(POINT at)

@@ -25,6 +25,10 @@
 #include "text/TextRange.h"
 #include "text/TextScanners.h"
 
+#include "compose/CodePages.h"
+#include "foundation/tests/ScopedResourceModule.h"
+#include "platform/base/tests/TestPaths.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -282,11 +286,29 @@ TEST_F(StoryWindowTest, ClicksSelectCharactersWordsAndParagraphs)
     Offsets(w, &start, &end);
     EXPECT_EQ(start, 7u);
     EXPECT_EQ(end, 20u);
+    // Words by the character classes of the code page, as the layout's text units are.
+    lc::testres::ScopedResourceModule library;
+    ASSERT_EQ(library.Load(lc::testpaths::KoResourceLibrary()), lc::kNoErr);
+    ASSERT_EQ(InitCodePageTables(), lc::kNoErr);
     w->DoubleClickAt(PointOf(w, 0, 7));
     Offsets(w, &start, &end);
     EXPECT_EQ(start, 6u);
     EXPECT_GE(end, 10u);
     EXPECT_LE(end, 11u);   // "beta", with or without its space
+    // Just left of a word's end the click takes the word before it, not the space after.
+    POINT late = PointOf(w, 0, 5);
+    late.x -= 1;
+    w->DoubleClickAt(late);
+    Offsets(w, &start, &end);
+    EXPECT_EQ(start, 0u);
+    EXPECT_GE(end, 5u);
+    EXPECT_LE(end, 6u);
+    // The last word of a paragraph leaves its mark out.
+    w->DoubleClickAt(PointOf(w, 1, 24));
+    Offsets(w, &start, &end);
+    EXPECT_EQ(start, 24u);
+    EXPECT_EQ(end, 28u);
+    ResetCodePageTables();
     w->TripleClickAt(PointOf(w, 1, 20));
     Offsets(w, &start, &end);
     EXPECT_EQ(start, 17u);
