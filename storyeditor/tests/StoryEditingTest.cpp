@@ -3,6 +3,7 @@
 #include "edit/clipboard/SystemClipboard.h"
 #include "platform/win/Clipboard.h"
 #include "store/StoreLists.h"
+#include "store/services/ShellServices.h"
 #include "store/StyleRecord.h"
 #include "text/tests/StylePubFixture.h"
 
@@ -563,7 +564,28 @@ TEST_F(StoryEditingTest, TheContextMenuOffersTheCommandsTheSelectionAllows)
     for (const UINT item : {kCtxCut, kCtxCopy, kCtxClear, kCtxPaste})
         EXPECT_EQ(state(popup, item), MF_GRAYED) << item;
     EXPECT_EQ(state(popup, kCtxStyleColumn), w->StyleColumnWanted() ? MF_CHECKED : 0u);
-    DestroyMenu(menu);
+    // Without a style menu the style item is not offered.
+    EXPECT_EQ(GetMenuState(popup, kCtxStyleMenu, MF_BYCOMMAND), static_cast<UINT>(-1));
+    ReleaseStoryContextMenu(menu, popup);
+    // With one it is the sub-menu at position 7, and it survives the pop-up.
+    static HMENU styles = 0;
+    styles = CreatePopupMenu();
+    ASSERT_TRUE(AppendMenuA(styles, MF_STRING, 0x1901, "Body"));
+    ASSERT_TRUE(AppendMenuA(styles, MF_STRING, 0x1902, "Head"));
+    const ShellServices* registered = nullptr;
+    ASSERT_EQ(GetServices(&registered), lc::kNoErr);
+    const ShellServices saved = *registered;
+    ShellServices shell = saved;
+    shell.styleMenu = [] { return styles; };
+    ASSERT_EQ(RegisterServices(shell), lc::kNoErr);
+    menu = LoadStoryContextMenu(w, &popup);
+    ASSERT_NE(menu, static_cast<HMENU>(0));
+    EXPECT_EQ(GetSubMenu(popup, kCtxStyleMenuPosition), styles);
+    ReleaseStoryContextMenu(menu, popup);
+    EXPECT_EQ(GetMenuItemCount(styles), 2);
+    EXPECT_EQ(GetMenuItemID(styles, 1), 0x1902u);
+    ASSERT_EQ(RegisterServices(saved), lc::kNoErr);
+    DestroyMenu(styles);
     // A selection that was copied: everything enabled.
     ASSERT_EQ(w->SelectStoryRange(4, 7, false), lc::kNoErr);
     ASSERT_EQ(StoryCopySelection(w), lc::kNoErr);
@@ -571,7 +593,7 @@ TEST_F(StoryEditingTest, TheContextMenuOffersTheCommandsTheSelectionAllows)
     ASSERT_NE(menu, static_cast<HMENU>(0));
     for (const UINT item : {kCtxCut, kCtxCopy, kCtxClear, kCtxPaste})
         EXPECT_EQ(state(popup, item), 0u) << item;
-    DestroyMenu(menu);
+    ReleaseStoryContextMenu(menu, popup);
     // The point test: inside the highlighted "two", not on "one".
     StoryTextLayout* layout = w->Layout();
     const std::int16_t y = static_cast<std::int16_t>((layout->LineTop(0) + layout->LineBottom(0)) / 2);
