@@ -515,6 +515,43 @@ lc::ErrCode StoryTypingCommand::Do()
     return lc::kNoErr;
 }
 
+lc::ErrCode StoryRangeChangeCommand::Do()
+{
+    ScratchStory* removed = m_set->Removed();
+    if (!removed || removed->Clear() != lc::kNoErr)
+        return lc::Fail(kErrScratchCreate);
+    std::uint32_t start = 0;
+    std::uint32_t end = 0;
+    StorySelectionOffsets(m_selection, &start, &end);
+    if (lc::ErrCode err = KeepText(removed, m_selection, start, end, true); err != lc::kNoErr)
+        return err;
+    m_start = start;
+    m_changedEnd = end;
+    if (lc::ErrCode err = m_change(m_selection, start, end, &m_changedEnd); err != lc::kNoErr)
+        return err;
+    m_undone = false;
+    m_set->SetLabel(kLabelTypingUndo);
+    return lc::kNoErr;
+}
+
+lc::ErrCode StoryRangeChangeCommand::Undo()
+{
+    ScratchStory* removed = m_set->Removed();
+    if (!removed)
+        return lc::Fail(kErrScratchCreate);
+    if (lc::ErrCode err = DeleteStoryTextRange(m_selection, m_start, m_changedEnd);
+        err != lc::kNoErr)
+        return err;
+    std::uint32_t back = 0;
+    if (lc::ErrCode err = InsertHolderAtSelection(m_selection, removed, &back); err != lc::kNoErr)
+        return err;
+    SelectStoryOffsets(m_selection, m_start, m_start + back);
+    NotifyRange(m_selection, m_start, m_start + back);
+    m_undone = true;
+    m_set->SetLabel(kLabelTypingRedo);
+    return lc::kNoErr;
+}
+
 lc::ErrCode StoryTypingCommand::Undo()
 {
     ScratchStory* added = m_set->Added();

@@ -519,9 +519,62 @@ TEST_F(StoryMarkerTest, ExpandingAMarkerInsertsItsTextAndNoMoreThanItsField)
     EXPECT_TRUE(w->HandleMenuCommand(kCmdExpandMarkers, false));
     EXPECT_EQ(Text(w), "abnotecd\r");
     EXPECT_EQ(Sel(w), std::make_pair(0u, 8u));   // the selection grew with the text
+    // One Undo brings the marker back with its run; Redo expands it again.
+    ASSERT_EQ(StoryUndoLastEdit(w), lc::kNoErr);
+    EXPECT_EQ(Text(w), "ab\x14" "cd\r");
+    EXPECT_EQ(Sel(w), std::make_pair(0u, 5u));
+    RangeAttrRun run{};
+    StoryStorage* storage = w->Selection()->RangeStory()->Storage();
+    ASSERT_EQ(ReadRangeAttrRun(storage, 2, &run), lc::kNoErr);
+    EXPECT_TRUE(IsRangeAttrMarker(run));
+    EXPECT_EQ(RangeAttrTextLength(run), 4);
+    ASSERT_EQ(StoryUndoLastEdit(w), lc::kNoErr);
+    EXPECT_EQ(Text(w), "abnotecd\r");
     // Again: no marker is left, nothing changes.
     EXPECT_EQ(StoryExpandMarkers(w), lc::kNoErr);
     EXPECT_EQ(Text(w), "abnotecd\r");
+}
+
+// Removing the annotations of a selection is one step for Undo: the text stays, the
+// annotation comes back.
+TEST_F(StoryMarkerTest, RemovedAnnotationsComeBackWithOneUndo)
+{
+    SetText("ab");
+    RangeAttrRun run{};
+    run.kind = kRangeAttrOverText;
+    lc::TypeSpec type{};
+    ASSERT_EQ(InsertStoryText(m_story->Storage(), -2, 2, "xy",
+                              reinterpret_cast<const std::uint8_t*>(&type), nullptr, nullptr,
+                              nullptr, nullptr, reinterpret_cast<const std::uint8_t*>(&run),
+                              nullptr),
+              lc::kNoErr);
+    ASSERT_EQ(InsertStoryText(m_story->Storage(), -2, 3, "cd\r",
+                              reinterpret_cast<const std::uint8_t*>(&type), nullptr, nullptr,
+                              nullptr, nullptr, nullptr, nullptr),
+              lc::kNoErr);
+    m_storyId = m_story->Ref()->StoryId();
+    delete m_story;
+    m_story = nullptr;
+    ASSERT_EQ(OpenStoryEditorAt(m_ctx.store, m_storyId, 0, 6), lc::kNoErr);
+    StoryEditorWindow* w = CurrentStoryEditorWindow();
+    ASSERT_NE(w, nullptr);
+    StoryStorage* storage = w->Selection()->RangeStory()->Storage();
+    const auto kindAt = [&](std::int32_t at) {
+        RangeAttrRun read{};
+        EXPECT_EQ(ReadRangeAttrRun(storage, at, &read), lc::kNoErr);
+        return static_cast<std::int16_t>(read.kind);
+    };
+    ASSERT_EQ(kindAt(2), kRangeAttrOverText);
+    EXPECT_TRUE(w->HandleMenuCommand(kCmdRemoveAnnotations, false));
+    EXPECT_EQ(kindAt(2), kRangeAttrNone);
+    EXPECT_EQ(kindAt(3), kRangeAttrNone);
+    ASSERT_EQ(StoryUndoLastEdit(w), lc::kNoErr);
+    EXPECT_EQ(Text(w), "abxycd\r");
+    EXPECT_EQ(kindAt(2), kRangeAttrOverText);
+    EXPECT_EQ(kindAt(3), kRangeAttrOverText);
+    EXPECT_EQ(kindAt(4), kRangeAttrNone);
+    ASSERT_EQ(StoryUndoLastEdit(w), lc::kNoErr);   // Redo
+    EXPECT_EQ(kindAt(2), kRangeAttrNone);
 }
 
 TEST_F(StoryMarkerTest, AStoredTextLengthPastTheFieldIsClamped)
