@@ -399,7 +399,7 @@ namespace {
 
 // A paragraph mark typed at the end of a paragraph (at `mark`, the new paragraph after it)
 // gives the new paragraph its style's next style: another style, or none when the style
-// says so. *applied whether a style went on.
+// says so. *applied whether a style went on the text (the typing attributes are then done).
 lc::ErrCode ApplyNextStyle(TextSelection* selection, std::uint32_t mark, bool* applied)
 {
     *applied = false;
@@ -427,12 +427,14 @@ lc::ErrCode ApplyNextStyle(TextSelection* selection, std::uint32_t mark, bool* a
     const std::uint16_t flags = own.flags;
     if (next == key || (next == kNoStyleKey && !(flags & kStyleNextNone)))
         return lc::kNoErr;
-    // The new paragraph is the text after the mark up to its own mark (nothing at the end).
+    // The new paragraph is the text after the mark up to its own mark; at the story's end
+    // there is none, and the style goes to the typing attributes the next characters take.
     const std::uint32_t length = story->Length();
-    SelectStoryOffsets(selection, mark + 1, std::min(mark + 2, length));
+    const std::uint32_t end = std::min(mark + 2, length);
+    SelectStoryOffsets(selection, mark + 1, end);
     const lc::ErrCode err = ApplyStyleToRange(0, next, true, true);
     SelectStoryOffsets(selection, mark + 1, mark + 1);
-    *applied = err == lc::kNoErr;
+    *applied = err == lc::kNoErr && end > mark + 1;
     return err;
 }
 
