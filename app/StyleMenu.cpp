@@ -285,4 +285,5 @@ void InstallStyleMenuEntries(ShellServices& shell)
     shell.checkStyleMenuItem = [](std::int16_t position) {
         static_cast<void>(CheckStyleMenuItem(position));
     };
+    shell.styleMenu = [] { return GetMenuHandle(kStyleMenu); };
 }

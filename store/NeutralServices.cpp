@@ -68,6 +68,7 @@ ShellServices NeutralShell()
     t.removeStyleMenuItem = [](std::int16_t) {};
     t.clearStyleMenu = [] {};
     t.checkStyleMenuItem = [](std::int16_t) {};
+    t.styleMenu = [] { return HMENU{0}; };
     t.runStyleDialog = [](std::int16_t, void*) { return std::int16_t{2}; };
     t.runBookDialog = [](void*) { return std::int16_t{0}; };
     t.runBookLocateDialog = [](const _FILESPEC*, _FILESPEC*) { return std::int16_t{1430}; };

@@ -88,7 +88,7 @@ std::vector<Entry> EntriesOf(const ViewServices& t)
 
 std::vector<Entry> EntriesOf(const ShellServices& t)
 {
-    static_assert(HoldsEntries<ShellServices>(87));
+    static_assert(HoldsEntries<ShellServices>(88));
     return {
         {"errorAlert", Raw(t.errorAlert)},
         {"errorAlertWithReason", Raw(t.errorAlertWithReason)},
@@ -144,6 +144,7 @@ std::vector<Entry> EntriesOf(const ShellServices& t)
         {"removeStyleMenuItem", Raw(t.removeStyleMenuItem)},
         {"clearStyleMenu", Raw(t.clearStyleMenu)},
         {"checkStyleMenuItem", Raw(t.checkStyleMenuItem)},
+        {"styleMenu", Raw(t.styleMenu)},
         {"runStyleDialog", Raw(t.runStyleDialog)},
         {"getMenuItemText", Raw(t.getMenuItemText)},
         {"runBookDialog", Raw(t.runBookDialog)},

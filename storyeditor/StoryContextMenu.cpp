@@ -7,8 +7,36 @@
 #include "foundation/ResourceStrings.h"
 #include "platform/win/Menu.h"
 #include "platform/win/MenuResources.h"
+#include "platform/win/Messages.h"
 #include "platform/win/Window.h"
+#include "store/services/ShellServices.h"
 #include "text/TextRange.h"
+
+namespace {
+
+// The application's style menu, 0 when there is none.
+HMENU StyleMenu()
+{
+    const ShellServices* shell = nullptr;
+    return GetServices(&shell) == lc::kNoErr && shell->styleMenu ? shell->styleMenu() : 0;
+}
+
+// The style item at its place holding the style menu, or taken out without one.
+void AttachStyleMenu(HMENU popup)
+{
+    if (GetMenuItemID(popup, kCtxStyleMenuPosition) != kCtxStyleMenu) {
+        RemoveMenu(popup, kCtxStyleMenu, MF_BYCOMMAND);
+        return;
+    }
+    const HMENU styles = StyleMenu();
+    char text[64] = {};
+    GetMenuStringA(popup, kCtxStyleMenuPosition, text, sizeof text, MF_BYPOSITION);
+    if (styles == 0 || !ModifyMenuA(popup, kCtxStyleMenuPosition, MF_BYPOSITION | MF_POPUP,
+                                    static_cast<UINT_PTR>(styles), text))
+        RemoveMenu(popup, kCtxStyleMenuPosition, MF_BYPOSITION);
+}
+
+}  // namespace
 
 
 bool IsPointInSelection(StoryEditorWindow* window, POINT at)
@@ -45,8 +73,18 @@ HMENU LoadStoryContextMenu(StoryEditorWindow* window, HMENU* popup)
     if (!StoryEdCanPaste())
         EnableMenuItem(sub, kCtxPaste, MF_BYCOMMAND | MF_GRAYED);
     CheckMenuItem(sub, kCtxStyleColumn, MF_BYCOMMAND | (window->StyleColumnWanted() ? MF_CHECKED : MF_UNCHECKED));
+    AttachStyleMenu(sub);
     *popup = sub;
     return menu;
+}
+
+void ReleaseStoryContextMenu(HMENU menu, HMENU popup)
+{
+    const HMENU styles = StyleMenu();
+    if (popup != 0 && styles != 0 && GetSubMenu(popup, kCtxStyleMenuPosition) == styles)
+        RemoveMenu(popup, kCtxStyleMenuPosition, MF_BYPOSITION);
+    if (menu != 0)
+        DestroyMenu(menu);
 }
 
 void ShowStoryContextMenu(StoryEditorWindow* window, POINT at, bool fromKeyboard)
@@ -76,7 +114,7 @@ void ShowStoryContextMenu(StoryEditorWindow* window, POINT at, bool fromKeyboard
     ClientToScreen(window->Handle(), &screen);
     const UINT command = static_cast<UINT>(TrackPopupMenu(
         popup, TPM_RIGHTBUTTON | TPM_RETURNCMD, screen.x, screen.y, 0, window->Handle(), nullptr));
-    DestroyMenu(menu);
+    ReleaseStoryContextMenu(menu, popup);
     switch (command) {
     case 0:
         return;
@@ -86,10 +124,13 @@ void ShowStoryContextMenu(StoryEditorWindow* window, POINT at, bool fromKeyboard
     case kCtxClear: window->HandleMenuCommand(774, false); return;
     case kCtxStyleColumn: window->HandleMenuCommand(kCmdToggleStyleColumn, false); return;
     default:
-        // The type and paragraph dialogs of the story editor.
-        window->HandleMenuCommand(command == kCtxTypeSpecs ? 1289 : command == kCtxParagraph ? 1290
-                                                                                            : command,
-                                  false);
+        // The type and paragraph dialogs of the story editor; a style of the style menu goes
+        // on, as from the menu bar, when the window does not take it.
+        SendMessageA(window->Handle(), WM_COMMAND,
+                     command == kCtxTypeSpecs   ? 1289
+                     : command == kCtxParagraph ? 1290
+                                                : command,
+                     0);
         return;
     }
 }

@@ -3,20 +3,30 @@
 #include "edit/TextUndo.h"
 #include "edit/clipboard/CopyPaste.h"
 #include "edit/clipboard/EditOps.h"
+#include "edit/clipboard/SystemClipboard.h"
+#include "platform/win/Clipboard.h"
+#include "platform/win/GlobalMemory.h"
 #include "platform/store/Store.h"
+#include "store/PageRecords.h"
 #include "store/PubContext.h"
+#include "store/StoreLists.h"
+#include "store/StyleRecord.h"
 #include "store/services/HyperlinkServices.h"
+#include "text/AttrRuns.h"
 #include "text/OpenStoryList.h"
 #include "text/ScratchStory.h"
 #include "text/Story.h"
 #include "text/StoryObject.h"
 #include "text/StoryTextBuffer.h"
+#include "text/StyleCommands.h"
+#include "text/Styles.h"
 #include "text/TextSpecs.h"
 #include "text/TextRange.h"
 #include "text/TextScanners.h"
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -109,6 +119,49 @@ bool SlotHoldsText(const PUBCONTEXT* slot)
            (slot->flags & kSlotHasTextBlocks) != 0;
 }
 
+// The plain text of [start, end) as the system clipboard holds it: paragraph marks and line
+// breaks end lines with CR LF, tabs stay, the other control characters (markers) go; NUL-ended.
+std::string PlainTextOf(Story* story, std::uint32_t start, std::uint32_t end)
+{
+    std::string text;
+    StoryCharReader reader(story->TextBuffer());
+    for (std::uint32_t at = start; at < end; ++at) {
+        const std::uint8_t c = reader.Byte(at);
+        if (c == '\r' || c == '\n')
+            text += "\r\n";
+        else if (c == '\t' || c >= 32)
+            text += static_cast<char>(c);
+    }
+    return text;
+}
+
+// After a copy into the slot: the system clipboard promises the slot, as the layout's copy
+// does, and holds the copied text as plain text for other programs.
+lc::ErrCode OfferOnSystemClipboard(Story* story, std::uint32_t start, std::uint32_t end)
+{
+    if (lc::ErrCode err = AnnounceClipboardSlot(); err != lc::kNoErr)
+        return err;
+    const HWND owner = lc::win::GetClipboardOwner();
+    if (owner == 0 || !lc::win::OpenClipboard(owner))
+        return lc::kNoErr;   // the internal clipboard only
+    const std::string text = PlainTextOf(story, start, end);
+    lc::ErrCode err = lc::kNoErr;
+    const HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
+    void* at = block ? GlobalLock(block) : nullptr;
+    if (!at) {
+        err = lc::Fail(block ? lc::kErrLockFailed : lc::kErrNoMemory);
+    } else {
+        std::memcpy(at, text.c_str(), text.size() + 1);
+        GlobalUnlock(block);
+        if (!lc::win::SetClipboardData(lc::win::CF_TEXT, block))
+            err = lc::Fail(kErrStoryEdCopyFailed);
+    }
+    if (err != lc::kNoErr && block)
+        GlobalFree(block);
+    lc::win::CloseClipboard();
+    return err;
+}
+
 // The selection's text into the next clipboard slot, which becomes current.
 lc::ErrCode CopySelectionToSlot(TextSelection* selection)
 {
@@ -138,6 +191,8 @@ lc::ErrCode CopySelectionToSlot(TextSelection* selection)
         return lc::Fail(kErrStoryEdCopyFailed);
     }
     FinishEditOp(kEditOpCopy, lc::kNoErr);
+    lc::IgnoreCode(OfferOnSystemClipboard(selection->RangeStory(), start, end),
+                   "the copy stays on the internal clipboard");
     return lc::kNoErr;
 }
 
@@ -340,6 +395,51 @@ void StoryEditCommandSet::Forget(bool keep)
 
 // ---- typing --------------------------------------------------------------------------------
 
+namespace {
+
+// A paragraph mark typed at the end of a paragraph (at `mark`, the new paragraph after it)
+// gives the new paragraph its style's next style: another style, or none when the style
+// says so. *applied whether a style went on the text (the typing attributes are then done).
+lc::ErrCode ApplyNextStyle(TextSelection* selection, std::uint32_t mark, bool* applied)
+{
+    *applied = false;
+    Story* story = selection->RangeStory();
+    lc::ParaSpec para{};
+    lc::ParaSpec mask{};
+    if (lc::ErrCode err = GetRangeParaSpec(story->Storage(), static_cast<std::int32_t>(mark),
+                                           static_cast<std::int32_t>(mark + 1), &para, &mask);
+        err != lc::kNoErr)
+        return err;
+    const std::int32_t key = para.styleKey;
+    if (key == kNoStyleKey)
+        return lc::kNoErr;
+    HSTORELIST styles = 0;
+    if (OpenStoreList(CurrentPub().store, CurrentPub().settings.styleListId, 0, &styles) !=
+        lc::kNoErr)
+        return lc::Fail(kErrStoryEdStyleUnreadable);
+    std::int32_t index = -1;
+    StyleRecord own{};
+    const lc::ErrCode read = ReadStyleByKey(styles, key, &index, &own);
+    lc::IgnoreCode(CloseStoreList(&styles), "opened read-only");
+    if (read != lc::kNoErr)
+        return lc::Fail(kErrStoryEdStyleUnreadable);
+    const std::int32_t next = own.next;
+    const std::uint16_t flags = own.flags;
+    if (next == key || (next == kNoStyleKey && !(flags & kStyleNextNone)))
+        return lc::kNoErr;
+    // The new paragraph is the text after the mark up to its own mark; at the story's end
+    // there is none, and the style goes to the typing attributes the next characters take.
+    const std::uint32_t length = story->Length();
+    const std::uint32_t end = std::min(mark + 2, length);
+    SelectStoryOffsets(selection, mark + 1, end);
+    const lc::ErrCode err = ApplyStyleToRange(0, next, true, true);
+    SelectStoryOffsets(selection, mark + 1, mark + 1);
+    *applied = err == lc::kNoErr && end > mark + 1;
+    return err;
+}
+
+}  // namespace
+
 lc::ErrCode StoryTypingCommand::Do()
 {
     const char* text = m_set->TypedText();
@@ -367,6 +467,10 @@ lc::ErrCode StoryTypingCommand::Do()
             return err;
         m_typedStart = m_typedEnd = start;
     }
+    // A paragraph mark typed where a paragraph ends starts a new paragraph.
+    const bool newParagraph = count == 1 && text[0] == '\r' && start > 0 &&
+                              (end >= story->Length() ||
+                               StoryCharReader(story->TextBuffer()).Byte(end) == '\r');
     if (end > start)
         if (lc::ErrCode err = DeleteStoryTextRange(m_selection, start, end); err != lc::kNoErr)
             return err;
@@ -402,6 +506,51 @@ lc::ErrCode StoryTypingCommand::Do()
     m_first = false;
     m_undone = false;
     m_set->SetLabel(kLabelTypingUndo);
+    if (newParagraph) {
+        bool styled = false;
+        if (lc::ErrCode styleErr = ApplyNextStyle(m_selection, start, &styled);
+            styleErr != lc::kNoErr)
+            return styleErr;
+        if (styled)
+            DropStoryEdTypingSpec();
+    }
+    return lc::kNoErr;
+}
+
+lc::ErrCode StoryRangeChangeCommand::Do()
+{
+    ScratchStory* removed = m_set->Removed();
+    if (!removed || removed->Clear() != lc::kNoErr)
+        return lc::Fail(kErrScratchCreate);
+    std::uint32_t start = 0;
+    std::uint32_t end = 0;
+    StorySelectionOffsets(m_selection, &start, &end);
+    if (lc::ErrCode err = KeepText(removed, m_selection, start, end, true); err != lc::kNoErr)
+        return err;
+    m_start = start;
+    m_changedEnd = end;
+    if (lc::ErrCode err = m_change(m_selection, start, end, &m_changedEnd); err != lc::kNoErr)
+        return err;
+    m_undone = false;
+    m_set->SetLabel(kLabelTypingUndo);
+    return lc::kNoErr;
+}
+
+lc::ErrCode StoryRangeChangeCommand::Undo()
+{
+    ScratchStory* removed = m_set->Removed();
+    if (!removed)
+        return lc::Fail(kErrScratchCreate);
+    if (lc::ErrCode err = DeleteStoryTextRange(m_selection, m_start, m_changedEnd);
+        err != lc::kNoErr)
+        return err;
+    std::uint32_t back = 0;
+    if (lc::ErrCode err = InsertHolderAtSelection(m_selection, removed, &back); err != lc::kNoErr)
+        return err;
+    SelectStoryOffsets(m_selection, m_start, m_start + back);
+    NotifyRange(m_selection, m_start, m_start + back);
+    m_undone = true;
+    m_set->SetLabel(kLabelTypingRedo);
     return lc::kNoErr;
 }
 

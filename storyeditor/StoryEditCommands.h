@@ -56,6 +56,7 @@ inline constexpr lc::ErrCode kErrStoryEdCopyRefused = 10710;
 inline constexpr lc::ErrCode kErrStoryEdCopyUndo = 10711;
 inline constexpr lc::ErrCode kErrStoryEdCopyRedo = 10712;
 inline constexpr lc::ErrCode kErrStoryEdPasteRefused = 10713;
+inline constexpr lc::ErrCode kErrStoryEdStyleUnreadable = 10714;
 
 class StoryEditCommandSet;
 
@@ -129,6 +130,24 @@ public:
 
 private:
     std::uint32_t m_pasted = 0;
+};
+
+// A change made over the selection in one step (`change` answers where the range it changed
+// ends now); Undo puts back the text the selection held before, with all its runs.
+class StoryRangeChangeCommand final : public StoryEditCommand {
+public:
+    using Change = lc::ErrCode (*)(TextSelection* selection, std::uint32_t start,
+                                   std::uint32_t end, std::uint32_t* changedEnd);
+    StoryRangeChangeCommand(StoryEditCommandSet* set, TextSelection* selection, Change change)
+        : StoryEditCommand(set, selection), m_change(change) {}
+    lc::ErrCode Do() override;
+    lc::ErrCode Undo() override;
+    lc::ErrCode Redo() override { return Do(); }
+
+private:
+    Change m_change;
+    std::uint32_t m_start = 0;
+    std::uint32_t m_changedEnd = 0;
 };
 
 class StoryEditCommandSet {

@@ -107,33 +107,30 @@ lc::ErrCode StoryClearSelection(StoryEditorWindow* window)
     return lc::kNoErr;
 }
 
-lc::ErrCode StoryRemoveAnnotations(StoryEditorWindow* window)
+namespace {
+
+// The annotations (kinds 1 and 3) of [start, end) cleared, the runs kept.
+lc::ErrCode ClearAnnotations(TextSelection* selection, std::uint32_t start, std::uint32_t end,
+                             std::uint32_t* changedEnd)
 {
-    TextSelection* selection = window ? window->Selection() : nullptr;
-    Story* story = selection ? selection->RangeStory() : nullptr;
+    Story* story = selection->RangeStory();
     if (!story || !story->Storage())
         return lc::Fail(lc::kErrRefused);
-    std::uint32_t start = 0;
-    std::uint32_t end = 0;
-    StorySelectionOffsets(selection, &start, &end);
+    *changedEnd = end;
     const lc::ErrCode err = ClearRangeAnnotations(story->Storage(), static_cast<std::int32_t>(start),
                                                   static_cast<std::int32_t>(end));
     if (err == lc::kNoErr && end > start)
         NotifyRangeFormat(story, start, end - start, 0);
-    StoryEdCommands().Forget(false);
-    InvalidateRect(window->Handle(), nullptr, TRUE);
     return err;
 }
 
-lc::ErrCode StoryExpandMarkers(StoryEditorWindow* window)
+// Each marker of [start, end) replaced by its text; the selection covers the expanded range.
+lc::ErrCode ExpandMarkers(TextSelection* selection, std::uint32_t start, std::uint32_t end,
+                          std::uint32_t* changedEnd)
 {
-    TextSelection* selection = window ? window->Selection() : nullptr;
-    Story* story = selection ? selection->RangeStory() : nullptr;
+    Story* story = selection->RangeStory();
     if (!story || !story->Storage())
         return lc::Fail(lc::kErrRefused);
-    std::uint32_t start = 0;
-    std::uint32_t end = 0;
-    StorySelectionOffsets(selection, &start, &end);
     lc::ErrCode err = lc::kNoErr;
     for (std::uint32_t at = start; at < end && err == lc::kNoErr;) {
         RangeAttrRun run{};
@@ -153,10 +150,31 @@ lc::ErrCode StoryExpandMarkers(StoryEditorWindow* window)
         at += length;
         end = end - 1 + length;
     }
-    SelectStoryOffsets(selection, start, std::min(end, story->Length()));
-    StoryEdCommands().Forget(false);
-    InvalidateRect(window->Handle(), nullptr, TRUE);
+    *changedEnd = std::min(end, story->Length());
+    SelectStoryOffsets(selection, start, *changedEnd);
     return err;
+}
+
+lc::ErrCode RunRangeChange(StoryEditorWindow* window, StoryRangeChangeCommand::Change change)
+{
+    TextSelection* selection = window ? window->Selection() : nullptr;
+    Story* story = selection ? selection->RangeStory() : nullptr;
+    if (!story || !story->Storage())
+        return lc::Fail(lc::kErrRefused);
+    StoryEditCommandSet& set = StoryEdCommands();
+    return Run(window, std::make_unique<StoryRangeChangeCommand>(&set, selection, change), true);
+}
+
+}  // namespace
+
+lc::ErrCode StoryRemoveAnnotations(StoryEditorWindow* window)
+{
+    return RunRangeChange(window, &ClearAnnotations);
+}
+
+lc::ErrCode StoryExpandMarkers(StoryEditorWindow* window)
+{
+    return RunRangeChange(window, &ExpandMarkers);
 }
 
 bool StoryEditMenuCommand(StoryEditorWindow* window, std::uint16_t command, bool)
@@ -191,6 +209,10 @@ bool StoryEditMenuCommand(StoryEditorWindow* window, std::uint16_t command, bool
     }
     if (IsTypeStyleCommand(command)) {
         lc::IgnoreCode(StoryTypeStyleCommand(window, command), "the text keeps its style");
+        return true;
+    }
+    if (IsStoryTypeMenuCommand(command)) {
+        lc::IgnoreCode(StoryTypeMenuCommand(window, command), "the text keeps its format");
         return true;
     }
     if (command >= kCmdAlignLeft && command <= kCmdAlignForceJustify) {

@@ -31,8 +31,8 @@ lc::ErrCode StoryCutSelection(StoryEditorWindow* window);
 lc::ErrCode StoryCopySelection(StoryEditorWindow* window);
 lc::ErrCode StoryPasteAtSelection(StoryEditorWindow* window);
 lc::ErrCode StoryClearSelection(StoryEditorWindow* window);
-// Commands 23302 and 23303 over the window's selection; the selection covers the expanded
-// text afterwards.
+// Commands 23302 and 23303 over the window's selection, each one step for Undo; the selection
+// covers the expanded text afterwards.
 lc::ErrCode StoryRemoveAnnotations(StoryEditorWindow* window);
 lc::ErrCode StoryExpandMarkers(StoryEditorWindow* window);
 

@@ -7,6 +7,7 @@
 #include "platform/win/Paint.h"
 #include "platform/win/Window.h"
 #include "text/AttrRuns.h"
+#include "text/RunLists.h"
 #include "text/StoryObject.h"
 #include "text/StoryTextBuffer.h"
 #include "text/TextRange.h"
@@ -159,6 +160,36 @@ lc::ErrCode StoryTypeStyleCommand(StoryEditorWindow* window, std::uint16_t comma
     if (lc::ErrCode err = StorySelectionTypeSpec(window, &spec, &mask); err != lc::kNoErr)
         return err;
     if (lc::ErrCode err = TranslateTypeStyleCommand(command, &spec, &mask); err != lc::kNoErr)
+        return err;
+    return ApplyStoryTypeSpec(window, spec, mask);
+}
+
+bool IsStoryTypeMenuCommand(std::uint16_t command)
+{
+    switch (command >> 8) {
+    case kTypeMenuFont:
+    case kTypeMenuSize:
+    case kTypeMenuLeading:
+        return true;
+    case kTypeMenuSetWidth:
+        return command >= kCmdSetWidthOther && command <= kCmdSetWidthOther + 7;
+    case kTypeMenuTrack:
+        return command >= kCmdTrackNone && command < kCmdTrackNone + 6;
+    default:
+        return false;
+    }
+}
+
+lc::ErrCode StoryTypeMenuCommand(StoryEditorWindow* window, std::uint16_t command)
+{
+    lc::TypeSpec spec{};
+    lc::TypeSpec mask{};
+    if (lc::ErrCode err = StorySelectionTypeSpec(window, &spec, &mask); err != lc::kNoErr)
+        return err;
+    const std::int16_t frozen = (mask.flags & kTypeRunFrozen) && (spec.flags & kTypeRunFrozen);
+    const auto menu = static_cast<std::uint16_t>(command >> 8);
+    if (lc::ErrCode err = TranslateTypeMenuCommand(menu, command, frozen, &spec, &mask);
+        err != lc::kNoErr)
         return err;
     return ApplyStoryTypeSpec(window, spec, mask);
 }

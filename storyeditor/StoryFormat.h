@@ -40,6 +40,10 @@ void DropStoryTypingSpec(HWND window);
 // Type style commands (6145-6151, 6202, 6203, 6302, 6303) and alignment (6913-6917).
 [[nodiscard]] lc::ErrCode StoryTypeStyleCommand(StoryEditorWindow* window, std::uint16_t command);
 [[nodiscard]] lc::ErrCode StoryAlignCommand(StoryEditorWindow* window, std::uint16_t command);
+// Whether `command` is a font, size, leading, set width or track command the story editor
+// formats its selection with; and that command applied (kErrRefused: its dialog cancelled).
+[[nodiscard]] bool IsStoryTypeMenuCommand(std::uint16_t command);
+[[nodiscard]] lc::ErrCode StoryTypeMenuCommand(StoryEditorWindow* window, std::uint16_t command);
 // The colour (TypeSpec word 8) and tint (word 28) of the selection; *changed whether the tint
 // differed from the first run's or was not the same throughout.
 [[nodiscard]] lc::ErrCode SetSelectionTypeWord8(StoryEditorWindow* window, std::int16_t value);

@@ -5,6 +5,7 @@
 #include "storyeditor/StoryEditMenu.h"
 #include "storyeditor/StoryTextLayout.h"
 
+#include "compose/CjkChars.h"
 #include "foundation/ResourceStrings.h"
 #include "platform/plugmgr/EventDispatch.h"
 #include "platform/plugmgr/PluginEvents.h"
@@ -43,6 +44,8 @@ namespace {
 // Twips the text keeps from the view's edges, and the narrowest wrap width.
 constexpr std::int32_t kMarginTwips = 230;
 constexpr std::int32_t kMinWrapTwips = 2160;
+// How much of a window must stay inside the main window for its placement to be kept.
+constexpr LONG kMinInsidePixels = 10;
 // The style-name column's inset.
 constexpr std::int32_t kColumnMarginTwips = 115;
 // The text of alert 303 (group 600).
@@ -134,6 +137,18 @@ HWND MainWindowHandle()
 {
     lc::toolbox::Application* app = lc::toolbox::GetApplication();
     return app ? app->MainWindowHandle() : 0;
+}
+
+// Where a new story window goes: right of the toolbox, clear of the palettes along the right
+// edge, and no larger than 520 by 400.
+RECT DefaultBounds()
+{
+    RECT client{0, 0, 520, 400};
+    if (const HWND parent = MainWindowHandle())
+        GetClientRect(parent, &client);
+    const int width = std::max(240, std::min<int>(520, client.right - client.left - 40));
+    const int height = std::max(160, std::min<int>(400, client.bottom - client.top - 40));
+    return RECT{100, 30, 100 + width, 30 + height};
 }
 
 bool IsDocumentWindow(HWND window)
@@ -239,16 +254,13 @@ bool StoryEditorWindow::SetUp(TextSelection* selection)
         m_columnWidth = static_cast<std::int16_t>(
             (Pixels(kMinWrapTwips) + Pixels(kMarginTwips) + Pixels(kMarginTwips)) >> 1);
     const HWND parent = MainWindowHandle();
-    RECT client{0, 0, 520, 400};
-    if (parent)
-        GetClientRect(parent, &client);
-    const int width = std::max(240, std::min<int>(520, client.right - client.left - 40));
-    const int height = std::max(160, std::min<int>(400, client.bottom - client.top - 40));
+    RECT bounds = DefaultBounds();
+    LimitBounds(&bounds);
     const DWORD style = (parent ? WS_CHILD : WS_POPUP) | WS_CAPTION | WS_SYSMENU |
                         WS_THICKFRAME | WS_VSCROLL | WS_CLIPSIBLINGS;
-    // Right of the toolbox, clear of the palettes along the right edge.
-    m_window = CreateWindowExA(0, kStoryWindowClassName, "", style, 100, 30, width, height,
-                               parent, 0, 0, nullptr);
+    m_window = CreateWindowExA(0, kStoryWindowClassName, "", style, bounds.left, bounds.top,
+                               bounds.right - bounds.left, bounds.bottom - bounds.top, parent, 0,
+                               0, nullptr);
     if (m_window == 0)
         return false;
     SetWindowLongPtrA(m_window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
@@ -302,6 +314,35 @@ void StoryEditorWindow::SetViewSettings(bool specialChars, bool styleColumn)
         ToggleSpecialChars();
     if (styleColumn != m_styleColumn)
         ToggleStyleColumn();
+}
+
+SIZE StoryEditorWindow::MinimumSize() const
+{
+    return SIZE{GetSystemMetrics(SM_CXVSCROLL) + 2 * GetSystemMetrics(SM_CXFRAME) +
+                    3 * m_columnWidth,
+                2 * GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION) +
+                    m_columnWidth - 1};
+}
+
+void StoryEditorWindow::LimitBounds(RECT* proposed) const
+{
+    RECT client{0, 0, 0, 0};
+    if (const HWND parent = MainWindowHandle())
+        GetClientRect(parent, &client);
+    else
+        client = RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    const LONG insideX =
+        std::min(proposed->right, client.right) - std::max(proposed->left, client.left);
+    const LONG insideY =
+        std::min(proposed->bottom, client.bottom) - std::max(proposed->top, client.top);
+    if (insideX < kMinInsidePixels || insideY < kMinInsidePixels)
+        *proposed = DefaultBounds();
+    // Extents counted inclusively.
+    const SIZE least = MinimumSize();
+    if (proposed->right - proposed->left + 1 < least.cx)
+        proposed->right = proposed->left + least.cx - 1;
+    if (proposed->bottom - proposed->top + 1 < least.cy)
+        proposed->bottom = proposed->top + least.cy - 1;
 }
 
 RECT StoryEditorWindow::TextRect() const
@@ -714,31 +755,48 @@ void StoryEditorWindow::DragTo(POINT at)
 void StoryEditorWindow::DoubleClickAt(POINT at)
 {
     Story* story = m_selection->RangeStory();
-    if (!story || InStyleColumn(at))
+    StoryStorage* storage = story ? story->Storage() : nullptr;
+    if (!storage || !m_layout || InStyleColumn(at))
         return;
     const std::uint32_t offset = HitTestPoint(at);
     const std::uint32_t length = story->Length();
     m_selectionUnit = 1;
-    StoryCharReader reader(story->TextBuffer());
-    // A word: letters, digits and double-byte characters; any other character stands alone.
-    const auto inWord = [&](std::uint32_t at) {
-        const std::uint8_t c = reader.Byte(at);
-        return c >= 0x80 || std::isalnum(c) != 0;
-    };
-    std::uint32_t start = std::min(offset, length);
-    std::uint32_t end = start;
-    if (start < length && inWord(start)) {
-        while (start > 0 && inWord(start - 1))
-            --start;
-        while (end < length && inWord(end))
-            ++end;
-        // The spaces after a word go with it.
-        while (end < length && reader.Byte(end) == ' ')
-            ++end;
-    } else if (start < length && reader.Byte(start) != '\r') {
-        ++end;
+    // The word on the side of the offset the click fell: forward unless the click lay right
+    // of the offset's x or beyond its line's end (the offset then on a later line).
+    const std::int16_t clickLine =
+        m_layout->LineAtY(static_cast<std::int16_t>(std::max<LONG>(at.y, 0)));
+    const std::int16_t offsetLine = m_layout->LineOfOffset(offset);
+    const bool beyondLineEnd = clickLine >= 0 && offsetLine > clickLine;
+    const bool forward = !beyondLineEnd && offsetLine >= 0 &&
+                         at.x - m_leftMargin >= m_layout->XOfOffset(offsetLine, offset);
+    const auto at32 = [](std::uint32_t value) { return static_cast<std::int32_t>(value); };
+    std::int32_t start = at32(offset);
+    std::int32_t end = start;
+    lc::ErrCode err = lc::kNoErr;
+    if (forward) {
+        err = MoveByTextUnit(storage, at32(offset), 1, &end);
+        if (err == lc::kNoErr)
+            err = MoveByTextUnit(storage, end, 0, &start);
+    } else {
+        err = MoveByTextUnit(storage, at32(offset), 0, &start);
+        if (err == lc::kNoErr)
+            err = MoveByTextUnit(storage, start, 1, &end);
     }
-    lc::IgnoreCode(SelectStoryRange(start, end, false), "the word lies in the story");
+    if (err != lc::kNoErr) {
+        start = end = at32(offset);
+    }
+    start = std::clamp(start, 0, at32(length));
+    end = std::clamp(end, start, at32(length));
+    // A word longer than one character does not take the line end with it.
+    if (end - start > 1) {
+        const std::uint8_t last =
+            StoryCharReader(story->TextBuffer()).Byte(static_cast<std::uint32_t>(end - 1));
+        if (last == '\r' || last == '\n')
+            --end;
+    }
+    lc::IgnoreCode(SelectStoryRange(static_cast<std::uint32_t>(start),
+                                    static_cast<std::uint32_t>(end), false),
+                   "the word lies in the story");
 }
 
 void StoryEditorWindow::TripleClickAt(POINT at)
@@ -1229,8 +1287,12 @@ lc::ErrCode RegisterStoryWindowServices()
         StoryEditorWindow* w = Of(window);
         if (!w)
             return;
-        if (rect[2] > rect[0] && rect[3] > rect[1])
-            MoveWindow(window, rect[0], rect[1], rect[2] - rect[0], rect[3] - rect[1], TRUE);
+        if (rect[2] > rect[0] && rect[3] > rect[1]) {
+            RECT bounds{rect[0], rect[1], rect[2], rect[3]};
+            w->LimitBounds(&bounds);
+            MoveWindow(window, bounds.left, bounds.top, bounds.right - bounds.left,
+                       bounds.bottom - bounds.top, TRUE);
+        }
         w->SetViewSettings(value1 != 0, value2 != 0);
     };
     table.storyWindowSelection = [](HWND window) -> TextSelection* {

@@ -123,6 +123,12 @@ public:
     void Scroll(int part, int thumb);
     void Paint(HDC dc, const RECT& area);
     [[nodiscard]] RECT TextRect() const;
+    // The smallest window the scroll bar and three style-column widths fit in.
+    [[nodiscard]] SIZE MinimumSize() const;
+    // A proposed window rectangle (the parent's client coordinates) made usable: one that
+    // leaves less than 10 pixels of itself inside the main window becomes the default
+    // rectangle of a new window, then it grows to the minimum size.
+    void LimitBounds(RECT* proposed) const;
 
 private:
     StoryEditorWindow() = default;

@@ -212,6 +212,38 @@ lc::ErrCode TranslateTrackCommand(std::uint16_t commandId, lc::TypeSpec* spec, l
     return lc::kNoErr;
 }
 
+lc::ErrCode TranslateTypeMenuCommand(std::uint16_t menu, std::uint16_t commandId,
+                                     std::int16_t frozen, lc::TypeSpec* spec, lc::TypeSpec* mask)
+{
+    if (!spec || !mask)
+        return lc::Fail(lc::kErrRefused);
+    const ShellServices* shell = Shell();
+    switch (menu) {
+    case kTypeMenuFont:
+        return shell ? shell->translateFontCommand(commandId, spec, mask)
+                     : lc::Fail(kErrServiceMissing);
+    case kTypeMenuSize:
+        return shell ? shell->translateSizeCommand(commandId, spec, mask)
+                     : lc::Fail(kErrServiceMissing);
+    case kTypeMenuLeading:
+        if (commandId == kCmdAutoLeading) {
+            spec->leading = lc::kLeadingAuto;
+            mask->leading = 0xFFFF;
+            return lc::kNoErr;
+        }
+        return shell ? shell->translateLeadingCommand(commandId, frozen, spec, mask)
+                     : lc::Fail(kErrServiceMissing);
+    case kTypeMenuSetWidth:
+        if (commandId != kCmdSetWidthOther)
+            return TranslateSetWidthCommand(commandId, spec, mask);
+        return shell ? shell->translateSetWidthOther(spec, mask) : lc::Fail(kErrServiceMissing);
+    case kTypeMenuTrack:
+        return TranslateTrackCommand(commandId, spec, mask);
+    default:
+        return lc::kErrRefused;
+    }
+}
+
 bool ToggleReverse(lc::TypeSpec* spec, lc::TypeSpec* mask)
 {
     const bool reverse = !(spec->color == lc::kColorPaper &&
@@ -244,9 +276,7 @@ lc::ErrCode FontMenuCommand(std::uint16_t commandId, std::int16_t* kind)
         return lc::Fail(lc::kErrRefused);
     // The font translator tells the plug-ins itself.
     return LayoutType(*kind, 0, [&](lc::TypeSpec* spec, lc::TypeSpec* mask, std::int16_t*) {
-        const ShellServices* shell = Shell();
-        return shell ? shell->translateFontCommand(commandId, spec, mask)
-                     : lc::Fail(kErrServiceMissing);
+        return TranslateTypeMenuCommand(kTypeMenuFont, commandId, 0, spec, mask);
     });
 }
 
@@ -256,9 +286,7 @@ lc::ErrCode SizeMenuCommand(std::uint16_t commandId, std::int16_t* kind)
         return lc::Fail(lc::kErrRefused);
     return LayoutType(*kind, kEventTypeChanged,
                       [&](lc::TypeSpec* spec, lc::TypeSpec* mask, std::int16_t*) {
-                          const ShellServices* shell = Shell();
-                          return shell ? shell->translateSizeCommand(commandId, spec, mask)
-                                       : lc::Fail(kErrServiceMissing);
+                          return TranslateTypeMenuCommand(kTypeMenuSize, commandId, 0, spec, mask);
                       });
 }
 
@@ -269,18 +297,11 @@ lc::ErrCode LeadingMenuCommand(std::uint16_t commandId, std::int16_t* kind)
     const std::int16_t k = *kind;
     return LayoutType(k, kEventTypeChanged,
                       [&](lc::TypeSpec* spec, lc::TypeSpec* mask, std::int16_t*) {
-                          if (commandId == kCmdAutoLeading) {
-                              spec->leading = lc::kLeadingAuto;
-                              mask->leading = 0xFFFF;
-                              return lc::kNoErr;
-                          }
                           const std::int16_t frozen =
                               k == kSpecSourceTextRange && (mask->flags & kTypeRunFrozen) &&
                               (spec->flags & kTypeRunFrozen);
-                          const ShellServices* shell = Shell();
-                          return shell ? shell->translateLeadingCommand(commandId, frozen, spec,
-                                                                        mask)
-                                       : lc::Fail(kErrServiceMissing);
+                          return TranslateTypeMenuCommand(kTypeMenuLeading, commandId, frozen,
+                                                          spec, mask);
                       });
 }
 
@@ -290,11 +311,8 @@ lc::ErrCode SetWidthMenuCommand(std::uint16_t commandId, std::int16_t* kind)
         return lc::Fail(lc::kErrRefused);
     return LayoutType(*kind, kEventTypeChanged,
                       [&](lc::TypeSpec* spec, lc::TypeSpec* mask, std::int16_t*) {
-                          if (commandId != kCmdSetWidthOther)
-                              return TranslateSetWidthCommand(commandId, spec, mask);
-                          const ShellServices* shell = Shell();
-                          return shell ? shell->translateSetWidthOther(spec, mask)
-                                       : lc::Fail(kErrServiceMissing);
+                          return TranslateTypeMenuCommand(kTypeMenuSetWidth, commandId, 0, spec,
+                                                          mask);
                       });
 }
 

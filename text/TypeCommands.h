@@ -76,6 +76,18 @@ inline constexpr std::uint16_t kClassKernSkip = kCharClassNoLetterSpace | kCharC
                                                    lc::TypeSpec* mask);
 [[nodiscard]] lc::ErrCode TranslateTrackCommand(std::uint16_t commandId, lc::TypeSpec* spec,
                                                 lc::TypeSpec* mask);
+// The menus whose commands change one field of the TypeSpec (their commands' high byte).
+inline constexpr std::uint16_t kTypeMenuSize = 0x16;
+inline constexpr std::uint16_t kTypeMenuLeading = 0x17;
+inline constexpr std::uint16_t kTypeMenuSetWidth = 0x1E;
+inline constexpr std::uint16_t kTypeMenuTrack = 0x1F;
+inline constexpr std::uint16_t kTypeMenuFont = 0xEC;
+// A command of the font, size, leading, set width or track menu `menu` (the shell
+// translating the menus it fills and their dialogs; `frozen` as for translateLeadingCommand);
+// kErrRefused for any other menu.
+[[nodiscard]] lc::ErrCode TranslateTypeMenuCommand(std::uint16_t menu, std::uint16_t commandId,
+                                                   std::int16_t frozen, lc::TypeSpec* spec,
+                                                   lc::TypeSpec* mask);
 // Reverse type is type in the paper colour: a uniform colour 2 becomes 3, anything else 2.
 // True when the result is reverse.
 bool ToggleReverse(lc::TypeSpec* spec, lc::TypeSpec* mask);

@@ -138,12 +138,14 @@ struct ShellServices {
     void (*setDlgItemRedraw)(DialogContext* dialog, int item, bool on);
     // The style menu's items, one for each row of the styles palette: a style name inserted
     // at `position`, renamed, removed; every item removed; the check mark moved to item
-    // `position` (-1: none).
+    // `position` (-1: none); the style menu itself (0: none), which the story editor's context
+    // menu holds while it is shown.
     void (*insertStyleMenuItem)(std::int16_t position, const char* text);
     void (*renameStyleMenuItem)(std::int16_t position, const char* text);
     void (*removeStyleMenuItem)(std::int16_t position);
     void (*clearStyleMenu)();
     void (*checkStyleMenuItem)(std::int16_t position);
+    HMENU (*styleMenu)();
     // The style dialogs (text/StyleCommands.h): Define styles (22) on its DefineStylesRecord,
     // edit style (23) on its StyleEditRecord; 1 for OK, 2 for Cancel. The text of the main
     // menu's item `commandId` into text[0..size), NUL-terminated (false: no such item).

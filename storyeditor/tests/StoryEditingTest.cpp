@@ -1,5 +1,12 @@
 #include "storyeditor/tests/StoryEditingFixture.h"
 
+#include "edit/clipboard/SystemClipboard.h"
+#include "platform/win/Clipboard.h"
+#include "store/StoreLists.h"
+#include "store/services/ShellServices.h"
+#include "store/StyleRecord.h"
+#include "text/tests/StylePubFixture.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -186,6 +193,46 @@ TEST_F(StoryEditingTest, CutCopyAndPasteGoThroughTheClipboardSlots)
     EXPECT_EQ(Text(w), "threeone two two\r");
 }
 
+// With the program owning the system clipboard, a copy or cut in the story editor leaves
+// the text there as plain text (lines ended by CR LF, markers left out) beside the slot's
+// promised format.
+TEST_F(StoryEditingTest, CopiedTextIsOnTheSystemClipboardAsPlainText)
+{
+    StoryEditorWindow* w = OpenWindow("One\tTwo\rThr\x12" "ee\rlast\r", 0, 15);
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(EnsureClipboardSlots(), lc::kNoErr);
+    SetClipboardOwnerWindow(w->Handle());
+    const auto plain = []() {
+        std::string text;
+        if (!lc::win::OpenClipboard(0))
+            return std::string("(not open)");
+        if (const HGLOBAL block = lc::win::GetClipboardData(lc::win::CF_TEXT)) {
+            text = static_cast<const char*>(GlobalLock(block));
+            GlobalUnlock(block);
+        } else {
+            text = "(none)";
+        }
+        lc::win::CloseClipboard();
+        return text;
+    };
+    const auto promised = []() {
+        bool offered = false;
+        if (lc::win::OpenClipboard(0)) {
+            offered = lc::win::IsClipboardFormatAvailable(ObjectClipboardFormat());
+            lc::win::CloseClipboard();
+        }
+        return offered;
+    };
+    ASSERT_EQ(StoryCopySelection(w), lc::kNoErr);
+    EXPECT_EQ(plain(), "One\tTwo\r\nThree\r\n");
+    EXPECT_TRUE(promised());
+    ASSERT_EQ(w->SelectStoryRange(15, 19, false), lc::kNoErr);
+    ASSERT_EQ(StoryCutSelection(w), lc::kNoErr);
+    EXPECT_EQ(plain(), "last");
+    EXPECT_EQ(Text(w), "One\tTwo\rThr\x12" "ee\r\r");
+    SetClipboardOwnerWindow(0);
+}
+
 TEST_F(StoryEditingTest, BoldAtACaretMakesOnlyTheNextCharactersBold)
 {
     StoryEditorWindow* w = OpenWindow("plain\r", 5, 5);
@@ -219,6 +266,120 @@ TEST_F(StoryEditingTest, BoldAtACaretMakesOnlyTheNextCharactersBold)
     ASSERT_EQ(ApplyStoryEdColor(3), lc::kNoErr);
     ASSERT_EQ(GetRangeTypeSpec(storage, 0, 2, &spec, &mask), lc::kNoErr);
     EXPECT_EQ(spec.color, 3);
+}
+
+// Set width, track and leading from the window's menu commands: over a selection the text
+// changes; at a caret only the typing attributes do. The track menu's Addition item is not
+// the story editor's.
+TEST_F(StoryEditingTest, TypeMenuCommandsFormatTheSelectionOrTheTypingAttributes)
+{
+    StoryEditorWindow* w = OpenWindow("plain text\r", 0, 5);
+    ASSERT_NE(w, nullptr);
+    StoryStorage* storage = w->Selection()->RangeStory()->Storage();
+    struct Case {
+        std::uint16_t command;
+        std::uint16_t setWidth;
+        std::int8_t track;
+        std::uint16_t leading;
+    };
+    lc::TypeSpec before{};
+    lc::TypeSpec mask{};
+    ASSERT_EQ(GetRangeTypeSpec(storage, 0, 5, &before, &mask), lc::kNoErr);
+    const Case cases[] = {
+        {7682, 700, before.track, before.leading},                 // 70 %
+        {kCmdTrackNone + 1, 700, lc::kTrackVeryLoose, before.leading},
+        {kCmdAutoLeading, 700, lc::kTrackVeryLoose, lc::kLeadingAuto},
+        {kCmdSetWidthNormal, lc::kSetWidthNormal, lc::kTrackVeryLoose, lc::kLeadingAuto},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        ASSERT_TRUE(w->HandleMenuCommand(c.command, false));
+        lc::TypeSpec spec{};
+        ASSERT_EQ(GetRangeTypeSpec(storage, 0, 5, &spec, &mask), lc::kNoErr);
+        EXPECT_EQ(static_cast<std::uint16_t>(mask.setWidth), 0xFFFF);   // the whole selection
+        EXPECT_EQ(static_cast<std::uint16_t>(spec.setWidth), c.setWidth);
+        EXPECT_EQ(static_cast<std::int8_t>(spec.track), c.track);
+        EXPECT_EQ(static_cast<std::uint16_t>(spec.leading), c.leading);
+        ASSERT_EQ(GetRangeTypeSpec(storage, 6, 10, &spec, &mask), lc::kNoErr);
+        EXPECT_EQ(static_cast<std::uint16_t>(spec.setWidth), std::uint16_t{before.setWidth});
+    }
+    EXPECT_FALSE(w->HandleMenuCommand(7937, false));
+    // At a caret inside the text: the next characters, not the text.
+    ASSERT_EQ(w->SelectStoryRange(8, 8, false), lc::kNoErr);
+    ASSERT_TRUE(w->HandleMenuCommand(7688, false));   // 130 %
+    lc::TypeSpec spec{};
+    ASSERT_EQ(GetRangeTypeSpec(storage, 6, 10, &spec, &mask), lc::kNoErr);
+    EXPECT_EQ(static_cast<std::uint16_t>(spec.setWidth), std::uint16_t{before.setWidth});
+    ASSERT_NE(StoryTypingSpec(w->Handle()), nullptr);
+    EXPECT_EQ(static_cast<std::uint16_t>(StoryTypingSpec(w->Handle())->setWidth), 1300);
+    TypeSlowly(w, "W");
+    ASSERT_EQ(GetRangeTypeSpec(storage, 8, 9, &spec, &mask), lc::kNoErr);
+    EXPECT_EQ(static_cast<std::uint16_t>(spec.setWidth), 1300);
+}
+
+// Return at the end of a styled paragraph gives the new paragraph the style's next style;
+// a next style of none only with the style's none flag; a style that is its own next keeps.
+TEST_F(StoryEditingTest, ReturnAtAParagraphEndAppliesItsNextStyle)
+{
+    styletest::StyleKeys keys;
+    ASSERT_NO_FATAL_FAILURE(styletest::MakeStyles({{"Body"}, {.name = "Head", .size = 240}},
+                                                  &keys, false));
+    const std::int32_t body = keys.at("Body");
+    const std::int32_t head = keys.at("Head");
+    struct Case {
+        const char* name;
+        std::int32_t next;
+        std::uint16_t flags;
+        std::int32_t expected;
+    };
+    const Case cases[] = {
+        {"itself", head, 0, head},
+        {"none, unflagged", kNoStyleKey, 0, head},
+        {"another style", body, 0, body},
+        {"none, flagged", kNoStyleKey, kStyleNextNone, kNoStyleKey},
+    };
+    StoryEditorWindow* w = OpenWindow("Head\rafter\r", 4, 4);
+    ASSERT_NE(w, nullptr);
+    StoryStorage* storage = w->Selection()->RangeStory()->Storage();
+    // The story's context names the style list made above, as a publication's stories do.
+    storage->context.styleListId = CurrentPub().settings.styleListId;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            HSTORELIST styles = 0;
+            const std::int16_t listId = CurrentPub().settings.styleListId;
+            ASSERT_EQ(OpenStoreList(CurrentPub().store, listId, 1, &styles), lc::kNoErr);
+            std::int32_t index = -1;
+            StyleRecord record;
+            ASSERT_EQ(ReadStyleByKey(styles, head, &index, &record), lc::kNoErr);
+            record.next = c.next;
+            record.flags = c.flags;
+            ASSERT_EQ(WriteStyleAt(styles, index, record), lc::kNoErr);
+            ASSERT_EQ(CloseStoreList(&styles), lc::kNoErr);
+        }
+        ASSERT_EQ(w->SelectStoryRange(4, 4, false), lc::kNoErr);
+        lc::ParaSpec para{};
+        lc::ParaSpec mask{};
+        ASSERT_EQ(GetRangeParaSpec(storage, 5, 11, &para, &mask), lc::kNoErr);
+        const std::int32_t after = para.styleKey;
+        para.styleKey = head;
+        mask = lc::ParaSpec{};
+        mask.styleKey = -1;
+        std::int32_t shortened = 0;
+        ASSERT_EQ(SetRangeParaSpec(storage, 0, 5, para, mask, &shortened), lc::kNoErr);
+        TypeSlowly(w, "\r");
+        EXPECT_EQ(Text(w), "Head\r\rafter\r");
+        EXPECT_EQ(Sel(w), std::make_pair(5u, 5u));
+        ASSERT_EQ(GetRangeParaSpec(storage, 0, 5, &para, &mask), lc::kNoErr);
+        EXPECT_EQ(static_cast<std::int32_t>(para.styleKey), head);
+        ASSERT_EQ(GetRangeParaSpec(storage, 5, 6, &para, &mask), lc::kNoErr);
+        EXPECT_EQ(static_cast<std::int32_t>(para.styleKey), c.expected);
+        ASSERT_EQ(GetRangeParaSpec(storage, 6, 12, &para, &mask), lc::kNoErr);
+        EXPECT_EQ(static_cast<std::int32_t>(para.styleKey), after);
+        // One Undo takes the paragraph away again.
+        ASSERT_EQ(StoryUndoLastEdit(w), lc::kNoErr);
+        EXPECT_EQ(Text(w), "Head\rafter\r");
+    }
 }
 
 TEST_F(StoryEditingTest, InputMethodTextIsOneTypingCommandAndBadBlocksAreRefused)
@@ -358,9 +519,62 @@ TEST_F(StoryMarkerTest, ExpandingAMarkerInsertsItsTextAndNoMoreThanItsField)
     EXPECT_TRUE(w->HandleMenuCommand(kCmdExpandMarkers, false));
     EXPECT_EQ(Text(w), "abnotecd\r");
     EXPECT_EQ(Sel(w), std::make_pair(0u, 8u));   // the selection grew with the text
+    // One Undo brings the marker back with its run; Redo expands it again.
+    ASSERT_EQ(StoryUndoLastEdit(w), lc::kNoErr);
+    EXPECT_EQ(Text(w), "ab\x14" "cd\r");
+    EXPECT_EQ(Sel(w), std::make_pair(0u, 5u));
+    RangeAttrRun run{};
+    StoryStorage* storage = w->Selection()->RangeStory()->Storage();
+    ASSERT_EQ(ReadRangeAttrRun(storage, 2, &run), lc::kNoErr);
+    EXPECT_TRUE(IsRangeAttrMarker(run));
+    EXPECT_EQ(RangeAttrTextLength(run), 4);
+    ASSERT_EQ(StoryUndoLastEdit(w), lc::kNoErr);
+    EXPECT_EQ(Text(w), "abnotecd\r");
     // Again: no marker is left, nothing changes.
     EXPECT_EQ(StoryExpandMarkers(w), lc::kNoErr);
     EXPECT_EQ(Text(w), "abnotecd\r");
+}
+
+// Removing the annotations of a selection is one step for Undo: the text stays, the
+// annotation comes back.
+TEST_F(StoryMarkerTest, RemovedAnnotationsComeBackWithOneUndo)
+{
+    SetText("ab");
+    RangeAttrRun run{};
+    run.kind = kRangeAttrOverText;
+    lc::TypeSpec type{};
+    ASSERT_EQ(InsertStoryText(m_story->Storage(), -2, 2, "xy",
+                              reinterpret_cast<const std::uint8_t*>(&type), nullptr, nullptr,
+                              nullptr, nullptr, reinterpret_cast<const std::uint8_t*>(&run),
+                              nullptr),
+              lc::kNoErr);
+    ASSERT_EQ(InsertStoryText(m_story->Storage(), -2, 3, "cd\r",
+                              reinterpret_cast<const std::uint8_t*>(&type), nullptr, nullptr,
+                              nullptr, nullptr, nullptr, nullptr),
+              lc::kNoErr);
+    m_storyId = m_story->Ref()->StoryId();
+    delete m_story;
+    m_story = nullptr;
+    ASSERT_EQ(OpenStoryEditorAt(m_ctx.store, m_storyId, 0, 6), lc::kNoErr);
+    StoryEditorWindow* w = CurrentStoryEditorWindow();
+    ASSERT_NE(w, nullptr);
+    StoryStorage* storage = w->Selection()->RangeStory()->Storage();
+    const auto kindAt = [&](std::int32_t at) {
+        RangeAttrRun read{};
+        EXPECT_EQ(ReadRangeAttrRun(storage, at, &read), lc::kNoErr);
+        return static_cast<std::int16_t>(read.kind);
+    };
+    ASSERT_EQ(kindAt(2), kRangeAttrOverText);
+    EXPECT_TRUE(w->HandleMenuCommand(kCmdRemoveAnnotations, false));
+    EXPECT_EQ(kindAt(2), kRangeAttrNone);
+    EXPECT_EQ(kindAt(3), kRangeAttrNone);
+    ASSERT_EQ(StoryUndoLastEdit(w), lc::kNoErr);
+    EXPECT_EQ(Text(w), "abxycd\r");
+    EXPECT_EQ(kindAt(2), kRangeAttrOverText);
+    EXPECT_EQ(kindAt(3), kRangeAttrOverText);
+    EXPECT_EQ(kindAt(4), kRangeAttrNone);
+    ASSERT_EQ(StoryUndoLastEdit(w), lc::kNoErr);   // Redo
+    EXPECT_EQ(kindAt(2), kRangeAttrNone);
 }
 
 TEST_F(StoryMarkerTest, AStoredTextLengthPastTheFieldIsClamped)
@@ -403,7 +617,28 @@ TEST_F(StoryEditingTest, TheContextMenuOffersTheCommandsTheSelectionAllows)
     for (const UINT item : {kCtxCut, kCtxCopy, kCtxClear, kCtxPaste})
         EXPECT_EQ(state(popup, item), MF_GRAYED) << item;
     EXPECT_EQ(state(popup, kCtxStyleColumn), w->StyleColumnWanted() ? MF_CHECKED : 0u);
-    DestroyMenu(menu);
+    // Without a style menu the style item is not offered.
+    EXPECT_EQ(GetMenuState(popup, kCtxStyleMenu, MF_BYCOMMAND), static_cast<UINT>(-1));
+    ReleaseStoryContextMenu(menu, popup);
+    // With one it is the sub-menu at position 7, and it survives the pop-up.
+    static HMENU styles = 0;
+    styles = CreatePopupMenu();
+    ASSERT_TRUE(AppendMenuA(styles, MF_STRING, 0x1901, "Body"));
+    ASSERT_TRUE(AppendMenuA(styles, MF_STRING, 0x1902, "Head"));
+    const ShellServices* registered = nullptr;
+    ASSERT_EQ(GetServices(&registered), lc::kNoErr);
+    const ShellServices saved = *registered;
+    ShellServices shell = saved;
+    shell.styleMenu = [] { return styles; };
+    ASSERT_EQ(RegisterServices(shell), lc::kNoErr);
+    menu = LoadStoryContextMenu(w, &popup);
+    ASSERT_NE(menu, static_cast<HMENU>(0));
+    EXPECT_EQ(GetSubMenu(popup, kCtxStyleMenuPosition), styles);
+    ReleaseStoryContextMenu(menu, popup);
+    EXPECT_EQ(GetMenuItemCount(styles), 2);
+    EXPECT_EQ(GetMenuItemID(styles, 1), 0x1902u);
+    ASSERT_EQ(RegisterServices(saved), lc::kNoErr);
+    DestroyMenu(styles);
     // A selection that was copied: everything enabled.
     ASSERT_EQ(w->SelectStoryRange(4, 7, false), lc::kNoErr);
     ASSERT_EQ(StoryCopySelection(w), lc::kNoErr);
@@ -411,7 +646,7 @@ TEST_F(StoryEditingTest, TheContextMenuOffersTheCommandsTheSelectionAllows)
     ASSERT_NE(menu, static_cast<HMENU>(0));
     for (const UINT item : {kCtxCut, kCtxCopy, kCtxClear, kCtxPaste})
         EXPECT_EQ(state(popup, item), 0u) << item;
-    DestroyMenu(menu);
+    ReleaseStoryContextMenu(menu, popup);
     // The point test: inside the highlighted "two", not on "one".
     StoryTextLayout* layout = w->Layout();
     const std::int16_t y = static_cast<std::int16_t>((layout->LineTop(0) + layout->LineBottom(0)) / 2);

@@ -25,6 +25,10 @@
 #include "text/TextRange.h"
 #include "text/TextScanners.h"
 
+#include "compose/CodePages.h"
+#include "foundation/tests/ScopedResourceModule.h"
+#include "platform/base/tests/TestPaths.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -202,6 +206,48 @@ TEST_F(StoryWindowTest, EditStoryOpensAWindowAtTheSelectionThatShowsTheText)
     EXPECT_EQ(end, 7u);
 }
 
+// A remembered placement is taken only where the window can be seen and used: one outside
+// the screen goes to the default place, one too small grows to the minimum size.
+TEST_F(StoryWindowTest, PlacementsKeepTheWindowOnScreenAndAtLeastItsMinimumSize)
+{
+    StoryEditorWindow* w = OpenWindow("One two three\r", 0, 0);
+    ASSERT_NE(w, nullptr);
+    const StoryEditorServices* table = nullptr;
+    ASSERT_EQ(GetServices(&table), lc::kNoErr);
+    const SIZE least = w->MinimumSize();
+    EXPECT_GT(least.cx, GetSystemMetrics(SM_CXVSCROLL));
+    EXPECT_GT(least.cy, GetSystemMetrics(SM_CYCAPTION));
+    struct Case {
+        const char* name;
+        std::int32_t rect[4];
+        bool moved;   // to the default place
+    };
+    const Case cases[] = {
+        {"kept", {40, 50, 640, 550}, false},
+        {"too small", {40, 50, 70, 70}, false},
+        {"a sliver inside", {-595, 50, 5, 550}, true},
+        {"off the right", {30000, 50, 30600, 550}, true},
+        {"above", {40, -900, 640, -895}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        table->setStoryWindowPlacement(w->Handle(), c.rect, 0, 1);
+        std::int32_t got[4] = {};
+        table->getStoryWindowPlacement(w->Handle(), got, nullptr, nullptr);
+        EXPECT_GE(got[2] - got[0] + 1, least.cx);
+        EXPECT_GE(got[3] - got[1] + 1, least.cy);
+        if (c.moved) {
+            EXPECT_EQ(got[0], 100);
+            EXPECT_EQ(got[1], 30);
+        } else {
+            EXPECT_EQ(got[0], c.rect[0]);
+            EXPECT_EQ(got[1], c.rect[1]);
+            EXPECT_EQ(got[2], std::max(c.rect[2], c.rect[0] + least.cx - 1));
+        }
+        EXPECT_GT(w->Layout()->VisibleLineCount(), 0);
+    }
+}
+
 TEST_F(StoryWindowTest, InvisiblesShowParagraphMarksAndSpaceDots)
 {
     StoryEditorWindow* w = OpenWindow("a b\rc d\re\r", 0, 0);
@@ -240,11 +286,29 @@ TEST_F(StoryWindowTest, ClicksSelectCharactersWordsAndParagraphs)
     Offsets(w, &start, &end);
     EXPECT_EQ(start, 7u);
     EXPECT_EQ(end, 20u);
+    // Words by the character classes of the code page, as the layout's text units are.
+    lc::testres::ScopedResourceModule library;
+    ASSERT_EQ(library.Load(lc::testpaths::KoResourceLibrary()), lc::kNoErr);
+    ASSERT_EQ(InitCodePageTables(), lc::kNoErr);
     w->DoubleClickAt(PointOf(w, 0, 7));
     Offsets(w, &start, &end);
     EXPECT_EQ(start, 6u);
     EXPECT_GE(end, 10u);
     EXPECT_LE(end, 11u);   // "beta", with or without its space
+    // Just left of a word's end the click takes the word before it, not the space after.
+    POINT late = PointOf(w, 0, 5);
+    late.x -= 1;
+    w->DoubleClickAt(late);
+    Offsets(w, &start, &end);
+    EXPECT_EQ(start, 0u);
+    EXPECT_GE(end, 5u);
+    EXPECT_LE(end, 6u);
+    // The last word of a paragraph leaves its mark out.
+    w->DoubleClickAt(PointOf(w, 1, 24));
+    Offsets(w, &start, &end);
+    EXPECT_EQ(start, 24u);
+    EXPECT_EQ(end, 28u);
+    ResetCodePageTables();
     w->TripleClickAt(PointOf(w, 1, 20));
     Offsets(w, &start, &end);
     EXPECT_EQ(start, 17u);

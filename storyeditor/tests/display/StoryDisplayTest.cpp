@@ -1,0 +1,110 @@
+// A story window of lc65k on a private X server (Xvfb), worked with keys only: a new story
+// typed, selected and copied; another program (xclip) then reads the copied text from the
+// display's clipboard.
+#include "platform/base/tests/TestPaths.h"
+#include "platform/win/tests/XvfbSession.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using lc::win::testing::CommandResult;
+using lc::win::testing::RunCommand;
+using lc::win::testing::WaitUntil;
+using lc::win::testing::XvfbSession;
+
+class StoryDisplayTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        root = fs::temp_directory_path() / ("lc65k_storywin_" + std::to_string(::getpid()));
+        fs::remove_all(root);
+        fs::create_directories(root / "config" / "lc65k");
+        fs::create_directories(root / "run");
+        fs::permissions(root / "run", fs::perms::owner_all);
+        std::ofstream(root / "config" / "lc65k" / "settings")
+            << "lc65k-settings 1\n"
+               "k \"HKCU\\\\software\\\\velmo\\\\Leafcraft65\"\n"
+               "v \"LC65DBCSLangDir\" sz \"ko\"\n";
+        fs::create_directories(root / "files");
+        log = (root / "lc65k.log").string();
+    }
+    void TearDown() override
+    {
+        if (program > 0) {
+            kill(program, SIGKILL);
+            lc::win::testing::WaitForExit(program, 3000);
+        }
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+    }
+    std::string Log() const
+    {
+        std::ifstream in(log);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    // The display's clipboard as text, read by another program.
+    std::string Clipboard() const
+    {
+        return x.Run({"xclip", "-o", "-selection", "clipboard"}, 5000).output;
+    }
+
+    XvfbSession x;
+    fs::path root;
+    std::string log;
+    pid_t program = -1;
+};
+
+TEST_F(StoryDisplayTest, TextCopiedInAStoryWindowIsOnTheDisplaysClipboard)
+{
+    LC_SKIP_WITHOUT_XVFB();
+    std::string why;
+    ASSERT_TRUE(x.Start(&why)) << why;
+    // A publication of one page, made by lcpub, open in lc65k.
+    const fs::path pub = root / "files" / "story.G65";
+    const fs::path script = root / "lcpub.script";
+    std::ofstream(script) << "new 1\nsave " << pub.string() << "\nclose\n";
+    const CommandResult made = RunCommand({lc::testpaths::Program("lcpub"), "--defaults",
+                                           (root / "lcpub").string(), "run", script.string()},
+                                          {}, 20000);
+    ASSERT_EQ(made.exitCode, 0) << made.output << made.errors;
+    program = x.Spawn({lc::testpaths::Program("lc65k"), pub.string()},
+                      {"XDG_CONFIG_HOME=" + (root / "config").string(),
+                       "XDG_RUNTIME_DIR=" + (root / "run").string(), "LC65K_HEADLESS="},
+                      log);
+    const ::Window main = x.WaitForWindow("^Leafcraft 6\\.5$", 10000);
+    ASSERT_NE(main, 0u) << x.WindowTree() << Log();
+    ASSERT_TRUE(WaitUntil(10000, [&] {
+        return x.PublishedText(main).find("story.G65") != std::string::npos;
+    })) << x.PublishedText(main) << Log();
+    // Edit Story with no text selected opens a window on a new story; what is typed there,
+    // selected whole and copied, another program reads.
+    // (The new story's window is titled "Untitled".)
+    const std::string untitled = "\n제목 없음\n";
+    ASSERT_EQ(x.PublishedText(main).find(untitled), std::string::npos) << x.PublishedText(main);
+    ASSERT_EQ(x.Run({"xdotool", "mousemove", "640", "500"}).exitCode, 0);
+    ASSERT_TRUE(x.Keys({"ctrl+e"}));
+    ASSERT_TRUE(WaitUntil(10000, [&] {
+        return x.PublishedText(main).find(untitled) != std::string::npos;
+    })) << x.PublishedText(main) << Log();
+    ASSERT_TRUE(x.Type("Hello story"));
+    ASSERT_TRUE(x.Keys({"ctrl+a", "ctrl+c"}));
+    std::string copied;
+    EXPECT_TRUE(WaitUntil(5000, [&] {
+        copied = Clipboard();
+        return copied == "Hello story";
+    })) << "the clipboard holds \"" << copied << "\"\n" << x.WindowTree() << Log();
+}
+
+}  // namespace
