@@ -12,6 +12,7 @@
 #include "store/PubDocument.h"
 #include "store/services/HyperlinkServices.h"
 #include "tools/ToolState.h"
+#include "view/TargetDevice.h"
 
 namespace {
 
@@ -129,8 +130,14 @@ PubDocument* AppFrame::CreatePublication()
     if (m_current && m_current == m_appRecord)
         SwitchDocumentState(0, StateBytes(m_appRecord), nullptr, 1);
     SetCurrentRecordOnly(record);
-    if (preparedIn != nullptr && preparedIn == GetAppRecord())
+    if (preparedIn != nullptr && preparedIn == GetAppRecord()) {
         HandPubFontsTo(preparedIn, document);
+    } else if (preparedIn != nullptr) {
+        // Made ready while another publication was current: its devices went into that one's
+        // record (which takes its own again when it is made current). The new object opens
+        // its own, or it composes with none.
+        OpenDisplayDevice();
+    }
     return document;
 }
 

@@ -1,0 +1,41 @@
+// Two publications open in the running program: the one opened while the other was current
+// has devices of its own to compose with.
+#include "app/tests/ProgramRunFixture.h"
+
+#include "app/CommandLineFiles.h"
+#include "compose/FontCache.h"
+#include "platform/memory/FileSpecOps.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace {
+
+class TwoPublicationsProgramTest : public ProgramRunTest {
+protected:
+    void SetUp() override
+    {
+        ProgramRunTest::SetUpWithFile("first.G65");
+        m_second = (Folder() / "second.G65").string();
+        std::filesystem::copy_file(PubPath(), m_second);
+    }
+    std::string m_second;
+};
+
+TEST_F(TwoPublicationsProgramTest, ThePublicationOpenedSecondHasItsOwnDevices)
+{
+    const std::string second = m_second;
+    RunWith(PubPath(), [second](HWND) {
+        ASSERT_NE(CurrentPub().store, 0u);
+        ASSERT_NE(GetTargetDevice(), nullptr);
+        std::int16_t toolState = 1;
+        OpenCommandLineFiles(&toolState, second.c_str());
+        ASSERT_EQ(std::string(FSGetFileSpec(CurrentPub().store)->path), second);
+        EXPECT_NE(GetViewDevice(), nullptr);
+        EXPECT_NE(GetTargetDevice(), nullptr) << "composition would find no font for a run";
+    });
+}
+
+}  // namespace
