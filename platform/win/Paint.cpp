@@ -225,6 +225,13 @@ void InvalidateInternal(HWND hwnd, const pixman_region32_t* clientRegion, bool e
     }
 }
 
+void ClipUpdateToClient(Window& window)
+{
+    window.update.IntersectRect(ClientRectOf(window));
+    if (window.update.IsEmpty())
+        window.erasePending = false;
+}
+
 void ValidateInternal(HWND hwnd, const pixman_region32_t* clientRegion)
 {
     Window* window = LookupWindow(hwnd);

@@ -842,6 +842,7 @@ BOOL SetWindowPos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT flag
     if (sized) {
         ResizeSurface(*window);
         window->frameDirty = true;
+        ClipUpdateToClient(*window);
     }
     const bool shown = IsShownWithAncestors(hwnd);
     if (!(flags & SWP_NOREDRAW) && shown && (moved || sized || reordered)) {
@@ -1648,6 +1649,7 @@ void SetMenuBarBand(HWND hwnd, bool shown)
     if (!window || (window->style & WS_CHILD) || window->menuBar == shown)
         return;
     window->menuBar = shown;
+    ClipUpdateToClient(*window);
     InvalidateFrame(hwnd);
     const RECT client = ClientRectOf(*window);
     SendMessageA(hwnd, WM_SIZE, window->maximized ? SIZE_MAXIMIZED : SIZE_RESTORED,

@@ -208,6 +208,9 @@ bool IsShownWithAncestors(HWND hwnd);
 // Paint side.
 void InvalidateInternal(HWND hwnd, const pixman_region32_t* clientRegion, bool erase);
 void ValidateInternal(HWND hwnd, const pixman_region32_t* clientRegion);
+// After the client area changed size: the part of the update region outside it goes (an update
+// region lies within the client area, or validating the whole area would leave it waiting).
+void ClipUpdateToClient(Window& window);
 // The first window (parents first, z-order) with an update region within the filter.
 HWND FindWindowNeedingPaint(HWND filter);
 

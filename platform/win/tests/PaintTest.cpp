@@ -75,6 +75,26 @@ TEST_F(PaintTest, ValidationRemovesPartsAndBeginPaintReportsTheEraseFlag)
     }
 }
 
+// A window made smaller with part of it waiting to be painted: what lay outside the new client
+// area is no longer waiting, so validating the whole window leaves nothing (a paint loop that
+// validates and peeks again would otherwise spin).
+TEST_F(PaintTest, ShrinkingAWindowDropsTheUpdateOutsideItsNewClientArea)
+{
+    const HWND hwnd = MakeTop(0, 0, 200, 200);
+    Pump();
+    InvalidateRect(hwnd, nullptr, TRUE);
+    ASSERT_TRUE(SetWindowPos(hwnd, 0, 0, 0, 80, 60, SWP_NOZORDER | SWP_NOMOVE | SWP_NOREDRAW));
+    RECT client{};
+    GetClientRect(hwnd, &client);
+    const RECT update = UpdateRect(hwnd);
+    EXPECT_LE(update.right, client.right);
+    EXPECT_LE(update.bottom, client.bottom);
+    ValidateRect(hwnd, nullptr);
+    EXPECT_FALSE(GetUpdateRect(hwnd, nullptr, FALSE));
+    MSG message{};
+    EXPECT_FALSE(PeekMessageA(&message, hwnd, WM_PAINT, WM_PAINT, PM_NOREMOVE));
+}
+
 TEST_F(PaintTest, ParentsPaintBeforeChildrenAndClipChildrenKeepsChildrenOut)
 {
     const HWND plain = MakeTop(0, 0, 200, 200);
