@@ -277,8 +277,9 @@ BOOL AppFrame::SetCurrentPub(Window* window, bool noRedraw)
 
 BOOL AppFrame::SetCurrentPubOf(PubDocument* document, bool noRedraw)
 {
-    PubWindowList* record = RecordOf(document);
-    return record ? SetCurrentPub(record->FirstWindow(), noRedraw) : 0;
+    // By its record: a publication's layout window is no frame window of the record's list,
+    // so the record's first window can be none.
+    return SetCurrentPubRecord(document, noRedraw);
 }
 
 PubDocument* AppFrame::SwapCurrentPub(Window* window, bool noRedraw)

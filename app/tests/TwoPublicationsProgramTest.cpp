@@ -5,6 +5,8 @@
 #include "app/CommandLineFiles.h"
 #include "compose/FontCache.h"
 #include "platform/memory/FileSpecOps.h"
+#include "store/PubDocument.h"
+#include "store/services/ShellServices.h"
 
 #include <gtest/gtest.h>
 
@@ -35,6 +37,31 @@ TEST_F(TwoPublicationsProgramTest, ThePublicationOpenedSecondHasItsOwnDevices)
         ASSERT_EQ(std::string(FSGetFileSpec(CurrentPub().store)->path), second);
         EXPECT_NE(GetViewDevice(), nullptr);
         EXPECT_NE(GetTargetDevice(), nullptr) << "composition would find no font for a run";
+    });
+}
+
+// A window of the publication not current paints, sizes and takes the mouse with its own
+// publication made current for the while (the view's scope swaps the shell's current one).
+TEST_F(TwoPublicationsProgramTest, TheOtherPublicationIsMadeCurrentForAWhileAndBackAgain)
+{
+    const std::string second = m_second;
+    const std::string first = PubPath();
+    RunWith(PubPath(), [second, first](HWND) {
+        PubDocument* const firstDoc = CurrentPubDocument();
+        ASSERT_NE(firstDoc, nullptr);
+        std::int16_t toolState = 1;
+        OpenCommandLineFiles(&toolState, second.c_str());
+        PubDocument* const secondDoc = CurrentPubDocument();
+        ASSERT_NE(secondDoc, firstDoc);
+        const ShellServices* shell = nullptr;
+        ASSERT_EQ(GetServices(&shell), lc::kNoErr);
+        PubDocument* const previous = shell->swapCurrentPub(firstDoc);
+        EXPECT_EQ(previous, secondDoc);
+        EXPECT_EQ(CurrentPubDocument(), firstDoc);
+        EXPECT_EQ(std::string(FSGetFileSpec(CurrentPub().store)->path), first);
+        shell->restoreCurrentPub(previous);
+        EXPECT_EQ(CurrentPubDocument(), secondDoc);
+        EXPECT_EQ(std::string(FSGetFileSpec(CurrentPub().store)->path), second);
     });
 }
 
