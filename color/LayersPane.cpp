@@ -182,7 +182,8 @@ protected:
                 SetLayerRowsState(m_pressRow, to, static_cast<LayerColumn>(m_column), m_on);
             } else if ((m_column == kDragMark || m_column == kDragRows) && m_pressRow >= 0) {
                 if (!m_dragging) {
-                    if (std::abs(at.x - m_pressAt.x) < 3 && std::abs(at.y - m_pressAt.y) < 3)
+                    if (std::abs(at.x - m_pressAt.x) < kListDragSlop &&
+                        std::abs(at.y - m_pressAt.y) < kListDragSlop)
                         return;
                     m_dragging = true;
                     m_copy = (keys & MK_CONTROL) != 0;
