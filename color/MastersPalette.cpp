@@ -66,6 +66,9 @@ lc::ErrCode CollectInfo(std::int32_t index, MasterInfo* info)
     if (!InRange(at)) {
         // The current spread's master.
         info->leftId = g_state.rightId >= 0 ? g_state.rightId : CurrentPub().page.masterId;
+    } else if (at == 1) {
+        // The document master's entry holds no record ids of its own: it goes by its name.
+        CopyMasterName(info->leftName, g_state.entries[1].name.c_str());
     } else {
         info->leftId = g_state.entries[static_cast<std::size_t>(at)].rightId;
     }

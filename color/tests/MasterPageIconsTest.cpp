@@ -203,4 +203,17 @@ TEST_F(MasterPageIconsTest, ThePromptAndAdjustItemsAreKeptForTheNextRun)
     std::remove(path.c_str());
 }
 
+// What a drag of an entry onto the new button with Alt runs: a copy under a name of its own,
+// the document master's too.
+TEST_F(MasterPageIconsTest, ASilentDuplicateCopiesTheMasterUnderAFreeName)
+{
+    for (const char* name : {"Spread", "Document master"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(ReloadMasterPalette(0, -1), lc::kNoErr);
+        const std::size_t before = MastersPalette().entries.size();
+        ASSERT_EQ(MasterPaletteCommand(kMastersMenuDuplicate, EntryOf(name), true), lc::kNoErr);
+        EXPECT_EQ(MastersPalette().entries.size(), before + 1);
+    }
+}
+
 }  // namespace
