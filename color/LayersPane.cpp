@@ -138,6 +138,8 @@ protected:
 
     void ListMouse(UINT message, int row, POINT at, WPARAM keys) override
     {
+        if (IsLayersCommandRunning())
+            return;
         RECT client{};
         GetClientRect(ListWindow(), &client);
         const bool alt = GetKeyState(VK_MENU) < 0;
@@ -341,8 +343,26 @@ int HitTestLayerPart(int x, int rowRight, bool holdsSelection)
     return 0;
 }
 
+namespace {
+
+bool g_commandRunning = false;
+
+}  // namespace
+
+bool IsLayersCommandRunning() { return g_commandRunning; }
+
 lc::ErrCode DoLayersCommand(std::int16_t item, bool alt, bool shift)
 {
+    // A command's dialog lets the palette be clicked again meanwhile: a second command would
+    // change the layers under the first one, which goes on with the keys it read.
+    if (g_commandRunning)
+        return lc::kNoErr;
+    struct Running {
+        Running() { g_commandRunning = true; }
+        ~Running() { g_commandRunning = false; }
+        Running(const Running&) = delete;
+        Running& operator=(const Running&) = delete;
+    } running;
     const ToolsServices* tools = nullptr;
     if (GetServices(&tools) == lc::kNoErr && tools->commitUndo)
         tools->commitUndo();
