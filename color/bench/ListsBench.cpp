@@ -1,15 +1,22 @@
-// Removing the unused colours of a large publication, beside a plain walk of the same file:
-// 500 pages of 20 boxes each (their fills naming every other of the first 1,000 colours, so
-// that half of them are used) and a colour list of 1,000 colours, saved to a file. The walk is
-// the store inspector's `lcstore check` of a copy of that file, run as a program (its path is the one
-// argument); the removal is RemoveUnusedColors with "all" on a fresh colour list each run, in
-// this process on the open publication. Prints both times and their ratio and fails when the
-// removal takes more than twice the walk (each of three runs; the best of each side counts).
+// What the colours and layers palettes run over a large publication, each beside a plain walk
+// of the same file: 500 pages of 20 boxes each, every other one on a second layer, their fills
+// naming every other of the first 1,000 colours (so that half of them are used), and a colour
+// list of 1,000 colours, saved to a file. The walk is the store inspector's `lcstore check` of
+// a copy of that file, run as a program (its path is the one argument). Timed in this process
+// on the open publication:
+//   - RemoveUnusedColors with "all", on a fresh colour list each run;
+//   - moving the second layer below the default layer (MoveLayerInOrder), then merging it into
+//     the default layer (MergeLayers), once each: both change the file for good.
+// Prints the times and their ratios to the walk and fails when one takes more than twice the
+// walk (the best of three runs of the walk and of the removal counts).
 #include "color/ColorList.h"
 #include "color/UnusedColors.h"
 #include "color/tests/ColorListBuilder.h"
 
+#include "store/LayerCommands.h"
+#include "store/Layers.h"
 #include "store/PageRecords.h"
+#include "store/PageSwitching.h"
 #include "store/Segment.h"
 #include "store/tests/PubFixture.h"
 
@@ -58,13 +65,15 @@ bool RunCheck(const char* lcstore, const std::string& path)
 }
 
 int g_fill = 4;
+std::int32_t g_layers[2] = {kDefaultLayerKey, kDefaultLayerKey};
+int g_layerTurn = 0;
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
     if (argc != 2) {
-        std::fprintf(stderr, "usage: color_unused_bench <path of lcstore>\n");
+        std::fprintf(stderr, "usage: color_lists_bench <path of lcstore>\n");
         return 2;
     }
     const std::string path = "/tmp/lc65k-unused-colours-bench-" + std::to_string(getpid()) + ".g65";
@@ -76,6 +85,15 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "the publication could not be built\n");
             return 1;
         }
+        LAYERREC second{};
+        std::snprintf(second.name, sizeof second.name, "Second");
+        second.flags = kLayerShown;
+        if (AddLayerRecord(pub.Store(), CurrentPub().settings.layerListId, -2, &second, 0) !=
+            lc::kNoErr) {
+            std::fprintf(stderr, "the second layer could not be added\n");
+            return 1;
+        }
+        g_layers[1] = second.key;
         for (const std::int16_t id : pub.PageObjectListIds()) {
             HSTORELIST list = 0;
             if (FSOpenList(pub.Store(), id, 1, &list) != lc::kNoErr)
@@ -84,6 +102,8 @@ int main(int argc, char** argv)
                 static_cast<void>(pub.AddObject(list, kSegKindBox, [](SEGMENT* s) {
                     s->attr4 = static_cast<std::uint16_t>(g_fill);
                     s->box.attr40 = 3;
+                    s->layerKey = g_layers[g_layerTurn];
+                    g_layerTurn = 1 - g_layerTurn;
                     g_fill = g_fill + 2 >= 4 + kColours ? 4 : g_fill + 2;
                 }));
             }
@@ -130,13 +150,36 @@ int main(int argc, char** argv)
             removal = std::min(removal, Seconds(start));
             removed = r.colorsRemoved;
         }
+        // The layers, on page 1 as the palette finds them.
+        CurrentPubChange()->settings.currentLayerKey = kDefaultLayerKey;
+        if (OpenPageLists(1, 0, 0, 0, 0) != lc::kNoErr) {
+            std::fprintf(stderr, "page 1 could not be entered\n");
+            return 1;
+        }
+        auto start = std::chrono::steady_clock::now();
+        const lc::ErrCode moved = MoveLayerInOrder(1, 0);
+        const double move = Seconds(start);
+        const std::int32_t keys[] = {kDefaultLayerKey, g_layers[1], 0};
+        start = std::chrono::steady_clock::now();
+        const lc::ErrCode merged = MergeLayers(keys);
+        const double merge = Seconds(start);
+        if (moved != lc::kNoErr || merged != lc::kNoErr || CountLayers() != 1) {
+            std::fprintf(stderr, "the layer move (%d) or merge (%d) failed\n", moved, merged);
+            return 1;
+        }
         const double ratio = removal / walk;
         std::printf("lcstore check of %d pages x %d objects: %.1f ms\n", kPages, kObjectsPerPage,
                     walk * 1e3);
-        std::printf("RemoveUnusedColors of %d colours (%u removed): %.1f ms\n", kColours,
-                    static_cast<unsigned>(removed), removal * 1e3);
-        std::printf("ratio %.2f (goal %.1f)\n", ratio, kGoalRatio);
-        result = removed == kColours / 2 && ratio <= kGoalRatio ? 0 : 1;
+        std::printf("RemoveUnusedColors of %d colours (%u removed): %.1f ms, ratio %.2f\n",
+                    kColours, static_cast<unsigned>(removed), removal * 1e3, ratio);
+        std::printf("MoveLayerInOrder: %.1f ms, ratio %.2f\n", move * 1e3, move / walk);
+        std::printf("MergeLayers of %d objects: %.1f ms, ratio %.2f\n",
+                    kPages * kObjectsPerPage / 2, merge * 1e3, merge / walk);
+        std::printf("goal: each ratio at most %.1f\n", kGoalRatio);
+        result = removed == kColours / 2 && ratio <= kGoalRatio && move / walk <= kGoalRatio &&
+                         merge / walk <= kGoalRatio
+                     ? 0
+                     : 1;
         if (removed != kColours / 2)
             std::fprintf(stderr, "%u colours removed, %d expected\n", static_cast<unsigned>(removed),
                          kColours / 2);
