@@ -507,13 +507,19 @@ lc::ErrCode RemoveColor(HSTORELIST colors, NameList* names, std::int32_t index)
             r.tintBase = static_cast<std::uint16_t>(kBlackColor);
     if (lc::ErrCode err = RecomputeTintsIn(&table); err != lc::kNoErr)
         return err;
+    // The records first, then the name: a name that cannot leave the index puts the records
+    // back, so a failure leaves the colour listed and whole.
+    if (lc::ErrCode err = StoreColorTable(colors, before, table); err != lc::kNoErr)
+        return err;
     if (names && names->list) {
         if (lc::ErrCode err = DeleteNameListItem(names, index);
-            err != lc::kNoErr && err != kErrNameValueMissing)
+            err != lc::kNoErr && err != kErrNameValueMissing) {
+            lc::IgnoreCode(StoreColorTable(colors, table, before), "the first failure is answered");
             return err;
+        }
         FSSetListChanged(names->list);
     }
-    return StoreColorTable(colors, before, table);
+    return lc::kNoErr;
 }
 
 lc::ErrCode DuplicateColorArray(HSTORE store, std::int16_t colorListId, std::int16_t* indexId)

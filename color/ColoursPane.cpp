@@ -6,6 +6,7 @@
 #include "color/ColorInfoLine.h"
 #include "color/ColorList.h"
 #include "color/ColoursPalette.h"
+#include "color/ListPaletteOptions.h"
 #include "color/ListPane.h"
 #include "color/UnusedColors.h"
 
@@ -165,8 +166,16 @@ public:
         case kColoursMenuKind: err = RunColourCommand(kColourCommandKind, color, false); break;
         case kColoursMenuRemove: err = RemovePaletteColour(color, alt); break;
         case kColoursMenuRemoveUnused: err = RemoveUnusedPaletteColours(); break;
-        case kColoursMenuModelIcons: m_modelIcons = !m_modelIcons; break;
-        case kColoursMenuKindIcons: m_kindIcons = !m_kindIcons; break;
+        case kColoursMenuModelIcons:
+        case kColoursMenuKindIcons: {
+            bool& shown = command == kColoursMenuModelIcons ? m_modelIcons : m_kindIcons;
+            shown = !shown;
+            ListPaletteOptions options = LoadListPaletteOptions();
+            options.colourModelIcons = m_modelIcons;
+            options.colourKindIcons = m_kindIcons;
+            SaveListPaletteOptions(options);
+            break;
+        }
         default: break;
         }
         if (err != lc::kNoErr)
@@ -376,7 +385,10 @@ private:
     PaneRoster<ColoursPane, &SetColoursPaletteListener> m_roster{this};
     HWND m_tint = 0;
     HFONT m_italic = 0;
-    bool m_modelIcons = false, m_kindIcons = false;
+    // The list's options as last saved (ListPaletteOptions.h).
+    ListPaletteOptions m_saved = LoadListPaletteOptions();
+    bool m_modelIcons = m_saved.colourModelIcons;
+    bool m_kindIcons = m_saved.colourKindIcons;
 };
 
 lc::ErrCode ColoursPane::RemovePaletteColour(std::int32_t color, bool alt)

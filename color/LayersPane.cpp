@@ -138,6 +138,8 @@ protected:
 
     void ListMouse(UINT message, int row, POINT at, WPARAM keys) override
     {
+        if (IsLayersCommandRunning())
+            return;
         RECT client{};
         GetClientRect(ListWindow(), &client);
         const bool alt = GetKeyState(VK_MENU) < 0;
@@ -182,7 +184,8 @@ protected:
                 SetLayerRowsState(m_pressRow, to, static_cast<LayerColumn>(m_column), m_on);
             } else if ((m_column == kDragMark || m_column == kDragRows) && m_pressRow >= 0) {
                 if (!m_dragging) {
-                    if (std::abs(at.x - m_pressAt.x) < 3 && std::abs(at.y - m_pressAt.y) < 3)
+                    if (std::abs(at.x - m_pressAt.x) < kListDragSlop &&
+                        std::abs(at.y - m_pressAt.y) < kListDragSlop)
                         return;
                     m_dragging = true;
                     m_copy = (keys & MK_CONTROL) != 0;
@@ -340,8 +343,26 @@ int HitTestLayerPart(int x, int rowRight, bool holdsSelection)
     return 0;
 }
 
+namespace {
+
+bool g_commandRunning = false;
+
+}  // namespace
+
+bool IsLayersCommandRunning() { return g_commandRunning; }
+
 lc::ErrCode DoLayersCommand(std::int16_t item, bool alt, bool shift)
 {
+    // A command's dialog lets the palette be clicked again meanwhile: a second command would
+    // change the layers under the first one, which goes on with the keys it read.
+    if (g_commandRunning)
+        return lc::kNoErr;
+    struct Running {
+        Running() { g_commandRunning = true; }
+        ~Running() { g_commandRunning = false; }
+        Running(const Running&) = delete;
+        Running& operator=(const Running&) = delete;
+    } running;
     const ToolsServices* tools = nullptr;
     if (GetServices(&tools) == lc::kNoErr && tools->commitUndo)
         tools->commitUndo();

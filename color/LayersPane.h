@@ -45,5 +45,7 @@ inline constexpr std::int16_t kLayersMenuDeleteUnused = 11;
 void DrawLayerInsertionMarker(HDC dc, int y, int right);
 
 // Runs palette menu command `item` on the selected rows (Alt: without the confirming dialog;
-// Shift: select-objects adds to the selection).
+// Shift: select-objects adds to the selection). While one runs (its dialog open) another does
+// nothing (kNoErr), and the palette's list takes no clicks (IsLayersCommandRunning).
 [[nodiscard]] lc::ErrCode DoLayersCommand(std::int16_t item, bool alt, bool shift);
+[[nodiscard]] bool IsLayersCommandRunning();

@@ -13,6 +13,7 @@
 #include "platform/win/Window.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -266,15 +267,20 @@ void ListPane::DrawHeader(HDC dc, const RECT& client)
     SelectObject(dc, old);
 }
 
-void ListPane::HeaderMouse(POINT at, WPARAM keys)
+int ListPane::HeaderButtonAt(POINT at) const
 {
     for (std::size_t b = 0; b < m_buttons.size(); ++b) {
         const RECT r = ButtonRect(static_cast<int>(b));
-        if (at.x >= r.left && at.x < r.right && at.y >= r.top && at.y < r.bottom) {
-            ButtonPressed(static_cast<int>(b), keys);
-            return;
-        }
+        if (at.x >= r.left && at.x < r.right && at.y >= r.top && at.y < r.bottom)
+            return static_cast<int>(b);
     }
+    return -1;
+}
+
+void ListPane::HeaderMouse(POINT at, WPARAM keys)
+{
+    if (const int button = HeaderButtonAt(at); button >= 0)
+        ButtonPressed(button, keys);
 }
 
 void ListPane::PaintWith(HWND hwnd, void (ListPane::*draw)(HDC, const RECT&))
@@ -372,6 +378,20 @@ LRESULT ListPane::ViewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
     return DefWindowProcA(hwnd, message, wParam, lParam);
 }
 
+bool ListPane::DroppedOnButton(POINT at, WPARAM keys)
+{
+    const int row = m_dropRow;
+    m_dropRow = -1;
+    // A press that stayed within the slop is a click, wherever it ends.
+    if (row < 0 || (std::abs(at.x - m_dropFrom.x) < kListDragSlop &&
+                    std::abs(at.y - m_dropFrom.y) < kListDragSlop))
+        return false;
+    POINT header = at;
+    MapWindowPoints(m_list, m_view, &header, 1);
+    const int button = HeaderButtonAt(header);
+    return button >= 0 && RowDroppedOnButton(row, button, keys);
+}
+
 LRESULT ListPane::ListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_CREATE)
@@ -412,6 +432,10 @@ LRESULT ListPane::ListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
             }
             pane->m_held = at;
             int row = pane->RowAt(at.y);
+            if (message == WM_LBUTTONDOWN) {
+                pane->m_dropFrom = at;
+                pane->m_dropRow = row;
+            }
             if (message == WM_MOUSEMOVE && autoScroll) {
                 RECT client{};
                 GetClientRect(hwnd, &client);
@@ -426,6 +450,11 @@ LRESULT ListPane::ListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
             const bool release = message == WM_LBUTTONUP;
             if (release && autoScroll)
                 KillTimer(hwnd, kAutoScrollTimer);
+            if (release && pane->DroppedOnButton(at, wParam)) {
+                if (GetCapture() == hwnd)
+                    ReleaseCapture();
+                return 0;
+            }
             pane->ListMouse(message, row, at, wParam);
             if (release && GetCapture() == hwnd)
                 ReleaseCapture();

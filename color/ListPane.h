@@ -17,6 +17,9 @@
 #include <string>
 #include <vector>
 
+// How far a press moves before it becomes a drag, in pixels either way.
+inline constexpr int kListDragSlop = 3;
+
 // How a list pane is laid out: the header's height, the gap between the header and the list,
 // whether a footer line of one row follows the list, and whether a press on the list holds the
 // mouse until its release (moves and the release then reach ListMouse); with `autoScroll` a
@@ -80,6 +83,13 @@ protected:
     virtual void ListMouse(UINT message, int row, POINT at, WPARAM keys) = 0;
     // A header button pressed.
     virtual void ButtonPressed(int /*button*/, WPARAM /*keys*/) {}
+    // A row pressed, dragged 3 pixels or more and released over header button `button`
+    // (HeaderButtonAt): true when the pane took the drop (the release then reaches ListMouse
+    // no more). By default nothing takes a drop.
+    virtual bool RowDroppedOnButton(int /*row*/, int /*button*/, WPARAM /*keys*/) { return false; }
+    // The header button under a point of the header view (-1: none): by default the button
+    // row's.
+    [[nodiscard]] virtual int HeaderButtonAt(POINT at) const;
     // The header drawn (`client` is the view's client rectangle) and a press on it: by default
     // the button row and a press on one of its buttons.
     virtual void DrawHeader(HDC dc, const RECT& client);
@@ -114,6 +124,9 @@ private:
     static LRESULT ViewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     static LRESULT ListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     static LRESULT FooterProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    // A release at list point `at` ending a drag of the pressed row over a header button:
+    // true when the pane took it (RowDroppedOnButton).
+    bool DroppedOnButton(POINT at, WPARAM keys);
     // A WM_PAINT of `hwnd` drawn by `draw` with the window's client rectangle.
     void PaintWith(HWND hwnd, void (ListPane::*draw)(HDC, const RECT&));
     void PaintList(HDC dc, const RECT& client);
@@ -129,6 +142,8 @@ private:
     int m_rowHeight = 22;
     int m_top = 0;
     POINT m_held{};   // the last point of a held press, repeated by the timer
+    POINT m_dropFrom{};   // where the held press began, and on which row (-1: none)
+    int m_dropRow = -1;
 };
 
 // Keeps the live panes of one palette and points the palette's listener at them: a pane joins

@@ -75,7 +75,8 @@ void Describe(const std::vector<MasterPageRecord>& records, std::size_t second, 
 {
     const MasterPageRecord& rec = records[second];
     const std::size_t first = second > 0 ? second - 1 : second;
-    const std::string name = MasterNameOf(rec);
+    // The document master (the list's first two records) is named as its entry shows it.
+    const std::string name = second == 1 ? ResText(kDocumentMasterString) : MasterNameOf(rec);
     CopyMasterName(info->leftName, name.c_str());
     CopyMasterName(info->rightName, name.c_str());
     std::memcpy(info->margins, reinterpret_cast<const std::uint8_t*>(&rec) + 492,
@@ -231,6 +232,12 @@ lc::ErrCode GetMasterInfo(MasterInfo* info)
             }
         if (name == ResText(kNoneMasterString)) {
             info->leftId = info->rightId = kNoneMasterId;
+            return lc::kNoErr;
+        }
+        // The document master goes by the name its list entry shows whatever its records
+        // hold: they are the list's first two.
+        if (name == ResText(kDocumentMasterString) && records.size() >= 2) {
+            Describe(records, 1, info);
             return lc::kNoErr;
         }
         return lc::Fail(kErrMasterNotFound);

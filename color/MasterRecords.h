@@ -100,7 +100,8 @@ void GetMasterEntryIds(const std::vector<MasterListEntry>& list, std::int32_t po
 [[nodiscard]] lc::ErrCode FindMasterByName(const char* name, std::int32_t* leftId,
                                            std::int32_t* rightId, std::int32_t* leftIndex,
                                            std::int32_t* rightIndex);
-// Describes master info->leftName (or, with an empty name, the master of record
+// Describes master info->leftName ("None" and the document master by the names their entries
+// show; with an empty name, the master of record
 // info->leftId): names, margins, columns, gutters, ids and list positions; 6051 without such
 // a master, 6070 when the list cannot be opened.
 [[nodiscard]] lc::ErrCode GetMasterInfo(MasterInfo* info);

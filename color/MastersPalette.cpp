@@ -1,6 +1,7 @@
 #include "color/MastersPalette.h"
 
 #include "color/ColoursPalette.h"
+#include "color/ListPaletteOptions.h"
 #include "color/MasterDialogs.h"
 
 #include "app/framework/Alerts.h"
@@ -12,6 +13,10 @@
 #include "store/services/PaletteServices.h"
 #include "store/services/PluginServices.h"
 #include "store/services/ToolsServices.h"
+#include "view/PageIconBar.h"
+
+#include "platform/win/Input.h"
+#include "platform/win/Menu.h"
 
 #include <cstdio>
 #include <cstring>
@@ -61,6 +66,9 @@ lc::ErrCode CollectInfo(std::int32_t index, MasterInfo* info)
     if (!InRange(at)) {
         // The current spread's master.
         info->leftId = g_state.rightId >= 0 ? g_state.rightId : CurrentPub().page.masterId;
+    } else if (at == 1) {
+        // The document master's entry holds no record ids of its own: it goes by its name.
+        CopyMasterName(info->leftName, g_state.entries[1].name.c_str());
     } else {
         info->leftId = g_state.entries[static_cast<std::size_t>(at)].rightId;
     }
@@ -210,6 +218,17 @@ lc::ErrCode RunCommand(std::int16_t command, std::int32_t index, bool silent)
     }
 }
 
+// The page icon of master-list entry `i`: the document master's entry stands for the first
+// two records of the list (its ids in the list are placeholders), a pair for its left page.
+std::int16_t EntryIcon(const std::vector<MasterListEntry>& list, std::size_t i)
+{
+    if (i == 0 || i >= list.size())
+        return 0;
+    if (i == 1)
+        return kFirstMasterPageNumber;
+    return MasterIconOf(list[i].onePage ? list[i].rightId : list[i].leftId);
+}
+
 }  // namespace
 
 MastersPaletteState& MastersPalette() { return g_state; }
@@ -254,12 +273,13 @@ void SyncMasterPaletteToPage()
 
 lc::ErrCode MasterPaletteCommand(std::int16_t command, std::int32_t index, bool silent)
 {
-    if (command == kMastersMenuPrompt) {
-        g_state.prompt = !g_state.prompt;
-        return lc::kNoErr;
-    }
-    if (command == kMastersMenuAdjust) {
-        g_state.adjustLayout = !g_state.adjustLayout;
+    if (command == kMastersMenuPrompt || command == kMastersMenuAdjust) {
+        bool& flag = command == kMastersMenuPrompt ? g_state.prompt : g_state.adjustLayout;
+        flag = !flag;
+        ListPaletteOptions options = LoadListPaletteOptions();
+        options.masterPrompt = g_state.prompt;
+        options.masterAdjustLayout = g_state.adjustLayout;
+        SaveListPaletteOptions(options);
         return lc::kNoErr;
     }
     if (command < 0 || command > kMastersMenuRename || command == 3 || command == 5 ||
@@ -290,8 +310,92 @@ lc::ErrCode ApplyMasterToCurrentSide(std::int32_t index, int side)
     return err;
 }
 
+void GetMasterSpreadIds(std::int32_t masterId, std::int32_t* left, std::int32_t* right)
+{
+    MasterInfo info{};
+    info.leftId = masterId;
+    if (masterId == kNoneMasterId || GetMasterInfo(&info) != lc::kNoErr)
+        return;
+    if (left)
+        *left = info.onePage ? info.rightId : info.leftId;
+    if (right)
+        *right = info.rightId;
+}
+
+std::int16_t MasterIconOf(std::int32_t masterRecordId)
+{
+    if (masterRecordId == kNoneMasterId || masterRecordId < 0)
+        return 0;
+    MasterInfo info{};
+    info.leftId = masterRecordId;
+    if (GetMasterInfo(&info) != lc::kNoErr)
+        return 0;
+    const std::int32_t index = info.leftId == masterRecordId ? info.leftIndex : info.rightIndex;
+    if (index < 0 || index > 0x7FFF - kFirstMasterPageNumber)
+        return 0;
+    return static_cast<std::int16_t>(kFirstMasterPageNumber + index);
+}
+
+std::int16_t MasterIconOfCommand(std::uint16_t commandId)
+{
+    std::vector<MasterListEntry> list;
+    if (BuildMasterList(0, -1, &list) != lc::kNoErr)
+        return 0;
+    for (std::size_t i = 1; i < list.size(); ++i)
+        if (static_cast<std::uint16_t>(list[i].rightId) == commandId)
+            return EntryIcon(list, i);
+    return 0;
+}
+
+void ShowMasterPopupMenu(HWND bar, POINT screen)
+{
+    std::int32_t checked = -1;
+    HMENU menu = BuildMasterPopupMenu(&checked);
+    if (!menu)
+        return;
+    static_cast<void>(TrackPopupMenu(menu, 0, screen.x, screen.y, 0, bar, nullptr));
+    static_cast<void>(DestroyMenu(menu));
+}
+
+lc::ErrCode TurnToMasterEntry(std::int32_t index)
+{
+    const DocumentState& g = CurrentPub();
+    std::int16_t icon = 0;
+    if (InRange(index) && index > 0 && g.store && IsOnMasterPage(g.settings)) {
+        icon = EntryIcon(g_state.entries, static_cast<std::size_t>(index));
+    }
+    if (icon == 0) {
+        static_cast<void>(MessageBeep(0));
+        return lc::kNoErr;
+    }
+    const ToolsServices* tools = nullptr;
+    if (GetServices(&tools) == lc::kNoErr && tools->commitUndo)
+        tools->commitUndo();
+    PageCommand command;
+    command.sourceKind = kSourcePageIcon;
+    command.item = icon;
+    std::int16_t toolState = 0;
+    static_cast<void>(GoToPageCmd(command, &toolState, 1));
+    SyncMasterPaletteToPage();
+    return lc::kNoErr;
+}
+
 lc::ErrCode RegisterMastersPalette()
 {
+    const ListPaletteOptions options = LoadListPaletteOptions();
+    g_state.prompt = options.masterPrompt;
+    g_state.adjustLayout = options.masterAdjustLayout;
+    PageIconBarHooks bar;
+    bar.commitUndo = [] {
+        const ToolsServices* tools = nullptr;
+        if (GetServices(&tools) == lc::kNoErr && tools->commitUndo)
+            tools->commitUndo();
+    };
+    bar.spreadMasters = &GetMasterSpreadIds;
+    bar.masterIconOf = &MasterIconOf;
+    bar.masterIconOfCommand = &MasterIconOfCommand;
+    bar.masterMenu = &ShowMasterPopupMenu;
+    SetPageIconBarHooks(bar);
     const PaletteServices* current = nullptr;
     PaletteServices table = GetServices(&current) == lc::kNoErr ? *current : NeutralPalettes();
     table.syncMasterPaletteToPage = &SyncMasterPaletteToPage;

@@ -10,6 +10,8 @@
 #include "color/MasterRecords.h"
 
 #include "platform/base/ErrCode.h"
+#include "platform/base/PlatformGeometry.h"
+#include "platform/base/PlatformTypes.h"
 #include "platform/store/Store.h"
 
 #include <cstdint>
@@ -31,8 +33,8 @@ struct MastersPaletteState {
     std::int32_t leftId = -1;        // the masters of the current spread
     std::int32_t rightId = -1;
     std::int16_t displayMode = 0;    // 0 no page, 1 a page, 2 a master page being edited
-    bool prompt = false;             // item 9
-    bool adjustLayout = false;       // item 10
+    bool prompt = false;             // item 9, kept between runs (ListPaletteOptions.h)
+    bool adjustLayout = false;       // item 10, the same
 };
 
 [[nodiscard]] MastersPaletteState& MastersPalette();
@@ -53,5 +55,23 @@ void SyncMasterPaletteToPage();
 // current spread's page of that side.
 [[nodiscard]] lc::ErrCode ApplyMasterToCurrentSide(std::int32_t index, int side);
 
-// Fills the palettes table's syncMasterPaletteToPage. Called once at start-up.
+// The page icon bar's master entries, answered from the current publication's master list:
+// the left and right record ids of the master record `masterId` belongs to (a one-page
+// master's record on both sides; left as given when no master has it); the bar's icon id of a
+// master record (the first master page number plus its place in the master list; 0 when no
+// master has it) and of a command of the master pop-up (its item ids are the entries' right
+// ids, cut to 16 bits; 0 for "None" and an unknown command); the master pop-up itself
+// (BuildMasterPopupMenu) tracked at a screen point for `bar`, which hears the command chosen.
+void GetMasterSpreadIds(std::int32_t masterId, std::int32_t* left, std::int32_t* right);
+[[nodiscard]] std::int16_t MasterIconOf(std::int32_t masterRecordId);
+[[nodiscard]] std::int16_t MasterIconOfCommand(std::uint16_t commandId);
+void ShowMasterPopupMenu(HWND bar, POINT screen);
+
+// A double click on entry `index` while a master page is being edited: the page turns to
+// that master (a pair's left page). An entry that names no master ("None", a master gone)
+// beeps and changes nothing; so does a double click while no master page is edited.
+[[nodiscard]] lc::ErrCode TurnToMasterEntry(std::int32_t index);
+
+// Fills the palettes table's syncMasterPaletteToPage and the page icon bar's master entries.
+// Called once at start-up.
 [[nodiscard]] lc::ErrCode RegisterMastersPalette();

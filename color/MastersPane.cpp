@@ -106,9 +106,14 @@ protected:
 
     void ListMouse(UINT message, int row, POINT at, WPARAM) override
     {
+        MastersPaletteState& s = MastersPalette();
+        if (message == WM_LBUTTONDBLCLK && row >= 0 && s.displayMode == 2) {
+            lc::IgnoreCode(TurnToMasterEntry(row), "an unknown master beeps");
+            Refresh();
+            return;
+        }
         if (message != WM_LBUTTONDOWN || row < 0)
             return;
-        MastersPaletteState& s = MastersPalette();
         const MasterListEntry& e = s.entries[static_cast<std::size_t>(row)];
         const int mid = (at.y / RowHeight()) * RowHeight() + RowHeight() / 2;
         for (int side = 0; side < (e.onePage ? 1 : 2); ++side) {
@@ -124,6 +129,21 @@ protected:
         }
         s.selected = row;
         Refresh();
+    }
+
+    // A master dragged onto the trash deletes it (without the question with Alt), onto the new
+    // button duplicates it (without the dialog with Alt).
+    bool RowDroppedOnButton(int row, int button, WPARAM) override
+    {
+        MastersPaletteState& s = MastersPalette();
+        if (row < 0 || row >= static_cast<int>(s.entries.size()))
+            return false;
+        s.selected = row;
+        lc::IgnoreCode(MasterPaletteCommand(button == 0 ? kMastersMenuDelete : kMastersMenuDuplicate,
+                                            row, GetKeyState(VK_MENU) < 0),
+                       "the master operations' codes");
+        Refresh();
+        return true;
     }
 
     void ButtonPressed(int button, WPARAM) override

@@ -15,6 +15,7 @@
 #include "store/services/ShellServices.h"
 #include "text/NameList.h"
 #include "text/StyleCommands.h"
+#include "text/Styles.h"
 
 #include <cstring>
 
@@ -143,6 +144,25 @@ lc::ErrCode ResetPaletteStyleBase(std::int32_t row)
 
 StylesPaletteState& StylesPalette() { return g_state; }
 
+std::int32_t SelectedStyleKey()
+{
+    // No row selected reads as position -1, which the name list answers with -1 too: the
+    // selection is asked first so that the "no style" row and no row stay apart.
+    const PaletteServices* palettes = nullptr;
+    if (GetServices(&palettes) != lc::kNoErr ||
+        palettes->getPaletteSelection(kPaletteKindStyles) < 0)
+        return kPaletteValueUnknown;
+    std::int32_t key = -1;
+    if (GetSelectedNameValue(&CurrentStyleNames(), &key) != lc::kNoErr)
+        return kPaletteValueUnknown;
+    return key;
+}
+
+lc::ErrCode SelectStyleKey(std::int32_t key)
+{
+    return SelectNameInList(&CurrentStyleNames(), nullptr, key);
+}
+
 void SetStylesPaletteListener(void (*listener)()) { g_listener = listener; }
 
 lc::ErrCode StartStyleToolIn(const std::string& folder, const std::string& program,
@@ -180,5 +200,8 @@ lc::ErrCode RegisterStylesPalette()
         if (g_listener)
             g_listener();
     };
-    return RegisterServices(PaletteRowsTable(kPaletteKindStyles, rows));
+    PaletteServices table = PaletteRowsTable(kPaletteKindStyles, rows);
+    table.selectedStyleKey = &SelectedStyleKey;
+    table.selectNameInList = &SelectStyleKey;
+    return RegisterServices(table);
 }

@@ -45,6 +45,13 @@ void SetStylesPaletteListener(void (*listener)());
 [[nodiscard]] lc::ErrCode RemovePaletteStyle(std::int32_t row, bool ask);
 [[nodiscard]] lc::ErrCode ResetPaletteStyleBase(std::int32_t row);
 
-// Fills the palettes table's rows of kind 1. Called once at start-up, after the colours
+// The style key of the palette's selected row (row 0's is the name list's first fixed value;
+// kPaletteValueUnknown with no row selected), and the row of a style key selected (kNoErr
+// when it is selected already; kErrNameNotListed for a key no row shows). They serve the
+// palettes table's selectedStyleKey and selectNameInList.
+[[nodiscard]] std::int32_t SelectedStyleKey();
+[[nodiscard]] lc::ErrCode SelectStyleKey(std::int32_t key);
+
+// Fills the palettes table's rows of kind 1 and the style-key entries above. Called once at start-up, after the colours
 // palette took the rows of its own kind.
 [[nodiscard]] lc::ErrCode RegisterStylesPalette();

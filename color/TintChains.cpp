@@ -61,6 +61,22 @@ lc::ErrCode LoadColorTable(HSTORELIST colors, ColorTable* table)
     return lc::kNoErr;
 }
 
+namespace {
+
+lc::ErrCode WriteColorRecord(HSTORELIST colors, std::size_t i, const ColorRecord& record)
+{
+    std::uint8_t* at = FSLockElement(colors, static_cast<std::int32_t>(i), 0);
+    if (!at)
+        return FSIterStatus(colors);
+    std::memcpy(at, &record, sizeof(ColorRecord));
+    FSSetListChanged(colors);
+    const lc::ErrCode err = FSMarkModified(FSGetListCurrentBlock(colors));
+    lc::IgnoreCode(FSReleaseElement(colors), "the lock taken above");
+    return err;
+}
+
+}  // namespace
+
 lc::ErrCode StoreColorTable(HSTORELIST colors, const ColorTable& before, const ColorTable& table)
 {
     if (before.size() != table.size() || FSGetListElementCount(colors) != table.size())
@@ -68,15 +84,15 @@ lc::ErrCode StoreColorTable(HSTORELIST colors, const ColorTable& before, const C
     for (std::size_t i = 0; i < table.size(); ++i) {
         if (std::memcmp(&before[i], &table[i], sizeof(ColorRecord)) == 0)
             continue;
-        std::uint8_t* at = FSLockElement(colors, static_cast<std::int32_t>(i), 0);
-        if (!at)
-            return FSIterStatus(colors);
-        std::memcpy(at, &table[i], sizeof(ColorRecord));
-        FSSetListChanged(colors);
-        const lc::ErrCode err = FSMarkModified(FSGetListCurrentBlock(colors));
-        lc::IgnoreCode(FSReleaseElement(colors), "the lock taken above");
-        if (err != lc::kNoErr)
+        if (lc::ErrCode err = WriteColorRecord(colors, i, table[i]); err != lc::kNoErr) {
+            // A removal or an edit changes several records together (a colour and the tints
+            // on it): the ones written so far go back, so no tint is left on a removed base.
+            for (std::size_t k = 0; k <= i; ++k)
+                if (std::memcmp(&before[k], &table[k], sizeof(ColorRecord)) != 0)
+                    lc::IgnoreCode(WriteColorRecord(colors, k, before[k]),
+                                   "the first failure is answered");
             return err;
+        }
     }
     return lc::kNoErr;
 }

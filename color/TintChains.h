@@ -28,7 +28,8 @@ using ColorTable = std::vector<ColorRecord>;
 // that is not a colour list; the store's code.
 [[nodiscard]] lc::ErrCode LoadColorTable(HSTORELIST colors, ColorTable* table);
 // Writes back each record of `table` that differs from the same record of `before` (both of
-// the list's length), marking the list changed.
+// the list's length), marking the list changed. A write that fails puts the records already
+// written back as they were in `before`: the list holds one table or the other, never a mix.
 [[nodiscard]] lc::ErrCode StoreColorTable(HSTORELIST colors, const ColorTable& before,
                                           const ColorTable& table);
 // The operations below on a table in memory: the same answers, the table changed in place

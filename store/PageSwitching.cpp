@@ -141,7 +141,8 @@ lc::ErrCode EnterMasterRecord(std::int16_t* n)
         return err;
     if (count <= 0)
         return lc::Fail(kErrStoreNoElement);
-    std::int32_t index = *n;
+    // A master page number (the page icon bar's) names the master at that place in the list.
+    std::int32_t index = *n >= kFirstMasterPageNumber ? *n - kFirstMasterPageNumber : *n;
     if (index >= count || index < 0)
         index = 1;
     if (rtl) {

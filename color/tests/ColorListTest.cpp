@@ -349,6 +349,40 @@ TEST_F(ColorListTest, RemovingAColourRebasesItsTintsOnBlack)
     EXPECT_EQ(list.Find("Used"), 7);
 }
 
+// A removal changes the colour, the tints on it and the name index together: whichever store
+// operation fails, the list and the index are left as they were.
+TEST_F(ColorListTest, ARemovalThatFailsLeavesTheListAndTheIndexAsTheyWere)
+{
+    int failures = 0;
+    for (int n = 1; n <= 200; ++n) {
+        SCOPED_TRACE("failing store operation " + std::to_string(n));
+        ColorList list;
+        ASSERT_EQ(list.Build(m_pub.Store(), {Cmyk("Teal", 65535, 0, 32768, 0),
+                                             Tint("Teal 50", 4, 32768), Tint("Teal 25", 4, 16384)}),
+                  lc::kNoErr);
+        const std::vector<std::uint8_t> before = list.Bytes();
+        const std::string index = list.Index();
+        FSFaults().Arm(n, lc::FaultRepeat::Once);
+        const lc::ErrCode err = RemoveColor(list.Colors(), list.Names(), 4);
+        const int injected = FSFaults().Disarm();
+        if (injected == 0) {
+            ASSERT_EQ(err, lc::kNoErr);
+            EXPECT_NE(list.At(4).flags & kColorRemoved, 0);
+            EXPECT_EQ(list.Find("Teal"), -1);
+            break;
+        }
+        if (err == lc::kNoErr) {
+            // The failing call was one whose failure does not matter (a read retried).
+            EXPECT_EQ(list.Find("Teal"), -1);
+            continue;
+        }
+        ++failures;
+        EXPECT_EQ(list.Bytes(), before);
+        EXPECT_EQ(list.Index(), index);
+    }
+    EXPECT_GT(failures, 1);
+}
+
 // Damaged lists: chains that go round, and indexes past the list, are reported and nothing
 // changes.
 TEST_F(ColorListTest, DamagedChainsAreReportedAndChangeNothing)

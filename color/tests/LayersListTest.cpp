@@ -4,9 +4,11 @@
 // menu commands get, selected rows dropped below the last, the current layer following the
 // selection, and the layers that refuse the tools.
 #include "color/LayersList.h"
+#include "color/LayersPane.h"
 
 #include "store/LayerCommands.h"
 #include "store/Layers.h"
+#include "store/services/ShellServices.h"
 #include "store/services/ToolsServices.h"
 #include "store/tests/LayeredPubFixture.h"
 
@@ -263,6 +265,35 @@ TEST_F(LayersListTest, HiddenOrLockedLayersRefuseTheTools)
     SetCopyFilterLayer(m_c);
     EXPECT_FALSE(IsSegOnCopyFilterLayer(seg));
     SetCopyFilterLayer(-1);
+}
+
+// A palette command whose dialog is open takes no second one: a New layer chosen again while
+// the first New layer's dialog shows adds nothing; the first adds its layer.
+TEST_F(LayersListTest, ACommandStartedWhileAnotherRunsDoesNothing)
+{
+    const ShellServices* current = nullptr;
+    ASSERT_EQ(GetServices(&current), lc::kNoErr);
+    const ShellServices saved = *current;
+    ShellServices shell = saved;
+    static int s_nestedLayers = -1;
+    static bool s_runningSeen = false;
+    shell.runLayerDialog = [](std::int16_t, void*) -> std::int16_t {
+        s_runningSeen = IsLayersCommandRunning();
+        const std::int32_t before = CountLayers();
+        lc::IgnoreCode(DoLayersCommand(kLayersMenuNew, true, false), "refused");
+        s_nestedLayers = CountLayers() - before;
+        return kLayerButtonOk;
+    };
+    ASSERT_EQ(RegisterServices(shell), lc::kNoErr);
+    const std::int32_t before = CountLayers();
+    const lc::ErrCode err = DoLayersCommand(kLayersMenuNew, false, false);
+    ASSERT_EQ(RegisterServices(saved), lc::kNoErr);
+    ASSERT_EQ(err, lc::kNoErr);
+    EXPECT_TRUE(s_runningSeen);
+    EXPECT_EQ(s_nestedLayers, 0) << "the second New layer ran inside the first one's dialog";
+    EXPECT_EQ(CountLayers(), before + 1);
+    EXPECT_FALSE(IsLayersCommandRunning());
+    ExpectRowsAsStored();
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 // that name no style are refused and change nothing.
 #include "color/StylesPalette.h"
 
+#include "store/services/PaletteServices.h"
+#include "text/NameList.h"
 #include "text/StyleCommands.h"
 #include "text/Styles.h"
 #include "text/TextServices.h"
@@ -155,6 +157,34 @@ TEST_F(StylesPaletteOpsTest, RowsThatNameNoStyleAreRefusedAndChangeNothing)
     EXPECT_THAT(styletest::StyleNames(), ElementsAre("Body", "Head", "Sub"));
     EXPECT_EQ(styletest::Style("Sub").basedOn, Key("Head"));
     EXPECT_EQ(m_events->Count(kEventStyleEdited) + m_events->Count(kEventStyleRemoved), 0u);
+}
+
+// The palettes table's style-key entries, as the selection-following code calls them: a key
+// selected shows on its row and reads back; a key no row shows is refused and the selection
+// stays; no row selected reads as nothing known.
+TEST_F(StylesPaletteOpsTest, TheTablesStyleKeyEntriesSelectAndReadThePalettesRow)
+{
+    ASSERT_EQ(RegisterStylesPalette(), lc::kNoErr);
+    ASSERT_EQ(RebindStyleNameList(CurrentPub().tempListHandles[kTempStyleNames]), lc::kNoErr);
+    const PaletteServices* palettes = nullptr;
+    ASSERT_EQ(GetServices(&palettes), lc::kNoErr);
+    ASSERT_EQ(StylesPalette().rows.size(), 4u);
+    StylesPalette().selected = -1;
+    EXPECT_EQ(palettes->selectedStyleKey(), kPaletteValueUnknown);
+
+    ASSERT_EQ(palettes->selectNameInList(Key("Head")), lc::kNoErr);
+    ASSERT_GE(StylesPalette().selected, 0);
+    EXPECT_EQ(StylesPalette().rows[static_cast<std::size_t>(StylesPalette().selected)], "Head");
+    EXPECT_EQ(palettes->selectedStyleKey(), Key("Head"));
+
+    // The current formatting's row: the "no style" key, not "nothing selected".
+    ASSERT_EQ(palettes->selectNameInList(kNoStyleKey), lc::kNoErr);
+    EXPECT_EQ(StylesPalette().selected, 0);
+    EXPECT_EQ(palettes->selectedStyleKey(), kNoStyleKey);
+
+    ASSERT_EQ(palettes->selectNameInList(Key("Sub")), lc::kNoErr);
+    EXPECT_EQ(palettes->selectNameInList(987654), kErrNameNotListed);
+    EXPECT_EQ(palettes->selectedStyleKey(), Key("Sub"));
 }
 
 }  // namespace

@@ -225,6 +225,59 @@ TEST(UnusedColorsAnswersTest, TheAnswersDecideWhatGoes)
     }
 }
 
+// Whichever store operation fails during the scan, each colour is either removed whole (marked,
+// its name gone, no tint left on it) or kept whole (its record and its name as they were).
+TEST(UnusedColorsFaultTest, AFailureLeavesEachColourRemovedWholeOrKept)
+{
+    int failures = 0;
+    for (int n = 1; n <= 400; ++n) {
+        SCOPED_TRACE("failing store operation " + std::to_string(n));
+        struct Pub : CasePub {
+            using CasePub::m_colors;
+        } pub;
+        ASSERT_NO_FATAL_FAILURE(pub.Build());
+        ColorList& colors = pub.m_colors;
+        std::vector<ColorRecord> before;
+        for (std::uint16_t i = 0; i < kColorCount; ++i)
+            before.push_back(colors.At(i));
+        FSFaults().Arm(n, lc::FaultRepeat::Once);
+        UnusedColorsResult result;
+        const lc::ErrCode err =
+            RemoveUnusedColors(colors.Colors(), 0, colors.Names(), 0, 1, &result);
+        const int injected = FSFaults().Disarm();
+        if (err != lc::kNoErr)
+            ++failures;
+        int removed = 0;
+        for (std::uint16_t i = 0; i < kColorCount; ++i) {
+            SCOPED_TRACE(before[i].name);
+            const ColorRecord now = colors.At(i);
+            if (now.flags & kColorRemoved) {
+                ++removed;
+                EXPECT_EQ(before[i].flags & kColorRemoved, 0);
+                EXPECT_EQ(colors.Find(before[i].name), -1);
+            } else if (now.flags & kColorIsTint) {
+                // A tint's values are worked out again from its base; what it is stays.
+                EXPECT_EQ(now.flags, before[i].flags);
+                EXPECT_EQ(now.tintBase, before[i].tintBase);
+                EXPECT_EQ(colors.Find(before[i].name), i);
+            } else {
+                EXPECT_EQ(std::memcmp(&now, &before[i], sizeof now), 0);
+                EXPECT_EQ(colors.Find(before[i].name), i);
+            }
+            if (now.flags & kColorIsTint) {
+                EXPECT_EQ(colors.At(now.tintBase).flags & kColorRemoved, 0);
+            }
+        }
+        EXPECT_EQ(removed, result.colorsRemoved);
+        if (injected == 0) {
+            EXPECT_EQ(err, lc::kNoErr);
+            EXPECT_GT(removed, 0);
+            break;
+        }
+    }
+    EXPECT_GT(failures, 1);
+}
+
 TEST_F(UnusedColorsTest, InToolStateOneOnlyTextStylesAndDefaultsKeepColours)
 {
     UnusedColorsResult result;
