@@ -40,6 +40,7 @@ inline constexpr lc::ErrCode kErrHcmNameTaken = 25500;
 inline constexpr lc::ErrCode kErrHcmNameLocked = 25501;
 inline constexpr lc::ErrCode kErrHcmLinksLocked = 25502;
 inline constexpr lc::ErrCode kErrHcmBadKind = 25503;
+inline constexpr lc::ErrCode kErrHcmSourceTaken = 25504;
 inline constexpr lc::ErrCode kErrHcmBadSource = 25505;
 inline constexpr lc::ErrCode kErrHcmNoLinks = 25506;
 inline constexpr lc::ErrCode kErrHcmNotFound = 25508;

@@ -169,6 +169,27 @@ TEST_F(LcPubObjectTest, EmbeddedAndLinkedObjectsSurviveSaveAndReopenBesideTheHyp
     EXPECT_TRUE(elements.count("ObjectPool/HyperContent/ObjectList"));
 }
 
+// An object carries one hyperlink: linking it again is refused and leaves the first alone.
+TEST_F(LcPubObjectTest, ASecondHyperlinkOnTheSameObjectIsRefused)
+{
+    WriteFile("logo.eps", 4000);
+    const std::string objects = "new 1\n"
+                                "object " + Quoted(Path("logo.eps")) + "\n"
+                                "object " + Quoted(Path("logo.eps")) + "\n"
+                                "link 1 2\n";
+    const RunResult twice = Lcpub(objects + "link 1 2\n");
+    EXPECT_NE(twice.status, 0) << twice.output;
+    EXPECT_THAT(twice.output, HasSubstr("link 1 2: failed"));
+    EXPECT_THAT(twice.output, HasSubstr("code 25504"));
+    const RunResult toUrl = Lcpub(objects + "link http://example.org/a 2\n");
+    EXPECT_NE(toUrl.status, 0) << toUrl.output;
+    EXPECT_THAT(toUrl.output, HasSubstr("code 25504"));
+    const RunResult once = Lcpub(objects + "links\n");
+    ASSERT_EQ(once.status, 0) << once.output;
+    EXPECT_THAT(once.output, HasSubstr("2 HYPL"));
+    EXPECT_THAT(once.output, testing::Not(HasSubstr("3 HYPL")));
+}
+
 TEST_F(LcPubObjectTest, AFileThatCannotBeReadMakesNoObject)
 {
     const RunResult run = Lcpub("new 1\n"
