@@ -1,5 +1,7 @@
 #include "hyperlinks/HyperContent.h"
 
+#include "platform/store/Store.h"
+
 #include <unordered_map>
 
 #include <algorithm>
@@ -129,6 +131,22 @@ std::size_t HcmContext::IndexOf(const HcmItem* item) const
     return m_items.size();
 }
 
+void HcmContext::SetModified(bool on)
+{
+    if (on)
+        MarkChanged();
+    else
+        m_modified = false;
+}
+
+void HcmContext::MarkChanged()
+{
+    m_modified = true;
+    if (m_tellsStore)
+        lc::IgnoreCode(FSMarkModified(m_publication),
+                       "a store that refuses changes refuses its save as well");
+}
+
 HcmItem* HcmContext::Append(std::unique_ptr<HcmItem> item)
 {
     // At the end, whatever ids the items hold (0xFFFFFFFF is an id a file may name too).
@@ -154,7 +172,7 @@ HcmItem* HcmContext::InsertAt(std::unique_ptr<HcmItem> item, std::size_t at)
     RaiseNextId(raw->id);
     m_items.insert(m_items.begin() + static_cast<std::ptrdiff_t>(at), std::move(item));
     Index(raw);
-    m_modified = true;
+    MarkChanged();
     return raw;
 }
 
@@ -170,7 +188,7 @@ std::unique_ptr<HcmItem> HcmContext::Take(std::uint32_t id)
     Unindex(item);
     std::unique_ptr<HcmItem> taken = std::move(m_items[at]);
     m_items.erase(m_items.begin() + static_cast<std::ptrdiff_t>(at));
-    m_modified = true;
+    MarkChanged();
     return taken;
 }
 
@@ -239,7 +257,7 @@ void HcmContext::SetSource(HcmItem* item, const LinkRef& source)
     Unindex(item);
     item->source = source;
     Index(item);
-    m_modified = true;
+    MarkChanged();
 }
 
 lc::ErrCode HcmContext::SetId(HcmItem* item, std::uint32_t id)

@@ -149,7 +149,12 @@ public:
     [[nodiscard]] std::size_t RemovedCount() const { return m_removed.size(); }
 
     [[nodiscard]] bool IsModified() const { return m_modified; }
-    void SetModified(bool on) { m_modified = on; }
+    // Off clears the mark (after a load or a save); on is a change like any other.
+    void SetModified(bool on);
+    // From now on every change of the items also marks the publication's store changed (its
+    // handle is Publication()), so that a change of hyperlinks alone is saved and asked
+    // about at close. Off for contexts that stand for no open publication.
+    void TellStoreOfChanges(bool on) { m_tellsStore = on; }
 
     // Takes the item (its id must be nonzero and free); the next id is raised past it.
     HcmItem* Append(std::unique_ptr<HcmItem> item);
@@ -214,6 +219,7 @@ private:
     void Index(HcmItem* item);
     void Unindex(const HcmItem* item);
     std::size_t IndexOf(const HcmItem* item) const;
+    void MarkChanged();
 
     std::uint32_t m_publication;
     std::vector<std::unique_ptr<HcmItem>> m_items;
@@ -222,6 +228,7 @@ private:
     std::unordered_multimap<LinkRef, HcmItem*, SourceHash> m_bySource;
     std::uint32_t m_nextId = 1;
     bool m_modified = false;
+    bool m_tellsStore = false;
     bool m_loadIncomplete = false;
 };
 

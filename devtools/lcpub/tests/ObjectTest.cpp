@@ -190,6 +190,27 @@ TEST_F(LcPubObjectTest, ASecondHyperlinkOnTheSameObjectIsRefused)
     EXPECT_THAT(once.output, testing::Not(HasSubstr("3 HYPL")));
 }
 
+// A hyperlink made in a saved publication is a change of its own: the close asks, and the
+// save it answers keeps the hyperlink.
+TEST_F(LcPubObjectTest, AHyperlinkAloneChangesThePublication)
+{
+    const std::string pub = Quoted(Path("pub.g65"));
+    ASSERT_EQ(Lcpub("new 1\nbox\nbox\nsave " + pub + "\nclose\n").status, 0);
+    const RunResult run = Lcpub("open " + pub + "\nlink 1 2\nlist\nclose yes\n"
+                                "open " + pub + "\nlinks\nlist\n");
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::size_t linked = run.output.find("link: hyperlink");
+    ASSERT_NE(linked, std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("objects on page 1, changed", linked), std::string::npos)
+        << run.output;
+    EXPECT_THAT(run.output, HasSubstr("question: save changes to pub.g65? yes"));
+    EXPECT_THAT(run.output, HasSubstr("2 HYPL \"Hyperlink 2\""));
+    EXPECT_THAT(run.output, HasSubstr("2 items"));
+    // Reading the hyperlinks back is no change.
+    EXPECT_THAT(run.output.substr(run.output.rfind("> list")),
+                HasSubstr("objects on page 1\n")) << run.output;
+}
+
 TEST_F(LcPubObjectTest, AFileThatCannotBeReadMakesNoObject)
 {
     const RunResult run = Lcpub("new 1\n"
