@@ -1,5 +1,6 @@
 #include "hyperlinks/HyperContent.h"
 
+#include "foundation/ResourceStrings.h"
 #include "platform/store/Store.h"
 
 #include <unordered_map>
@@ -409,7 +410,13 @@ lc::ErrCode HcmContext::MakeDefaultName(std::uint32_t kind, std::string* out)
         *out = kHcmDefaultUrl;
         return lc::kNoErr;
     }
-    const char* prefix = IsHyperlinkKind(kind) ? "Hyperlink " : "Anchor ";
+    // The kind's prefix from the resource library (13036 hyperlinks, 13035 the others, at
+    // most 64 bytes); the English one where no library is loaded (the command-line tools).
+    char prefix[64];
+    const bool hyperlink = IsHyperlinkKind(kind);
+    if (lc::GetResString(0, hyperlink ? kHcmLinkNamePrefix : kHcmAnchorNamePrefix, prefix,
+                         sizeof prefix) <= 0)
+        std::snprintf(prefix, sizeof prefix, "%s", hyperlink ? "Hyperlink " : "Anchor ");
     // Searches on until a name is free: the number grows with every name found taken.
     for (;;) {
         const std::uint32_t n = NextFreeId();

@@ -49,6 +49,9 @@ inline constexpr lc::ErrCode kErrHcmNotFound = 25508;
 // and the context string of the hyper-content alert.
 [[nodiscard]] std::uint32_t HyperContentMessageId(lc::ErrCode code);
 inline constexpr std::uint32_t kHcmAlertContext = 7801;
+// The prefixes of default item names: anchors and other destinations, hyperlinks.
+inline constexpr std::uint32_t kHcmAnchorNamePrefix = 13035;
+inline constexpr std::uint32_t kHcmLinkNamePrefix = 13036;
 
 // Item kinds, four-character codes compared as numbers.
 inline constexpr std::uint32_t kHcmKindHyperlink = lc::CharCodeBE("HYPL");

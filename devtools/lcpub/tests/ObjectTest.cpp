@@ -147,7 +147,7 @@ TEST_F(LcPubObjectTest, EmbeddedAndLinkedObjectsSurviveSaveAndReopenBesideTheHyp
     ASSERT_TRUE(std::regex_search(out, linked, std::regex("object: linked, link id (\\d+)")))
         << out;
     EXPECT_THAT(out, HasSubstr("open: " + Path("pub.g65").string() + ", 1 page, 2 objects"));
-    EXPECT_THAT(out, HasSubstr("2 HYPL \"Hyperlink 2\""));
+    EXPECT_THAT(out, testing::ContainsRegex("2 HYPL \"[^\"]+ 2\""));
 
     // Both icons are drawn, before the save and from the reopened file alike.
     const int drawn = IconPixels(Path("before.png"));
@@ -204,7 +204,8 @@ TEST_F(LcPubObjectTest, AHyperlinkAloneChangesThePublication)
     EXPECT_NE(run.output.find("objects on page 1, changed", linked), std::string::npos)
         << run.output;
     EXPECT_THAT(run.output, HasSubstr("question: save changes to pub.g65? yes"));
-    EXPECT_THAT(run.output, HasSubstr("2 HYPL \"Hyperlink 2\""));
+    EXPECT_THAT(run.output,
+                testing::ContainsRegex("2 HYPL \"[^\"]+ 2\" on 4 [0-9]+ -1 -> 1"));
     EXPECT_THAT(run.output, HasSubstr("2 items"));
     // Reading the hyperlinks back is no change.
     EXPECT_THAT(run.output.substr(run.output.rfind("> list")),
