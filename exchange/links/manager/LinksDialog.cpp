@@ -178,8 +178,9 @@ void UnlinkSelected(DialogContext* context, LinksDialogData* data)
     data->rows.erase(data->rows.begin() + row);
     lc::IgnoreCode(static_cast<lc::ErrCode>(DlgListDelete(context, kLinksItemList, row) ? 0 : 1),
                    "the rows are the list's");
-    if (!data->rows.empty())
-        DlgListSetSel(context, kLinksItemList, std::min(row, static_cast<int>(data->rows.size()) - 1));
+    const int last = static_cast<int>(data->rows.size()) - 1;
+    if (last >= 0)
+        DlgListSetSel(context, kLinksItemList, std::min(row, last));
     UpdateButtons(context, *data);
 }
 
