@@ -1,5 +1,8 @@
 #include "hyperlinks/HyperContent.h"
 
+#include "foundation/ResourceStrings.h"
+#include "platform/store/Store.h"
+
 #include <unordered_map>
 
 #include <algorithm>
@@ -129,6 +132,22 @@ std::size_t HcmContext::IndexOf(const HcmItem* item) const
     return m_items.size();
 }
 
+void HcmContext::SetModified(bool on)
+{
+    if (on)
+        MarkChanged();
+    else
+        m_modified = false;
+}
+
+void HcmContext::MarkChanged()
+{
+    m_modified = true;
+    if (m_tellsStore)
+        lc::IgnoreCode(FSMarkModified(m_publication),
+                       "a store that refuses changes refuses its save as well");
+}
+
 HcmItem* HcmContext::Append(std::unique_ptr<HcmItem> item)
 {
     // At the end, whatever ids the items hold (0xFFFFFFFF is an id a file may name too).
@@ -154,7 +173,7 @@ HcmItem* HcmContext::InsertAt(std::unique_ptr<HcmItem> item, std::size_t at)
     RaiseNextId(raw->id);
     m_items.insert(m_items.begin() + static_cast<std::ptrdiff_t>(at), std::move(item));
     Index(raw);
-    m_modified = true;
+    MarkChanged();
     return raw;
 }
 
@@ -170,7 +189,7 @@ std::unique_ptr<HcmItem> HcmContext::Take(std::uint32_t id)
     Unindex(item);
     std::unique_ptr<HcmItem> taken = std::move(m_items[at]);
     m_items.erase(m_items.begin() + static_cast<std::ptrdiff_t>(at));
-    m_modified = true;
+    MarkChanged();
     return taken;
 }
 
@@ -239,7 +258,7 @@ void HcmContext::SetSource(HcmItem* item, const LinkRef& source)
     Unindex(item);
     item->source = source;
     Index(item);
-    m_modified = true;
+    MarkChanged();
 }
 
 lc::ErrCode HcmContext::SetId(HcmItem* item, std::uint32_t id)
@@ -391,7 +410,13 @@ lc::ErrCode HcmContext::MakeDefaultName(std::uint32_t kind, std::string* out)
         *out = kHcmDefaultUrl;
         return lc::kNoErr;
     }
-    const char* prefix = IsHyperlinkKind(kind) ? "Hyperlink " : "Anchor ";
+    // The kind's prefix from the resource library (13036 hyperlinks, 13035 the others, at
+    // most 64 bytes); the English one where no library is loaded (the command-line tools).
+    char prefix[64];
+    const bool hyperlink = IsHyperlinkKind(kind);
+    if (lc::GetResString(0, hyperlink ? kHcmLinkNamePrefix : kHcmAnchorNamePrefix, prefix,
+                         sizeof prefix) <= 0)
+        std::snprintf(prefix, sizeof prefix, "%s", hyperlink ? "Hyperlink " : "Anchor ");
     // Searches on until a name is free: the number grows with every name found taken.
     for (;;) {
         const std::uint32_t n = NextFreeId();

@@ -40,6 +40,7 @@ inline constexpr lc::ErrCode kErrHcmNameTaken = 25500;
 inline constexpr lc::ErrCode kErrHcmNameLocked = 25501;
 inline constexpr lc::ErrCode kErrHcmLinksLocked = 25502;
 inline constexpr lc::ErrCode kErrHcmBadKind = 25503;
+inline constexpr lc::ErrCode kErrHcmSourceTaken = 25504;
 inline constexpr lc::ErrCode kErrHcmBadSource = 25505;
 inline constexpr lc::ErrCode kErrHcmNoLinks = 25506;
 inline constexpr lc::ErrCode kErrHcmNotFound = 25508;
@@ -48,6 +49,9 @@ inline constexpr lc::ErrCode kErrHcmNotFound = 25508;
 // and the context string of the hyper-content alert.
 [[nodiscard]] std::uint32_t HyperContentMessageId(lc::ErrCode code);
 inline constexpr std::uint32_t kHcmAlertContext = 7801;
+// The prefixes of default item names: anchors and other destinations, hyperlinks.
+inline constexpr std::uint32_t kHcmAnchorNamePrefix = 13035;
+inline constexpr std::uint32_t kHcmLinkNamePrefix = 13036;
 
 // Item kinds, four-character codes compared as numbers.
 inline constexpr std::uint32_t kHcmKindHyperlink = lc::CharCodeBE("HYPL");
@@ -148,7 +152,12 @@ public:
     [[nodiscard]] std::size_t RemovedCount() const { return m_removed.size(); }
 
     [[nodiscard]] bool IsModified() const { return m_modified; }
-    void SetModified(bool on) { m_modified = on; }
+    // Off clears the mark (after a load or a save); on is a change like any other.
+    void SetModified(bool on);
+    // From now on every change of the items also marks the publication's store changed (its
+    // handle is Publication()), so that a change of hyperlinks alone is saved and asked
+    // about at close. Off for contexts that stand for no open publication.
+    void TellStoreOfChanges(bool on) { m_tellsStore = on; }
 
     // Takes the item (its id must be nonzero and free); the next id is raised past it.
     HcmItem* Append(std::unique_ptr<HcmItem> item);
@@ -213,6 +222,7 @@ private:
     void Index(HcmItem* item);
     void Unindex(const HcmItem* item);
     std::size_t IndexOf(const HcmItem* item) const;
+    void MarkChanged();
 
     std::uint32_t m_publication;
     std::vector<std::unique_ptr<HcmItem>> m_items;
@@ -221,6 +231,7 @@ private:
     std::unordered_multimap<LinkRef, HcmItem*, SourceHash> m_bySource;
     std::uint32_t m_nextId = 1;
     bool m_modified = false;
+    bool m_tellsStore = false;
     bool m_loadIncomplete = false;
 };
 

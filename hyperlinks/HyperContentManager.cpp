@@ -474,6 +474,13 @@ lc::ErrCode CreateItemIn(HcmContext* context, const LCItemRequest& request, std:
     if (request.kind == kHcmKindUnset || request.kind == 0)
         return kErrHcmBadKind;
     const LinkRef source = FromPlugin(request.source);
+    // One hyperlink a source: a second one is refused before any target is made for it.
+    if (IsHyperlinkKind(request.kind)) {
+        HcmItem* existing = nullptr;
+        if (context->FindBySourceAndKind(source, kHcmKindHyperlink, true, &existing) ==
+            lc::kNoErr)
+            return kErrHcmSourceTaken;
+    }
     HcmItem* target = nullptr;
     bool targetMade = false;
     if (request.targetMode != kLCTargetNone)

@@ -21,7 +21,8 @@ void EndHyperContentManager();
 
 // Creates an item in `context` from the request (the steps of a client's createItem):
 // 25503 for an unset kind or a hyperlink without a target, 25505 for a source that cannot
-// carry the kind, 25500 for a name taken. A destination made for an existing hyperlink is
+// carry the kind, 25504 for a hyperlink on a source that already carries one, 25500 for a
+// name taken. A destination made for an existing hyperlink is
 // linked with it and the hyperlink placed right after it.
 [[nodiscard]] lc::ErrCode CreateItemIn(HcmContext* context, const LCItemRequest& request,
                                        std::uint32_t* id);

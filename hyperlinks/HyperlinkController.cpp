@@ -196,7 +196,9 @@ lc::ErrCode LoadCurrentHyperContent()
     HcmContext* context = ContextOf(store, true);
     if (!context)
         return lc::Fail(kErrHcmNoMemory);
-    return LoadContext(RootStorageOf(store), context, kHcmObjectListName);
+    const lc::ErrCode err = LoadContext(RootStorageOf(store), context, kHcmObjectListName);
+    context->TellStoreOfChanges(true);
+    return err;
 }
 
 lc::ErrCode SaveCurrentHyperContent()

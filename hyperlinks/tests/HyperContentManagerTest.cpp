@@ -84,8 +84,24 @@ TEST(HyperContentManagerTest, HyperlinksFollowTheirDestinations)
     first->target = &anchor;
     std::uint32_t link1 = 0;
     ASSERT_EQ(CreateItemIn(&context, *first, &link1), lc::kNoErr);
+    auto second = Request("HYPL", {4, 5, -1});
+    second->targetMode = kLCTargetById;
+    second->target = &anchor;
     std::uint32_t link2 = 0;
-    ASSERT_EQ(CreateItemIn(&context, *first, &link2), lc::kNoErr);
+    ASSERT_EQ(CreateItemIn(&context, *second, &link2), lc::kNoErr);
+    EXPECT_EQ(Order(context), (std::vector<std::uint32_t>{anchor, link1, link2, other}));
+    // A source carries one hyperlink: a second one is refused and nothing is made for it,
+    // not even the URL destination it names.
+    std::uint32_t refused = 7;
+    EXPECT_EQ(CreateItemIn(&context, *first, &refused), kErrHcmSourceTaken);
+    EXPECT_EQ(refused, 0u);
+    auto again = Request("HYPL", {4, 2, -1});
+    again->targetMode = kLCTargetByName;
+    const char* fresh = "http://example.org/fresh";
+    again->target = fresh;
+    EXPECT_EQ(CreateItemIn(&context, *again, &refused), kErrHcmSourceTaken);
+    HcmItem* none = nullptr;
+    EXPECT_EQ(context.FindByName(fresh, &none), kErrHcmNotFound);
     EXPECT_EQ(Order(context), (std::vector<std::uint32_t>{anchor, link1, link2, other}));
     // By name: a URL that is not there yet becomes a URL destination.
     auto toUrl = Request("HYPL", {4, 3, -1});
@@ -101,9 +117,11 @@ TEST(HyperContentManagerTest, HyperlinksFollowTheirDestinations)
     ASSERT_EQ(context.FindById(link3, &made), lc::kNoErr);
     EXPECT_TRUE(made->IsLinkedTo(urlItem));
     // A name that is neither an item nor a URL.
+    auto toNowhere = Request("HYPL", {4, 6, -1});
+    toNowhere->targetMode = kLCTargetByName;
     const char* nowhere = "nowhere";
-    toUrl->target = nowhere;
-    EXPECT_EQ(CreateItemIn(&context, *toUrl, &link3), kErrHcmNotFound);
+    toNowhere->target = nowhere;
+    EXPECT_EQ(CreateItemIn(&context, *toNowhere, &link3), kErrHcmNotFound);
 
     // A destination made for an existing hyperlink: linked to it, the hyperlink after it.
     auto dest = Request("PUBI", {4, 20, -1});

@@ -212,4 +212,27 @@ TEST(HyperContentMessagesTest, EveryCodeHasItsStringInTheLibrary)
     EXPECT_FALSE(lc::ResText(kHcmAlertContext).empty());
 }
 
+// Default names take their prefixes from the resource library, English ones without it.
+TEST(HcmContextTest, DefaultNamesTakeTheLibrarysPrefixes)
+{
+    const auto nameOf = [](std::uint32_t kind) {
+        HcmContext context(1);
+        std::string name;
+        EXPECT_EQ(context.MakeDefaultName(kind, &name), lc::kNoErr);
+        return name;
+    };
+    EXPECT_EQ(nameOf(kHcmKindHyperlink), "Hyperlink 1");
+    EXPECT_EQ(nameOf(kHcmKindAnchor), "Anchor 1");
+    lc::testres::ScopedResourceModule resources;
+    ASSERT_EQ(resources.Load(lc::testpaths::KoResourceLibrary()), lc::kNoErr);
+    const std::string link = lc::ResText(kHcmLinkNamePrefix);
+    const std::string anchor = lc::ResText(kHcmAnchorNamePrefix);
+    ASSERT_FALSE(link.empty());
+    ASSERT_FALSE(anchor.empty());
+    EXPECT_NE(link, anchor);
+    EXPECT_EQ(nameOf(kHcmKindHyperlink), link + "1");
+    for (std::uint32_t kind : {kHcmKindAnchor, kHcmKindPubDest, kHcmKindStor})
+        EXPECT_EQ(nameOf(kind), anchor + "1") << kind;
+}
+
 }  // namespace

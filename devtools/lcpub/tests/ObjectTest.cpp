@@ -147,7 +147,7 @@ TEST_F(LcPubObjectTest, EmbeddedAndLinkedObjectsSurviveSaveAndReopenBesideTheHyp
     ASSERT_TRUE(std::regex_search(out, linked, std::regex("object: linked, link id (\\d+)")))
         << out;
     EXPECT_THAT(out, HasSubstr("open: " + Path("pub.g65").string() + ", 1 page, 2 objects"));
-    EXPECT_THAT(out, HasSubstr("2 HYPL \"Hyperlink 2\""));
+    EXPECT_THAT(out, testing::ContainsRegex("2 HYPL \"[^\"]+ 2\""));
 
     // Both icons are drawn, before the save and from the reopened file alike.
     const int drawn = IconPixels(Path("before.png"));
@@ -167,6 +167,49 @@ TEST_F(LcPubObjectTest, EmbeddedAndLinkedObjectsSurviveSaveAndReopenBesideTheHyp
     EXPECT_LT(elements.at(l + "Ole10Native"), 1000) << "a linked object keeps no copy";
     EXPECT_TRUE(elements.count(l + "OlePres000"));
     EXPECT_TRUE(elements.count("ObjectPool/HyperContent/ObjectList"));
+}
+
+// An object carries one hyperlink: linking it again is refused and leaves the first alone.
+TEST_F(LcPubObjectTest, ASecondHyperlinkOnTheSameObjectIsRefused)
+{
+    WriteFile("logo.eps", 4000);
+    const std::string objects = "new 1\n"
+                                "object " + Quoted(Path("logo.eps")) + "\n"
+                                "object " + Quoted(Path("logo.eps")) + "\n"
+                                "link 1 2\n";
+    const RunResult twice = Lcpub(objects + "link 1 2\n");
+    EXPECT_NE(twice.status, 0) << twice.output;
+    EXPECT_THAT(twice.output, HasSubstr("link 1 2: failed"));
+    EXPECT_THAT(twice.output, HasSubstr("code 25504"));
+    const RunResult toUrl = Lcpub(objects + "link http://example.org/a 2\n");
+    EXPECT_NE(toUrl.status, 0) << toUrl.output;
+    EXPECT_THAT(toUrl.output, HasSubstr("code 25504"));
+    const RunResult once = Lcpub(objects + "links\n");
+    ASSERT_EQ(once.status, 0) << once.output;
+    EXPECT_THAT(once.output, HasSubstr("2 HYPL"));
+    EXPECT_THAT(once.output, testing::Not(HasSubstr("3 HYPL")));
+}
+
+// A hyperlink made in a saved publication is a change of its own: the close asks, and the
+// save it answers keeps the hyperlink.
+TEST_F(LcPubObjectTest, AHyperlinkAloneChangesThePublication)
+{
+    const std::string pub = Quoted(Path("pub.g65"));
+    ASSERT_EQ(Lcpub("new 1\nbox\nbox\nsave " + pub + "\nclose\n").status, 0);
+    const RunResult run = Lcpub("open " + pub + "\nlink 1 2\nlist\nclose yes\n"
+                                "open " + pub + "\nlinks\nlist\n");
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::size_t linked = run.output.find("link: hyperlink");
+    ASSERT_NE(linked, std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("objects on page 1, changed", linked), std::string::npos)
+        << run.output;
+    EXPECT_THAT(run.output, HasSubstr("question: save changes to pub.g65? yes"));
+    EXPECT_THAT(run.output,
+                testing::ContainsRegex("2 HYPL \"[^\"]+ 2\" on 4 [0-9]+ -1 -> 1"));
+    EXPECT_THAT(run.output, HasSubstr("2 items"));
+    // Reading the hyperlinks back is no change.
+    EXPECT_THAT(run.output.substr(run.output.rfind("> list")),
+                HasSubstr("objects on page 1\n")) << run.output;
 }
 
 TEST_F(LcPubObjectTest, AFileThatCannotBeReadMakesNoObject)

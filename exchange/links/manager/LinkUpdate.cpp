@@ -3,10 +3,13 @@
 #include "exchange/links/LinkRecords.h"
 #include "exchange/links/LinkStatus.h"
 #include "exchange/place/PlaceCommand.h"
+#include "platform/plugmgr/EventDispatch.h"
 #include "text/Story.h"
 #include "text/StoryEdit.h"
 
+#include <cstring>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -127,4 +130,27 @@ lc::ErrCode UpdateLink(PUBCONTEXT* ctx, std::int32_t linkId, bool* changed)
     if (lc::ErrCode err = FindStoryOfLink(ctx, linkId, &storyId); err != lc::kNoErr)
         return err;
     return ReimportStoryLink(ctx, linkId, storyId, changed);
+}
+
+lc::ErrCode UnlinkLink(const PUBCONTEXT* ctx, std::int32_t linkId,
+                       const std::function<bool(const LINKINFO&)>& confirm)
+{
+    LINKINFO info;
+    if (lc::ErrCode err = GetLinkSpec(ctx, linkId, &info); err != lc::kNoErr)
+        return err;
+    const std::uint16_t kind = LinkKindOf(info.rec);
+    if (!HasLinkSource(info.rec) || kind == kLinkKindLinkedObject ||
+        kind == kLinkKindEmbeddedObject)
+        return lc::Fail(kErrNoLink);
+    std::string path(info.rec.spec.path, strnlen(info.rec.spec.path, sizeof info.rec.spec.path));
+    if (LCEventVetoed(LCSetupAndDispatchEvent(kEventBeforeUnlink, path.data())))
+        return kErrLinkKept;
+    const bool objectLink = (info.rec.flags & kLinkSourceMask) == kLinkSourceObject;
+    const bool kept = (info.rec.flags & (kLinkStoreCopy | kLinkHeldByObject)) != 0;
+    if (objectLink && !kept && !(confirm && confirm(info)))
+        return kErrLinkKept;
+    if (lc::ErrCode err = UnlinkRecord(ctx, &info.rec); err != lc::kNoErr)
+        return err;
+    LCSetupAndDispatchEvent(kEventAfterUnlink, path.data());
+    return lc::kNoErr;
 }

@@ -10,12 +10,21 @@
 #include "platform/base/ErrCode.h"
 #include "store/PubContext.h"
 
+struct LINKINFO;
+
 #include <cstdint>
+#include <functional>
 
 // The link's file is missing; the record is not a link (none, or not of a kind this update
 // reads).
 inline constexpr lc::ErrCode kErrLinkFileMissing = 6801;
 inline constexpr lc::ErrCode kErrNoLink = 6802;
+// The user or a plug-in kept the link as it was (never shown).
+inline constexpr lc::ErrCode kErrLinkKept = 5345;
+// Plug-in events around an unlink, with the file's path: before (a nonzero answer keeps the
+// link) and after.
+inline constexpr std::int32_t kEventBeforeUnlink = 18;
+inline constexpr std::int32_t kEventAfterUnlink = 19;
 
 // Replaces the text of story `targetId` by the whole text of story `sourceId` (formatting and
 // anchored objects with it); a composed story's blocks and lines follow the change, which
@@ -32,3 +41,11 @@ inline constexpr lc::ErrCode kErrNoLink = 6802;
 // Updates link `linkId`: 6801 when its file is missing, 6802 for a link this update does not
 // read yet (placed graphics). *changed as for ReimportStoryLink.
 [[nodiscard]] lc::ErrCode UpdateLink(PUBCONTEXT* ctx, std::int32_t linkId, bool* changed);
+
+// Unlinks link `linkId`: the publication keeps what it shows (the story, the data and the
+// holder) and forgets the file. Event 18 goes first (a veto gives 5345, nothing changed);
+// an object link whose copy is neither stored nor held by its object is unlinked only when
+// `confirm` agrees (else 5345); event 19 follows an unlink. 6802 for a link without a file
+// and for OLE objects.
+[[nodiscard]] lc::ErrCode UnlinkLink(const PUBCONTEXT* ctx, std::int32_t linkId,
+                                     const std::function<bool(const LINKINFO&)>& confirm);

@@ -7,9 +7,11 @@
 #include "exchange/links/LinkStatus.h"
 #include "exchange/links/manager/LinkUpdate.h"
 #include "foundation/ResourceStrings.h"
+#include "platform/win/MessageBox.h"
 #include "store/StyleRecord.h"
 #include "store/WaitCursor.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -94,10 +96,11 @@ void UpdateButtons(DialogContext* context, const LinksDialogData& data)
     const bool selected =
         row >= 0 && GetLinkSpec(&ctx, data.rows[static_cast<std::size_t>(row)].id, &info) == lc::kNoErr;
     SetDlgText(context, kLinksItemLine, selected ? LinkInfoLine(info).c_str() : "");
-    // FIXME(link information, options, unlink): their dialogs are not built yet.
+    // FIXME(link information, options): their dialogs are not built yet.
     SetDlgItemState(context, kLinksItemInfo, kItemDisable);
     SetDlgItemState(context, kLinksItemOptions, kItemDisable);
-    SetDlgItemState(context, kLinksItemUnlink, kItemDisable);
+    SetDlgItemState(context, kLinksItemUnlink,
+                    selected && CanUnlinkFromDialog(info) ? kItemEnable : kItemDisable);
     SetDlgItemState(context, kLinksItemUpdate,
                     selected && IsLinkFileChanged(info) ? kItemEnable : kItemDisable);
     SetDlgItemState(context, kLinksItemUpdateAll, data.modified != 0 ? kItemEnable : kItemDisable);
@@ -145,6 +148,42 @@ void UpdateSelected(DialogContext* context, LinksDialogData* data)
     Alert(context, kAlertLinkUpdate, err);
 }
 
+// The selected link unlinked: its row goes, the row after it (or, for the last, the one
+// before) is selected.
+void UnlinkSelected(DialogContext* context, LinksDialogData* data)
+{
+    const int row = SelectedRow(context, *data);
+    if (row < 0)
+        return;
+    const auto at = static_cast<std::size_t>(row);
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    LINKINFO info;
+    if (lc::ErrCode err = GetLinkSpec(&ctx, data->rows[at].id, &info); err != lc::kNoErr) {
+        Alert(context, kAlertLinkUnlink, err);
+        return;
+    }
+    const bool counted = IsLinkModified(info);
+    const auto confirm = [context](const LINKINFO&) {
+        return DlgQueryAlert(context, kQueryUnlinkUnstored) == IDYES;
+    };
+    ScopedWaitCursor wait;
+    if (lc::ErrCode err = UnlinkLink(&ctx, data->rows[at].id, confirm); err != lc::kNoErr) {
+        Alert(context, kAlertLinkUnlink, err);
+        return;
+    }
+    data->changed = true;
+    if (counted)
+        --data->modified;
+    data->rows.erase(data->rows.begin() + row);
+    lc::IgnoreCode(static_cast<lc::ErrCode>(DlgListDelete(context, kLinksItemList, row) ? 0 : 1),
+                   "the rows are the list's");
+    const int last = static_cast<int>(data->rows.size()) - 1;
+    if (last >= 0)
+        DlgListSetSel(context, kLinksItemList, std::min(row, last));
+    UpdateButtons(context, *data);
+}
+
 void UpdateAll(DialogContext* context, LinksDialogData* data)
 {
     ScopedWaitCursor wait;
@@ -173,6 +212,9 @@ std::int16_t LinksDlgProc(DialogContext* context, void* raw, std::uintptr_t even
         if (data->changed)
             return kDlgEndOk;
         return kDlgHandled;
+    case kLinksItemUnlink:
+        UnlinkSelected(context, data);
+        return kDlgHandled;
     case kLinksItemUpdateAll:
         UpdateAll(context, data);
         if (data->changed)
@@ -186,6 +228,13 @@ std::int16_t LinksDlgProc(DialogContext* context, void* raw, std::uintptr_t even
 }
 
 }  // namespace
+
+bool CanUnlinkFromDialog(const LINKINFO& info)
+{
+    const std::uint16_t kind = LinkKindOf(info.rec);
+    return HasLinkSource(info.rec) && kind != kLinkKindLinkedObject &&
+           kind != kLinkKindEmbeddedObject;
+}
 
 std::string LinkStatusMark(const LINKINFO& info)
 {

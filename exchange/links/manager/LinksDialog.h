@@ -25,6 +25,9 @@ inline constexpr int kLinksItemList = 11;
 inline constexpr int kLinksItemLine = 13;
 inline constexpr std::int16_t kAlertLinksFill = 8901;
 inline constexpr std::int16_t kAlertLinkUpdate = 8903;
+inline constexpr std::int16_t kAlertLinkUnlink = 8912;
+// Unlinking an object link whose copy is not kept (OK, Cancel).
+inline constexpr int kQueryUnlinkUnstored = 33;
 inline constexpr char kLinkColumnSeparator = '\t';
 
 struct LinkRow {
@@ -37,6 +40,8 @@ struct LinkRow {
 [[nodiscard]] std::string LinkUpdateMark(const LINKINFO& info);
 [[nodiscard]] std::string LinkRowText(const LINKINFO& info);
 [[nodiscard]] std::string LinkInfoLine(const LINKINFO& info);
+// Whether the dialog's Unlink takes the link: one with a file that is not an OLE object.
+[[nodiscard]] bool CanUnlinkFromDialog(const LINKINFO& info);
 // Negative, 0 or positive as row a sorts before, with or after row b.
 [[nodiscard]] int CompareLinkRows(const std::string& a, const std::string& b);
 // Where a row goes among sorted rows: before the first that sorts after it.

@@ -13,6 +13,7 @@
 #include "foundation/tests/ScopedResourceModule.h"
 #include "platform/base/CodePage.h"
 #include "platform/base/tests/TestPaths.h"
+#include "platform/plugmgr/EventDispatch.h"
 #include "store/tests/PubFixture.h"
 #include "text/Story.h"
 #include "tools/ToolState.h"
@@ -261,6 +262,106 @@ TEST_F(LinkUpdateTest, UpdateAllGoesOnPastALinkThatCannotBeUpdated)
     EXPECT_EQ(StoryText(story), "second\r");
     ASSERT_EQ(CollectLinkRows(&rows, &modified), lc::kNoErr);
     EXPECT_EQ(modified, 1);
+}
+
+// What the unlink events carried, and the answer to give to event 18.
+struct UnlinkEvents {
+    std::vector<std::pair<std::int32_t, std::string>> seen;
+    std::int32_t veto = 0;
+};
+
+std::int32_t OnUnlinkEvent(std::int32_t event, void* data, void* context)
+{
+    auto* events = static_cast<UnlinkEvents*>(context);
+    events->seen.emplace_back(event, data ? static_cast<const char*>(data) : "");
+    return event == kEventBeforeUnlink ? events->veto : 0;
+}
+
+TEST_F(LinkUpdateTest, UnlinkKeepsTheStoryAndForgetsTheFile)
+{
+    UnlinkEvents events;
+    std::vector<std::uint32_t> listeners;
+    for (std::int32_t event : {kEventBeforeUnlink, kEventAfterUnlink}) {
+        std::uint32_t id = 0;
+        ASSERT_EQ(LCAddEventListenerFor(event, &OnUnlinkEvent, &events, &id), lc::kNoErr);
+        listeners.push_back(id);
+    }
+    const std::string path = File("d.txt", "kept text\n");
+    const std::int32_t story = Place(path);
+    const std::int32_t link = LinkOf(story);
+    const PUBCONTEXT ctx = Ctx();
+    EXPECT_TRUE(CanUnlinkFromDialog(Link(link)));
+
+    // A plug-in that vetoes event 18 keeps the link; no event 19 follows.
+    events.veto = 1;
+    EXPECT_EQ(UnlinkLink(&ctx, link, nullptr), kErrLinkKept);
+    EXPECT_TRUE(HasLinkSource(Link(link).rec));
+    ASSERT_EQ(events.seen.size(), 1u);
+    EXPECT_EQ(events.seen[0], std::make_pair(kEventBeforeUnlink, path));
+
+    // A text link needs no question: the story keeps its text, the file is forgotten and
+    // the link leaves the dialog's rows.
+    events = UnlinkEvents{};
+    ASSERT_EQ(UnlinkLink(&ctx, link, nullptr), lc::kNoErr);
+    const std::vector<std::pair<std::int32_t, std::string>> both = {
+        {kEventBeforeUnlink, path}, {kEventAfterUnlink, path}};
+    EXPECT_EQ(events.seen, both);
+    const LINKINFO after = Link(link);
+    EXPECT_FALSE(HasLinkSource(after.rec));
+    EXPECT_EQ(after.rec.spec.path[0], '\0');
+    EXPECT_FALSE(CanUnlinkFromDialog(after));
+    EXPECT_EQ(StoryText(story), "kept text\r");
+    std::vector<LinkRow> rows;
+    std::int32_t modified = -1;
+    ASSERT_EQ(CollectLinkRows(&rows, &modified), lc::kNoErr);
+    EXPECT_TRUE(rows.empty());
+    // Nothing left to unlink.
+    EXPECT_EQ(UnlinkLink(&ctx, link, nullptr), kErrNoLink);
+    for (std::uint32_t id : listeners)
+        EXPECT_EQ(LCRemoveEventListener(id), lc::kNoErr);
+}
+
+// An object link whose copy is not kept is unlinked only when the question agrees; OLE
+// objects are never unlinked here.
+TEST_F(LinkUpdateTest, UnlinkingAnUnkeptObjectLinkAsks)
+{
+    const std::string path = File("e.eps", "%!PS\n");
+    PUBCONTEXT ctx = Ctx();
+    _FILESPEC spec{};
+    std::strncpy(spec.path, path.c_str(), sizeof spec.path - 1);
+    LINKOPTIONS options{};
+    InitLinkOptions(&options, nullptr);
+    options.store = 0;
+    ImportRecord import;
+    std::int32_t id = -1;
+    ASSERT_EQ(CreateLink(&ctx, kLinkSourceObject, kLinkFormatNone, -1, &spec, &options, &import,
+                         1, &id),
+              lc::kNoErr);
+    int asked = 0;
+    const auto answer = [&asked](bool yes) {
+        return [&asked, yes](const LINKINFO&) {
+            ++asked;
+            return yes;
+        };
+    };
+    EXPECT_EQ(UnlinkLink(&ctx, id, answer(false)), kErrLinkKept);
+    EXPECT_TRUE(HasLinkSource(Link(id).rec));
+    EXPECT_EQ(UnlinkLink(&ctx, id, nullptr), kErrLinkKept);
+    EXPECT_EQ(UnlinkLink(&ctx, id, answer(true)), lc::kNoErr);
+    EXPECT_EQ(asked, 2);
+    EXPECT_FALSE(HasLinkSource(Link(id).rec));
+
+    std::int32_t ole = -1;
+    ASSERT_EQ(CreateLink(&ctx, kLinkSourceObject, kLinkFormatNone, -1, &spec, &options, &import,
+                         1, &ole),
+              lc::kNoErr);
+    LINKREC rec = Link(ole).rec;
+    rec.kindWord = static_cast<std::uint16_t>(kLinkKindLinkedObject << 12);
+    ASSERT_EQ(WriteLinkRecord(&ctx, ole, rec), lc::kNoErr);
+    EXPECT_FALSE(CanUnlinkFromDialog(Link(ole)));
+    EXPECT_EQ(UnlinkLink(&ctx, ole, answer(true)), kErrNoLink);
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(HasLinkSource(Link(ole).rec));
 }
 
 }  // namespace

@@ -1,0 +1,180 @@
+// The Links dialog of lc65k on a private X server (Xvfb), worked with the keyboard only
+// (xdotool): File > Links lists a placed text file that changed, Unlink takes its row away,
+// and the saved publication's link record no longer names the file. Skipped where Xvfb is missing.
+#include "platform/base/tests/TestPaths.h"
+#include "platform/win/tests/XvfbSession.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using lc::win::testing::CommandResult;
+using lc::win::testing::RunCommand;
+using lc::win::testing::WaitUntil;
+using lc::win::testing::XvfbSession;
+
+// The information line of a link whose file is newer than the publication's copy (50008).
+constexpr const char* kNewerLine = "링크된 파일이 출판물의 사본보다 최근 것입니다.";
+
+class LinksDisplay : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        LC_SKIP_WITHOUT_XVFB();
+        std::string why;
+        ASSERT_TRUE(x.Start(&why)) << why;
+        root = fs::temp_directory_path() / ("lc65k_links_display_" + std::to_string(::getpid()));
+        fs::remove_all(root);
+        fs::create_directories(root / "config" / "lc65k");
+        fs::create_directories(root / "run");
+        fs::permissions(root / "run", fs::perms::owner_all);
+        std::ofstream(root / "config" / "lc65k" / "settings")
+            << "lc65k-settings 1\n"
+               "k \"HKCU\\\\software\\\\velmo\\\\Leafcraft65\"\n"
+               "v \"LC65DBCSLangDir\" sz \"ko\"\n";
+        log = (root / "lc65k.log").string();
+    }
+    void TearDown() override
+    {
+        if (program > 0) {
+            kill(program, SIGKILL);
+            lc::win::testing::WaitForExit(program, 3000);
+        }
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+    }
+
+    std::string Log() const
+    {
+        std::ifstream in(log, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    CommandResult Lcpub(const std::string& script) const
+    {
+        const fs::path file = root / "lcpub.script";
+        std::ofstream(file) << script;
+        return RunCommand({lc::testpaths::Program("lcpub"), "--defaults",
+                           (root / "lcpub").string(), "run", file.string()},
+                          {}, 20000);
+    }
+    // The first bytes of the path of the publication's first link record ("" when none).
+    std::string FirstLinkPathByte(const fs::path& pub) const
+    {
+        const std::string store = lc::testpaths::Program("lcstore");
+        const CommandResult lists = RunCommand({store, "lists", pub.string()}, {}, 20000);
+        std::istringstream in(lists.output);
+        std::string line;
+        std::string list;
+        while (list.empty() && std::getline(in, line)) {
+            std::istringstream words(line);
+            std::string id, type;
+            if (words >> id >> type && type == "16")
+                list = id;
+        }
+        if (list.empty())
+            return {};
+        const CommandResult dump = RunCommand({store, "dump", pub.string(), list, "0"}, {}, 20000);
+        const std::size_t at = dump.output.find("\n0010  ");
+        return at == std::string::npos ? std::string() : dump.output.substr(at + 7, 2);
+    }
+    // Moves the pointer over `window`: the server gives the keys to the window under it.
+    bool PointAt(unsigned long window) const
+    {
+        return x.Run({"xdotool", "mousemove", "--window", std::to_string(window), "20", "20"})
+                   .exitCode == 0;
+    }
+    bool WaitForText(unsigned long window, const std::string& needle, bool present) const
+    {
+        return WaitUntil(5000, [&] {
+            return (x.PublishedText(window).find(needle) != std::string::npos) == present;
+        });
+    }
+    // A visible window named like `name` other than `except`, once it shows (0: none came).
+    unsigned long WaitForOtherWindow(const std::string& name, unsigned long except) const
+    {
+        unsigned long found = 0;
+        WaitUntil(10000, [&] {
+            std::istringstream ids(
+                x.Run({"xdotool", "search", "--onlyvisible", "--name", name}).output);
+            for (unsigned long id = 0; found == 0 && ids >> id;)
+                if (id != except)
+                    found = id;
+            return found != 0;
+        });
+        return found;
+    }
+    bool WaitGone(unsigned long window) const
+    {
+        return WaitUntil(5000, [&] {
+            return x.Run({"xwininfo", "-id", std::to_string(window)}).exitCode != 0 ||
+                   x.Run({"xwininfo", "-id", std::to_string(window)}).output.find("IsViewable") ==
+                       std::string::npos;
+        });
+    }
+
+    XvfbSession x;
+    fs::path root;
+    std::string log;
+    pid_t program = -1;
+};
+
+TEST_F(LinksDisplay, UnlinkTakesTheRowAwayAndTheSavedLinkForgetsTheFile)
+{
+    const fs::path text = root / "kept.txt";
+    std::ofstream(text) << "kept text.\n";
+    const fs::path pub = root / "linked.G65";
+    const CommandResult made =
+        Lcpub("new 1\nplace " + text.string() + "\nsaveas " + pub.string() + "\nclose\n");
+    ASSERT_EQ(made.exitCode, 0) << made.output << made.errors;
+    ASSERT_EQ(FirstLinkPathByte(pub), "2F");
+    // The file written again later: the information line of its row says so.
+    fs::last_write_time(text, fs::last_write_time(text) + std::chrono::seconds(30));
+
+    program = x.Spawn({lc::testpaths::Program("lc65k"), pub.string()},
+                      {"XDG_CONFIG_HOME=" + (root / "config").string(),
+                       "XDG_RUNTIME_DIR=" + (root / "run").string(), "LC65K_HEADLESS="},
+                      log);
+    ASSERT_GT(program, 0);
+    const unsigned long main = x.WaitForWindow("^Leafcraft 6\\.5$", 10000);
+    ASSERT_NE(main, 0u) << x.WindowTree() << Log();
+    ASSERT_TRUE(PointAt(main));
+    // File > Links (K) from the menu bar.
+    ASSERT_TRUE(x.Keys({"F10", "k"}));
+    const unsigned long links = x.WaitForWindow("^링크$", 10000);
+    ASSERT_NE(links, 0u) << "File > Links did not show\n" << x.WindowTree() << Log();
+    ASSERT_TRUE(PointAt(links));
+    EXPECT_TRUE(WaitForText(links, kNewerLine, true)) << x.PublishedText(links);
+
+    // Unlink (Alt+L): the row goes, and with it the selection and its information line.
+    ASSERT_TRUE(x.Keys({"alt+l"}));
+    EXPECT_TRUE(WaitForText(links, kNewerLine, false)) << x.PublishedText(links);
+    ASSERT_TRUE(x.Keys({"Return"}));
+    ASSERT_TRUE(WaitGone(links)) << x.WindowTree() << Log();
+
+    // The unlink changed the publication: File > Exit (the File menu's last item) asks to
+    // save it, and Yes saves it.
+    ASSERT_TRUE(PointAt(main));
+    ASSERT_TRUE(x.Keys({"F10", "Up", "Return"}));
+    const unsigned long question = WaitForOtherWindow("^Leafcraft 6\\.5$", main);
+    ASSERT_NE(question, 0u) << "no question to save the changes\n" << x.WindowTree() << Log();
+    EXPECT_TRUE(WaitForText(question, "저장하시겠습니까", true)) << x.PublishedText(question);
+    ASSERT_TRUE(PointAt(question));
+    ASSERT_TRUE(x.Keys({"y"}));
+    ASSERT_EQ(lc::win::testing::WaitForExit(program, 10000), 0) << x.WindowTree() << Log();
+    program = -1;
+    EXPECT_EQ(FirstLinkPathByte(pub), "00") << "the saved link still names the file";
+}
+
+}  // namespace
