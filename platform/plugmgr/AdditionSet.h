@@ -75,6 +75,20 @@ struct LCAdditionRecord {
 // call unloads the first set.
 std::size_t LCLoadAdditionSet(const std::vector<std::string>& folders,
                               std::vector<std::string>* refused);
+// Where the loader keeps its journal (an empty folder, the default, keeps none): the file
+// "additions.loading" names the Addition being loaded while it loads, and "additions.leftout"
+// the Additions that ended the program while they loaded, one full path a line. A start that
+// finds "additions.loading" adds its path to the left-out ones; a left-out Addition is named
+// and not loaded again until it is allowed back.
+void LCSetAdditionJournal(std::string folder);
+// The Additions left out because they ended the program while they loaded, in the order they did.
+[[nodiscard]] std::vector<std::string> LCLeftOutAdditions();
+// Lets the left-out Addition at `path` (every one for an empty path) load again at the next
+// LCLoadAdditionSet. kNoErr, or the journal's write code (the list is then as it was).
+[[nodiscard]] lc::ErrCode LCAllowLeftOutAddition(const std::string& path);
+// The refusal named for a left-out Addition.
+inline constexpr char kAdditionLeftOutReason[] =
+    "ended the program while it loaded; left out until it is allowed back";
 // Why the file at `path` may not be loaded as an Addition (not a full path, not a regular
 // file, owned by another user, writable by group or others), or empty when it may.
 [[nodiscard]] std::string LCAdditionFileRefusal(const char* path);

@@ -137,6 +137,37 @@ TEST_F(Additions, AFolderYieldsOnlySafeSoundAdditions)
     EXPECT_EQ(LCFindAddition("Writable"), -1);
 }
 
+// An Addition that ends the program while it loads is named at the next start and left out
+// (the others still load) at every start after it, until it is allowed back.
+TEST_F(Additions, AnAdditionThatEndedTheProgramWhileLoadingIsLeftOut)
+{
+    Copy(Sample(), "LCSample.add", fs::perms::owner_read | fs::perms::owner_write);
+    Copy(lc::testpaths::BuildPath("lib/lc65k/testadditions/LCDying.add"), "Dying.add",
+         fs::perms::owner_read | fs::perms::owner_write);
+    const fs::path journal = m_folder / "journal";
+    const std::string dying = (m_folder / "Dying.add").string();
+    LCSetAdditionJournal(journal.string());
+
+    EXPECT_EXIT(LCLoadAdditionSet({m_folder.string()}, nullptr), ::testing::ExitedWithCode(3), "")
+        << "the first start ends while Dying.add loads";
+    for (int start = 0; start < 2; ++start) {
+        std::vector<std::string> refused;
+        EXPECT_EQ(LCLoadAdditionSet({m_folder.string()}, &refused), 1u);
+        EXPECT_EQ(LCFindAddition("LCSample"), 0);
+        EXPECT_EQ(refused, std::vector<std::string>{dying + ": " + kAdditionLeftOutReason});
+        EXPECT_EQ(LCLeftOutAdditions(), std::vector<std::string>{dying});
+        EXPECT_FALSE(fs::exists(journal / "additions.loading"));
+    }
+
+    ASSERT_EQ(LCAllowLeftOutAddition(dying), lc::kNoErr);
+    EXPECT_TRUE(LCLeftOutAdditions().empty());
+    EXPECT_EXIT(LCLoadAdditionSet({m_folder.string()}, nullptr), ::testing::ExitedWithCode(3), "")
+        << "allowed back, it is loaded again";
+    EXPECT_EQ(LCLeftOutAdditions(), std::vector<std::string>{dying});
+    LCSetAdditionJournal({});
+    EXPECT_TRUE(LCLeftOutAdditions().empty()) << "no journal, nothing kept";
+}
+
 // The interface ids the manager does not know answer 7248 and leave the out pointer alone;
 // the utility interface is version 768 and goes back through ReleaseInterface.
 TEST_F(Additions, InterfaceIdsOutsideTheTableAreRefused)
