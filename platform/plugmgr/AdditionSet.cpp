@@ -1,6 +1,7 @@
 #include "platform/plugmgr/AdditionSet.h"
 
 #include "platform/plugmgr/Additions.h"
+#include "platform/plugmgr/EventDispatch.h"
 #include "platform/plugmgr/XvtMgr.h"
 
 #include "platform/base/DurableWrite.h"
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -277,6 +279,8 @@ void LCUnloadAdditionSet()
 {
     while (!Set().empty()) {
         const LCAdditionRecord record = Set().back();
+        for (const LCAdditionRecord::Registration& r : record.events)
+            lc::IgnoreCode(LCRemoveEventListener(r.listener), "issued for this Addition");
         if (g_unloadListener)
             g_unloadListener(record.handle);
         Set().pop_back();
@@ -338,6 +342,50 @@ bool LCSetAdditionValue(std::uint32_t handle, std::uint32_t value)
     if (r)
         r->value = value;
     return r != nullptr;
+}
+
+namespace {
+
+std::int32_t DeliverToAddition(std::int32_t event, void* data, void* context)
+{
+    LCADDITIONEVENT param{event, data};
+    const auto handle = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(context));
+    const std::int32_t answer = LCSendAdditionByHandle(handle, kAddMsgEvent, &param);
+    return answer == kErrAdditionUnknown ? 0 : answer;
+}
+
+}  // namespace
+
+lc::ErrCode LCRegisterAdditionEvent(std::uint32_t handle, std::int32_t event)
+{
+    LCAdditionRecord* r = RecordOf(handle);
+    if (!r)
+        return kErrAdditionUnknown;
+    for (const LCAdditionRecord::Registration& at : r->events)
+        if (at.event == event)
+            return lc::kNoErr;
+    std::uint32_t listener = 0;
+    if (lc::ErrCode err = LCAddEventListenerFor(event, &DeliverToAddition,
+                                                reinterpret_cast<void*>(std::uintptr_t{handle}),
+                                                &listener);
+        err != lc::kNoErr)
+        return err;
+    r->events.push_back({event, listener});
+    return lc::kNoErr;
+}
+
+lc::ErrCode LCUnregisterAdditionEvent(std::uint32_t handle, std::int32_t event)
+{
+    LCAdditionRecord* r = RecordOf(handle);
+    if (!r)
+        return kErrAdditionUnknown;
+    for (auto at = r->events.begin(); at != r->events.end(); ++at)
+        if (at->event == event) {
+            lc::IgnoreCode(LCRemoveEventListener(at->listener), "issued for this Addition");
+            r->events.erase(at);
+            return lc::kNoErr;
+        }
+    return lc::kErrRefused;
 }
 
 void LCSetAdditionUnloadListener(void (*listener)(std::uint32_t)) { g_unloadListener = listener; }

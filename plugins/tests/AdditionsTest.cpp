@@ -7,6 +7,7 @@
 
 #include "platform/base/tests/TestPaths.h"
 #include "platform/plugmgr/AdditionSet.h"
+#include "platform/plugmgr/EventDispatch.h"
 #include "platform/plugmgr/XvtMgr.h"
 #include "platform/win/Menu.h"
 
@@ -302,6 +303,95 @@ TEST_F(Additions, TheUtilityInterfaceGuardsItsMemoryAndKeepsTheAdditionValue)
     std::uint32_t value = 0;
     EXPECT_TRUE(LCGetAdditionValue(keeper, &value));
     EXPECT_EQ(value, 10u);
+}
+
+// Each value of a parameter block in place through the utility interface, and the zero
+// point only with a publication open.
+TEST_F(Additions, TheUtilityInterfaceReadsEveryParameterInPlace)
+{
+    UtilityIface* utility = MakeUtilityInterface();
+    ASSERT_NE(utility, nullptr);
+    XLCData params;
+    const std::int16_t shortValue = -3;
+    const std::int32_t longValue = 123456789;
+    ASSERT_EQ(params.PutNextParm(kXShort, &shortValue, 0), lc::kNoErr);
+    ASSERT_EQ(params.PutNextParm(kXLong, &longValue, 0), lc::kNoErr);
+    ASSERT_EQ(params.PutNextParm(kXString, "text", 0), lc::kNoErr);
+    std::int16_t s = 0;
+    std::int32_t l = 0;
+    std::memcpy(&s, utility->GetParmAddress(&params, 0), sizeof s);
+    std::memcpy(&l, utility->GetParmAddress(&params, 1), sizeof l);
+    EXPECT_EQ(s, -3);
+    EXPECT_EQ(l, 123456789);
+    EXPECT_STREQ(static_cast<const char*>(utility->GetParmAddress(&params, 2)), "text");
+    EXPECT_EQ(utility->GetParmAddress(&params, 3), nullptr);
+    EXPECT_EQ(utility->GetParmAddress(&params, -1), nullptr);
+    EXPECT_EQ(utility->GetParmAddress(nullptr, 0), nullptr);
+
+    LCLONGPOINT zero{5, 5};
+    EXPECT_EQ(utility->GetZeroPoint(&zero), 7215) << "no publication open";
+    EXPECT_EQ(zero.x, 5);
+    utility->Release(1);
+}
+
+// An Addition hears the events it registered for through the utility interface, once each
+// however often it registered, until it unregisters or is unloaded.
+struct EventProbe {
+    static inline std::vector<std::int32_t> heard;
+    static inline std::vector<lc::ErrCode> codes;
+    static std::int32_t Message(std::int32_t message, void* param, CIInterfaceManager* manager)
+    {
+        if (message == kAddMsgEvent) {
+            heard.push_back(static_cast<LCADDITIONEVENT*>(param)->event);
+            return 0;
+        }
+        void* object = nullptr;
+        if (manager->GetInterface(kIfaceUtility, &object) != lc::kNoErr)
+            return 1;
+        auto* utility = static_cast<UtilityIface*>(object);
+        const std::int16_t step = *static_cast<std::int16_t*>(param);
+        if (step == 0) {
+            codes.push_back(utility->RegisterEvent(127));
+            codes.push_back(utility->RegisterEvent(127));
+            codes.push_back(utility->RegisterEvent(40));
+        } else {
+            codes.push_back(utility->UnregisterEvent(40));
+            codes.push_back(utility->UnregisterEvent(40));
+        }
+        lc::IgnoreCode(manager->ReleaseInterface(kIfaceUtility, object), "made here");
+        return 0;
+    }
+};
+
+TEST_F(Additions, AnAdditionHearsTheEventsItRegisteredFor)
+{
+    EventProbe::heard.clear();
+    EventProbe::codes.clear();
+    UtilityIface* outside = MakeUtilityInterface();
+    ASSERT_NE(outside, nullptr);
+    EXPECT_EQ(outside->RegisterEvent(127), lc::kErrRefused) << "made outside any Addition";
+    outside->Release(1);
+
+    const std::uint32_t probe = LCAddAdditionInProcess(Descriptor("Events"), &EventProbe::Message);
+    std::int16_t step = 0;
+    ASSERT_EQ(LCSendAdditionByHandle(probe, kAddMsgRun, &step), 0);
+    for (const std::int32_t event : {127, 40, 41})
+        EXPECT_EQ(LCSetupAndDispatchEvent(event, nullptr), 0);
+    EXPECT_EQ(EventProbe::heard, (std::vector<std::int32_t>{127, 40}));
+
+    step = 1;
+    ASSERT_EQ(LCSendAdditionByHandle(probe, kAddMsgRun, &step), 0);
+    EXPECT_EQ(EventProbe::codes,
+              (std::vector<lc::ErrCode>{lc::kNoErr, lc::kNoErr, lc::kNoErr, lc::kNoErr, lc::kErrRefused}));
+    EventProbe::heard.clear();
+    lc::IgnoreCode(LCSetupAndDispatchEvent(40, nullptr), "nobody listens");
+    lc::IgnoreCode(LCSetupAndDispatchEvent(127, nullptr), "the probe listens");
+    EXPECT_EQ(EventProbe::heard, std::vector<std::int32_t>{127});
+
+    LCUnloadAdditionSet();
+    EventProbe::heard.clear();
+    lc::IgnoreCode(LCSetupAndDispatchEvent(127, nullptr), "nobody listens any more");
+    EXPECT_TRUE(EventProbe::heard.empty());
 }
 
 // The Plug-ins pop-up (after 1806 on the Utilities menu) lists every Addition's items in load
