@@ -8,6 +8,7 @@
 #include "platform/base/tests/TestPaths.h"
 #include "platform/plugmgr/AdditionSet.h"
 #include "platform/plugmgr/EventDispatch.h"
+#include "platform/plugmgr/HyperContentInterface.h"
 #include "platform/plugmgr/XvtMgr.h"
 #include "platform/win/Menu.h"
 
@@ -183,6 +184,30 @@ TEST_F(Additions, InterfaceIdsOutsideTheTableAreRefused)
     ASSERT_EQ(m_manager.GetInterface(kIfaceUtility, &object), lc::kNoErr);
     EXPECT_EQ(static_cast<UtilityIface*>(object)->GetInterfaceVersion(), 0x0300);
     EXPECT_EQ(m_manager.ReleaseInterface(kIfaceUtility, object), lc::kNoErr);
+}
+
+// Interface 107 is the program's one hyper-content manager: the same table to every asker,
+// left alone when given back, and 7212 (out untouched) while the program has none.
+TEST_F(Additions, TheHyperContentManagerIsSharedNotMade)
+{
+    const LCHyperContentManager* was = LCGetHyperContentManager();
+    LCSetHyperContentManager(nullptr);
+    void* object = &m_folder;
+    EXPECT_EQ(m_manager.GetInterface(kLCHyperContentInterfaceId, &object), 7212);
+    EXPECT_EQ(object, &m_folder);
+
+    static const LCHyperContentManager manager{};
+    LCSetHyperContentManager(&manager);
+    void* first = nullptr;
+    void* second = nullptr;
+    ASSERT_EQ(m_manager.GetInterface(kLCHyperContentInterfaceId, &first), lc::kNoErr);
+    ASSERT_EQ(m_manager.GetInterface(kLCHyperContentInterfaceId, &second), lc::kNoErr);
+    EXPECT_EQ(first, &manager);
+    EXPECT_EQ(second, first);
+    EXPECT_EQ(m_manager.ReleaseInterface(kLCHyperContentInterfaceId, first), lc::kNoErr);
+    EXPECT_EQ(m_manager.ReleaseInterface(kLCHyperContentInterfaceId, second), lc::kNoErr);
+    EXPECT_EQ(LCGetHyperContentManager(), &manager) << "still the program's";
+    LCSetHyperContentManager(was);
 }
 
 // Named interfaces: kept under 63 characters, one owner a name, removed only by their owner,
