@@ -79,6 +79,18 @@ void RunStartupScriptOnce()
 
 bool StartupScriptFailed() { return Script().failed; }
 
+void RefuseStartupScriptElsewhere()
+{
+    StartupScript& s = Script();
+    if (s.ran || s.path.empty())
+        return;
+    s.ran = true;
+    s.failed = true;
+    std::fprintf(stderr, "lc65k: another lc65k is running: %s was not run (end it first)\n",
+                 s.path.c_str());
+    std::fflush(stderr);
+}
+
 void InstallScriptHooks()
 {
     FileCommandHooks& h = FileCommandHooksNow();

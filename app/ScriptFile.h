@@ -21,8 +21,13 @@
 bool TakeScriptArgument(std::vector<std::string>* arguments);
 // Runs the kept script the first time it is called; later calls do nothing.
 void RunStartupScriptOnce();
-// True when the kept script ran and a line of it failed (the failure was printed).
+// True when the kept script ran and a line of it failed (the failure was printed), or when
+// it was refused.
 [[nodiscard]] bool StartupScriptFailed();
+// Another instance runs and took this start over: the hand-over carries paths only, so the
+// kept script runs neither there nor here. Says so on the standard error; the
+// program then ends with exit code 1. Nothing happens without a kept script.
+void RefuseStartupScriptElsewhere();
 
 // Runs the script file at `path` now: replies as lines on `out`, a failure as
 // "line N: CODE" on `err` (a file that cannot be read as "cannot read PATH").

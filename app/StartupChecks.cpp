@@ -1,6 +1,7 @@
 #include "app/StartupChecks.h"
 
 #include "app/ResourceLibrary.h"
+#include "app/ScriptFile.h"
 #include "app/SingleInstance.h"
 
 #include "platform/win/Files.h"
@@ -120,8 +121,10 @@ const std::vector<std::string>& GetStartupArguments()
 
 std::int16_t CheckStartupConditions(HINSTANCE /*instance*/, HINSTANCE /*previousInstance*/)
 {
-    if (ClaimSingleInstance(GetStartupArguments()) == InstanceClaim::HandedOver)
+    if (ClaimSingleInstance(GetStartupArguments()) == InstanceClaim::HandedOver) {
+        RefuseStartupScriptElsewhere();
         return 1;
+    }
     return CheckStartupMemory();
 }
 

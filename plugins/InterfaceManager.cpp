@@ -15,6 +15,7 @@
 #include "tools/Undo.h"
 
 #include "platform/plugmgr/AdditionSet.h"
+#include "platform/plugmgr/HyperContentInterface.h"
 
 #include <cstring>
 #include <map>
@@ -134,6 +135,14 @@ lc::ErrCode ProgInterfaceManager::GetInterface(std::uint32_t id, void** out)
         *out = services;
         return services ? lc::kNoErr : kErrCmdNoMemory;
     }
+    if (id == kLCHyperContentInterfaceId) {
+        // Shared, not made: everyone asking gets the program's one manager.
+        const LCHyperContentManager* manager = LCGetHyperContentManager();
+        if (!manager)
+            return kErrCmdFailed;
+        *out = const_cast<LCHyperContentManager*>(manager);
+        return lc::kNoErr;
+    }
     if (id == kIfaceFrames) {
         ObjectQueryIface* frames = MakeFrameInterface();
         *out = frames;
@@ -144,8 +153,8 @@ lc::ErrCode ProgInterfaceManager::GetInterface(std::uint32_t id, void** out)
         *out = text;
         return text ? lc::kNoErr : kErrCmdNoMemory;
     }
-    // FIXME(plug-in interfaces): the utility, document settings, PostScript output, product,
-    // web, frame, colour data, window, private data and object, image and story interfaces.
+    // FIXME(plug-in interfaces): the document settings, PostScript output, product, web,
+    // colour data, window, private data, object information and image interfaces.
     return kErrUnknownInterface;
 }
 
@@ -153,6 +162,8 @@ lc::ErrCode ProgInterfaceManager::ReleaseInterface(std::uint32_t id, void* objec
 {
     if (!object)
         return kErrUnknownInterface;
+    if (object == LCGetHyperContentManager())
+        return lc::kNoErr;   // the shared manager stays
     if (id == kIfaceUtility)
         static_cast<UtilityIface*>(object)->Release(1);
     else if (id == kIfaceCommandTable)

@@ -6,11 +6,14 @@
 
 #include "app/framework/Alerts.h"
 #include "foundation/ResourceStrings.h"
+#include "platform/plugmgr/AdditionSet.h"
 #include "platform/plugmgr/XvtMgr.h"
 #include "platform/toolbox/EventChain.h"
+#include "platform/win/Settings.h"
 #include "store/services/PluginServices.h"
 
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <new>
 #include <string>
@@ -73,6 +76,9 @@ bool InitPluginManagers()
     if (!LCXvtMgr_InitManagers(&TheInterfaceManager()))
         return false;
     InstallPluginAlertRouting();
+    // The Additions loader keeps its journal beside the settings file.
+    if (const std::string settings = lc::win::GetSettingsPath(); !settings.empty() && settings[0] == '/')
+        LCSetAdditionJournal(std::filesystem::path(settings).parent_path().string());
     // Without the command table (a resource library that lacks it) scripts know no command.
     LCXvtMgr_ClearCommands();
     CmdTable table;

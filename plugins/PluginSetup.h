@@ -20,7 +20,8 @@ class EventChainObject;
 [[nodiscard]] lc::toolbox::EventChainObject* CreatePluginManager();
 // Hands the interface manager over and fills the command manager from the command table and
 // the letters of resource 301/402 (none without the table). False (start-up ends) when the
-// plug-in manager refuses the hand-over.
+// plug-in manager refuses the hand-over. The Additions loader keeps its journal beside the
+// settings file.
 [[nodiscard]] bool InitPluginManagers();
 // The alerts of a plug-in call go to the plug-in manager's error unless it asks for them.
 void InstallPluginAlertRouting();

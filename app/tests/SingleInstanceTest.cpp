@@ -6,6 +6,7 @@
 #include "platform/win/Input.h"
 #include "platform/win/Messages.h"
 #include "platform/win/Window.h"
+#include "platform/base/tests/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -16,9 +17,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -277,6 +280,49 @@ TEST_F(SingleInstanceTest, ASecondStartHandsItsArgumentsOverAndEnds)
     Got() = Received{};
     EXPECT_EQ(secondStart({}), 0);
     EXPECT_EQ(Got().handOvers, 0) << "without arguments only brought to the front";
+}
+
+// The program itself as a second start with a script while this process is the running
+// instance: the hand-over cannot carry a script, so the start says why the script was not run
+// and ends with 1, and none of the script's lines ran.
+TEST_F(SingleInstanceTest, ASecondStartWithAScriptIsRefusedAndSaysSo)
+{
+    const fs::path folder = fs::canonical(m_settings.Folder());
+    std::ofstream(folder / "s.lcs") << "new 1\nsaveas \"made.G65\"\n";
+    ASSERT_EQ(ClaimSingleInstance({}), InstanceClaim::First);
+    SetSingleInstanceWindow(m_main);
+
+    const std::string program = lc::testpaths::Program("lc65k");
+    const std::string err = (folder / "stderr.txt").string();
+    std::vector<std::string> environment = {
+        "LC65K_HEADLESS=1", "XDG_RUNTIME_DIR=" + m_channel.string(),
+        "XDG_CONFIG_HOME=" + (folder / "config").string(),
+        "XDG_DATA_HOME=" + (folder / "data").string(), "HOME=" + folder.string()};
+    const pid_t child = fork();
+    if (child == 0) {
+        fs::current_path(folder);
+        std::FILE* redirected = std::freopen(err.c_str(), "w", stderr);
+        std::vector<char*> env;
+        for (std::string& e : environment)
+            env.push_back(e.data());
+        env.push_back(nullptr);
+        execle(program.c_str(), program.c_str(), "--script", "s.lcs", static_cast<char*>(nullptr),
+               env.data());
+        _exit(redirected ? 126 : 127);
+    }
+    int status = -1;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (waitpid(child, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < until) {
+        lc::IgnoreCode(PollHandOver(), "checked by what arrived");
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    std::ifstream in(err);
+    const std::string said{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_NE(said.find("another lc65k is running: s.lcs was not run"), std::string::npos) << said;
+    EXPECT_FALSE(fs::exists(folder / "made.G65"));
+    EXPECT_EQ(Got().handOvers, 0) << "no paths to hand over";
 }
 
 }  // namespace

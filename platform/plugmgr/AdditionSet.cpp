@@ -1,15 +1,21 @@
 #include "platform/plugmgr/AdditionSet.h"
 
 #include "platform/plugmgr/Additions.h"
+#include "platform/plugmgr/EventDispatch.h"
 #include "platform/plugmgr/XvtMgr.h"
+
+#include "platform/base/DurableWrite.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -29,6 +35,69 @@ std::vector<std::uint32_t>& Running()
 
 void (*g_unloadListener)(std::uint32_t) = nullptr;
 std::uint32_t g_nextInProcess = 0x80000000u;
+
+std::string& JournalFolder()
+{
+    static std::string folder;
+    return folder;
+}
+
+fs::path LoadingMark() { return fs::path(JournalFolder()) / "additions.loading"; }
+fs::path LeftOutList() { return fs::path(JournalFolder()) / "additions.leftout"; }
+
+std::vector<std::string> ReadLines(const fs::path& file)
+{
+    std::vector<std::string> lines;
+    std::ifstream in(file, std::ios::binary);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty())
+            lines.push_back(line);
+    return lines;
+}
+
+lc::ErrCode WriteLines(const fs::path& file, const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + '\n';
+    return lc::WriteFileDurably(file.string(), text.data(), text.size(), 0600);
+}
+
+// A mark left by a start that ended while an Addition loaded puts that Addition on the
+// left-out list; the mark goes once the list holds it.
+void TakeLoadingMark()
+{
+    if (JournalFolder().empty())
+        return;
+    const std::vector<std::string> marked = ReadLines(LoadingMark());
+    if (marked.empty())
+        return;
+    std::vector<std::string> leftOut = ReadLines(LeftOutList());
+    if (std::find(leftOut.begin(), leftOut.end(), marked.front()) == leftOut.end()) {
+        leftOut.push_back(marked.front());
+        if (WriteLines(LeftOutList(), leftOut) != lc::kNoErr)
+            return;   // the mark stays, and the next start tries again
+    }
+    std::error_code error;
+    fs::remove(LoadingMark(), error);
+}
+
+// Marks `path` as loading now; false when the mark cannot be written (the Addition is then
+// loaded unmarked, as without a journal).
+bool MarkLoading(const std::string& path)
+{
+    if (JournalFolder().empty())
+        return false;
+    std::error_code error;
+    fs::create_directories(JournalFolder(), error);
+    return lc::WriteFileDurably(LoadingMark().string(), path.data(), path.size(), 0600) == lc::kNoErr;
+}
+
+void UnmarkLoading()
+{
+    std::error_code error;
+    fs::remove(LoadingMark(), error);
+}
 
 bool Terminated(const char* field, std::size_t size)
 {
@@ -117,10 +186,33 @@ std::vector<std::string> LCAdditionFolders()
     return folders;
 }
 
+void LCSetAdditionJournal(std::string folder) { JournalFolder() = std::move(folder); }
+
+std::vector<std::string> LCLeftOutAdditions()
+{
+    if (JournalFolder().empty())
+        return {};
+    TakeLoadingMark();
+    return ReadLines(LeftOutList());
+}
+
+lc::ErrCode LCAllowLeftOutAddition(const std::string& path)
+{
+    std::vector<std::string> leftOut = LCLeftOutAdditions();
+    const auto kept = std::remove_if(leftOut.begin(), leftOut.end(), [&](const std::string& line) {
+        return path.empty() || line == path;
+    });
+    if (kept == leftOut.end())
+        return lc::kNoErr;
+    leftOut.erase(kept, leftOut.end());
+    return WriteLines(LeftOutList(), leftOut);
+}
+
 std::size_t LCLoadAdditionSet(const std::vector<std::string>& folders,
                               std::vector<std::string>* refused)
 {
     LCUnloadAdditionSet();
+    const std::vector<std::string> leftOut = LCLeftOutAdditions();
     auto refuse = [&](const fs::path& path, const std::string& why) {
         if (refused)
             refused->push_back(path.string() + ": " + why);
@@ -139,8 +231,17 @@ std::size_t LCLoadAdditionSet(const std::vector<std::string>& folders,
                 refuse(path, why);
                 continue;
             }
+            if (std::find(leftOut.begin(), leftOut.end(), path.string()) != leftOut.end()) {
+                refuse(path, kAdditionLeftOutReason);
+                continue;
+            }
+            // Until the Addition is in the set or refused, the mark names it: should it end
+            // the program meanwhile, the next start leaves it out.
+            const bool marked = MarkLoading(path.string());
             std::uint32_t handle = 0;
             if (LCLoadAddition(path.c_str(), &handle) != lc::kNoErr) {
+                if (marked)
+                    UnmarkLoading();
                 refuse(path, "not a library that loads");
                 continue;
             }
@@ -160,11 +261,15 @@ std::size_t LCLoadAdditionSet(const std::vector<std::string>& folders,
             if (!why.empty()) {
                 refuse(path, why);
                 LCUnloadAddition(handle);
+                if (marked)
+                    UnmarkLoading();
                 continue;
             }
             LCAdditionRecord record = RecordFrom(handle, *descriptor, message);
             record.path = path.string();
             Set().push_back(std::move(record));
+            if (marked)
+                UnmarkLoading();
         }
     }
     return Set().size();
@@ -174,6 +279,8 @@ void LCUnloadAdditionSet()
 {
     while (!Set().empty()) {
         const LCAdditionRecord record = Set().back();
+        for (const LCAdditionRecord::Registration& r : record.events)
+            lc::IgnoreCode(LCRemoveEventListener(r.listener), "issued for this Addition");
         if (g_unloadListener)
             g_unloadListener(record.handle);
         Set().pop_back();
@@ -235,6 +342,50 @@ bool LCSetAdditionValue(std::uint32_t handle, std::uint32_t value)
     if (r)
         r->value = value;
     return r != nullptr;
+}
+
+namespace {
+
+std::int32_t DeliverToAddition(std::int32_t event, void* data, void* context)
+{
+    LCADDITIONEVENT param{event, data};
+    const auto handle = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(context));
+    const std::int32_t answer = LCSendAdditionByHandle(handle, kAddMsgEvent, &param);
+    return answer == kErrAdditionUnknown ? 0 : answer;
+}
+
+}  // namespace
+
+lc::ErrCode LCRegisterAdditionEvent(std::uint32_t handle, std::int32_t event)
+{
+    LCAdditionRecord* r = RecordOf(handle);
+    if (!r)
+        return kErrAdditionUnknown;
+    for (const LCAdditionRecord::Registration& at : r->events)
+        if (at.event == event)
+            return lc::kNoErr;
+    std::uint32_t listener = 0;
+    if (lc::ErrCode err = LCAddEventListenerFor(event, &DeliverToAddition,
+                                                reinterpret_cast<void*>(std::uintptr_t{handle}),
+                                                &listener);
+        err != lc::kNoErr)
+        return err;
+    r->events.push_back({event, listener});
+    return lc::kNoErr;
+}
+
+lc::ErrCode LCUnregisterAdditionEvent(std::uint32_t handle, std::int32_t event)
+{
+    LCAdditionRecord* r = RecordOf(handle);
+    if (!r)
+        return kErrAdditionUnknown;
+    for (auto at = r->events.begin(); at != r->events.end(); ++at)
+        if (at->event == event) {
+            lc::IgnoreCode(LCRemoveEventListener(at->listener), "issued for this Addition");
+            r->events.erase(at);
+            return lc::kNoErr;
+        }
+    return lc::kErrRefused;
 }
 
 void LCSetAdditionUnloadListener(void (*listener)(std::uint32_t)) { g_unloadListener = listener; }

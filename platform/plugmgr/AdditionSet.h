@@ -50,6 +50,14 @@ using LCAdditionMessageProc = std::int32_t (*)(std::int32_t message, void* param
 inline constexpr std::int32_t kAddMsgRun = 6;
 inline constexpr std::int32_t kAddMsgGetInterface = 9;
 inline constexpr std::int32_t kAddMsgReleaseInterface = 10;
+// An event the Addition registered for (param points to LCADDITIONEVENT); its answer is the
+// event's answer, as a listener's (EventDispatch.h).
+inline constexpr std::int32_t kAddMsgEvent = 11;
+
+struct LCADDITIONEVENT {
+    std::int32_t event;
+    void* data;
+};
 
 struct LCNAMEDIFACEPARAM {
     const char* name;
@@ -63,6 +71,11 @@ struct LCAdditionRecord {
     std::vector<std::string> items;
     std::uint32_t value = 0;    // the Addition value of the utility interface
     LCAdditionMessageProc message = nullptr;
+    struct Registration {
+        std::int32_t event;
+        std::uint32_t listener;   // LCAddEventListenerFor's id
+    };
+    std::vector<Registration> events;   // in the order registered
 };
 
 // The folders searched, in order: lib/lc65k/additions beside the program's bin folder, then
@@ -75,6 +88,20 @@ struct LCAdditionRecord {
 // call unloads the first set.
 std::size_t LCLoadAdditionSet(const std::vector<std::string>& folders,
                               std::vector<std::string>* refused);
+// Where the loader keeps its journal (an empty folder, the default, keeps none): the file
+// "additions.loading" names the Addition being loaded while it loads, and "additions.leftout"
+// the Additions that ended the program while they loaded, one full path a line. A start that
+// finds "additions.loading" adds its path to the left-out ones; a left-out Addition is named
+// and not loaded again until it is allowed back.
+void LCSetAdditionJournal(std::string folder);
+// The Additions left out because they ended the program while they loaded, in the order they did.
+[[nodiscard]] std::vector<std::string> LCLeftOutAdditions();
+// Lets the left-out Addition at `path` (every one for an empty path) load again at the next
+// LCLoadAdditionSet. kNoErr, or the journal's write code (the list is then as it was).
+[[nodiscard]] lc::ErrCode LCAllowLeftOutAddition(const std::string& path);
+// The refusal named for a left-out Addition.
+inline constexpr char kAdditionLeftOutReason[] =
+    "ended the program while it loaded; left out until it is allowed back";
 // Why the file at `path` may not be loaded as an Addition (not a full path, not a regular
 // file, owned by another user, writable by group or others), or empty when it may.
 [[nodiscard]] std::string LCAdditionFileRefusal(const char* path);
@@ -100,6 +127,12 @@ inline constexpr lc::ErrCode kErrAdditionUnknown = 7248;
 // The value kept for the Addition of `handle`; false when there is no such Addition.
 [[nodiscard]] bool LCGetAdditionValue(std::uint32_t handle, std::uint32_t* value);
 [[nodiscard]] bool LCSetAdditionValue(std::uint32_t handle, std::uint32_t value);
+
+// The Addition of `handle` hears `event` (message kAddMsgEvent) from now on; registered once
+// however often asked. kErrAdditionUnknown for no such Addition, else the dispatch's code.
+[[nodiscard]] lc::ErrCode LCRegisterAdditionEvent(std::uint32_t handle, std::int32_t event);
+// Ends that registration; kErrRefused when there is none. Unloading ends them all.
+[[nodiscard]] lc::ErrCode LCUnregisterAdditionEvent(std::uint32_t handle, std::int32_t event);
 
 // Called with an Addition's handle just before it is unloaded (the interface manager drops
 // the names it registered). One listener; null removes it.

@@ -1,5 +1,6 @@
 #include "platform/plugmgr/ParamBlock.h"
 
+#include <bit>
 #include <cstring>
 #include <limits>
 
@@ -146,6 +147,15 @@ const char* XLCData::StringAt(std::int16_t index) const
         return nullptr;
     const Value& v = m_values[static_cast<std::size_t>(index)];
     return v.type == kXString ? v.text.c_str() : nullptr;
+}
+
+const void* XLCData::DataAt(std::int16_t index) const
+{
+    static_assert(std::endian::native == std::endian::little, "a short is read as the low half");
+    if (index < 0 || static_cast<std::size_t>(index) >= m_values.size())
+        return nullptr;
+    const Value& v = m_values[static_cast<std::size_t>(index)];
+    return v.type == kXString ? static_cast<const void*>(v.text.c_str()) : &v.number;
 }
 
 std::string XLCData::Describe() const

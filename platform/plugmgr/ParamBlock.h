@@ -68,6 +68,10 @@ public:
     [[nodiscard]] lc::ErrCode Lock(void* buffer, std::size_t length);
     // The text of the string at `index` read in place, or null when there is none.
     [[nodiscard]] const char* StringAt(std::int16_t index) const;
+    // The value at `index` in place: a string's text, a long's or handle's 32 bits, a short's
+    // or boolean's 16 bits (the low half of a 32-bit word, little-endian); null when there is
+    // none. Valid until the block changes.
+    [[nodiscard]] const void* DataAt(std::int16_t index) const;
     // Ends a Lock or an in-place read (nothing to undo here; kept for the handlers' frame).
     void Release() {}
 

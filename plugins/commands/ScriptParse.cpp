@@ -10,7 +10,11 @@
 #include "platform/plugmgr/XvtMgr.h"
 #include "platform/win/Fonts.h"
 #include "store/PageRecords.h"
+#include "store/PubContext.h"
+#include "store/Segment.h"
+#include "tools/Autoflow.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -165,6 +169,137 @@ lc::ErrCode MeasureOf(const Taken& t, std::int32_t* out)
     if (ParseMeasure(Text(t.token).c_str(), &value, -2) != lc::kNoErr)
         return kErrScriptArgument;
     *out = t.negative ? -value : value;
+    return lc::kNoErr;
+}
+
+// ---- positions by reference --------------------------------------------------------------
+
+constexpr std::int16_t kWordBottom = 5108;
+constexpr std::int16_t kWordColumn = 5207;
+constexpr std::int16_t kWordGuide = 5601;
+constexpr std::int16_t kWordSelection = 6100;
+constexpr std::int16_t kWordLeftPage = 6103;
+constexpr std::int16_t kWordRight = 6706;
+constexpr std::int16_t kWordRightPage = 6708;
+
+std::int16_t WordId(const Taken& t)
+{
+    return t.token.kind == kTokWord && !t.sign ? LookupKeyword(Text(t.token).c_str(), nullptr) : 0;
+}
+
+// The next token when it is the word `id` (then consumed); otherwise nothing is consumed.
+bool TakeWord(TOKENLIST* list, std::int16_t id)
+{
+    const std::int16_t before = list->count;
+    const Taken t = Next(list);
+    if (!t.missing && WordId(t) == id)
+        return true;
+    list->count = before;
+    return false;
+}
+
+// A count after a reference word: the next token when it is a number (then consumed; from 1
+// to 32767, else 7227), otherwise `fallback` with nothing consumed and *taken false.
+lc::ErrCode TakeCount(TOKENLIST* list, std::int32_t fallback, std::int32_t* count, bool* taken)
+{
+    const std::int16_t before = list->count;
+    const Taken t = Next(list);
+    *taken = !t.missing && t.token.kind == kTokNumber;
+    if (!*taken) {
+        list->count = before;
+        *count = fallback;
+        return lc::kNoErr;
+    }
+    std::int64_t n = 0;
+    if (t.sign || !Decimal(Text(t.token), 32767, &n) || n < 1)
+        return kErrScriptArgument;
+    *count = static_cast<std::int32_t>(n);
+    return lc::kNoErr;
+}
+
+// Where a reference word of X (horizontal) or Y points on the current page, in page units:
+// "leftpage" or "rightpage" and then another reference (the right page by default), "column"
+// [n] ["right" for X, "bottom" for Y], "guide" n, "selection" [a word: "right" or "bottom" for
+// the far edge]. Unknown words, missing numbers and no selection are 7227.
+lc::ErrCode PagePosition(TOKENLIST* list, Taken t, bool horizontal, std::int32_t* out)
+{
+    const DocumentState& pub = CurrentPub();
+    if (pub.store == 0)
+        return kErrScriptArgument;
+    int side = 1;
+    std::int16_t id = WordId(t);
+    while (id == kWordLeftPage || id == kWordRightPage) {
+        side = id == kWordLeftPage ? 0 : 1;
+        t = Next(list);
+        if (t.missing)
+            return kErrScriptArgument;
+        id = WordId(t);
+    }
+    const std::int16_t farEdge = horizontal ? kWordRight : kWordBottom;
+    const PageRecord& page = pub.page;
+    if (id == kWordColumn) {
+        bool numbered = false;
+        std::int32_t asked = 1;
+        if (lc::ErrCode err = TakeCount(list, 1, &asked, &numbered); err != lc::kNoErr)
+            return err;
+        const bool far = TakeWord(list, farEdge);
+        const std::int16_t count = PageColumnCount(page, side);
+        // Columns across the page give X their edges and Y the margins; columns down the page
+        // the other way round. A side without columns is one column between its margins.
+        if (count == 0 || PageColumnsRunDown(page, side) == horizontal) {
+            const ShortRect m = FlowSideMargins(side);
+            *out = horizontal ? (far ? m.right : m.left) : (far ? m.bottom : m.top);
+            return lc::kNoErr;
+        }
+        std::int16_t start = 0;
+        std::int16_t end = 0;
+        GetPageColumn(page, side, std::min<std::int32_t>(asked, count) - 1, &start, &end);
+        *out = far ? end : start;
+        return lc::kNoErr;
+    }
+    if (id == kWordGuide) {
+        bool numbered = false;
+        std::int32_t asked = 0;
+        if (lc::ErrCode err = TakeCount(list, 0, &asked, &numbered); err != lc::kNoErr)
+            return err;
+        const GuideCounts counts = ClampedGuideCounts(page);
+        const std::int16_t count = horizontal ? counts.vertical : counts.horizontal;
+        if (!numbered || count == 0)
+            return kErrScriptArgument;
+        const auto slot = static_cast<std::size_t>(std::min<std::int32_t>(asked, count) - 1);
+        *out = GetPageGuide(page, horizontal ? GuideAxis::Vertical : GuideAxis::Horizontal, slot);
+        return lc::kNoErr;
+    }
+    if (id == kWordSelection) {
+        // The word after it names the edge; only the far edge's word changes it.
+        const std::int16_t before = list->count;
+        const Taken edge = Next(list);
+        const bool far = !edge.missing && WordId(edge) == farEdge;
+        if (edge.missing || edge.token.kind != kTokWord)
+            list->count = before;
+        PUBCONTEXT ctx{};
+        GetPubContext(&ctx);
+        SEGITER it{};
+        for (SEGMENT* seg = FirstSegment(&it, &ctx, kWalkObjects, -2, -1); seg;
+             seg = NextSegment(&it, -1)) {
+            if (!(seg->flags & kSegSelected))
+                continue;
+            const ShortRect b = seg->bounds;
+            *out = horizontal ? (far ? b.right : b.left) : (far ? b.bottom : b.top);
+            return lc::kNoErr;
+        }
+        return kErrScriptArgument;
+    }
+    return kErrScriptArgument;
+}
+
+lc::ErrCode ReferencePosition(TOKENLIST* list, const Taken& t, bool horizontal, std::int32_t* out)
+{
+    std::int32_t at = 0;
+    if (lc::ErrCode err = PagePosition(list, t, horizontal, &at); err != lc::kNoErr)
+        return err;
+    const ShortPoint zero = ScriptZeroPoint();
+    *out = at - (horizontal ? zero.h : zero.v);
     return lc::kNoErr;
 }
 
@@ -336,8 +471,11 @@ lc::ErrCode Convert(TOKENLIST* list, char letter, const char** rest)
         const Taken t = Next(list);
         if ((t.missing || t.token.kind == kTokEmpty) && letter != 'O')
             return AppendLong(list, -1);
-        // FIXME(script positions): the reference words of X and Y (columns, guides, the
-        // selection's bounds, the left or right page) are not read yet.
+        if (t.token.kind == kTokWord && letter != 'M' && letter != 'O') {
+            if (lc::ErrCode err = ReferencePosition(list, t, letter == 'X', &value); err != lc::kNoErr)
+                return err;
+            return AppendLong(list, value);
+        }
         if (t.token.kind != kTokNumber)
             return kErrScriptArgument;
         if (lc::ErrCode err = MeasureOf(t, &value); err != lc::kNoErr)

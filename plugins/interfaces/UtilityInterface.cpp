@@ -84,9 +84,15 @@ public:
         return m_addition && LCGetAdditionValue(m_addition, &value) ? value : 0;
     }
     std::uint16_t GetInterfaceVersion() override { return kUtilityVersion; }
-    // FIXME(plug-in events): the Additions' event registrations are not kept yet.
-    lc::ErrCode RegisterEvent(std::int32_t) override { return lc::kErrRefused; }
-    lc::ErrCode UnregisterEvent(std::int32_t) override { return lc::kErrRefused; }
+    // Made outside any Addition, there is nobody to deliver the event to.
+    lc::ErrCode RegisterEvent(std::int32_t event) override
+    {
+        return m_addition ? LCRegisterAdditionEvent(m_addition, event) : lc::kErrRefused;
+    }
+    lc::ErrCode UnregisterEvent(std::int32_t event) override
+    {
+        return m_addition ? LCUnregisterAdditionEvent(m_addition, event) : lc::kErrRefused;
+    }
     lc::ErrCode LockParms(XLCData* block, void* buffer, std::uint32_t length) override
     {
         if (!block || !buffer)
@@ -95,7 +101,7 @@ public:
     }
     const void* GetParmAddress(XLCData* block, std::int16_t index) override
     {
-        return block ? block->StringAt(index) : nullptr;
+        return block ? block->DataAt(index) : nullptr;
     }
     void ReleaseParmData(XLCData* block) override
     {
@@ -146,8 +152,16 @@ public:
         *origin = LCLONGPOINT{view.originX, view.originY};
         return lc::kNoErr;
     }
-    // FIXME(plug-in views): the ruler zero point of the current publication.
-    lc::ErrCode GetZeroPoint(LCLONGPOINT*) override { return kErrNotAvailable; }
+    lc::ErrCode GetZeroPoint(LCLONGPOINT* zero) override
+    {
+        if (!ViewOpen())
+            return kErrNotAvailable;
+        if (zero) {
+            const ShortPoint at = ScriptZeroPoint();
+            *zero = LCLONGPOINT{at.h, at.v};
+        }
+        return lc::kNoErr;
+    }
     std::int16_t PageToDeviceX(std::int16_t v) override { return ::PageToDeviceX(v); }
     std::int16_t PageToDeviceY(std::int16_t v) override { return ::PageToDeviceY(v); }
     std::int16_t DeviceToPageX(std::int16_t v) override { return ::DeviceToPageX(v); }

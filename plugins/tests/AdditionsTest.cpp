@@ -7,6 +7,8 @@
 
 #include "platform/base/tests/TestPaths.h"
 #include "platform/plugmgr/AdditionSet.h"
+#include "platform/plugmgr/EventDispatch.h"
+#include "platform/plugmgr/HyperContentInterface.h"
 #include "platform/plugmgr/XvtMgr.h"
 #include "platform/win/Menu.h"
 
@@ -137,6 +139,37 @@ TEST_F(Additions, AFolderYieldsOnlySafeSoundAdditions)
     EXPECT_EQ(LCFindAddition("Writable"), -1);
 }
 
+// An Addition that ends the program while it loads is named at the next start and left out
+// (the others still load) at every start after it, until it is allowed back.
+TEST_F(Additions, AnAdditionThatEndedTheProgramWhileLoadingIsLeftOut)
+{
+    Copy(Sample(), "LCSample.add", fs::perms::owner_read | fs::perms::owner_write);
+    Copy(lc::testpaths::BuildPath("lib/lc65k/testadditions/LCDying.add"), "Dying.add",
+         fs::perms::owner_read | fs::perms::owner_write);
+    const fs::path journal = m_folder / "journal";
+    const std::string dying = (m_folder / "Dying.add").string();
+    LCSetAdditionJournal(journal.string());
+
+    EXPECT_EXIT(LCLoadAdditionSet({m_folder.string()}, nullptr), ::testing::ExitedWithCode(3), "")
+        << "the first start ends while Dying.add loads";
+    for (int start = 0; start < 2; ++start) {
+        std::vector<std::string> refused;
+        EXPECT_EQ(LCLoadAdditionSet({m_folder.string()}, &refused), 1u);
+        EXPECT_EQ(LCFindAddition("LCSample"), 0);
+        EXPECT_EQ(refused, std::vector<std::string>{dying + ": " + kAdditionLeftOutReason});
+        EXPECT_EQ(LCLeftOutAdditions(), std::vector<std::string>{dying});
+        EXPECT_FALSE(fs::exists(journal / "additions.loading"));
+    }
+
+    ASSERT_EQ(LCAllowLeftOutAddition(dying), lc::kNoErr);
+    EXPECT_TRUE(LCLeftOutAdditions().empty());
+    EXPECT_EXIT(LCLoadAdditionSet({m_folder.string()}, nullptr), ::testing::ExitedWithCode(3), "")
+        << "allowed back, it is loaded again";
+    EXPECT_EQ(LCLeftOutAdditions(), std::vector<std::string>{dying});
+    LCSetAdditionJournal({});
+    EXPECT_TRUE(LCLeftOutAdditions().empty()) << "no journal, nothing kept";
+}
+
 // The interface ids the manager does not know answer 7248 and leave the out pointer alone;
 // the utility interface is version 768 and goes back through ReleaseInterface.
 TEST_F(Additions, InterfaceIdsOutsideTheTableAreRefused)
@@ -151,6 +184,30 @@ TEST_F(Additions, InterfaceIdsOutsideTheTableAreRefused)
     ASSERT_EQ(m_manager.GetInterface(kIfaceUtility, &object), lc::kNoErr);
     EXPECT_EQ(static_cast<UtilityIface*>(object)->GetInterfaceVersion(), 0x0300);
     EXPECT_EQ(m_manager.ReleaseInterface(kIfaceUtility, object), lc::kNoErr);
+}
+
+// Interface 107 is the program's one hyper-content manager: the same table to every asker,
+// left alone when given back, and 7212 (out untouched) while the program has none.
+TEST_F(Additions, TheHyperContentManagerIsSharedNotMade)
+{
+    const LCHyperContentManager* was = LCGetHyperContentManager();
+    LCSetHyperContentManager(nullptr);
+    void* object = &m_folder;
+    EXPECT_EQ(m_manager.GetInterface(kLCHyperContentInterfaceId, &object), 7212);
+    EXPECT_EQ(object, &m_folder);
+
+    static const LCHyperContentManager manager{};
+    LCSetHyperContentManager(&manager);
+    void* first = nullptr;
+    void* second = nullptr;
+    ASSERT_EQ(m_manager.GetInterface(kLCHyperContentInterfaceId, &first), lc::kNoErr);
+    ASSERT_EQ(m_manager.GetInterface(kLCHyperContentInterfaceId, &second), lc::kNoErr);
+    EXPECT_EQ(first, &manager);
+    EXPECT_EQ(second, first);
+    EXPECT_EQ(m_manager.ReleaseInterface(kLCHyperContentInterfaceId, first), lc::kNoErr);
+    EXPECT_EQ(m_manager.ReleaseInterface(kLCHyperContentInterfaceId, second), lc::kNoErr);
+    EXPECT_EQ(LCGetHyperContentManager(), &manager) << "still the program's";
+    LCSetHyperContentManager(was);
 }
 
 // Named interfaces: kept under 63 characters, one owner a name, removed only by their owner,
@@ -271,6 +328,95 @@ TEST_F(Additions, TheUtilityInterfaceGuardsItsMemoryAndKeepsTheAdditionValue)
     std::uint32_t value = 0;
     EXPECT_TRUE(LCGetAdditionValue(keeper, &value));
     EXPECT_EQ(value, 10u);
+}
+
+// Each value of a parameter block in place through the utility interface, and the zero
+// point only with a publication open.
+TEST_F(Additions, TheUtilityInterfaceReadsEveryParameterInPlace)
+{
+    UtilityIface* utility = MakeUtilityInterface();
+    ASSERT_NE(utility, nullptr);
+    XLCData params;
+    const std::int16_t shortValue = -3;
+    const std::int32_t longValue = 123456789;
+    ASSERT_EQ(params.PutNextParm(kXShort, &shortValue, 0), lc::kNoErr);
+    ASSERT_EQ(params.PutNextParm(kXLong, &longValue, 0), lc::kNoErr);
+    ASSERT_EQ(params.PutNextParm(kXString, "text", 0), lc::kNoErr);
+    std::int16_t s = 0;
+    std::int32_t l = 0;
+    std::memcpy(&s, utility->GetParmAddress(&params, 0), sizeof s);
+    std::memcpy(&l, utility->GetParmAddress(&params, 1), sizeof l);
+    EXPECT_EQ(s, -3);
+    EXPECT_EQ(l, 123456789);
+    EXPECT_STREQ(static_cast<const char*>(utility->GetParmAddress(&params, 2)), "text");
+    EXPECT_EQ(utility->GetParmAddress(&params, 3), nullptr);
+    EXPECT_EQ(utility->GetParmAddress(&params, -1), nullptr);
+    EXPECT_EQ(utility->GetParmAddress(nullptr, 0), nullptr);
+
+    LCLONGPOINT zero{5, 5};
+    EXPECT_EQ(utility->GetZeroPoint(&zero), 7215) << "no publication open";
+    EXPECT_EQ(zero.x, 5);
+    utility->Release(1);
+}
+
+// An Addition hears the events it registered for through the utility interface, once each
+// however often it registered, until it unregisters or is unloaded.
+struct EventProbe {
+    static inline std::vector<std::int32_t> heard;
+    static inline std::vector<lc::ErrCode> codes;
+    static std::int32_t Message(std::int32_t message, void* param, CIInterfaceManager* manager)
+    {
+        if (message == kAddMsgEvent) {
+            heard.push_back(static_cast<LCADDITIONEVENT*>(param)->event);
+            return 0;
+        }
+        void* object = nullptr;
+        if (manager->GetInterface(kIfaceUtility, &object) != lc::kNoErr)
+            return 1;
+        auto* utility = static_cast<UtilityIface*>(object);
+        const std::int16_t step = *static_cast<std::int16_t*>(param);
+        if (step == 0) {
+            codes.push_back(utility->RegisterEvent(127));
+            codes.push_back(utility->RegisterEvent(127));
+            codes.push_back(utility->RegisterEvent(40));
+        } else {
+            codes.push_back(utility->UnregisterEvent(40));
+            codes.push_back(utility->UnregisterEvent(40));
+        }
+        lc::IgnoreCode(manager->ReleaseInterface(kIfaceUtility, object), "made here");
+        return 0;
+    }
+};
+
+TEST_F(Additions, AnAdditionHearsTheEventsItRegisteredFor)
+{
+    EventProbe::heard.clear();
+    EventProbe::codes.clear();
+    UtilityIface* outside = MakeUtilityInterface();
+    ASSERT_NE(outside, nullptr);
+    EXPECT_EQ(outside->RegisterEvent(127), lc::kErrRefused) << "made outside any Addition";
+    outside->Release(1);
+
+    const std::uint32_t probe = LCAddAdditionInProcess(Descriptor("Events"), &EventProbe::Message);
+    std::int16_t step = 0;
+    ASSERT_EQ(LCSendAdditionByHandle(probe, kAddMsgRun, &step), 0);
+    for (const std::int32_t event : {127, 40, 41})
+        EXPECT_EQ(LCSetupAndDispatchEvent(event, nullptr), 0);
+    EXPECT_EQ(EventProbe::heard, (std::vector<std::int32_t>{127, 40}));
+
+    step = 1;
+    ASSERT_EQ(LCSendAdditionByHandle(probe, kAddMsgRun, &step), 0);
+    EXPECT_EQ(EventProbe::codes,
+              (std::vector<lc::ErrCode>{lc::kNoErr, lc::kNoErr, lc::kNoErr, lc::kNoErr, lc::kErrRefused}));
+    EventProbe::heard.clear();
+    lc::IgnoreCode(LCSetupAndDispatchEvent(40, nullptr), "nobody listens");
+    lc::IgnoreCode(LCSetupAndDispatchEvent(127, nullptr), "the probe listens");
+    EXPECT_EQ(EventProbe::heard, std::vector<std::int32_t>{127});
+
+    LCUnloadAdditionSet();
+    EventProbe::heard.clear();
+    lc::IgnoreCode(LCSetupAndDispatchEvent(127, nullptr), "nobody listens any more");
+    EXPECT_TRUE(EventProbe::heard.empty());
 }
 
 // The Plug-ins pop-up (after 1806 on the Utilities menu) lists every Addition's items in load

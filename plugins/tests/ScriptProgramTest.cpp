@@ -78,6 +78,25 @@ TEST_F(ScriptProgram, ScriptsRunTheSampleAdditionThroughItsInterfaces)
                              "/lc65k/additions\n");
 }
 
+// An Addition of the user's folder that ends the program while it loads: that start ends, the
+// next names it and starts without it (the script runs), and so does every start after it.
+TEST_F(ScriptProgram, ADyingAdditionIsLeftOutAtTheNextStart)
+{
+    const fs::path folder = m_root / "data" / "lc65k" / "additions";
+    fs::create_directories(folder);
+    fs::copy_file(lc::testpaths::BuildPath("lib/lc65k/testadditions/LCDying.add"), folder / "Dying.add");
+    fs::permissions(folder / "Dying.add", fs::perms::owner_read | fs::perms::owner_write);
+    const std::string named = (folder / "Dying.add").string() + ": ended the program while it loaded";
+
+    EXPECT_EQ(Script("additions?\n").exitCode, 3) << "ended inside the Addition";
+    for (int start = 0; start < 2; ++start) {
+        const Outcome run = Script("additions?\n");
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.out, "1,LCSample.add,LCSample\n");
+        EXPECT_NE(run.err.find(named), std::string::npos) << run.err;
+    }
+}
+
 // Each bad line stops the script with its code and its number, and nothing after it runs.
 TEST_F(ScriptProgram, BadLinesStopTheScriptWithTheirCodeAndNumber)
 {
