@@ -192,6 +192,7 @@ CmdHandler HandlerOfRow(std::int16_t row)
     case 446: return &QueryPrinterStyles;
     case 515: return &QueryPrintColorFlag400;
     case 516: return &QueryPrintColorFlag800;
+    case 6: return &CmdTypeTextInFrame;
     case 7: return &CmdPlaceInFrame;
     case 8:
     case 131: return &SetStyleDefLink;
