@@ -375,7 +375,7 @@ lc::ErrCode CmdTypeTextInFrame(CMDCONTEXT* c)
     if (!c->params)
         return kErrNoParamBlock;
     const char* text = StringArg(c, 0);
-    if (!text)
+    if (!text || *text == '\0')
         return ReportBadArg(1);
     int frames = 0;
     std::int32_t key = -1;

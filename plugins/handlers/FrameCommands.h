@@ -37,6 +37,6 @@ lc::ErrCode QueryFrameContentKind(CMDCONTEXT* c);
 // One short: 1 next, 0 previous.
 lc::ErrCode QueryThreadNeighbour(CMDCONTEXT* c);
 lc::ErrCode QuerySelectionIsFrame(CMDCONTEXT* c);
-// One string: text typed into the one selected frame, which must be empty (TypeTextInFrameRef:
-// 7274 for a frame with content); 7214 unless exactly one frame is selected.
+// One string, not empty: text typed into the one selected frame, which must be empty
+// (TypeTextInFrameRef: 7274 for a frame with content); 7214 unless one frame is selected.
 lc::ErrCode CmdTypeTextInFrame(CMDCONTEXT* c);

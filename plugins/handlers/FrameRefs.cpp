@@ -182,7 +182,7 @@ lc::ErrCode StartTextInFrameRef(const SEGREF* ref)
 
 lc::ErrCode TypeTextInFrameRef(const SEGREF* ref, const char* text)
 {
-    if (!text)
+    if (!text || *text == '\0')
         return kErrBadValue;
     if (lc::ErrCode err = StartTextInFrameRef(ref); err != lc::kNoErr)
         return err;

@@ -39,7 +39,7 @@ inline constexpr std::int16_t kFrameShapePolygon = 4;
 // page has the key, 7274 for a frame with content, 7270 when its layer takes no text.
 [[nodiscard]] lc::ErrCode StartTextInFrameRef(const SEGREF* ref);
 // StartTextInFrameRef, then `text` typed there in one change (shown with alert 8101 and
-// answered 7269 when typing fails). 7209 also for a null text.
+// answered 7269 when typing fails). 7209 also for a null or empty text, nothing started.
 [[nodiscard]] lc::ErrCode TypeTextInFrameRef(const SEGREF* ref, const char* text);
 
 // *out names the content of the frame *frame in the frame-content list. 7209 for a null out,

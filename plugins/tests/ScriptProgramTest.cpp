@@ -518,6 +518,68 @@ TEST_F(ScriptProgram, FindAndChangeLinesWorkInTheStoryWindow)
     EXPECT_EQ(leaf.out, "4C65616600\n") << "colour " << index << " is not Leaf";
 }
 
+// A box made a frame and typed into by script: the text's block is the frame's content (a
+// record of the frame-content list naming the frame back, which names it as its content) and
+// its story holds the text. A frame with content, no frame selected, an empty text and no
+// publication are refused by line.
+TEST_F(ScriptProgram, TextTypedIntoAFrameBecomesItsContent)
+{
+    const Outcome run = Script("new 1\nbox 10 10 100 60\nmakeframes\ntypetextinframe \"Hello frame\"\n"
+                               "saveas \"frame.G65\"\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string lcstore = "'" + lc::testpaths::Program("lcstore") + "'";
+    const Outcome check = Shell(lcstore + " check frame.G65");
+    EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
+    const Outcome list = Shell(lcstore + " lists frame.G65 | awk '$2 == 13 && $3 == 1 { print $1, $4; exit }'");
+    int id = 0, count = 0;
+    ASSERT_EQ(std::sscanf(list.out.c_str(), "%d %d", &id, &count), 2) << list.out << list.err;
+    std::string chars;
+    for (int i = 0; i < count; ++i) {
+        const Outcome byte = Shell(lcstore + " dump frame.G65 " + std::to_string(id) + " " +
+                                   std::to_string(i) + " | awk '$1 == \"0000\" { print $2 }'");
+        chars += static_cast<char>(std::stoi(byte.out, nullptr, 16));
+    }
+    EXPECT_EQ(chars, "Hello frame");
+    // Every record of the object lists (type 25): the text content names its frame (bytes
+    // 250-253), a box whose content key (246-249) is the content's own key.
+    const auto key = [](const std::vector<unsigned char>& r, std::size_t at) {
+        return static_cast<std::int32_t>(r[at] | r[at + 1] << 8 | r[at + 2] << 16 | r[at + 3] << 24);
+    };
+    const Outcome lists = Shell(lcstore + " lists frame.G65 | awk 'NR > 2 && $2 == 25 && $4 > 0 { print $1, $4 }'");
+    std::istringstream rows(lists.out);
+    std::vector<std::vector<unsigned char>> records;
+    for (int listId = 0, n = 0; rows >> listId >> n;)
+        for (int i = 0; i < n; ++i)
+            records.push_back(Record("frame.G65", listId, i));
+    int contents = 0;
+    for (const auto& content : records) {
+        ASSERT_EQ(content.size(), 258u);
+        if (content[0] != 1 || key(content, 250) == -1)
+            continue;
+        ++contents;
+        const auto frame = std::find_if(records.begin(), records.end(), [&](const auto& r) {
+            return key(r, 254) == key(content, 250);
+        });
+        ASSERT_NE(frame, records.end());
+        EXPECT_EQ((*frame)[0], 4);
+        EXPECT_EQ(key(*frame, 246), key(content, 254));
+    }
+    EXPECT_EQ(contents, 1);
+
+    const std::pair<const char*, const char*> refused[] = {
+        {"new 1\nbox 10 10 100 60\nmakeframes\ntypetextinframe \"a\"\nselectobject 1 1\n"
+         "typetextinframe \"b\"\n", "line 6: 7274"},
+        {"new 1\nbox 10 10 100 60\ntypetextinframe \"a\"\n", "line 3: 7214"},
+        {"new 1\nbox 10 10 100 60\nmakeframes\ntypetextinframe \"\"\n", "line 4: 7223"},
+        {"typetextinframe \"a\"\n", "line 1: 7215"},
+    };
+    for (const auto& [script, said] : refused) {
+        const Outcome bad = Script(script);
+        EXPECT_EQ(bad.exitCode, 1) << script;
+        EXPECT_NE(bad.err.find(said), std::string::npos) << script << ": " << bad.err;
+    }
+}
+
 // Palettes hidden and shown by script lines, and their states read back: the colours and
 // layers panes, the toolbox; a state already as asked changes nothing. Tools chosen by their
 // toolbox buttons; without a publication there is no tool to choose.
