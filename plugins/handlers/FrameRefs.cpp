@@ -277,7 +277,7 @@ lc::ErrCode DeleteFrameContentRef(const SEGREF* ref)
 
 lc::ErrCode DetachFrameContentRef(const SEGREF* ref)
 {
-    if ((CurrentToolState() & 1) != 0)
+    if (CurrentToolState() == kToolNoPub)
         return kErrNotAvailable;
     if (ref) {
         // The frame is checked before the selection changes.
@@ -289,6 +289,7 @@ lc::ErrCode DetachFrameContentRef(const SEGREF* ref)
             return frame.Err();
         frame.Get()->flags = static_cast<std::uint16_t>(frame.Get()->flags | kSegSelected);
         frame.MarkChanged();
+        CurrentToolState() = kToolPointerSelection;
     }
     return DetachSelFrameContent(true, true) ? lc::kNoErr : kErrFrameRefused;
 }

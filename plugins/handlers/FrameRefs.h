@@ -53,7 +53,7 @@ inline constexpr std::int16_t kFrameShapePolygon = 4;
 // content record of the frame *ref removed; nothing for an empty frame.
 [[nodiscard]] lc::ErrCode DeleteFrameContentRef(const SEGREF* ref);
 // The selected frames' contents taken out (quiet); with a reference the pointer tool and the
-// frame alone selected first. 7215 while a tool acts on an object, 7269 when nothing came out.
+// frame alone selected first. 7215 without a publication, 7269 when nothing came out.
 [[nodiscard]] lc::ErrCode DetachFrameContentRef(const SEGREF* ref);
 // The content placed at (x, y) from the frame's left and top: both alignments become 3 and
 // the frame keeps the offset. 7261 for an empty frame, 7209 for an offset beyond 16 bits.

@@ -13,6 +13,7 @@
 #include "store/FrameOptions.h"
 #include "store/PageRecords.h"
 #include "store/tests/FrameTestSupport.h"
+#include "tools/ToolState.h"
 
 #include <gtest/gtest.h>
 
@@ -323,6 +324,33 @@ TEST_F(FrameInterface, ContentIsNamedOffsetFittedAndDeletedByReference)
     EXPECT_EQ(Read(Page(), full.frame).contentKey, -1);
     EXPECT_EQ(m_frames->GetFrameContent(&out, &fullRef), kErrFrameEmpty);
     EXPECT_EQ(m_frames->DeleteFrameContent(&fullRef), lc::kNoErr);   // empty: nothing to do
+}
+
+// The selected object placed into the selected empty frame (both references null), then
+// taken out of the frame a reference names: the frame is empty after it and the content is an
+// object of the page again; an empty frame has nothing to give.
+TEST_F(FrameInterface, ContentIsPlacedAndDetachedByReference)
+{
+    const std::int32_t frame = EmptyFrame(kSegKindBox, MakeRect(1000, 1000, 3000, 2000), Pick);
+    const std::int32_t image = Append(Page(), kSegKindImage, MakeRect(0, 0, 100, 50), Pick);
+    const std::int32_t other = EmptyFrame(kSegKindBox, MakeRect(4000, 0, 5000, 500));
+    CurrentToolState() = kToolPointerSelection;
+    const SEGREF frameRef = RefOf(frame);
+    const SEGREF otherRef = RefOf(other);
+    ASSERT_EQ(m_frames->PlaceInFrame(nullptr, nullptr), lc::kNoErr);
+    ASSERT_EQ(Count(Contents()), 1u);
+    SEGREF content = kClearedSegRef;
+    ASSERT_EQ(m_frames->GetFrameContent(&content, &frameRef), lc::kNoErr);
+    EXPECT_NE(content.key, -1);
+    EXPECT_FALSE(Has(Page(), image));
+
+    ASSERT_EQ(m_frames->DetachFrameContent(&frameRef), lc::kNoErr);
+    EXPECT_EQ(Read(Page(), frame).contentKey, -1);
+    EXPECT_EQ(Count(Contents()), 0u);
+    EXPECT_TRUE(Has(Page(), content.key));   // the content kept its key
+    EXPECT_EQ(m_frames->DetachFrameContent(&otherRef), kErrFrameRefused);
+    CurrentToolState() = kToolNoPub;
+    EXPECT_EQ(m_frames->DetachFrameContent(nullptr), kErrNotAvailable);
 }
 
 // A new frame's corners must lie on the pasteboard; a shape that is none is refused too.
