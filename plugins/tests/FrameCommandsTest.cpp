@@ -274,9 +274,9 @@ TEST_F(FrameInterface, ContentIsNamedOffsetFittedAndDeletedByReference)
 
     SEGREF content = kClearedSegRef;
     ASSERT_EQ(m_frames->GetFrameContent(&content, &fullRef), lc::kNoErr);
-    EXPECT_EQ(content.key, full.content);
-    EXPECT_EQ(content.pos.listId, FSGetListId(Contents()));
-    EXPECT_NE(content.pos.state & kIterContent, 0);
+    EXPECT_EQ(V(content.key), full.content);
+    EXPECT_EQ(V(content.pos.listId), FSGetListId(Contents()));
+    EXPECT_NE(V(content.pos.state) & kIterContent, 0);
 
     const SEGMENT before = Read(Page(), full.frame);
     struct Case {
@@ -304,7 +304,7 @@ TEST_F(FrameInterface, ContentIsNamedOffsetFittedAndDeletedByReference)
         EXPECT_EQ(c.got, c.want) << c.what;
     const SEGMENT after = Read(Page(), full.frame);
     EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0) << "a refusal changed the frame";
-    EXPECT_EQ(CurrentPub().flow.textToolFrame.key, -1);
+    EXPECT_EQ(V(CurrentPub().flow.textToolFrame.key), -1);
 
     ASSERT_EQ(m_frames->SetContentOffset(&fullRef, 40, 30), lc::kNoErr);
     const SEGMENT placed = Read(Page(), full.frame);
@@ -321,7 +321,7 @@ TEST_F(FrameInterface, ContentIsNamedOffsetFittedAndDeletedByReference)
     EXPECT_EQ(GetFrameFit(&fitted), GetFrameFit(&before)) << "the frame keeps its own fitting";
 
     ASSERT_EQ(m_frames->DeleteFrameContent(&fullRef), lc::kNoErr);
-    EXPECT_EQ(Read(Page(), full.frame).contentKey, -1);
+    EXPECT_EQ(V(Read(Page(), full.frame).contentKey), -1);
     EXPECT_EQ(m_frames->GetFrameContent(&out, &fullRef), kErrFrameEmpty);
     EXPECT_EQ(m_frames->DeleteFrameContent(&fullRef), lc::kNoErr);   // empty: nothing to do
 }
@@ -341,11 +341,11 @@ TEST_F(FrameInterface, ContentIsPlacedAndDetachedByReference)
     ASSERT_EQ(Count(Contents()), 1u);
     SEGREF content = kClearedSegRef;
     ASSERT_EQ(m_frames->GetFrameContent(&content, &frameRef), lc::kNoErr);
-    EXPECT_NE(content.key, -1);
+    EXPECT_NE(V(content.key), -1);
     EXPECT_FALSE(Has(Page(), image));
 
     ASSERT_EQ(m_frames->DetachFrameContent(&frameRef), lc::kNoErr);
-    EXPECT_EQ(Read(Page(), frame).contentKey, -1);
+    EXPECT_EQ(V(Read(Page(), frame).contentKey), -1);
     EXPECT_EQ(Count(Contents()), 0u);
     EXPECT_TRUE(Has(Page(), content.key));   // the content kept its key
     EXPECT_EQ(m_frames->DetachFrameContent(&otherRef), kErrFrameRefused);
