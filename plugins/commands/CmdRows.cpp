@@ -192,17 +192,22 @@ CmdHandler HandlerOfRow(std::int16_t row)
     case 446: return &QueryPrinterStyles;
     case 515: return &QueryPrintColorFlag400;
     case 516: return &QueryPrintColorFlag800;
+    case 6: return &CmdTypeTextInFrame;
     case 7: return &CmdPlaceInFrame;
+    case 3: return &SetAlignmentCommand;
     case 8:
     case 131: return &SetStyleDefLink;
     case 14: return &CmdUnthreadFrames;
     case 15: return &SetCaseCommand;
     case 59: return &CmdDeleteFrameContent;
     case 77: return &SetFontCommand;
+    case 87: return &SetHyphenationCommand;
+    case 91: return &SetIndentsCommand;
     case 79: return &CmdSetFrameOptions;
     case 80: return &CmdSetFrameInsets;
     case 103: return &SetLeadingCommand;
     case 113: return &CmdThreadFrames;
+    case 148: return &SetSpacingCommand;
     case 156: return &SetPositionCommand;
     case 197: return &DefineAndApplyStyle;
     case 228: return &SetWidthCommand;
@@ -211,6 +216,7 @@ CmdHandler HandlerOfRow(std::int16_t row)
     case 241: return &StartStyleDefinition;
     case 242: return &EndStyleDefinition;
     case 255: return &CmdDetachFrameContent;
+    case 257: return &SetTabsCommand;
     case 267: return &SetNoBreakCommand;
     case 268: return &SetTrackCommand;
     case 269:

@@ -1,6 +1,7 @@
 #include "plugins/handlers/FrameCommands.h"
 
 #include "plugins/commands/HandlerFrame.h"
+#include "plugins/handlers/FrameRefs.h"
 
 #include "platform/plugmgr/ParamBlock.h"
 #include "store/FrameContent.h"
@@ -363,4 +364,32 @@ lc::ErrCode QuerySelectionIsFrame(CMDCONTEXT* c)
     if (selected > 1)
         return kErrNoSuchObject;
     return Reply(c, 0, kXShort, selected == 1 && frame ? 1 : 0);
+}
+
+lc::ErrCode CmdTypeTextInFrame(CMDCONTEXT* c)
+{
+    if (IsStoryEditorActive())
+        return kErrNotInStoryEditor;
+    if (CurrentToolState() == kToolNoPub)
+        return kErrNotAvailable;
+    if (!c->params)
+        return kErrNoParamBlock;
+    const char* text = StringArg(c, 0);
+    if (!text || *text == '\0')
+        return ReportBadArg(1);
+    int frames = 0;
+    std::int32_t key = -1;
+    if (lc::ErrCode err = WalkPage([&](SEGMENT* seg, SEGITER*) {
+            if (IsSegmentSelected(*seg) && (seg->frameFlags & kFrameIsFrame)) {
+                ++frames;
+                key = seg->key;
+            }
+            return false;
+        });
+        err != lc::kNoErr)
+        return err;
+    if (frames != 1)
+        return kErrNoSuchObject;
+    const SEGREF ref{{-1, -1, 0}, key};
+    return TypeTextInFrameRef(&ref, text);
 }

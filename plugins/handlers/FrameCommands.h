@@ -9,6 +9,7 @@
 //   frameoptions 1,0,-2,-2      -- centred vertically, left; fitting and proportion unchanged
 //   threadframes 3,k1,k2,k3     -- k1 -> k2 -> k3
 //   frameoptions?               -- 1,0,-2,-2
+//   typetextinframe "Hello"     -- typed into the selected empty frame
 #pragma once
 
 #include "platform/base/ErrCode.h"
@@ -36,3 +37,6 @@ lc::ErrCode QueryFrameContentKind(CMDCONTEXT* c);
 // One short: 1 next, 0 previous.
 lc::ErrCode QueryThreadNeighbour(CMDCONTEXT* c);
 lc::ErrCode QuerySelectionIsFrame(CMDCONTEXT* c);
+// One string, not empty: text typed into the one selected frame, which must be empty
+// (TypeTextInFrameRef: 7274 for a frame with content); 7214 unless one frame is selected.
+lc::ErrCode CmdTypeTextInFrame(CMDCONTEXT* c);

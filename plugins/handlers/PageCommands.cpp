@@ -2,6 +2,7 @@
 
 #include "plugins/commands/HandlerFrame.h"
 
+#include "color/MasterRecords.h"
 #include "platform/store/Store.h"
 #include "store/PageRecords.h"
 #include "store/PageSwitching.h"
@@ -38,6 +39,15 @@ lc::ErrCode Opening(const CMDCONTEXT* c)
 
 std::int32_t LastPageNumber(const DEFAULTSREC& s) { return s.firstPageNumber + s.pageCount - 1; }
 
+// The master name of argument `index` when the block holds it and it is not empty, else null.
+const char* NamedMaster(const CMDCONTEXT* c, std::int16_t index)
+{
+    if (c->params->CountParms() <= index)
+        return nullptr;
+    const char* name = StringArg(c, index);
+    return name && *name ? name : nullptr;
+}
+
 }  // namespace
 
 lc::ErrCode CmdGoToPage(CMDCONTEXT* c)
@@ -58,6 +68,17 @@ lc::ErrCode CmdGoToPage(CMDCONTEXT* c)
             return ReportBadArg(1);
         master = 1;
         command.item = page == kScriptLeftMaster ? 0 : 1;
+        // A master named by the second argument: its page of that side.
+        if (const char* name = NamedMaster(c, 1)) {
+            std::int32_t ids[2] = {-1, -1}, indexes[2] = {-1, -1};
+            if (lc::ErrCode err = FindMasterByName(name, &ids[0], &ids[1], &indexes[0], &indexes[1]);
+                err != lc::kNoErr)
+                return err;
+            const std::int32_t index = indexes[page == kScriptLeftMaster ? 0 : 1];
+            if (index < 0)
+                return kErrMasterNotFound;
+            command.item = static_cast<std::int16_t>(index);
+        }
     } else if (page == 0 || s.pageCount < 1 || page < s.firstPageNumber || page > LastPageNumber(s)) {
         return ReportBadArg(1);
     }
@@ -90,6 +111,27 @@ lc::ErrCode CmdInsertPages(CMDCONTEXT* c)
     command.count = count;
     command.leftMasterId = defaults.leftMasterId;
     command.rightMasterId = defaults.rightMasterId;
+    // Masters named by the third and fourth arguments: the first gives the sides it has, the
+    // second then the right side (and the left one where the first gave none). A name that is
+    // no master is refused rather than passed over.
+    bool leftNamed = false;
+    for (std::int16_t at = 2; at < 4; ++at) {
+        const char* name = NamedMaster(c, at);
+        if (!name)
+            continue;
+        std::int32_t leftId = -1, rightId = -1, leftIndex = -1, rightIndex = -1;
+        if (lc::ErrCode err = FindMasterByName(name, &leftId, &rightId, &leftIndex, &rightIndex);
+            err != lc::kNoErr)
+            return err;
+        if (leftId == -1 && rightId == -1)
+            return kErrMasterNotFound;
+        if (leftId != -1 && (at == 2 || !leftNamed)) {
+            command.leftMasterId = leftId;
+            leftNamed = true;
+        }
+        if (rightId != -1)
+            command.rightMasterId = rightId;
+    }
     switch (where) {
     case 0:
         // Before the current page, or before the first page of its two-page spread.

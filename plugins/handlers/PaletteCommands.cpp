@@ -5,6 +5,7 @@
 #include "palettes/PaletteManager.h"
 #include "palettes/PaletteWindows.h"
 #include "store/LayoutEvent.h"
+#include "store/PageRecords.h"
 #include "storyeditor/StoryWindow.h"
 #include "tools/ToolDispatch.h"
 #include "tools/ToolState.h"
@@ -42,6 +43,32 @@ bool PaletteState(std::int16_t id, bool* on)
     case 3905: *on = IsPaletteShown(kToolboxPalette) != 0; return true;
     default: return false;
     }
+}
+
+// The states QueryStateFlag answers about the publication, by command id: bits of its state
+// word and of the current page record's flags; false for an id that is not one of them.
+bool PubState(std::int16_t id, bool* on)
+{
+    std::uint16_t word = CurrentPub().settings.options;
+    std::uint16_t bit = 0;
+    switch (id) {
+    case 2600: bit = 0x0100; break;
+    case 3110: bit = 0x0080; break;
+    case 3705: bit = 0x0008; break;
+    case 3801: bit = 0x1000; break;
+    case 3804: bit = 0x0020; break;
+    case 3805: bit = 0x0040; break;
+    case 4501: bit = 0x0010; break;
+    case 3200:
+        word = CurrentPub().page.flags;
+        bit = 0x0008;
+        break;
+    // FIXME(state queries): 2002 and 3301 wait for the state word and the layout word they
+    // read to be named in the publication state.
+    default: return false;
+    }
+    *on = (word & bit) != 0;
+    return true;
 }
 
 }  // namespace
@@ -123,7 +150,7 @@ lc::ErrCode QueryStateFlag(CMDCONTEXT* c)
     if (!c->reply)
         return kErrNoReplyBlock;
     bool on = false;
-    if (!PaletteState(c->row.id, &on))
+    if (!PaletteState(c->row.id, &on) && !PubState(c->row.id, &on))
         return kErrCmdFailed;
     const std::int16_t value = on ? 1 : 0;
     return c->reply->PutParm(0, kXBool, &value, 0);

@@ -33,15 +33,6 @@ lc::ErrCode Opening(const CMDCONTEXT* c)
     return lc::kNoErr;
 }
 
-void PickPointerTool()
-{
-    std::int16_t& state = CurrentToolState();
-    lc::IgnoreCode(ClearSelection(&state, -1), "nothing selected stays so");
-    state = kToolPointer;
-    SetToolboxButton(kButtonPointer);
-    UpdateToolCursor();
-}
-
 void DeselectAll()
 {
     lc::IgnoreCode(DeselectSegments(&CurrentToolState(), 0, -1), "nothing selected stays so");
@@ -79,6 +70,15 @@ void GuideBounds(bool vertical, std::int32_t* low, std::int32_t* high)
 }
 
 }  // namespace
+
+void PickPointerTool()
+{
+    std::int16_t& state = CurrentToolState();
+    lc::IgnoreCode(ClearSelection(&state, -1), "nothing selected stays so");
+    state = kToolPointer;
+    SetToolboxButton(kButtonPointer);
+    UpdateToolCursor();
+}
 
 lc::ErrCode FindSegByIndexOrKey(std::int16_t mode, std::int32_t value, SEGPOS* out)
 {

@@ -31,6 +31,8 @@ inline constexpr std::int16_t kCmdRemoveVerticalGuide = 1005;
 // user can pick: no in-line graphic, no counterpart, no deleted record) or key `value` (mode
 // 2, any object): 0 with its position, or 7229.
 [[nodiscard]] lc::ErrCode FindSegByIndexOrKey(std::int16_t mode, std::int32_t value, SEGPOS* out);
+// The pointer tool with nothing selected: the selection ends, its button and cursor shown.
+void PickPointerTool();
 
 lc::ErrCode CmdSelectPointerTool(CMDCONTEXT* c);
 lc::ErrCode CmdSelectInRect(CMDCONTEXT* c);

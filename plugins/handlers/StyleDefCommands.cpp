@@ -18,33 +18,84 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
 
 namespace {
+
+constexpr std::int32_t kMaxIndent = 30240;
+constexpr std::int32_t kMaxHyphenZone = 2880;
+// The paragraph's hyphenation bits (ParaSpec byte 2): on, and the level's two bits.
+constexpr std::uint8_t kParaHyphenate = 0x08;
+constexpr std::uint8_t kParaHyphenLevel2 = 0x10;
+constexpr std::uint8_t kParaHyphenLevel1 = 0x20;
+constexpr std::uint8_t kParaHyphenLevel = kParaHyphenLevel2 | kParaHyphenLevel1;
 
 // The type-style menu commands of the values 0 .. 7.
 constexpr std::uint16_t kTypeStyleCommands[8] = {6145, 6146, 6147, 6148, 6150, 6151, 6149, 6152};
 
-// Runs `change` over the pending definition's TypeSpec and mask, else over the selection's,
-// written back without composing (the runner recomposes after the command).
-template <class Change>
-lc::ErrCode ChangeTypeSpec(Change change)
+// Runs `change` over the pending definition's record and mask of one kind (`pending` picks
+// them), else over the selection's, read with `get` and written back with `set` without
+// composing (the runner recomposes after the command).
+template <class Spec, class Pending, class Change>
+lc::ErrCode ChangeSpec(Pending pending,
+                       lc::ErrCode (*get)(std::int16_t, Spec*, Spec*),
+                       lc::ErrCode (*set)(std::int16_t, const Spec&, const Spec&, std::int16_t),
+                       Change change)
 {
-    if (StyleDefinition* def = PendingStyleDefinition())
-        return change(&def->edit.triple.type, &def->edit.mask.type);
+    if (StyleDefinition* def = PendingStyleDefinition()) {
+        auto [spec, mask] = pending(def);
+        return change(spec, mask);
+    }
     const std::int16_t kind = CurrentToolState();
-    lc::TypeSpec spec{};
-    lc::TypeSpec mask{};
-    if (lc::ErrCode err = GetSelTypeSpec(kind, &spec, &mask); err != lc::kNoErr) {
+    Spec spec{};
+    Spec mask{};
+    if (lc::ErrCode err = get(kind, &spec, &mask); err != lc::kNoErr) {
         ErrorAlert(0, static_cast<std::int16_t>(kAlertSpecRead), static_cast<std::int16_t>(err));
         return err;
     }
     if (lc::ErrCode err = change(&spec, &mask); err != lc::kNoErr)
         return err;
-    if (lc::ErrCode err = SetSelTypeSpec(kind, spec, mask, 0); err != lc::kNoErr) {
+    if (lc::ErrCode err = set(kind, spec, mask, 0); err != lc::kNoErr) {
         ErrorAlert(0, static_cast<std::int16_t>(kAlertSpecWrite), static_cast<std::int16_t>(err));
         return err;
     }
     return lc::kNoErr;
+}
+
+template <class Change>
+lc::ErrCode ChangeTypeSpec(Change change)
+{
+    return ChangeSpec<lc::TypeSpec>(
+        [](StyleDefinition* def) { return std::pair{&def->edit.triple.type, &def->edit.mask.type}; },
+        &GetSelTypeSpec, &SetSelTypeSpec, change);
+}
+
+template <class Change>
+lc::ErrCode ChangeParaSpec(Change change)
+{
+    return ChangeSpec<lc::ParaSpec>(
+        [](StyleDefinition* def) { return std::pair{&def->edit.triple.para, &def->edit.mask.para}; },
+        &GetSelParaSpec, &SetSelParaSpec, change);
+}
+
+// Long argument `index` checked within [min, max] as argument index + 1, before it is narrowed
+// to the 16 bits the records keep (70000 is refused, not kept as 4464).
+lc::ErrCode RangedLongArg(const CMDCONTEXT* c, std::int16_t index, std::int32_t min,
+                          std::int32_t max, std::int16_t* out)
+{
+    const auto argument = static_cast<std::int16_t>(index + 1);
+    std::int32_t value = 0;
+    if (LongArg(c, index, &value) != lc::kNoErr || value < min || value > max)
+        return ReportBadArg(argument);
+    *out = static_cast<std::int16_t>(value);
+    return lc::kNoErr;
+}
+
+// A value the script command refuses as a whole (alert 9008 with 7209).
+lc::ErrCode RefuseValue()
+{
+    ErrorAlert(0, kMsgScriptCommand, static_cast<std::int16_t>(kErrBadValue));
+    return kErrBadValue;
 }
 
 // The one short argument of a setter, checked within [min, max] as argument 1.
@@ -397,4 +448,179 @@ lc::ErrCode SetFontCommand(CMDCONTEXT* c)
         mask->font = static_cast<std::int16_t>(0xFFFF);
         return lc::kNoErr;
     });
+}
+
+// ---- Paragraph attributes -------------------------------------------------------------------
+
+lc::ErrCode SetAlignmentCommand(CMDCONTEXT* c)
+{
+    std::int16_t align = 0;
+    if (lc::ErrCode err = RangedArg(c, 0, 4, &align); err != lc::kNoErr)
+        return err;
+    const auto command = static_cast<std::uint16_t>(kCmdAlignLeft + align);
+    if (StyleDefinition* def = PendingStyleDefinition())
+        return TranslateAlignCommand(command, &def->edit.triple.para, &def->edit.mask.para);
+    return AlignMenuCommand(command, &CurrentToolState());
+}
+
+lc::ErrCode SetIndentsCommand(CMDCONTEXT* c)
+{
+    if (!c->params)
+        return kErrNoParamBlock;
+    std::int16_t left = 0, first = 0, right = 0;
+    if (lc::ErrCode err = RangedLongArg(c, 0, 0, kMaxIndent, &left); err != lc::kNoErr)
+        return err;
+    if (lc::ErrCode err = RangedLongArg(c, 1, -kMaxIndent, kMaxIndent, &first); err != lc::kNoErr)
+        return err;
+    if (left + first < 0)
+        return ReportBadArg(2);
+    if (lc::ErrCode err = RangedLongArg(c, 2, 0, kMaxIndent, &right); err != lc::kNoErr)
+        return err;
+    return ChangeParaSpec([&](lc::ParaSpec* spec, lc::ParaSpec* mask) {
+        spec->leftIndent = left;
+        spec->firstIndent = first;
+        spec->rightIndent = right;
+        mask->leftIndent = mask->firstIndent = mask->rightIndent = static_cast<std::int16_t>(0xFFFF);
+        return lc::kNoErr;
+    });
+}
+
+lc::ErrCode SetSpacingCommand(CMDCONTEXT* c)
+{
+    if (!c->params)
+        return kErrNoParamBlock;
+    std::int16_t before = 0, after = 0;
+    if (lc::ErrCode err = RangedLongArg(c, 0, 0, 32767, &before); err != lc::kNoErr)
+        return err;
+    if (lc::ErrCode err = RangedLongArg(c, 1, 0, 32767, &after); err != lc::kNoErr)
+        return err;
+    return ChangeParaSpec([&](lc::ParaSpec* spec, lc::ParaSpec* mask) {
+        spec->spaceBefore = before;
+        spec->spaceAfter = after;
+        mask->spaceBefore = mask->spaceAfter = static_cast<std::int16_t>(0xFFFF);
+        return lc::kNoErr;
+    });
+}
+
+lc::ErrCode SetHyphenationCommand(CMDCONTEXT* c)
+{
+    if (!c->params)
+        return kErrNoParamBlock;
+    std::int16_t mode = 0, limit = 0, zone = 0;
+    if (lc::ErrCode err = RangedLongArg(c, 0, 0, 3, &mode); err != lc::kNoErr)
+        return err;
+    if (lc::ErrCode err = RangedLongArg(c, 1, 0, 255, &limit); err != lc::kNoErr)
+        return err;
+    if (lc::ErrCode err = RangedLongArg(c, 2, 0, kMaxHyphenZone, &zone); err != lc::kNoErr)
+        return err;
+    // The script's modes 0 .. 3 as the paragraph keeps them: off, 4, 2, 1.
+    constexpr std::uint8_t kModes[4] = {0, 4, 2, 1};
+    const std::uint8_t level = kModes[mode];
+    return ChangeParaSpec([&](lc::ParaSpec* spec, lc::ParaSpec* mask) {
+        if (level == 0) {
+            spec->flags &= static_cast<std::uint8_t>(~kParaHyphenate);
+        } else {
+            // Without a dictionary only the level that needs none is taken.
+            if (spec->language == 0 && mask->language == 0xFF && level != 4)
+                return RefuseValue();
+            spec->byte4 = level;
+            mask->byte4 = 0xFF;
+            spec->flags = static_cast<std::uint8_t>((spec->flags | kParaHyphenate) & ~kParaHyphenLevel);
+            if (level == 2)
+                spec->flags |= kParaHyphenLevel2;
+            else if (level == 1)
+                spec->flags |= kParaHyphenLevel1;
+            mask->flags |= kParaHyphenLevel;
+        }
+        mask->flags |= kParaHyphenate;
+        spec->byte38 = static_cast<std::uint8_t>(limit);
+        mask->byte38 = 0xFF;
+        spec->tabInterval = zone;   // the hyphenation zone
+        mask->tabInterval = static_cast<std::int16_t>(0xFFFF);
+        return lc::kNoErr;
+    });
+}
+
+lc::ErrCode SetTabsCommand(CMDCONTEXT* c)
+{
+    if (!c->params)
+        return kErrNoParamBlock;
+    std::int16_t count = 0;
+    if (ShortArg(c, 0, &count) != lc::kNoErr)
+        return ReportBadArg(1);
+    if (count < 0 || count > static_cast<std::int16_t>(lc::kMaxTabStops))
+        return RefuseValue();
+    // Everything is checked on copies; nothing changes on a refusal.
+    lc::TabSpec tabs{};
+    char leaders[lc::kMaxLeaders][2];
+    std::memcpy(leaders, CurrentPub().settings.tabLeaders, sizeof leaders);
+    StyleDefinition* def = PendingStyleDefinition();
+    if (def)
+        tabs = def->edit.triple.tab;
+    tabs.count = static_cast<std::uint8_t>(count);
+    constexpr std::uint8_t kKinds[4] = {0, 2, 1, 3};
+    std::int32_t previous = -1;
+    for (std::int16_t i = 0; i < count; ++i) {
+        const auto at = static_cast<std::int16_t>(1 + 3 * i);
+        std::int16_t kind = 0;
+        std::int32_t position = 0;
+        if (ShortArg(c, at, &kind) != lc::kNoErr || kind < 0 || kind > 3)
+            return RefuseValue();
+        if (LongArg(c, static_cast<std::int16_t>(at + 1), &position) != lc::kNoErr ||
+            position <= previous || position > 32767)
+            return RefuseValue();
+        const char* leader = StringArg(c, static_cast<std::int16_t>(at + 2));
+        if (!leader)
+            return ReportBadArg(static_cast<std::int16_t>(at + 3));
+        std::uint8_t code = 0;
+        if (!TabLeaderCode(leader, leaders, &code))
+            return RefuseValue();
+        tabs.stops[i].position = static_cast<std::int16_t>(position);
+        tabs.stops[i].kind = kKinds[kind];
+        tabs.stops[i].leader = code;
+        previous = position;
+    }
+    // FIXME(tab records): without a definition the selection's tabs need the tab record writer
+    // of the Indents/Tabs dialog.
+    if (!def)
+        return kErrNotSupported;
+    def->edit.triple.tab = tabs;
+    std::memset(&def->edit.mask.tab, 0xFF, sizeof def->edit.mask.tab);
+    std::memcpy(CurrentPubChange()->settings.tabLeaders, leaders, sizeof leaders);
+    return lc::kNoErr;
+}
+
+bool TabLeaderCode(const char* text, char (*leaders)[2], std::uint8_t* code)
+{
+    const std::size_t length = std::strlen(text);
+    if (length == 0) {
+        *code = 0;
+        return true;
+    }
+    if (length > 2)
+        return false;
+    const char pair[2] = {text[0], length == 1 ? text[0] : text[1]};
+    if (pair[0] == pair[1]) {
+        constexpr char kFixed[] = {' ', '.', '-', '_'};
+        for (std::uint8_t i = 0; i < lc::kFixedLeaders; ++i)
+            if (pair[0] == kFixed[i]) {
+                *code = i;
+                return true;
+            }
+    }
+    std::size_t empty = lc::kMaxLeaders;
+    for (std::size_t i = lc::kFixedLeaders; i < lc::kMaxLeaders; ++i) {
+        if (leaders[i][0] == pair[0] && leaders[i][1] == pair[1]) {
+            *code = static_cast<std::uint8_t>(i);
+            return true;
+        }
+        if (empty == lc::kMaxLeaders && leaders[i][0] == 0 && leaders[i][1] == 0)
+            empty = i;
+    }
+    if (empty == lc::kMaxLeaders)
+        return false;
+    leaders[empty][0] = pair[0];
+    leaders[empty][1] = pair[1];
+    *code = static_cast<std::uint8_t>(empty);
+    return true;
 }

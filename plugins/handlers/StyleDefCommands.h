@@ -80,3 +80,25 @@ lc::ErrCode SetNoBreakCommand(CMDCONTEXT* c);
 lc::ErrCode SetTypeOptionsCommand(CMDCONTEXT* c);
 // font: a face of the publication's font list by name.
 lc::ErrCode SetFontCommand(CMDCONTEXT* c);
+
+// Paragraph attributes, of the pending definition or else of the selection.
+// setalignment: 0 left, 1 centre, 2 right, 3 justify, 4 force justify.
+lc::ErrCode SetAlignmentCommand(CMDCONTEXT* c);
+// setindents: left (0 .. 30240 twips), first line (-30240 .. 30240, not before the left
+// edge), right (0 .. 30240); each value checked whole, before it is kept in 16 bits.
+lc::ErrCode SetIndentsCommand(CMDCONTEXT* c);
+// setspacing: space before and after, 0 .. 32767 twips.
+lc::ErrCode SetSpacingCommand(CMDCONTEXT* c);
+// sethyphenation: mode 0 off, 1 .. 3 the levels; the limit of hyphens in a row (0 none ..
+// 255); the zone (0 .. 2880 twips). A level that needs a dictionary is refused (7209) where
+// the paragraph is defined to have none.
+lc::ErrCode SetHyphenationCommand(CMDCONTEXT* c);
+// settabs: a count (0 .. 40), then per stop its kind (0 .. 3),
+// position (twips, rising, at most 32767) and leader ("" none, "." or ".." dots, "-", "_",
+// " ", or two characters of the publication's custom leaders). Anything refused is 7209 and
+// changes nothing. Kept by a pending definition; the selection's tabs answer 7206.
+lc::ErrCode SetTabsCommand(CMDCONTEXT* c);
+// The leader code of `text` (the rules of settabs) against the publication's leader table,
+// where a new custom pair takes the first empty entry. False when the text is no leader or the
+// table is full.
+[[nodiscard]] bool TabLeaderCode(const char* text, char (*leaders)[2], std::uint8_t* code);

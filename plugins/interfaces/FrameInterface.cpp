@@ -1,6 +1,7 @@
 #include "plugins/interfaces/FrameInterface.h"
 
 #include "plugins/commands/HandlerFrame.h"
+#include "plugins/handlers/FrameRefs.h"
 
 #include "store/FrameOptions.h"
 #include "store/FrameSelection.h"
@@ -65,14 +66,15 @@ public:
         return ChangeToFrame() == lc::kNoErr ? lc::kNoErr : kErrFrameRefused;
     }
 
-    lc::ErrCode CreateFrame(const std::int32_t*, std::int16_t shape, SEGREF*) override
+    lc::ErrCode CreateFrame(const std::int32_t* rect, std::int16_t shape, SEGREF* out) override
     {
-        if (shape < 1 || shape > 4)
-            return kErrBadValue;
-        return Unbuilt();
+        return CreateFrameByRect(rect, shape, out);
     }
-    lc::ErrCode StartTextInFrame(const SEGREF*) override { return Unbuilt(); }
-    lc::ErrCode TypeTextInFrame(const SEGREF*, const char*) override { return Unbuilt(); }
+    lc::ErrCode StartTextInFrame(const SEGREF* ref) override { return StartTextInFrameRef(ref); }
+    lc::ErrCode TypeTextInFrame(const SEGREF* ref, const char* text) override
+    {
+        return TypeTextInFrameRef(ref, text);
+    }
 
     lc::ErrCode GetFrameContentKind(const SEGREF* ref, std::uint8_t* out) override
     {
@@ -177,12 +179,21 @@ public:
         });
     }
 
-    lc::ErrCode GetFrameContent(SEGREF*, const SEGREF*) override { return Unbuilt(); }
-    lc::ErrCode PlaceInFrame(SEGREF*, SEGREF*) override { return Unbuilt(); }
-    lc::ErrCode DeleteFrameContent(const SEGREF*) override { return Unbuilt(); }
-    lc::ErrCode DetachFrameContent(const SEGREF*) override { return Unbuilt(); }
-    lc::ErrCode SetContentOffset(const SEGREF*, std::int32_t, std::int32_t) override { return Unbuilt(); }
-    lc::ErrCode FitContentToFrame(const SEGREF*, std::int32_t) override { return Unbuilt(); }
+    lc::ErrCode GetFrameContent(SEGREF* out, const SEGREF* f) override
+    {
+        return GetFrameContentRef(out, f);
+    }
+    lc::ErrCode PlaceInFrame(SEGREF* f, SEGREF* o) override { return PlaceInFrameRef(f, o); }
+    lc::ErrCode DeleteFrameContent(const SEGREF* r) override { return DeleteFrameContentRef(r); }
+    lc::ErrCode DetachFrameContent(const SEGREF* r) override { return DetachFrameContentRef(r); }
+    lc::ErrCode SetContentOffset(const SEGREF* r, std::int32_t x, std::int32_t y) override
+    {
+        return SetContentOffsetRef(r, x, y);
+    }
+    lc::ErrCode FitContentToFrame(const SEGREF* r, std::int32_t m) override
+    {
+        return FitContentToFrameRef(r, m);
+    }
     lc::ErrCode MoveFrame(const SEGREF*, std::int32_t, std::int32_t) override { return Unbuilt(); }
     lc::ErrCode SetFrameBounds(const SEGREF*, const std::int32_t*) override { return Unbuilt(); }
 
@@ -227,9 +238,8 @@ private:
     ~ProgFrames() = default;
     friend ObjectQueryIface* MakeFrameInterface();
 
-    // FIXME(plug-in interfaces): creating frames, typing into them and the content, offset,
-    // fit, move and bounds slots wait for the object information interface and the drawing
-    // commands' shape creation.
+    // FIXME(plug-in interfaces): the move and bounds slots wait for the object information
+    // interface.
     static lc::ErrCode Unbuilt() { return kErrNotSupported; }
 
     static lc::ErrCode GetOption(const SEGREF* ref, std::uint8_t* out,

@@ -3,17 +3,22 @@
 // leave on a refusal, and the replies of the frame queries.
 #include "plugins/handlers/FrameCommands.h"
 #include "plugins/interfaces/FrameInterface.h"
+#include "plugins/handlers/FrameRefs.h"
 
 #include "plugins/commands/CmdTable.h"
 #include "plugins/commands/HandlerFrame.h"
 
 #include "platform/plugmgr/ParamBlock.h"
 #include "platform/plugmgr/XvtMgr.h"
+#include "store/FrameOptions.h"
+#include "store/PageRecords.h"
 #include "store/tests/FrameTestSupport.h"
+#include "tools/ToolState.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 
@@ -253,6 +258,108 @@ TEST_F(FrameInterface, RefusalsChangeNothing)
     SEGREF link{};
     EXPECT_EQ(m_frames->GetThreadLink(&ref, &link, 1), kErrNoThreadLink);
     EXPECT_EQ(m_frames->MakeSelectionFrames(), kErrFrameRefused);   // nothing selected
+}
+
+// The content slots by reference: the content named in the frame-content list, placed at an
+// offset (refused beyond 16 bits rather than wrapped), fitted by a mode, deleted; empty frames,
+// missing outs and bad values refused with the frame as it was.
+TEST_F(FrameInterface, ContentIsNamedOffsetFittedAndDeletedByReference)
+{
+    const std::int32_t empty = EmptyFrame(kSegKindBox, MakeRect(600, 0, 900, 500));
+    const frametest::Framed full =
+        FrameWithContent(kSegKindImage, MakeRect(0, 600, 500, 900), MakeRect(0, 600, 100, 700));
+    const SEGREF emptyRef = RefOf(empty);
+    const SEGREF fullRef = RefOf(full.frame);
+    const SEGREF gone = RefOf(full.frame + 1000);
+
+    SEGREF content = kClearedSegRef;
+    ASSERT_EQ(m_frames->GetFrameContent(&content, &fullRef), lc::kNoErr);
+    EXPECT_EQ(V(content.key), full.content);
+    EXPECT_EQ(V(content.pos.listId), FSGetListId(Contents()));
+    EXPECT_NE(V(content.pos.state) & kIterContent, 0);
+
+    const SEGMENT before = Read(Page(), full.frame);
+    struct Case {
+        const char* what;
+        lc::ErrCode got, want;
+    };
+    SEGREF out = kClearedSegRef;
+    const Case refused[] = {
+        {"content of an empty frame", m_frames->GetFrameContent(&out, &emptyRef), kErrFrameEmpty},
+        {"content into no out", m_frames->GetFrameContent(nullptr, &fullRef), kErrBadValue},
+        {"content of a key no object has", m_frames->GetFrameContent(&out, &gone), kErrFrameNotLocked},
+        {"offset in an empty frame", m_frames->SetContentOffset(&emptyRef, 10, 10), kErrNoObjectOfKey},
+        {"offset past 16 bits", m_frames->SetContentOffset(&fullRef, 70000, 10), kErrBadValue},
+        {"offset below 16 bits", m_frames->SetContentOffset(&fullRef, 10, -40000), kErrBadValue},
+        {"fit of an empty frame", m_frames->FitContentToFrame(&emptyRef, 1), kErrNoObjectOfKey},
+        {"fit mode 3", m_frames->FitContentToFrame(&fullRef, 3), kErrBadValue},
+        {"fit mode -1", m_frames->FitContentToFrame(&fullRef, -1), kErrBadValue},
+        {"placing with one null", m_frames->PlaceInFrame(nullptr, &content), kErrBadValue},
+        {"placing into no frame", m_frames->PlaceInFrame(&content, nullptr), kErrBadValue},
+        {"typing no text", m_frames->TypeTextInFrame(&emptyRef, nullptr), kErrBadValue},
+        {"typing into a full frame", m_frames->TypeTextInFrame(&fullRef, "x"), kErrFrameNotEmpty},
+        {"starting text in a full frame", m_frames->StartTextInFrame(&fullRef), kErrFrameNotEmpty},
+    };
+    for (const Case& c : refused)
+        EXPECT_EQ(c.got, c.want) << c.what;
+    const SEGMENT after = Read(Page(), full.frame);
+    EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0) << "a refusal changed the frame";
+    EXPECT_EQ(V(CurrentPub().flow.textToolFrame.key), -1);
+
+    ASSERT_EQ(m_frames->SetContentOffset(&fullRef, 40, 30), lc::kNoErr);
+    const SEGMENT placed = Read(Page(), full.frame);
+    EXPECT_EQ(GetFrameHAlign(&placed), 3);
+    EXPECT_EQ(GetFrameVAlign(&placed), 3);
+    const ShortPoint offset = placed.box.contentOffset;
+    EXPECT_EQ(offset.h, 40);
+    EXPECT_EQ(offset.v, 30);
+    const ShortRect moved = Read(Contents(), full.content).bounds;
+    EXPECT_EQ(moved.left, 40);    // the frame's left and top plus the offset
+    EXPECT_EQ(moved.top, 630);
+    ASSERT_EQ(m_frames->FitContentToFrame(&fullRef, 2), lc::kNoErr);
+    const SEGMENT fitted = Read(Page(), full.frame);
+    EXPECT_EQ(GetFrameFit(&fitted), GetFrameFit(&before)) << "the frame keeps its own fitting";
+
+    ASSERT_EQ(m_frames->DeleteFrameContent(&fullRef), lc::kNoErr);
+    EXPECT_EQ(V(Read(Page(), full.frame).contentKey), -1);
+    EXPECT_EQ(m_frames->GetFrameContent(&out, &fullRef), kErrFrameEmpty);
+    EXPECT_EQ(m_frames->DeleteFrameContent(&fullRef), lc::kNoErr);   // empty: nothing to do
+}
+
+// The selected object placed into the selected empty frame (both references null), then
+// taken out of the frame a reference names: the frame is empty after it and the content is an
+// object of the page again; an empty frame has nothing to give.
+TEST_F(FrameInterface, ContentIsPlacedAndDetachedByReference)
+{
+    const std::int32_t frame = EmptyFrame(kSegKindBox, MakeRect(1000, 1000, 3000, 2000), Pick);
+    const std::int32_t image = Append(Page(), kSegKindImage, MakeRect(0, 0, 100, 50), Pick);
+    const std::int32_t other = EmptyFrame(kSegKindBox, MakeRect(4000, 0, 5000, 500));
+    CurrentToolState() = kToolPointerSelection;
+    const SEGREF frameRef = RefOf(frame);
+    const SEGREF otherRef = RefOf(other);
+    ASSERT_EQ(m_frames->PlaceInFrame(nullptr, nullptr), lc::kNoErr);
+    ASSERT_EQ(Count(Contents()), 1u);
+    SEGREF content = kClearedSegRef;
+    ASSERT_EQ(m_frames->GetFrameContent(&content, &frameRef), lc::kNoErr);
+    EXPECT_NE(V(content.key), -1);
+    EXPECT_FALSE(Has(Page(), image));
+
+    ASSERT_EQ(m_frames->DetachFrameContent(&frameRef), lc::kNoErr);
+    EXPECT_EQ(V(Read(Page(), frame).contentKey), -1);
+    EXPECT_EQ(Count(Contents()), 0u);
+    EXPECT_TRUE(Has(Page(), content.key));   // the content kept its key
+    EXPECT_EQ(m_frames->DetachFrameContent(&otherRef), kErrFrameRefused);
+    CurrentToolState() = kToolNoPub;
+    EXPECT_EQ(m_frames->DetachFrameContent(nullptr), kErrNotAvailable);
+}
+
+// A new frame's corners must lie on the pasteboard; a shape that is none is refused too.
+TEST_F(FrameInterface, NewFramesOffThePasteboardAreRefused)
+{
+    const std::int32_t far[4] = {0, 0, 100, 40000};
+    EXPECT_EQ(m_frames->CreateFrame(far, kFrameShapeBox, nullptr), kErrBadValue);
+    EXPECT_EQ(m_frames->CreateFrame(nullptr, kFrameShapeBox, nullptr), kErrBadValue);
+    EXPECT_EQ(Count(Page()), 0u);
 }
 
 }  // namespace

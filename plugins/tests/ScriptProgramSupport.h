@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -85,6 +86,24 @@ protected:
         return Shell("'" + lc::testpaths::Program("lcstore") + "' check " + file +
                      " | sed -n 's/^last real save: page objects: \\([0-9]*\\) object.*/\\1/p'")
             .out;
+    }
+    // The characters of the first story's text (its list of one-byte records, type 13), as
+    // lcstore dumps them; "" when the file has none.
+    std::string StoryChars(const std::string& file) const
+    {
+        const std::string lcstore = "'" + lc::testpaths::Program("lcstore") + "'";
+        const Outcome list =
+            Shell(lcstore + " lists " + file + " | awk '$2 == 13 && $3 == 1 { print $1, $4; exit }'");
+        int id = 0, count = 0;
+        if (std::sscanf(list.out.c_str(), "%d %d", &id, &count) != 2)
+            return "";
+        std::string chars;
+        for (int i = 0; i < count; ++i) {
+            const Outcome byte = Shell(lcstore + " dump " + file + " " + std::to_string(id) + " " +
+                                       std::to_string(i) + " | awk '$1 == \"0000\" { print $2 }'");
+            chars += static_cast<char>(std::stoi(byte.out, nullptr, 16));
+        }
+        return chars;
     }
     // The bytes of one record as lcstore dumps them.
     std::vector<unsigned char> Record(const std::string& file, int list, int index) const

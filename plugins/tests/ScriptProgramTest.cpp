@@ -355,6 +355,34 @@ TEST_F(ScriptProgram, MastersAreMadeAppliedAndDeletedByName)
 
 // A custom view size is kept in the page record as its reduction in 1/256 of actual size
 // (150 % as 170); 100 % is the actual size command's kind.
+// Pages inserted with a master named take its id (page record bytes 444-447); the master's
+// page is gone to by its name; a name that is no master is refused, nothing inserted.
+TEST_F(ScriptProgram, PagesAreInsertedAndTurnedToByMasterName)
+{
+    const Outcome run = Script("new 2\nnewmaster \"Chapter\" 0\ninsertpages 1 1 \"Chapter\"\n"
+                               "gotopage -4 \"Chapter\"\nsaveas \"ins.G65\"\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const auto masterOf = [this](int index) {
+        const std::vector<unsigned char> page = Record("ins.G65", 2, index);
+        return page.size() < 448 ? 0 : static_cast<std::int32_t>(page[444] | page[445] << 8 | page[446] << 16 |
+                                                                  static_cast<unsigned>(page[447]) << 24);
+    };
+    EXPECT_EQ(ListCounts("ins.G65", 5), "3\n");
+    EXPECT_NE(masterOf(1), masterOf(0));   // the inserted page, after page 1
+    EXPECT_EQ(masterOf(2), masterOf(0));
+    const std::pair<const char*, const char*> refused[] = {
+        {"new 2\ninsertpages 1 1 \"Nothing\"\nsaveas \"no.G65\"\n", "line 2: 6051"},
+        {"new 2\nnewmaster \"Chapter\" 0\ninsertpages 1 1 \"\" \"Nothing\"\n", "line 3: 6051"},
+        {"new 2\ngotopage -4 \"Nothing\"\n", "line 2: 6051"},
+    };
+    for (const auto& [script, said] : refused) {
+        const Outcome bad = Script(script);
+        EXPECT_EQ(bad.exitCode, 1) << script;
+        EXPECT_NE(bad.err.find(said), std::string::npos) << script << ": " << bad.err;
+    }
+    EXPECT_FALSE(fs::exists(m_root / "no.G65"));
+}
+
 TEST_F(ScriptProgram, ViewSizesAreKeptInThePageRecord)
 {
     const Outcome run = Script("new 2\nsetviewsize 150\nsaveas \"custom.G65\"\n"
@@ -506,16 +534,7 @@ TEST_F(ScriptProgram, FindAndChangeLinesWorkInTheStoryWindow)
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
     // The story's characters: the one-byte records of its list (type 13).
     const std::string lcstore = "'" + lc::testpaths::Program("lcstore") + "'";
-    const Outcome list = Shell(lcstore + " lists cats.G65 | awk '$2 == 13 && $3 == 1 { print $1, $4; exit }'");
-    int id = 0, count = 0;
-    ASSERT_EQ(std::sscanf(list.out.c_str(), "%d %d", &id, &count), 2) << list.out << list.err;
-    std::string chars;
-    for (int i = 0; i < count; ++i) {
-        const Outcome byte = Shell(lcstore + " dump cats.G65 " + std::to_string(id) + " " +
-                                   std::to_string(i) + " | awk '$1 == \"0000\" { print $2 }'");
-        chars += static_cast<char>(std::stoi(byte.out, nullptr, 16));
-    }
-    EXPECT_EQ(chars, "The dog sat on the mat. A DOG and a dog.\r");
+    EXPECT_EQ(StoryChars("cats.G65"), "The dog sat on the mat. A DOG and a dog.\r");
 
     // The recorder's colour line, as it writes it, replayed over the whole story: the story's
     // type run takes the colour (word 8, the colour's index) and the tint (word 28).
@@ -535,6 +554,59 @@ TEST_F(ScriptProgram, FindAndChangeLinesWorkInTheStoryWindow)
     const Outcome leaf = Shell(lcstore + " dump cats.G65 " + names.out.substr(0, names.out.size() - 1) +
                                " " + std::to_string(index) + " | awk '$1 == \"0000\" { print $2 $3 $4 $5 $6 }'");
     EXPECT_EQ(leaf.out, "4C65616600\n") << "colour " << index << " is not Leaf";
+}
+
+// A box made a frame and typed into by script: the text's block is the frame's content (a
+// record of the frame-content list naming the frame back, which names it as its content) and
+// its story holds the text. A frame with content, no frame selected, an empty text and no
+// publication are refused by line.
+TEST_F(ScriptProgram, TextTypedIntoAFrameBecomesItsContent)
+{
+    const Outcome run = Script("new 1\nbox 10 10 100 60\nmakeframes\ntypetextinframe \"Hello frame\"\n"
+                               "saveas \"frame.G65\"\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string lcstore = "'" + lc::testpaths::Program("lcstore") + "'";
+    const Outcome check = Shell(lcstore + " check frame.G65");
+    EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
+    EXPECT_EQ(StoryChars("frame.G65"), "Hello frame");
+    // Every record of the object lists (type 25): the text content names its frame (bytes
+    // 250-253), a box whose content key (246-249) is the content's own key.
+    const auto key = [](const std::vector<unsigned char>& r, std::size_t at) {
+        return static_cast<std::int32_t>(r[at] | r[at + 1] << 8 | r[at + 2] << 16 | r[at + 3] << 24);
+    };
+    const Outcome lists = Shell(lcstore + " lists frame.G65 | awk 'NR > 2 && $2 == 25 && $4 > 0 { print $1, $4 }'");
+    std::istringstream rows(lists.out);
+    std::vector<std::vector<unsigned char>> records;
+    for (int listId = 0, n = 0; rows >> listId >> n;)
+        for (int i = 0; i < n; ++i)
+            records.push_back(Record("frame.G65", listId, i));
+    int contents = 0;
+    for (const auto& content : records) {
+        ASSERT_EQ(content.size(), 258u);
+        if (content[0] != 1 || key(content, 250) == -1)
+            continue;
+        ++contents;
+        const auto frame = std::find_if(records.begin(), records.end(), [&](const auto& r) {
+            return key(r, 254) == key(content, 250);
+        });
+        ASSERT_NE(frame, records.end());
+        EXPECT_EQ((*frame)[0], 4);
+        EXPECT_EQ(key(*frame, 246), key(content, 254));
+    }
+    EXPECT_EQ(contents, 1);
+
+    const std::pair<const char*, const char*> refused[] = {
+        {"new 1\nbox 10 10 100 60\nmakeframes\ntypetextinframe \"a\"\nselectobject 1 1\n"
+         "typetextinframe \"b\"\n", "line 6: 7274"},
+        {"new 1\nbox 10 10 100 60\ntypetextinframe \"a\"\n", "line 3: 7214"},
+        {"new 1\nbox 10 10 100 60\nmakeframes\ntypetextinframe \"\"\n", "line 4: 7223"},
+        {"typetextinframe \"a\"\n", "line 1: 7215"},
+    };
+    for (const auto& [script, said] : refused) {
+        const Outcome bad = Script(script);
+        EXPECT_EQ(bad.exitCode, 1) << script;
+        EXPECT_NE(bad.err.find(said), std::string::npos) << script << ": " << bad.err;
+    }
 }
 
 // Palettes hidden and shown by script lines, and their states read back: the colours and

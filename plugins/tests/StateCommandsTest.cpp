@@ -6,12 +6,14 @@
 #include "plugins/handlers/AdditionCommands.h"
 #include "plugins/handlers/ColorCommands.h"
 #include "plugins/handlers/FindChangeCommands.h"
+#include "plugins/handlers/PaletteCommands.h"
 #include "plugins/handlers/SettingCommands.h"
 #include "plugins/handlers/StateQueries.h"
 #include "plugins/tests/PluginTestSupport.h"
 
 #include "color/tests/ColorListBuilder.h"
 #include "platform/plugmgr/AdditionSet.h"
+#include "platform/plugmgr/ParamBlock.h"
 #include "platform/plugmgr/XvtMgr.h"
 #include "store/PageRecords.h"
 #include "tools/ToolState.h"
@@ -65,6 +67,50 @@ TEST(VersionWords, TopTwoBytesAreShown)
     EXPECT_EQ(VersionWordText(0x06050000), "6 . 5");
     EXPECT_EQ(VersionWordText(0xFF01FFFF), "255 . 1");
     EXPECT_EQ(VersionWordText(0), "0 . 0");
+}
+
+// The publication's states by command id: the bits of its state word and the page record's
+// flag word, each read as set and cleared; ids that are no state answer 7212 with no reply.
+TEST(PubStateFlags, EachIdReadsItsOwnBit)
+{
+    const DocumentState saved = CurrentPub();
+    struct Case {
+        std::int16_t id;
+        bool pageWord;
+        std::uint16_t bit;
+    };
+    const Case cases[] = {{2600, false, 0x0100}, {3110, false, 0x0080}, {3705, false, 0x0008},
+                          {3801, false, 0x1000}, {3804, false, 0x0020}, {3805, false, 0x0040},
+                          {4501, false, 0x0010}, {3200, true, 0x0008}};
+    const auto ask = [](std::int16_t id, std::string* reply) {
+        XLCData answers;
+        CMDCONTEXT c{};
+        c.row.id = id;
+        c.reply = &answers;
+        const lc::ErrCode err = QueryStateFlag(&c);
+        *reply = answers.Describe();
+        return err;
+    };
+    for (const Case& k : cases) {
+        for (const bool on : {true, false}) {
+            {
+                CurrentPubChange change;
+                // Every other bit the other way, so that a wrong bit shows.
+                const std::uint16_t word = on ? k.bit : static_cast<std::uint16_t>(~k.bit);
+                change->settings.options = k.pageWord ? std::uint16_t{0} : word;
+                change->page.flags = k.pageWord ? word : std::uint16_t{0xFFFF};
+            }
+            std::string reply;
+            ASSERT_EQ(ask(k.id, &reply), lc::kNoErr) << k.id;
+            EXPECT_EQ(reply, on ? "1" : "0") << k.id;
+        }
+    }
+    for (const std::int16_t id : {2002, 3301, 1234}) {
+        std::string reply = "x";
+        EXPECT_EQ(ask(id, &reply), kErrCmdFailed) << id;
+        EXPECT_EQ(reply, "") << id;
+    }
+    *CurrentPubChange() = saved;
 }
 
 // Colours by name over lists whose records stand for other records.

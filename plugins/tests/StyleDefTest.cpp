@@ -4,6 +4,7 @@
 // TypeSpec they were written from.
 #include "plugins/handlers/StyleDefCommands.h"
 #include "plugins/commands/HandlerFrame.h"
+#include "plugins/commands/ScriptParse.h"
 #include "plugins/PluginSetup.h"
 #include "plugins/recorder/Recorder.h"
 #include "plugins/tests/PluginTestSupport.h"
@@ -156,6 +157,130 @@ TEST_F(TypeScript, SettersCheckTheirValuesAndWriteTheirFields)
         EXPECT_EQ(now.leading, c.leading) << c.line;
         EXPECT_EQ(now.setWidth, c.width) << c.line;
     }
+}
+
+// The paragraph setters with nothing selected change the publication's default paragraph:
+// every value is checked whole (a 32-bit 70000 is refused, not kept as 4464), a refusal
+// names its argument and changes nothing.
+TEST_F(TypeScript, ParagraphSettersCheckWholeValuesAndWriteTheirFields)
+{
+    const auto para = [] {
+        ParaSpec spec{};
+        ParaSpec mask{};
+        EXPECT_EQ(GetSelParaSpec(kDefaultsKind, &spec, &mask), kNoErr);
+        return spec;
+    };
+    const auto twips = [](const char* measure) {
+        std::int32_t v = 0;
+        EXPECT_EQ(ParseMeasure(measure, &v, -2), kNoErr) << measure;
+        return v;
+    };
+    const ParaSpec start = para();
+    struct Case {
+        std::string line;
+        ErrCode code;
+        std::int16_t argument;   // of a refusal
+    };
+    // Measures in the preference unit: one just past 30240 twips, and one of 70000 twips, whose
+    // low 16 bits (4464) would pass.
+    const std::int32_t unit = twips("1");
+    ASSERT_GT(unit, 0);
+    const std::string past = std::to_string(30240 / unit + 1);
+    const std::string wraps = std::to_string(70000 / unit);
+    const std::string zone = std::to_string(2880 / unit + 1);
+    const Case cases[] = {
+        {"setindents 1,0.5,2", kNoErr, 0},
+        {"setindents 1,-1.5,0", kErrOutOfRange, 2},   // the first line before the left edge
+        {"setindents " + past + ",0,0", kErrOutOfRange, 1},
+        {"setindents " + wraps + ",0,0", kErrOutOfRange, 1},
+        {"setindents 0,0," + wraps, kErrOutOfRange, 3},
+        {"setspacing " + wraps + ",0", kErrOutOfRange, 1},
+        {"setalignment 2", kNoErr, 0},
+        {"setalignment 5", kErrOutOfRange, 1},
+        {"setspacing 0.25,0.5", kNoErr, 0},
+        {"setspacing 0,-1", kErrOutOfRange, 2},
+        {"sethyphenation 5,3,0.25", kErrOutOfRange, 1},
+        {"sethyphenation 1,256,0.25", kErrOutOfRange, 2},
+        {"sethyphenation 1,3," + zone, kErrOutOfRange, 3},
+    };
+    for (const Case& c : cases) {
+        {
+            CurrentPubChange change;
+            std::memcpy(change->settings.paraSpec, &start, sizeof start);
+        }
+        LCXvtMgr_clearErr();
+        EXPECT_EQ(Run(c.line), c.code) << c.line;
+        const ParaSpec now = para();
+        if (c.code != kNoErr) {
+            EXPECT_EQ(std::memcmp(&now, &start, sizeof now), 0) << c.line << " changed the paragraph";
+            EXPECT_EQ(LCXvtMgr_lastErrArgument(), c.argument) << c.line;
+        }
+    }
+    ASSERT_EQ(Run("setindents 1,0.5,2\nsetspacing 0.25,0.5\nsetalignment 2"), kNoErr);
+    const ParaSpec set = para();
+    EXPECT_EQ(set.leftIndent, twips("1"));
+    EXPECT_EQ(set.firstIndent, twips("0.5"));
+    EXPECT_EQ(set.rightIndent, twips("2"));
+    EXPECT_EQ(set.spaceBefore, twips("0.25"));
+    EXPECT_EQ(set.spaceAfter, twips("0.5"));
+    EXPECT_EQ(set.alignment, 1);   // right
+}
+
+// Hyphenation and tabs of a pending definition: the modes' levels and bits, the limit and the
+// zone; tab leaders "." and ".." both dots, a custom pair taking a free entry of the
+// publication's table, and falling positions or too many stops refused with nothing kept.
+TEST_F(TypeScript, HyphenationAndTabsOfADefinition)
+{
+    ASSERT_EQ(Run("styledef \"Tabbed\""), kNoErr);
+    StyleDefinition* def = PendingStyleDefinition();
+    ASSERT_NE(def, nullptr);
+    const ParaSpec& para = def->edit.triple.para;
+    // The new style has no dictionary: only the level that needs none (mode 1, level 4).
+    ASSERT_EQ(para.language, 0);
+    const ParaSpec unhyphenated = para;
+    EXPECT_EQ(Run("sethyphenation 2,3,0.25"), kErrBadValue);
+    EXPECT_EQ(std::memcmp(&para, &unhyphenated, sizeof para), 0);
+    ASSERT_EQ(Run("sethyphenation 1,3,0.25"), kNoErr);
+    EXPECT_EQ(para.byte4, 4);
+    EXPECT_EQ(para.flags & 0x38, 0x08);   // on, neither level bit
+    EXPECT_EQ(para.byte38, 3);
+    std::int32_t zone = 0;
+    ASSERT_EQ(ParseMeasure("0.25", &zone, -2), kNoErr);
+    EXPECT_EQ(para.tabInterval, zone);
+    ASSERT_EQ(Run("sethyphenation 0,0,0"), kNoErr);
+    EXPECT_EQ(para.flags & 0x08, 0);
+    EXPECT_EQ(def->edit.mask.para.flags & 0x08, 0x08);
+
+    char leaders[kMaxLeaders][2];
+    std::memcpy(leaders, CurrentPub().settings.tabLeaders, sizeof leaders);
+    ASSERT_EQ(Run("settabs 3, 0,1,\".\", 1,2,\"..\", 3,3,\"*+\""), kNoErr);
+    const TabSpec& tabs = def->edit.triple.tab;
+    ASSERT_EQ(tabs.count, 3);
+    EXPECT_EQ(tabs.stops[0].leader, 1);
+    EXPECT_EQ(tabs.stops[1].leader, 1);
+    EXPECT_EQ(tabs.stops[1].kind, 2);   // the script's kind 1
+    const std::uint8_t custom = tabs.stops[2].leader;
+    ASSERT_GE(custom, kFixedLeaders);
+    EXPECT_EQ(CurrentPub().settings.tabLeaders[custom][0], '*');
+    EXPECT_EQ(CurrentPub().settings.tabLeaders[custom][1], '+');
+
+    const TabSpec kept = tabs;
+    std::memcpy(leaders, CurrentPub().settings.tabLeaders, sizeof leaders);
+    const char* refused[] = {
+        "settabs 2, 0,2,\"\", 0,1,\"\"",        // falling
+        "settabs 2, 0,1,\"\", 0,1,\"\"",        // equal
+        "settabs 1, 4,1,\"\"",                  // no such kind
+        "settabs 1, 0,1,\"abc\"",               // no leader
+        "settabs 41",                           // too many stops
+        "settabs 2, 0,1,\"#!\", 0,0.5,\"\"",    // a new pair, then a refusal: the table unchanged
+    };
+    for (const char* line : refused) {
+        EXPECT_EQ(Run(line), kErrBadValue) << line;
+        EXPECT_EQ(std::memcmp(&tabs, &kept, sizeof kept), 0) << line;
+        EXPECT_EQ(std::memcmp(leaders, CurrentPub().settings.tabLeaders, sizeof leaders), 0) << line;
+    }
+    ASSERT_EQ(Run("settabs 0"), kNoErr);
+    EXPECT_EQ(tabs.count, 0);
 }
 
 TEST_F(TypeScript, NoBreakAndTypeOptionsKeepTheirState)
