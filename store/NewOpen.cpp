@@ -136,8 +136,11 @@ lc::ErrCode ResetToDefaults(bool pubsOpen)
     char directory[sizeof(DEFAULTSREC::languageDirectory)];
     std::memcpy(directory, CurrentPub().settings.languageDirectory, sizeof directory);
     {
+        // The publication left keeps its window and its children in its own state; the new
+        // one makes its own.
         CurrentPubChange change;
         change->store = 0;
+        change->windowParts = PubWindowParts{};
     }
     ClearPageGlobals();
     DEFAULTSREC defaults{};

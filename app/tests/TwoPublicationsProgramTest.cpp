@@ -1,5 +1,6 @@
 // Two publications open in the running program: the one opened while the other was current
-// has devices of its own to compose with.
+// has devices of its own to compose with and window children of its own, and the other is made
+// current for a while when its window paints.
 #include "app/tests/ProgramRunFixture.h"
 
 #include "app/CommandLineFiles.h"
@@ -12,6 +13,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -32,11 +34,23 @@ TEST_F(TwoPublicationsProgramTest, ThePublicationOpenedSecondHasItsOwnDevices)
     RunWith(PubPath(), [second](HWND) {
         ASSERT_NE(CurrentPub().store, 0u);
         ASSERT_NE(GetTargetDevice(), nullptr);
+        const PubWindowParts firstParts = CurrentPub().windowParts;
+        ASSERT_NE(firstParts.hRuler, 0u);
         std::int16_t toolState = 1;
         OpenCommandLineFiles(&toolState, second.c_str());
         ASSERT_EQ(std::string(FSGetFileSpec(CurrentPub().store)->path), second);
         EXPECT_NE(GetViewDevice(), nullptr);
         EXPECT_NE(GetTargetDevice(), nullptr) << "composition would find no font for a run";
+        // Its window has rulers, scroll bars and a page icon bar of its own.
+        const PubWindowParts parts = CurrentPub().windowParts;
+        EXPECT_NE(parts.window, firstParts.window);
+        for (const auto& [mine, first] : {std::pair{parts.hRuler, firstParts.hRuler},
+                                          std::pair{parts.vRuler, firstParts.vRuler},
+                                          std::pair{parts.iconBar, firstParts.iconBar},
+                                          std::pair{parts.hScroll, firstParts.hScroll}}) {
+            EXPECT_NE(mine, 0u);
+            EXPECT_NE(mine, first) << "the first publication's child, moved into the other window";
+        }
     });
 }
 
