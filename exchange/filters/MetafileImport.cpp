@@ -48,6 +48,42 @@ std::int64_t Twips(std::int64_t units, std::int64_t upi)
     return (units * 1440 + upi / 2) / upi;
 }
 
+// A 16-bit metafile without the placeable header names its picture only through its records:
+// the window extent (and the origin set before it) of the first SetWindowExt. False when no
+// record sets an extent, or it is empty.
+bool PlainMetafileWindow(const std::uint8_t* data, std::size_t size, RECT* out)
+{
+    constexpr std::uint16_t kSetWindowOrg = 0x020B;
+    constexpr std::uint16_t kSetWindowExt = 0x020C;
+    if (size < 18)
+        return false;
+    std::int32_t orgX = 0, orgY = 0;
+    std::size_t at = std::size_t{lc::LoadLE16(data + 2)} * 2;
+    while (at + 6 <= size) {
+        const std::uint64_t bytes = std::uint64_t{lc::LoadLE32(data + at)} * 2;
+        const std::uint16_t function = lc::LoadLE16(data + at + 4);
+        if (bytes < 6 || bytes > size - at || function == 0)
+            break;
+        if ((function == kSetWindowOrg || function == kSetWindowExt) && bytes >= 10) {
+            const std::int32_t y = S16(data + at + 6);
+            const std::int32_t x = S16(data + at + 8);
+            if (function == kSetWindowOrg) {
+                orgX = x;
+                orgY = y;
+            } else {
+                if (x == 0 || y == 0)
+                    return false;
+                // A negative extent turns the picture over; its box is the same.
+                *out = {std::min(orgX, orgX + x), std::min(orgY, orgY + y),
+                        std::max(orgX, orgX + x), std::max(orgY, orgY + y)};
+                return true;
+            }
+        }
+        at += static_cast<std::size_t>(bytes);
+    }
+    return false;
+}
+
 }  // namespace
 
 lc::ErrCode ReadMetafileFile(const std::string& path, MetafileDescription* out)
@@ -57,9 +93,16 @@ lc::ErrCode ReadMetafileFile(const std::string& path, MetafileDescription* out)
     std::vector<std::uint8_t> bytes;
     if (lc::ErrCode err = ReadWholeFile(path, &bytes); err != lc::kNoErr)
         return err;
+    return ParseMetafileBytes(bytes.data(), bytes.size(), out);
+}
+
+lc::ErrCode ParseMetafileBytes(const std::uint8_t* data, std::size_t size, MetafileDescription* out)
+{
+    if (!out || (!data && size != 0) || size > kMaxMetafileFileBytes)
+        return lc::Fail(lc::kErrRefused);
     MetafileDescription mf;
-    if (IsEnhMetafileBits(bytes.data(), bytes.size())) {
-        mf.emf = SetEnhMetaFileBits(static_cast<std::uint32_t>(bytes.size()), bytes.data());
+    if (IsEnhMetafileBits(data, size)) {
+        mf.emf = SetEnhMetaFileBits(static_cast<std::uint32_t>(size), data);
         if (mf.emf == 0)
             return lc::Fail(lc::kErrRefused);
         ENHMETAHEADER header{};
@@ -67,17 +110,22 @@ lc::ErrCode ReadMetafileFile(const std::string& path, MetafileDescription* out)
                        "the handle was just made");
         mf.bounds = header.rclFrame;
         mf.unitsPerInch = 2540;
-    } else if (bytes.size() >= kPlaceableSize && lc::LoadLE32(bytes.data()) == kPlaceableKey) {
-        mf.wmf = SetMetaFileBitsEx(static_cast<std::uint32_t>(bytes.size() - kPlaceableSize),
-                                   bytes.data() + kPlaceableSize);
+    } else if (size >= kPlaceableSize && lc::LoadLE32(data) == kPlaceableKey) {
+        mf.wmf = SetMetaFileBitsEx(static_cast<std::uint32_t>(size - kPlaceableSize),
+                                   data + kPlaceableSize);
         if (mf.wmf == 0)
             return lc::Fail(lc::kErrRefused);
-        mf.bounds = {S16(bytes.data() + 6), S16(bytes.data() + 8), S16(bytes.data() + 10),
-                     S16(bytes.data() + 12)};
-        mf.unitsPerInch = lc::LoadLE16(bytes.data() + 14);
+        mf.bounds = {S16(data + 6), S16(data + 8), S16(data + 10), S16(data + 12)};
+        mf.unitsPerInch = lc::LoadLE16(data + 14);
     } else {
-        // FIXME(metafile import): a 16-bit metafile without the placeable header names no size.
-        return lc::Fail(lc::kErrRefused);
+        mf.wmf = SetMetaFileBitsEx(static_cast<std::uint32_t>(size), data);
+        if (mf.wmf == 0)
+            return lc::Fail(lc::kErrRefused);
+        if (!PlainMetafileWindow(data, size, &mf.bounds)) {
+            lc::IgnoreCode(DeleteMetaFile(mf.wmf) ? lc::kNoErr : lc::kErrRefused, "made above");
+            return lc::Fail(kErrMetafileZeroSize);
+        }
+        mf.unitsPerInch = kScreenUnitsPerInch;
     }
     *out = mf;
     return lc::kNoErr;

@@ -1,5 +1,5 @@
-// The built-in metafile handler of the place command: a placeable 16-bit metafile (key
-// 0x9AC6CDD7) or an enhanced metafile (" EMF" at byte 40) becomes a placed picture, kind 10 or
+// The built-in metafile handler of the place command: a 16-bit metafile (placeable, key
+// 0x9AC6CDD7, or plain) or an enhanced metafile (" EMF" at byte 40) becomes a placed picture, kind 10 or
 // 15, whose bits are kept in the publication (a list of record type 15) and played by the
 // display; with its link, and a stored copy of the file when the link options ask for one.
 //
@@ -13,6 +13,7 @@
 #include "platform/metafile/MetafileHandles.h"
 #include "store/PubContext.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -31,10 +32,20 @@ struct MetafileDescription {
     std::uint32_t unitsPerInch = 0;
 };
 
-// Reads the file at `path`: -1 for a file that is not a regular file or cannot be read, or
-// holds neither a placeable nor an enhanced metafile, or bits the handles refuse;
-// kErrMetafileTooLarge above kMaxMetafileFileBytes. The caller deletes the handle.
+// The units per inch of a 16-bit metafile without the placeable header: the screen's.
+inline constexpr std::uint32_t kScreenUnitsPerInch = 96;
+
+// Reads the file at `path`: -1 for a file that is not a regular file or cannot be read;
+// kErrMetafileTooLarge above kMaxMetafileFileBytes; else ParseMetafileBytes' codes. The
+// caller deletes the handle.
 [[nodiscard]] lc::ErrCode ReadMetafileFile(const std::string& path, MetafileDescription* out);
+// The description of a metafile file's bytes: an enhanced metafile by its frame (2540 per
+// inch), a placeable 16-bit one by its header, a plain 16-bit one by the window of its first
+// SetWindowExt record at the screen's 96 per inch (kErrMetafileZeroSize when none sets a
+// window, or an empty one). -1 for bits of neither kind or bits the handles refuse; *out is
+// untouched and no handle is left then.
+[[nodiscard]] lc::ErrCode ParseMetafileBytes(const std::uint8_t* data, std::size_t size,
+                                             MetafileDescription* out);
 
 // The size in twips of `bounds` at `unitsPerInch` (0: 96, the screen's): each side rounded,
 // kErrMetafileZeroSize for a side of 0 or less, kErrMetafileTooLarge for one above 1048544;

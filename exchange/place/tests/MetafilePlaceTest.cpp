@@ -1,5 +1,6 @@
 // Placing metafiles: the size rule, a placeable 16-bit metafile and an enhanced one placed as
-// pictures of kinds 10 and 15 with their bits kept, and damaged files leaving nothing behind.
+// pictures of kinds 10 and 15 with their bits kept, a plain 16-bit one sized by its window,
+// and damaged files leaving nothing behind.
 #include "exchange/filters/MetafileImport.h"
 #include "exchange/links/LinkRecords.h"
 #include "exchange/place/tests/GraphicPlaceFixture.h"
@@ -145,6 +146,79 @@ TEST_F(MetafilePlaceTest, DamagedFilesLeaveNothingBehind)
         GetPubContext(&ctx);
         EXPECT_EQ(GetLinkCount(&ctx), 0) << c.name;
     }
+}
+
+// A 16-bit metafile without the placeable header: its window gives the picture's box.
+std::vector<std::uint8_t> PlainWmf(int orgX, int orgY, int extX, int extY, bool window = true)
+{
+    WmfWriter w;
+    if (window) {
+        w.WindowOrg(orgX, orgY);
+        w.WindowExt(extX, extY);
+    }
+    w.Brush(0, 0x00FF00, 0);
+    w.Select(0);
+    w.Rectangle(orgX, orgY, orgX + extX, orgY + extY);
+    return w.Bytes(false);
+}
+
+TEST(PlainMetafile, TheWindowGivesTheBoxAtTheScreensResolution)
+{
+    const struct {
+        std::vector<std::uint8_t> bytes;
+        lc::ErrCode code;
+        RECT bounds;
+    } cases[] = {
+        {PlainWmf(0, 0, 192, 96), lc::kNoErr, {0, 0, 192, 96}},
+        {PlainWmf(-50, 20, 300, 100), lc::kNoErr, {-50, 20, 250, 120}},
+        // A negative extent turns the picture over; the box stays.
+        {PlainWmf(100, 100, -100, -50), lc::kNoErr, {0, 50, 100, 100}},
+        {PlainWmf(0, 0, 0, 96), kErrMetafileZeroSize, {}},
+        {PlainWmf(0, 0, 0, 0, false), kErrMetafileZeroSize, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bounds.right);
+        MetafileDescription mf;
+        ASSERT_EQ(ParseMetafileBytes(c.bytes.data(), c.bytes.size(), &mf), c.code);
+        if (c.code != lc::kNoErr) {
+            EXPECT_EQ(mf.wmf, 0u);
+            continue;
+        }
+        EXPECT_NE(mf.wmf, 0u);
+        EXPECT_EQ(mf.emf, 0u);
+        EXPECT_EQ(mf.unitsPerInch, kScreenUnitsPerInch);
+        EXPECT_EQ(mf.bounds.left, c.bounds.left);
+        EXPECT_EQ(mf.bounds.top, c.bounds.top);
+        EXPECT_EQ(mf.bounds.right, c.bounds.right);
+        EXPECT_EQ(mf.bounds.bottom, c.bounds.bottom);
+        EXPECT_TRUE(DeleteMetaFile(mf.wmf));
+    }
+}
+
+TEST_F(MetafilePlaceTest, APlainMetafileIsPlacedByItsWindow)
+{
+    const std::vector<std::uint8_t> bytes = PlainWmf(0, 0, 192, 96);   // 2 x 1 inches at 96
+    ASSERT_EQ(Place(File("plain.wmf", bytes)), lc::kNoErr);
+    ASSERT_EQ(FSGetListElementCount(CurrentPub().pageObjects), 1u);
+    SEGMENT seg{};
+    ASSERT_EQ(FSReadBytes(CurrentPub().pageObjects, 0, 1, &seg), lc::kNoErr);
+    EXPECT_EQ(GetSegKind(seg), 10);
+    const std::uint16_t resolution = seg.graphic.word64;
+    EXPECT_EQ(resolution, 96);
+    const ShortRect bounds = seg.bounds;
+    EXPECT_EQ(bounds.right - bounds.left, 2880);
+    EXPECT_EQ(bounds.bottom - bounds.top, 1440);
+    const ShortRect picture = seg.graphic.rect40;
+    EXPECT_EQ(picture.right, 192);
+    EXPECT_EQ(picture.bottom, 96);
+    EXPECT_EQ(StoredBits(seg.graphic.dataListId), bytes);
+
+    // One that names no window is refused and leaves nothing.
+    EXPECT_EQ(Place(File("nowindow.wmf", PlainWmf(0, 0, 0, 0, false))), kErrMetafileZeroSize);
+    EXPECT_EQ(FSGetListElementCount(CurrentPub().pageObjects), 1u);
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    EXPECT_EQ(GetLinkCount(&ctx), 1);
 }
 
 }  // namespace
