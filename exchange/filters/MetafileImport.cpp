@@ -231,20 +231,10 @@ lc::ErrCode LCWMFImportDH(lc::filtermgr::HTRANSFER, const char* path, std::uint3
         err = StoreMetafileBits(info->context, mf, path, &bitsList, false);
         seg.graphic.dataListId = bitsList;
     }
-    if (err == lc::kNoErr && info->linkOptions) {
-        if (ShouldStoreCopy(*info->linkOptions, path))
-            err = CopyFileToList(store, kMetafileBitsListType, path, &copyList);
-        if (err == lc::kNoErr) {
-            _FILESPEC spec{};
-            std::strncpy(spec.path, path, sizeof spec.path - 1);
-            ImportRecord import;
-            import.filterName = "WMF";
-            import.filterKind = 1;
-            const std::uint8_t kind = seg.graphic.createdKind;
-            err = CreateLink(info->context, kLinkSourceObject, kind, copyList, &spec,
-                             info->linkOptions, &import, kind, &linkId);
-            seg.graphic.linkId = err == lc::kNoErr ? linkId : -1;
-        }
+    if (err == lc::kNoErr) {
+        err = LinkPlacedGraphic(info, path, "WMF", seg.graphic.createdKind, kMetafileBitsListType,
+                                &copyList, &linkId);
+        seg.graphic.linkId = linkId;
     }
     if (err == lc::kNoErr)
         err = AddNewSegment(&seg);

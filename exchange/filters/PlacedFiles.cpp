@@ -138,3 +138,32 @@ bool ShouldStoreCopy(const LINKOPTIONS& options, const std::string& path)
     const std::uint64_t kb = (static_cast<std::uint64_t>(st.st_size) + 512) >> 10;
     return kb < options.prefs[2] || kb <= options.sizeKb;
 }
+
+lc::ErrCode LinkPlacedGraphic(PLACEINFO* info, const char* path, const char* filter,
+                              std::uint8_t kind, std::uint8_t copyType, std::int16_t* copyList,
+                              std::int32_t* linkId)
+{
+    *copyList = -1;
+    *linkId = -1;
+    if (!info->linkOptions)
+        return lc::kNoErr;
+    const HSTORE store = info->context->store;
+    if (ShouldStoreCopy(*info->linkOptions, path)) {
+        if (lc::ErrCode err = CopyFileToList(store, copyType, path, copyList); err != lc::kNoErr)
+            return err;
+    }
+    _FILESPEC spec{};
+    std::strncpy(spec.path, path, sizeof spec.path - 1);
+    ImportRecord import;
+    import.filterName = filter;
+    import.filterKind = 1;
+    if (lc::ErrCode err = CreateLink(info->context, kLinkSourceObject, kind, *copyList, &spec,
+                                     info->linkOptions, &import, kind, linkId);
+        err != lc::kNoErr) {
+        *linkId = -1;
+        DeleteListIfAny(store, *copyList);
+        *copyList = -1;
+        return err;
+    }
+    return lc::kNoErr;
+}

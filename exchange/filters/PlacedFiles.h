@@ -43,3 +43,11 @@ void DeleteListIfAny(HSTORE store, std::int16_t id);
 // preference at word 22, or not larger than the copy size at word 16, is kept in the
 // publication; a larger one stays linked only.
 [[nodiscard]] bool ShouldStoreCopy(const LINKOPTIONS& options, const std::string& path);
+
+// The link of a graphic placed from `path` with the place's link options (none: no link, *linkId
+// -1): the file kept as a list of record type `copyType` when ShouldStoreCopy says so (its id
+// in *copyList, else -1), then a link of source kind 1 whose format and holder kind are `kind`,
+// read by the filter named `filter`. Nothing is left on failure.
+[[nodiscard]] lc::ErrCode LinkPlacedGraphic(PLACEINFO* info, const char* path, const char* filter,
+                                            std::uint8_t kind, std::uint8_t copyType,
+                                            std::int16_t* copyList, std::int32_t* linkId);
