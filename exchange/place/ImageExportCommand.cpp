@@ -244,6 +244,8 @@ lc::ErrCode ExportSelectedImage(const ImageExportOptions& given, bool dialogs)
                                   static_cast<std::uint16_t>(filterIndex));
         };
         record->optionsData = options.get();
+        // Defaults sets every choice back, the file name kept.
+        record->defaults = [](void* data) { SetImageExportDefaults(static_cast<ImageExportOptions*>(data)); };
         if (RunSaveImageFileDialog(record.get()) == 0)
             return kErrExportCancelled;
         record->spec.path[sizeof record->spec.path - 1] = '\0';

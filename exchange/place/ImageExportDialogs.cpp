@@ -7,6 +7,7 @@
 #include "platform/win/MessageBox.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -32,6 +33,18 @@ constexpr PopupField kJpegPopups[] = {
     {kJpegQualityItem, "jpgqual", &ImageExportOptions::jpgQuality},
     {kJpegResolutionItem, "gifres", &ImageExportOptions::jpgResolution},
 };
+constexpr PopupField kGifPopups[] = {
+    {kGifColoursItem, "gifcolor", &ImageExportOptions::gifColours},
+    {kGifPaletteItem, "gifpals", &ImageExportOptions::gifPalette},
+    {kGifTransparencyItem, "giftrans", &ImageExportOptions::gifTransparency},
+    {kGifResolutionItem, "gifres", &ImageExportOptions::gifResolution},
+};
+constexpr PopupField kDcsPopups[] = {
+    {kDcsPreviewItem, "dcsdspsz", &ImageExportOptions::dcsPreview},
+    {kDcsCompositeItem, "dcspssz", &ImageExportOptions::dcsComposite},
+};
+constexpr std::uint8_t kDcsBinaryFlag = 0x01;
+constexpr std::uint8_t kDcsPlateFilesFlag = 0x02;
 
 template <std::size_t N>
 void LoadPopups(DialogContext* context, const PopupField (&popups)[N], const ImageExportOptions& options)
@@ -94,16 +107,77 @@ std::int16_t JpegOptionsProc(DialogContext* context, void* data, std::uintptr_t 
     return OptionsProc(context, data, event, kJpegPopups, false);
 }
 
+// The number of colours is chosen only for the palettes built from the picture (2 and 3).
+void EnableGifColours(DialogContext* context)
+{
+    const int palette = GetPopupSel(context, kGifPaletteItem);
+    SetDlgItemState(context, kGifColoursItem, palette == 2 || palette == 3 ? kItemEnable : kItemDisable);
+}
+
+std::int16_t GifOptionsProc(DialogContext* context, void* data, std::uintptr_t event)
+{
+    auto* options = static_cast<ImageExportOptions*>(data);
+    if (event == 0) {
+        options->gifText[sizeof options->gifText - 1] = '\0';
+        SetDlgText(context, kGifTextItem, options->gifText);
+        CheckDlgBox(context, kGifCheck15Item, options->gifCheck15 != 0 ? 1 : 0);
+    } else if (IsCommand(event, IDOK, BN_CLICKED)) {
+        char text[sizeof options->gifText] = {};
+        GetDlgText(context, kGifTextItem, text, static_cast<int>(sizeof text));
+        text[sizeof text - 1] = '\0';
+        std::memcpy(options->gifText, text, sizeof text);
+        options->gifCheck15 = IsDlgBoxChecked(context, kGifCheck15Item) ? 1 : 0;
+    }
+    const std::int16_t result = OptionsProc(context, data, event, kGifPopups, false);
+    if (event == 0 || (LOWORD(event) == kGifPaletteItem &&
+                       (context->subEvent == kSubPopupSelection || HIWORD(event) == CBN_SELCHANGE)))
+        EnableGifColours(context);
+    return result;
+}
+
+std::int16_t DcsOptionsProc(DialogContext* context, void* data, std::uintptr_t event)
+{
+    auto* options = static_cast<ImageExportOptions*>(data);
+    if (event == 0) {
+        CheckDlgRadio(context, kDcsBinaryRadio, kDcsHexRadio,
+                      (options->dcsFlags & kDcsBinaryFlag) != 0 ? kDcsBinaryRadio : kDcsHexRadio);
+        CheckDlgRadio(context, kDcsPlateFilesRadio, kDcsOneFileRadio,
+                      (options->dcsFlags & kDcsPlateFilesFlag) != 0 ? kDcsPlateFilesRadio
+                                                                    : kDcsOneFileRadio);
+    } else if (IsCommand(event, IDOK, BN_CLICKED)) {
+        auto flags = static_cast<std::uint8_t>(options->dcsFlags & ~(kDcsBinaryFlag | kDcsPlateFilesFlag));
+        if (IsDlgBoxChecked(context, kDcsBinaryRadio))
+            flags |= kDcsBinaryFlag;
+        if (IsDlgBoxChecked(context, kDcsPlateFilesRadio))
+            flags |= kDcsPlateFilesFlag;
+        options->dcsFlags = flags;
+    }
+    return OptionsProc(context, data, event, kDcsPopups, false);
+}
+
 }  // namespace
 
 std::int32_t RunImageOptionsDialog(ImageExportOptions* options, std::uint16_t format)
 {
-    if (!options || (format != kExportTiff && format != kExportJpeg))
+    if (!options || format < kExportTiff || format > kExportDcs)
         return 0;
+    constexpr int kDialogs[] = {kTiffOptionsDialog, kJpegOptionsDialog, kGifOptionsDialog,
+                                kDcsOptionsDialog};
     auto edited = std::make_unique<ImageExportOptions>(*options);
-    if (RunDialog(edited.get(), format == kExportTiff ? kTiffOptionsDialog : kJpegOptionsDialog) != 1)
+    if (RunDialog(edited.get(), kDialogs[format - kExportTiff]) != 1)
         return 0;
-    if (format == kExportTiff) {
+    if (format == kExportGif) {
+        options->gifColours = edited->gifColours;
+        options->gifPalette = edited->gifPalette;
+        options->gifTransparency = edited->gifTransparency;
+        options->gifResolution = edited->gifResolution;
+        std::memcpy(options->gifText, edited->gifText, sizeof options->gifText);
+        options->gifCheck15 = edited->gifCheck15;
+    } else if (format == kExportDcs) {
+        options->dcsPreview = edited->dcsPreview;
+        options->dcsComposite = edited->dcsComposite;
+        options->dcsFlags = edited->dcsFlags;
+    } else if (format == kExportTiff) {
         options->tifCompression = edited->tifCompression;
         options->tifStyle = edited->tifStyle;
         options->tifPreview = edited->tifPreview;
@@ -120,4 +194,6 @@ void InstallImageExportDialogs()
 {
     SetDialogProc(kTiffOptionsDialog, TiffOptionsProc);
     SetDialogProc(kJpegOptionsDialog, JpegOptionsProc);
+    SetDialogProc(kGifOptionsDialog, GifOptionsProc);
+    SetDialogProc(kDcsOptionsDialog, DcsOptionsProc);
 }
