@@ -5,6 +5,7 @@
 #include "exchange/filters/TextImport.h"
 #include "exchange/links/LinkRecords.h"
 #include "platform/base/ByteOrder.h"
+#include "platform/win/Gdi.h"
 #include "store/ObjectRecords.h"
 
 #include <sys/stat.h>
@@ -184,6 +185,83 @@ lc::ErrCode StoreMetafileBits(PUBCONTEXT* ctx, const MetafileDescription& mf, co
                 : GetMetaFileBitsEx(mf.wmf, size, bits.data())) != size)
         return lc::Fail(lc::kErrRefused);
     return WriteByteList(ctx->store, kMetafileBitsListType, bits, listId);
+}
+
+namespace {
+
+constexpr std::uint16_t kConvertFlags = 0x2000 | 0x0400;
+
+// The enhanced metafile of list `id` as a new list of 16-bit bits.
+lc::ErrCode ConvertEnhList(HSTORE store, std::int16_t id, std::int16_t* out)
+{
+    std::vector<std::uint8_t> bits;
+    if (lc::ErrCode err = ReadByteList(store, id, &bits); err != lc::kNoErr)
+        return err;
+    const HENHMETAFILE emf = SetEnhMetaFileBits(static_cast<std::uint32_t>(bits.size()), bits.data());
+    if (emf == 0)
+        return lc::Fail(lc::kErrRefused);
+    std::vector<std::uint8_t> converted(GetWinMetaFileBits(emf, 0, nullptr, MM_ANISOTROPIC));
+    const bool made = !converted.empty() &&
+                      GetWinMetaFileBits(emf, static_cast<std::uint32_t>(converted.size()),
+                                         converted.data(), MM_ANISOTROPIC) == converted.size();
+    lc::IgnoreCode(DeleteEnhMetaFile(emf) ? lc::kNoErr : lc::kErrRefused, "made above");
+    if (!made)
+        return lc::Fail(lc::kErrRefused);
+    return WriteByteList(store, kMetafileBitsListType, converted, out);
+}
+
+}  // namespace
+
+lc::ErrCode ConvertStoredEnhMetafiles()
+{
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    if (!ctx.store || ctx.pageObjects == 0)
+        return lc::kNoErr;
+    lc::ErrCode err = lc::kNoErr;
+    SEGITER it;
+    InitSegIter(&it, ctx.store);
+    for (SEGMENT* seg = FirstSegment(&it, &ctx, kWalkObjects | kWalkGroups | kWalkFrameContent, 0, 1);
+         seg; seg = NextSegment(&it, 1)) {
+        if ((seg->flags & kSegDeleted) != 0 || GetSegKind(*seg) != 15 ||
+            (seg->flags & kConvertFlags) != kConvertFlags)
+            continue;
+        std::int16_t bitsList = -1, linkList = -1;
+        err = ConvertEnhList(ctx.store, seg->graphic.dataListId, &bitsList);
+        LINKREC link{};
+        const std::int32_t linkId = seg->graphic.linkId;
+        const bool linkHasCopy = err == lc::kNoErr && linkId != -1 &&
+                                 GetLinkRecord(&ctx, -1, linkId, &link) == lc::kNoErr &&
+                                 link.dataListId != -1;
+        bool linkWritten = false;
+        if (linkHasCopy) {
+            err = ConvertEnhList(ctx.store, link.dataListId, &linkList);
+            const std::int16_t oldCopy = link.dataListId;
+            if (err == lc::kNoErr) {
+                link.dataListId = linkList;
+                link.format = 10;
+                link.holderKind = 10;
+                err = WriteLinkRecord(&ctx, linkId, link);
+                linkWritten = err == lc::kNoErr;
+            }
+            if (err == lc::kNoErr)
+                lc::IgnoreCode(FSDeleteList(ctx.store, oldCopy), "an old copy left behind costs only space");
+        }
+        if (err != lc::kNoErr) {
+            DeleteListIfAny(ctx.store, bitsList);
+            if (!linkWritten)
+                DeleteListIfAny(ctx.store, linkList);
+            EndSegIter(&it);
+            return err;
+        }
+        const std::int16_t oldBits = seg->graphic.dataListId;
+        seg->flags = static_cast<std::uint16_t>((seg->flags & ~kSegKindMask) | 10);
+        seg->graphic.createdKind = 10;
+        seg->graphic.dataListId = bitsList;
+        DirtyCurSegment(&it);
+        lc::IgnoreCode(FSDeleteList(ctx.store, oldBits), "an old copy left behind costs only space");
+    }
+    return it.error;
 }
 
 lc::ErrCode LCWMFImportDH(lc::filtermgr::HTRANSFER, const char* path, std::uint32_t registration,

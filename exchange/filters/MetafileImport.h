@@ -60,6 +60,13 @@ inline constexpr std::uint32_t kScreenUnitsPerInch = 96;
 [[nodiscard]] lc::ErrCode StoreMetafileBits(PUBCONTEXT* ctx, const MetafileDescription& mf,
                                             const char* path, std::int16_t* listId, bool fromFile);
 
+// The enhanced metafiles of the current page's objects of kind 15 whose first flag word has
+// both 0x2000 and 0x400 set, made 16-bit: their own bits and their link's stored copy turned
+// into 16-bit bits (GetWinMetaFileBits, MM_ANISOTROPIC) kept as new lists of record type 15
+// in place of the old ones, the object becoming kind 10. Stops at the first failure (the
+// object it was at is left as it was); the store's codes, -1 for bits that do not convert.
+[[nodiscard]] lc::ErrCode ConvertStoredEnhMetafiles();
+
 // The data handler: `client` is the place's PLACEINFO. Only a new item is placed
 // (kErrPlaceModeNotBuilt otherwise). ReadMetafileFile's and MetafileExtentTwips' codes, the
 // store's; nothing is left in the publication on failure; the handle is deleted in every case.

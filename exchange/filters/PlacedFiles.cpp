@@ -100,6 +100,23 @@ lc::ErrCode WriteByteList(HSTORE store, std::uint8_t type, const std::vector<std
     return CloseOrUndo(store, list, err, id);
 }
 
+lc::ErrCode ReadByteList(HSTORE store, std::int16_t id, std::vector<std::uint8_t>* out)
+{
+    HSTORELIST list = 0;
+    if (lc::ErrCode err = FSOpenList(store, id, 0, &list); err != lc::kNoErr)
+        return err;
+    std::vector<std::uint8_t> bytes(FSGetListElementCount(list));
+    lc::ErrCode err = bytes.empty() ? lc::kNoErr
+                                    : FSReadBytes(list, 0, static_cast<std::uint32_t>(bytes.size()),
+                                                  bytes.data());
+    const lc::ErrCode closed = FSCloseList(list);
+    if (err == lc::kNoErr)
+        err = closed;
+    if (err == lc::kNoErr)
+        *out = std::move(bytes);
+    return err;
+}
+
 lc::ErrCode CopyFileToList(HSTORE store, std::uint8_t type, const std::string& path, std::int16_t* id)
 {
     std::ifstream in(path, std::ios::binary);

@@ -32,6 +32,8 @@ void InitPlacedSegment(std::uint8_t kind, const ShortRect& bounds, SEGMENT* seg)
 // `bytes` as a new list of record type `type` of `store`; nothing is left on failure.
 [[nodiscard]] lc::ErrCode WriteByteList(HSTORE store, std::uint8_t type,
                                         const std::vector<std::uint8_t>& bytes, std::int16_t* id);
+// The bytes of list `id` of `store`, whole; *out untouched on failure.
+[[nodiscard]] lc::ErrCode ReadByteList(HSTORE store, std::int16_t id, std::vector<std::uint8_t>* out);
 // The file at `path` copied, in pieces, into a new list of record type `type`; nothing is left
 // on failure (-1 for a file that cannot be read).
 [[nodiscard]] lc::ErrCode CopyFileToList(HSTORE store, std::uint8_t type, const std::string& path,

@@ -34,19 +34,6 @@ struct SelectedPicture {
     std::string sourcePath;
 };
 
-lc::ErrCode ReadListBytes(HSTORE store, std::int16_t id, std::vector<std::uint8_t>* out)
-{
-    HSTORELIST list = 0;
-    if (lc::ErrCode err = FSOpenList(store, id, 0, &list); err != lc::kNoErr)
-        return err;
-    out->resize(FSGetListElementCount(list));
-    lc::ErrCode err = out->empty() ? lc::kNoErr
-                                   : FSReadBytes(list, 0, static_cast<std::uint32_t>(out->size()),
-                                                 out->data());
-    const lc::ErrCode closed = FSCloseList(list);
-    return err != lc::kNoErr ? err : closed;
-}
-
 // The file the object's link names, when the link has one and it is there.
 std::string LinkedFile(const PUBCONTEXT* ctx, std::int32_t linkId)
 {
@@ -83,7 +70,7 @@ lc::ErrCode FindSelectedPicture(PUBCONTEXT* ctx, SelectedPicture* out)
         out->seg.graphic.createdKind != kMetafileCopy || out->seg.graphic.dataListId < 0)
         return lc::Fail(kErrExportNothing);
     std::vector<std::uint8_t> bytes;
-    if (lc::ErrCode err = ReadListBytes(ctx->store, out->seg.graphic.dataListId, &bytes);
+    if (lc::ErrCode err = ReadByteList(ctx->store, out->seg.graphic.dataListId, &bytes);
         err != lc::kNoErr)
         return err;
     if (lc::ErrCode err = ReadStoredCopyPixels(bytes.data(), bytes.size(), &out->pixels);

@@ -1,6 +1,6 @@
 // Placing metafiles: the size rule, a placeable 16-bit metafile and an enhanced one placed as
 // pictures of kinds 10 and 15 with their bits kept, a plain 16-bit one sized by its window,
-// and damaged files leaving nothing behind.
+// damaged files leaving nothing behind, and marked enhanced ones made 16-bit.
 #include "exchange/filters/MetafileImport.h"
 #include "exchange/links/LinkRecords.h"
 #include "exchange/place/tests/GraphicPlaceFixture.h"
@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -219,6 +221,51 @@ TEST_F(MetafilePlaceTest, APlainMetafileIsPlacedByItsWindow)
     PUBCONTEXT ctx{};
     GetPubContext(&ctx);
     EXPECT_EQ(GetLinkCount(&ctx), 1);
+}
+
+TEST_F(MetafilePlaceTest, MarkedEnhancedMetafilesBecomeSixteenBitOnes)
+{
+    LINKOPTIONS options;
+    InitLinkOptions(&options, nullptr);
+    options.sizeKb = 1000;   // the file is kept in the publication as well
+    ASSERT_EQ(Place(File("marked.emf", Emf()), &options), lc::kNoErr);
+    ASSERT_EQ(Place(File("plain.emf", Emf()), &options), lc::kNoErr);
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    SEGMENT marked{};
+    ASSERT_EQ(FSReadBytes(CurrentPub().pageObjects, 0, 1, &marked), lc::kNoErr);
+    marked.flags = static_cast<std::uint16_t>(marked.flags | 0x2000 | 0x0400);
+    ASSERT_EQ(FSChangeElements(CurrentPub().pageObjects, 1, 0, 1, 0, 0), lc::kNoErr);
+    ASSERT_EQ(FSInsertBytes(CurrentPub().pageObjects, 0, 1, 0, &marked), lc::kNoErr);
+    SEGMENT other{};
+    ASSERT_EQ(FSReadBytes(CurrentPub().pageObjects, 1, 1, &other), lc::kNoErr);
+    LINKREC before{};
+    ASSERT_EQ(GetLinkRecord(&ctx, -1, marked.graphic.linkId, &before), lc::kNoErr);
+    ASSERT_NE(before.dataListId, -1);
+
+    ASSERT_EQ(ConvertStoredEnhMetafiles(), lc::kNoErr);
+    SEGMENT after{};
+    ASSERT_EQ(FSReadBytes(CurrentPub().pageObjects, 0, 1, &after), lc::kNoErr);
+    EXPECT_EQ(GetSegKind(after), 10);
+    EXPECT_EQ(after.graphic.createdKind, 10);
+    // Its bits and its link's copy are 16-bit metafiles that draw the line; the old lists go.
+    LINKREC link{};
+    ASSERT_EQ(GetLinkRecord(&ctx, -1, after.graphic.linkId, &link), lc::kNoErr);
+    for (const std::int16_t id : {after.graphic.dataListId, link.dataListId}) {
+        const std::vector<std::uint8_t> bits = StoredBits(id);
+        const HMETAFILE wmf = SetMetaFileBitsEx(static_cast<std::uint32_t>(bits.size()), bits.data());
+        ASSERT_NE(wmf, 0u) << id;
+        EXPECT_TRUE(DeleteMetaFile(wmf));
+        const std::uint8_t lineTo[] = {0x13, 0x02};
+        EXPECT_NE(std::search(bits.begin(), bits.end(), std::begin(lineTo), std::end(lineTo)), bits.end());
+    }
+    HSTORELIST gone = 0;
+    EXPECT_NE(FSOpenList(CurrentPub().store, marked.graphic.dataListId, 0, &gone), lc::kNoErr);
+    EXPECT_NE(FSOpenList(CurrentPub().store, before.dataListId, 0, &gone), lc::kNoErr);
+    // An object without the marks stays as it was.
+    SEGMENT untouched{};
+    ASSERT_EQ(FSReadBytes(CurrentPub().pageObjects, 1, 1, &untouched), lc::kNoErr);
+    EXPECT_EQ(std::memcmp(&untouched, &other, sizeof other), 0);
 }
 
 }  // namespace
