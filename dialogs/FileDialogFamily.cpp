@@ -707,15 +707,26 @@ public:
             PlaceExtraButton(kSaveImageOptionsButton, 0);
         else
             ShowWindow(GetDlgItem(m_hookDialog, kSaveImageOptionsButton), SW_HIDE);
+        if (m_record->defaults)
+            PlaceExtraButton(kSaveImageDefaultsButton, 1);
+        else
+            ShowWindow(GetDlgItem(m_hookDialog, kSaveImageDefaultsButton), SW_HIDE);
         return 1;
     }
 
     INT_PTR OnCommand(WORD code, WPARAM wParam, LPARAM) override
     {
-        if (LOWORD(wParam) != kSaveImageOptionsButton || code != BN_CLICKED || !m_record->options)
+        if (code != BN_CLICKED)
             return 0;
-        m_record->options(m_record->optionsData, static_cast<std::int32_t>(m_ofn.nFilterIndex));
-        return 1;
+        if (LOWORD(wParam) == kSaveImageOptionsButton && m_record->options) {
+            m_record->options(m_record->optionsData, static_cast<std::int32_t>(m_ofn.nFilterIndex));
+            return 1;
+        }
+        if (LOWORD(wParam) == kSaveImageDefaultsButton && m_record->defaults) {
+            m_record->defaults(m_record->optionsData);
+            return 1;
+        }
+        return 0;
     }
 
     INT_PTR OnFileOK(OFNOTIFYA* notify) override

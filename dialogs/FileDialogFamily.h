@@ -107,13 +107,16 @@ struct FindPubRecord {
     _FILESPEC spec;
 };
 // Save image: the 1-based filter chosen. The Options button (19) calls `options` with the
-// filter shown; without it the button is hidden.
+// filter shown, the Defaults button (30) `defaults`, both with `optionsData`; a button without
+// its function is hidden.
 inline constexpr int kSaveImageOptionsButton = 19;
+inline constexpr int kSaveImageDefaultsButton = 30;
 struct SaveImageRecord {
     _FILESPEC spec;
     std::int32_t filterIndex;
     void (*options)(void* data, std::int32_t filterIndex) = nullptr;
     void* optionsData = nullptr;
+    void (*defaults)(void* data) = nullptr;
 };
 
 // The size of the link record the update-link dialog reads (its kind word at byte 320).

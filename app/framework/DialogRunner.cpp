@@ -51,7 +51,7 @@ constexpr std::array<DialogTableEntry, kDialogCount> BuildTable()
         t[id] = Frame(Owner::Typography);
     for (int id : {24, 25, 79, 81, 82, 87, 88, 89, 90, 91, 92, 93})
         t[id] = Frame(Owner::Colour);
-    for (int id : {34, 43, 46, 47, 49, 63, 52, 60, 61, 62, 78, 85, 99, 100, 101, 107})
+    for (int id : {34, 43, 46, 47, 49, 63, 52, 60, 61, 62, 78, 85, 99, 100, 101, 107, 108})
         t[id] = Frame(Owner::Exchange);
     for (int id : {110, 111, 112, 113, 114})
         t[id] = Frame(Owner::Online);

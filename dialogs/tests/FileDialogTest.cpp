@@ -209,6 +209,41 @@ TEST_F(FileDialogTest, TheSaveImageDialogTakesTheTypeOfTheTypedName)
     EXPECT_EQ(TypeOf(record.spec), "TIF");
 }
 
+TEST_F(FileDialogTest, TheSaveImageDefaultsButtonCallsItsFunction)
+{
+    struct Seen {
+        int options = 0, defaults = 0;
+    } seen;
+    SaveImageRecord record{};
+    record.filterIndex = 3;  // GIF
+    record.options = [](void* data, std::int32_t) { ++static_cast<Seen*>(data)->options; };
+    record.defaults = [](void* data) { ++static_cast<Seen*>(data)->defaults; };
+    record.optionsData = &seen;
+    bool shown = false;
+    Respond([&](HWND frame) {
+        Pump();  // the buttons are placed once the dialog is up
+        const HWND hook = CurrentFileDialog()->HookDialog();
+        shown = IsWindowVisible(GetDlgItem(hook, kSaveImageDefaultsButton)) != FALSE;
+        SendDlgItemMessageA(hook, kSaveImageDefaultsButton, BM_CLICK, 0, 0);
+        Pump();
+        SendDlgItemMessageA(frame, IDCANCEL, BM_CLICK, 0, 0);
+    });
+    EXPECT_EQ(RunSaveImageFileDialog(&record), 0);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(seen.defaults, 1);
+    EXPECT_EQ(seen.options, 0);
+
+    // Without the function the button is hidden.
+    record.defaults = nullptr;
+    Respond([&](HWND frame) {
+        Pump();
+        shown = IsWindowVisible(GetDlgItem(CurrentFileDialog()->HookDialog(), kSaveImageDefaultsButton)) != FALSE;
+        SendDlgItemMessageA(frame, IDCANCEL, BM_CLICK, 0, 0);
+    });
+    EXPECT_EQ(RunSaveImageFileDialog(&record), 0);
+    EXPECT_FALSE(shown);
+}
+
 TEST_F(FileDialogTest, TheChosenNamesExtensionIsTheSpecsTypeCode)
 {
     struct Case {

@@ -297,23 +297,10 @@ lc::ErrCode LCEPSImportDH(lc::filtermgr::HTRANSFER, const char* path, std::uint3
     seg.builtIn.word52 = -1;
     seg.builtIn.dataListId = dataList;
 
-    lc::ErrCode err = lc::kNoErr;
-    if (info->linkOptions) {
-        _FILESPEC spec{};
-        std::strncpy(spec.path, path, sizeof spec.path - 1);
-        if (ShouldStoreCopy(*info->linkOptions, path))
-            err = CopyFileToList(store, kEpsDataListType, path, &copyList);
-        if (err == lc::kNoErr) {
-            ImportRecord import;
-            import.filterName = "EPS";
-            import.filterKind = 1;
-            std::int32_t linkId = -1;
-            err = CreateLink(info->context, kLinkSourceObject, kSegKindBuiltInGraphic, copyList,
-                             &spec, info->linkOptions, &import, kSegKindBuiltInGraphic, &linkId);
-            if (err == lc::kNoErr)
-                seg.builtIn.word52 = linkId;
-        }
-    }
+    std::int32_t linkId = -1;
+    lc::ErrCode err = LinkPlacedGraphic(info, path, "EPS", kSegKindBuiltInGraphic, kEpsDataListType,
+                                        &copyList, &linkId);
+    seg.builtIn.word52 = linkId;
     if (err == lc::kNoErr)
         err = AddSegmentColors(&seg);
     if (err == lc::kNoErr)

@@ -1,6 +1,7 @@
 #include "exchange/filters/ImageImport.h"
 
 #include "exchange/filters/PlaceInfo.h"
+#include "exchange/filters/PlacedFiles.h"
 #include "exchange/filters/TextImport.h"
 #include "store/ObjectRecords.h"
 #include "tools/Autoflow.h"
@@ -248,7 +249,19 @@ lc::ErrCode LCImageImportDH(lc::filtermgr::HTRANSFER, const char* path, std::uin
     seg.contentKey = -1;
     seg.frameKey = -1;
     seg.key = -1;
-    if (lc::ErrCode err = AddNewSegment(&seg); err != lc::kNoErr) {
+    // The link keeps the file the picture came from: the export reads it whole, not the
+    // reduced screen copy.
+    std::int16_t copyList = -1;
+    std::int32_t linkId = -1;
+    lc::ErrCode err =
+        LinkPlacedGraphic(info, path, "Image", kPlacedKind, kByteListType, &copyList, &linkId);
+    seg.graphic.linkId = linkId;
+    if (err == lc::kNoErr)
+        err = AddNewSegment(&seg);
+    if (err != lc::kNoErr) {
+        if (linkId != -1)
+            lc::IgnoreCode(DeleteLink(info->context, linkId), "undoing the place");
+        DeleteListIfAny(info->context->store, copyList);
         lc::IgnoreCode(FSDeleteList(info->context->store, listId), "the store's code is answered");
         return err;
     }

@@ -5,6 +5,7 @@
 #include "exchange/filters/TextImport.h"
 #include "exchange/links/LinkRecords.h"
 #include "platform/base/ByteOrder.h"
+#include "platform/win/Gdi.h"
 #include "store/ObjectRecords.h"
 
 #include <sys/stat.h>
@@ -48,6 +49,42 @@ std::int64_t Twips(std::int64_t units, std::int64_t upi)
     return (units * 1440 + upi / 2) / upi;
 }
 
+// A 16-bit metafile without the placeable header names its picture only through its records:
+// the window extent (and the origin set before it) of the first SetWindowExt. False when no
+// record sets an extent, or it is empty.
+bool PlainMetafileWindow(const std::uint8_t* data, std::size_t size, RECT* out)
+{
+    constexpr std::uint16_t kSetWindowOrg = 0x020B;
+    constexpr std::uint16_t kSetWindowExt = 0x020C;
+    if (size < 18)
+        return false;
+    std::int32_t orgX = 0, orgY = 0;
+    std::size_t at = std::size_t{lc::LoadLE16(data + 2)} * 2;
+    while (at + 6 <= size) {
+        const std::uint64_t bytes = std::uint64_t{lc::LoadLE32(data + at)} * 2;
+        const std::uint16_t function = lc::LoadLE16(data + at + 4);
+        if (bytes < 6 || bytes > size - at || function == 0)
+            break;
+        if ((function == kSetWindowOrg || function == kSetWindowExt) && bytes >= 10) {
+            const std::int32_t y = S16(data + at + 6);
+            const std::int32_t x = S16(data + at + 8);
+            if (function == kSetWindowOrg) {
+                orgX = x;
+                orgY = y;
+            } else {
+                if (x == 0 || y == 0)
+                    return false;
+                // A negative extent turns the picture over; its box is the same.
+                *out = {std::min(orgX, orgX + x), std::min(orgY, orgY + y),
+                        std::max(orgX, orgX + x), std::max(orgY, orgY + y)};
+                return true;
+            }
+        }
+        at += static_cast<std::size_t>(bytes);
+    }
+    return false;
+}
+
 }  // namespace
 
 lc::ErrCode ReadMetafileFile(const std::string& path, MetafileDescription* out)
@@ -57,9 +94,16 @@ lc::ErrCode ReadMetafileFile(const std::string& path, MetafileDescription* out)
     std::vector<std::uint8_t> bytes;
     if (lc::ErrCode err = ReadWholeFile(path, &bytes); err != lc::kNoErr)
         return err;
+    return ParseMetafileBytes(bytes.data(), bytes.size(), out);
+}
+
+lc::ErrCode ParseMetafileBytes(const std::uint8_t* data, std::size_t size, MetafileDescription* out)
+{
+    if (!out || (!data && size != 0) || size > kMaxMetafileFileBytes)
+        return lc::Fail(lc::kErrRefused);
     MetafileDescription mf;
-    if (IsEnhMetafileBits(bytes.data(), bytes.size())) {
-        mf.emf = SetEnhMetaFileBits(static_cast<std::uint32_t>(bytes.size()), bytes.data());
+    if (IsEnhMetafileBits(data, size)) {
+        mf.emf = SetEnhMetaFileBits(static_cast<std::uint32_t>(size), data);
         if (mf.emf == 0)
             return lc::Fail(lc::kErrRefused);
         ENHMETAHEADER header{};
@@ -67,17 +111,22 @@ lc::ErrCode ReadMetafileFile(const std::string& path, MetafileDescription* out)
                        "the handle was just made");
         mf.bounds = header.rclFrame;
         mf.unitsPerInch = 2540;
-    } else if (bytes.size() >= kPlaceableSize && lc::LoadLE32(bytes.data()) == kPlaceableKey) {
-        mf.wmf = SetMetaFileBitsEx(static_cast<std::uint32_t>(bytes.size() - kPlaceableSize),
-                                   bytes.data() + kPlaceableSize);
+    } else if (size >= kPlaceableSize && lc::LoadLE32(data) == kPlaceableKey) {
+        mf.wmf = SetMetaFileBitsEx(static_cast<std::uint32_t>(size - kPlaceableSize),
+                                   data + kPlaceableSize);
         if (mf.wmf == 0)
             return lc::Fail(lc::kErrRefused);
-        mf.bounds = {S16(bytes.data() + 6), S16(bytes.data() + 8), S16(bytes.data() + 10),
-                     S16(bytes.data() + 12)};
-        mf.unitsPerInch = lc::LoadLE16(bytes.data() + 14);
+        mf.bounds = {S16(data + 6), S16(data + 8), S16(data + 10), S16(data + 12)};
+        mf.unitsPerInch = lc::LoadLE16(data + 14);
     } else {
-        // FIXME(metafile import): a 16-bit metafile without the placeable header names no size.
-        return lc::Fail(lc::kErrRefused);
+        mf.wmf = SetMetaFileBitsEx(static_cast<std::uint32_t>(size), data);
+        if (mf.wmf == 0)
+            return lc::Fail(lc::kErrRefused);
+        if (!PlainMetafileWindow(data, size, &mf.bounds)) {
+            lc::IgnoreCode(DeleteMetaFile(mf.wmf) ? lc::kNoErr : lc::kErrRefused, "made above");
+            return lc::Fail(kErrMetafileZeroSize);
+        }
+        mf.unitsPerInch = kScreenUnitsPerInch;
     }
     *out = mf;
     return lc::kNoErr;
@@ -138,6 +187,83 @@ lc::ErrCode StoreMetafileBits(PUBCONTEXT* ctx, const MetafileDescription& mf, co
     return WriteByteList(ctx->store, kMetafileBitsListType, bits, listId);
 }
 
+namespace {
+
+constexpr std::uint16_t kConvertFlags = 0x2000 | 0x0400;
+
+// The enhanced metafile of list `id` as a new list of 16-bit bits.
+lc::ErrCode ConvertEnhList(HSTORE store, std::int16_t id, std::int16_t* out)
+{
+    std::vector<std::uint8_t> bits;
+    if (lc::ErrCode err = ReadByteList(store, id, &bits); err != lc::kNoErr)
+        return err;
+    const HENHMETAFILE emf = SetEnhMetaFileBits(static_cast<std::uint32_t>(bits.size()), bits.data());
+    if (emf == 0)
+        return lc::Fail(lc::kErrRefused);
+    std::vector<std::uint8_t> converted(GetWinMetaFileBits(emf, 0, nullptr, MM_ANISOTROPIC));
+    const bool made = !converted.empty() &&
+                      GetWinMetaFileBits(emf, static_cast<std::uint32_t>(converted.size()),
+                                         converted.data(), MM_ANISOTROPIC) == converted.size();
+    lc::IgnoreCode(DeleteEnhMetaFile(emf) ? lc::kNoErr : lc::kErrRefused, "made above");
+    if (!made)
+        return lc::Fail(lc::kErrRefused);
+    return WriteByteList(store, kMetafileBitsListType, converted, out);
+}
+
+}  // namespace
+
+lc::ErrCode ConvertStoredEnhMetafiles()
+{
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    if (!ctx.store || ctx.pageObjects == 0)
+        return lc::kNoErr;
+    lc::ErrCode err = lc::kNoErr;
+    SEGITER it;
+    InitSegIter(&it, ctx.store);
+    for (SEGMENT* seg = FirstSegment(&it, &ctx, kWalkObjects | kWalkGroups | kWalkFrameContent, 0, 1);
+         seg; seg = NextSegment(&it, 1)) {
+        if ((seg->flags & kSegDeleted) != 0 || GetSegKind(*seg) != 15 ||
+            (seg->flags & kConvertFlags) != kConvertFlags)
+            continue;
+        std::int16_t bitsList = -1, linkList = -1;
+        err = ConvertEnhList(ctx.store, seg->graphic.dataListId, &bitsList);
+        LINKREC link{};
+        const std::int32_t linkId = seg->graphic.linkId;
+        const bool linkHasCopy = err == lc::kNoErr && linkId != -1 &&
+                                 GetLinkRecord(&ctx, -1, linkId, &link) == lc::kNoErr &&
+                                 link.dataListId != -1;
+        bool linkWritten = false;
+        if (linkHasCopy) {
+            err = ConvertEnhList(ctx.store, link.dataListId, &linkList);
+            const std::int16_t oldCopy = link.dataListId;
+            if (err == lc::kNoErr) {
+                link.dataListId = linkList;
+                link.format = 10;
+                link.holderKind = 10;
+                err = WriteLinkRecord(&ctx, linkId, link);
+                linkWritten = err == lc::kNoErr;
+            }
+            if (err == lc::kNoErr)
+                lc::IgnoreCode(FSDeleteList(ctx.store, oldCopy), "an old copy left behind costs only space");
+        }
+        if (err != lc::kNoErr) {
+            DeleteListIfAny(ctx.store, bitsList);
+            if (!linkWritten)
+                DeleteListIfAny(ctx.store, linkList);
+            EndSegIter(&it);
+            return err;
+        }
+        const std::int16_t oldBits = seg->graphic.dataListId;
+        seg->flags = static_cast<std::uint16_t>((seg->flags & ~kSegKindMask) | 10);
+        seg->graphic.createdKind = 10;
+        seg->graphic.dataListId = bitsList;
+        DirtyCurSegment(&it);
+        lc::IgnoreCode(FSDeleteList(ctx.store, oldBits), "an old copy left behind costs only space");
+    }
+    return it.error;
+}
+
 lc::ErrCode LCWMFImportDH(lc::filtermgr::HTRANSFER, const char* path, std::uint32_t registration,
                           void* client)
 {
@@ -183,20 +309,10 @@ lc::ErrCode LCWMFImportDH(lc::filtermgr::HTRANSFER, const char* path, std::uint3
         err = StoreMetafileBits(info->context, mf, path, &bitsList, false);
         seg.graphic.dataListId = bitsList;
     }
-    if (err == lc::kNoErr && info->linkOptions) {
-        if (ShouldStoreCopy(*info->linkOptions, path))
-            err = CopyFileToList(store, kMetafileBitsListType, path, &copyList);
-        if (err == lc::kNoErr) {
-            _FILESPEC spec{};
-            std::strncpy(spec.path, path, sizeof spec.path - 1);
-            ImportRecord import;
-            import.filterName = "WMF";
-            import.filterKind = 1;
-            const std::uint8_t kind = seg.graphic.createdKind;
-            err = CreateLink(info->context, kLinkSourceObject, kind, copyList, &spec,
-                             info->linkOptions, &import, kind, &linkId);
-            seg.graphic.linkId = err == lc::kNoErr ? linkId : -1;
-        }
+    if (err == lc::kNoErr) {
+        err = LinkPlacedGraphic(info, path, "WMF", seg.graphic.createdKind, kMetafileBitsListType,
+                                &copyList, &linkId);
+        seg.graphic.linkId = linkId;
     }
     if (err == lc::kNoErr)
         err = AddNewSegment(&seg);

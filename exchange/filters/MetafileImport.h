@@ -1,5 +1,5 @@
-// The built-in metafile handler of the place command: a placeable 16-bit metafile (key
-// 0x9AC6CDD7) or an enhanced metafile (" EMF" at byte 40) becomes a placed picture, kind 10 or
+// The built-in metafile handler of the place command: a 16-bit metafile (placeable, key
+// 0x9AC6CDD7, or plain) or an enhanced metafile (" EMF" at byte 40) becomes a placed picture, kind 10 or
 // 15, whose bits are kept in the publication (a list of record type 15) and played by the
 // display; with its link, and a stored copy of the file when the link options ask for one.
 //
@@ -13,6 +13,7 @@
 #include "platform/metafile/MetafileHandles.h"
 #include "store/PubContext.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -31,10 +32,20 @@ struct MetafileDescription {
     std::uint32_t unitsPerInch = 0;
 };
 
-// Reads the file at `path`: -1 for a file that is not a regular file or cannot be read, or
-// holds neither a placeable nor an enhanced metafile, or bits the handles refuse;
-// kErrMetafileTooLarge above kMaxMetafileFileBytes. The caller deletes the handle.
+// The units per inch of a 16-bit metafile without the placeable header: the screen's.
+inline constexpr std::uint32_t kScreenUnitsPerInch = 96;
+
+// Reads the file at `path`: -1 for a file that is not a regular file or cannot be read;
+// kErrMetafileTooLarge above kMaxMetafileFileBytes; else ParseMetafileBytes' codes. The
+// caller deletes the handle.
 [[nodiscard]] lc::ErrCode ReadMetafileFile(const std::string& path, MetafileDescription* out);
+// The description of a metafile file's bytes: an enhanced metafile by its frame (2540 per
+// inch), a placeable 16-bit one by its header, a plain 16-bit one by the window of its first
+// SetWindowExt record at the screen's 96 per inch (kErrMetafileZeroSize when none sets a
+// window, or an empty one). -1 for bits of neither kind or bits the handles refuse; *out is
+// untouched and no handle is left then.
+[[nodiscard]] lc::ErrCode ParseMetafileBytes(const std::uint8_t* data, std::size_t size,
+                                             MetafileDescription* out);
 
 // The size in twips of `bounds` at `unitsPerInch` (0: 96, the screen's): each side rounded,
 // kErrMetafileZeroSize for a side of 0 or less, kErrMetafileTooLarge for one above 1048544;
@@ -48,6 +59,13 @@ struct MetafileDescription {
 // of size 0; the store's codes.
 [[nodiscard]] lc::ErrCode StoreMetafileBits(PUBCONTEXT* ctx, const MetafileDescription& mf,
                                             const char* path, std::int16_t* listId, bool fromFile);
+
+// The enhanced metafiles of the current page's objects of kind 15 whose first flag word has
+// both 0x2000 and 0x400 set, made 16-bit: their own bits and their link's stored copy turned
+// into 16-bit bits (GetWinMetaFileBits, MM_ANISOTROPIC) kept as new lists of record type 15
+// in place of the old ones, the object becoming kind 10. Stops at the first failure (the
+// object it was at is left as it was); the store's codes, -1 for bits that do not convert.
+[[nodiscard]] lc::ErrCode ConvertStoredEnhMetafiles();
 
 // The data handler: `client` is the place's PLACEINFO. Only a new item is placed
 // (kErrPlaceModeNotBuilt otherwise). ReadMetafileFile's and MetafileExtentTwips' codes, the

@@ -100,6 +100,23 @@ lc::ErrCode WriteByteList(HSTORE store, std::uint8_t type, const std::vector<std
     return CloseOrUndo(store, list, err, id);
 }
 
+lc::ErrCode ReadByteList(HSTORE store, std::int16_t id, std::vector<std::uint8_t>* out)
+{
+    HSTORELIST list = 0;
+    if (lc::ErrCode err = FSOpenList(store, id, 0, &list); err != lc::kNoErr)
+        return err;
+    std::vector<std::uint8_t> bytes(FSGetListElementCount(list));
+    lc::ErrCode err = bytes.empty() ? lc::kNoErr
+                                    : FSReadBytes(list, 0, static_cast<std::uint32_t>(bytes.size()),
+                                                  bytes.data());
+    const lc::ErrCode closed = FSCloseList(list);
+    if (err == lc::kNoErr)
+        err = closed;
+    if (err == lc::kNoErr)
+        *out = std::move(bytes);
+    return err;
+}
+
 lc::ErrCode CopyFileToList(HSTORE store, std::uint8_t type, const std::string& path, std::int16_t* id)
 {
     std::ifstream in(path, std::ios::binary);
@@ -137,4 +154,33 @@ bool ShouldStoreCopy(const LINKOPTIONS& options, const std::string& path)
         return false;
     const std::uint64_t kb = (static_cast<std::uint64_t>(st.st_size) + 512) >> 10;
     return kb < options.prefs[2] || kb <= options.sizeKb;
+}
+
+lc::ErrCode LinkPlacedGraphic(PLACEINFO* info, const char* path, const char* filter,
+                              std::uint8_t kind, std::uint8_t copyType, std::int16_t* copyList,
+                              std::int32_t* linkId)
+{
+    *copyList = -1;
+    *linkId = -1;
+    if (!info->linkOptions)
+        return lc::kNoErr;
+    const HSTORE store = info->context->store;
+    if (ShouldStoreCopy(*info->linkOptions, path)) {
+        if (lc::ErrCode err = CopyFileToList(store, copyType, path, copyList); err != lc::kNoErr)
+            return err;
+    }
+    _FILESPEC spec{};
+    std::strncpy(spec.path, path, sizeof spec.path - 1);
+    ImportRecord import;
+    import.filterName = filter;
+    import.filterKind = 1;
+    if (lc::ErrCode err = CreateLink(info->context, kLinkSourceObject, kind, *copyList, &spec,
+                                     info->linkOptions, &import, kind, linkId);
+        err != lc::kNoErr) {
+        *linkId = -1;
+        DeleteListIfAny(store, *copyList);
+        *copyList = -1;
+        return err;
+    }
+    return lc::kNoErr;
 }

@@ -32,6 +32,8 @@ void InitPlacedSegment(std::uint8_t kind, const ShortRect& bounds, SEGMENT* seg)
 // `bytes` as a new list of record type `type` of `store`; nothing is left on failure.
 [[nodiscard]] lc::ErrCode WriteByteList(HSTORE store, std::uint8_t type,
                                         const std::vector<std::uint8_t>& bytes, std::int16_t* id);
+// The bytes of list `id` of `store`, whole; *out untouched on failure.
+[[nodiscard]] lc::ErrCode ReadByteList(HSTORE store, std::int16_t id, std::vector<std::uint8_t>* out);
 // The file at `path` copied, in pieces, into a new list of record type `type`; nothing is left
 // on failure (-1 for a file that cannot be read).
 [[nodiscard]] lc::ErrCode CopyFileToList(HSTORE store, std::uint8_t type, const std::string& path,
@@ -43,3 +45,11 @@ void DeleteListIfAny(HSTORE store, std::int16_t id);
 // preference at word 22, or not larger than the copy size at word 16, is kept in the
 // publication; a larger one stays linked only.
 [[nodiscard]] bool ShouldStoreCopy(const LINKOPTIONS& options, const std::string& path);
+
+// The link of a graphic placed from `path` with the place's link options (none: no link, *linkId
+// -1): the file kept as a list of record type `copyType` when ShouldStoreCopy says so (its id
+// in *copyList, else -1), then a link of source kind 1 whose format and holder kind are `kind`,
+// read by the filter named `filter`. Nothing is left on failure.
+[[nodiscard]] lc::ErrCode LinkPlacedGraphic(PLACEINFO* info, const char* path, const char* filter,
+                                            std::uint8_t kind, std::uint8_t copyType,
+                                            std::int16_t* copyList, std::int32_t* linkId);

@@ -3,6 +3,8 @@
 #include "app/framework/Alerts.h"
 #include "dialogs/FileDialogFamily.h"
 #include "exchange/filters/ImageImport.h"
+#include "exchange/filters/PlacedFiles.h"
+#include "exchange/links/LinkRecords.h"
 #include "exchange/images/DcsExport.h"
 #include "exchange/images/ImageExport.h"
 #include "exchange/place/ImageExportDialogs.h"
@@ -21,28 +23,32 @@ namespace {
 constexpr std::uint16_t kWalkSelectable = kWalkObjects | kWalkGroups | kWalkFrameContent;
 constexpr std::uint8_t kPlacedPicture = 10;
 constexpr std::uint8_t kMetafileCopy = 10;
+constexpr std::uint8_t kStoredCopyListType = 14;
 
-// The selected object: where it is, a copy of its record, and its stored copy's pixels.
+// The selected object: where it is, a copy of its record, and its pixels: those of its
+// linked file when that can be read (`sourcePath` names it), else those of its stored copy.
 struct SelectedPicture {
     SEGPOS pos{};
     SEGMENT seg{};
     lc::image::Image pixels;
+    std::string sourcePath;
 };
 
-lc::ErrCode ReadListBytes(HSTORE store, std::int16_t id, std::vector<std::uint8_t>* out)
+// The file the object's link names, when the link has one and it is there.
+std::string LinkedFile(const PUBCONTEXT* ctx, std::int32_t linkId)
 {
-    HSTORELIST list = 0;
-    if (lc::ErrCode err = FSOpenList(store, id, 0, &list); err != lc::kNoErr)
-        return err;
-    out->resize(FSGetListElementCount(list));
-    lc::ErrCode err = out->empty() ? lc::kNoErr
-                                   : FSReadBytes(list, 0, static_cast<std::uint32_t>(out->size()),
-                                                 out->data());
-    const lc::ErrCode closed = FSCloseList(list);
-    return err != lc::kNoErr ? err : closed;
+    if (linkId == -1)
+        return {};
+    LINKINFO link{};
+    if (GetLinkSpec(ctx, linkId, &link) != lc::kNoErr || (link.rec.flags & kLinkHasSpec) == 0 ||
+        (link.status.flags & kStatusFileFound) == 0)
+        return {};
+    link.rec.spec.path[sizeof link.rec.spec.path - 1] = '\0';
+    return link.rec.spec.path;
 }
 
-// The one selected object, which must be a placed picture with a readable stored copy.
+// The one selected object, which must be a placed picture with a readable stored copy. Its
+// pixels come from the linked file at full size when it reads, else from the stored copy.
 lc::ErrCode FindSelectedPicture(PUBCONTEXT* ctx, SelectedPicture* out)
 {
     if (ctx->pageObjects == 0)
@@ -64,10 +70,21 @@ lc::ErrCode FindSelectedPicture(PUBCONTEXT* ctx, SelectedPicture* out)
         out->seg.graphic.createdKind != kMetafileCopy || out->seg.graphic.dataListId < 0)
         return lc::Fail(kErrExportNothing);
     std::vector<std::uint8_t> bytes;
-    if (lc::ErrCode err = ReadListBytes(ctx->store, out->seg.graphic.dataListId, &bytes);
+    if (lc::ErrCode err = ReadByteList(ctx->store, out->seg.graphic.dataListId, &bytes);
         err != lc::kNoErr)
         return err;
-    return ReadStoredCopyPixels(bytes.data(), bytes.size(), &out->pixels);
+    if (lc::ErrCode err = ReadStoredCopyPixels(bytes.data(), bytes.size(), &out->pixels);
+        err != lc::kNoErr)
+        return err;
+    const std::int32_t linkId = out->seg.graphic.linkId;
+    const std::string linked = LinkedFile(ctx, linkId);
+    lc::image::Image original;
+    if (!linked.empty() && lc::image::ReadImageFile(linked, {}, &original) == lc::kNoErr &&
+        original.width > 0 && original.height > 0) {
+        out->pixels = std::move(original);
+        out->sourcePath = linked;
+    }
+    return lc::kNoErr;
 }
 
 // The visible rectangle in the stored copy's pixels, when the object is cropped.
@@ -86,8 +103,43 @@ bool CropInPixels(const SEGMENT& seg, const lc::image::Image& pixels, double cro
     return true;
 }
 
+// A new link naming the exported file with the options of the object's old link (a copy of
+// the file kept when the old link kept one); *id -1 when the object had no link.
+lc::ErrCode LinkExportedFile(PUBCONTEXT* ctx, std::int32_t oldId, const std::string& path,
+                             std::int32_t* id)
+{
+    *id = -1;
+    if (oldId == -1)
+        return lc::kNoErr;
+    LINKREC old{};
+    if (lc::ErrCode err = GetLinkRecord(ctx, -1, oldId, &old); err != lc::kNoErr)
+        return err;
+    LINKOPTIONS options{};
+    GetLinkOptions(kLinkSourceObject, &old, 0, nullptr, &options);
+    std::int16_t copyList = -1;
+    if ((old.flags & kLinkStoreCopy) != 0) {
+        if (lc::ErrCode err = CopyFileToList(ctx->store, kStoredCopyListType, path, &copyList);
+            err != lc::kNoErr)
+            return err;
+    }
+    _FILESPEC spec{};
+    std::strncpy(spec.path, path.c_str(), sizeof spec.path - 1);
+    ImportRecord import;
+    import.filterName = "Image";
+    import.filterKind = 1;
+    if (lc::ErrCode err = CreateLink(ctx, kLinkSourceObject, kPlacedPicture, copyList, &spec,
+                                     &options, &import, kPlacedPicture, id);
+        err != lc::kNoErr) {
+        *id = -1;
+        DeleteListIfAny(ctx->store, copyList);
+        return err;
+    }
+    return lc::kNoErr;
+}
+
 // The object shows the exported picture: a new stored copy made from the file (or, for a
-// GIF, from the colours written), put in place of the old one, which is deleted.
+// GIF, from the colours written), put in place of the old one, which is deleted; a linked
+// object is linked to the exported file instead.
 lc::ErrCode AdoptExportedPicture(PUBCONTEXT* ctx, const SelectedPicture& picture,
                                  const std::string& path, std::uint16_t format, bool cropped,
                                  const lc::image::Image& written)
@@ -111,14 +163,23 @@ lc::ErrCode AdoptExportedPicture(PUBCONTEXT* ctx, const SelectedPicture& picture
     std::int16_t listId = -1;
     if (lc::ErrCode err = StoreScreenCopy(ctx->store, metafile, &listId); err != lc::kNoErr)
         return err;
+    const std::int32_t oldLink = picture.seg.graphic.linkId;
+    std::int32_t newLink = -1;
+    if (lc::ErrCode err = LinkExportedFile(ctx, oldLink, path, &newLink); err != lc::kNoErr) {
+        lc::IgnoreCode(FSDeleteList(ctx->store, listId), "the object keeps its old copy");
+        return err;
+    }
     SEGITER it;
     SEGMENT* seg = SegmentAtPos(&it, ctx, &picture.pos);
     if (!seg || seg->graphic.dataListId != picture.seg.graphic.dataListId) {
         EndSegIter(&it);
+        lc::IgnoreCode(DeleteLink(ctx, newLink), "the object is not there to take it");
         lc::IgnoreCode(FSDeleteList(ctx->store, listId), "the object is not there to take it");
         return lc::Fail(kErrExportNothing);
     }
     seg->graphic.dataListId = listId;
+    if (oldLink != -1)
+        seg->graphic.linkId = newLink;
     seg->graphic.rect32 = ShortRect(0, 0, width, height);
     seg->graphic.rect40 = ShortRect(0, 0, width, height);
     DirtyCurSegment(&it);
@@ -126,6 +187,7 @@ lc::ErrCode AdoptExportedPicture(PUBCONTEXT* ctx, const SelectedPicture& picture
     EndSegIter(&it);
     lc::IgnoreCode(FSDeleteList(ctx->store, picture.seg.graphic.dataListId),
                    "an old copy left behind costs only space");
+    lc::IgnoreCode(DeleteLink(ctx, oldLink), "an old link left behind names only the source");
     InvalSegment(&changed);
     return lc::kNoErr;
 }
@@ -169,6 +231,8 @@ lc::ErrCode ExportSelectedImage(const ImageExportOptions& given, bool dialogs)
                                   static_cast<std::uint16_t>(filterIndex));
         };
         record->optionsData = options.get();
+        // Defaults sets every choice back, the file name kept.
+        record->defaults = [](void* data) { SetImageExportDefaults(static_cast<ImageExportOptions*>(data)); };
         if (RunSaveImageFileDialog(record.get()) == 0)
             return kErrExportCancelled;
         record->spec.path[sizeof record->spec.path - 1] = '\0';
@@ -192,6 +256,7 @@ lc::ErrCode ExportSelectedImage(const ImageExportOptions& given, bool dialogs)
     }
     request.cropped = options->crop != 0 && CropInPixels(picture.seg, picture.pixels, request.crop);
     request.path = options->spec.path;
+    request.sourcePath = picture.sourcePath;
     std::string eventPath = request.path;
     if (LCEventVetoed(LCSetupAndDispatchEvent(kEventBeforeImageExport, eventPath.data())))
         return kErrExportCancelled;

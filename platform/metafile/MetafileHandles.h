@@ -1,5 +1,5 @@
 // The metafile library's handles: a 16-bit or an enhanced metafile held in memory by a 32-bit
-// id, made from its bits, read back as bits, and deleted. The bits are checked when a handle is
+// id, made from its bits, read back as bits (an enhanced one also as 16-bit bits), and deleted. The bits are checked when a handle is
 // made: a 16-bit metafile's header and records (type 1 or 2, header size 9, every record's
 // size at least 3 words and within the data), an enhanced one's header (type 1, " EMF" at
 // byte 40, its size and its record count within the data) and records (each at least 8
@@ -57,6 +57,15 @@ inline constexpr std::uint32_t kMaxEnhMetaRecords = 16u * 1024u * 1024u;
 // the handle is unknown).
 std::uint32_t GetEnhMetaFileBits(HENHMETAFILE emf, std::uint32_t size, std::uint8_t* buffer);
 std::uint32_t GetMetaFileBitsEx(HMETAFILE wmf, std::uint32_t size, void* buffer);
+
+// The enhanced metafile's picture as 16-bit metafile bits (no placeable header): SetMapMode
+// `mapMode` and a window over the header's bounds first, then every record with a 16-bit
+// counterpart (the window of a scaling mapping, the modes and colours, pens and brushes, stock
+// ones made as objects of their own, lines, rectangles, ellipses, polygons and polylines) with
+// its coordinates clamped to 16 bits; the rest is left out. With a null buffer the size; else
+// the bytes copied (0 when the buffer is too small or the handle is unknown).
+std::uint32_t GetWinMetaFileBits(HENHMETAFILE emf, std::uint32_t size, std::uint8_t* buffer,
+                                 std::int32_t mapMode);
 
 // The header (at most `size` bytes of it) with a null buffer its size; 0 for an unknown handle.
 std::uint32_t GetEnhMetaFileHeader(HENHMETAFILE emf, std::uint32_t size, ENHMETAHEADER* header);

@@ -257,7 +257,7 @@ TEST_F(DialogRunnerTest, EntriesWithoutADialog)
         if (DialogTable[static_cast<std::size_t>(id)].kind == DialogKind::None)
             none.push_back(id);
     EXPECT_EQ(none, (std::vector<int>{0, 4, 11, 13, 16, 18, 28, 40, 45, 67, 69, 73, 74, 94,
-                                      108, 124}));
+                                      124}));
     // A framework procedure cannot be given to an entry of another kind.
     EXPECT_FALSE(SetDialogProc(1, RecordingProc));
     EXPECT_FALSE(SetDialogProc(12, RecordingProc));

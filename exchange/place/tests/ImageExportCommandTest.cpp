@@ -1,8 +1,10 @@
 // Exporting a placed picture: the stored copy read back as pixels, the export of the selection
 // as TIFF, JPEG and GIF, the object then showing the exported file (or not, without the
-// replace option), and failures that keep the earlier file and the object as they were.
+// replace option), a linked picture exported from its file and then linked to the export, and
+// failures that keep the earlier file and the object as they were.
 #include "exchange/filters/FilterSetup.h"
 #include "exchange/filters/ImageImport.h"
+#include "exchange/links/LinkRecords.h"
 #include "exchange/images/DcsExport.h"
 #include "exchange/images/ImageExport.h"
 #include "exchange/place/ImageExportCommand.h"
@@ -97,7 +99,7 @@ protected:
         ASSERT_EQ(InitFilterManager(), lc::kNoErr);
         ASSERT_EQ(m_pub.AddLayerAndTransformLists(), lc::kNoErr);
         const std::string source = m_folder + "/halves.png";
-        ASSERT_EQ(lc::image::WriteImageFile(source, Halves(60, 30)), lc::kNoErr);
+        ASSERT_EQ(lc::image::WriteImageFile(source, Halves(m_width, m_height)), lc::kNoErr);
         _FILESPEC spec{};
         std::strncpy(spec.path, source.c_str(), sizeof spec.path - 1);
         PLACEREQ request = NewPlaceRequest(&spec, CurrentToolState());
@@ -138,6 +140,7 @@ protected:
         return image;
     }
 
+    std::int32_t m_width = 60, m_height = 30;   // of the placed picture
     lc::testres::ScopedResourceModule m_resources;
     PubFixture m_pub;
     std::string m_folder;
@@ -260,6 +263,78 @@ TEST_F(ImageExportCommandTest, NothingSuitableSelected)
     ASSERT_EQ(FSInsertBytes(CurrentPub().pageObjects, 0, 1, 0, &seg), lc::kNoErr);
     EXPECT_EQ(ExportSelectedImage(Options("none.tif", true), false), kErrExportNothing);
     EXPECT_FALSE(fs::exists(m_folder + "/none.tif"));
+}
+
+// A picture larger than its screen copy (at most 1024 pixels a side).
+class LinkedImageExportTest : public ImageExportCommandTest {
+protected:
+    LinkedImageExportTest()
+    {
+        m_width = 2000;
+        m_height = 1000;
+    }
+    static LINKREC Link(std::int32_t id)
+    {
+        PUBCONTEXT ctx{};
+        GetPubContext(&ctx);
+        LINKREC rec{};
+        EXPECT_EQ(GetLinkRecord(&ctx, -1, id, &rec), lc::kNoErr);
+        rec.spec.path[sizeof rec.spec.path - 1] = '\0';
+        return rec;
+    }
+    static std::int32_t Links()
+    {
+        PUBCONTEXT ctx{};
+        GetPubContext(&ctx);
+        return GetLinkCount(&ctx);
+    }
+};
+
+TEST_F(LinkedImageExportTest, TheExportReadsTheLinkedFileAndTheLinkThenNamesTheExport)
+{
+    const std::int32_t placedLink = m_placed.graphic.linkId;
+    ASSERT_NE(placedLink, -1);
+    EXPECT_EQ(std::string(Link(placedLink).spec.path), m_folder + "/halves.png");
+    ASSERT_EQ(Shown(m_placed).width, 1000);   // reduced by boxes of 2 x 2
+
+    // The file's own 2000 x 1000 pixels, not the screen copy's 1000 x 500.
+    ASSERT_EQ(ExportSelectedImage(Options("full.tif", false), false), lc::kNoErr);
+    Image file;
+    ASSERT_EQ(lc::image::ReadImageFile(m_folder + "/full.tif", {}, &file), lc::kNoErr);
+    EXPECT_EQ(file.width, 2000);
+    EXPECT_EQ(file.height, 1000);
+    EXPECT_EQ(file.pixels[(500 * 2000 + 999) * 3], 255);
+    EXPECT_EQ(file.pixels[(500 * 2000 + 1000) * 3 + 2], 255);
+
+    // The source file itself is not a target: refused, the file and the object kept.
+    const auto sourceSize = fs::file_size(m_folder + "/halves.png");
+    EXPECT_EQ(ExportSelectedImage(Options("halves.png", true), false), kErrExportSameFile);
+    EXPECT_EQ(fs::file_size(m_folder + "/halves.png"), sourceSize);
+    SEGMENT after = Object();
+    EXPECT_EQ(std::memcmp(&after, &m_placed, sizeof after), 0);
+
+    // With the replace option the object is linked to the exported file; the old link goes.
+    ASSERT_EQ(ExportSelectedImage(Options("shown.jpg", true), false), lc::kNoErr);
+    after = Object();
+    const std::int32_t newLink = after.graphic.linkId;
+    ASSERT_NE(newLink, -1);
+    EXPECT_NE(newLink, placedLink);
+    EXPECT_EQ(std::string(Link(newLink).spec.path), m_folder + "/shown.jpg");
+    EXPECT_EQ(Links(), 1);
+    // A later export reads the exported file.
+    ASSERT_EQ(ExportSelectedImage(Options("again.gif", false), false), lc::kNoErr);
+    ASSERT_EQ(lc::image::ReadImageFile(m_folder + "/shown.jpg", {}, &file), lc::kNoErr);
+    EXPECT_EQ(file.width, 2000);
+}
+
+TEST_F(LinkedImageExportTest, AMissingLinkedFileExportsTheStoredCopy)
+{
+    fs::remove(m_folder + "/halves.png");
+    ASSERT_EQ(ExportSelectedImage(Options("copy.tif", false), false), lc::kNoErr);
+    Image file;
+    ASSERT_EQ(lc::image::ReadImageFile(m_folder + "/copy.tif", {}, &file), lc::kNoErr);
+    EXPECT_EQ(file.width, 1000);
+    EXPECT_EQ(file.height, 500);
 }
 
 }  // namespace

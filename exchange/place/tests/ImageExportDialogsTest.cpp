@@ -1,5 +1,5 @@
-// The TIFF (99) and JPEG (100) option dialogs worked as a user would: they show the options'
-// choices, give back only their own fields on OK, and nothing on Cancel.
+// The TIFF (99), JPEG (100), GIF (108) and DCS (107) option dialogs worked as a user would:
+// they show the options' choices, give back only their own fields on OK, and nothing on Cancel.
 #include "exchange/place/ImageExportDialogs.h"
 
 #include "app/framework/tests/DialogFixture.h"
@@ -85,7 +85,82 @@ TEST_F(ImageExportDialogsTest, JpegTakesItsTwoChoicesAndCancelKeepsAll)
         });
         EXPECT_EQ(RunImageOptionsDialog(&m_options, format), 0);
     }
-    EXPECT_EQ(RunImageOptionsDialog(&m_options, kExportGif), 0);
+    EXPECT_EQ(RunImageOptionsDialog(&m_options, 5), 0);
+    EXPECT_EQ(std::memcmp(&before, &m_options, sizeof before), 0);
+}
+
+TEST_F(ImageExportDialogsTest, GifTakesItsFieldsAndTheColoursFollowThePalette)
+{
+    Drive([&](HWND dialog) {
+        EXPECT_EQ(Shown(dialog, kGifColoursItem), 7);
+        EXPECT_EQ(Shown(dialog, kGifPaletteItem), 3);
+        EXPECT_EQ(Shown(dialog, kGifTransparencyItem), 1);
+        EXPECT_EQ(Shown(dialog, kGifResolutionItem), 2);
+        EXPECT_EQ(IsDlgButtonChecked(dialog, kGifCheck15Item), BST_CHECKED);
+        // Palette 3 is built from the picture: its number of colours is chosen.
+        EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, kGifColoursItem)));
+        Choose(dialog, kGifPaletteItem, 4);
+        SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(kGifPaletteItem, CBN_SELCHANGE),
+                     static_cast<LPARAM>(GetDlgItem(dialog, kGifPaletteItem)));
+        EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, kGifColoursItem)));
+        Choose(dialog, kGifPaletteItem, 2);
+        SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(kGifPaletteItem, CBN_SELCHANGE),
+                     static_cast<LPARAM>(GetDlgItem(dialog, kGifPaletteItem)));
+        EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, kGifColoursItem)));
+        Choose(dialog, kGifColoursItem, 4);
+        Choose(dialog, kGifTransparencyItem, 3);
+        SetDlgItemTextA(dialog, kGifTextItem, "logo");
+        Click(dialog, kGifCheck15Item);
+        Click(dialog, IDOK);
+    });
+    ImageExportOptions before = m_options;
+    ASSERT_EQ(RunImageOptionsDialog(&m_options, kExportGif), 1);
+    const std::uint16_t colours = m_options.gifColours, palette = m_options.gifPalette,
+                        transparency = m_options.gifTransparency;
+    const std::uint32_t check15 = m_options.gifCheck15;
+    EXPECT_EQ(colours, 4);
+    EXPECT_EQ(palette, 2);
+    EXPECT_EQ(transparency, 3);
+    EXPECT_STREQ(m_options.gifText, "logo");
+    EXPECT_EQ(check15, 0u);
+    before.gifColours = 4;
+    before.gifPalette = 2;
+    before.gifTransparency = 3;
+    std::strcpy(before.gifText, "logo");
+    before.gifCheck15 = 0;
+    EXPECT_EQ(std::memcmp(&before, &m_options, sizeof before), 0);
+}
+
+TEST_F(ImageExportDialogsTest, DcsTakesItsPopupsAndRadios)
+{
+    Drive([&](HWND dialog) {
+        EXPECT_EQ(Shown(dialog, kDcsPreviewItem), 3);
+        EXPECT_EQ(Shown(dialog, kDcsCompositeItem), 2);
+        // The defaults: hexadecimal text, plate files beside the composite.
+        EXPECT_EQ(IsDlgButtonChecked(dialog, kDcsHexRadio), BST_CHECKED);
+        EXPECT_EQ(IsDlgButtonChecked(dialog, kDcsPlateFilesRadio), BST_CHECKED);
+        Choose(dialog, kDcsPreviewItem, 1);
+        Choose(dialog, kDcsCompositeItem, 3);
+        Click(dialog, kDcsBinaryRadio);
+        Click(dialog, kDcsOneFileRadio);
+        Click(dialog, IDOK);
+    });
+    ImageExportOptions before = m_options;
+    ASSERT_EQ(RunImageOptionsDialog(&m_options, kExportDcs), 1);
+    const std::uint16_t preview = m_options.dcsPreview, composite = m_options.dcsComposite;
+    EXPECT_EQ(preview, 1);
+    EXPECT_EQ(composite, 3);
+    EXPECT_EQ(m_options.dcsFlags, 0x01);
+    before.dcsPreview = 1;
+    before.dcsComposite = 3;
+    before.dcsFlags = 0x01;
+    EXPECT_EQ(std::memcmp(&before, &m_options, sizeof before), 0);
+    // Cancel keeps everything.
+    Drive([&](HWND dialog) {
+        Click(dialog, kDcsPlateFilesRadio);
+        Click(dialog, IDCANCEL);
+    });
+    EXPECT_EQ(RunImageOptionsDialog(&m_options, kExportDcs), 0);
     EXPECT_EQ(std::memcmp(&before, &m_options, sizeof before), 0);
 }
 

@@ -1,5 +1,6 @@
 // Placing metafiles: the size rule, a placeable 16-bit metafile and an enhanced one placed as
-// pictures of kinds 10 and 15 with their bits kept, and damaged files leaving nothing behind.
+// pictures of kinds 10 and 15 with their bits kept, a plain 16-bit one sized by its window,
+// damaged files leaving nothing behind, and marked enhanced ones made 16-bit.
 #include "exchange/filters/MetafileImport.h"
 #include "exchange/links/LinkRecords.h"
 #include "exchange/place/tests/GraphicPlaceFixture.h"
@@ -10,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -145,6 +148,124 @@ TEST_F(MetafilePlaceTest, DamagedFilesLeaveNothingBehind)
         GetPubContext(&ctx);
         EXPECT_EQ(GetLinkCount(&ctx), 0) << c.name;
     }
+}
+
+// A 16-bit metafile without the placeable header: its window gives the picture's box.
+std::vector<std::uint8_t> PlainWmf(int orgX, int orgY, int extX, int extY, bool window = true)
+{
+    WmfWriter w;
+    if (window) {
+        w.WindowOrg(orgX, orgY);
+        w.WindowExt(extX, extY);
+    }
+    w.Brush(0, 0x00FF00, 0);
+    w.Select(0);
+    w.Rectangle(orgX, orgY, orgX + extX, orgY + extY);
+    return w.Bytes(false);
+}
+
+TEST(PlainMetafile, TheWindowGivesTheBoxAtTheScreensResolution)
+{
+    const struct {
+        std::vector<std::uint8_t> bytes;
+        lc::ErrCode code;
+        RECT bounds;
+    } cases[] = {
+        {PlainWmf(0, 0, 192, 96), lc::kNoErr, {0, 0, 192, 96}},
+        {PlainWmf(-50, 20, 300, 100), lc::kNoErr, {-50, 20, 250, 120}},
+        // A negative extent turns the picture over; the box stays.
+        {PlainWmf(100, 100, -100, -50), lc::kNoErr, {0, 50, 100, 100}},
+        {PlainWmf(0, 0, 0, 96), kErrMetafileZeroSize, {}},
+        {PlainWmf(0, 0, 0, 0, false), kErrMetafileZeroSize, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bounds.right);
+        MetafileDescription mf;
+        ASSERT_EQ(ParseMetafileBytes(c.bytes.data(), c.bytes.size(), &mf), c.code);
+        if (c.code != lc::kNoErr) {
+            EXPECT_EQ(mf.wmf, 0u);
+            continue;
+        }
+        EXPECT_NE(mf.wmf, 0u);
+        EXPECT_EQ(mf.emf, 0u);
+        EXPECT_EQ(mf.unitsPerInch, kScreenUnitsPerInch);
+        EXPECT_EQ(mf.bounds.left, c.bounds.left);
+        EXPECT_EQ(mf.bounds.top, c.bounds.top);
+        EXPECT_EQ(mf.bounds.right, c.bounds.right);
+        EXPECT_EQ(mf.bounds.bottom, c.bounds.bottom);
+        EXPECT_TRUE(DeleteMetaFile(mf.wmf));
+    }
+}
+
+TEST_F(MetafilePlaceTest, APlainMetafileIsPlacedByItsWindow)
+{
+    const std::vector<std::uint8_t> bytes = PlainWmf(0, 0, 192, 96);   // 2 x 1 inches at 96
+    ASSERT_EQ(Place(File("plain.wmf", bytes)), lc::kNoErr);
+    ASSERT_EQ(FSGetListElementCount(CurrentPub().pageObjects), 1u);
+    SEGMENT seg{};
+    ASSERT_EQ(FSReadBytes(CurrentPub().pageObjects, 0, 1, &seg), lc::kNoErr);
+    EXPECT_EQ(GetSegKind(seg), 10);
+    const std::uint16_t resolution = seg.graphic.word64;
+    EXPECT_EQ(resolution, 96);
+    const ShortRect bounds = seg.bounds;
+    EXPECT_EQ(bounds.right - bounds.left, 2880);
+    EXPECT_EQ(bounds.bottom - bounds.top, 1440);
+    const ShortRect picture = seg.graphic.rect40;
+    EXPECT_EQ(picture.right, 192);
+    EXPECT_EQ(picture.bottom, 96);
+    EXPECT_EQ(StoredBits(seg.graphic.dataListId), bytes);
+
+    // One that names no window is refused and leaves nothing.
+    EXPECT_EQ(Place(File("nowindow.wmf", PlainWmf(0, 0, 0, 0, false))), kErrMetafileZeroSize);
+    EXPECT_EQ(FSGetListElementCount(CurrentPub().pageObjects), 1u);
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    EXPECT_EQ(GetLinkCount(&ctx), 1);
+}
+
+TEST_F(MetafilePlaceTest, MarkedEnhancedMetafilesBecomeSixteenBitOnes)
+{
+    LINKOPTIONS options;
+    InitLinkOptions(&options, nullptr);
+    options.sizeKb = 1000;   // the file is kept in the publication as well
+    ASSERT_EQ(Place(File("marked.emf", Emf()), &options), lc::kNoErr);
+    ASSERT_EQ(Place(File("plain.emf", Emf()), &options), lc::kNoErr);
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    SEGMENT marked{};
+    ASSERT_EQ(FSReadBytes(CurrentPub().pageObjects, 0, 1, &marked), lc::kNoErr);
+    marked.flags = static_cast<std::uint16_t>(marked.flags | 0x2000 | 0x0400);
+    ASSERT_EQ(FSChangeElements(CurrentPub().pageObjects, 1, 0, 1, 0, 0), lc::kNoErr);
+    ASSERT_EQ(FSInsertBytes(CurrentPub().pageObjects, 0, 1, 0, &marked), lc::kNoErr);
+    SEGMENT other{};
+    ASSERT_EQ(FSReadBytes(CurrentPub().pageObjects, 1, 1, &other), lc::kNoErr);
+    LINKREC before{};
+    ASSERT_EQ(GetLinkRecord(&ctx, -1, marked.graphic.linkId, &before), lc::kNoErr);
+    ASSERT_NE(before.dataListId, -1);
+
+    ASSERT_EQ(ConvertStoredEnhMetafiles(), lc::kNoErr);
+    SEGMENT after{};
+    ASSERT_EQ(FSReadBytes(CurrentPub().pageObjects, 0, 1, &after), lc::kNoErr);
+    EXPECT_EQ(GetSegKind(after), 10);
+    EXPECT_EQ(after.graphic.createdKind, 10);
+    // Its bits and its link's copy are 16-bit metafiles that draw the line; the old lists go.
+    LINKREC link{};
+    ASSERT_EQ(GetLinkRecord(&ctx, -1, after.graphic.linkId, &link), lc::kNoErr);
+    for (const std::int16_t id : {after.graphic.dataListId, link.dataListId}) {
+        const std::vector<std::uint8_t> bits = StoredBits(id);
+        const HMETAFILE wmf = SetMetaFileBitsEx(static_cast<std::uint32_t>(bits.size()), bits.data());
+        ASSERT_NE(wmf, 0u) << id;
+        EXPECT_TRUE(DeleteMetaFile(wmf));
+        const std::uint8_t lineTo[] = {0x13, 0x02};
+        EXPECT_NE(std::search(bits.begin(), bits.end(), std::begin(lineTo), std::end(lineTo)), bits.end());
+    }
+    HSTORELIST gone = 0;
+    EXPECT_NE(FSOpenList(CurrentPub().store, marked.graphic.dataListId, 0, &gone), lc::kNoErr);
+    EXPECT_NE(FSOpenList(CurrentPub().store, before.dataListId, 0, &gone), lc::kNoErr);
+    // An object without the marks stays as it was.
+    SEGMENT untouched{};
+    ASSERT_EQ(FSReadBytes(CurrentPub().pageObjects, 1, 1, &untouched), lc::kNoErr);
+    EXPECT_EQ(std::memcmp(&untouched, &other, sizeof other), 0);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Playback of both stored formats into a memory DC: what the records draw, where the mapping
-// puts it, the interrupt callback, and damaged data refused without leaks or reads past the end.
+// puts it, the interrupt callback, and damaged data refused without leaks or reads past the end;
+// an enhanced metafile turned into 16-bit bits draws the same picture.
 #include "platform/metafile/Metafile.h"
+#include "platform/metafile/MetafileHandles.h"
 #include "platform/metafile/tests/MetafileWriter.h"
 #include "platform/win/Fonts.h"
 #include "platform/win/Gdi.h"
@@ -9,9 +11,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -399,6 +403,98 @@ TEST(MetafileSeeds, PlayOrAreRefusedAsNamed)
         EXPECT_EQ(err == lc::kNoErr, seed.plays) << err;
         EXPECT_EQ(lc::win::CountGdiObjects(), objectsBefore);
     }
+}
+
+// Two 16-bit coordinates in one 32-bit value of EmfWriter's records.
+std::int32_t Pair16(int x, int y)
+{
+    return static_cast<std::int32_t>((static_cast<std::uint32_t>(y) << 16) | (static_cast<std::uint32_t>(x) & 0xFFFF));
+}
+
+// 100 x 50 pixels: a red rectangle with a blue pen, a green triangle without a pen (stock),
+// a black line (stock pen).
+std::vector<std::uint8_t> EnhancedShapes()
+{
+    EmfWriter w;
+    w.Record(38, {1, 0, 1, 0, static_cast<std::int32_t>(kBlue)});   // CreatePen 1
+    w.Record(37, {1});
+    w.Record(39, {2, 0, static_cast<std::int32_t>(kRed), 0});       // CreateBrushIndirect 2
+    w.Record(37, {2});
+    w.Record(43, {10, 10, 60, 40});                                  // Rectangle
+    w.Record(39, {3, 0, static_cast<std::int32_t>(kGreen), 0});
+    w.Record(37, {3});
+    w.Record(37, {static_cast<std::int32_t>(0x80000008u)});          // NULL_PEN
+    w.Record(86, {70, 5, 95, 45, 3, Pair16(70, 5), Pair16(95, 5), Pair16(95, 45)});   // Polygon16
+    w.Record(37, {static_cast<std::int32_t>(0x80000007u)});          // BLACK_PEN
+    w.Record(27, {0, 48});                                           // MoveToEx
+    w.Record(54, {99, 48});                                          // LineTo
+    w.Record(40, {1});
+    w.Record(40, {2});
+    w.Record(40, {3});
+    return w.Bytes(100, 50, 3);
+}
+
+TEST(EnhancedToWmf, TheSixteenBitFormDrawsTheSamePicture)
+{
+    WarmStockObjects();
+    const std::vector<std::uint8_t> emfBits = EnhancedShapes();
+    const HENHMETAFILE emf = SetEnhMetaFileBits(static_cast<std::uint32_t>(emfBits.size()), emfBits.data());
+    ASSERT_NE(emf, 0u);
+    const std::uint32_t size = GetWinMetaFileBits(emf, 0, nullptr, MM_ANISOTROPIC);
+    ASSERT_GT(size, 18u);
+    std::vector<std::uint8_t> wmf(size);
+    EXPECT_EQ(GetWinMetaFileBits(emf, size - 1, wmf.data(), MM_ANISOTROPIC), 0u);   // too small
+    ASSERT_EQ(GetWinMetaFileBits(emf, size, wmf.data(), MM_ANISOTROPIC), size);
+    EXPECT_TRUE(DeleteEnhMetaFile(emf));
+    EXPECT_EQ(GetWinMetaFileBits(emf, size, wmf.data(), MM_ANISOTROPIC), 0u);       // deleted
+    // Sound bits: the handles take them.
+    const HMETAFILE handle = SetMetaFileBitsEx(size, wmf.data());
+    ASSERT_NE(handle, 0u);
+    EXPECT_TRUE(DeleteMetaFile(handle));
+
+    MemoryDc enhanced(100, 50), sixteen(100, 50);
+    for (MemoryDc* m : {&enhanced, &sixteen}) {
+        m->Fill(kWhite);
+        Place(*m, 100, 50);
+    }
+    const int objectsBefore = lc::win::CountGdiObjects();
+    ASSERT_EQ(PlayEnhMetafileBits(enhanced.dc(), emfBits.data(), emfBits.size(), nullptr, nullptr, 0),
+              lc::kNoErr);
+    ASSERT_EQ(PlayMetafileBits(sixteen.dc(), wmf.data(), wmf.size(), nullptr, 0), lc::kNoErr);
+    const struct {
+        int x, y;
+        COLORREF want;
+    } probes[] = {{35, 25, kRed}, {10, 25, kBlue}, {90, 30, kGreen}, {5, 5, kWhite},
+                  {50, 48, RGB(0, 0, 0)}, {65, 25, kWhite}};
+    for (const auto& p : probes) {
+        EXPECT_EQ(PixelAt(sixteen, p.x, p.y), p.want) << p.x << "," << p.y;
+        EXPECT_EQ(PixelAt(sixteen, p.x, p.y), PixelAt(enhanced, p.x, p.y)) << p.x << "," << p.y;
+    }
+    EXPECT_EQ(lc::win::CountGdiObjects(), objectsBefore);
+
+    // An independent reader of 16-bit metafiles takes the bits.
+    if (std::system("command -v wmf2svg >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "wmf2svg is not installed (scripts/setup installs libwmf-bin)";
+    const std::string base = ::testing::TempDir() + "/emftowmf_" + std::to_string(::getpid());
+    {
+        std::FILE* f = std::fopen((base + ".wmf").c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(std::fwrite(wmf.data(), 1, wmf.size(), f), wmf.size());
+        std::fclose(f);
+    }
+    const std::string command = "wmf2svg -o '" + base + ".svg' '" + base + ".wmf' >/dev/null 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    std::string svg;
+    if (std::FILE* f = std::fopen((base + ".svg").c_str(), "rb")) {
+        char chunk[4096];
+        for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;)
+            svg.append(chunk, n);
+        std::fclose(f);
+    }
+    EXPECT_NE(svg.find("<svg"), std::string::npos);
+    EXPECT_NE(svg.find("polygon"), std::string::npos) << svg.substr(0, 400);
+    std::remove((base + ".wmf").c_str());
+    std::remove((base + ".svg").c_str());
 }
 
 }  // namespace
