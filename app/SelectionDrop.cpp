@@ -29,7 +29,7 @@ bool IsOtherPubWindow(HWND window)
 
 }  // namespace
 
-bool DropSelectionOnPub(const LayoutEvent* event, HWND target, POINT screen)
+bool DropSelectionOnPub(const LayoutEvent* event, ShortPoint press, HWND target, POINT screen)
 {
     AppFrame* frame = TheAppFrame();
     if (!event || !frame || !IsOtherPubWindow(target))
@@ -38,9 +38,11 @@ bool DropSelectionOnPub(const LayoutEvent* event, HWND target, POINT screen)
     PubDocument* destination = frame->FindPubOfLayoutWindow(target);
     if (!origin || !destination)
         return false;
-    // The press in the origin's page units: the copies keep their offset from it.
-    const std::int32_t pressX = DeviceToPageXLong(event->x);
-    const std::int32_t pressY = DeviceToPageYLong(event->y);
+    // The press in the origin's page units, as the tools took it before the view scrolled at
+    // its edge (the event's device point is no longer over it then): the copies keep their
+    // offset from it.
+    const std::int32_t pressX = press.h;
+    const std::int32_t pressY = press.v;
 
     // The copy goes through the drag slot, the operation state standing ready, and both
     // come back afterwards so that the user's clipboard is untouched.

@@ -398,7 +398,7 @@ void TrackSelectionMove(LayoutEvent* event, std::int16_t* state)
         }
         case DropTarget::OtherPub:
             lc::IgnoreCode(CommitUndo(nullptr), "committing cannot fail");
-            if (g_dropHook && g_dropHook(event, other, screen))
+            if (g_dropHook && g_dropHook(event, press, other, screen))
                 lc::IgnoreCode(ClearUndo(), "the copy is not undone from here");
             break;
         case DropTarget::Nowhere:

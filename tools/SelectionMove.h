@@ -89,9 +89,12 @@ void MoveSelectionBy(const std::int32_t delta[2]);
 // (UnmarkFrameContent), and each changed record is marked changed. The store's codes.
 [[nodiscard]] lc::ErrCode ClearSelectedMarks();
 
-// A drop of the selection on the window of another open publication: `target` the window,
-// `screen` the release point in screen coordinates. Answers true when it copied the selection.
-using SelectionDropHook = bool (*)(const LayoutEvent* event, HWND target, POINT screen);
+// A drop of the selection on the window of another open publication: `press` the press point
+// in the origin's page units (as it was pressed: the view may have scrolled since), `target`
+// the window, `screen` the release point in screen coordinates. Answers true when it copied
+// the selection.
+using SelectionDropHook = bool (*)(const LayoutEvent* event, ShortPoint press, HWND target,
+                                   POINT screen);
 void SetSelectionDropHook(SelectionDropHook hook);
 // Tells the window of another open publication from other windows (null: none is known, so
 // a release outside the current publication's window changes nothing).

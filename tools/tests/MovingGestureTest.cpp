@@ -514,6 +514,7 @@ namespace {
 HWND g_otherPub = 0;
 int g_drops = 0;
 HWND g_dropTarget = 0;
+ShortPoint g_dropPress{};
 
 LRESULT OtherPubProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -543,9 +544,10 @@ TEST_F(MovingGestureTest, ADropOnAnotherPublicationGoesToTheCopyAndAClosedOneCha
     };
     ASSERT_NE(open(), 0u);
     SetPubWindowTest([](HWND w) { return w != 0 && w == g_otherPub; });
-    SetSelectionDropHook([](const LayoutEvent*, HWND target, POINT) {
+    SetSelectionDropHook([](const LayoutEvent*, ShortPoint press, HWND target, POINT) {
         ++g_drops;
         g_dropTarget = target;
+        g_dropPress = press;
         return false;  // the copy engine is not there
     });
     const ShortRect before = Box().bounds;
@@ -558,6 +560,9 @@ TEST_F(MovingGestureTest, ADropOnAnotherPublicationGoesToTheCopyAndAClosedOneCha
     Drain();
     EXPECT_EQ(g_drops, 1);
     EXPECT_EQ(g_dropTarget, g_otherPub);
+    // The press as it was pressed, whatever the view scrolled at its edge on the way out.
+    EXPECT_NEAR(g_dropPress.h, 2000, 20);
+    EXPECT_NEAR(g_dropPress.v, 2000, 20);
     EXPECT_EQ(Box().bounds, before) << "the origin's objects stay";
     EXPECT_EQ(RefreshUndoItem(), 0);
 
