@@ -218,6 +218,12 @@ INT_PTR PrintDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
                                                        data->pageWidth, data->pageHeight));
             return TRUE;
         }
+        if (item == kPrintItemColor && data) {
+            PrintColorPageData page{&data->record, data->screenSets, data->caps.capFlags,
+                                    (data->record.jobFlags & kJobPostScript) != 0};
+            static_cast<void>(RunPrintColorPage(&page));
+            return TRUE;
+        }
         if (item != kPrintItemPrint || !data)
             return FALSE;
         const PrintMainValues values = ReadMainValues(dialog);

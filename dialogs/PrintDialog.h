@@ -6,6 +6,7 @@
 //   if (RunPrintDialog(&data)) { SavePrintRecord(store, &settings, &data.record); ... }
 #pragma once
 
+#include "dialogs/PrintColorPage.h"
 #include "print/PrintRecord.h"
 
 #include <cstdint>
@@ -26,6 +27,7 @@ inline constexpr int kPrintItemRangeText = 1042;
 inline constexpr int kPrintItemOddEven = 1045;     // pop-up: both, even only, odd only
 inline constexpr int kPrintItemPSOptions = 6;      // the PostScript options page
 inline constexpr int kPrintItemOptions = 7;        // the options page of other printers
+inline constexpr int kPrintItemColor = kColorPageButton;   // the colour page
 
 // Strings of the odd/even pop-up's entries, in its order.
 inline constexpr std::uint32_t kPrintBothPagesString = 10178;
@@ -84,6 +86,8 @@ struct PrintDialogData {
     PRINTERCAPS caps{};
     std::int16_t measureUnit = 0;
     std::int32_t pageWidth = 12240, pageHeight = 15840;   // the publication's page (twips)
+    // The screen sets of the record's printer description, for the colour page.
+    std::vector<ScreenSetChoice> screenSets;
 };
 
 // Runs dialog 101 on `data`: true when Print was pressed and the values were stored.

@@ -42,7 +42,11 @@ struct PostScriptJob {
     std::int16_t firstPage = 1;             // the number of its first page
     // Twips: the page frame (left, top, right, bottom).
     std::int16_t frame[4] = {0, 0, 0, 0};
+    // The process plate the sheet being written is for (0-3: cyan, magenta, yellow, black);
+    // kCompositePlate for composite output and separations the printer makes.
+    std::int16_t plate = -1;
 };
+inline constexpr std::int16_t kCompositePlate = -1;
 
 // The writers of the job's frame. Each answers 0 or the code that ends the job.
 struct PostScriptWriters {

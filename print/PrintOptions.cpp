@@ -288,14 +288,14 @@ lc::ErrCode PrintOptions::StoreFeatureSelections()
 
 bool PrintOptions::IsProcessPlateOn(int i) const
 {
-    return i >= 0 && i <= 3 && (m_record.outputFlags & (0x0100 << i));
+    return i >= 0 && i <= 3 && (m_record.outputFlags & ProcessPlateBit(i));
 }
 
 void PrintOptions::SetProcessPlateOn(int i, bool on)
 {
     if (i < 0 || i > 3)
         return;
-    const auto bit = static_cast<std::uint16_t>(0x0100 << i);
+    const std::uint16_t bit = ProcessPlateBit(i);
     m_record.outputFlags = static_cast<std::uint16_t>(on ? m_record.outputFlags | bit
                                                          : m_record.outputFlags & ~bit);
 }
