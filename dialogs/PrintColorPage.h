@@ -9,6 +9,7 @@
 //   if (int item = StoreColorValues(values, sets, &record, &reason)) ... alert, focus item ...
 #pragma once
 
+#include "print/PrintOptions.h"
 #include "print/PrintRecord.h"
 
 #include <array>
@@ -44,13 +45,6 @@ inline constexpr std::uint32_t kColorScreenDefaultString = 10149;
 inline constexpr std::uint32_t kColorScreenTypedString = 10150;
 // The process inks' names: cyan, magenta, yellow, black.
 inline constexpr std::uint32_t kProcessInkNameString = 10379;
-
-// One screen set of the printer description: the label the pop-up shows and the suffix the
-// record keeps.
-struct ScreenSetChoice {
-    std::string label;
-    std::string suffix;
-};
 
 // What the page shows, as its controls hold it. Inks 0-3 are cyan, magenta, yellow, black.
 struct ColorPageValues {

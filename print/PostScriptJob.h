@@ -8,6 +8,7 @@
 
 #include "print/PPDData.h"
 #include "print/PrintRecord.h"
+#include "store/services/PrintServices.h"
 
 #include "platform/base/ErrCode.h"
 #include "platform/base/PlatformTypes.h"
@@ -93,3 +94,9 @@ struct PrintJobReport;
                                                     PostScriptJob job, const char* path,
                                                     PrintRecordEdit edit = {},
                                                     PrintJobReport* report = nullptr);
+// The same job sent to `printer`: a printing-system queue (or another device source) gets it
+// in one spooler job; the File printer writes it into `path`.
+[[nodiscard]] lc::ErrCode PrintStoredSettings(HSTORE store, const DEFAULTSREC& settings,
+                                              PostScriptJob job, const PRINTERDEV& printer,
+                                              const char* path, PrintRecordEdit edit = {},
+                                              PrintJobReport* report = nullptr);
