@@ -19,6 +19,8 @@
 namespace {
 
 constexpr double kAngleMaximum = 360.0;
+constexpr const char* kUsualAngle = "45.0";
+constexpr const char* kUsualRuling = "60.0";
 constexpr double kRulingMinimum = 1.0;
 constexpr double kRulingMaximum = 500.0;
 // The ink index of the composite screen in a refusal.
@@ -82,8 +84,20 @@ ColorPageValues LoadColorValues(const PRINTREC& record, std::span<const ScreenSe
         v.angle[ink] = FieldText(record.inkAngle[ink]);
         v.ruling[ink] = FieldText(record.inkRuling[ink]);
     }
+    // A screen the record leaves empty (no description gave one) shows the printer's usual
+    // screen: the composite one for an ink, 45 degrees at 60 lines for that.
     v.defaultAngle = FieldText(record.defaultAngle);
     v.defaultRuling = FieldText(record.defaultRuling);
+    if (v.defaultAngle.empty())
+        v.defaultAngle = kUsualAngle;
+    if (v.defaultRuling.empty())
+        v.defaultRuling = kUsualRuling;
+    for (int ink = 0; ink < 4; ++ink) {
+        if (v.angle[ink].empty())
+            v.angle[ink] = v.defaultAngle;
+        if (v.ruling[ink].empty())
+            v.ruling[ink] = v.defaultRuling;
+    }
     if (WithSets(sets, v.separations)) {
         // The pop-up lists the sets last to first; the record's set, else the first item.
         const std::string suffix = FieldText(record.screenSetSuffix);

@@ -55,7 +55,8 @@ struct ColorPageValues {
     int screenSet = 0;                          // the selected item of the screen-set pop-up
 };
 
-// The page's values for `record`; `sets` the description's screen-set labels (none: the two
+// The page's values for `record` (an empty screen shows the composite one, an empty composite
+// screen 45 degrees at 60 lines); `sets` the description's screen-set labels (none: the two
 // items of kColorScreenDefaultString and kColorScreenTypedString).
 ColorPageValues LoadColorValues(const PRINTREC& record, std::span<const ScreenSetChoice> sets = {});
 // Checks `values` (each shown angle 0 to 360, each ruling 1 to 500) and writes them into

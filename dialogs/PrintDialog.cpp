@@ -219,8 +219,8 @@ INT_PTR PrintDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
             return TRUE;
         }
         if (item == kPrintItemColor && data) {
-            PrintColorPageData page{&data->record, data->screenSets, data->caps.capFlags,
-                                    (data->record.jobFlags & kJobPostScript) != 0};
+            // Every job of this build is PostScript (RunPrintJob refuses other printers).
+            PrintColorPageData page{&data->record, data->screenSets, data->caps.capFlags, true};
             static_cast<void>(RunPrintColorPage(&page));
             return TRUE;
         }

@@ -84,6 +84,26 @@ TEST(ColorPageValues, CompositeEditsTheDefaultScreenOnly)
     EXPECT_NE(record.colorFlags & kColorScreenDefaults, 0);   // the typed screen, not the printer's
 }
 
+// A record no description filled shows usable screens: separations then print as they are.
+TEST(ColorPageValues, EmptyScreensShowTheCompositeScreenElseTheUsualOne)
+{
+    PRINTREC record;
+    DefaultPrintRecord({}, &record);
+    ColorPageValues v = LoadColorValues(record);
+    EXPECT_EQ(v.defaultAngle, "45.0");
+    EXPECT_EQ(v.defaultRuling, "60.0");
+    EXPECT_EQ(v.angle[2], "45.0");
+    SetRecordText(record.defaultRuling, "85");
+    SetRecordText(record.inkAngle[1], "75");
+    v = LoadColorValues(record);
+    EXPECT_EQ(v.ruling[0], "85");
+    EXPECT_EQ(v.angle[1], "75");
+    v.separations = true;
+    std::int16_t reason = 0;
+    EXPECT_EQ(StoreColorValues(v, {}, &record, &reason), 0);
+    EXPECT_STREQ(record.inkRuling[3], "85");
+}
+
 TEST(ColorPageValues, ScreensOutsideTheirRangesAreRefusedAndNothingIsStored)
 {
     struct Case {
