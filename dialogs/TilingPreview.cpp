@@ -16,10 +16,8 @@
 
 namespace {
 
-// The room the preview keeps for the marks around the page (twips), and the least a sheet
-// with marks shows.
-constexpr double kPreviewMarksCjk = 1252.9134;
-constexpr double kPreviewMarks = 918;
+// The least a sheet with marks shows (twips); the room for the marks around the page is the
+// job's (kMarksMargin, kCjkMarksMargin), which FitPageScale keeps too.
 constexpr double kPreviewMarksLeast = 8900;
 constexpr double kCropMarkLength = 360;
 constexpr double kCropMarkGap = 180;
@@ -60,9 +58,7 @@ TilingPreviewLayout ComputeTilingPreview(const TilingPreviewInput& in, int viewW
         out.scale = std::min(FitPageScale(across, in.pageWidth, marked, in.cjkMarks),
                              FitPageScale(down, in.pageHeight, marked, in.cjkMarks)) / 1000.0;
     }
-    double margin = marked ? (in.cjkMarks ? kPreviewMarksCjk : kPreviewMarks) : 0;
-    if (in.reduceToFit)
-        margin *= out.scale;
+    const double margin = marked ? (in.cjkMarks ? kCjkMarksMargin : kMarksMargin) : 0;
     double neededAcross = std::abs(in.pageWidth) * out.scale + margin;
     double neededDown = std::abs(in.pageHeight) * out.scale + margin;
     if (marked) {

@@ -69,6 +69,23 @@ TEST_F(TilingPreviewTest, ReduceToFitShowsTheScaleThatPrints)
     EXPECT_DOUBLE_EQ(layout.scale, 0.5);
 }
 
+// Reduced to fit with marks, the page and the room the job keeps for its marks fill the
+// limiting side of the paper: nothing is left over there, as on the sheet that prints.
+TEST_F(TilingPreviewTest, ReducedWithMarksThePageAndItsMarksFillThePaper)
+{
+    for (const bool cjk : {false, true}) {
+        TilingPreviewInput in = Letter(12240, 15840);
+        in.reduceToFit = true;
+        in.marks = true;
+        in.cjkMarks = cjk;
+        in.scale = 1.0;
+        const TilingPreviewLayout layout = ComputeTilingPreview(in, 208, 240);
+        EXPECT_DOUBLE_EQ(layout.scale, FitPageScale(12240, 12240, true, cjk) / 1000.0);
+        EXPECT_GE(layout.margins[0], 0) << cjk;
+        EXPECT_LE(layout.margins[0], 6) << cjk << ": only the thousandths' rounding is left";
+    }
+}
+
 TEST_F(TilingPreviewTest, MarginsAreWhatIsLeftAroundThePageOrTheMarks)
 {
     TilingPreviewInput in = Letter(10240, 13840);
