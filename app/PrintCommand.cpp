@@ -36,19 +36,22 @@ void UseDialogRecord(PRINTREC* record, const void* context)
     *record = *static_cast<const PRINTREC*>(context);
 }
 
-// The screen sets of the record's printer description, for the colour page; none when it
-// names none that can be read.
-std::vector<ScreenSetChoice> ScreenSetsOf(const PRINTREC& record)
+// What the record's printer description tells the dialog's pages: its screen sets and what
+// it allows (custom paper sizes among them); nothing when it names none that can be read.
+void DescribePrinter(const PRINTREC& record, PrintDialogData* data)
 {
-    std::vector<ScreenSetChoice> sets;
     const std::uint8_t* base = nullptr;
     if (record.ppdName[0] == '\0' || GetCachedPPD(record.ppdName, &base) != lc::kNoErr)
-        return sets;
+        return;
     PPDView ppd{};
-    if (GetCachedPPDView(&ppd) == lc::kNoErr)
-        sets = ListScreenSets(ppd);
+    if (GetCachedPPDView(&ppd) == lc::kNoErr) {
+        data->screenSets = ListScreenSets(ppd);
+        // The caps alone are wanted: the record the dialog shows is left as it is.
+        PRINTREC scratch = record;
+        lc::IgnoreCode(ApplyPPDDefaults(ppd, {}, &scratch, &data->caps),
+                       "a description without paper leaves the caps as far as they came");
+    }
     UnlockCachedPPD();
-    return sets;
 }
 
 }  // namespace
@@ -104,7 +107,7 @@ lc::ErrCode RunPrintCommand(PrintJobReport* report, bool* printed)
     const InstalledPrinters installed = ListInstalledPrinters(&target);
     data.printers = installed.texts;
     data.printer = std::max(PrinterEntryOf(installed, target), 0);
-    data.screenSets = ScreenSetsOf(data.record);
+    DescribePrinter(data.record, &data);
     const std::filesystem::path beside = PrintFileOfCurrentPub();
     data.outputFile = beside.string();
     data.fileBase = beside.stem().string();

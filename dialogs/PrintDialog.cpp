@@ -1,4 +1,5 @@
 #include "dialogs/PrintDialog.h"
+#include "dialogs/CustomPaperDialog.h"
 
 #include "dialogs/PrintNonPSOptions.h"
 #include "dialogs/PrintPSOptions.h"
@@ -9,6 +10,7 @@
 #include "print/PageRanges.h"
 
 #include "foundation/ResourceStrings.h"
+#include "foundation/Units.h"
 #include "platform/win/Controls.h"
 #include "platform/win/Dialog.h"
 #include "platform/win/Input.h"
@@ -50,6 +52,11 @@ std::int16_t PrintDialogReason(std::int16_t reason)
     case 100: return 5205;
     default: return reason >= 103 && reason <= 109 ? std::int16_t{5205} : reason;
     }
+}
+
+std::int16_t PrintShownUnit(std::int16_t unit)
+{
+    return unit == lc::kUnitInches ? lc::kUnitInchesDecimal : unit;
 }
 
 int OddEvenChoice(std::uint16_t jobFlags)
@@ -196,6 +203,8 @@ INT_PTR PrintDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_INITDIALOG:
         SetWindowLongPtrA(dialog, GWLP_USERDATA, lParam);
         ShowMainValues(dialog, *reinterpret_cast<PrintDialogData*>(lParam));
+        EnableWindow(GetDlgItem(dialog, kPrintItemCustomPaper),
+                     (reinterpret_cast<PrintDialogData*>(lParam)->caps.capFlags & kCapCustomPage) != 0);
         return TRUE;
     case WM_COMMAND: {
         const int item = LOWORD(wParam);
@@ -222,6 +231,13 @@ INT_PTR PrintDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
             // Every job of this build is PostScript (RunPrintJob refuses other printers).
             PrintColorPageData page{&data->record, data->screenSets, data->caps.capFlags, true};
             static_cast<void>(RunPrintColorPage(&page));
+            return TRUE;
+        }
+        if (item == kPrintItemCustomPaper && data) {
+            // A custom size set here is the paper the job asks for.
+            if (RunCustomPaperDialog(&data->record, data->caps, data->measureUnit))
+                data->record.colorFlags =
+                    static_cast<std::uint16_t>(data->record.colorFlags | kColorCustomPaper);
             return TRUE;
         }
         if (item != kPrintItemPrint || !data)

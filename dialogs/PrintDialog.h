@@ -28,6 +28,7 @@ inline constexpr int kPrintItemOddEven = 1045;     // pop-up: both, even only, o
 inline constexpr int kPrintItemPSOptions = 6;      // the PostScript options page
 inline constexpr int kPrintItemOptions = 7;        // the options page of other printers
 inline constexpr int kPrintItemColor = kColorPageButton;   // the colour page
+inline constexpr int kPrintItemCustomPaper = 9;    // the custom paper size, when it may have one
 
 // Strings of the odd/even pop-up's entries, in its order.
 inline constexpr std::uint32_t kPrintBothPagesString = 10178;
@@ -47,6 +48,10 @@ std::int16_t CheckIntegerText(const char* text, std::uint16_t minimum, std::uint
 // The message an alert shows for a check's reason: 98, 99, 101 and 102 are 5206 (out of range),
 // 100 and 103-109 are 5205 (not a number); others are themselves.
 std::int16_t PrintDialogReason(std::int16_t reason);
+
+// The unit the print pages show a length in: the inches of the fraction form show as decimal
+// inches.
+std::int16_t PrintShownUnit(std::int16_t unit);
 
 // 0 both, 1 even only, 2 odd only, from the record's job flags (both flags or neither: both).
 int OddEvenChoice(std::uint16_t jobFlags);

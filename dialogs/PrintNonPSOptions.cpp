@@ -25,12 +25,6 @@ constexpr double kScaleMinimum = 0.05;
 constexpr double kScaleMaximum = 16.0;
 constexpr std::int16_t kOverlapMaximum = 30240;
 
-// The unit a length is shown in: the inches of the fraction form show as decimal inches.
-std::int16_t ShownUnit(std::int16_t unit)
-{
-    return unit == lc::kUnitInches ? lc::kUnitInchesDecimal : unit;
-}
-
 std::uint16_t WithBit(std::uint16_t flags, std::uint16_t bit, bool on)
 {
     return on ? static_cast<std::uint16_t>(flags | bit) : static_cast<std::uint16_t>(flags & ~bit);
@@ -58,7 +52,7 @@ NonPSValues LoadNonPSValues(const PRINTREC& record, std::int16_t unit)
     v.tiling = (job & kJobTiling) != 0;
     v.manualTiling = (job & kJobManualTiling) != 0;
     lc::MeasureField overlap(lc::kMeasureValueShort, lc::kMeasureShortLength);
-    overlap.SetUnit(ShownUnit(unit));
+    overlap.SetUnit(PrintShownUnit(unit));
     lc::IgnoreCode(lc::SetMeasureFieldShort(&overlap, record.tileOverlap, text, sizeof text),
                    "a buffer is given");
     v.overlap = text;
@@ -75,7 +69,7 @@ int StoreNonPSValues(const NonPSValues& v, const PRINTERCAPS& caps, std::int16_t
     std::int16_t overlap = record->tileOverlap;
     if (v.tiling && !v.manualTiling) {
         lc::MeasureField field(lc::kMeasureValueShort, lc::kMeasureShortLength);
-        field.SetUnit(ShownUnit(unit));
+        field.SetUnit(PrintShownUnit(unit));
         // A printer whose paper is not known yet limits the overlap by its maximum alone.
         const double half = caps.paperWidth && caps.paperHeight
                                 ? std::min(caps.paperWidth, caps.paperHeight) / 2.0
@@ -164,7 +158,7 @@ TilingPreviewInput NonPSPreviewInput(const NonPSValues& v, const PRINTREC& recor
     in.wide = (job & kJobOption8000) != 0;
     in.tiling = !v.tiling ? 0 : v.manualTiling ? 2 : 1;
     lc::MeasureField overlap(lc::kMeasureValueShort, lc::kMeasureShortLength);
-    overlap.SetUnit(ShownUnit(unit));
+    overlap.SetUnit(PrintShownUnit(unit));
     std::int16_t twips = record.tileOverlap;
     lc::IgnoreCode(lc::GetMeasureFieldInt16(&overlap, &twips, v.overlap.c_str()),
                    "the preview keeps the stored overlap for a text being typed");
@@ -212,7 +206,7 @@ void ShowNonPSValues(HWND dialog, const NonPSPage& page)
                      v.manualTiling ? kNonPSItemManual : kNonPSItemAutomatic);
     SetDlgItemTextA(dialog, kNonPSItemOverlap, v.overlap.c_str());
     char unit[33] = {};
-    static_cast<void>(lc::GetUnitName(ShownUnit(page.unit), unit, sizeof unit));
+    static_cast<void>(lc::GetUnitName(PrintShownUnit(page.unit), unit, sizeof unit));
     SetDlgItemTextA(dialog, kNonPSItemUnitName, unit);
     Check(dialog, kNonPSItemMarks, v.marks);
     Check(dialog, kNonPSItemMarksOption, v.marksOption);
