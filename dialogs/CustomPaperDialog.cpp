@@ -2,7 +2,6 @@
 
 #include "dialogs/PrintDialog.h"
 
-#include "app/framework/Alerts.h"
 #include "app/framework/DialogRunner.h"
 #include "app/framework/MeasureField.h"
 #include "foundation/Units.h"
@@ -110,13 +109,6 @@ void ShowCustomPaper(HWND dialog, const CustomPage& page)
     CheckDlgButton(dialog, kCustomItemTransverse, v.transverse ? BST_CHECKED : BST_UNCHECKED);
 }
 
-void Refuse(HWND dialog, int item, std::int16_t reason)
-{
-    ErrorAlert(dialog, kPrintEntryAlert, PrintDialogReason(reason));
-    SetFocus(GetDlgItem(dialog, item));
-    SendDlgItemMessageA(dialog, item, EM_SETSEL, 0, -1);
-}
-
 // The fields read and checked into *record: false (an alert shown, the wrong field selected)
 // when one does not read or the sheet does not fit the printer.
 bool StoreFields(HWND dialog, const CustomPage& page)
@@ -129,13 +121,13 @@ bool StoreFields(HWND dialog, const CustomPage& page)
         SetUpLength(&field, page.unit, RangeOf(length, page.limits));
         if (const lc::ErrCode err = lc::GetMeasureFieldShort(&field, &(v.*length.value), text);
             err != lc::kNoErr) {
-            Refuse(dialog, length.item, static_cast<std::int16_t>(err));
+            RefusePrintEntry(dialog, length.item, static_cast<std::int16_t>(err));
             return false;
         }
     }
     v.transverse = IsDlgButtonChecked(dialog, kCustomItemTransverse) == BST_CHECKED;
     if (const int wrong = CheckCustomPaper(v, page.limits)) {
-        Refuse(dialog, wrong, kPrintReasonOutOfRange);
+        RefusePrintEntry(dialog, wrong, kPrintReasonOutOfRange);
         return false;
     }
     StoreCustomPaper(v, page.record);

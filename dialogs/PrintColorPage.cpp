@@ -2,7 +2,6 @@
 
 #include "dialogs/PrintDialog.h"
 
-#include "app/framework/Alerts.h"
 #include "app/framework/DialogRunner.h"
 #include "app/framework/MeasureField.h"
 #include "foundation/ResourceStrings.h"
@@ -317,9 +316,7 @@ INT_PTR ColorPageProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
             FillInkList(dialog, *page);
             ShowEntry(dialog, *page);
         }
-        ErrorAlert(dialog, kPrintEntryAlert, PrintDialogReason(reason));
-        SetFocus(GetDlgItem(dialog, refused));
-        SendDlgItemMessageA(dialog, refused, EM_SETSEL, 0, -1);
+        RefusePrintEntry(dialog, refused, reason);
         return TRUE;
     }
     *page->data->record = record;

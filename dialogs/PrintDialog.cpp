@@ -54,6 +54,13 @@ std::int16_t PrintDialogReason(std::int16_t reason)
     }
 }
 
+void RefusePrintEntry(HWND dialog, int item, std::int16_t reason)
+{
+    ErrorAlert(dialog, kPrintEntryAlert, PrintDialogReason(reason));
+    SetFocus(GetDlgItem(dialog, item));
+    SendDlgItemMessageA(dialog, item, EM_SETSEL, 0, -1);
+}
+
 std::int16_t PrintShownUnit(std::int16_t unit)
 {
     return unit == lc::kUnitInches ? lc::kUnitInchesDecimal : unit;
@@ -247,9 +254,7 @@ INT_PTR PrintDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
         std::int16_t reason = 0;
         if (const int refused = StoreMainValues(values, data->firstPage, data->pageCount, &record,
                                                 &reason)) {
-            ErrorAlert(0, kPrintEntryAlert, PrintDialogReason(reason));
-            SetFocus(GetDlgItem(dialog, refused));
-            SendDlgItemMessageA(dialog, refused, EM_SETSEL, 0, -1);
+            RefusePrintEntry(dialog, refused, reason);
             return TRUE;
         }
         data->record = record;

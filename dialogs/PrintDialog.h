@@ -9,6 +9,8 @@
 #include "dialogs/PrintColorPage.h"
 #include "print/PrintRecord.h"
 
+#include "platform/base/PlatformTypes.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -52,6 +54,10 @@ std::int16_t PrintDialogReason(std::int16_t reason);
 // The unit the print pages show a length in: the inches of the fraction form show as decimal
 // inches.
 std::int16_t PrintShownUnit(std::int16_t unit);
+
+// A refused entry of a print dialog or page: alert kPrintEntryAlert with the check's reason
+// (PrintDialogReason), then the item focused with its whole text selected.
+void RefusePrintEntry(HWND dialog, int item, std::int16_t reason);
 
 // 0 both, 1 even only, 2 odd only, from the record's job flags (both flags or neither: both).
 int OddEvenChoice(std::uint16_t jobFlags);

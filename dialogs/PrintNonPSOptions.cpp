@@ -3,7 +3,6 @@
 #include "dialogs/PrintDialog.h"
 #include "dialogs/TilingPreview.h"
 
-#include "app/framework/Alerts.h"
 #include "app/framework/DialogRunner.h"
 #include "app/framework/MeasureField.h"
 
@@ -279,9 +278,7 @@ INT_PTR NonPSOptionsPageProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
     std::int16_t reason = 0;
     if (const int refused = StoreNonPSValues(ReadNonPSValues(dialog), *page->caps, page->unit,
                                              &record, &reason)) {
-        ErrorAlert(dialog, kPrintEntryAlert, PrintDialogReason(reason));
-        SetFocus(GetDlgItem(dialog, refused));
-        SendDlgItemMessageA(dialog, refused, EM_SETSEL, 0, -1);
+        RefusePrintEntry(dialog, refused, reason);
         return TRUE;
     }
     *page->record = record;
