@@ -153,6 +153,9 @@ TilingPreviewInput NonPSPreviewInput(const NonPSValues& v, const PRINTREC& recor
     in.marksOption = v.marksOption;
     in.cjkMarks = v.marksCjk;
     in.pageInfo = v.pageInfo;
+    const std::uint16_t out = record.outputFlags;
+    in.blackPaper = (out & kOutputPrintNegative) != 0;
+    in.mirrored = (out & kOutputPrintMirrored) != 0;
     const std::uint16_t job = record.jobFlags;
     in.wide = (job & kJobOption8000) != 0;
     in.tiling = !v.tiling ? 0 : v.manualTiling ? 2 : 1;

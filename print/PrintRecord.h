@@ -52,6 +52,8 @@ inline constexpr std::uint16_t kOutputCompositeOption = 0x0020;
 inline constexpr std::uint16_t kOutputDefaults = 0x3F10;
 inline constexpr std::uint16_t kOutputProcessPlates = 0x0F00;  // 0x0100 << ink: the plate prints
 inline constexpr std::uint16_t kOutputReduceToFit = 0x0001;
+inline constexpr std::uint16_t kOutputPrintNegative = 0x0004;   // the sheet prints as a negative
+inline constexpr std::uint16_t kOutputPrintMirrored = 0x0008;   // the page prints mirrored
 inline constexpr std::uint16_t kOutputPrinterMarks = 0x4000;
 inline constexpr std::uint16_t kOutputPageInfo = 0x8000;
 // fileFlags

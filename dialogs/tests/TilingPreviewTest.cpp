@@ -102,6 +102,79 @@ TEST_F(TilingPreviewTest, MarginsAreWhatIsLeftAroundThePageOrTheMarks)
     EXPECT_EQ(TilingPreviewText(in, layout, lc::kUnitPicas)[1], "L: -4p2");
 }
 
+// The marks lie where the sheet has them: a registration mark at the middle of each side 360
+// twips out (the CJK style's 567), the page-information strip 280 twips above the page; with
+// crop marks only, the plain style has no registration marks.
+TEST_F(TilingPreviewTest, RegistrationMarksPageInformationAndTheGlyphArePainted)
+{
+    const int width = 208, height = 240;
+    auto paint = [&](const TilingPreviewInput& in, auto&& probe) {
+        const TilingPreviewLayout layout = ComputeTilingPreview(in, width, height);
+        const HDC screen = GetDC(0);
+        const HDC dc = CreateCompatibleDC(screen);
+        const HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+        ReleaseDC(0, screen);
+        const HGDIOBJ old = SelectObject(dc, bitmap);
+        PaintTilingPreview(dc, in, layout, lc::kUnitPicas);
+        probe(dc, layout);
+        SelectObject(dc, old);
+        DeleteDC(dc);
+        DeleteObject(bitmap);
+    };
+    auto dark = [](HDC dc, const RECT& box) {
+        int count = 0;
+        for (int y = box.top; y < box.bottom; ++y)
+            for (int x = box.left; x < box.right; ++x)
+                count += GetPixel(dc, x, y) == RGB(0, 0, 0) ? 1 : 0;
+        return count;
+    };
+    for (const bool cjk : {false, true}) {
+        TilingPreviewInput in = Letter(8640, 11520);
+        in.marks = true;
+        in.pageInfo = true;
+        in.cjkMarks = cjk;
+        paint(in, [&](HDC dc, const TilingPreviewLayout& layout) {
+            const TilingPreviewMarks marks = TilingPreviewMarksOf(in, layout);
+            const double distance = (cjk ? 566.92914 : 360) * layout.factor;
+            EXPECT_NEAR(layout.page.left - marks.registration[0].x, distance, 1.0) << cjk;
+            EXPECT_NEAR(marks.registration[1].y, layout.page.top - distance, 1.0) << cjk;
+            for (const POINT& c : marks.registration)
+                EXPECT_EQ(GetPixel(dc, c.x, c.y), RGB(0, 0, 0)) << cjk << " the cross's middle";
+            EXPECT_NEAR(layout.page.top - marks.pageInfo.bottom, 280 * layout.factor, 1.0);
+            EXPECT_GT(dark(dc, marks.pageInfo), 0) << "the page-information labels";
+            // The glyph's stem left of the page's centre, its bar above.
+            const int cx = (layout.page.left + layout.page.right) / 2;
+            const int cy = (layout.page.top + layout.page.bottom) / 2;
+            EXPECT_GT(dark(dc, RECT{layout.page.left + 1, cy - 2, cx, cy + 2}), 0);
+        });
+    }
+    TilingPreviewInput plain = Letter(8640, 11520);
+    plain.marks = true;
+    plain.marksOption = true;   // crop marks only
+    paint(plain, [&](HDC dc, const TilingPreviewLayout& layout) {
+        const POINT c = TilingPreviewMarksOf(plain, layout).registration[0];
+        EXPECT_NE(GetPixel(dc, c.x, c.y), RGB(0, 0, 0));
+    });
+}
+
+// The glyph turns with the page and mirrors with it: the top bar runs right of the stem upright,
+// left of it mirrored, and a wide page turns the stem across.
+TEST_F(TilingPreviewTest, TheOrientationGlyphTurnsAndMirrorsWithThePage)
+{
+    const auto upright = OrientationGlyph(0, false);
+    const auto mirrored = OrientationGlyph(0, true);
+    const auto wide = OrientationGlyph(1, false);
+    const auto round = OrientationGlyph(3, false);
+    ASSERT_FALSE(upright.empty());
+    const POINT stemTop = upright[0][1], barEnd = upright[0][2];
+    EXPECT_GT(barEnd.x, stemTop.x);
+    EXPECT_LT(mirrored[0][2].x, mirrored[0][1].x);
+    EXPECT_EQ(wide[0][1].x, stemTop.y);
+    EXPECT_EQ(wide[0][1].y, stemTop.x);
+    EXPECT_EQ(round[0][2].x, -barEnd.x);
+    EXPECT_EQ(round[0][2].y, -barEnd.y);
+}
+
 // Off-screen pixels: the paper white, the page's outline blue, a negative margin in red, and
 // a PNG file of the same picture.
 TEST_F(TilingPreviewTest, ThePictureIsPaintedOffScreen)
