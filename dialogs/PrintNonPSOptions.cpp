@@ -175,6 +175,7 @@ struct NonPSPage {
     const PRINTERCAPS* caps = nullptr;
     std::int16_t unit = 0;
     std::int32_t pageWidth = 0, pageHeight = 0;
+    bool legend = false;   // a click on the preview shows the sizes, another the picture
 };
 
 bool Checked(HWND dialog, int item) { return IsDlgButtonChecked(dialog, item) == BST_CHECKED; }
@@ -239,9 +240,9 @@ NonPSValues ReadNonPSValues(HWND dialog)
 
 void DrawPreview(HWND dialog, const NonPSPage& page, const DRAWITEMSTRUCT& item)
 {
-    const TilingPreviewInput in = NonPSPreviewInput(ReadNonPSValues(dialog), *page.record,
-                                                    *page.caps, page.unit, page.pageWidth,
-                                                    page.pageHeight);
+    TilingPreviewInput in = NonPSPreviewInput(ReadNonPSValues(dialog), *page.record, *page.caps,
+                                              page.unit, page.pageWidth, page.pageHeight);
+    in.legend = page.legend;
     const int width = static_cast<int>(item.rcItem.right - item.rcItem.left);
     const int height = static_cast<int>(item.rcItem.bottom - item.rcItem.top);
     PaintTilingPreview(item.hDC, in, ComputeTilingPreview(in, width, height), page.unit);
@@ -273,6 +274,11 @@ INT_PTR NonPSOptionsPageProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
     if (item == kNonPSItemMarks) {
         for (const int style : {kNonPSItemMarksCjk, kNonPSItemMarksPlain})
             EnableWindow(GetDlgItem(dialog, style), Checked(dialog, kNonPSItemMarks));
+        return TRUE;
+    }
+    if (item == kNonPSItemPreview) {
+        page->legend = !page->legend;
+        InvalidateRect(GetDlgItem(dialog, kNonPSItemPreview), nullptr, FALSE);
         return TRUE;
     }
     if (item != kNonPSItemOK)

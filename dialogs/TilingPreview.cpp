@@ -164,6 +164,42 @@ std::vector<std::string> TilingPreviewText(const TilingPreviewInput& in,
     return lines;
 }
 
+std::vector<std::string> TilingPreviewLegend(const TilingPreviewInput& in,
+                                             const TilingPreviewLayout& layout, std::int16_t unit)
+{
+    lc::MeasureField field(lc::kMeasureValueLong, lc::kMeasureLongLength);
+    field.SetUnit(unit == lc::kUnitInches ? lc::kUnitInchesDecimal : unit);
+    auto length = [&](double twips) {
+        char value[lc::kMeasureTextMax] = {};
+        lc::IgnoreCode(lc::SetMeasureFieldLong(&field, static_cast<std::int32_t>(std::lround(twips)),
+                                               value, sizeof value),
+                       "a buffer is given");
+        return std::string(value);
+    };
+    const std::string width = Text(11436, "Width : ");
+    const std::string height = Text(11437, "Height : ");
+    std::vector<std::string> lines;
+    auto sizes = [&](const std::string& label, double across, double down) {
+        lines.push_back(label);
+        lines.push_back(width + length(across));
+        lines.push_back(height + length(down));
+    };
+    sizes(Text(11433, "Paper Size:"), in.paperWidth, in.paperHeight);
+    sizes(Text(11434, "Printable Area:"), std::abs(in.printable[2] - in.printable[0]),
+          std::abs(in.printable[3] - in.printable[1]));
+    if (in.tiling != 0) {
+        for (std::string& line : TilingPreviewText(in, layout, unit))
+            lines.push_back(std::move(line));
+        return lines;
+    }
+    const double margin = in.marks || in.pageInfo ? (in.cjkMarks ? kCjkMarksMargin : kMarksMargin) : 0;
+    double across = std::abs(in.pageWidth) + margin, down = std::abs(in.pageHeight) + margin;
+    if (in.wide)
+        std::swap(across, down);
+    sizes(Text(11435, "Marking Area:"), across * layout.scale, down * layout.scale);
+    return lines;
+}
+
 TilingPreviewMarks TilingPreviewMarksOf(const TilingPreviewInput& in, const TilingPreviewLayout& layout)
 {
     TilingPreviewMarks marks;
@@ -286,6 +322,16 @@ void PaintTilingPreview(HDC dc, const TilingPreviewInput& in, const TilingPrevie
     const RECT all{0, 0, width, height};
     FillRect(dc, &all, grey);
     DeleteObject(grey);
+    if (in.legend) {
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, RGB(0, 0, 0));
+        int y = d.top;
+        for (const std::string& line : TilingPreviewLegend(in, layout, unit)) {
+            TextOutA(dc, d.left, y, line.c_str(), static_cast<int>(line.size()));
+            y += 12;
+        }
+        return;
+    }
     const HBRUSH paper = CreateSolidBrush(in.blackPaper ? RGB(0, 0, 0) : RGB(255, 255, 255));
     FillRect(dc, &layout.paper, paper);
     DeleteObject(paper);

@@ -37,6 +37,7 @@ struct TilingPreviewInput {
     bool usePaperSize = true;   // centre on the paper (else on the printable area)
     bool blackPaper = false;
     bool mirrored = false;      // the page prints mirrored: so does its orientation glyph
+    bool legend = false;        // the legend view (the sizes) in place of the picture
 };
 
 struct TilingPreviewLayout {
@@ -56,6 +57,11 @@ TilingPreviewLayout ComputeTilingPreview(const TilingPreviewInput& in, int viewW
 // four margins in `unit` (foundation/Units.h).
 std::vector<std::string> TilingPreviewText(const TilingPreviewInput& in,
                                            const TilingPreviewLayout& layout, std::int16_t unit);
+// The legend view's lines: the paper's width and height, the printable area's, and with tiling
+// the tile text, else the marking area (the page with the room the job keeps for its marks,
+// turned when wide, at the scale that prints), lengths in `unit`.
+std::vector<std::string> TilingPreviewLegend(const TilingPreviewInput& in,
+                                             const TilingPreviewLayout& layout, std::int16_t unit);
 // Where the marks of the picture lie (view pixels): the centre of the registration mark of each
 // page side (left, top, right, bottom) and the page-information strip.
 struct TilingPreviewMarks {
@@ -66,7 +72,7 @@ TilingPreviewMarks TilingPreviewMarksOf(const TilingPreviewInput& in, const Tili
 // The orientation glyph's strokes in its own units (1/100 of a third of the page's smaller
 // side, y down), as the page with `orientation` shows it; each stroke a polyline.
 std::vector<std::vector<POINT>> OrientationGlyph(int orientation, bool mirrored);
-// Paints the picture view into `dc` at (0, 0).
+// Paints the picture view, or the legend view, into `dc` at (0, 0).
 void PaintTilingPreview(HDC dc, const TilingPreviewInput& in, const TilingPreviewLayout& layout,
                         std::int16_t unit);
 // Paints the preview of `width` x `height` pixels off-screen and writes it as a PNG file.

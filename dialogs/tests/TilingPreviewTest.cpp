@@ -157,6 +157,27 @@ TEST_F(TilingPreviewTest, RegistrationMarksPageInformationAndTheGlyphArePainted)
     });
 }
 
+// The legend tells the sizes: the marking area is the page with the room the job keeps for its
+// marks (1440 twips, 2267 in the CJK style), turned when wide, at the scale that prints.
+TEST_F(TilingPreviewTest, TheLegendTellsThePaperPrintableAndMarkingAreas)
+{
+    TilingPreviewInput in = Letter(10240, 13840);
+    in.marks = true;
+    std::vector<std::string> lines = TilingPreviewLegend(in, ComputeTilingPreview(in, 208, 240), lc::kUnitPicas);
+    ASSERT_EQ(lines.size(), 9u);
+    EXPECT_EQ(lines[0], "Paper Size:");
+    EXPECT_EQ(lines[6], "Marking Area:");
+    EXPECT_EQ(lines[7], "Width : 48p8");    // 10240 + 1440 twips
+    EXPECT_EQ(lines[8], "Height : 63p8");   // 13840 + 1440
+    in.wide = true;
+    in.scale = 0.5;
+    lines = TilingPreviewLegend(in, ComputeTilingPreview(in, 208, 240), lc::kUnitPicas);
+    EXPECT_EQ(lines[7], "Width : 31p10");   // (13840 + 1440) / 2 = 7640 twips
+    in.tiling = 1;
+    lines = TilingPreviewLegend(in, ComputeTilingPreview(in, 208, 240), lc::kUnitPicas);
+    EXPECT_NE(lines[6].find("Tiles per Publication Page."), std::string::npos) << lines[6];
+}
+
 // The glyph turns with the page and mirrors with it: the top bar runs right of the stem upright,
 // left of it mirrored, and a wide page turns the stem across.
 TEST_F(TilingPreviewTest, TheOrientationGlyphTurnsAndMirrorsWithThePage)
