@@ -14,11 +14,13 @@
 #include "print/PrintJob.h"
 #include "print/PrintOptions.h"
 #include "print/PrinterList.h"
+#include "print/PPDData.h"
 #include "store/PageRecords.h"
 
 #include "platform/memory/FileSpec.h"
 #include "platform/store/Store.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -32,6 +34,24 @@ constexpr std::int16_t kPrintingContext = 0;
 void UseDialogRecord(PRINTREC* record, const void* context)
 {
     *record = *static_cast<const PRINTREC*>(context);
+}
+
+// What the record's printer description tells the dialog's pages: its screen sets and what
+// it allows (custom paper sizes among them); nothing when it names none that can be read.
+void DescribePrinter(const PRINTREC& record, PrintDialogData* data)
+{
+    const std::uint8_t* base = nullptr;
+    if (record.ppdName[0] == '\0' || GetCachedPPD(record.ppdName, &base) != lc::kNoErr)
+        return;
+    PPDView ppd{};
+    if (GetCachedPPDView(&ppd) == lc::kNoErr) {
+        data->screenSets = ListScreenSets(ppd);
+        // The caps alone are wanted: the record the dialog shows is left as it is.
+        PRINTREC scratch = record;
+        lc::IgnoreCode(ApplyPPDDefaults(ppd, {}, &scratch, &data->caps),
+                       "a description without paper leaves the caps as far as they came");
+    }
+    UnlockCachedPPD();
 }
 
 }  // namespace
@@ -48,6 +68,12 @@ std::string PrintFileOfCurrentPub()
 lc::ErrCode PrintCurrentPubToFile(PrintJobReport* report, const PRINTREC* record,
                                   const char* file)
 {
+    return PrintCurrentPub(report, record, FilePrinter(), file);
+}
+
+lc::ErrCode PrintCurrentPub(PrintJobReport* report, const PRINTREC* record,
+                            const PRINTERDEV& printer, const char* file)
+{
     const DocumentState& state = CurrentPub();
     if (state.store == 0)
         return lc::kErrRefused;
@@ -61,7 +87,8 @@ lc::ErrCode PrintCurrentPubToFile(PrintJobReport* report, const PRINTREC* record
     job.prologFolder = folder.empty() ? nullptr : folder.c_str();
     const std::string path = file && *file ? std::string(file) : PrintFileOfCurrentPub();
     const PrintRecordEdit edit{record ? &UseDialogRecord : nullptr, record};
-    return PrintStoredSettingsToFile(state.store, state.settings, job, path.c_str(), edit, report);
+    return PrintStoredSettings(state.store, state.settings, job, printer, path.c_str(), edit,
+                               report);
 }
 
 lc::ErrCode RunPrintCommand(PrintJobReport* report, bool* printed)
@@ -76,11 +103,11 @@ lc::ErrCode RunPrintCommand(PrintJobReport* report, bool* printed)
         DefaultPrintRecord(basis, &data.record);
     data.firstPage = state.settings.firstPageNumber;
     data.pageCount = state.settings.pageCount;
-    PRINTERDEV target{};
-    std::memcpy(target.device, state.settings.targetDevice, sizeof target.device);
-    std::memcpy(target.driver, state.settings.targetDriver, sizeof target.driver);
-    std::memcpy(target.port, state.settings.targetPort, sizeof target.port);
-    data.printers = ListInstalledPrinters(&target, &data.printer).texts;
+    const PRINTERDEV target = TargetPrinterOf(state.settings);
+    const InstalledPrinters installed = ListInstalledPrinters(&target);
+    data.printers = installed.texts;
+    data.printer = std::max(PrinterEntryOf(installed, target), 0);
+    DescribePrinter(data.record, &data);
     const std::filesystem::path beside = PrintFileOfCurrentPub();
     data.outputFile = beside.string();
     data.fileBase = beside.stem().string();
@@ -96,16 +123,22 @@ lc::ErrCode RunPrintCommand(PrintJobReport* report, bool* printed)
     }
     if (!RunPrintDialog(&data))
         return lc::kNoErr;
+    const bool chosen = data.printer >= 0 && static_cast<std::size_t>(data.printer) < installed.devices.size();
+    const PRINTERDEV printer = chosen ? installed.devices[static_cast<std::size_t>(data.printer)]
+                                      : FilePrinter();
     {
-        // The settings are the publication's from here on, printed or not.
+        // The settings and the printer are the publication's from here on, printed or not.
         CurrentPubChange change;
         if (const lc::ErrCode err = SavePrintRecord(change->store, &change->settings, &data.record);
             err != lc::kNoErr)
             return err;
+        StoreTargetPrinter(&change->settings, printer);
     }
     *printed = true;
-    const bool toFile = (data.record.fileFlags & kFileToFile) != 0;
-    return PrintCurrentPubToFile(report, &data.record, toFile ? data.outputFile.c_str() : nullptr);
+    // Print to file (the PostScript options page) writes the named file whatever the printer.
+    if ((data.record.fileFlags & kFileToFile) != 0)
+        return PrintCurrentPubToFile(report, &data.record, data.outputFile.c_str());
+    return PrintCurrentPub(report, &data.record, printer, nullptr);
 }
 
 void RunPrinterStylesCommand()
@@ -119,9 +152,7 @@ void RunPrinterStylesCommand()
     if (state.store != 0)
         lc::IgnoreCode(LoadFeatureSelections(state.store, data.record.featureListId, &data.features),
                        "a style without the option selections is still a style");
-    std::memcpy(data.device.device, state.settings.targetDevice, sizeof data.device.device);
-    std::memcpy(data.device.driver, state.settings.targetDriver, sizeof data.device.driver);
-    std::memcpy(data.device.port, state.settings.targetPort, sizeof data.device.port);
+    data.device = TargetPrinterOf(state.settings);
     if (data.device.device[0] == '\0')
         data.device = FilePrinter();
     data.firstPage = state.settings.firstPageNumber;

@@ -1,7 +1,9 @@
 // File > Print: the Print dialog (dialogs/PrintDialog) on the current publication's print
-// settings; Print stores what the user set and prints through the File printer, as PostScript,
-// beside the publication (its file name with ".ps" in place of its extension; an untitled one
-// as "untitled.ps" in the home folder). Cancel stores and prints nothing.
+// settings; Print stores what the user set and the printer chosen, and prints to that printer as
+// PostScript: a printing-system queue takes the job, the File printer (the default while the
+// publication names no printer there is) writes it beside the publication (its file name with
+// ".ps" in place of its extension; an untitled one as "untitled.ps" in the home folder).
+// Cancel stores and prints nothing.
 #pragma once
 
 #include "platform/base/ErrCode.h"
@@ -18,6 +20,10 @@ struct PRINTREC;
 [[nodiscard]] lc::ErrCode PrintCurrentPubToFile(PrintJobReport* report = nullptr,
                                                 const PRINTREC* record = nullptr,
                                                 const char* file = nullptr);
+struct PRINTERDEV;
+// The same job sent to `printer`; `file` is where the File printer writes.
+[[nodiscard]] lc::ErrCode PrintCurrentPub(PrintJobReport* report, const PRINTREC* record,
+                                          const PRINTERDEV& printer, const char* file);
 // The menu command: the Print dialog, then the job. *printed is set once Print stored the
 // settings; Cancel answers 0 with it clear.
 [[nodiscard]] lc::ErrCode RunPrintCommand(PrintJobReport* report, bool* printed);

@@ -1,4 +1,5 @@
 #include "dialogs/PrintDialog.h"
+#include "dialogs/CustomPaperDialog.h"
 
 #include "dialogs/PrintNonPSOptions.h"
 #include "dialogs/PrintPSOptions.h"
@@ -9,6 +10,7 @@
 #include "print/PageRanges.h"
 
 #include "foundation/ResourceStrings.h"
+#include "foundation/Units.h"
 #include "platform/win/Controls.h"
 #include "platform/win/Dialog.h"
 #include "platform/win/Input.h"
@@ -50,6 +52,18 @@ std::int16_t PrintDialogReason(std::int16_t reason)
     case 100: return 5205;
     default: return reason >= 103 && reason <= 109 ? std::int16_t{5205} : reason;
     }
+}
+
+void RefusePrintEntry(HWND dialog, int item, std::int16_t reason)
+{
+    ErrorAlert(dialog, kPrintEntryAlert, PrintDialogReason(reason));
+    SetFocus(GetDlgItem(dialog, item));
+    SendDlgItemMessageA(dialog, item, EM_SETSEL, 0, -1);
+}
+
+std::int16_t PrintShownUnit(std::int16_t unit)
+{
+    return unit == lc::kUnitInches ? lc::kUnitInchesDecimal : unit;
 }
 
 int OddEvenChoice(std::uint16_t jobFlags)
@@ -196,6 +210,8 @@ INT_PTR PrintDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_INITDIALOG:
         SetWindowLongPtrA(dialog, GWLP_USERDATA, lParam);
         ShowMainValues(dialog, *reinterpret_cast<PrintDialogData*>(lParam));
+        EnableWindow(GetDlgItem(dialog, kPrintItemCustomPaper),
+                     (reinterpret_cast<PrintDialogData*>(lParam)->caps.capFlags & kCapCustomPage) != 0);
         return TRUE;
     case WM_COMMAND: {
         const int item = LOWORD(wParam);
@@ -218,6 +234,19 @@ INT_PTR PrintDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
                                                        data->pageWidth, data->pageHeight));
             return TRUE;
         }
+        if (item == kPrintItemColor && data) {
+            // Every job of this build is PostScript (RunPrintJob refuses other printers).
+            PrintColorPageData page{&data->record, data->screenSets, data->caps.capFlags, true};
+            static_cast<void>(RunPrintColorPage(&page));
+            return TRUE;
+        }
+        if (item == kPrintItemCustomPaper && data) {
+            // A custom size set here is the paper the job asks for.
+            if (RunCustomPaperDialog(&data->record, data->caps, data->measureUnit))
+                data->record.colorFlags =
+                    static_cast<std::uint16_t>(data->record.colorFlags | kColorCustomPaper);
+            return TRUE;
+        }
         if (item != kPrintItemPrint || !data)
             return FALSE;
         const PrintMainValues values = ReadMainValues(dialog);
@@ -225,9 +254,7 @@ INT_PTR PrintDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
         std::int16_t reason = 0;
         if (const int refused = StoreMainValues(values, data->firstPage, data->pageCount, &record,
                                                 &reason)) {
-            ErrorAlert(0, kPrintEntryAlert, PrintDialogReason(reason));
-            SetFocus(GetDlgItem(dialog, refused));
-            SendDlgItemMessageA(dialog, refused, EM_SETSEL, 0, -1);
+            RefusePrintEntry(dialog, refused, reason);
             return TRUE;
         }
         data->record = record;

@@ -6,7 +6,10 @@
 //   if (RunPrintDialog(&data)) { SavePrintRecord(store, &settings, &data.record); ... }
 #pragma once
 
+#include "dialogs/PrintColorPage.h"
 #include "print/PrintRecord.h"
+
+#include "platform/base/PlatformTypes.h"
 
 #include <cstdint>
 #include <string>
@@ -26,6 +29,8 @@ inline constexpr int kPrintItemRangeText = 1042;
 inline constexpr int kPrintItemOddEven = 1045;     // pop-up: both, even only, odd only
 inline constexpr int kPrintItemPSOptions = 6;      // the PostScript options page
 inline constexpr int kPrintItemOptions = 7;        // the options page of other printers
+inline constexpr int kPrintItemColor = kColorPageButton;   // the colour page
+inline constexpr int kPrintItemCustomPaper = 9;    // the custom paper size, when it may have one
 
 // Strings of the odd/even pop-up's entries, in its order.
 inline constexpr std::uint32_t kPrintBothPagesString = 10178;
@@ -45,6 +50,14 @@ std::int16_t CheckIntegerText(const char* text, std::uint16_t minimum, std::uint
 // The message an alert shows for a check's reason: 98, 99, 101 and 102 are 5206 (out of range),
 // 100 and 103-109 are 5205 (not a number); others are themselves.
 std::int16_t PrintDialogReason(std::int16_t reason);
+
+// The unit the print pages show a length in: the inches of the fraction form show as decimal
+// inches.
+std::int16_t PrintShownUnit(std::int16_t unit);
+
+// A refused entry of a print dialog or page: alert kPrintEntryAlert with the check's reason
+// (PrintDialogReason), then the item focused with its whole text selected.
+void RefusePrintEntry(HWND dialog, int item, std::int16_t reason);
 
 // 0 both, 1 even only, 2 odd only, from the record's job flags (both flags or neither: both).
 int OddEvenChoice(std::uint16_t jobFlags);
@@ -84,6 +97,8 @@ struct PrintDialogData {
     PRINTERCAPS caps{};
     std::int16_t measureUnit = 0;
     std::int32_t pageWidth = 12240, pageHeight = 15840;   // the publication's page (twips)
+    // The screen sets of the record's printer description, for the colour page.
+    std::vector<ScreenSetChoice> screenSets;
 };
 
 // Runs dialog 101 on `data`: true when Print was pressed and the values were stored.

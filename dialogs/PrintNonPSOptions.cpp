@@ -3,7 +3,6 @@
 #include "dialogs/PrintDialog.h"
 #include "dialogs/TilingPreview.h"
 
-#include "app/framework/Alerts.h"
 #include "app/framework/DialogRunner.h"
 #include "app/framework/MeasureField.h"
 
@@ -24,12 +23,6 @@ namespace {
 constexpr double kScaleMinimum = 0.05;
 constexpr double kScaleMaximum = 16.0;
 constexpr std::int16_t kOverlapMaximum = 30240;
-
-// The unit a length is shown in: the inches of the fraction form show as decimal inches.
-std::int16_t ShownUnit(std::int16_t unit)
-{
-    return unit == lc::kUnitInches ? lc::kUnitInchesDecimal : unit;
-}
 
 std::uint16_t WithBit(std::uint16_t flags, std::uint16_t bit, bool on)
 {
@@ -58,7 +51,7 @@ NonPSValues LoadNonPSValues(const PRINTREC& record, std::int16_t unit)
     v.tiling = (job & kJobTiling) != 0;
     v.manualTiling = (job & kJobManualTiling) != 0;
     lc::MeasureField overlap(lc::kMeasureValueShort, lc::kMeasureShortLength);
-    overlap.SetUnit(ShownUnit(unit));
+    overlap.SetUnit(PrintShownUnit(unit));
     lc::IgnoreCode(lc::SetMeasureFieldShort(&overlap, record.tileOverlap, text, sizeof text),
                    "a buffer is given");
     v.overlap = text;
@@ -75,7 +68,7 @@ int StoreNonPSValues(const NonPSValues& v, const PRINTERCAPS& caps, std::int16_t
     std::int16_t overlap = record->tileOverlap;
     if (v.tiling && !v.manualTiling) {
         lc::MeasureField field(lc::kMeasureValueShort, lc::kMeasureShortLength);
-        field.SetUnit(ShownUnit(unit));
+        field.SetUnit(PrintShownUnit(unit));
         // A printer whose paper is not known yet limits the overlap by its maximum alone.
         const double half = caps.paperWidth && caps.paperHeight
                                 ? std::min(caps.paperWidth, caps.paperHeight) / 2.0
@@ -160,11 +153,14 @@ TilingPreviewInput NonPSPreviewInput(const NonPSValues& v, const PRINTREC& recor
     in.marksOption = v.marksOption;
     in.cjkMarks = v.marksCjk;
     in.pageInfo = v.pageInfo;
+    const std::uint16_t out = record.outputFlags;
+    in.blackPaper = (out & kOutputPrintNegative) != 0;
+    in.mirrored = (out & kOutputPrintMirrored) != 0;
     const std::uint16_t job = record.jobFlags;
     in.wide = (job & kJobOption8000) != 0;
     in.tiling = !v.tiling ? 0 : v.manualTiling ? 2 : 1;
     lc::MeasureField overlap(lc::kMeasureValueShort, lc::kMeasureShortLength);
-    overlap.SetUnit(ShownUnit(unit));
+    overlap.SetUnit(PrintShownUnit(unit));
     std::int16_t twips = record.tileOverlap;
     lc::IgnoreCode(lc::GetMeasureFieldInt16(&overlap, &twips, v.overlap.c_str()),
                    "the preview keeps the stored overlap for a text being typed");
@@ -179,6 +175,7 @@ struct NonPSPage {
     const PRINTERCAPS* caps = nullptr;
     std::int16_t unit = 0;
     std::int32_t pageWidth = 0, pageHeight = 0;
+    bool legend = false;   // a click on the preview shows the sizes, another the picture
 };
 
 bool Checked(HWND dialog, int item) { return IsDlgButtonChecked(dialog, item) == BST_CHECKED; }
@@ -212,7 +209,7 @@ void ShowNonPSValues(HWND dialog, const NonPSPage& page)
                      v.manualTiling ? kNonPSItemManual : kNonPSItemAutomatic);
     SetDlgItemTextA(dialog, kNonPSItemOverlap, v.overlap.c_str());
     char unit[33] = {};
-    static_cast<void>(lc::GetUnitName(ShownUnit(page.unit), unit, sizeof unit));
+    static_cast<void>(lc::GetUnitName(PrintShownUnit(page.unit), unit, sizeof unit));
     SetDlgItemTextA(dialog, kNonPSItemUnitName, unit);
     Check(dialog, kNonPSItemMarks, v.marks);
     Check(dialog, kNonPSItemMarksOption, v.marksOption);
@@ -243,9 +240,9 @@ NonPSValues ReadNonPSValues(HWND dialog)
 
 void DrawPreview(HWND dialog, const NonPSPage& page, const DRAWITEMSTRUCT& item)
 {
-    const TilingPreviewInput in = NonPSPreviewInput(ReadNonPSValues(dialog), *page.record,
-                                                    *page.caps, page.unit, page.pageWidth,
-                                                    page.pageHeight);
+    TilingPreviewInput in = NonPSPreviewInput(ReadNonPSValues(dialog), *page.record, *page.caps,
+                                              page.unit, page.pageWidth, page.pageHeight);
+    in.legend = page.legend;
     const int width = static_cast<int>(item.rcItem.right - item.rcItem.left);
     const int height = static_cast<int>(item.rcItem.bottom - item.rcItem.top);
     PaintTilingPreview(item.hDC, in, ComputeTilingPreview(in, width, height), page.unit);
@@ -279,15 +276,18 @@ INT_PTR NonPSOptionsPageProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
             EnableWindow(GetDlgItem(dialog, style), Checked(dialog, kNonPSItemMarks));
         return TRUE;
     }
+    if (item == kNonPSItemPreview) {
+        page->legend = !page->legend;
+        InvalidateRect(GetDlgItem(dialog, kNonPSItemPreview), nullptr, FALSE);
+        return TRUE;
+    }
     if (item != kNonPSItemOK)
         return FALSE;
     PRINTREC record = *page->record;
     std::int16_t reason = 0;
     if (const int refused = StoreNonPSValues(ReadNonPSValues(dialog), *page->caps, page->unit,
                                              &record, &reason)) {
-        ErrorAlert(dialog, kPrintEntryAlert, PrintDialogReason(reason));
-        SetFocus(GetDlgItem(dialog, refused));
-        SendDlgItemMessageA(dialog, refused, EM_SETSEL, 0, -1);
+        RefusePrintEntry(dialog, refused, reason);
         return TRUE;
     }
     *page->record = record;

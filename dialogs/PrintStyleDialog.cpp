@@ -282,6 +282,7 @@ void EnableStyleButtons(HWND dialog, const StyleDialog& s)
 {
     EnableWindow(GetDlgItem(dialog, kStyleItemEdit), s.selected > 0);
     EnableWindow(GetDlgItem(dialog, kStyleItemRemove), s.selected > 0);
+    EnableWindow(GetDlgItem(dialog, kStyleItemRename), s.selected > 0);
 }
 
 // Entry 0 is the publication's own settings; any other a style read from the file.
@@ -421,6 +422,10 @@ INT_PTR PrintStyleDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
         break;
     case kStyleItemRemove:
         RemoveSelectedStyle(dialog, s);
+        break;
+    case kStyleItemRename:
+        if (s->selected > 0)
+            RunNameStyleDialog(s, s->names[static_cast<std::size_t>(s->selected - 1)], true);
         break;
     case kStyleItemList: {
         const LRESULT at = SendDlgItemMessageA(dialog, kStyleItemList, LB_GETCURSEL, 0, 0);

@@ -1,5 +1,5 @@
 // The print style dialog (template 151): the printer styles listed after the publication's own
-// settings, a one-paragraph summary of the selected entry, and New, Edit and Remove; and the
+// settings, a one-paragraph summary of the selected entry, and New, Edit, Rename and Remove; and the
 // style name dialog (template 153) that names a new style or renames one. Additions and
 // removals reach the styles file at once; OK keeps them, Cancel puts the file back as it was.
 //
@@ -31,6 +31,7 @@ inline constexpr int kStyleItemRemove = 5;
 inline constexpr int kStyleItemList = 6;
 inline constexpr int kStyleItemFirstLine = 7;    // the summary, one line an item
 inline constexpr int kStyleItemLastLine = 17;
+inline constexpr int kStyleItemRename = 18;      // names the selected style anew
 // Items of dialog 153.
 inline constexpr int kNameItemOK = 1;
 inline constexpr int kNameItemCancel = 2;

@@ -13,16 +13,41 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
-// The room the preview keeps for the marks around the page (twips), and the least a sheet
-// with marks shows.
-constexpr double kPreviewMarksCjk = 1252.9134;
-constexpr double kPreviewMarks = 918;
+// The least a sheet with marks shows (twips); the room for the marks around the page is the
+// job's (kMarksMargin, kCjkMarksMargin), which FitPageScale keeps too.
 constexpr double kPreviewMarksLeast = 8900;
 constexpr double kCropMarkLength = 360;
 constexpr double kCropMarkGap = 180;
+// Registration marks: their distance from the page (the CJK style's farther), the two circles'
+// radii and the cross's half-length; the density strip's and the page-information line's
+// distance from the page, the strip's boxes and the line's length (twips).
+constexpr double kRegistrationDistance = 360;
+constexpr double kRegistrationDistanceCjk = 566.92914;
+constexpr double kRegistrationOuter = 100;
+constexpr double kRegistrationInner = 60;
+constexpr double kRegistrationCross = 180;
+constexpr double kMarksStripDistance = 280;
+constexpr int kDensityBoxes = 11;
+constexpr double kDensityBox = 240;
+constexpr double kPageInfoLength = 7280;
+constexpr double kPageInfoHeight = 160;
+const char* const kPageInfoLabels[] = {"Pub Name", "Time Stamp", "Product Name(LC6)"};
+
+// An upright "F": a stem, a top bar and a shorter middle bar, so that both its turn and its
+// mirror image show. Units of 1/100 of a third of the page's smaller side, y down.
+const std::vector<std::vector<POINT>> kGlyph = {
+    {{-18, 30}, {-18, -30}, {18, -30}},
+    {{-18, -6}, {10, -6}},
+};
+
+int Px(double twips, double factor)
+{
+    return static_cast<int>(std::lround(twips * factor));
+}
 
 std::string Text(std::uint32_t id, const char* fallback)
 {
@@ -60,9 +85,7 @@ TilingPreviewLayout ComputeTilingPreview(const TilingPreviewInput& in, int viewW
         out.scale = std::min(FitPageScale(across, in.pageWidth, marked, in.cjkMarks),
                              FitPageScale(down, in.pageHeight, marked, in.cjkMarks)) / 1000.0;
     }
-    double margin = marked ? (in.cjkMarks ? kPreviewMarksCjk : kPreviewMarks) : 0;
-    if (in.reduceToFit)
-        margin *= out.scale;
+    const double margin = marked ? (in.cjkMarks ? kCjkMarksMargin : kMarksMargin) : 0;
     double neededAcross = std::abs(in.pageWidth) * out.scale + margin;
     double neededDown = std::abs(in.pageHeight) * out.scale + margin;
     if (marked) {
@@ -141,6 +164,154 @@ std::vector<std::string> TilingPreviewText(const TilingPreviewInput& in,
     return lines;
 }
 
+std::vector<std::string> TilingPreviewLegend(const TilingPreviewInput& in,
+                                             const TilingPreviewLayout& layout, std::int16_t unit)
+{
+    lc::MeasureField field(lc::kMeasureValueLong, lc::kMeasureLongLength);
+    field.SetUnit(unit == lc::kUnitInches ? lc::kUnitInchesDecimal : unit);
+    auto length = [&](double twips) {
+        char value[lc::kMeasureTextMax] = {};
+        lc::IgnoreCode(lc::SetMeasureFieldLong(&field, static_cast<std::int32_t>(std::lround(twips)),
+                                               value, sizeof value),
+                       "a buffer is given");
+        return std::string(value);
+    };
+    const std::string width = Text(11436, "Width : ");
+    const std::string height = Text(11437, "Height : ");
+    std::vector<std::string> lines;
+    auto sizes = [&](const std::string& label, double across, double down) {
+        lines.push_back(label);
+        lines.push_back(width + length(across));
+        lines.push_back(height + length(down));
+    };
+    sizes(Text(11433, "Paper Size:"), in.paperWidth, in.paperHeight);
+    sizes(Text(11434, "Printable Area:"), std::abs(in.printable[2] - in.printable[0]),
+          std::abs(in.printable[3] - in.printable[1]));
+    if (in.tiling != 0) {
+        for (std::string& line : TilingPreviewText(in, layout, unit))
+            lines.push_back(std::move(line));
+        return lines;
+    }
+    const double margin = in.marks || in.pageInfo ? (in.cjkMarks ? kCjkMarksMargin : kMarksMargin) : 0;
+    double across = std::abs(in.pageWidth) + margin, down = std::abs(in.pageHeight) + margin;
+    if (in.wide)
+        std::swap(across, down);
+    sizes(Text(11435, "Marking Area:"), across * layout.scale, down * layout.scale);
+    return lines;
+}
+
+TilingPreviewMarks TilingPreviewMarksOf(const TilingPreviewInput& in, const TilingPreviewLayout& layout)
+{
+    TilingPreviewMarks marks;
+    const RECT& p = layout.page;
+    const int distance = Px(in.cjkMarks ? kRegistrationDistanceCjk : kRegistrationDistance,
+                            layout.factor);
+    const int cx = (p.left + p.right) / 2, cy = (p.top + p.bottom) / 2;
+    marks.registration = {POINT{p.left - distance, cy}, POINT{cx, p.top - distance},
+                          POINT{p.right - 1 + distance, cy}, POINT{cx, p.bottom - 1 + distance}};
+    const double zoom = layout.scale * layout.factor;
+    const int gap = Px(kMarksStripDistance, zoom);
+    const int height = std::max(Px(kPageInfoHeight, zoom), 1);
+    marks.pageInfo = RECT{p.left, p.top - gap - height, p.left + Px(kPageInfoLength, zoom), p.top - gap};
+    return marks;
+}
+
+std::vector<std::vector<POINT>> OrientationGlyph(int orientation, bool mirrored)
+{
+    std::vector<std::vector<POINT>> strokes = kGlyph;
+    for (auto& stroke : strokes)
+        for (POINT& at : stroke) {
+            LONG x = mirrored ? -at.x : at.x;
+            LONG y = at.y;
+            // Wide pages and transverse paper show the page turned; both together turn it round.
+            if (orientation == 1 || orientation == 2)
+                std::swap(x, y);
+            if (orientation == 3) {
+                x = -x;
+                y = -y;
+            }
+            at = POINT{x, y};
+        }
+    return strokes;
+}
+
+namespace {
+
+void Circle(HDC dc, POINT c, int r)
+{
+    Ellipse(dc, c.x - r, c.y - r, c.x + r + 1, c.y + r + 1);
+}
+
+void PaintRegistrationMarks(HDC dc, const TilingPreviewMarks& marks, double factor)
+{
+    const int outer = Px(kRegistrationOuter, factor);
+    const int inner = Px(kRegistrationInner, factor);
+    const int cross = std::max(Px(kRegistrationCross, factor), 1);
+    const HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
+    for (const POINT& c : marks.registration) {
+        if (outer > 2)
+            Circle(dc, c, outer);
+        if (inner > 3)
+            Circle(dc, c, inner);
+        MoveToEx(dc, c.x - cross, c.y, nullptr);
+        LineTo(dc, c.x + cross + 1, c.y);
+        MoveToEx(dc, c.x, c.y - cross, nullptr);
+        LineTo(dc, c.x, c.y + cross + 1);
+    }
+    SelectObject(dc, oldBrush);
+}
+
+// Eleven boxes in a row below the page.
+void PaintDensityStrip(HDC dc, const RECT& page, double zoom)
+{
+    const int box = std::max(Px(kDensityBox, zoom), 2);
+    const int top = page.bottom - 1 + Px(kMarksStripDistance, zoom);
+    const int left = (page.left + page.right) / 2 - box * kDensityBoxes / 2;
+    const HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
+    for (int i = 0; i < kDensityBoxes; ++i)
+        Rectangle(dc, left + i * box, top, left + (i + 1) * box + 1, top + box);
+    SelectObject(dc, oldBrush);
+}
+
+void PaintPageInfo(HDC dc, const RECT& strip, COLORREF ink)
+{
+    const int height = std::max<int>(strip.bottom - strip.top, 1);
+    const HFONT font = CreateFontA(-height, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
+    const HGDIOBJ oldFont = font ? SelectObject(dc, font) : HGDIOBJ{0};
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, ink);
+    const int step = std::max<int>((strip.right - strip.left) / 3, 1);
+    for (int i = 0; i < 3; ++i) {
+        const char* label = kPageInfoLabels[i];
+        TextOutA(dc, strip.left + i * step, strip.top, label, static_cast<int>(std::strlen(label)));
+    }
+    if (oldFont)
+        SelectObject(dc, oldFont);
+    if (font)
+        DeleteObject(font);
+}
+
+void PaintGlyph(HDC dc, const TilingPreviewInput& in, const TilingPreviewLayout& layout)
+{
+    const RECT& box = in.tiling != 0 ? layout.paper : layout.page;
+    const double unit = std::min(box.right - box.left, box.bottom - box.top) / 300.0;
+    if (unit <= 0)
+        return;
+    const int cx = (box.left + box.right) / 2, cy = (box.top + box.bottom) / 2;
+    for (const auto& stroke : OrientationGlyph(layout.orientation, in.mirrored)) {
+        for (std::size_t i = 0; i < stroke.size(); ++i) {
+            const int x = cx + static_cast<int>(std::lround(stroke[i].x * unit));
+            const int y = cy + static_cast<int>(std::lround(stroke[i].y * unit));
+            if (i == 0)
+                MoveToEx(dc, x, y, nullptr);
+            else
+                LineTo(dc, x, y);
+        }
+    }
+}
+
+}  // namespace
+
 void PaintTilingPreview(HDC dc, const TilingPreviewInput& in, const TilingPreviewLayout& layout,
                         std::int16_t unit)
 {
@@ -151,6 +322,16 @@ void PaintTilingPreview(HDC dc, const TilingPreviewInput& in, const TilingPrevie
     const RECT all{0, 0, width, height};
     FillRect(dc, &all, grey);
     DeleteObject(grey);
+    if (in.legend) {
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, RGB(0, 0, 0));
+        int y = d.top;
+        for (const std::string& line : TilingPreviewLegend(in, layout, unit)) {
+            TextOutA(dc, d.left, y, line.c_str(), static_cast<int>(line.size()));
+            y += 12;
+        }
+        return;
+    }
     const HBRUSH paper = CreateSolidBrush(in.blackPaper ? RGB(0, 0, 0) : RGB(255, 255, 255));
     FillRect(dc, &layout.paper, paper);
     DeleteObject(paper);
@@ -167,10 +348,11 @@ void PaintTilingPreview(HDC dc, const TilingPreviewInput& in, const TilingPrevie
     LineTo(dc, p.left, p.top);
     SelectObject(dc, oldPen);
     DeleteObject(blue);
+    const COLORREF ink = in.blackPaper ? RGB(255, 255, 255) : RGB(0, 0, 0);
+    const HPEN black = CreatePen(PS_SOLID, 1, ink);
+    const HGDIOBJ old = SelectObject(dc, black);
     if (in.tiling == 0 && in.marks) {
         // Crop marks at the page's corners, along its edges, outside it.
-        const HPEN black = CreatePen(PS_SOLID, 1, in.blackPaper ? RGB(255, 255, 255) : RGB(0, 0, 0));
-        const HGDIOBJ old = SelectObject(dc, black);
         const int gap = static_cast<int>(std::lround(kCropMarkGap * layout.scale * layout.factor));
         const int length = static_cast<int>(std::lround(kCropMarkLength * layout.scale * layout.factor));
         for (const int x : {static_cast<int>(p.left), static_cast<int>(p.right - 1)})
@@ -182,9 +364,17 @@ void PaintTilingPreview(HDC dc, const TilingPreviewInput& in, const TilingPrevie
                 MoveToEx(dc, x, y + sy * gap, nullptr);
                 LineTo(dc, x, y + sy * (gap + length));
             }
-        SelectObject(dc, old);
-        DeleteObject(black);
+        // All the marks, or with crop marks only the registration marks of the CJK style.
+        if (!in.marksOption || in.cjkMarks)
+            PaintRegistrationMarks(dc, TilingPreviewMarksOf(in, layout), layout.factor);
+        if (!in.marksOption)
+            PaintDensityStrip(dc, p, layout.scale * layout.factor);
     }
+    if (in.tiling == 0 && in.pageInfo)
+        PaintPageInfo(dc, TilingPreviewMarksOf(in, layout).pageInfo, ink);
+    PaintGlyph(dc, in, layout);
+    SelectObject(dc, old);
+    DeleteObject(black);
     SetBkMode(dc, TRANSPARENT);
     const std::vector<std::string> lines = TilingPreviewText(in, layout, unit);
     int y = d.bottom + 4;

@@ -1,7 +1,10 @@
 // The miniature of the printed sheet on the Print dialog's paper page: the paper (the area the
 // page is centred in), the page at the scale that prints (reduce-to-fit takes the job's own
 // FitPageScale), the printer's marks, and below it the tile count or the margins left around
-// the page. Painted into any device context; RenderTilingPreviewPng paints off-screen.
+// the page. The marks are the crop marks, the registration marks at the middle of each side and
+// the density strip, the page-information line above the page, and a glyph in the page shows
+// which way up it prints. Painted into any device context; RenderTilingPreviewPng paints
+// off-screen.
 //
 //   TilingPreviewInput in{...};
 //   const TilingPreviewLayout layout = ComputeTilingPreview(in, 208, 240);
@@ -33,6 +36,8 @@ struct TilingPreviewInput {
     std::int32_t overlap = 0;   // twips
     bool usePaperSize = true;   // centre on the paper (else on the printable area)
     bool blackPaper = false;
+    bool mirrored = false;      // the page prints mirrored: so does its orientation glyph
+    bool legend = false;        // the legend view (the sizes) in place of the picture
 };
 
 struct TilingPreviewLayout {
@@ -52,7 +57,22 @@ TilingPreviewLayout ComputeTilingPreview(const TilingPreviewInput& in, int viewW
 // four margins in `unit` (foundation/Units.h).
 std::vector<std::string> TilingPreviewText(const TilingPreviewInput& in,
                                            const TilingPreviewLayout& layout, std::int16_t unit);
-// Paints the picture view into `dc` at (0, 0).
+// The legend view's lines: the paper's width and height, the printable area's, and with tiling
+// the tile text, else the marking area (the page with the room the job keeps for its marks,
+// turned when wide, at the scale that prints), lengths in `unit`.
+std::vector<std::string> TilingPreviewLegend(const TilingPreviewInput& in,
+                                             const TilingPreviewLayout& layout, std::int16_t unit);
+// Where the marks of the picture lie (view pixels): the centre of the registration mark of each
+// page side (left, top, right, bottom) and the page-information strip.
+struct TilingPreviewMarks {
+    std::array<POINT, 4> registration{};
+    RECT pageInfo{};
+};
+TilingPreviewMarks TilingPreviewMarksOf(const TilingPreviewInput& in, const TilingPreviewLayout& layout);
+// The orientation glyph's strokes in its own units (1/100 of a third of the page's smaller
+// side, y down), as the page with `orientation` shows it; each stroke a polyline.
+std::vector<std::vector<POINT>> OrientationGlyph(int orientation, bool mirrored);
+// Paints the picture view, or the legend view, into `dc` at (0, 0).
 void PaintTilingPreview(HDC dc, const TilingPreviewInput& in, const TilingPreviewLayout& layout,
                         std::int16_t unit);
 // Paints the preview of `width` x `height` pixels off-screen and writes it as a PNG file.

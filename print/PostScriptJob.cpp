@@ -32,6 +32,13 @@ lc::ErrCode PrintStoredSettingsToFile(HSTORE store, const DEFAULTSREC& settings,
                                       const char* path, PrintRecordEdit edit,
                                       PrintJobReport* report)
 {
+    return PrintStoredSettings(store, settings, job, FilePrinter(), path, edit, report);
+}
+
+lc::ErrCode PrintStoredSettings(HSTORE store, const DEFAULTSREC& settings, PostScriptJob job,
+                                const PRINTERDEV& printer, const char* path, PrintRecordEdit edit,
+                                PrintJobReport* report)
+{
     const PrintRecordBasis basis = PrintRecordBasisOf(settings);
     PRINTREC record{};
     if (LoadPrintRecord(store, &settings, basis, &record) != lc::kNoErr)
@@ -45,7 +52,7 @@ lc::ErrCode PrintStoredSettingsToFile(HSTORE store, const DEFAULTSREC& settings,
                                ? settings.rightPage
                                : settings.leftPage;
     PRINTERCAPS caps{};
-    // The File printer takes the copies the program does not make, in page order.
+    // The printer takes the copies the program does not make, in page order.
     caps.capFlags = kCapCopies | kCapNormalOrder;
     const std::uint8_t* base = nullptr;
     const bool described =
@@ -68,7 +75,7 @@ lc::ErrCode PrintStoredSettingsToFile(HSTORE store, const DEFAULTSREC& settings,
     job.frame[2] = static_cast<std::int16_t>(page.right - page.left);
     job.frame[3] = static_cast<std::int16_t>(page.bottom - page.top);
     PrintJobReport own;
-    const lc::ErrCode err = RunPrintJob(job, FilePrinter(), path, report ? report : &own);
+    const lc::ErrCode err = RunPrintJob(job, printer, path, report ? report : &own);
     if (described)
         UnlockCachedPPD();
     return err;

@@ -8,6 +8,7 @@
 
 #include "print/PPDData.h"
 #include "print/PrintRecord.h"
+#include "store/services/PrintServices.h"
 
 #include "platform/base/ErrCode.h"
 #include "platform/base/PlatformTypes.h"
@@ -42,7 +43,11 @@ struct PostScriptJob {
     std::int16_t firstPage = 1;             // the number of its first page
     // Twips: the page frame (left, top, right, bottom).
     std::int16_t frame[4] = {0, 0, 0, 0};
+    // The process plate the sheet being written is for (0-3: cyan, magenta, yellow, black);
+    // kCompositePlate for composite output and separations the printer makes.
+    std::int16_t plate = -1;
 };
+inline constexpr std::int16_t kCompositePlate = -1;
 
 // The writers of the job's frame. Each answers 0 or the code that ends the job.
 struct PostScriptWriters {
@@ -89,3 +94,9 @@ struct PrintJobReport;
                                                     PostScriptJob job, const char* path,
                                                     PrintRecordEdit edit = {},
                                                     PrintJobReport* report = nullptr);
+// The same job sent to `printer`: a printing-system queue (or another device source) gets it
+// in one spooler job; the File printer writes it into `path`.
+[[nodiscard]] lc::ErrCode PrintStoredSettings(HSTORE store, const DEFAULTSREC& settings,
+                                              PostScriptJob job, const PRINTERDEV& printer,
+                                              const char* path, PrintRecordEdit edit = {},
+                                              PrintJobReport* report = nullptr);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -217,11 +218,13 @@ std::string PageFilePath(const PostScriptJob& job, const char* path, std::int16_
     return (std::filesystem::path(path).parent_path() / name).string();
 }
 
-// One sheet: its frame and content; a per-page file job wraps it in a file and job of its own.
-lc::ErrCode PrintOneSheet(const PostScriptWriters& w, const PostScriptJob& job,
-                          const PrintSheet& sheet, const char* path, bool perPageFile,
-                          PrintJobReport* report)
+// One sheet on each of its plates: its frame and content; a per-page file job wraps its plates
+// in a file and job of their own.
+lc::ErrCode PrintOneSheet(const PostScriptWriters& w, PostScriptJob* run, const PrintSheet& sheet,
+                          std::span<const std::int16_t> plates, const char* path,
+                          bool perPageFile, PrintJobReport* report)
 {
+    const PostScriptJob& job = *run;
     bool mustEnd = false;
     lc::ErrCode err = lc::kNoErr;
     if (perPageFile) {
@@ -232,12 +235,19 @@ lc::ErrCode PrintOneSheet(const PostScriptWriters& w, const PostScriptJob& job,
             return err;
         err = w.beginJob(job, &mustEnd);
     }
-    if (err == lc::kNoErr)
-        err = w.beginPage(job, sheet.page);
-    if (err == lc::kNoErr && w.writeSheet)
-        err = w.writeSheet(job, sheet);
-    if (err == lc::kNoErr)
-        err = w.endPage(job);
+    std::uint32_t sides = 0;
+    for (const std::int16_t plate : plates) {
+        run->plate = plate;
+        if (err == lc::kNoErr)
+            err = w.beginPage(job, sheet.page);
+        if (err == lc::kNoErr && w.writeSheet)
+            err = w.writeSheet(job, sheet);
+        if (err == lc::kNoErr)
+            err = w.endPage(job);
+        if (err != lc::kNoErr)
+            break;
+        ++sides;
+    }
     if (perPageFile) {
         if (mustEnd) {
             const lc::ErrCode ended = w.endJob(job, err);
@@ -249,7 +259,7 @@ lc::ErrCode PrintOneSheet(const PostScriptWriters& w, const PostScriptJob& job,
             ++report->files;
     }
     if (err == lc::kNoErr)
-        ++report->sheets;
+        report->sheets += sides;
     return err;
 }
 
@@ -375,6 +385,17 @@ lc::ErrCode PlanPageRange(const PRINTREC& r, const PrintLayout& layout, std::int
     return lc::kNoErr;
 }
 
+std::vector<std::int16_t> PlatesToPrint(const PRINTREC& r)
+{
+    if ((r.outputFlags & kOutputComposite) != 0 || (r.colorFlags & kColorOption200) != 0)
+        return {kCompositePlate};
+    std::vector<std::int16_t> plates;
+    for (std::int16_t ink = 0; ink < 4; ++ink)
+        if ((r.outputFlags & ProcessPlateBit(ink)) != 0)
+            plates.push_back(ink);
+    return plates;
+}
+
 lc::ErrCode RunPrintJob(const PostScriptJob& job, const PRINTERDEV& printer, const char* path,
                         PrintJobReport* report)
 {
@@ -390,6 +411,7 @@ lc::ErrCode RunPrintJob(const PostScriptJob& job, const PRINTERDEV& printer, con
         work = *job.record;
     } else {
         work.jobFlags = kJobAllPages;
+        work.outputFlags = kOutputComposite;
         work.copies = 1;
     }
     PRINTERCAPS caps{};
@@ -415,6 +437,11 @@ lc::ErrCode RunPrintJob(const PostScriptJob& job, const PRINTERDEV& printer, con
             err != lc::kNoErr)
             return err;
 
+    const std::vector<std::int16_t> plates = PlatesToPrint(work);
+    if (plates.empty())
+        return kErrBadPrintSettings;
+    const auto sides = static_cast<std::uint32_t>(sheets.size() * plates.size());
+
     if (lc::ErrCode err = OpenPrintDevice(printer); err != lc::kNoErr)
         return err;
     // The pages go out as PostScript: a device that takes none gets nothing rather than text
@@ -438,20 +465,19 @@ lc::ErrCode RunPrintJob(const PostScriptJob& job, const PRINTERDEV& printer, con
         err = StartPrintDocument(job.title);
         documentStarted = err == lc::kNoErr;
     }
-    CreatePrintStatus(static_cast<std::uint32_t>(sheets.size()));
+    CreatePrintStatus(sides);
     bool mustEnd = false;
     if (err == lc::kNoErr && !perPageFile)
         err = writers->beginJob(run, &mustEnd);
     if (err == lc::kNoErr) {
         // The writers take the copies the printer makes; the passes make the others.
         std::int32_t copies = std::max<std::int16_t>(work.copies, 1);
-        BeginStatusPass(static_cast<std::uint32_t>(sheets.size()),
-                        static_cast<std::uint32_t>(copies));
+        BeginStatusPass(sides, static_cast<std::uint32_t>(copies));
         while (err == lc::kNoErr && copies-- > 0) {
             NextStatusCopy();
             for (const PrintSheet& sheet : sheets) {
                 SetStatusPage(sheet.page);
-                err = PrintOneSheet(*writers, run, sheet, path, perPageFile, report);
+                err = PrintOneSheet(*writers, &run, sheet, plates, path, perPageFile, report);
                 EndStatusPage();
                 if (err == lc::kNoErr && AbortPrinting())
                     err = kErrPrintCancelled;

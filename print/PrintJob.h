@@ -85,6 +85,11 @@ bool IsSingleSheetJob(const PRINTREC& record, std::int16_t firstPage, std::int16
                                         std::int16_t first, std::int16_t last, bool ascending,
                                         std::vector<PrintSheet>* sheets);
 
+// The plates each sheet prints on, in order: kCompositePlate alone for composite output and
+// for separations the printer makes, else the process plates the record turns on (none: the
+// job has nothing to print).
+std::vector<std::int16_t> PlatesToPrint(const PRINTREC& record);
+
 // What a finished job tells its caller beyond its code.
 struct PrintJobReport {
     std::uint32_t sheets = 0;     // sheet sides written, over all copies and files
@@ -97,8 +102,9 @@ struct PrintJobReport {
 
 // Prints `job` on `printer` (the File printer writes into `path`; file mode 2 writes one file
 // per page beside it, named after the publication). The job's record is worked on in a copy.
+// Separations print each sheet once a plate (PlatesToPrint).
 // kErrJobRunning while another job runs; kErrBadPrintSettings for a page-range text that
-// does not check against the publication; kErrNoPostScriptDevice for a device that takes no
+// does not check against the publication or separations with no plate turned on; kErrNoPostScriptDevice for a device that takes no
 // PostScript; kErrPrintCancelled when the device or the status
 // asked to stop; else the first code of the job.
 [[nodiscard]] lc::ErrCode RunPrintJob(const PostScriptJob& job, const PRINTERDEV& printer,

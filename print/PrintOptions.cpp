@@ -288,14 +288,14 @@ lc::ErrCode PrintOptions::StoreFeatureSelections()
 
 bool PrintOptions::IsProcessPlateOn(int i) const
 {
-    return i >= 0 && i <= 3 && (m_record.outputFlags & (0x0100 << i));
+    return i >= 0 && i <= 3 && (m_record.outputFlags & ProcessPlateBit(i));
 }
 
 void PrintOptions::SetProcessPlateOn(int i, bool on)
 {
     if (i < 0 || i > 3)
         return;
-    const auto bit = static_cast<std::uint16_t>(0x0100 << i);
+    const std::uint16_t bit = ProcessPlateBit(i);
     m_record.outputFlags = static_cast<std::uint16_t>(on ? m_record.outputFlags | bit
                                                          : m_record.outputFlags & ~bit);
 }
@@ -367,15 +367,8 @@ std::string FromFirstDot(const std::string& name)
 std::vector<std::string> ScreenSetLabels(PPDView ppd)
 {
     std::vector<std::string> labels;
-    for (std::uint16_t i = 0; i < ListCount(ppd, kPPDListColorSep); ++i) {
-        PPDITEM item{};
-        if (GetPPDListItem(ppd, kPPDListColorSep, i, &item) != lc::kNoErr || !item.name)
-            continue;
-        std::string label =
-            item.translation ? Text(ppd, item.translation) : FromFirstDot(Text(ppd, item.name));
-        if (std::find(labels.begin(), labels.end(), label) == labels.end())
-            labels.push_back(std::move(label));
-    }
+    for (const ScreenSetChoice& set : ListScreenSets(ppd))
+        labels.push_back(set.label);
     return labels;
 }
 
@@ -497,6 +490,24 @@ std::string PrintOptions::GetScreenSetLabel(std::uint16_t n) const
 {
     const std::vector<std::string> labels = ScreenSetLabels(m_ppd);
     return n < labels.size() ? labels[n] : std::string();
+}
+
+std::vector<ScreenSetChoice> ListScreenSets(PPDView ppd)
+{
+    std::vector<ScreenSetChoice> sets;
+    if (!ppd.base)
+        return sets;
+    for (std::uint16_t i = 0; i < ListCount(ppd, kPPDListColorSep); ++i) {
+        PPDITEM item{};
+        if (GetPPDListItem(ppd, kPPDListColorSep, i, &item) != lc::kNoErr || !item.name)
+            continue;
+        const std::string suffix = FromFirstDot(Text(ppd, item.name));
+        std::string label = item.translation ? Text(ppd, item.translation) : suffix;
+        if (std::none_of(sets.begin(), sets.end(),
+                         [&](const ScreenSetChoice& set) { return set.label == label; }))
+            sets.push_back({std::move(label), suffix});
+    }
+    return sets;
 }
 
 PrintRecordBasis PrintRecordBasisOf(const DEFAULTSREC& defaults)

@@ -165,6 +165,15 @@ private:
 // number, page count and state bit 2; the locale's metric switch).
 PrintRecordBasis PrintRecordBasisOf(const DEFAULTSREC& defaults);
 
+// One screen set of a printer description's ColorSep list: the label a list shows and the
+// suffix a print record keeps for it (the choice's name from its first dot).
+struct ScreenSetChoice {
+    std::string label;
+    std::string suffix;
+};
+// The description's screen sets, each label once, in list order; none without a description.
+std::vector<ScreenSetChoice> ListScreenSets(PPDView ppd);
+
 // A block with its own copies of `record` and `device` (each null: none given) and its
 // options for the current publication; null when memory fails. Freed with
 // FreePrintSettingsBlock, which destroys the options too.

@@ -50,7 +50,10 @@ inline constexpr std::uint16_t kOutputPageOptions = 0x000F;
 inline constexpr std::uint16_t kOutputComposite = 0x0010;
 inline constexpr std::uint16_t kOutputCompositeOption = 0x0020;
 inline constexpr std::uint16_t kOutputDefaults = 0x3F10;
+inline constexpr std::uint16_t kOutputProcessPlates = 0x0F00;  // 0x0100 << ink: the plate prints
 inline constexpr std::uint16_t kOutputReduceToFit = 0x0001;
+inline constexpr std::uint16_t kOutputPrintNegative = 0x0004;   // the sheet prints as a negative
+inline constexpr std::uint16_t kOutputPrintMirrored = 0x0008;   // the page prints mirrored
 inline constexpr std::uint16_t kOutputPrinterMarks = 0x4000;
 inline constexpr std::uint16_t kOutputPageInfo = 0x8000;
 // fileFlags
@@ -87,6 +90,12 @@ inline constexpr std::uint32_t kCapTumble = 0x1000;
 inline constexpr std::uint32_t kCapAccept68K = 0x4000;
 inline constexpr std::uint32_t kCapType42 = 0x8000;
 inline constexpr std::uint32_t kCapSeparations = 0x10000;
+
+// The bit of outputFlags that prints process ink `ink` (0-3: cyan, magenta, yellow, black).
+constexpr std::uint16_t ProcessPlateBit(int ink)
+{
+    return static_cast<std::uint16_t>(0x0100 << ink);
+}
 
 // Twips limits of paper and custom sizes.
 inline constexpr std::uint16_t kPaperMaxTwips = 65520;

@@ -3,6 +3,7 @@
 #include "print/PrintDevice.h"
 
 #include "foundation/ResourceStrings.h"
+#include "store/DefaultsRecord.h"
 #include "platform/memory/Memory.h"
 #include "platform/win/Settings.h"
 
@@ -240,4 +241,46 @@ InstalledPrinters ListInstalledPrinters(const PRINTERDEV* target, int* current)
     lc::IgnoreCode(VMDisposeHandle(list), "done");
     found.devices.resize(std::min(found.devices.size(), found.texts.size()));
     return found;
+}
+
+int PrinterEntryOf(const InstalledPrinters& printers, const PRINTERDEV& target)
+{
+    auto same = [](const char (&a)[256], const char (&b)[256]) {
+        return strncmp(a, b, sizeof a) == 0;
+    };
+    int device = -1;
+    int file = -1;
+    for (std::size_t i = 0; i < printers.devices.size(); ++i) {
+        const PRINTERDEV& entry = printers.devices[i];
+        if (target.device[0] != '\0' && same(entry.device, target.device)) {
+            if (same(entry.port, target.port))
+                return static_cast<int>(i);
+            if (device < 0)
+                device = static_cast<int>(i);
+        }
+        if (IsFilePrinter(entry))
+            file = static_cast<int>(i);
+    }
+    if (device >= 0)
+        return device;
+    return file >= 0 ? file : static_cast<int>(printers.devices.size()) - 1;
+}
+
+PRINTERDEV TargetPrinterOf(const DEFAULTSREC& settings)
+{
+    PRINTERDEV printer{};
+    std::memcpy(printer.device, settings.targetDevice, sizeof printer.device);
+    std::memcpy(printer.driver, settings.targetDriver, sizeof printer.driver);
+    std::memcpy(printer.port, settings.targetPort, sizeof printer.port);
+    printer.device[sizeof printer.device - 1] = '\0';
+    printer.driver[sizeof printer.driver - 1] = '\0';
+    printer.port[sizeof printer.port - 1] = '\0';
+    return printer;
+}
+
+void StoreTargetPrinter(DEFAULTSREC* settings, const PRINTERDEV& printer)
+{
+    std::memcpy(settings->targetDevice, printer.device, sizeof settings->targetDevice);
+    std::memcpy(settings->targetDriver, printer.driver, sizeof settings->targetDriver);
+    std::memcpy(settings->targetPort, printer.port, sizeof settings->targetPort);
 }

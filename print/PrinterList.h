@@ -59,3 +59,13 @@ struct InstalledPrinters {
 };
 [[nodiscard]] InstalledPrinters ListInstalledPrinters(const PRINTERDEV* target = nullptr,
                                                       int* current = nullptr);
+
+// The entry of `printers` a print dialog opens on for the publication's `target`: the one of
+// the same device and port, else the first of the same device, else the File printer (the
+// program's default while the publication names no printer it has); -1 for an empty list.
+int PrinterEntryOf(const InstalledPrinters& printers, const PRINTERDEV& target);
+
+struct DEFAULTSREC;
+// The printer the publication prints to (its three target names) and the change of it.
+PRINTERDEV TargetPrinterOf(const DEFAULTSREC& settings);
+void StoreTargetPrinter(DEFAULTSREC* settings, const PRINTERDEV& printer);

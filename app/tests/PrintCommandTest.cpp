@@ -9,6 +9,8 @@
 #include "print/PostScriptJob.h"
 #include "print/PrintJob.h"
 #include "print/PrintOptions.h"
+#include "print/PrinterList.h"
+#include "print/PrintDevice.h"
 #include "store/PageRecords.h"
 #include "store/tests/SaveCloseFixture.h"
 
@@ -111,6 +113,30 @@ TEST_F(PrintCommand, TheDialogsPagesAndCopiesArePrintedAndStored)
     const std::int16_t copies = stored.copies;
     EXPECT_EQ(copies, 2);
     EXPECT_EQ(stored.jobFlags & kJobAllPages, 0);
+}
+
+// A publication naming a printer the program does not have (a new one names the display)
+// opens on the File printer; Print makes it the publication's printer and writes the file.
+TEST_F(PrintCommand, ThePrinterChosenIsStoredTheFilePrinterWhileNoneIsInstalled)
+{
+    {
+        CurrentPubChange change;
+        StoreTargetPrinter(&change->settings, PRINTERDEV{"DISPLAY", "DISPLAY", "None"});
+    }
+    std::string shown;
+    dialogtest::Drive([&](HWND dialog) {
+        shown = dialogtest::ItemText(dialog, kPrintItemPrinter);
+        dialogtest::Click(dialog, kPrintItemPrint);
+    });
+    PrintJobReport report;
+    bool printed = false;
+    ASSERT_EQ(RunPrintCommand(&report, &printed), lc::kNoErr);
+    EXPECT_TRUE(printed);
+    EXPECT_EQ(shown.rfind("File", 0), 0u) << shown;
+    const PRINTERDEV target = TargetPrinterOf(CurrentPub().settings);
+    EXPECT_TRUE(IsFilePrinter(target)) << target.device;
+    EXPECT_STREQ(target.port, FilePrinter().port);
+    EXPECT_EQ(CountFrames(ReadJob(PrintFileOfCurrentPub())), static_cast<std::size_t>(CurrentPub().settings.pageCount));
 }
 
 // Cancel prints nothing and keeps the stored settings; so does a refused entry given up.

@@ -317,4 +317,44 @@ TEST_F(PrintStyleDialogTest, AnExistingNameIsReplacedOnlyWhenTheUserAgrees)
     }
 }
 
+// Rename shows the style's name, selected; the style keeps its settings under the new name,
+// listed in its sorted place; renaming onto another style asks before replacing it.
+TEST_F(PrintStyleDialogTest, RenameKeepsTheSettingsUnderTheNewName)
+{
+    m_data.record.copies = 7;
+    AddStyles({"Proof", "Draft"});
+    m_data.record.copies = 1;
+    std::string shown;
+    std::vector<std::string> listed;
+    bool renameEnabled = true;
+    Drive([&](HWND dialog) {
+        renameEnabled = IsWindowEnabled(GetDlgItem(dialog, kStyleItemRename));
+        SendDlgItemMessageA(dialog, kStyleItemList, LB_SETCURSEL, 2, 0);   // Proof
+        SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(kStyleItemList, LBN_SELCHANGE),
+                     static_cast<LPARAM>(GetDlgItem(dialog, kStyleItemList)));
+        Drive([&](HWND named) {
+            shown = ItemText(named, kNameItemText);
+            SetDlgItemTextA(named, kNameItemText, "Assembly");
+            Click(named, kNameItemOK);
+        });
+        Click(dialog, kStyleItemRename);
+        listed = Listed(dialog);
+        EXPECT_EQ(SendDlgItemMessageA(dialog, kStyleItemList, LB_GETCURSEL, 0, 0), 1) << "Assembly";
+        Click(dialog, kStyleItemOK);
+    });
+    ASSERT_TRUE(RunPrintStyleDialog(&m_data));
+    EXPECT_FALSE(renameEnabled) << "the publication's own settings have no name to change";
+    EXPECT_EQ(shown, "Proof");
+    EXPECT_EQ(listed, (std::vector<std::string>{Ko("[현재 출판물 설정]"), "Assembly", "Draft"}));
+    EXPECT_EQ(LiveStyles(), (std::vector<std::string>{"Assembly", "Draft"}));
+    PrinterStyleDir dir;
+    ASSERT_EQ(ReadPrinterStyles(&dir), lc::kNoErr);
+    PRINTREC record{};
+    PRINTERDEV device{};
+    std::vector<FEATURESEL> features;
+    ASSERT_EQ(LoadPrinterStyle(dir, "Assembly", &record, &device, &features), lc::kNoErr);
+    const std::int16_t copies = record.copies;
+    EXPECT_EQ(copies, 7);
+}
+
 }  // namespace

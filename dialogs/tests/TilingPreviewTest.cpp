@@ -69,6 +69,23 @@ TEST_F(TilingPreviewTest, ReduceToFitShowsTheScaleThatPrints)
     EXPECT_DOUBLE_EQ(layout.scale, 0.5);
 }
 
+// Reduced to fit with marks, the page and the room the job keeps for its marks fill the
+// limiting side of the paper: nothing is left over there, as on the sheet that prints.
+TEST_F(TilingPreviewTest, ReducedWithMarksThePageAndItsMarksFillThePaper)
+{
+    for (const bool cjk : {false, true}) {
+        TilingPreviewInput in = Letter(12240, 15840);
+        in.reduceToFit = true;
+        in.marks = true;
+        in.cjkMarks = cjk;
+        in.scale = 1.0;
+        const TilingPreviewLayout layout = ComputeTilingPreview(in, 208, 240);
+        EXPECT_DOUBLE_EQ(layout.scale, FitPageScale(12240, 12240, true, cjk) / 1000.0);
+        EXPECT_GE(layout.margins[0], 0) << cjk;
+        EXPECT_LE(layout.margins[0], 6) << cjk << ": only the thousandths' rounding is left";
+    }
+}
+
 TEST_F(TilingPreviewTest, MarginsAreWhatIsLeftAroundThePageOrTheMarks)
 {
     TilingPreviewInput in = Letter(10240, 13840);
@@ -83,6 +100,100 @@ TEST_F(TilingPreviewTest, MarginsAreWhatIsLeftAroundThePageOrTheMarks)
     layout = ComputeTilingPreview(in, 208, 240);
     EXPECT_EQ(layout.margins[0], -1000);
     EXPECT_EQ(TilingPreviewText(in, layout, lc::kUnitPicas)[1], "L: -4p2");
+}
+
+// The marks lie where the sheet has them: a registration mark at the middle of each side 360
+// twips out (the CJK style's 567), the page-information strip 280 twips above the page; with
+// crop marks only, the plain style has no registration marks.
+TEST_F(TilingPreviewTest, RegistrationMarksPageInformationAndTheGlyphArePainted)
+{
+    const int width = 208, height = 240;
+    auto paint = [&](const TilingPreviewInput& in, auto&& probe) {
+        const TilingPreviewLayout layout = ComputeTilingPreview(in, width, height);
+        const HDC screen = GetDC(0);
+        const HDC dc = CreateCompatibleDC(screen);
+        const HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+        ReleaseDC(0, screen);
+        const HGDIOBJ old = SelectObject(dc, bitmap);
+        PaintTilingPreview(dc, in, layout, lc::kUnitPicas);
+        probe(dc, layout);
+        SelectObject(dc, old);
+        DeleteDC(dc);
+        DeleteObject(bitmap);
+    };
+    auto dark = [](HDC dc, const RECT& box) {
+        int count = 0;
+        for (int y = box.top; y < box.bottom; ++y)
+            for (int x = box.left; x < box.right; ++x)
+                count += GetPixel(dc, x, y) == RGB(0, 0, 0) ? 1 : 0;
+        return count;
+    };
+    for (const bool cjk : {false, true}) {
+        TilingPreviewInput in = Letter(8640, 11520);
+        in.marks = true;
+        in.pageInfo = true;
+        in.cjkMarks = cjk;
+        paint(in, [&](HDC dc, const TilingPreviewLayout& layout) {
+            const TilingPreviewMarks marks = TilingPreviewMarksOf(in, layout);
+            const double distance = (cjk ? 566.92914 : 360) * layout.factor;
+            EXPECT_NEAR(layout.page.left - marks.registration[0].x, distance, 1.0) << cjk;
+            EXPECT_NEAR(marks.registration[1].y, layout.page.top - distance, 1.0) << cjk;
+            for (const POINT& c : marks.registration)
+                EXPECT_EQ(GetPixel(dc, c.x, c.y), RGB(0, 0, 0)) << cjk << " the cross's middle";
+            EXPECT_NEAR(layout.page.top - marks.pageInfo.bottom, 280 * layout.factor, 1.0);
+            EXPECT_GT(dark(dc, marks.pageInfo), 0) << "the page-information labels";
+            // The glyph's stem left of the page's centre, its bar above.
+            const int cx = (layout.page.left + layout.page.right) / 2;
+            const int cy = (layout.page.top + layout.page.bottom) / 2;
+            EXPECT_GT(dark(dc, RECT{layout.page.left + 1, cy - 2, cx, cy + 2}), 0);
+        });
+    }
+    TilingPreviewInput plain = Letter(8640, 11520);
+    plain.marks = true;
+    plain.marksOption = true;   // crop marks only
+    paint(plain, [&](HDC dc, const TilingPreviewLayout& layout) {
+        const POINT c = TilingPreviewMarksOf(plain, layout).registration[0];
+        EXPECT_NE(GetPixel(dc, c.x, c.y), RGB(0, 0, 0));
+    });
+}
+
+// The legend tells the sizes: the marking area is the page with the room the job keeps for its
+// marks (1440 twips, 2267 in the CJK style), turned when wide, at the scale that prints.
+TEST_F(TilingPreviewTest, TheLegendTellsThePaperPrintableAndMarkingAreas)
+{
+    TilingPreviewInput in = Letter(10240, 13840);
+    in.marks = true;
+    std::vector<std::string> lines = TilingPreviewLegend(in, ComputeTilingPreview(in, 208, 240), lc::kUnitPicas);
+    ASSERT_EQ(lines.size(), 9u);
+    EXPECT_EQ(lines[0], "Paper Size:");
+    EXPECT_EQ(lines[6], "Marking Area:");
+    EXPECT_EQ(lines[7], "Width : 48p8");    // 10240 + 1440 twips
+    EXPECT_EQ(lines[8], "Height : 63p8");   // 13840 + 1440
+    in.wide = true;
+    in.scale = 0.5;
+    lines = TilingPreviewLegend(in, ComputeTilingPreview(in, 208, 240), lc::kUnitPicas);
+    EXPECT_EQ(lines[7], "Width : 31p10");   // (13840 + 1440) / 2 = 7640 twips
+    in.tiling = 1;
+    lines = TilingPreviewLegend(in, ComputeTilingPreview(in, 208, 240), lc::kUnitPicas);
+    EXPECT_NE(lines[6].find("Tiles per Publication Page."), std::string::npos) << lines[6];
+}
+
+// The glyph turns with the page and mirrors with it: the top bar runs right of the stem upright,
+// left of it mirrored, and a wide page turns the stem across.
+TEST_F(TilingPreviewTest, TheOrientationGlyphTurnsAndMirrorsWithThePage)
+{
+    const auto upright = OrientationGlyph(0, false);
+    const auto mirrored = OrientationGlyph(0, true);
+    const auto wide = OrientationGlyph(1, false);
+    const auto round = OrientationGlyph(3, false);
+    ASSERT_FALSE(upright.empty());
+    const POINT stemTop = upright[0][1], barEnd = upright[0][2];
+    EXPECT_GT(barEnd.x, stemTop.x);
+    EXPECT_LT(mirrored[0][2].x, mirrored[0][1].x);
+    EXPECT_EQ(wide[0][1].x, stemTop.y);
+    EXPECT_EQ(wide[0][1].y, stemTop.x);
+    EXPECT_EQ(round[0][2].x, -barEnd.x);
+    EXPECT_EQ(round[0][2].y, -barEnd.y);
 }
 
 // Off-screen pixels: the paper white, the page's outline blue, a negative margin in red, and

@@ -1,6 +1,10 @@
 #include "print/PostScriptJob.h"
 
 #include "print/PrintDevice.h"
+#include "print/PrintJob.h"
+#include "print/tests/FakePrintDevice.h"
+#include "store/DefaultsRecord.h"
+#include "store/tests/PubFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -114,6 +118,39 @@ TEST_F(PostScriptJobRun, TheFilePrinterTakesAllOrFails)
     EXPECT_EQ(EndPrintFile(), lc::kNoErr);
     ClosePrintDevice();
     EXPECT_EQ(std::filesystem::file_size(path), 3u);
+}
+
+// The publication's settings go to the printer chosen: a device source's printer gets the whole
+// job in one document and no file is written; the File printer writes the file.
+TEST_F(PostScriptJobRun, StoredSettingsGoToThePrinterChosen)
+{
+    PubFixture pub;
+    ASSERT_EQ(pub.Build(), lc::kNoErr);
+    DEFAULTSREC settings{};
+    settings.printListId = -1;
+    settings.firstPageNumber = 1;
+    settings.pageCount = 2;
+    settings.rightPage = {0, 0, 15840, 12240};
+    RegisterPostScriptWriters(&kScripted);
+    Scripted::failPage = 0;
+    FakeLog() = {};
+    FakeScript() = {};
+    AddPrintDeviceSource(&OpenFakeDevice);
+    PostScriptJob job;
+    job.title = "Flyer";
+    const std::string path = (dir / "flyer.ps").string();
+    EXPECT_EQ(PrintStoredSettings(pub.Store(), settings, job, FakePrinter(), path.c_str()),
+              lc::kNoErr);
+    EXPECT_EQ(FakeLog().document, "start Flyer;end 0;");
+    EXPECT_EQ(FakeLog().bytes, "%!PS\n");
+    EXPECT_EQ(Log(), "begin;page 1;end page;page 2;end page;end 0;");
+    EXPECT_FALSE(std::filesystem::exists(path));
+    RemovePrintDeviceSource(&OpenFakeDevice);
+    EXPECT_EQ(PrintStoredSettings(pub.Store(), settings, job, FakePrinter(), path.c_str()),
+              kErrUnknownPrinter);   // a printer that is gone prints nothing
+    EXPECT_EQ(PrintStoredSettings(pub.Store(), settings, job, FilePrinter(), path.c_str()),
+              lc::kNoErr);
+    EXPECT_TRUE(std::filesystem::exists(path));
 }
 
 }  // namespace

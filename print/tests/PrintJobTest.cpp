@@ -225,7 +225,7 @@ struct Lines {
     }
     static lc::ErrCode Page(const PostScriptJob& job, std::int16_t label)
     {
-        Log() += std::to_string(label) + ";";
+        Log() += std::to_string(label) + (job.plate == kCompositePlate ? "" : "/" + std::to_string(job.plate)) + ";";
         if (label == cancelAtPage)
             RequestPrintCancel();
         if (nested) {
@@ -443,3 +443,51 @@ TEST_F(PrintJobRun, AnEarlierFileStaysWholeUntilTheJobToItsNameEndsWell)
 }
 
 }  // namespace
+
+// Host separations print every sheet once for each process plate turned on, in ink order; the
+// printer's own separations and composite output print it once.
+TEST_F(PrintJobRun, SeparationsPrintEachSheetOnceAPlateTurnedOn)
+{
+    struct Case {
+        std::uint16_t plates;      // outputFlags bits 0x0F00
+        bool composite, inPrinter;
+        lc::ErrCode err;
+        const char* log;
+        std::uint32_t sheets;
+    } cases[] = {
+        {0x0900, false, false, lc::kNoErr, "reset;2/0;2/3;3/0;3/3;end 0;", 4},   // cyan, black
+        {0x0F00, false, false, lc::kNoErr, "reset;2/0;2/1;2/2;2/3;3/0;3/1;3/2;3/3;end 0;", 8},
+        {0x0400, false, false, lc::kNoErr, "reset;2/2;3/2;end 0;", 2},
+        {0x0000, false, false, kErrBadPrintSettings, "", 0},   // no plate: nothing to print
+        {0x0000, false, true, lc::kNoErr, "reset;2;3;end 0;", 2},
+        {0x0900, true, false, lc::kNoErr, "reset;2;3;end 0;", 2},
+    };
+    for (const Case& c : cases) {
+        Log().clear();
+        record = Record(0, "2-3");
+        record.outputFlags = static_cast<std::uint16_t>((record.outputFlags & ~0x0F10) | c.plates |
+                                                        (c.composite ? kOutputComposite : 0));
+        record.colorFlags = c.inPrinter ? kColorOption200 : 0;
+        EXPECT_EQ(RunPrintJob(job, FakePrinter(), nullptr, &report), c.err) << c.log;
+        EXPECT_EQ(Log(), c.log);
+        EXPECT_EQ(report.sheets, c.sheets) << c.log;
+    }
+}
+
+TEST_F(PrintJobRun, FileModeTwoKeepsThePlatesOfAPageInItsOneFile)
+{
+    const std::string pub = (dir / "Brochure.lcp").string();
+    job.file = pub.c_str();
+    job.pageCount = 12;
+    record = Record(0, "1-2");
+    record.fileFlags = kFileToFile | 2;
+    record.outputFlags = static_cast<std::uint16_t>((record.outputFlags & ~0x0F10) | 0x0300);
+    const std::string path = (dir / "ignored.ps").string();
+    ASSERT_EQ(RunPrintJob(job, FilePrinter(), path.c_str(), &report), lc::kNoErr);
+    EXPECT_EQ(report.files, 2u);
+    EXPECT_EQ(report.sheets, 4u);
+    std::ifstream in(dir / "Broch_02.eps");
+    ASSERT_TRUE(in);
+    const std::string text(std::istreambuf_iterator<char>(in), {});
+    EXPECT_EQ(text, "%!PS\n%%Page: 2\nshowpage\n%%Page: 2\nshowpage\n%%EOF\n");
+}

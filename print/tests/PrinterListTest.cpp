@@ -1,7 +1,9 @@
 #include "print/PrinterList.h"
 
+#include "print/PrintDevice.h"
 #include "print/PrintServices.h"
 
+#include "store/DefaultsRecord.h"
 #include "store/services/PrintServices.h"
 #include "store/tests/ServiceDoubles.h"
 
@@ -398,6 +400,44 @@ TEST(PrintServices, TheTableHoldsThePrinterList)
     EXPECT_EQ(print->getPrinterList, &GetPrinterList);
     EXPECT_EQ(print->buildPrinterMenuList, &BuildPrinterMenuList);
     UnregisterAllServices();
+}
+
+// The dialog opens on the publication's printer; a publication naming none the program has
+// (a new one names the display) opens on the File printer.
+TEST(PrinterEntryTest, ThePublicationsPrinterElseTheFilePrinter)
+{
+    auto dev = [](const char* device, const char* port) {
+        PRINTERDEV p{};
+        std::strcpy(p.device, device);
+        std::strcpy(p.driver, "PSCRIPT5");
+        std::strcpy(p.port, port);
+        return p;
+    };
+    InstalledPrinters printers;
+    printers.devices = {dev("Proof", "LPT1:"), dev("Proof", "FILE:"), FilePrinter(),
+                        dev("Plotter", "COM1:")};
+    printers.texts.resize(printers.devices.size());
+    struct Case {
+        PRINTERDEV target;
+        int entry;
+    } cases[] = {
+        {dev("Proof", "FILE:"), 1},
+        {dev("Proof", "LPT9:"), 0},     // the device on another port
+        {dev("Plotter", "COM1:"), 3},
+        {dev("DISPLAY", "None"), 2},
+        {PRINTERDEV{}, 2},
+        {FilePrinter(), 2},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PrinterEntryOf(printers, c.target), c.entry) << c.target.device;
+    EXPECT_EQ(PrinterEntryOf(InstalledPrinters{}, dev("Proof", "LPT1:")), -1);
+
+    DEFAULTSREC settings{};
+    StoreTargetPrinter(&settings, dev("Proof", "FILE:"));
+    const PRINTERDEV back = TargetPrinterOf(settings);
+    EXPECT_STREQ(back.device, "Proof");
+    EXPECT_STREQ(back.driver, "PSCRIPT5");
+    EXPECT_STREQ(back.port, "FILE:");
 }
 
 }  // namespace

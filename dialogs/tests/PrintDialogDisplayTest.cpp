@@ -1,0 +1,146 @@
+// File > Print of lc65k as a person works it on a private X server (Xvfb), with keys only:
+// the Print dialog's colour page turns separations on and the cyan plate off, and Print writes
+// the job beside the publication; Ghostscript reads it and finds each page once a plate.
+#include "platform/base/tests/TestPaths.h"
+#include "platform/win/tests/XvfbSession.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <X11/Xlib.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using lc::win::testing::CommandResult;
+using lc::win::testing::RunCommand;
+using lc::win::testing::WaitUntil;
+using lc::win::testing::XvfbSession;
+
+int Count(const std::string& text, const std::string& needle)
+{
+    int count = 0;
+    for (std::size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1))
+        ++count;
+    return count;
+}
+
+class PrintDialogDisplayTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        root = fs::temp_directory_path() / ("lc65k_printdlg_" + std::to_string(::getpid()));
+        fs::remove_all(root);
+        fs::create_directories(root / "config" / "lc65k");
+        fs::create_directories(root / "run");
+        fs::permissions(root / "run", fs::perms::owner_all);
+        std::ofstream(root / "config" / "lc65k" / "settings")
+            << "lc65k-settings 1\n"
+               "k \"HKCU\\\\software\\\\velmo\\\\Leafcraft65\"\n"
+               "v \"LC65DBCSLangDir\" sz \"ko\"\n";
+        fs::create_directories(root / "files");
+        log = (root / "lc65k.log").string();
+    }
+    void TearDown() override
+    {
+        if (program > 0) {
+            kill(program, SIGKILL);
+            lc::win::testing::WaitForExit(program, 3000);
+        }
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+    }
+    std::string Log() const
+    {
+        std::ifstream in(log);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    // The pointer over `window`: the server gives the keys to the window under it.
+    bool PointAt(::Window window) const
+    {
+        const std::string geometry =
+            x.Run({"xdotool", "getwindowgeometry", "--shell", std::to_string(window)}).output;
+        auto value = [&](const char* name) {
+            const std::size_t at = geometry.find(std::string(name) + "=");
+            return at == std::string::npos ? 0 : std::atoi(geometry.c_str() + at + std::strlen(name) + 1);
+        };
+        return x.Run({"xdotool", "mousemove", std::to_string(value("X") + value("WIDTH") / 2),
+                      std::to_string(value("Y") + value("HEIGHT") / 2)})
+                   .exitCode == 0;
+    }
+
+    XvfbSession x;
+    fs::path root;
+    std::string log;
+    pid_t program = -1;
+};
+
+TEST_F(PrintDialogDisplayTest, TheColourPagesSeparationsPrintEachPageOnceAPlate)
+{
+    LC_SKIP_WITHOUT_XVFB();
+    if (!fs::exists("/usr/bin/gs"))
+        GTEST_SKIP() << "gs (package ghostscript) is not installed";
+    std::string why;
+    ASSERT_TRUE(x.Start(&why)) << why;
+    const fs::path pub = root / "files" / "three.G65";
+    const fs::path script = root / "lcpub.script";
+    std::ofstream(script) << "new 3\nsave " << pub.string() << "\nclose\n";
+    const CommandResult made = RunCommand({lc::testpaths::Program("lcpub"), "--defaults",
+                                           (root / "lcpub").string(), "run", script.string()},
+                                          {}, 20000);
+    ASSERT_EQ(made.exitCode, 0) << made.output << made.errors;
+
+    std::vector<std::string> env = {"XDG_CONFIG_HOME=" + (root / "config").string(),
+                                    "XDG_RUNTIME_DIR=" + (root / "run").string(),
+                                    "LC65K_HEADLESS="};
+    program = x.Spawn({lc::testpaths::Program("lc65k"), pub.string()}, env, log);
+    const ::Window main = x.WaitForWindow("^Leafcraft 6\\.5$", 10000);
+    ASSERT_NE(main, 0u) << x.WindowTree() << Log();
+    ASSERT_TRUE(WaitUntil(10000, [&] { return Count(x.PublishedText(main), "three.G65") > 0; }))
+        << x.PublishedText(main) << Log();
+
+    // Ctrl+P opens the Print dialog; Alt+C its colour page, where Alt+S chooses separations
+    // and Alt+P turns the selected (cyan) plate off; Return closes the page with OK and then
+    // prints.
+    ASSERT_TRUE(PointAt(main));
+    ASSERT_TRUE(x.Keys({"ctrl+p"}));
+    const ::Window print = x.WaitForWindow("^인쇄$", 10000);
+    ASSERT_NE(print, 0u) << "Print did not show\n" << x.WindowTree() << Log();
+    ASSERT_TRUE(PointAt(print));
+    ASSERT_TRUE(x.Keys({"alt+c"}));
+    const ::Window colour = x.WaitForWindow("^색상$", 10000);
+    ASSERT_NE(colour, 0u) << "the colour page did not show\n" << x.WindowTree() << Log();
+    ASSERT_TRUE(PointAt(colour));
+    ASSERT_TRUE(x.Keys({"alt+s", "alt+p"}));
+    // The keys reach the page in order; the picture is taken once they had time to show.
+    static_cast<void>(WaitUntil(500, [] { return false; }));
+    static_cast<void>(x.Screenshot((fs::temp_directory_path() / "lc65k_colour_page.png").string(), colour));
+    ASSERT_TRUE(x.Keys({"Return"}));
+    ASSERT_TRUE(WaitUntil(10000, [&] { return x.WaitForWindow("^색상$", 100) == 0; }))
+        << x.WindowTree() << Log();
+    ASSERT_TRUE(PointAt(print));
+    ASSERT_TRUE(x.Keys({"Return"}));
+    const fs::path job = root / "files" / "three.ps";
+    ASSERT_TRUE(WaitUntil(20000, [&] { return x.WaitForWindow("^인쇄$", 100) == 0 && fs::exists(job); }))
+        << x.WindowTree() << Log();
+
+    // Three pages on the magenta, yellow and black plates: nine pages for Ghostscript.
+    const CommandResult gs = RunCommand({"/usr/bin/gs", "-q", "-dSAFER", "-dNOPAUSE", "-dBATCH",
+                                         "-sDEVICE=bbox", job.string()},
+                                        {}, 30000);
+    EXPECT_EQ(gs.exitCode, 0) << gs.output << gs.errors;
+    EXPECT_EQ(Count(gs.output + gs.errors, "%%BoundingBox:"), 9) << gs.output << gs.errors;
+    EXPECT_EQ(Count(gs.output + gs.errors, "Error"), 0) << gs.output << gs.errors;
+}
+
+}  // namespace
