@@ -313,9 +313,8 @@ lc::ErrCode LCTextImportDH(HTRANSFER transfer, const char* path, std::uint32_t r
     info->handlerWord = static_cast<std::uint16_t>(registration & 0xFFFF);
     info->newStory = -1;
     info->typeSpec[kTypeSpecByte15] &= 0xFE;
-    if (info->mode != kPlaceNewItem && info->mode != kPlaceIntoFrame)
-        // FIXME(clipboard slots): replacing or inserting makes the story in an internal
-        // clipboard slot of the editing code, which is not reachable from here yet.
+    if (info->mode != kPlaceNewItem && info->mode != kPlaceIntoFrame &&
+        info->mode != kPlaceReplace && info->mode != kPlaceInsert)
         return lc::Fail(kErrPlaceModeNotBuilt);
 
     TextImportState state;
