@@ -105,6 +105,25 @@ lc::ErrCode ComputeTextPlaceRect(ShortPoint point, ShortRect* rect, bool* inColu
     return lc::kNoErr;
 }
 
+std::int32_t EmptyFrameKeyAt(ShortPoint point)
+{
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    if (ctx.store == 0 || ctx.pageObjects == 0)
+        return -1;
+    // From the top of the stacking order down.
+    for (auto i = static_cast<std::int32_t>(FSGetListElementCount(ctx.pageObjects)) - 1; i >= 0;
+         --i) {
+        SEGMENT seg{};
+        if (FSReadBytes(ctx.pageObjects, i, 1, &seg) != lc::kNoErr)
+            return -1;
+        if ((seg.flags & kSegDeleted) == 0 && IsFrame(&seg) && seg.contentKey == -1 &&
+            Inside(seg.bounds, point))
+            return seg.key;
+    }
+    return -1;
+}
+
 lc::ErrCode FlowPendingStoryIntoFrame(std::int32_t frameKey)
 {
     PendingPlace& pending = ThePendingPlace();
@@ -153,6 +172,9 @@ lc::ErrCode FlowPendingStoryIntoFrame(std::int32_t frameKey)
         err = lc::Fail(lc::kErrRefused);
     if (err == lc::kNoErr)
         err = PlaceIntoFrame(&ctx, frameKey, blockKey, true);
+    // The block took the frame's shape: its lines are composed again.
+    if (err == lc::kNoErr)
+        err = RecomposeStoryFrom(storyId, 0, nullptr);
     if (err == lc::kNoErr)
         pending = PendingPlace{};
     return err;
@@ -166,28 +188,29 @@ void PlaceLoadedTextAt(ShortPoint point, const LayoutEvent* event, std::int16_t*
         return;
     }
     // An empty frame under the click takes the whole story.
-    bool onObject = false;
-    if (event && event->kind >= kHitBody && event->kind <= kHitLast) {
-        SEGREF frame = kClearedSegRef;
-        SEGPOS pos = event->pos;
-        if (GetEmptyFrameRef(&frame, &pos)) {
-            const lc::ErrCode err = FlowPendingStoryIntoFrame(frame.key);
-            if (err == kErrStoryPartlyPlaced) {
-                ErrorAlert(0, kAlertFramePlaceRefused, err);
-                return;
-            }
-            if (err != lc::kNoErr) {
-                ErrorAlert(0, kAlertTextPlaceFailed, err);
-                *toolState = kToolPointer;
-                return;
-            }
-            InvalPubView();
-            *toolState = kToolActingOnPlaced;
+    const bool hit = event && event->kind >= kHitBody && event->kind <= kHitLast;
+    SEGREF frame = kClearedSegRef;
+    SEGPOS pos = event ? event->pos : SEGPOS{-1, -1, 0};
+    if (!(hit && GetEmptyFrameRef(&frame, &pos)))
+        frame.key = EmptyFrameKeyAt(point);
+    if (frame.key != -1) {
+        const lc::ErrCode err = FlowPendingStoryIntoFrame(frame.key);
+        if (err == kErrStoryPartlyPlaced) {
+            ErrorAlert(0, kAlertFramePlaceRefused, err);
             return;
         }
-        onObject = (event->kind == kHitBody || event->kind == kHitFixedBody) &&
-                   (event->pos.state & 0x0400) != 0;
+        if (err != lc::kNoErr) {
+            ErrorAlert(0, kAlertTextPlaceFailed, err);
+            *toolState = kToolPointer;
+            return;
+        }
+        InvalPubView();
+        *toolState = kToolActingOnPlaced;
+        return;
     }
+    // A click on another object never flows automatically.
+    const bool onObject = hit && (event->kind == kHitBody || event->kind == kHitFixedBody) &&
+                          (event->pos.state & 0x0400) != 0;
     ShortRect rect{};
     bool inColumn = false;
     if (ComputeTextPlaceRect(point, &rect, &inColumn) != lc::kNoErr) {

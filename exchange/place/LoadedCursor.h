@@ -44,6 +44,8 @@ void ToggleAutoflow();
 // 720 units across the lines or 240 along them (the click is then refused).
 [[nodiscard]] lc::ErrCode ComputeTextPlaceRect(ShortPoint point, ShortRect* rect, bool* inColumn);
 
+// The key of the topmost empty frame of the current page whose bounds hold `point`; -1 none.
+[[nodiscard]] std::int32_t EmptyFrameKeyAt(ShortPoint point);
 // The whole pending story put into the empty frame `frameKey` of the current page: composed
 // into a text block over the frame's interior that becomes the frame's content
 // (PlaceIntoFrame), and the pending item cleared. kErrRefused, nothing changed, without a
@@ -52,7 +54,8 @@ void ToggleAutoflow();
 // PlaceIntoFrame (the story stays pending then).
 [[nodiscard]] lc::ErrCode FlowPendingStoryIntoFrame(std::int32_t frameKey);
 
-// A click of the loaded text cursor: on an empty frame (event->pos names it) the whole story
+// A click of the loaded text cursor: on an empty frame (the one event->pos names, else the
+// topmost whose bounds hold the point) the whole story
 // goes into the frame (a partly placed story is refused with alert 7402, still loaded);
 // elsewhere the story is placed there (tool 7), or a beep and the cursor still loaded when the
 // place is refused; an error alert (8201) and tool 6 on failure. A click on an object other

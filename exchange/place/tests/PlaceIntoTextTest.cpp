@@ -4,6 +4,7 @@
 #include "exchange/place/LoadedCursor.h"
 #include "exchange/place/PlaceCommand.h"
 
+#include "compose/ComposedRecords.h"
 #include "compose/Recompose.h"
 #include "compose/tests/ComposeFixture.h"
 #include "edit/TextSelection.h"
@@ -189,8 +190,8 @@ TEST_F(PlaceIntoTextTest, ThePointerReplacesTheWholeStoryOnly)
     EXPECT_EQ(TextEdit().selStory, nullptr) << "the editing is ended again";
 }
 
-// A click of the loaded cursor on an empty frame pours the whole story into the frame; a story
-// already partly placed is refused there and stays loaded.
+// A click of the loaded cursor on an empty frame (hit, or inside its bounds) pours the whole
+// story into the frame; a story already partly placed is refused there and stays loaded.
 TEST_F(PlaceIntoTextTest, AClickOnAnEmptyFrameTakesTheWholeStory)
 {
     // The flow into the frame composes for real.
@@ -217,8 +218,9 @@ TEST_F(PlaceIntoTextTest, AClickOnAnEmptyFrameTakesTheWholeStory)
     EXPECT_EQ(tool, kToolTextPlace);
     EXPECT_TRUE(PlaceCursorLoaded());
 
+    // An unfilled frame is hit only on its edge: a click inside finds it by its bounds.
     pending.flowPosition = 0;
-    PlaceLoadedTextAt(ShortPoint(3000, 3000), &event, &tool);
+    PlaceLoadedTextAt(ShortPoint(3000, 3000), nullptr, &tool);
     EXPECT_EQ(tool, 7);
     EXPECT_FALSE(PlaceCursorLoaded());
     EXPECT_EQ(CurrentPub().flow.pendingStoryId, -1);
@@ -233,6 +235,16 @@ TEST_F(PlaceIntoTextTest, AClickOnAnEmptyFrameTakesTheWholeStory)
     EXPECT_EQ(GetSegKind(content), kSegKindText);
     EXPECT_EQ(+content.text.storyId, storyId);
     EXPECT_EQ(TextOf(storyId), "Placed into the frame\r");
+    // The text is composed into the block the frame holds.
+    StoryStorage* story = nullptr;
+    ASSERT_EQ(OpenStoryStorage(&f.Story()->context, storyId, 0, &story), lc::kNoErr);
+    ASSERT_EQ(BlockRecordCount(story), 1);
+    StoryBlockRecord block{};
+    EXPECT_EQ(ReadBlockRecord(story, 0, &block), lc::kNoErr);
+    EXPECT_EQ(+block.charCount, 22);
+    EXPECT_GT(LineRecordCount(story), 0);
+    EXPECT_EQ(+block.key, +content.text.blockEntryId);
+    EXPECT_EQ(CloseStoryStorage(story), lc::kNoErr);
 
     // Nothing pending: a frame key alone places nothing.
     EXPECT_EQ(FlowPendingStoryIntoFrame(frameKey), lc::kErrRefused);
