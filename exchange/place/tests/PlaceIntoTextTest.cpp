@@ -145,7 +145,8 @@ TEST_P(TextSelectionPlace, TextGoesInAtTheTextSelection)
     PUBCONTEXT ctx = f.Story()->context;
     ASSERT_EQ(ReplaceOrInsertStory(&tool, &ctx, imported, f.StoryId(), c.replace), lc::kNoErr);
     EXPECT_EQ(f.Text(), c.text);
-    EXPECT_EQ(TextEdit().active.position, c.caret);
+    const std::uint32_t caret = TextEdit().active.position;
+    EXPECT_EQ(caret, c.caret);
     EXPECT_TRUE(tool == kToolTextCaret || tool == kToolTextRange) << tool;
     EXPECT_EQ(TextOf(imported), "big ");
 }
@@ -187,7 +188,8 @@ TEST_F(PlaceIntoTextTest, ThePointerReplacesTheWholeStoryOnly)
     ASSERT_EQ(ReplaceOrInsertStory(&tool, &ctx, imported, f.StoryId(), true), lc::kNoErr);
     EXPECT_EQ(tool, kToolPointerSelection);
     EXPECT_EQ(TextOf(f.StoryId()), "New\r");
-    EXPECT_EQ(TextEdit().selStory, nullptr) << "the editing is ended again";
+    const StoryStorage* open = TextEdit().selStory;
+    EXPECT_EQ(open, nullptr) << "the editing is ended again";
 }
 
 // A click of the loaded cursor on an empty frame (hit, or inside its bounds) pours the whole
@@ -223,7 +225,8 @@ TEST_F(PlaceIntoTextTest, AClickOnAnEmptyFrameTakesTheWholeStory)
     PlaceLoadedTextAt(ShortPoint(3000, 3000), nullptr, &tool);
     EXPECT_EQ(tool, 7);
     EXPECT_FALSE(PlaceCursorLoaded());
-    EXPECT_EQ(CurrentPub().flow.pendingStoryId, -1);
+    const std::int32_t flowing = CurrentPub().flow.pendingStoryId;
+    EXPECT_EQ(flowing, -1);
     HSTORELIST page = f.PageList(0);
     SEGMENT frame{};
     ASSERT_EQ(FSReadBytes(page, FSIndexOfId(page, frameKey), 1, &frame), lc::kNoErr);
