@@ -1,6 +1,7 @@
 // Placed text put where the selection asks for it, composed for real: into the text selection
 // (replacing the selected range, at an insertion point, or the whole story of a text block
 // selected with the pointer), and a loaded story poured into an empty frame by a click.
+#include "exchange/place/ExportCommand.h"
 #include "exchange/place/LoadedCursor.h"
 #include "exchange/place/PlaceCommand.h"
 
@@ -164,6 +165,35 @@ INSTANTIATE_TEST_SUITE_P(
                 ch = '_';
         return name;
     });
+
+// "The selected text only" exports the layout selection's range of its own story; an
+// insertion point, an empty range or another story's selection export the whole story.
+TEST_F(PlaceIntoTextTest, TheSelectedTextOnlyIsTheSelectionsRange)
+{
+    StoryWithSelection("Hello world\r", 8, 2);
+    const struct {
+        const char* what;
+        std::int16_t tool;
+        std::int32_t story;
+        bool selected;
+        std::int32_t start, count;
+    } cases[] = {
+        {"a range", kToolTextRange, f.StoryId(), true, 2, 6},
+        {"an insertion point's tool", kToolTextCaret, f.StoryId(), false, 0, -1},
+        {"another story", kToolTextRange, f.StoryId() + 1, false, 0, -1},
+        {"no story", kToolTextRange, -1, false, 0, -1},
+    };
+    for (const auto& c : cases) {
+        std::int32_t start = 7, count = 7;
+        EXPECT_EQ(SelectedExportRange(c.tool, c.story, &start, &count), c.selected) << c.what;
+        EXPECT_EQ(start, c.start) << c.what;
+        EXPECT_EQ(count, c.count) << c.what;
+    }
+    TextEdit().active.position = 8;
+    std::int32_t start = 0, count = 0;
+    EXPECT_FALSE(SelectedExportRange(kToolTextRange, f.StoryId(), &start, &count)) << "empty";
+    EXPECT_EQ(count, -1);
+}
 
 // With the pointer a selected text block's whole story is replaced; without the replace flag,
 // or in a state that edits no text, nothing changes.
