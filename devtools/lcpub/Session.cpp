@@ -10,6 +10,7 @@
 #include "hyperlinks/HyperlinkController.h"
 #include "store/AppDefaults.h"
 #include "store/DefaultsRecord.h"
+#include "store/FrameOptions.h"
 #include "store/NewOpen.h"
 #include "store/ObjectRecords.h"
 #include "store/OpenPubList.h"
@@ -716,8 +717,18 @@ lc::ErrCode MaskPreviousObject(HSTORELIST list, std::int32_t maskIndex, std::int
 // which becomes an empty frame first.
 lc::ErrCode FramePreviousObject(PUBCONTEXT* ctx, std::int32_t frameIndex, std::int32_t frameKey)
 {
-    if (frameIndex < 1)
-        return lc::Fail(lc::kErrRefused);
+    if (frameIndex < 1) {
+        // Nothing drawn before it: an empty frame, waiting for what is placed into it.
+        auto* seg = reinterpret_cast<SEGMENT*>(FSLockElement(ctx->pageObjects, frameIndex, 0));
+        if (!seg)
+            return lc::Fail(lc::kErrRefused);
+        lc::ErrCode err = MakeEmptyFrame(seg, &CurrentPub().settings);
+        if (err == lc::kNoErr)
+            err = MarkListDirty(ctx->pageObjects);
+        if (lc::ErrCode released = FSReleaseElement(ctx->pageObjects); err == lc::kNoErr)
+            err = released;
+        return err;
+    }
     SEGMENT previous;
     if (lc::ErrCode err = FSReadBytes(ctx->pageObjects, frameIndex - 1, 1, &previous);
         err != lc::kNoErr)

@@ -5,6 +5,7 @@
 #include "exchange/links/LinkRecords.h"
 #include "platform/base/CodePage.h"
 #include "platform/plugmgr/EventDispatch.h"
+#include "store/PageRecords.h"
 #include "store/StyleRecord.h"
 #include "text/Story.h"
 #include "text/StoryEdit.h"
@@ -117,7 +118,8 @@ struct Exporter {
     lc::ErrCode WriteTabs(const std::uint8_t* tabs)
     {
         std::uint8_t payload[40 * kTabEntryBytes];
-        const std::uint32_t size = TabTokenPayload(tabs, payload, sizeof payload);
+        const std::uint32_t size =
+            TabTokenPayload(tabs, payload, sizeof payload, CurrentPub().settings.tabLeaders);
         return FmExportValueData(sink, kTokTabs, tabs[3], payload, size);
     }
 

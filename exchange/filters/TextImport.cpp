@@ -5,6 +5,7 @@
 #include "exchange/filters/TextTokens.h"
 #include "exchange/links/LinkRecords.h"
 #include "platform/base/CodePage.h"
+#include "store/PageRecords.h"
 #include "text/Story.h"
 #include "text/StoryEdit.h"
 
@@ -265,7 +266,14 @@ lc::ErrCode LCTokenProcessor(void* state, const FmToken& token)
     case kTokTabsApplied:
         if (lc::ErrCode err = BeforeFormatChange(s); err != lc::kNoErr)
             return err;
-        ApplyTabToken(token.value, token.data, token.size, TabSpecOf(s));
+        if (s->info->context->store == CurrentPub().store) {
+            // A leader pair new to the publication takes a free code of its table.
+            CurrentPubChange change;
+            ApplyTabToken(token.value, token.data, token.size, TabSpecOf(s),
+                          change->settings.tabLeaders);
+        } else {
+            ApplyTabToken(token.value, token.data, token.size, TabSpecOf(s));
+        }
         return lc::kNoErr;
     case kTokParaFlagBit6:
     case kTokParaFlag45:
@@ -313,9 +321,8 @@ lc::ErrCode LCTextImportDH(HTRANSFER transfer, const char* path, std::uint32_t r
     info->handlerWord = static_cast<std::uint16_t>(registration & 0xFFFF);
     info->newStory = -1;
     info->typeSpec[kTypeSpecByte15] &= 0xFE;
-    if (info->mode != kPlaceNewItem && info->mode != kPlaceIntoFrame)
-        // FIXME(clipboard slots): replacing or inserting makes the story in an internal
-        // clipboard slot of the editing code, which is not reachable from here yet.
+    if (info->mode != kPlaceNewItem && info->mode != kPlaceIntoFrame &&
+        info->mode != kPlaceReplace && info->mode != kPlaceInsert)
         return lc::Fail(kErrPlaceModeNotBuilt);
 
     TextImportState state;

@@ -220,8 +220,26 @@ bool ApplyTypeByteToken(std::int32_t value, const std::uint8_t* payload, std::ui
     return true;
 }
 
+std::uint8_t LeaderCodeOfPair(char a, char b, char (*leaders)[2])
+{
+    if (!leaders)
+        return 0;
+    std::uint8_t freeCode = 0;
+    for (std::uint8_t code = kFirstCustomLeader; code < kLeaderCodes; ++code) {
+        if (leaders[code][0] == a && leaders[code][1] == b && (a != 0 || b != 0))
+            return code;
+        if (freeCode == 0 && leaders[code][0] == 0 && leaders[code][1] == 0)
+            freeCode = code;
+    }
+    if (freeCode != 0) {
+        leaders[freeCode][0] = a;
+        leaders[freeCode][1] = b;
+    }
+    return freeCode;
+}
+
 void ApplyTabToken(std::int32_t value, const std::uint8_t* payload, std::uint32_t size,
-                   std::uint8_t* tabSpec)
+                   std::uint8_t* tabSpec, char (*leaders)[2])
 {
     const std::uint32_t count = TableEntryCount(value, payload ? size : 0, kTabEntryBytes, 40);
     tabSpec[2] = 0;
@@ -231,14 +249,14 @@ void ApplyTabToken(std::int32_t value, const std::uint8_t* payload, std::uint32_
         const std::uint8_t* e = payload + i * kTabEntryBytes;
         std::uint8_t* stop = tabSpec + 4 + i * 4;
         std::memcpy(stop, e, 3);
-        // FIXME(leader pairs): a leader of two characters needs the publication's table of
-        // 28 leader pairs, which is not reachable from the import yet; it reads as none.
-        stop[3] = e[3] <= 3 ? e[3] : 0;
+        stop[3] = e[3] < kFirstCustomLeader
+                      ? e[3]
+                      : LeaderCodeOfPair(static_cast<char>(e[4]), static_cast<char>(e[5]), leaders);
     }
 }
 
 std::uint32_t TabTokenPayload(const std::uint8_t* tabSpec, std::uint8_t* out,
-                              std::uint32_t capacity)
+                              std::uint32_t capacity, const char (*leaders)[2])
 {
     const std::uint32_t count =
         std::min<std::uint32_t>({tabSpec[3], 40u, capacity / kTabEntryBytes});
@@ -246,6 +264,10 @@ std::uint32_t TabTokenPayload(const std::uint8_t* tabSpec, std::uint8_t* out,
         std::uint8_t* e = out + i * kTabEntryBytes;
         std::memcpy(e, tabSpec + 4 + i * 4, 4);
         e[4] = e[5] = 0;
+        if (leaders && e[3] >= kFirstCustomLeader && e[3] < kLeaderCodes) {
+            e[4] = static_cast<std::uint8_t>(leaders[e[3]][0]);
+            e[5] = static_cast<std::uint8_t>(leaders[e[3]][1]);
+        }
     }
     return count * kTabEntryBytes;
 }

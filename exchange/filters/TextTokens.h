@@ -83,14 +83,26 @@ bool AttributeTokenValue(std::uint16_t code, const std::uint8_t* typeSpec,
 bool ApplyTypeByteToken(std::int32_t value, const std::uint8_t* payload, std::uint32_t size,
                         std::uint8_t* typeSpec);
 
+// A publication's tab leaders: 32 pairs of characters, codes 0-3 fixed, 4-31 taken by the
+// pairs that come in (a pair of two zero bytes is a free code).
+inline constexpr std::uint8_t kFirstCustomLeader = 4;
+inline constexpr std::uint8_t kLeaderCodes = 32;
+// The code of the leader pair {a, b} in `leaders` (32 pairs): a code of 4 to 31 holding the
+// same pair, else the first free one, which takes it; 0 (no leader) when all are taken or
+// without a table.
+[[nodiscard]] std::uint8_t LeaderCodeOfPair(char a, char b, char (*leaders)[2]);
+
 // Tokens 31 and 34: a tab ruler of min(value, 40, entries in the payload) stops into
 // `tabSpec` from the payload's 6-byte entries {u16 position, kind, leader, two leader
-// characters}; a leader above 3 (a pair of characters) becomes leader 0.
+// characters}; a leader above 3 is a pair of characters, given its code in `leaders`
+// (LeaderCodeOfPair; without a table it becomes leader 0).
 void ApplyTabToken(std::int32_t value, const std::uint8_t* payload, std::uint32_t size,
-                   std::uint8_t* tabSpec);
-// The payload of token 34 for `tabSpec`: 6 bytes for each of its stops.
+                   std::uint8_t* tabSpec, char (*leaders)[2] = nullptr);
+// The payload of token 34 for `tabSpec`: 6 bytes for each of its stops, a leader above 3
+// with its two characters from `leaders` (zero without a table).
 [[nodiscard]] std::uint32_t TabTokenPayload(const std::uint8_t* tabSpec, std::uint8_t* out,
-                                            std::uint32_t capacity);
+                                            std::uint32_t capacity,
+                                            const char (*leaders)[2] = nullptr);
 
 // How many entries of `entryBytes` a table token of `value` entries may read from a payload
 // of `size` bytes (never more than `limit`).

@@ -15,4 +15,10 @@ inline constexpr lc::ErrCode kErrExportQuiet = 6203;
 // No story is selected to export.
 inline constexpr lc::ErrCode kErrNoStoryToExport = 5381;
 
+// The range "the selected text only" exports of story `storyId`: the layout text selection's
+// [*start, *start + *count) when it lies in that story, is not empty and the tool word is not
+// 3 (an insertion point); false otherwise, with the whole story (0, -1).
+bool SelectedExportRange(std::int16_t toolWord, std::int32_t storyId, std::int32_t* start,
+                         std::int32_t* count);
+
 void ExportStoryThroughFilter(std::int16_t* toolState);

@@ -5,7 +5,9 @@
 #include "compose/Recompose.h"
 #include "platform/win/Input.h"
 #include "store/PageRecords.h"
+#include "store/FrameContent.h"
 #include "store/PubContext.h"
+#include "store/FrameOptions.h"
 #include "text/Story.h"
 #include "tools/Autoflow.h"
 #include "tools/Invalidate.h"
@@ -103,13 +105,112 @@ lc::ErrCode ComputeTextPlaceRect(ShortPoint point, ShortRect* rect, bool* inColu
     return lc::kNoErr;
 }
 
-void PlaceLoadedTextAt(ShortPoint point, const LayoutEvent*, std::int16_t* toolState)
+std::int32_t EmptyFrameKeyAt(ShortPoint point)
+{
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    if (ctx.store == 0 || ctx.pageObjects == 0)
+        return -1;
+    // From the top of the stacking order down.
+    for (auto i = static_cast<std::int32_t>(FSGetListElementCount(ctx.pageObjects)) - 1; i >= 0;
+         --i) {
+        SEGMENT seg{};
+        if (FSReadBytes(ctx.pageObjects, i, 1, &seg) != lc::kNoErr)
+            return -1;
+        if ((seg.flags & kSegDeleted) == 0 && IsFrame(&seg) && seg.contentKey == -1 &&
+            Inside(seg.bounds, point))
+            return seg.key;
+    }
+    return -1;
+}
+
+lc::ErrCode FlowPendingStoryIntoFrame(std::int32_t frameKey)
+{
+    PendingPlace& pending = ThePendingPlace();
+    const std::int32_t storyId = PendingStoryHere();
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    const std::int32_t at = storyId == -1 || frameKey == -1 || ctx.pageObjects == 0
+                                ? -1
+                                : FSIndexOfId(ctx.pageObjects, frameKey);
+    SEGMENT frame{};
+    ShortRect interior{};
+    if (at < 0 || FSReadBytes(ctx.pageObjects, at, 1, &frame) != lc::kNoErr ||
+        !IsFrame(&frame) || frame.contentKey != -1)
+        return lc::Fail(lc::kErrRefused);
+    if (pending.flowPosition != 0)
+        return lc::Fail(kErrStoryPartlyPlaced);
+    if (!GetEmptyFrameInterior(&frame, &interior))
+        interior = frame.bounds;
+    // The story is composed into a block over the frame's interior, which then becomes the
+    // frame's content (its counterpart stays on the page).
+    lc::ErrCode err = MarkStoryPlaced(storyId);
+    if (err == lc::kNoErr)
+        err = RecomposeStoryFrom(storyId, 0, &interior);
+    std::int32_t blockKey = -1;
+    for (auto i = static_cast<std::int32_t>(FSGetListElementCount(ctx.pageObjects)) - 1;
+         err == lc::kNoErr && i >= 0 && blockKey == -1; --i) {
+        SEGMENT seg{};
+        if (FSReadBytes(ctx.pageObjects, i, 1, &seg) != lc::kNoErr ||
+            GetSegKind(seg) != kSegKindText || seg.text.storyId != storyId)
+            continue;
+        blockKey = seg.key;
+        // The composed block says "no mask" as -1, which the frame rules read as a mask.
+        if (seg.maskKey == -1) {
+            auto* stored = reinterpret_cast<SEGMENT*>(FSLockElement(ctx.pageObjects, i, 0));
+            if (!stored) {
+                err = lc::Fail(kErrStoreDamaged);
+                break;
+            }
+            stored->maskKey = 0;
+            err = MarkListDirty(ctx.pageObjects);
+            if (const lc::ErrCode released = FSReleaseElement(ctx.pageObjects); err == lc::kNoErr)
+                err = released;
+        }
+    }
+    if (err == lc::kNoErr && blockKey == -1)
+        err = lc::Fail(lc::kErrRefused);
+    if (err == lc::kNoErr)
+        err = PlaceIntoFrame(&ctx, frameKey, blockKey, true);
+    // The block took the frame's shape: its lines are composed again.
+    if (err == lc::kNoErr)
+        err = RecomposeStoryFrom(storyId, 0, nullptr);
+    if (err == lc::kNoErr)
+        pending = PendingPlace{};
+    return err;
+}
+
+void PlaceLoadedTextAt(ShortPoint point, const LayoutEvent* event, std::int16_t* toolState)
 {
     PendingPlace& pending = ThePendingPlace();
     if (PendingStoryHere() == -1) {
         *toolState = kToolPointer;
         return;
     }
+    // An empty frame under the click takes the whole story.
+    const bool hit = event && event->kind >= kHitBody && event->kind <= kHitLast;
+    SEGREF frame = kClearedSegRef;
+    SEGPOS pos = event ? event->pos : SEGPOS{-1, -1, 0};
+    if (!(hit && GetEmptyFrameRef(&frame, &pos)))
+        frame.key = EmptyFrameKeyAt(point);
+    if (frame.key != -1) {
+        const lc::ErrCode err = FlowPendingStoryIntoFrame(frame.key);
+        if (err == kErrStoryPartlyPlaced) {
+            ErrorAlert(0, kAlertFramePlaceRefused, err);
+            return;
+        }
+        if (err != lc::kNoErr) {
+            ErrorAlert(0, kAlertTextPlaceFailed, err);
+            *toolState = kToolPointer;
+            return;
+        }
+        InvalPubView();
+        *toolState = kToolActingOnPlaced;
+        return;
+    }
+    // A click on another object never flows automatically.
+    const bool onObject = hit && (event->kind == kHitBody || event->kind == kHitFixedBody) &&
+                          (event->pos.state & 0x0400) != 0;
     ShortRect rect{};
     bool inColumn = false;
     if (ComputeTextPlaceRect(point, &rect, &inColumn) != lc::kNoErr) {
@@ -117,7 +218,7 @@ void PlaceLoadedTextAt(ShortPoint point, const LayoutEvent*, std::int16_t* toolS
         return;
     }
     const std::int32_t storyId = pending.storyId;
-    const bool autoflow = *toolState == kToolTextPlace + 1 && inColumn;
+    const bool autoflow = *toolState == kToolTextPlace + 1 && inColumn && !onObject;
     lc::ErrCode err = lc::kNoErr;
     if (autoflow) {
         err = FlowPlacedStory(storyId, pending.flowPosition > 0 ? 1 : 0, &rect, nullptr);

@@ -17,6 +17,9 @@
 
 inline constexpr std::int16_t kAlertTextPlaceFailed = 8201;
 inline constexpr std::int16_t kAlertUnplacedDelete = 8202;
+// A story partly placed already cannot go into an empty frame whole: alert 7402 with 7405.
+inline constexpr std::int16_t kAlertFramePlaceRefused = 7402;
+inline constexpr lc::ErrCode kErrStoryPartlyPlaced = 7405;
 
 // The pending story (-1 none) of the publication whose store is `store`, and the place of
 // flowing it on: the index in its block list after which it goes on (0 nothing placed yet).
@@ -41,8 +44,22 @@ void ToggleAutoflow();
 // 720 units across the lines or 240 along them (the click is then refused).
 [[nodiscard]] lc::ErrCode ComputeTextPlaceRect(ShortPoint point, ShortRect* rect, bool* inColumn);
 
-// A click of the loaded text cursor: the story placed there (tool 7), or a beep and the cursor
-// still loaded when the place is refused; an error alert (8201) and tool 6 on failure.
+// The key of the topmost empty frame of the current page whose bounds hold `point`; -1 none.
+[[nodiscard]] std::int32_t EmptyFrameKeyAt(ShortPoint point);
+// The whole pending story put into the empty frame `frameKey` of the current page: composed
+// into a text block over the frame's interior that becomes the frame's content
+// (PlaceIntoFrame), and the pending item cleared. kErrRefused, nothing changed, without a
+// pending story here or an empty frame of that key on the page; kErrStoryPartlyPlaced, still
+// pending, when part of the story is placed already; the codes of the composition and of
+// PlaceIntoFrame (the story stays pending then).
+[[nodiscard]] lc::ErrCode FlowPendingStoryIntoFrame(std::int32_t frameKey);
+
+// A click of the loaded text cursor: on an empty frame (the one event->pos names, else the
+// topmost whose bounds hold the point) the whole story
+// goes into the frame (a partly placed story is refused with alert 7402, still loaded);
+// elsewhere the story is placed there (tool 7), or a beep and the cursor still loaded when the
+// place is refused; an error alert (8201) and tool 6 on failure. A click on an object other
+// than an empty frame never flows automatically.
 void PlaceLoadedTextAt(ShortPoint point, const LayoutEvent* event, std::int16_t* toolState);
 // The tools' hook: the event's device point in page coordinates.
 void PlaceLoadedTextEvent(LayoutEvent* event, std::int16_t* toolState);

@@ -3,15 +3,21 @@
 #include "app/framework/Alerts.h"
 #include "dialogs/FileDialogFamily.h"
 #include "edit/Select.h"
+#include "edit/TextClick.h"
 #include "edit/TextSelection.h"
+#include "edit/TextTyping.h"
 #include "exchange/filters/FilterCallbacks.h"
 #include "exchange/filters/FilterSetup.h"
 #include "exchange/filters/TextImport.h"
 #include "exchange/links/LinkRecords.h"
 #include "exchange/place/LoadedCursor.h"
 #include "platform/base/AsciiCase.h"
+#include "store/FrameOptions.h"
 #include "store/PageRecords.h"
+#include "store/PubContext.h"
+#include "store/Scopes.h"
 #include "text/Story.h"
+#include "tools/Invalidate.h"
 #include "tools/ToolState.h"
 
 #include <cstring>
@@ -197,6 +203,59 @@ lc::ErrCode RunImport(const _FILESPEC* spec, std::uint16_t direction, PLACEINFO*
     return err;
 }
 
+lc::ErrCode ReplaceOrInsertStory(std::int16_t* toolWord, PUBCONTEXT* importCtx,
+                                 std::int32_t importedStory, std::int32_t selectionStory,
+                                 bool replace)
+{
+    if (!toolWord || !importCtx)
+        return lc::Fail(lc::kErrRefused);
+    const bool pointer = *toolWord == kToolPointer || *toolWord == kToolPointerSelection;
+    const bool editing = *toolWord >= kToolTextCaret && *toolWord <= kToolTextRange;
+    if (!(editing || (pointer && replace && selectionStory != -1)))
+        return lc::Fail(lc::kErrRefused);
+    StoryStorage* source = nullptr;
+    if (lc::ErrCode err = OpenStoryStorage(importCtx, importedStory, 0, &source); err != lc::kNoErr)
+        return err;
+    std::int16_t state = *toolWord;
+    lc::ErrCode err = lc::kNoErr;
+    if (pointer) {
+        // The selected block's whole story is what the text replaces.
+        TextEdit().selStoryId = selectionStory;
+        state = kToolTextIdle;
+        err = SelectAllText(&state, false);
+    }
+    if (err == lc::kNoErr) {
+        TextEditChange change{};
+        err = BeginTextChange(&change, true, &state);
+        if (err == lc::kNoErr) {
+            err = InsertTextOfStory(&change, source, false);
+            err = FirstFailure(err, EndTextChange(&change, &state));
+        }
+    }
+    err = FirstFailure(err, CloseStoryStorage(source));
+    if (pointer)
+        LeaveTextEdit(&state);
+    else
+        *toolWord = state;
+    return err;
+}
+
+std::int32_t SelectedEmptyFrameKey()
+{
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    if (ctx.store == 0 || ctx.pageObjects == 0)
+        return -1;
+    SEGITER it;
+    InitSegIter(&it, ctx.store);
+    SegWalkEnder scope(&it);
+    for (SEGMENT* seg = FirstSegment(&it, &ctx, kWalkObjects, 0, 1); seg; seg = NextSegment(&it, 1))
+        if ((seg->flags & kSegDeleted) == 0 && IsSegmentSelected(*seg) && IsFrame(seg) &&
+            seg->contentKey == -1)
+            return seg->key;
+    return -1;
+}
+
 lc::ErrCode PlaceFileIntoPub(PLACEREQ* request)
 {
     if (!request || !request->file)
@@ -210,6 +269,8 @@ lc::ErrCode PlaceFileIntoPub(PLACEREQ* request)
     bool frame = false;
     const std::uint16_t mode = FinalPlaceMode(request->mode, kind, selection, &frame);
     request->mode = mode;
+    const std::int32_t frameKey = frame && !selection.storyEditor ? SelectedEmptyFrameKey() : -1;
+    const bool intoStory = kind == kPlaceKindText && (mode == kPlaceReplace || mode == kPlaceInsert);
 
     PUBCONTEXT ctx{};
     GetPubContext(&ctx);
@@ -227,11 +288,12 @@ lc::ErrCode PlaceFileIntoPub(PLACEREQ* request)
         }
         if ((tool < 2 || tool > 5) && !frame)
             lc::IgnoreCode(DeselectSegments(&tool, 1, -1), "nothing selected stays so");
-        else if (mode == kPlaceNewItem)
+        else if (mode == kPlaceNewItem && tool >= kToolTextIdle && tool <= kToolTextRange)
             LeaveTextEdit(&tool);
     }
     LINKOPTIONS options{};
-    if (!request->linkOptions && !(kind == kPlaceKindText && mode == kPlaceInsert)) {
+    // FIXME(links): text put into a story keeps no link of its own yet.
+    if (!request->linkOptions && !intoStory) {
         GetLinkOptions(kind == kPlaceKindText ? kLinkSourceStory : kLinkSourceObject, nullptr,
                        CurrentPub().settings.options916, nullptr, &options);
         request->linkOptions = &options;
@@ -255,9 +317,24 @@ lc::ErrCode PlaceFileIntoPub(PLACEREQ* request)
             tool = static_cast<std::int16_t>(cursorTool);
             if (tool == kToolTextPlace && AutoflowWord() == 1)
                 tool = kToolTextPlace + 1;
+        } else if (request->mode == kPlaceIntoFrame && !selection.storyEditor &&
+                   frameKey != -1) {
+            PendingPlace& pending = ThePendingPlace();
+            pending = PendingPlace{};
+            pending.store = CurrentPub().store;
+            pending.storyId = storyId;
+            err = FlowPendingStoryIntoFrame(frameKey);
+            if (err != lc::kNoErr)
+                lc::IgnoreCode(FreeUnplacedStory(), "the flow's own code is answered");
+            InvalPubView();
+        } else if (intoStory && !selection.storyEditor) {
+            PUBCONTEXT now{};
+            GetPubContext(&now);
+            err = ReplaceOrInsertStory(&tool, &now, storyId, selection.storyId,
+                                       request->mode == kPlaceReplace);
+            lc::IgnoreCode(DeleteStory(&now, storyId), "its text went into the selection");
         } else {
-            // FIXME(story windows, frames): a story opened in the story editor, flowed into the
-            // selected frame, or put at the selection.
+            // FIXME(story windows): a story opened in the story editor or put at its selection.
             PUBCONTEXT now{};
             GetPubContext(&now);
             lc::IgnoreCode(DeleteStory(&now, storyId), "the mode's own code is answered");

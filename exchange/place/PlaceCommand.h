@@ -88,6 +88,19 @@ void FreePlaceInfo(PLACEINFO** info, std::int32_t* storyId, std::uint16_t* curso
 [[nodiscard]] lc::ErrCode RunImport(const _FILESPEC* spec, std::uint16_t direction,
                                     PLACEINFO* info);
 
+// The imported story's text put at the layout view's text selection (modes 115 and 116): in
+// text editing (tool states 3-5) it replaces the selected range or goes in at the insertion
+// point, through the text change protocol; with the pointer (6, 7) and `replace` the whole
+// text of the selected text block's story `selectionStory` is replaced (the story is selected
+// first and the editing ended again). *toolWord is the state the editing leaves. kErrRefused,
+// nothing changed, in any other state; the codes of the story and the text change.
+[[nodiscard]] lc::ErrCode ReplaceOrInsertStory(std::int16_t* toolWord, PUBCONTEXT* importCtx,
+                                               std::int32_t importedStory,
+                                               std::int32_t selectionStory, bool replace);
+// The selected empty frame of the current page that a place into the frame fills: its key,
+// -1 when none is selected.
+[[nodiscard]] std::int32_t SelectedEmptyFrameKey();
+
 [[nodiscard]] lc::ErrCode PlaceFileIntoPub(PLACEREQ* request);
 // The place dialog into the request: 0, 29770 when no file was chosen, or
 // kPlaceUrlChosen when the dialog ended through its URL button.

@@ -154,6 +154,43 @@ TEST(TextTokens, BadTokensStayInsideTheirRecords)
         ASSERT_EQ(tabs[i], 0xA5);
 }
 
+// Leaders above 3 are pairs of characters kept in the publication's table of 32: a pair met
+// before keeps its code, a new one takes the first free code, and a full table gives none.
+// The export writes the pair back.
+TEST(TextTokens, TabLeaderPairsTakeCodesOfThePublicationsTable)
+{
+    char leaders[32][2] = {{' ', ' '}, {'.', '.'}, {'-', '-'}, {'_', '_'}, {'*', '+'}};
+    // Stops {position, kind, leader, pair}: a fixed leader, the known pair, two new pairs.
+    const std::uint8_t stops[] = {
+        0x10, 0x00, 1, 2, 0,   0,     // leader 2, the pair ignored
+        0x20, 0x00, 0, 9, '*', '+',   // the pair of code 4
+        0x30, 0x00, 0, 7, '=', '=',   // new: code 5
+        0x40, 0x00, 0, 8, '=', '=',   // the same new pair again: code 5
+        0x50, 0x00, 0, 4, '~', '^',   // another: code 6
+    };
+    std::uint8_t tabs[kTabSpecSize] = {};
+    ApplyTabToken(5, stops, sizeof stops, tabs, leaders);
+    ASSERT_EQ(tabs[3], 5);
+    const std::uint8_t expected[] = {2, 4, 5, 5, 6};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(tabs[4 + i * 4 + 3], expected[i]) << "stop " << i;
+    EXPECT_EQ(leaders[5][0], '=');
+    EXPECT_EQ(leaders[6][1], '^');
+
+    std::uint8_t out[5 * kTabEntryBytes] = {};
+    ASSERT_EQ(TabTokenPayload(tabs, out, sizeof out, leaders), sizeof out);
+    EXPECT_EQ(out[1 * kTabEntryBytes + 4], '*');
+    EXPECT_EQ(out[2 * kTabEntryBytes + 5], '=');
+    EXPECT_EQ(out[0 * kTabEntryBytes + 4], 0) << "a fixed leader carries no pair";
+
+    // A full table: no code is left, the stop has no leader; without a table neither.
+    for (int code = 7; code < 32; ++code)
+        leaders[code][0] = leaders[code][1] = static_cast<char>('A' + code % 26);
+    EXPECT_EQ(LeaderCodeOfPair('#', '#', leaders), 0);
+    EXPECT_EQ(LeaderCodeOfPair('=', '=', leaders), 5);
+    EXPECT_EQ(LeaderCodeOfPair('=', '=', nullptr), 0);
+}
+
 TEST(TextExport, ControlCharactersByCodePage)
 {
     const struct {

@@ -1,0 +1,286 @@
+// Placed text put where the selection asks for it, composed for real: into the text selection
+// (replacing the selected range, at an insertion point, or the whole story of a text block
+// selected with the pointer), and a loaded story poured into an empty frame by a click.
+#include "exchange/place/ExportCommand.h"
+#include "exchange/place/LoadedCursor.h"
+#include "exchange/place/PlaceCommand.h"
+
+#include "compose/ComposedRecords.h"
+#include "compose/Recompose.h"
+#include "compose/tests/ComposeFixture.h"
+#include "edit/TextSelection.h"
+#include "edit/TextTyping.h"
+#include "edit/TextUndo.h"
+#include "store/AppDefaults.h"
+#include "store/NeutralServices.h"
+#include "store/PageRecords.h"
+#include "store/Threads.h"
+#include "store/services/EditServices.h"
+#include "store/services/PaletteServices.h"
+#include "store/services/ShellServices.h"
+#include "store/services/StoryServices.h"
+#include "store/services/ToolsServices.h"
+#include "store/tests/ServiceDoubles.h"
+#include "text/Story.h"
+#include "text/StoryEdit.h"
+#include "tools/Autoflow.h"
+#include "tools/ToolState.h"
+#include "tools/Undo.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+const ShortRect kBlock{1440, 1440, 10080, 14400};
+const ShortRect kFrame{1440, 2000, 8000, 9000};
+
+class PlaceIntoTextTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(f.Build(1), lc::kNoErr);
+        ToolsServices tools = servicetest::QuietTools();
+        SetAutoflowEntries(&tools);
+        ASSERT_EQ(RegisterServices(tools), lc::kNoErr);
+        EditServices edit = servicetest::QuietEdit();
+        SetTextSelectionEntries(&edit);
+        ASSERT_EQ(RegisterServices(edit), lc::kNoErr);
+        // The scratch store the typing undo keeps its stories in.
+        if (CurrentPub().defaultsStore == 0) {
+            ASSERT_EQ(CreateDefaultsStore(&m_defaults), lc::kNoErr);
+            CurrentPubChange()->defaultsStore = m_defaults;
+        }
+        lc::IgnoreCode(ClearUndo(), "each test starts with no undo");
+        ResetTextEdit();
+    }
+    void TearDown() override
+    {
+        TextEditState& t = TextEdit();
+        if (t.selStory != nullptr && t.selStory != f.Story()) {
+            EXPECT_EQ(CloseSelectionStory(), lc::kNoErr);
+        }
+        lc::IgnoreCode(CommitUndo(nullptr), "the typing record goes with its story");
+        ResetTextEdit();
+        ThePendingPlace() = PendingPlace{};
+        if (m_defaults != 0) {
+            CurrentPubChange()->defaultsStore = 0;
+            EXPECT_EQ(FSCloseStore(m_defaults, 1), lc::kNoErr);
+        }
+        EXPECT_EQ(RegisterServices(NeutralEdit()), lc::kNoErr);
+    }
+
+    // The fixture's story composed into one block, with the text selection over [anchor,
+    // active) in it.
+    void StoryWithSelection(const std::string& text, std::uint32_t anchor, std::uint32_t active)
+    {
+        ASSERT_EQ(f.Append(text), lc::kNoErr);
+        f.AddBlock(0, kBlock);
+        ASSERT_EQ(f.ComposeAll(), lc::kNoErr);
+        TextEditState& t = TextEdit();
+        t.selStoryId = f.StoryId();
+        t.selStory = f.Story();
+        t.anchor.position = t.extAnchor.position = anchor;
+        t.active.position = active;
+    }
+    // A second story of the publication holding `text`, as the text import leaves it; closed.
+    std::int32_t ImportedStory(const std::string& text)
+    {
+        StoryStorage* story = nullptr;
+        EXPECT_EQ(CreateStory(&f.Story()->context, &story), lc::kNoErr);
+        if (!story)
+            return -1;
+        const std::int32_t id = story->storyId;
+        const lc::TypeSpec type = f.Type();
+        const lc::ParaSpec para = ComposeFixture::Para();
+        EXPECT_EQ(InsertTextWithRuns(story, -2, static_cast<std::uint16_t>(text.size()),
+                                     text.data(), reinterpret_cast<const std::uint8_t*>(&type),
+                                     reinterpret_cast<const std::uint8_t*>(&para), nullptr,
+                                     nullptr, nullptr),
+                  lc::kNoErr);
+        EXPECT_EQ(CloseStoryStorage(story), lc::kNoErr);
+        return id;
+    }
+    std::string TextOf(std::int32_t storyId)
+    {
+        StoryStorage* story = nullptr;
+        EXPECT_EQ(OpenStoryStorage(&f.Story()->context, storyId, 0, &story), lc::kNoErr);
+        if (!story)
+            return {};
+        std::string text(StoryCharCount(story), '\0');
+        if (!text.empty()) {
+            EXPECT_EQ(FSReadBytes(story->lists[kSlotChars], 0,
+                                  static_cast<std::uint32_t>(text.size()), text.data()),
+                      lc::kNoErr);
+        }
+        EXPECT_EQ(CloseStoryStorage(story), lc::kNoErr);
+        return text;
+    }
+
+    ComposeFixture f;
+    HSTORE m_defaults = 0;
+};
+
+// In text editing the text goes at the selection: a range is replaced, an insertion point
+// takes it in, and the caret follows it; the imported story itself is left as it was.
+struct SelectionCase {
+    const char* what;
+    std::uint32_t anchor, active;
+    std::int16_t state;
+    bool replace;
+    const char* text;
+    std::uint32_t caret;
+};
+
+class TextSelectionPlace : public PlaceIntoTextTest,
+                           public testing::WithParamInterface<SelectionCase> {};
+
+TEST_P(TextSelectionPlace, TextGoesInAtTheTextSelection)
+{
+    const SelectionCase& c = GetParam();
+    StoryWithSelection("Hello world\r", c.anchor, c.active);
+    const std::int32_t imported = ImportedStory("big ");
+    std::int16_t tool = c.state;
+    PUBCONTEXT ctx = f.Story()->context;
+    ASSERT_EQ(ReplaceOrInsertStory(&tool, &ctx, imported, f.StoryId(), c.replace), lc::kNoErr);
+    EXPECT_EQ(f.Text(), c.text);
+    const std::uint32_t caret = TextEdit().active.position;
+    EXPECT_EQ(caret, c.caret);
+    EXPECT_TRUE(tool == kToolTextCaret || tool == kToolTextRange) << tool;
+    EXPECT_EQ(TextOf(imported), "big ");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TextSelectionPlace,
+    testing::Values(
+        SelectionCase{"insertion point", 6, 6, kToolTextCaret, false, "Hello big world\r", 10},
+        SelectionCase{"range", 0, 5, kToolTextRange, true, "big  world\r", 4},
+        SelectionCase{"backwards", 11, 6, kToolTextRange, true, "Hello big \r", 10}),
+    [](const testing::TestParamInfo<SelectionCase>& info) {
+        std::string name = info.param.what;
+        for (char& ch : name)
+            if (ch == ' ')
+                ch = '_';
+        return name;
+    });
+
+// "The selected text only" exports the layout selection's range of its own story; an
+// insertion point, an empty range or another story's selection export the whole story.
+TEST_F(PlaceIntoTextTest, TheSelectedTextOnlyIsTheSelectionsRange)
+{
+    StoryWithSelection("Hello world\r", 8, 2);
+    const struct {
+        const char* what;
+        std::int16_t tool;
+        std::int32_t story;
+        bool selected;
+        std::int32_t start, count;
+    } cases[] = {
+        {"a range", kToolTextRange, f.StoryId(), true, 2, 6},
+        {"an insertion point's tool", kToolTextCaret, f.StoryId(), false, 0, -1},
+        {"another story", kToolTextRange, f.StoryId() + 1, false, 0, -1},
+        {"no story", kToolTextRange, -1, false, 0, -1},
+    };
+    for (const auto& c : cases) {
+        std::int32_t start = 7, count = 7;
+        EXPECT_EQ(SelectedExportRange(c.tool, c.story, &start, &count), c.selected) << c.what;
+        EXPECT_EQ(start, c.start) << c.what;
+        EXPECT_EQ(count, c.count) << c.what;
+    }
+    TextEdit().active.position = 8;
+    std::int32_t start = 0, count = 0;
+    EXPECT_FALSE(SelectedExportRange(kToolTextRange, f.StoryId(), &start, &count)) << "empty";
+    EXPECT_EQ(count, -1);
+}
+
+// With the pointer a selected text block's whole story is replaced; without the replace flag,
+// or in a state that edits no text, nothing changes.
+TEST_F(PlaceIntoTextTest, ThePointerReplacesTheWholeStoryOnly)
+{
+    ASSERT_EQ(f.Append("Old text of the block\rsecond paragraph\r"), lc::kNoErr);
+    f.AddBlock(0, kBlock);
+    ASSERT_EQ(f.ComposeAll(), lc::kNoErr);
+    const std::int32_t imported = ImportedStory("New\r");
+    PUBCONTEXT ctx = f.Story()->context;
+    for (const std::int16_t state : {kToolPointer, kToolLine, kToolTextPlace}) {
+        std::int16_t tool = state;
+        const bool replace = state != kToolPointer;
+        EXPECT_EQ(ReplaceOrInsertStory(&tool, &ctx, imported, f.StoryId(), replace),
+                  lc::kErrRefused)
+            << state;
+        EXPECT_EQ(tool, state);
+    }
+    EXPECT_EQ(f.Text(), "Old text of the block\rsecond paragraph\r");
+
+    std::int16_t tool = kToolPointerSelection;
+    ASSERT_EQ(ReplaceOrInsertStory(&tool, &ctx, imported, f.StoryId(), true), lc::kNoErr);
+    EXPECT_EQ(tool, kToolPointerSelection);
+    EXPECT_EQ(TextOf(f.StoryId()), "New\r");
+    const StoryStorage* open = TextEdit().selStory;
+    EXPECT_EQ(open, nullptr) << "the editing is ended again";
+}
+
+// A click of the loaded cursor on an empty frame (hit, or inside its bounds) pours the whole
+// story into the frame; a story already partly placed is refused there and stays loaded.
+TEST_F(PlaceIntoTextTest, AClickOnAnEmptyFrameTakesTheWholeStory)
+{
+    // The flow into the frame composes for real.
+    ASSERT_EQ(RegisterServices(servicetest::QuietShell()), lc::kNoErr);
+    ASSERT_EQ(RegisterServices(servicetest::QuietPalettes()), lc::kNoErr);
+    StoryServices stories = servicetest::QuietStories();
+    SetStoryStorageEntries(&stories);
+    ASSERT_EQ(RegisterServices(stories), lc::kNoErr);
+    ASSERT_EQ(RegisterRecomposeServices(), lc::kNoErr);
+    const std::int32_t frameKey = f.AddEmptyFrame(0, kFrame);
+    const std::int32_t storyId = ImportedStory("Placed into the frame\r");
+    SEGREF ref{};
+    ASSERT_EQ(FindSegByKey(frameKey, &ref), 0);
+    LayoutEvent event{};
+    event.kind = kHitBody;
+    event.pos = ref.pos;
+
+    PendingPlace& pending = ThePendingPlace();
+    pending.store = CurrentPub().store;
+    pending.storyId = storyId;
+    pending.flowPosition = 1;   // part of it is placed already
+    std::int16_t tool = kToolTextPlace;
+    PlaceLoadedTextAt(ShortPoint(3000, 3000), &event, &tool);
+    EXPECT_EQ(tool, kToolTextPlace);
+    EXPECT_TRUE(PlaceCursorLoaded());
+
+    // An unfilled frame is hit only on its edge: a click inside finds it by its bounds.
+    pending.flowPosition = 0;
+    PlaceLoadedTextAt(ShortPoint(3000, 3000), nullptr, &tool);
+    EXPECT_EQ(tool, 7);
+    EXPECT_FALSE(PlaceCursorLoaded());
+    const std::int32_t flowing = CurrentPub().flow.pendingStoryId;
+    EXPECT_EQ(flowing, -1);
+    HSTORELIST page = f.PageList(0);
+    SEGMENT frame{};
+    ASSERT_EQ(FSReadBytes(page, FSIndexOfId(page, frameKey), 1, &frame), lc::kNoErr);
+    ASSERT_NE(+frame.contentKey, -1) << "the frame holds the text";
+    HSTORELIST contents = f.Fonts().Pub().FrameContents();
+    SEGMENT content{};
+    ASSERT_EQ(FSReadBytes(contents, FSIndexOfId(contents, frame.contentKey), 1, &content),
+              lc::kNoErr);
+    EXPECT_EQ(GetSegKind(content), kSegKindText);
+    EXPECT_EQ(+content.text.storyId, storyId);
+    EXPECT_EQ(TextOf(storyId), "Placed into the frame\r");
+    // The text is composed into the block the frame holds.
+    StoryStorage* story = nullptr;
+    ASSERT_EQ(OpenStoryStorage(&f.Story()->context, storyId, 0, &story), lc::kNoErr);
+    ASSERT_EQ(BlockRecordCount(story), 1);
+    StoryBlockRecord block{};
+    EXPECT_EQ(ReadBlockRecord(story, 0, &block), lc::kNoErr);
+    EXPECT_EQ(+block.charCount, 22);
+    EXPECT_GT(LineRecordCount(story), 0);
+    EXPECT_EQ(+block.key, +content.text.blockEntryId);
+    EXPECT_EQ(CloseStoryStorage(story), lc::kNoErr);
+
+    // Nothing pending: a frame key alone places nothing.
+    EXPECT_EQ(FlowPendingStoryIntoFrame(frameKey), lc::kErrRefused);
+}
+
+}  // namespace
