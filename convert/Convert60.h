@@ -114,6 +114,8 @@ void ConvertDocDefaults60(ConvContext* ctx, const std::uint8_t* oldBlock,
 // runs.
 [[nodiscard]] lc::ErrCode AlignParaRunsToParaEnds(HSTORELIST textList, HSTORELIST runList);
 
+struct ShellServices;
+
 // Internal helpers the three parts of the pass share.
 namespace conv60 {
 
@@ -136,6 +138,12 @@ struct ListWalk {
     void* arg = nullptr;
 };
 [[nodiscard]] lc::ErrCode WalkList(ConvContext* ctx, const ListWalk& walk);
+
+// Walks object list `oldId` (type 25, records of `oldSize`) into new list `newId` (records of
+// `newSize`) by `convert`, polling for a cancel; kErrNotConvertible when either id is -1.
+[[nodiscard]] lc::ErrCode ConvertObjects(ConvContext* ctx, std::int16_t oldId, std::int16_t newId,
+                                         std::uint16_t oldSize, std::uint16_t newSize,
+                                         RecordConverter convert);
 
 // Creates a new target list of `type`; its id in *id (-1 on failure).
 [[nodiscard]] lc::ErrCode NewTargetList(ConvContext* ctx, std::uint8_t type, std::int16_t* id);
@@ -163,6 +171,59 @@ struct RunList {
 [[nodiscard]] lc::ErrCode ConvertRunList(ConvContext* ctx, std::int16_t textId,
                                          std::int16_t oldId, const RunList& runs,
                                          std::int16_t* newId);
+
+// The indicator level of a whole pass: opened (when there is a shell) with the pass's two
+// lines, and `ctx` started on the two stores. Step marks the units done (a cancel there
+// stops every later step), Lists and Chunk show the list phase and size the next stretch,
+// End closes the level (a cancel there turns kNoErr into kErrUserCancelled) and reports the
+// pass's code.
+class PassIndicator {
+public:
+    PassIndicator(ConvContext* ctx, HSTORE source, HSTORE target);
+    PassIndicator(const PassIndicator&) = delete;
+    PassIndicator& operator=(const PassIndicator&) = delete;
+
+    [[nodiscard]] bool HaveShell() const { return m_shell != nullptr; }
+    void Step(std::int32_t done);
+    void Lists();
+    void Chunk(std::int32_t units);
+    [[nodiscard]] lc::ErrCode End(lc::ErrCode result);
+    // Alert `context` for `reason` when there is a shell.
+    void Alert(std::int16_t context, std::int16_t reason);
+
+private:
+    ConvContext* m_ctx;
+    const ShellServices* m_shell = nullptr;
+    bool m_levelOpen = false;
+};
+
+inline constexpr std::int32_t kPassUnits = 100;
+
+// The document step: the source's root list must hold exactly one document record of
+// `oldSize` bytes (else kErrNotConvertible); `fields` and then `lists` fill a new record of
+// `newSize`, written as the only record of a new type-24 list of the target.
+using RecordStep = lc::ErrCode (*)(ConvContext* ctx, const std::uint8_t* old,
+                                   std::uint8_t* rec);
+struct DocStep {
+    std::uint16_t oldSize = 0;
+    std::uint16_t newSize = 0;
+    RecordStep fields = nullptr;
+    RecordStep lists = nullptr;
+};
+[[nodiscard]] lc::ErrCode ConvertDocList(ConvContext* ctx, const DocStep& step);
+
+// The story list: each old story record (`oldSize` bytes, its flags at `headerAt` and its key
+// 12 bytes further) read, converted by `convert` into a 6.0 variant record and appended to
+// new list `newId`, with the indicator counting the stories. A story whose conversion fails
+// is left out; a cancel ends the walk.
+struct StoryWalk {
+    std::int16_t oldId = -1;
+    std::int16_t newId = -1;
+    std::uint16_t oldSize = 0;
+    std::size_t headerAt = 24;
+    RecordStep convert = nullptr;
+};
+[[nodiscard]] lc::ErrCode ConvertStoryList(ConvContext* ctx, const StoryWalk& walk);
 
 // Copies the list the old record's word `at` names into a new one of `newType` (the old one
 // must hold `checkType`), its id into the new record's word `to`; -1 stays -1.
