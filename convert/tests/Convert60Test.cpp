@@ -3,6 +3,7 @@
 #include "convert/ConvertDriver.h"
 #include "convert/fixture/Old5xFixture.h"
 #include "convert/fixture/Old60Fixture.h"
+#include "convert/tests/ConvTestKit.h"
 
 #include "store/DefaultsRecord.h"
 #include "store/Layers.h"
@@ -25,7 +26,10 @@
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using convtest::Bytes;
+using convtest::Records;
+using convtest::W16;
+using convtest::W32;
 
 struct Seen {
     int alerts = 0;
@@ -40,16 +44,6 @@ Seen& TheSeen()
 {
     static Seen seen;
     return seen;
-}
-
-std::int16_t W16(const Bytes& r, std::size_t at)
-{
-    return static_cast<std::int16_t>(lc::LoadLE16(r.data() + at));
-}
-
-std::int32_t W32(const Bytes& r, std::size_t at)
-{
-    return static_cast<std::int32_t>(lc::LoadLE32(r.data() + at));
 }
 
 class Convert60Test : public testing::Test {
@@ -94,27 +88,10 @@ protected:
     lc::ErrCode Convert(const Old60Options& options)
     {
         EXPECT_EQ(BuildOld60Store(options, &m_source, &m_made), lc::kNoErr);
-        STOREDESC desc;
-        EXPECT_EQ(InitStoreDesc(&desc, false, true), lc::kNoErr);
-        EXPECT_EQ(FSCreateStore(&desc, &m_target), lc::kNoErr);
-        FreeStoreDesc(&desc);
+        m_target = convtest::NewStore();
         return ConvertFile(m_source, m_target);
     }
 
-    std::vector<Bytes> Records(HSTORE store, std::int16_t id)
-    {
-        std::vector<Bytes> out;
-        HSTORELIST list = 0;
-        if (FSOpenList(store, id, 0, &list) != lc::kNoErr)
-            return out;
-        for (std::uint32_t i = 0; i < FSGetListElementCount(list); ++i) {
-            Bytes r(FSGetListElementSize(list));
-            EXPECT_EQ(FSReadBytes(list, static_cast<std::int32_t>(i), 1, r.data()), lc::kNoErr);
-            out.push_back(r);
-        }
-        EXPECT_EQ(FSCloseList(list), lc::kNoErr);
-        return out;
-    }
     Bytes Document() { return Records(m_target, FSRootListId(m_target)).at(0); }
 
     HSTORE m_source = 0;
