@@ -268,6 +268,7 @@ lc::ErrCode ConvertStories5x(ConvContext* ctx)
     walk.newId = ctx->targetListIds[conv5x::kDstStories];
     walk.oldSize = kStorySize5x;
     walk.headerAt = 24;
+    walk.keyAt = 36;
     walk.convert = &ConvertStory5x;
     return conv60::ConvertStoryList(ctx, walk);
 }

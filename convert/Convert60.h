@@ -212,8 +212,8 @@ struct DocStep {
 };
 [[nodiscard]] lc::ErrCode ConvertDocList(ConvContext* ctx, const DocStep& step);
 
-// The story list: each old story record (`oldSize` bytes, its flags at `headerAt` and its key
-// 12 bytes further) read, converted by `convert` into a 6.0 variant record and appended to
+// The story list: each old story record (`oldSize` bytes, the six bytes of its flags and the
+// value after them at `headerAt`, its key at `keyAt`) read, converted by `convert` into a 6.0 variant record and appended to
 // new list `newId`, with the indicator counting the stories. A story whose conversion fails
 // is left out; a cancel ends the walk.
 struct StoryWalk {
@@ -221,6 +221,7 @@ struct StoryWalk {
     std::int16_t newId = -1;
     std::uint16_t oldSize = 0;
     std::size_t headerAt = 24;
+    std::size_t keyAt = 36;
     RecordStep convert = nullptr;
 };
 [[nodiscard]] lc::ErrCode ConvertStoryList(ConvContext* ctx, const StoryWalk& walk);
@@ -236,6 +237,9 @@ struct StoryWalk {
 // kErrStyleRebuilt.
 [[nodiscard]] lc::ErrCode RebuildStyle(std::uint8_t* rec, std::uint32_t key,
                                        std::uint32_t* rebuilt);
+// Names a rebuilt style in its 32-byte name field: string 10512 and the next number of
+// *rebuilt.
+void NameRebuiltStyle(std::uint8_t* field, std::uint32_t* rebuilt);
 
 // The target becomes the current publication: its store, the list ids of targetListIds
 // (0 pages, 2 stories, 3 fonts, 4 links, 6 styles), no page open.

@@ -402,13 +402,18 @@ lc::ErrCode conv60::RebuildStyle(std::uint8_t* rec, std::uint32_t key, std::uint
     lc::StoreLE16(rec + 262, 120);
     lc::StoreLE16(rec + 178, 480);
     lc::StoreLE32(rec + 350, key);
+    conv60::NameRebuiltStyle(rec + 296, rebuilt);
+    return kErrStyleRebuilt;
+}
+
+void conv60::NameRebuiltStyle(std::uint8_t* field, std::uint32_t* rebuilt)
+{
     char base[33] = {};
     lc::IgnoreCode(lc::GetResString(0, kRebuiltStyleNameString, base, sizeof base),
                    "the number alone names the style without the string");
     char name[64] = {};
     std::snprintf(name, sizeof name, "%s%u", base, ++*rebuilt);
-    CopyFieldText(rec + 296, reinterpret_cast<const std::uint8_t*>(name), 32);
-    return kErrStyleRebuilt;
+    CopyFieldText(field, reinterpret_cast<const std::uint8_t*>(name), 32);
 }
 
 lc::ErrCode ConvertObject60(ConvContext* ctx, const std::uint8_t* old, std::uint8_t* rec)

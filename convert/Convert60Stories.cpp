@@ -377,9 +377,8 @@ lc::ErrCode conv60::ConvertStoryList(ConvContext* ctx, const StoryWalk& walk)
         if (err != lc::kNoErr)
             break;
         rec.fill(0);
-        const std::size_t tail = walk.headerAt;
-        std::memcpy(rec.data() + 24, old.data() + tail, 6);        // flags and the value at 26
-        std::memcpy(rec.data() + 36, old.data() + tail + 12, 4);   // the story key
+        std::memcpy(rec.data() + 24, old.data() + walk.headerAt, 6);   // flags and the value at 26
+        std::memcpy(rec.data() + 36, old.data() + walk.keyAt, 4);      // the story key
         last = walk.convert(ctx, old.data(), rec.data());
         if (last == kErrUserCancelled) {
             err = last;
@@ -410,6 +409,7 @@ lc::ErrCode ConvertStories60(ConvContext* ctx)
     walk.newId = ctx->targetListIds[2];
     walk.oldSize = variant ? kStorySizeVariant : kStorySizePlain;
     walk.headerAt = variant ? 24 : 20;
+    walk.keyAt = walk.headerAt + 12;
     walk.convert = &ConvertStoryLists60;
     return conv60::ConvertStoryList(ctx, walk);
 }
