@@ -203,40 +203,15 @@ lc::ErrCode ConvertStoryLists4(ConvContext* ctx, const std::uint8_t* old, std::u
     lc::StoreLE16(rec + 24, ConvertTextFlags4(Word(old + 22), 0, true));
     SetId(rec + 16, -1);
     SetId(rec + 18, -1);
-    std::uint32_t textCount = 0;
-    std::uint32_t blockCount = 0;
-    std::uint32_t lineCount = 0;
-    lc::ErrCode err = conv60::SourceCount(ctx, Id(old + 4), &textCount);
-    if (err == lc::kNoErr)
-        err = conv60::SourceCount(ctx, Id(old + 0), &blockCount);
-    if (err == lc::kNoErr)
-        err = conv60::SourceCount(ctx, Id(old + 2), &lineCount);
-    if (blockCount == 0 || lineCount == 0) {
-        lc::StoreLE16(rec + 24, static_cast<std::uint16_t>(Word(rec + 24) & ~kStoryHasLinks));
-        blockCount = 0;
-        lineCount = 0;
-    }
+    conv60::StoryCounts counts;
+    lc::ErrCode err = conv60::CountStoryLists(ctx, old, rec, &counts);
     for (std::size_t at : {0, 2, 4, 6, 8, 10})
         if (err == lc::kNoErr && !Names(Id(old + at)))
             err = kErrConvListMismatch;
     std::int16_t id = -1;
-    const auto walk = [&](std::size_t at, std::uint8_t type, std::uint16_t size,
-                          std::uint32_t limit, conv60::RecordConverter convert) {
-        if (err != lc::kNoErr)
-            return;
-        conv60::ListWalk w;
-        w.oldId = Id(old + at);
-        w.oldType = type;
-        w.oldSize = size;
-        w.newSize = size;
-        w.limit = limit;
-        w.convert = convert;
-        err = conv60::ConvertIntoNewList(ctx, w, type, &id);
-        SetId(rec + at, id);
-    };
-    walk(0, 27, 24, blockCount, &TextBlock4);
-    walk(2, 9, 16, lineCount, &Line4);
-    walk(4, 13, 1, 0xFFFFFFFFu, &Character4);
+    conv60::ConvertStorySubList(ctx, old, rec, 0, 27, 24, counts.blocks, &TextBlock4, &err);
+    conv60::ConvertStorySubList(ctx, old, rec, 2, 9, 16, counts.lines, &Line4, &err);
+    conv60::ConvertStorySubList(ctx, old, rec, 4, 13, 1, 0xFFFFFFFFu, &Character4, &err);
     const std::int16_t textId = Id(rec + 4);
     const conv60::RunList kRuns[] = {
         {28, kTypeSpecSize4x, 28, kTypeSpecSize5x, &TypeRun4},
@@ -266,7 +241,7 @@ lc::ErrCode ConvertStoryLists4(ConvContext* ctx, const std::uint8_t* old, std::u
         if (err == lc::kNoErr)
             err = FSInsertBytes(list, -2, 1, 0, run.data());
         if (err == lc::kNoErr)
-            err = SetRunListLength(list, textCount);
+            err = SetRunListLength(list, counts.text);
         if (list)
             FSSetListChanged(list);
         conv60::CloseQuietly(list, "the runs are written");
@@ -278,7 +253,7 @@ lc::ErrCode ConvertStoryLists4(ConvContext* ctx, const std::uint8_t* old, std::u
                 lc::IgnoreCode(FSDeleteList(ctx->target, Id(rec + at)), "the story is dropped");
             SetId(rec + at, -1);
         }
-        err = textCount == 0 ? kErrEmptyStoryListMissing : kErrStoryListMissing;
+        err = counts.text == 0 ? kErrEmptyStoryListMissing : kErrStoryListMissing;
     }
     if (err == lc::kNoErr) {
         // Paragraph runs end at paragraph ends, as the story editor keeps them.

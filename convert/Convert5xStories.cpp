@@ -134,39 +134,14 @@ lc::ErrCode ConvertStory5x(ConvContext* ctx, const std::uint8_t* old, std::uint8
         return kErrUserCancelled;
     for (std::size_t slot = 0; slot < kStoryListSlots; ++slot)
         SetId(rec + 2 * slot, -1);
-    std::uint32_t textCount = 0;
-    std::uint32_t linkCount = 0;
-    std::uint32_t type9Count = 0;
-    lc::ErrCode err = conv60::SourceCount(ctx, Id(old + 4), &textCount);
-    if (err == lc::kNoErr)
-        err = conv60::SourceCount(ctx, Id(old + 0), &linkCount);
-    if (err == lc::kNoErr)
-        err = conv60::SourceCount(ctx, Id(old + 2), &type9Count);
-    if (linkCount == 0 || type9Count == 0) {
-        lc::StoreLE16(rec + 24, Word(rec + 24) & ~kStoryHasLinks);
-        linkCount = 0;
-        type9Count = 0;
-    }
+    conv60::StoryCounts counts;
+    lc::ErrCode err = conv60::CountStoryLists(ctx, old, rec, &counts);
     for (std::size_t at : {0, 2, 4, 6, 8, 10, 16, 18})
         if (err == lc::kNoErr && !Names(Id(old + at)))
             err = kErrConvListMismatch;
     std::int16_t id = -1;
-    const auto walk = [&](std::size_t at, std::uint8_t type, std::uint16_t size,
-                          std::uint32_t limit, conv60::RecordConverter convert) {
-        if (err != lc::kNoErr)
-            return;
-        conv60::ListWalk w;
-        w.oldId = Id(old + at);
-        w.oldType = type;
-        w.oldSize = size;
-        w.newSize = size;
-        w.limit = limit;
-        w.convert = convert;
-        err = conv60::ConvertIntoNewList(ctx, w, type, &id);
-        SetId(rec + at, id);
-    };
-    walk(0, 27, 24, linkCount, &TextLink5x);
-    walk(2, 9, 16, type9Count, &Type9Run5x);
+    conv60::ConvertStorySubList(ctx, old, rec, 0, 27, 24, counts.blocks, &TextLink5x, &err);
+    conv60::ConvertStorySubList(ctx, old, rec, 2, 9, 16, counts.lines, &Type9Run5x, &err);
     if (err == lc::kNoErr) {
         err = CopyConvList(ctx, Id(old + 4), &id, 13);
         SetId(rec + 4, id);
@@ -190,7 +165,7 @@ lc::ErrCode ConvertStory5x(ConvContext* ctx, const std::uint8_t* old, std::uint8
                 lc::IgnoreCode(FSDeleteList(ctx->target, Id(rec + at)), "the story is dropped");
             SetId(rec + at, -1);
         }
-        err = textCount == 0 ? kErrEmptyStoryListMissing : kErrStoryListMissing;
+        err = counts.text == 0 ? kErrEmptyStoryListMissing : kErrStoryListMissing;
     }
     // Inline graphics and markers: their own failures leave the story its text.
     const auto extra = [&](std::size_t at, std::uint8_t type, std::uint16_t oldSize,

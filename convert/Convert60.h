@@ -212,6 +212,24 @@ struct DocStep {
 };
 [[nodiscard]] lc::ErrCode ConvertDocList(ConvContext* ctx, const DocStep& step);
 
+// The counts a 5.0 story's conversion starts from: its characters (old word 4), text-block
+// records (word 0) and line records (word 2); without either of the last two both count 0
+// and bit 5 of the new story's flags (new word 24) is cleared.
+struct StoryCounts {
+    std::uint32_t text = 0;
+    std::uint32_t blocks = 0;
+    std::uint32_t lines = 0;
+};
+[[nodiscard]] lc::ErrCode CountStoryLists(ConvContext* ctx, const std::uint8_t* old,
+                                          std::uint8_t* rec, StoryCounts* counts);
+
+// Converts the list the old story's word `at` names into a new list of the same type and
+// record size (at most `limit` records) by `convert`; its id into the new story's word `at`.
+// Does nothing once *err is set.
+void ConvertStorySubList(ConvContext* ctx, const std::uint8_t* old, std::uint8_t* rec,
+                         std::size_t at, std::uint8_t type, std::uint16_t size,
+                         std::uint32_t limit, RecordConverter convert, lc::ErrCode* err);
+
 // The story list: each old story record (`oldSize` bytes, the six bytes of its flags and the
 // value after them at `headerAt`, its key at `keyAt`) read, converted by `convert` into a 6.0 variant record and appended to
 // new list `newId`, with the indicator counting the stories. A story whose conversion fails

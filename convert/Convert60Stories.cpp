@@ -341,6 +341,41 @@ lc::ErrCode ConvertStoryLists60(ConvContext* ctx, const std::uint8_t* old, std::
 
 }  // namespace
 
+lc::ErrCode conv60::CountStoryLists(ConvContext* ctx, const std::uint8_t* old, std::uint8_t* rec,
+                                    StoryCounts* counts)
+{
+    *counts = StoryCounts{};
+    lc::ErrCode err = SourceCount(ctx, Id(old + 4), &counts->text);
+    if (err == lc::kNoErr)
+        err = SourceCount(ctx, Id(old + 0), &counts->blocks);
+    if (err == lc::kNoErr)
+        err = SourceCount(ctx, Id(old + 2), &counts->lines);
+    if (counts->blocks == 0 || counts->lines == 0) {
+        lc::StoreLE16(rec + 24, static_cast<std::uint16_t>(lc::LoadLE16(rec + 24) & ~kStoryHasLinks));
+        counts->blocks = 0;
+        counts->lines = 0;
+    }
+    return err;
+}
+
+void conv60::ConvertStorySubList(ConvContext* ctx, const std::uint8_t* old, std::uint8_t* rec,
+                                 std::size_t at, std::uint8_t type, std::uint16_t size,
+                                 std::uint32_t limit, RecordConverter convert, lc::ErrCode* err)
+{
+    if (*err != lc::kNoErr)
+        return;
+    ListWalk walk;
+    walk.oldId = Id(old + at);
+    walk.oldType = type;
+    walk.oldSize = size;
+    walk.newSize = size;
+    walk.limit = limit;
+    walk.convert = convert;
+    std::int16_t id = -1;
+    *err = ConvertIntoNewList(ctx, walk, type, &id);
+    SetId(rec + at, id);
+}
+
 lc::ErrCode conv60::ConvertStoryList(ConvContext* ctx, const StoryWalk& walk)
 {
     if (ctx->firstError == kErrUserCancelled)
