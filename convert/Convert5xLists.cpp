@@ -1,6 +1,7 @@
 // Link records, colours, print settings and type-37 records of a 5.x store.
 #include "convert/Convert5x.h"
 #include "convert/Convert60.h"
+#include "convert/ConvRecords.h"
 
 #include "foundation/ResourceStrings.h"
 
@@ -19,20 +20,9 @@ constexpr std::uint16_t kVariantMajor6 = 0x8600;
 constexpr std::uint16_t kColorNameEmpty = 0x0004;
 constexpr std::uint16_t kColorModelSpot = 3;   // the model code whose value is one dword
 
-std::uint16_t Word(const std::uint8_t* at)
-{
-    return lc::LoadLE16(at);
-}
-
-std::int16_t Id(const std::uint8_t* at)
-{
-    return static_cast<std::int16_t>(lc::LoadLE16(at));
-}
-
-void SetId(std::uint8_t* at, std::int16_t id)
-{
-    lc::StoreLE16(at, static_cast<std::uint16_t>(id));
-}
+using convrec::Word;
+using convrec::Id;
+using convrec::SetId;
 
 bool IsVariantMajor(std::uint16_t version, std::uint16_t major)
 {

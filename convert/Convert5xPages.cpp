@@ -1,6 +1,7 @@
 // Pages, master pages and page objects of a 5.x store.
 #include "convert/Convert5x.h"
 #include "convert/Convert60.h"
+#include "convert/ConvRecords.h"
 
 #include "store/services/ShellServices.h"
 
@@ -18,20 +19,9 @@ namespace {
 constexpr std::uint16_t kMasterHead = 36;
 constexpr std::uint16_t kPlacedGraphicTint = 0xEEEE;
 
-std::uint16_t Word(const std::uint8_t* at)
-{
-    return lc::LoadLE16(at);
-}
-
-std::int16_t Id(const std::uint8_t* at)
-{
-    return static_cast<std::int16_t>(lc::LoadLE16(at));
-}
-
-void SetId(std::uint8_t* at, std::int16_t id)
-{
-    lc::StoreLE16(at, static_cast<std::uint16_t>(id));
-}
+using convrec::Word;
+using convrec::Id;
+using convrec::SetId;
 
 bool NoStroke(const std::uint8_t* old)
 {
@@ -204,21 +194,8 @@ lc::ErrCode ConvertPageFields5x(ConvContext* ctx, const std::uint8_t* old, std::
 
 lc::ErrCode ConvertObjectList5x(ConvContext* ctx, std::int16_t oldId, std::int16_t newId)
 {
-    if (oldId == -1 || newId == -1) {
-        lc::IgnoreCode(ConvAbort(ctx, kErrNotConvertible), "the pass goes on");
-        return kErrNotConvertible;
-    }
-    conv60::ListWalk walk;
-    walk.oldId = oldId;
-    walk.oldType = 25;
-    walk.oldSize = kObjectSize5x;
-    walk.newId = newId;
-    walk.newSize = kOld60ObjectSize;
-    walk.pollCancel = true;
-    walk.convert = &ObjectConverter;
-    const lc::ErrCode err = conv60::WalkList(ctx, walk);
-    lc::IgnoreCode(ConvAbort(ctx, err), "the pass goes on with its next list");
-    return err;
+    return conv60::ConvertObjects(ctx, oldId, newId, kObjectSize5x, kOld60ObjectSize,
+                                  &ObjectConverter);
 }
 
 lc::ErrCode ConvertPasteboard5x(ConvContext* ctx)

@@ -2,6 +2,7 @@
 // names, composition sets.
 #include "convert/Convert5x.h"
 #include "convert/Convert60.h"
+#include "convert/ConvRecords.h"
 
 #include "store/DefaultsRecord.h"
 #include "store/PageRecords.h"
@@ -14,25 +15,13 @@
 
 namespace {
 
-constexpr std::int32_t kPassUnits = 100;
 constexpr std::size_t kOldBlock = 332;    // the defaults block of the 5.x record
 constexpr std::size_t kNewBlock = 938;    // and of the 6.0 record
 constexpr std::uint16_t kMasterPageMarkBit = 0x0400;   // word 916: a master page was current
 
-std::uint16_t Word(const std::uint8_t* at)
-{
-    return lc::LoadLE16(at);
-}
-
-std::int16_t Id(const std::uint8_t* at)
-{
-    return static_cast<std::int16_t>(lc::LoadLE16(at));
-}
-
-void SetId(std::uint8_t* at, std::int16_t id)
-{
-    lc::StoreLE16(at, static_cast<std::uint16_t>(id));
-}
+using convrec::Word;
+using convrec::Id;
+using convrec::SetId;
 
 struct Span {
     std::uint16_t to;
@@ -228,60 +217,18 @@ lc::ErrCode ConvertDocFields5x(ConvContext* ctx, const std::uint8_t* old, std::u
 
 lc::ErrCode ConvertDocRecord5x(ConvContext* ctx)
 {
-    if (ctx->firstError == kErrUserCancelled)
-        return kErrUserCancelled;
-    std::int16_t newId = -1;
-    lc::ErrCode err = FSNewList(ctx->target, kDefaultsRecordType, &newId);
-    HSTORELIST oldList = 0;
-    if (err == lc::kNoErr) {
-        err = OpenConvList(ctx->source, FSRootListId(ctx->source), 0, &oldList,
-                           kDefaultsRecordType, kDocSize5x);
-        if (err == kErrConvListMismatch || err == kErrStoreNoList)
-            err = kErrNotConvertible;
-    }
-    std::vector<std::uint8_t> old(kDocSize5x);
-    if (err == lc::kNoErr &&
-        (FSGetListElementCount(oldList) != 1 || FSReadBytes(oldList, 0, 1, old.data()) != 0))
-        err = kErrNotConvertible;
-    conv60::CloseQuietly(oldList, "the source was only read");
-    std::vector<std::uint8_t> rec(kOld60DocSizeVariant);
-    if (err == lc::kNoErr)
-        err = ConvertDocFields5x(ctx, old.data(), rec.data());
-    if (err == lc::kNoErr)
-        err = ConvertDocLists5x(ctx, old.data(), rec.data());
-    if (err == lc::kNoErr) {
-        HSTORELIST newList = 0;
-        err = FSOpenList(ctx->target, newId, 1, &newList);
-        if (err == lc::kNoErr)
-            err = FSInsertBytes(newList, -2, 1, 0, rec.data());
-        if (err == lc::kNoErr)
-            FSSetListChanged(newList);
-        conv60::CloseQuietly(newList, "the record is written");
-    }
-    lc::IgnoreCode(ConvAbort(ctx, err), "the document step's code ends the pass");
-    return err;
+    conv60::DocStep step;
+    step.oldSize = kDocSize5x;
+    step.newSize = kOld60DocSizeVariant;
+    step.fields = &ConvertDocFields5x;
+    step.lists = &ConvertDocLists5x;
+    return conv60::ConvertDocList(ctx, step);
 }
 
 lc::ErrCode ConvertFrom5x(HSTORE source, HSTORE target)
 {
     ConvContext ctx;
-    const ShellServices* shell = nullptr;
-    const bool haveShell = GetServices(&shell) == lc::kNoErr;
-    const bool levelOpen = haveShell && shell->beginProgress(0, 0, kPassUnits) == lc::kNoErr;
-    if (levelOpen) {
-        lc::IgnoreCode(shell->setProgressLine1(kConvertingString, nullptr, nullptr),
-                       "a cancel is found by the next poll");
-        lc::IgnoreCode(shell->setProgressLine2(kConvertingDocumentString, nullptr, nullptr),
-                       "a cancel is found by the next poll");
-    }
-    const auto step = [&](std::int32_t done) {
-        if (levelOpen && !shell->stepProgress(done))
-            lc::IgnoreCode(ConvAbort(&ctx, kErrUserCancelled), "every later step stops");
-    };
-    ctx.source = source;
-    ctx.target = target;
-    ctx.sourceVersion = FSFileVersion(source);
-    ctx.targetVersion = FSFileVersion(target);
+    conv60::PassIndicator indicator(&ctx, source, target);
     FetchDefaultFontName(&ctx);
 
     // The current publication is the target while the lists are converted; it is given back
@@ -292,41 +239,34 @@ lc::ErrCode ConvertFrom5x(HSTORE source, HSTORE target)
     lc::ErrCode result = ConvertDocRecord5x(&ctx);
     if (result == lc::kNoErr) {
         conv60::MakeTargetCurrent(&ctx);
-        step(5);
-        if (levelOpen)
-            lc::IgnoreCode(shell->setProgressLine2(kConvertingListsString, nullptr, nullptr),
-                           "a cancel is found by the next poll");
+        indicator.Step(5);
+        indicator.Lists();
         using namespace conv5x;
         const auto run = [&](std::size_t from, std::size_t to, lc::ErrCode (*convert)(ConvContext*)) {
             if (CheckConvListIds(ctx.sourceListIds[from], ctx.targetListIds[to]) == lc::kNoErr)
                 lc::IgnoreCode(convert(&ctx), "a list's failure was reported; the pass goes on");
         };
         run(kSrcType37, kDstType37, &ConvertType37List5x);
-        if (ctx.sourceListIds[kSrcBookList] != -1 && haveShell)
-            shell->errorAlertWithReason(kBookListAlertContext, kBookListAlertReason);
+        if (ctx.sourceListIds[kSrcBookList] != -1)
+            indicator.Alert(kBookListAlertContext, kBookListAlertReason);
         run(kSrcLinks, kDstLinks, &ConvertLinks5x);
         lc::IgnoreCode(StoreDefaultFontIndex(&ctx), "reported; the pass goes on");
         run(kSrcColors, kDstColors, &ConvertColors5x);
         run(kSrcStyles, kDstStyles, &ConvertStyles5x);
         run(kSrcPasteboard, kDstPasteboard, &ConvertPasteboard5x);
-        step(10);
-        if (levelOpen)
-            shell->setProgressChunk(30);
+        indicator.Step(10);
+        indicator.Chunk(30);
         run(kSrcPages, kDstPages, &ConvertPages5x);
-        step(40);
-        if (levelOpen)
-            shell->setProgressChunk(60);
+        indicator.Step(40);
+        indicator.Chunk(60);
         run(kSrcStories, kDstStories, &ConvertStories5x);
         run(kSrcPrint, kDstPrint, &ConvertPrintSettings5x);
         // Each text block's page word into its story's link record, as the 6.0 pass does it.
         result = LinkTextBlocks60(&ctx);
         if (result == lc::kNoErr && ctx.firstError == kErrUserCancelled)
             result = kErrUserCancelled;
-        step(kPassUnits);
+        indicator.Step(conv60::kPassUnits);
     }
     LoadDocumentState(kept.data());
-    if (levelOpen && !shell->endProgress() && result == lc::kNoErr)
-        result = kErrUserCancelled;
-    lc::IgnoreCode(ConvAbort(&ctx, result), "the pass's code is its answer");
-    return result;
+    return indicator.End(result);
 }

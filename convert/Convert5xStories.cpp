@@ -1,6 +1,7 @@
 // Stories, their text and attribute runs, and styles of a 5.x store.
 #include "convert/Convert5x.h"
 #include "convert/Convert60.h"
+#include "convert/ConvRecords.h"
 
 #include "store/services/ShellServices.h"
 
@@ -17,20 +18,9 @@ namespace {
 constexpr std::uint16_t kStoryHasLinks = 0x0020;
 constexpr std::size_t kStoryListSlots = 10;
 
-std::uint16_t Word(const std::uint8_t* at)
-{
-    return lc::LoadLE16(at);
-}
-
-std::int16_t Id(const std::uint8_t* at)
-{
-    return static_cast<std::int16_t>(lc::LoadLE16(at));
-}
-
-void SetId(std::uint8_t* at, std::int16_t id)
-{
-    lc::StoreLE16(at, static_cast<std::uint16_t>(id));
-}
+using convrec::Word;
+using convrec::Id;
+using convrec::SetId;
 
 void AddOne(std::uint8_t* rec, std::size_t at)
 {
@@ -144,39 +134,14 @@ lc::ErrCode ConvertStory5x(ConvContext* ctx, const std::uint8_t* old, std::uint8
         return kErrUserCancelled;
     for (std::size_t slot = 0; slot < kStoryListSlots; ++slot)
         SetId(rec + 2 * slot, -1);
-    std::uint32_t textCount = 0;
-    std::uint32_t linkCount = 0;
-    std::uint32_t type9Count = 0;
-    lc::ErrCode err = conv60::SourceCount(ctx, Id(old + 4), &textCount);
-    if (err == lc::kNoErr)
-        err = conv60::SourceCount(ctx, Id(old + 0), &linkCount);
-    if (err == lc::kNoErr)
-        err = conv60::SourceCount(ctx, Id(old + 2), &type9Count);
-    if (linkCount == 0 || type9Count == 0) {
-        lc::StoreLE16(rec + 24, Word(rec + 24) & ~kStoryHasLinks);
-        linkCount = 0;
-        type9Count = 0;
-    }
+    conv60::StoryCounts counts;
+    lc::ErrCode err = conv60::CountStoryLists(ctx, old, rec, &counts);
     for (std::size_t at : {0, 2, 4, 6, 8, 10, 16, 18})
         if (err == lc::kNoErr && !Names(Id(old + at)))
             err = kErrConvListMismatch;
     std::int16_t id = -1;
-    const auto walk = [&](std::size_t at, std::uint8_t type, std::uint16_t size,
-                          std::uint32_t limit, conv60::RecordConverter convert) {
-        if (err != lc::kNoErr)
-            return;
-        conv60::ListWalk w;
-        w.oldId = Id(old + at);
-        w.oldType = type;
-        w.oldSize = size;
-        w.newSize = size;
-        w.limit = limit;
-        w.convert = convert;
-        err = conv60::ConvertIntoNewList(ctx, w, type, &id);
-        SetId(rec + at, id);
-    };
-    walk(0, 27, 24, linkCount, &TextLink5x);
-    walk(2, 9, 16, type9Count, &Type9Run5x);
+    conv60::ConvertStorySubList(ctx, old, rec, 0, 27, 24, counts.blocks, &TextLink5x, &err);
+    conv60::ConvertStorySubList(ctx, old, rec, 2, 9, 16, counts.lines, &Type9Run5x, &err);
     if (err == lc::kNoErr) {
         err = CopyConvList(ctx, Id(old + 4), &id, 13);
         SetId(rec + 4, id);
@@ -200,7 +165,7 @@ lc::ErrCode ConvertStory5x(ConvContext* ctx, const std::uint8_t* old, std::uint8
                 lc::IgnoreCode(FSDeleteList(ctx->target, Id(rec + at)), "the story is dropped");
             SetId(rec + at, -1);
         }
-        err = textCount == 0 ? kErrEmptyStoryListMissing : kErrStoryListMissing;
+        err = counts.text == 0 ? kErrEmptyStoryListMissing : kErrStoryListMissing;
     }
     // Inline graphics and markers: their own failures leave the story its text.
     const auto extra = [&](std::size_t at, std::uint8_t type, std::uint16_t oldSize,
@@ -273,63 +238,14 @@ void ConvertParaSpec5x(const std::uint8_t* old, std::uint8_t* rec, bool withCjk)
 
 lc::ErrCode ConvertStories5x(ConvContext* ctx)
 {
-    if (ctx->firstError == kErrUserCancelled)
-        return kErrUserCancelled;
-    HSTORELIST oldList = 0;
-    HSTORELIST newList = 0;
-    lc::ErrCode err = OpenConvList(ctx->source, ctx->sourceListIds[conv5x::kSrcStories], 0,
-                                   &oldList, 26, kStorySize5x);
-    if (err == lc::kNoErr)
-        err = FSOpenList(ctx->target, ctx->targetListIds[conv5x::kDstStories], 1, &newList);
-    const std::uint32_t count = err == lc::kNoErr ? FSGetListElementCount(oldList) : 0;
-    const ShellServices* shell = nullptr;
-    const bool levelOpen = err == lc::kNoErr && GetServices(&shell) == lc::kNoErr &&
-                           shell->beginProgress(0, 0, static_cast<std::int32_t>(count)) ==
-                               lc::kNoErr;
-    char totalText[16] = {};
-    std::snprintf(totalText, sizeof totalText, "%lu", static_cast<unsigned long>(count));
-    lc::ErrCode last = lc::kNoErr;
-    std::array<std::uint8_t, kStorySize5x> old{};
-    std::array<std::uint8_t, kStorySizeVariant> rec{};
-    for (std::uint32_t i = 0; i < count && err == lc::kNoErr; ++i) {
-        if (ConvAbort(ctx, lc::kNoErr) == kErrUserCancelled) {
-            err = kErrUserCancelled;
-            break;
-        }
-        if (levelOpen) {
-            char number[16] = {};
-            std::snprintf(number, sizeof number, "%lu", static_cast<unsigned long>(i + 1));
-            lc::IgnoreCode(shell->setProgressLine2(kConvertingStoryString, number, totalText),
-                           "a cancel is found by the next poll");
-            lc::IgnoreCode(shell->stepProgress(static_cast<std::int32_t>(i + 1)),
-                           "a cancel is found by the next poll");
-        }
-        err = FSReadBytes(oldList, static_cast<std::int32_t>(i), 1, old.data());
-        if (err != lc::kNoErr)
-            break;
-        rec.fill(0);
-        std::memcpy(rec.data() + 24, old.data() + 24, 6);
-        std::memcpy(rec.data() + 36, old.data() + 36, 4);
-        last = ConvertStory5x(ctx, old.data(), rec.data());
-        if (last == kErrUserCancelled) {
-            err = last;
-            break;
-        }
-        if (last == lc::kNoErr) {
-            SetId(rec.data() + 30, -1);
-            err = FSInsertBytes(newList, -2, 1, 0, rec.data());
-        }
-    }
-    if (newList)
-        FSSetListChanged(newList);
-    if (levelOpen && !shell->endProgress() && err == lc::kNoErr)
-        err = kErrUserCancelled;
-    conv60::CloseQuietly(newList, "the stories are written");
-    conv60::CloseQuietly(oldList, "the source was only read");
-    if (err == lc::kNoErr)
-        err = last;
-    lc::IgnoreCode(ConvAbort(ctx, err), "the pass goes on with its next list");
-    return err;
+    conv60::StoryWalk walk;
+    walk.oldId = ctx->sourceListIds[conv5x::kSrcStories];
+    walk.newId = ctx->targetListIds[conv5x::kDstStories];
+    walk.oldSize = kStorySize5x;
+    walk.headerAt = 24;
+    walk.keyAt = 36;
+    walk.convert = &ConvertStory5x;
+    return conv60::ConvertStoryList(ctx, walk);
 }
 
 lc::ErrCode ConvertStyles5x(ConvContext* ctx)

@@ -114,6 +114,8 @@ void ConvertDocDefaults60(ConvContext* ctx, const std::uint8_t* oldBlock,
 // runs.
 [[nodiscard]] lc::ErrCode AlignParaRunsToParaEnds(HSTORELIST textList, HSTORELIST runList);
 
+struct ShellServices;
+
 // Internal helpers the three parts of the pass share.
 namespace conv60 {
 
@@ -136,6 +138,12 @@ struct ListWalk {
     void* arg = nullptr;
 };
 [[nodiscard]] lc::ErrCode WalkList(ConvContext* ctx, const ListWalk& walk);
+
+// Walks object list `oldId` (type 25, records of `oldSize`) into new list `newId` (records of
+// `newSize`) by `convert`, polling for a cancel; kErrNotConvertible when either id is -1.
+[[nodiscard]] lc::ErrCode ConvertObjects(ConvContext* ctx, std::int16_t oldId, std::int16_t newId,
+                                         std::uint16_t oldSize, std::uint16_t newSize,
+                                         RecordConverter convert);
 
 // Creates a new target list of `type`; its id in *id (-1 on failure).
 [[nodiscard]] lc::ErrCode NewTargetList(ConvContext* ctx, std::uint8_t type, std::int16_t* id);
@@ -164,6 +172,78 @@ struct RunList {
                                          std::int16_t oldId, const RunList& runs,
                                          std::int16_t* newId);
 
+// The indicator level of a whole pass: opened (when there is a shell) with the pass's two
+// lines, and `ctx` started on the two stores. Step marks the units done (a cancel there
+// stops every later step), Lists and Chunk show the list phase and size the next stretch,
+// End closes the level (a cancel there turns kNoErr into kErrUserCancelled) and reports the
+// pass's code.
+class PassIndicator {
+public:
+    PassIndicator(ConvContext* ctx, HSTORE source, HSTORE target);
+    PassIndicator(const PassIndicator&) = delete;
+    PassIndicator& operator=(const PassIndicator&) = delete;
+
+    [[nodiscard]] bool HaveShell() const { return m_shell != nullptr; }
+    void Step(std::int32_t done);
+    void Lists();
+    void Chunk(std::int32_t units);
+    [[nodiscard]] lc::ErrCode End(lc::ErrCode result);
+    // Alert `context` for `reason` when there is a shell.
+    void Alert(std::int16_t context, std::int16_t reason);
+
+private:
+    ConvContext* m_ctx;
+    const ShellServices* m_shell = nullptr;
+    bool m_levelOpen = false;
+};
+
+inline constexpr std::int32_t kPassUnits = 100;
+
+// The document step: the source's root list must hold exactly one document record of
+// `oldSize` bytes (else kErrNotConvertible); `fields` and then `lists` fill a new record of
+// `newSize`, written as the only record of a new type-24 list of the target.
+using RecordStep = lc::ErrCode (*)(ConvContext* ctx, const std::uint8_t* old,
+                                   std::uint8_t* rec);
+struct DocStep {
+    std::uint16_t oldSize = 0;
+    std::uint16_t newSize = 0;
+    RecordStep fields = nullptr;
+    RecordStep lists = nullptr;
+};
+[[nodiscard]] lc::ErrCode ConvertDocList(ConvContext* ctx, const DocStep& step);
+
+// The counts a 5.0 story's conversion starts from: its characters (old word 4), text-block
+// records (word 0) and line records (word 2); without either of the last two both count 0
+// and bit 5 of the new story's flags (new word 24) is cleared.
+struct StoryCounts {
+    std::uint32_t text = 0;
+    std::uint32_t blocks = 0;
+    std::uint32_t lines = 0;
+};
+[[nodiscard]] lc::ErrCode CountStoryLists(ConvContext* ctx, const std::uint8_t* old,
+                                          std::uint8_t* rec, StoryCounts* counts);
+
+// Converts the list the old story's word `at` names into a new list of the same type and
+// record size (at most `limit` records) by `convert`; its id into the new story's word `at`.
+// Does nothing once *err is set.
+void ConvertStorySubList(ConvContext* ctx, const std::uint8_t* old, std::uint8_t* rec,
+                         std::size_t at, std::uint8_t type, std::uint16_t size,
+                         std::uint32_t limit, RecordConverter convert, lc::ErrCode* err);
+
+// The story list: each old story record (`oldSize` bytes, the six bytes of its flags and the
+// value after them at `headerAt`, its key at `keyAt`) read, converted by `convert` into a 6.0 variant record and appended to
+// new list `newId`, with the indicator counting the stories. A story whose conversion fails
+// is left out; a cancel ends the walk.
+struct StoryWalk {
+    std::int16_t oldId = -1;
+    std::int16_t newId = -1;
+    std::uint16_t oldSize = 0;
+    std::size_t headerAt = 24;
+    std::size_t keyAt = 36;
+    RecordStep convert = nullptr;
+};
+[[nodiscard]] lc::ErrCode ConvertStoryList(ConvContext* ctx, const StoryWalk& walk);
+
 // Copies the list the old record's word `at` names into a new one of `newType` (the old one
 // must hold `checkType`), its id into the new record's word `to`; -1 stays -1.
 [[nodiscard]] lc::ErrCode CopyNamedList(ConvContext* ctx, const std::uint8_t* old,
@@ -175,6 +255,9 @@ struct RunList {
 // kErrStyleRebuilt.
 [[nodiscard]] lc::ErrCode RebuildStyle(std::uint8_t* rec, std::uint32_t key,
                                        std::uint32_t* rebuilt);
+// Names a rebuilt style in its 32-byte name field: string 10512 and the next number of
+// *rebuilt.
+void NameRebuiltStyle(std::uint8_t* field, std::uint32_t* rebuilt);
 
 // The target becomes the current publication: its store, the list ids of targetListIds
 // (0 pages, 2 stories, 3 fonts, 4 links, 6 styles), no page open.

@@ -1,5 +1,6 @@
 // The document record of a 6.0 store and the lists it names.
 #include "convert/Convert60.h"
+#include "convert/ConvRecords.h"
 
 #include "store/DefaultsRecord.h"
 #include "store/Layers.h"
@@ -104,20 +105,9 @@ void CopyRows(const FieldRow* rows, std::size_t count, const std::uint8_t* old,
     }
 }
 
-std::uint16_t Word(const std::uint8_t* at)
-{
-    return lc::LoadLE16(at);
-}
-
-std::int16_t Id(const std::uint8_t* at)
-{
-    return static_cast<std::int16_t>(lc::LoadLE16(at));
-}
-
-void SetId(std::uint8_t* at, std::int16_t id)
-{
-    lc::StoreLE16(at, static_cast<std::uint16_t>(id));
-}
+using convrec::Word;
+using convrec::Id;
+using convrec::SetId;
 
 // The new record's list-id words, each -1 until its list is made.
 constexpr std::uint16_t kNewListWords[] = {2,  4,  6,  8,  10, 12,   14,   16,   18,   20,  26,
@@ -348,32 +338,30 @@ lc::ErrCode ConvertDocFields60(ConvContext* ctx, const std::uint8_t* old, std::u
     return lc::kNoErr;
 }
 
-lc::ErrCode ConvertDocRecord60(ConvContext* ctx)
+lc::ErrCode conv60::ConvertDocList(ConvContext* ctx, const DocStep& step)
 {
     if (ctx->firstError == kErrUserCancelled)
         return kErrUserCancelled;
-    const bool variant = IsVariantSource(ctx);
-    const std::uint16_t oldSize = variant ? kOld60DocSizeVariant : kOld60DocSizePlain;
     std::int16_t newId = -1;
     lc::ErrCode err = FSNewList(ctx->target, kDefaultsRecordType, &newId);
     HSTORELIST oldList = 0;
     if (err == lc::kNoErr) {
         err = OpenConvList(ctx->source, FSRootListId(ctx->source), 0, &oldList,
-                           kDefaultsRecordType, oldSize);
+                           kDefaultsRecordType, step.oldSize);
         if (err == kErrConvListMismatch || err == kErrStoreNoList)
             err = kErrNotConvertible;
     }
-    std::vector<std::uint8_t> old(oldSize);
+    std::vector<std::uint8_t> old(step.oldSize);
     if (err == lc::kNoErr) {
         if (FSGetListElementCount(oldList) != 1 || FSReadBytes(oldList, 0, 1, old.data()) != 0)
             err = kErrNotConvertible;
     }
     conv60::CloseQuietly(oldList, "the source was only read");
-    std::vector<std::uint8_t> rec(kDefaultsRecordSize);
+    std::vector<std::uint8_t> rec(step.newSize);
     if (err == lc::kNoErr)
-        err = ConvertDocFields60(ctx, old.data(), rec.data());
+        err = step.fields(ctx, old.data(), rec.data());
     if (err == lc::kNoErr)
-        err = ConvertDocLists60(ctx, old.data(), rec.data());
+        err = step.lists(ctx, old.data(), rec.data());
     if (err == lc::kNoErr) {
         HSTORELIST newList = 0;
         err = FSOpenList(ctx->target, newId, 1, &newList);
@@ -385,6 +373,16 @@ lc::ErrCode ConvertDocRecord60(ConvContext* ctx)
     }
     lc::IgnoreCode(ConvAbort(ctx, err), "the document step's code ends the pass");
     return err;
+}
+
+lc::ErrCode ConvertDocRecord60(ConvContext* ctx)
+{
+    conv60::DocStep step;
+    step.oldSize = IsVariantSource(ctx) ? kOld60DocSizeVariant : kOld60DocSizePlain;
+    step.newSize = kDefaultsRecordSize;
+    step.fields = &ConvertDocFields60;
+    step.lists = &ConvertDocLists60;
+    return conv60::ConvertDocList(ctx, step);
 }
 
 void FetchDefaultFontName(ConvContext* ctx)

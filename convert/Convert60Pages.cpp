@@ -1,6 +1,7 @@
 // Pages, page objects, styles, link records and the print record of a 6.0 store, and the
 // final step that ties text blocks to their stories' link records.
 #include "convert/Convert60.h"
+#include "convert/ConvRecords.h"
 
 #include "store/PageRecords.h"
 #include "store/Segment.h"
@@ -20,25 +21,10 @@
 
 namespace {
 
-std::uint16_t Word(const std::uint8_t* at)
-{
-    return lc::LoadLE16(at);
-}
-
-std::int16_t Id(const std::uint8_t* at)
-{
-    return static_cast<std::int16_t>(lc::LoadLE16(at));
-}
-
-void SetId(std::uint8_t* at, std::int16_t id)
-{
-    lc::StoreLE16(at, static_cast<std::uint16_t>(id));
-}
-
-void SetLong(std::uint8_t* at, std::int32_t v)
-{
-    lc::StoreLE32(at, static_cast<std::uint32_t>(v));
-}
+using convrec::Word;
+using convrec::Id;
+using convrec::SetId;
+using convrec::SetLong;
 
 void Copy(std::uint8_t* rec, const std::uint8_t* old, std::size_t from, std::size_t width,
           std::size_t to)
@@ -416,13 +402,18 @@ lc::ErrCode conv60::RebuildStyle(std::uint8_t* rec, std::uint32_t key, std::uint
     lc::StoreLE16(rec + 262, 120);
     lc::StoreLE16(rec + 178, 480);
     lc::StoreLE32(rec + 350, key);
+    conv60::NameRebuiltStyle(rec + 296, rebuilt);
+    return kErrStyleRebuilt;
+}
+
+void conv60::NameRebuiltStyle(std::uint8_t* field, std::uint32_t* rebuilt)
+{
     char base[33] = {};
     lc::IgnoreCode(lc::GetResString(0, kRebuiltStyleNameString, base, sizeof base),
                    "the number alone names the style without the string");
     char name[64] = {};
     std::snprintf(name, sizeof name, "%s%u", base, ++*rebuilt);
-    CopyFieldText(rec + 296, reinterpret_cast<const std::uint8_t*>(name), 32);
-    return kErrStyleRebuilt;
+    CopyFieldText(field, reinterpret_cast<const std::uint8_t*>(name), 32);
 }
 
 lc::ErrCode ConvertObject60(ConvContext* ctx, const std::uint8_t* old, std::uint8_t* rec)
@@ -489,7 +480,9 @@ lc::ErrCode ConvertLinkRecord60(ConvContext* ctx, const std::uint8_t* old, std::
     return err;
 }
 
-lc::ErrCode ConvertObjectList60(ConvContext* ctx, std::int16_t oldId, std::int16_t newId)
+lc::ErrCode conv60::ConvertObjects(ConvContext* ctx, std::int16_t oldId, std::int16_t newId,
+                                   std::uint16_t oldSize, std::uint16_t newSize,
+                                   RecordConverter convert)
 {
     if (oldId == -1 || newId == -1) {
         lc::IgnoreCode(ConvAbort(ctx, kErrNotConvertible), "the pass goes on");
@@ -498,14 +491,20 @@ lc::ErrCode ConvertObjectList60(ConvContext* ctx, std::int16_t oldId, std::int16
     conv60::ListWalk walk;
     walk.oldId = oldId;
     walk.oldType = 25;
-    walk.oldSize = kOld60ObjectSize;
+    walk.oldSize = oldSize;
     walk.newId = newId;
-    walk.newSize = kNewObjectSize;
+    walk.newSize = newSize;
     walk.pollCancel = true;
-    walk.convert = &ObjectConverter;
+    walk.convert = convert;
     const lc::ErrCode err = conv60::WalkList(ctx, walk);
     lc::IgnoreCode(ConvAbort(ctx, err), "the pass goes on with its next list");
     return err;
+}
+
+lc::ErrCode ConvertObjectList60(ConvContext* ctx, std::int16_t oldId, std::int16_t newId)
+{
+    return conv60::ConvertObjects(ctx, oldId, newId, kOld60ObjectSize, kNewObjectSize,
+                                  &ObjectConverter);
 }
 
 lc::ErrCode ConvertLinkRecords60(ConvContext* ctx)

@@ -15,44 +15,19 @@
 
 namespace {
 
-constexpr std::int32_t kPassUnits = 100;
-
 using conv60::MakeTargetCurrent;
 
 lc::ErrCode RunPass(HSTORE source, HSTORE target)
 {
     ConvContext ctx;
-    const ShellServices* shell = nullptr;
-    const bool haveShell = GetServices(&shell) == lc::kNoErr;
-    bool levelOpen = false;
-    if (haveShell) {
-        levelOpen = shell->beginProgress(0, 0, kPassUnits) == lc::kNoErr;
-        if (levelOpen) {
-            lc::IgnoreCode(shell->setProgressLine1(kConvertingString, nullptr, nullptr),
-                           "a cancel is found by the next poll");
-            lc::IgnoreCode(shell->setProgressLine2(kConvertingDocumentString, nullptr, nullptr),
-                           "a cancel is found by the next poll");
-        }
-    }
-    const auto step = [&](std::int32_t done) {
-        if (levelOpen && !shell->stepProgress(done))
-            lc::IgnoreCode(ConvAbort(&ctx, kErrUserCancelled), "every later step stops");
-    };
-    ctx.source = source;
-    ctx.target = target;
-    ctx.sourceVersion = FSFileVersion(source);
-    ctx.targetVersion = FSFileVersion(target);
-    ctx.firstError = lc::kNoErr;
-    ctx.lengthAnswer = 0;
+    conv60::PassIndicator indicator(&ctx, source, target);
     FetchDefaultFontName(&ctx);
 
     lc::ErrCode result = ConvertDocRecord60(&ctx);
     if (result == lc::kNoErr) {
         MakeTargetCurrent(&ctx);
-        step(5);
-        if (levelOpen)
-            lc::IgnoreCode(shell->setProgressLine2(kConvertingListsString, nullptr, nullptr),
-                           "a cancel is found by the next poll");
+        indicator.Step(5);
+        indicator.Lists();
         const auto run = [&](std::size_t from, std::size_t to, lc::ErrCode (*convert)(ConvContext*)) {
             if (CheckConvListIds(ctx.sourceListIds[from], ctx.targetListIds[to]) == lc::kNoErr)
                 lc::IgnoreCode(convert(&ctx), "a list's failure was reported; the pass goes on");
@@ -61,20 +36,18 @@ lc::ErrCode RunPass(HSTORE source, HSTORE target)
         lc::IgnoreCode(StoreDefaultFontIndex(&ctx), "reported; the pass goes on");
         run(6, 6, &ConvertStyles60);
         run(5, 5, &ConvertPasteboard60);
-        step(10);
-        if (levelOpen)
-            shell->setProgressChunk(30);
+        indicator.Step(10);
+        indicator.Chunk(30);
         run(1, 1, &ConvertMasterPages60);
         run(0, 0, &ConvertPages60);
-        step(40);
-        if (levelOpen)
-            shell->setProgressChunk(60);
+        indicator.Step(40);
+        indicator.Chunk(60);
         run(2, 2, &ConvertStories60);
         run(13, 16, &ConvertPrintRecord60);
         result = LinkTextBlocks60(&ctx);
         if (result == lc::kNoErr && ctx.firstError == kErrUserCancelled)
             result = kErrUserCancelled;
-        step(kPassUnits);
+        indicator.Step(conv60::kPassUnits);
         if (result == lc::kNoErr && FSHasFile(source)) {
             // The old file is open under the store library's _FILESPEC: the copy reads the object
             // pool through those handles and leaves them open.
@@ -87,13 +60,65 @@ lc::ErrCode RunPass(HSTORE source, HSTORE target)
             }
         }
     }
-    if (levelOpen && !shell->endProgress() && result == lc::kNoErr)
-        result = kErrUserCancelled;
-    lc::IgnoreCode(ConvAbort(&ctx, result), "the pass's code is its answer");
-    return result;
+    return indicator.End(result);
 }
 
 }  // namespace
+
+conv60::PassIndicator::PassIndicator(ConvContext* ctx, HSTORE source, HSTORE target) : m_ctx(ctx)
+{
+    const ShellServices* shell = nullptr;
+    if (GetServices(&shell) == lc::kNoErr)
+        m_shell = shell;
+    if (m_shell) {
+        m_levelOpen = m_shell->beginProgress(0, 0, kPassUnits) == lc::kNoErr;
+        if (m_levelOpen) {
+            lc::IgnoreCode(m_shell->setProgressLine1(kConvertingString, nullptr, nullptr),
+                           "a cancel is found by the next poll");
+            lc::IgnoreCode(m_shell->setProgressLine2(kConvertingDocumentString, nullptr, nullptr),
+                           "a cancel is found by the next poll");
+        }
+    }
+    ctx->source = source;
+    ctx->target = target;
+    ctx->sourceVersion = FSFileVersion(source);
+    ctx->targetVersion = FSFileVersion(target);
+    ctx->firstError = lc::kNoErr;
+    ctx->lengthAnswer = 0;
+}
+
+void conv60::PassIndicator::Step(std::int32_t done)
+{
+    if (m_levelOpen && !m_shell->stepProgress(done))
+        lc::IgnoreCode(ConvAbort(m_ctx, kErrUserCancelled), "every later step stops");
+}
+
+void conv60::PassIndicator::Lists()
+{
+    if (m_levelOpen)
+        lc::IgnoreCode(m_shell->setProgressLine2(kConvertingListsString, nullptr, nullptr),
+                       "a cancel is found by the next poll");
+}
+
+void conv60::PassIndicator::Chunk(std::int32_t units)
+{
+    if (m_levelOpen)
+        m_shell->setProgressChunk(units);
+}
+
+void conv60::PassIndicator::Alert(std::int16_t context, std::int16_t reason)
+{
+    if (m_shell)
+        m_shell->errorAlertWithReason(context, reason);
+}
+
+lc::ErrCode conv60::PassIndicator::End(lc::ErrCode result)
+{
+    if (m_levelOpen && !m_shell->endProgress() && result == lc::kNoErr)
+        result = kErrUserCancelled;
+    lc::IgnoreCode(ConvAbort(m_ctx, result), "the pass's code is its answer");
+    return result;
+}
 
 void conv60::MakeTargetCurrent(ConvContext* ctx)
 {

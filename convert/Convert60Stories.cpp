@@ -1,6 +1,7 @@
 // The stories of a 6.0 store and the lists of each story: text, formatting runs, text-block
 // links, inline graphics.
 #include "convert/Convert60.h"
+#include "convert/ConvRecords.h"
 
 #include "store/services/ShellServices.h"
 
@@ -18,15 +19,8 @@ namespace {
 constexpr std::uint16_t kStoryHasLinks = 0x0020;
 constexpr std::size_t kStoryListSlots = 10;   // words 0-18 of the story record
 
-std::int16_t Id(const std::uint8_t* at)
-{
-    return static_cast<std::int16_t>(lc::LoadLE16(at));
-}
-
-void SetId(std::uint8_t* at, std::int16_t id)
-{
-    lc::StoreLE16(at, static_cast<std::uint16_t>(id));
-}
+using convrec::Id;
+using convrec::SetId;
 
 bool Names(std::int16_t id)
 {
@@ -347,36 +341,68 @@ lc::ErrCode ConvertStoryLists60(ConvContext* ctx, const std::uint8_t* old, std::
 
 }  // namespace
 
-lc::ErrCode ConvertStories60(ConvContext* ctx)
+lc::ErrCode conv60::CountStoryLists(ConvContext* ctx, const std::uint8_t* old, std::uint8_t* rec,
+                                    StoryCounts* counts)
+{
+    *counts = StoryCounts{};
+    lc::ErrCode err = SourceCount(ctx, Id(old + 4), &counts->text);
+    if (err == lc::kNoErr)
+        err = SourceCount(ctx, Id(old + 0), &counts->blocks);
+    if (err == lc::kNoErr)
+        err = SourceCount(ctx, Id(old + 2), &counts->lines);
+    if (counts->blocks == 0 || counts->lines == 0) {
+        lc::StoreLE16(rec + 24, static_cast<std::uint16_t>(lc::LoadLE16(rec + 24) & ~kStoryHasLinks));
+        counts->blocks = 0;
+        counts->lines = 0;
+    }
+    return err;
+}
+
+void conv60::ConvertStorySubList(ConvContext* ctx, const std::uint8_t* old, std::uint8_t* rec,
+                                 std::size_t at, std::uint8_t type, std::uint16_t size,
+                                 std::uint32_t limit, RecordConverter convert, lc::ErrCode* err)
+{
+    if (*err != lc::kNoErr)
+        return;
+    ListWalk walk;
+    walk.oldId = Id(old + at);
+    walk.oldType = type;
+    walk.oldSize = size;
+    walk.newSize = size;
+    walk.limit = limit;
+    walk.convert = convert;
+    std::int16_t id = -1;
+    *err = ConvertIntoNewList(ctx, walk, type, &id);
+    SetId(rec + at, id);
+}
+
+lc::ErrCode conv60::ConvertStoryList(ConvContext* ctx, const StoryWalk& walk)
 {
     if (ctx->firstError == kErrUserCancelled)
         return kErrUserCancelled;
-    const bool variant = IsVariantSource(ctx);
-    const std::uint16_t oldSize = variant ? kStorySizeVariant : kStorySizePlain;
     HSTORELIST oldList = 0;
     HSTORELIST newList = 0;
-    lc::ErrCode err = OpenConvList(ctx->source, ctx->sourceListIds[2], 0, &oldList, 26, oldSize);
+    lc::ErrCode err = OpenConvList(ctx->source, walk.oldId, 0, &oldList, 26, walk.oldSize);
     if (err == lc::kNoErr)
-        err = FSOpenList(ctx->target, ctx->targetListIds[2], 1, &newList);
+        err = FSOpenList(ctx->target, walk.newId, 1, &newList);
     const std::uint32_t count = err == lc::kNoErr ? FSGetListElementCount(oldList) : 0;
     const ShellServices* shell = nullptr;
-    const bool haveShell = GetServices(&shell) == lc::kNoErr;
-    const bool levelOpen = err == lc::kNoErr && haveShell &&
+    const bool levelOpen = err == lc::kNoErr && GetServices(&shell) == lc::kNoErr &&
                            shell->beginProgress(0, 0, static_cast<std::int32_t>(count)) ==
                                lc::kNoErr;
     char totalText[16] = {};
     std::snprintf(totalText, sizeof totalText, "%lu", static_cast<unsigned long>(count));
     lc::ErrCode last = lc::kNoErr;
-    std::array<std::uint8_t, kStorySizeVariant> old{};
+    std::vector<std::uint8_t> old(walk.oldSize);
     std::array<std::uint8_t, kStorySizeVariant> rec{};
     for (std::uint32_t i = 0; i < count && err == lc::kNoErr; ++i) {
         if (ConvAbort(ctx, lc::kNoErr) == kErrUserCancelled) {
             err = kErrUserCancelled;
             break;
         }
-        char number[16] = {};
-        std::snprintf(number, sizeof number, "%lu", static_cast<unsigned long>(i + 1));
         if (levelOpen) {
+            char number[16] = {};
+            std::snprintf(number, sizeof number, "%lu", static_cast<unsigned long>(i + 1));
             lc::IgnoreCode(shell->setProgressLine2(kConvertingStoryString, number, totalText),
                            "a cancel is found by the next poll");
             lc::IgnoreCode(shell->stepProgress(static_cast<std::int32_t>(i + 1)),
@@ -386,10 +412,9 @@ lc::ErrCode ConvertStories60(ConvContext* ctx)
         if (err != lc::kNoErr)
             break;
         rec.fill(0);
-        const std::size_t tail = variant ? 24 : 20;
-        std::memcpy(rec.data() + 24, old.data() + tail, 6);        // flags and the value at 26
-        std::memcpy(rec.data() + 36, old.data() + tail + 12, 4);   // the story key
-        last = ConvertStoryLists60(ctx, old.data(), rec.data());
+        std::memcpy(rec.data() + 24, old.data() + walk.headerAt, 6);   // flags and the value at 26
+        std::memcpy(rec.data() + 36, old.data() + walk.keyAt, 4);      // the story key
+        last = walk.convert(ctx, old.data(), rec.data());
         if (last == kErrUserCancelled) {
             err = last;
             break;
@@ -409,4 +434,17 @@ lc::ErrCode ConvertStories60(ConvContext* ctx)
         err = last;
     lc::IgnoreCode(ConvAbort(ctx, err), "the pass goes on with its next list");
     return err;
+}
+
+lc::ErrCode ConvertStories60(ConvContext* ctx)
+{
+    const bool variant = IsVariantSource(ctx);
+    conv60::StoryWalk walk;
+    walk.oldId = ctx->sourceListIds[2];
+    walk.newId = ctx->targetListIds[2];
+    walk.oldSize = variant ? kStorySizeVariant : kStorySizePlain;
+    walk.headerAt = variant ? 24 : 20;
+    walk.keyAt = walk.headerAt + 12;
+    walk.convert = &ConvertStoryLists60;
+    return conv60::ConvertStoryList(ctx, walk);
 }

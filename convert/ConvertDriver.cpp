@@ -1,6 +1,7 @@
 #include "convert/ConvertDriver.h"
 
 #include "convert/ConvToolkit.h"
+#include "convert/Convert4x.h"
 #include "convert/Convert5x.h"
 #include "convert/Convert60.h"
 
@@ -49,7 +50,7 @@ ConvertPass FinalPass(const ConvertPasses& passes, unsigned major, unsigned mino
 
 const ConvertPasses& BuiltConvertPasses()
 {
-    static const ConvertPasses passes{&NotBuilt, &ConvertFrom5x, &ConvertOldVariant, &ConvertOldPlain,
+    static const ConvertPasses passes{&ConvertFrom4x, &ConvertFrom5x, &ConvertOldVariant, &ConvertOldPlain,
                                       &NotBuilt};
     return passes;
 }

@@ -1,5 +1,6 @@
 // The document record of a 6.0 file written by Save As, and the lists it names.
 #include "convert/SaveAs60.h"
+#include "convert/ConvRecords.h"
 
 #include "store/DefaultsRecord.h"
 #include "store/TextSpecSizes.h"
@@ -17,15 +18,8 @@ constexpr std::size_t kSourceDefaultsBlock = 942;
 constexpr std::size_t kVariantDefaultsBlock = 938;
 constexpr std::size_t kPlainDefaultsBlock = 936;
 
-std::int16_t Id(const std::uint8_t* at)
-{
-    return static_cast<std::int16_t>(lc::LoadLE16(at));
-}
-
-void SetId(std::uint8_t* at, std::int16_t id)
-{
-    lc::StoreLE16(at, static_cast<std::uint16_t>(id));
-}
+using convrec::Id;
+using convrec::SetId;
 
 // A field of the current record and where each 6.0 form has it; texts are copied within
 // their field and terminated.

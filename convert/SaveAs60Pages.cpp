@@ -1,6 +1,7 @@
 // Page objects, pages, master pages, link records, styles and the print record of a 6.0 file
 // written by Save As, and the final step that tells each text block's block record its page.
 #include "convert/SaveAs60.h"
+#include "convert/ConvRecords.h"
 
 #include "store/TextSpecSizes.h"
 #include "store/services/ShellServices.h"
@@ -21,25 +22,10 @@ constexpr std::uint16_t kCurrentLinkSize = 332;
 constexpr std::uint16_t kCurrentStyleSize = 354;
 constexpr std::uint16_t kCurrentPrintSize = 524;
 
-std::uint16_t Word(const std::uint8_t* at)
-{
-    return lc::LoadLE16(at);
-}
-
-std::int16_t Id(const std::uint8_t* at)
-{
-    return static_cast<std::int16_t>(lc::LoadLE16(at));
-}
-
-std::int32_t Long(const std::uint8_t* at)
-{
-    return static_cast<std::int32_t>(lc::LoadLE32(at));
-}
-
-void SetId(std::uint8_t* at, std::int16_t id)
-{
-    lc::StoreLE16(at, static_cast<std::uint16_t>(id));
-}
+using convrec::Word;
+using convrec::Id;
+using convrec::Long;
+using convrec::SetId;
 
 void Same(std::uint8_t* to, const std::uint8_t* from, std::size_t at, std::size_t width)
 {

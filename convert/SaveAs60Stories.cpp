@@ -1,6 +1,7 @@
 // The stories of a 6.0 file written by Save As: story records, their text and formatting
 // lists, in-line graphics and marker runs.
 #include "convert/SaveAs60.h"
+#include "convert/ConvRecords.h"
 
 #include "store/TextSpecSizes.h"
 #include "store/services/ShellServices.h"
@@ -20,15 +21,8 @@ constexpr std::uint16_t kMarkerSize = 28;
 constexpr std::size_t kVariantSlots = 10;
 constexpr std::size_t kPlainSlots = 8;
 
-std::int16_t Id(const std::uint8_t* at)
-{
-    return static_cast<std::int16_t>(lc::LoadLE16(at));
-}
-
-void SetId(std::uint8_t* at, std::int16_t id)
-{
-    lc::StoreLE16(at, static_cast<std::uint16_t>(id));
-}
+using convrec::Id;
+using convrec::SetId;
 
 bool Named(std::int16_t id)
 {

@@ -5,6 +5,7 @@
 #include "convert/ConvertDriver.h"
 #include "convert/fixture/Old5xFixture.h"
 #include "convert/fixture/Old60Fixture.h"
+#include "convert/tests/ConvTestKit.h"
 
 #include "store/DefaultsRecord.h"
 #include "store/PageRecords.h"
@@ -21,7 +22,10 @@
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using convtest::Bytes;
+using convtest::Records;
+using convtest::TextAt;
+using convtest::W16;
 
 struct Seen5x {
     int alerts = 0;
@@ -35,16 +39,6 @@ Seen5x& TheSeen()
 {
     static Seen5x seen;
     return seen;
-}
-
-std::int16_t W16(const Bytes& r, std::size_t at)
-{
-    return static_cast<std::int16_t>(lc::LoadLE16(r.data() + at));
-}
-
-std::string TextAt(const Bytes& r, std::size_t at)
-{
-    return reinterpret_cast<const char*>(r.data() + at);
 }
 
 class Convert5xTest : public testing::Test {
@@ -88,10 +82,7 @@ protected:
     {
         EXPECT_EQ(BuildOld5xStore(options, &m_source, &m_made), lc::kNoErr);
         EXPECT_EQ(Old60StoreImage(m_source, &m_before), lc::kNoErr);
-        STOREDESC desc;
-        EXPECT_EQ(InitStoreDesc(&desc, false, true), lc::kNoErr);
-        EXPECT_EQ(FSCreateStore(&desc, &m_target), lc::kNoErr);
-        FreeStoreDesc(&desc);
+        m_target = convtest::NewStore();
         return ConvertFile(m_source, m_target);
     }
     void ExpectSourceUnchanged()
@@ -101,20 +92,6 @@ protected:
         EXPECT_EQ(after, m_before) << "the file being opened is only read";
     }
 
-    std::vector<Bytes> Records(HSTORE store, std::int16_t id)
-    {
-        std::vector<Bytes> out;
-        HSTORELIST list = 0;
-        if (FSOpenList(store, id, 0, &list) != lc::kNoErr)
-            return out;
-        for (std::uint32_t i = 0; i < FSGetListElementCount(list); ++i) {
-            Bytes r(FSGetListElementSize(list));
-            EXPECT_EQ(FSReadBytes(list, static_cast<std::int32_t>(i), 1, r.data()), lc::kNoErr);
-            out.push_back(r);
-        }
-        EXPECT_EQ(FSCloseList(list), lc::kNoErr);
-        return out;
-    }
     Bytes Document() { return Records(m_target, FSRootListId(m_target)).at(0); }
 
     HSTORE m_source = 0;

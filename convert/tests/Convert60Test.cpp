@@ -3,6 +3,7 @@
 #include "convert/ConvertDriver.h"
 #include "convert/fixture/Old5xFixture.h"
 #include "convert/fixture/Old60Fixture.h"
+#include "convert/tests/ConvTestKit.h"
 
 #include "store/DefaultsRecord.h"
 #include "store/Layers.h"
@@ -25,7 +26,11 @@
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using convtest::Bytes;
+using convtest::Records;
+using convtest::TextAt;
+using convtest::W16;
+using convtest::W32;
 
 struct Seen {
     int alerts = 0;
@@ -40,16 +45,6 @@ Seen& TheSeen()
 {
     static Seen seen;
     return seen;
-}
-
-std::int16_t W16(const Bytes& r, std::size_t at)
-{
-    return static_cast<std::int16_t>(lc::LoadLE16(r.data() + at));
-}
-
-std::int32_t W32(const Bytes& r, std::size_t at)
-{
-    return static_cast<std::int32_t>(lc::LoadLE32(r.data() + at));
 }
 
 class Convert60Test : public testing::Test {
@@ -94,27 +89,10 @@ protected:
     lc::ErrCode Convert(const Old60Options& options)
     {
         EXPECT_EQ(BuildOld60Store(options, &m_source, &m_made), lc::kNoErr);
-        STOREDESC desc;
-        EXPECT_EQ(InitStoreDesc(&desc, false, true), lc::kNoErr);
-        EXPECT_EQ(FSCreateStore(&desc, &m_target), lc::kNoErr);
-        FreeStoreDesc(&desc);
+        m_target = convtest::NewStore();
         return ConvertFile(m_source, m_target);
     }
 
-    std::vector<Bytes> Records(HSTORE store, std::int16_t id)
-    {
-        std::vector<Bytes> out;
-        HSTORELIST list = 0;
-        if (FSOpenList(store, id, 0, &list) != lc::kNoErr)
-            return out;
-        for (std::uint32_t i = 0; i < FSGetListElementCount(list); ++i) {
-            Bytes r(FSGetListElementSize(list));
-            EXPECT_EQ(FSReadBytes(list, static_cast<std::int32_t>(i), 1, r.data()), lc::kNoErr);
-            out.push_back(r);
-        }
-        EXPECT_EQ(FSCloseList(list), lc::kNoErr);
-        return out;
-    }
     Bytes Document() { return Records(m_target, FSRootListId(m_target)).at(0); }
 
     HSTORE m_source = 0;
@@ -306,6 +284,48 @@ TEST_F(Convert60Test, LinkKindCodesMoveToTheirNewNumbers)
         Bytes rec(kLinkRecordSize60, 0);
         EXPECT_EQ(ConvertLinkRecord60(&ctx, old.data(), rec.data()), lc::kNoErr);
         EXPECT_EQ(W16(rec, 306), to) << from;
+    }
+}
+
+// The shapes of page 1 and the story's type come out drawable: their colour is the black of
+// the four fixed colours the list starts with, at full tint (the words drawing takes: a line's
+// object colour and the tint at 224, a box's or ellipse's line colour at 40 and tint at 44).
+// Colour 0 is "no colour": a publication whose shapes named it showed only the placeholders
+// of its placed graphics.
+TEST_F(Convert60Test, ShapesAndTypeKeepTheirColourAndTint)
+{
+    for (const bool variant : {true, false}) {
+        SCOPED_TRACE(variant ? "variant" : "plain");
+        TearDown();
+        SetUp();
+        Old60Options options;
+        options.variant = variant;
+        ASSERT_EQ(Convert(options), lc::kNoErr);
+        const Bytes doc = Document();
+        const auto colours = Records(m_target, W16(doc, 16));
+        ASSERT_GE(colours.size(), 4u);
+        EXPECT_EQ(TextAt(colours[3], 0), "Black");
+        EXPECT_EQ(W16(colours[3], 36), 0) << "a process colour";
+        EXPECT_EQ(lc::LoadLE16(colours[3].data() + 44), 65535) << "all black";
+        const auto pages = Records(m_target, W16(doc, 2));
+        ASSERT_FALSE(pages.empty());
+        int shapes = 0;
+        for (const Bytes& object : Records(m_target, W16(pages[0], 2))) {
+            const std::uint8_t kind = object[0];
+            if (kind != 3 && kind != 4 && kind != 5)
+                continue;
+            SCOPED_TRACE(kind);
+            ++shapes;
+            const bool line = kind == 3;
+            EXPECT_EQ(W16(object, line ? 4 : 40), 3);
+            EXPECT_EQ(W16(object, line ? 224 : 44), 100);
+            EXPECT_NE(W32(object, 34), 0) << "a stroke weight";
+        }
+        EXPECT_EQ(shapes, 3) << "a line, a box and an ellipse";
+        const auto stories = Records(m_target, W16(doc, 6));
+        ASSERT_EQ(stories.size(), 1u);
+        for (const Bytes& run : Records(m_target, W16(stories[0], 6)))
+            EXPECT_EQ(W16(run, 8), 3) << "type in black";
     }
 }
 

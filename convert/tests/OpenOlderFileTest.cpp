@@ -1,6 +1,7 @@
 // The store library's open of a file in an older layout, through the registered conversion.
 #include "convert/ConvertDriver.h"
 #include "convert/ConvToolkit.h"
+#include "convert/fixture/Old4xFixture.h"
 #include "convert/fixture/Old5xFixture.h"
 #include "convert/fixture/Old60Fixture.h"
 
@@ -170,42 +171,54 @@ TEST_F(OpenOlderFileTest, SixPointZeroFilesOpenConvertedAndStayAsTheyWere)
     }
 }
 
-// Built 5.x publications, whole and damaged, open as stores of the current layout through the
-// 6.0 layout, with their pages and stories; the old file is only read.
-TEST_F(OpenOlderFileTest, FiveXFilesOpenConvertedAndStayAsTheyWere)
+// Built 5.x and 4.x publications, whole and damaged, open as stores of the current layout
+// through the 6.0 layout (a 4.x one through the 5.0 layout first), with their pages and
+// stories; the old file is only read.
+TEST_F(OpenOlderFileTest, FiveXAndFourXFilesOpenConvertedAndStayAsTheyWere)
 {
-    for (const bool damaged : {false, true}) {
-        SCOPED_TRACE(damaged ? "damaged" : "whole");
-        Old5xOptions options;
-        options.damaged = damaged;
-        ASSERT_EQ(WriteOld5xFile(options, m_path.c_str()), lc::kNoErr);
-        const std::vector<char> before = FileBytes(m_path);
-        STOREDESC desc;
-        ASSERT_EQ(InitStoreDesc(&desc, true, true), lc::kNoErr);
-        _FILESPEC spec;
-        ASSERT_EQ(MakeFileSpec(&spec, m_path.c_str(), VMMakeFileType("LC5")), 1);
-        HSTORE store = 0;
-        std::uint16_t found = 0;
-        ASSERT_EQ(FSOpenStore(&spec, 0, 1, &desc, &store, &found), lc::kNoErr);
-        FreeStoreDesc(&desc);
-        EXPECT_EQ(found, 0x8500);
-        EXPECT_EQ(FSFileVersion(store), kFormatWordExtended);
-        HSTORELIST doc = 0;
-        ASSERT_EQ(FSOpenList(store, FSRootListId(store), 0, &doc), lc::kNoErr);
-        std::vector<std::uint8_t> rec(FSGetListElementSize(doc));
-        ASSERT_EQ(FSReadBytes(doc, 0, 1, rec.data()), lc::kNoErr);
-        EXPECT_EQ(FSCloseList(doc), lc::kNoErr);
-        for (const std::size_t at : {std::size_t{2}, std::size_t{6}}) {
-            HSTORELIST list = 0;
-            ASSERT_EQ(FSOpenList(store, static_cast<std::int16_t>(rec[at] | rec[at + 1] << 8), 0,
-                                 &list),
-                      lc::kNoErr);
-            EXPECT_EQ(FSGetListElementCount(list), at == 2 ? 4u : 1u) << "pages, stories";
-            EXPECT_EQ(FSCloseList(list), lc::kNoErr);
+    for (const bool fourX : {false, true}) {
+        for (const bool damaged : {false, true}) {
+            SCOPED_TRACE(fourX ? "4.x" : "5.x");
+            SCOPED_TRACE(damaged ? "damaged" : "whole");
+            if (fourX) {
+                Old4xOptions options;
+                options.damaged = damaged;
+                ASSERT_EQ(WriteOld4xFile(options, m_path.c_str()), lc::kNoErr);
+            } else {
+                Old5xOptions options;
+                options.damaged = damaged;
+                ASSERT_EQ(WriteOld5xFile(options, m_path.c_str()), lc::kNoErr);
+            }
+            const std::vector<char> before = FileBytes(m_path);
+            STOREDESC desc;
+            ASSERT_EQ(InitStoreDesc(&desc, true, true), lc::kNoErr);
+            _FILESPEC spec;
+            ASSERT_EQ(MakeFileSpec(&spec, m_path.c_str(),
+                                   fourX ? VMMakeFileType("LC4") : VMMakeFileType("LC5")),
+                      1);
+            HSTORE store = 0;
+            std::uint16_t found = 0;
+            ASSERT_EQ(FSOpenStore(&spec, 0, 1, &desc, &store, &found), lc::kNoErr);
+            FreeStoreDesc(&desc);
+            EXPECT_EQ(found, fourX ? 0x8400 : 0x8500);
+            EXPECT_EQ(FSFileVersion(store), kFormatWordExtended);
+            HSTORELIST doc = 0;
+            ASSERT_EQ(FSOpenList(store, FSRootListId(store), 0, &doc), lc::kNoErr);
+            std::vector<std::uint8_t> rec(FSGetListElementSize(doc));
+            ASSERT_EQ(FSReadBytes(doc, 0, 1, rec.data()), lc::kNoErr);
+            EXPECT_EQ(FSCloseList(doc), lc::kNoErr);
+            for (const std::size_t at : {std::size_t{2}, std::size_t{6}}) {
+                HSTORELIST list = 0;
+                ASSERT_EQ(FSOpenList(store, static_cast<std::int16_t>(rec[at] | rec[at + 1] << 8),
+                                     0, &list),
+                          lc::kNoErr);
+                EXPECT_EQ(FSGetListElementCount(list), at == 2 ? 4u : 1u) << "pages, stories";
+                EXPECT_EQ(FSCloseList(list), lc::kNoErr);
+            }
+            EXPECT_EQ(FSCloseStore(store, 1), lc::kNoErr);
+            EXPECT_EQ(FileBytes(m_path), before);
+            std::filesystem::remove(m_path);
         }
-        EXPECT_EQ(FSCloseStore(store, 1), lc::kNoErr);
-        EXPECT_EQ(FileBytes(m_path), before);
-        std::filesystem::remove(m_path);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "convert/ConvertDriver.h"
 #include "convert/SaveAs60.h"
 #include "convert/fixture/Old60Fixture.h"
+#include "convert/tests/ConvTestKit.h"
 
 #include "store/DefaultsRecord.h"
 #include "store/PageRecords.h"
@@ -30,7 +31,11 @@
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using convtest::Bytes;
+using convtest::NewStore;
+using convtest::Records;
+using convtest::W16;
+using convtest::W32;
 
 struct Seen {
     int alerts = 0;
@@ -46,46 +51,10 @@ Seen& TheSeen()
     return seen;
 }
 
-std::int16_t W16(const Bytes& r, std::size_t at)
-{
-    return static_cast<std::int16_t>(lc::LoadLE16(r.data() + at));
-}
-
-std::int32_t W32(const Bytes& r, std::size_t at)
-{
-    return static_cast<std::int32_t>(lc::LoadLE32(r.data() + at));
-}
-
-std::vector<Bytes> Records(HSTORE store, std::int16_t id)
-{
-    std::vector<Bytes> out;
-    HSTORELIST list = 0;
-    if (FSOpenList(store, id, 0, &list) != lc::kNoErr)
-        return out;
-    for (std::uint32_t i = 0; i < FSGetListElementCount(list); ++i) {
-        Bytes r(FSGetListElementSize(list));
-        EXPECT_EQ(FSReadBytes(list, static_cast<std::int32_t>(i), 1, r.data()), lc::kNoErr);
-        out.push_back(r);
-    }
-    EXPECT_EQ(FSCloseList(list), lc::kNoErr);
-    return out;
-}
-
 Bytes Document(HSTORE store)
 {
     const auto doc = Records(store, FSRootListId(store));
     return doc.empty() ? Bytes{} : doc[0];
-}
-
-HSTORE NewStore(bool current, bool variant)
-{
-    STOREDESC desc;
-    EXPECT_EQ(current ? InitStoreDesc(&desc, false, true) : InitOldStoreDesc5(&desc, false, variant),
-              lc::kNoErr);
-    HSTORE store = 0;
-    EXPECT_EQ(FSCreateStore(&desc, &store), lc::kNoErr);
-    FreeStoreDesc(&desc);
-    return store;
 }
 
 std::int16_t NewListOf(HSTORE store, std::uint8_t type, const std::vector<Bytes>& records)

@@ -7,9 +7,9 @@
 //                                            the integrity of its page objects: one line a
 //                                            fault (orphaned records, keys that name nothing)
 //   lcstore sample FILE                      a new sample publication; FILE must not exist
-//   lcstore sample --layout 60|60plain|5x [--damaged] FILE
+//   lcstore sample --layout 60|60plain|5x|4x [--damaged] FILE
 //                                            a publication of the 6.0 layout (variant or
-//                                            plain) or of the 5.x layout, --damaged with
+//                                            plain) or of the 5.x or 4.x layout, --damaged with
 //                                            faults the conversion must survive
 //
 // --newest reads the file's intermediate commit when it holds one, else its last real save.
@@ -21,6 +21,7 @@
 
 #include "devtools/common/CodeMeanings.h"
 
+#include "convert/fixture/Old4xFixture.h"
 #include "convert/fixture/Old5xFixture.h"
 #include "convert/fixture/Old60Fixture.h"
 
@@ -44,7 +45,7 @@ int Usage()
     std::cerr << "usage: lcstore lists [--newest] FILE\n"
                  "       lcstore dump [--newest] FILE LIST INDEX\n"
                  "       lcstore check FILE\n"
-                 "       lcstore sample [--layout 60|60plain|5x [--damaged]] FILE\n";
+                 "       lcstore sample [--layout 60|60plain|5x|4x [--damaged]] FILE\n";
     return kExitUsage;
 }
 
@@ -107,7 +108,7 @@ int WriteSample(const char* path)
     return 0;
 }
 
-// Writes an older-layout sample: "60", "60plain" or "5x".
+// Writes an older-layout sample: "60", "60plain", "5x" or "4x".
 int WriteOldSample(const char* path, std::string_view layout, bool damaged)
 {
     std::error_code ignored;
@@ -119,7 +120,12 @@ int WriteOldSample(const char* path, std::string_view layout, bool damaged)
     }
     lc::ErrCode err = lc::kNoErr;
     std::uint16_t pages = 0;
-    if (layout == "5x") {
+    if (layout == "4x") {
+        Old4xOptions options;
+        options.damaged = damaged;
+        pages = options.pageCount;
+        err = WriteOld4xFile(options, path);
+    } else if (layout == "5x") {
         Old5xOptions options;
         options.damaged = damaged;
         pages = options.pageCount;
@@ -136,7 +142,7 @@ int WriteOldSample(const char* path, std::string_view layout, bool damaged)
                   << lc::devtools::DescribeCode(err) << "\n";
         return kExitProblems;
     }
-    const char* what = layout == "5x" ? "5.x" : layout == "60" ? "6.0 variant" : "6.0 plain";
+    const char* what = layout == "4x" ? "4.x" : layout == "5x" ? "5.x" : layout == "60" ? "6.0 variant" : "6.0 plain";
     std::cout << "wrote " << path << ": a " << what << " publication of " << pages << " pages"
               << (damaged ? ", damaged" : "") << "\n";
     return 0;
@@ -182,7 +188,7 @@ int main(int argc, char** argv)
     if (command == "sample") {
         if (operands.size() != 1 || (damaged && layout.empty()))
             return Usage();
-        if (layout == "60" || layout == "60plain" || layout == "5x")
+        if (layout == "60" || layout == "60plain" || layout == "5x" || layout == "4x")
             return WriteOldSample(operands[0], layout, damaged);
         if (!layout.empty())
             return Usage();

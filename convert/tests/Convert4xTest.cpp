@@ -1,0 +1,254 @@
+// The 4.x pass over built 4.x publications, into the 5.0 layout alone and chained through
+// the 5.x and 6.0 passes into the current layout, and its record rules.
+#include "convert/Convert4x.h"
+#include "convert/Convert5x.h"
+#include "convert/Convert60.h"
+#include "convert/ConvertDriver.h"
+#include "convert/fixture/Old4xFixture.h"
+#include "convert/tests/ConvTestKit.h"
+
+#include "store/DefaultsRecord.h"
+#include "store/PageRecords.h"
+#include "store/StoreDescription.h"
+#include "store/tests/ServiceDoubles.h"
+
+#include "platform/base/ByteOrder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using convtest::Bytes;
+using convtest::Records;
+using convtest::TextAt;
+using convtest::W16;
+using convtest::W32;
+
+struct Seen4x {
+    int alerts = 0;
+    std::int16_t reason = 0;
+};
+
+Seen4x& TheSeen()
+{
+    static Seen4x seen;
+    return seen;
+}
+
+class Convert4xTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        servicetest::RegisterQuietServices();
+        ShellServices shell = servicetest::QuietShell();
+        shell.errorAlertWithReason = [](std::int16_t message, std::int16_t reason) {
+            if (message == kErrConversionAlert) {
+                ++TheSeen().alerts;
+                if (TheSeen().reason == 0)
+                    TheSeen().reason = reason;
+            }
+        };
+        shell.queryAlert = [](std::int16_t, const char*) -> std::int16_t { return 6; };
+        ASSERT_EQ(RegisterServices(shell), lc::kNoErr);
+        TheSeen() = Seen4x{};
+        *CurrentPubChange() = DocumentState{};
+    }
+    void TearDown() override
+    {
+        for (HSTORE* store : {&m_source, &m_target})
+            if (*store)
+                lc::IgnoreCode(FSCloseStore(*store, 1), "test stores");
+        m_source = m_target = 0;
+        *CurrentPubChange() = DocumentState{};
+        UnregisterAllServices();
+    }
+
+    // The 4.x pass alone, into a store of the 5.0 layout.
+    lc::ErrCode ConvertTo50(const Old4xOptions& options)
+    {
+        EXPECT_EQ(BuildOld4xStore(options, &m_source, &m_made), lc::kNoErr);
+        STOREDESC desc;
+        EXPECT_EQ(InitOldStoreDesc4(&desc, false, true), lc::kNoErr);
+        EXPECT_EQ(FSCreateStore(&desc, &m_target), lc::kNoErr);
+        FreeStoreDesc(&desc);
+        return ConvertFrom4x(m_source, m_target);
+    }
+    // The whole run into the current layout.
+    lc::ErrCode Convert(const Old4xOptions& options)
+    {
+        EXPECT_EQ(BuildOld4xStore(options, &m_source, &m_made), lc::kNoErr);
+        m_target = convtest::NewStore();
+        return ConvertFile(m_source, m_target);
+    }
+    Bytes Document() { return Records(m_target, FSRootListId(m_target)).at(0); }
+
+    HSTORE m_source = 0;
+    HSTORE m_target = 0;
+    Old4xMade m_made;
+};
+
+// A 4.x publication opens through three passes: its pages, page 1's objects, its story with
+// the text-block link and its characters mapped, and no alert.
+TEST_F(Convert4xTest, OpensThroughThreePassesIntoTheCurrentLayout)
+{
+    Old4xOptions options;
+    ASSERT_EQ(Convert(options), lc::kNoErr);
+    EXPECT_EQ(TheSeen().alerts, 0) << TheSeen().reason;
+    const Bytes doc = Document();
+    ASSERT_EQ(doc.size(), kDefaultsRecordSize);
+    EXPECT_EQ(W16(doc, 50), 4) << "the page count";
+    const auto pages = Records(m_target, W16(doc, 2));
+    ASSERT_EQ(pages.size(), 4u);
+    EXPECT_EQ(Records(m_target, W16(doc, 4)).size(), 2u) << "two master pages";
+    const auto objects = Records(m_target, W16(pages[0], 2));
+    ASSERT_EQ(objects.size(), m_made.objectCount);
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(objects[i][0], m_made.objectKinds[i]);
+        EXPECT_EQ(W16(objects[i], 6), 720 + (i < 3 ? 360 * static_cast<int>(i) : 0));
+    }
+    EXPECT_EQ(W32(objects[3], 32), m_made.storyKey) << "the text block's story";
+    const auto stories = Records(m_target, W16(doc, 6));
+    ASSERT_EQ(stories.size(), 1u);
+    EXPECT_EQ(W32(stories[0], 36), m_made.storyKey);
+    const auto text = Records(m_target, W16(stories[0], 4));
+    ASSERT_EQ(text.size(), 100u);
+    const std::uint8_t mapped[] = {149, 150, 151, 147, 148};
+    for (std::size_t i = 0; i < std::size(mapped); ++i)
+        EXPECT_EQ(text[i + 1][0], mapped[i]) << i;
+    EXPECT_EQ(text[24][0], 13) << "paragraph ends stay";
+    const auto blocks = Records(m_target, W16(stories[0], 0));
+    ASSERT_EQ(blocks.size(), 1u);
+    EXPECT_EQ(W16(blocks[0], 18) & 0x0024, 0x0024);
+    for (const auto& run : Records(m_target, W16(stories[0], 6)))
+        EXPECT_EQ(W16(run, 4), 120) << "12-point type";
+    const auto fonts = Records(m_target, W16(doc, 8));
+    ASSERT_GE(fonts.size(), 2u);
+    EXPECT_EQ(TextAt(fonts[0], 0), "Batang");
+}
+
+// The 5.0 records the pass writes: page codes, flags, the document defaults' line weight, the
+// fonts' flag, the third colour's fixed values.
+TEST_F(Convert4xTest, WritesThe50Records)
+{
+    Old4xOptions options;
+    options.pageCount = 17;
+    ASSERT_EQ(ConvertTo50(options), lc::kNoErr);
+    EXPECT_EQ(TheSeen().alerts, 0) << TheSeen().reason;
+    const Bytes doc = Records(m_target, FSRootListId(m_target)).at(0);
+    ASSERT_EQ(doc.size(), 1376u);
+    EXPECT_EQ(W16(doc, 38), 17);
+    EXPECT_EQ(W16(doc, 312), 0x0025) << "bits 0-5 of the flags";
+    EXPECT_EQ(doc[333], 0x80);
+    EXPECT_EQ(W32(doc, 334), 640) << "line-weight code 2";
+    EXPECT_EQ(W16(doc, 806), 300);
+    EXPECT_EQ(W16(doc, 1358), -1);
+    const auto pages = Records(m_target, W16(doc, 2));
+    ASSERT_EQ(pages.size(), 19u);
+    const std::uint16_t kinds[] = {7, 5, 4, 3, 2, 1, 0, 7, 7, 7, 7, 7, 7, 7, 7, 7, 6};
+    for (std::size_t p = 0; p < std::size(kinds); ++p) {
+        SCOPED_TRACE(1281 + p);
+        EXPECT_EQ(W16(pages[p + 2], 4), kinds[p]);
+        EXPECT_EQ(W16(pages[p + 2], 0), 0x0044) << "bits 0-6 of the flags";
+        EXPECT_EQ(W16(pages[p + 2], 200), 720) << "the guides";
+    }
+    const auto objects = Records(m_target, W16(pages[2], 2));
+    ASSERT_EQ(objects.size(), 4u);
+    EXPECT_EQ(W32(objects[0], 34), 320) << "the line's weight code 1";
+    EXPECT_EQ(W16(objects[0], 40), 720) << "the line's first point";
+    EXPECT_EQ(W16(objects[1], 40), 2) << "the box's colour";
+    EXPECT_EQ(W16(objects[0], 2), 2);
+    EXPECT_EQ(W32(objects[0], 28), -1);
+    const auto fonts = Records(m_target, W16(doc, 6));
+    ASSERT_EQ(fonts.size(), 2u);
+    EXPECT_EQ(W16(fonts[0], 86) & 0x0020, 0x0020);
+    EXPECT_EQ(W16(fonts[1], 86) & 0x0020, 0);
+    const auto colours = Records(m_target, W16(doc, 14));
+    ASSERT_EQ(colours.size(), 4u);
+    EXPECT_EQ(static_cast<std::uint16_t>(W16(colours[0], 32)), 0xC001) << "bits 7, 8 to 14, 15";
+    EXPECT_EQ(static_cast<std::uint16_t>(W16(colours[2], 32)), 0xC501);
+    EXPECT_EQ(W16(colours[2], 40), -1);
+    EXPECT_EQ(W16(colours[3], 40), 1000);
+    const auto stories = Records(m_target, W16(doc, 4));
+    ASSERT_EQ(stories.size(), 1u);
+    EXPECT_EQ(W16(stories[0], 24) & 0x0025, 0x0025) << "text flags and the extra bit";
+    EXPECT_EQ(W32(stories[0], 26), 77);
+    const auto blocks = Records(m_target, W16(stories[0], 0));
+    ASSERT_EQ(blocks.size(), 1u);
+    EXPECT_NE(W16(objects[3], 44), -1) << "the text block's wrap boundary";
+    EXPECT_EQ(W16(blocks[0], 16), W16(objects[3], 44)) << "the placing text block's word 44";
+    const auto paras = Records(m_target, W16(stories[0], 8));
+    ASSERT_FALSE(paras.empty());
+    EXPECT_EQ(paras[0][5], 4) << "code 2";
+    EXPECT_EQ(W32(paras[0], 48), 1280) << "the rule's weight code 3";
+}
+
+// Damaged input: two invalid styles rebuilt and numbered 1 and 2, unterminated texts cut in
+// their fields, alignment code 17 taken as 0; two document records refused.
+TEST_F(Convert4xTest, DamagedRecordsAreMendedOrRefused)
+{
+    Old4xOptions options;
+    options.damaged = true;
+    ASSERT_EQ(ConvertTo50(options), lc::kNoErr);
+    EXPECT_EQ(TheSeen().alerts, 1);
+    EXPECT_EQ(TheSeen().reason, kErrStyleRebuilt);
+    const Bytes doc = Records(m_target, FSRootListId(m_target)).at(0);
+    EXPECT_EQ(TextAt(doc, 84).size(), 63u);
+    EXPECT_EQ(TextAt(doc, 276).size(), 31u);
+    const auto styles = Records(m_target, W16(doc, 12));
+    ASSERT_EQ(styles.size(), 3u);
+    EXPECT_EQ(TextAt(styles[0], 288), "Body");
+    const std::string first = TextAt(styles[1], 288);
+    const std::string second = TextAt(styles[2], 288);
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(first.back(), '1');
+    EXPECT_EQ(second.back(), '2');
+    EXPECT_EQ(W32(styles[1], 320), -1);
+    EXPECT_EQ(W16(styles[1], 258), 120);
+    const auto stories = Records(m_target, W16(doc, 4));
+    ASSERT_EQ(stories.size(), 1u);
+    const auto paras = Records(m_target, W16(stories[0], 8));
+    ASSERT_FALSE(paras.empty());
+    EXPECT_EQ(paras[0][5], 0) << "code 17 counts as 0";
+
+    TearDown();
+    SetUp();
+    Old4xOptions two;
+    two.twoDocRecords = true;
+    EXPECT_EQ(ConvertTo50(two), kErrNotConvertible);
+    EXPECT_TRUE(Records(m_target, 1).empty() || Records(m_target, 2).empty())
+        << "no page converted";
+}
+
+// The record rules as tables: line weights, characters, text flags, the paragraph rule.
+TEST(Convert4xRules, MapCodesAsTheLayoutGives)
+{
+    const std::uint32_t weights[] = {0, 320, 640, 1280, 2560, 3840, 5120, 6400, 7680, 10240, 15360, 0};
+    for (std::uint8_t code = 0; code < std::size(weights); ++code)
+        EXPECT_EQ(LineWeightFromCode4(code), weights[code]) << int{code};
+    for (int c = 0; c < 256; ++c) {
+        const std::uint8_t expected = c == 4 ? 149 : c == 5 ? 150 : c == 6 ? 151 : c == 10 ? 147
+                                    : c == 11 ? 148 : static_cast<std::uint8_t>(c);
+        EXPECT_EQ(MapCharacter4(static_cast<std::uint8_t>(c)), expected) << c;
+    }
+    EXPECT_EQ(ConvertTextFlags4(0x0783, 0xFE18, false), 0xFFFB);
+    EXPECT_EQ(ConvertTextFlags4(0x0000, 0x0000, true), 0x0004);
+    Bytes old(kParaSpecSize4x, 0);
+    old[53] = 0x01;
+    old[2] = 0x00;
+    Bytes rec(kParaSpecSize5x, 0);
+    ConvertParaSpec4(old.data(), rec.data());
+    EXPECT_EQ(rec[39], 0x01) << "bits 0-1 already set";
+    old[53] = 0x00;
+    ConvertParaSpec4(old.data(), rec.data());
+    EXPECT_EQ(rec[39], 0x02);
+    old[2] = 0x80;
+    ConvertParaSpec4(old.data(), rec.data());
+    EXPECT_EQ(rec[39], 0x00);
+}
+
+}  // namespace
