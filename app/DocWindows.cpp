@@ -10,9 +10,11 @@
 #include "store/PageRecords.h"
 #include "store/PubDocument.h"
 #include "store/StorageCallbacks.h"
+#include "tools/ToolDispatch.h"
 #include "view/DrawPipeline.h"
 #include "view/PubView.h"
 #include "view/PubWindow.h"
+#include "view/ViewSize.h"
 #include "foundation/ResourceStrings.h"
 #include "platform/resources/Resources.h"
 #include "platform/toolbox/Menus.h"
@@ -502,8 +504,7 @@ bool DocWindowManager::ActivateWindowMenuEntry(std::uint16_t commandId)
             found = s.window;
     if (found == 0 || commandId == 0)
         return false;
-    const std::vector<HWND> windows = FrontToBack([](HWND) { return true; });
-    const HWND front = windows.empty() ? 0 : windows.front();
+    const HWND front = FrontWindow();
     const bool frontMaximised = front != 0 && IsZoomed(front);
     if (frontMaximised)
         ShowWindow(front, SW_RESTORE);
@@ -536,6 +537,12 @@ std::vector<HWND> DocWindowManager::FrontToBack(Wanted wanted) const
             windows.push_back(child);
     }
     return windows;
+}
+
+HWND DocWindowManager::FrontWindow() const
+{
+    const std::vector<HWND> windows = FrontToBack([](HWND) { return true; });
+    return windows.empty() ? 0 : windows.front();
 }
 
 std::vector<HWND> DocWindowManager::StoryWindowsFor(HWND pubWindow, bool allPubs) const
@@ -677,10 +684,16 @@ void ShellFreeWindowMenuId(std::uint16_t id)
 
 namespace {
 
-// A publication window's tool cursor is the frame's.
+// A publication window's tool cursor is the frame's; the view size code brings the tool's
+// cursor up to date and puts the publication window in front among the frame's windows.
 void ConnectPubViews()
 {
     ThePubViewHooks().setToolCursor = [] { FrameMessageHooks().updateToolCursor(); };
+    ViewWindowHooks view{};
+    view.updateToolCursor = &UpdateToolCursor;
+    view.frameActiveChild = [] { return TheDocWindowManager().FrontWindow(); };
+    view.placeFirstInFrame = [](HWND window) { BringWindowToTop(window); };
+    SetViewWindowHooks(view);
 }
 
 }  // namespace

@@ -131,6 +131,8 @@ public:
     [[nodiscard]] bool IsEntryId(std::uint16_t commandId) const;
     // The story windows of a publication window, front to back.
     [[nodiscard]] std::vector<HWND> StoryWindowsOf(HWND pubWindow) const;
+    // The document window in front in the frame (0: none).
+    [[nodiscard]] HWND FrontWindow() const;
 
 private:
     struct PubEntry {

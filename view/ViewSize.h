@@ -80,10 +80,10 @@ struct ViewWindowHooks {
     bool (*selectedObjectsBounds)(ShortRect* out) = nullptr;
     bool (*textSelectionRect)(ShortRect* out) = nullptr;
     bool (*insertionPoint)(ShortPoint* out, bool* vertical) = nullptr;
-    // FIXME(layout tools): the zoom tool's cursor shown again.
+    // The tool's cursor brought up to date (the zoom tool's, after a view size); the frame's
+    // front document window, and the publication window put first in the frame's child order.
+    // The shell fills these when it opens a publication window.
     void (*updateToolCursor)() = nullptr;
-    // FIXME(publication window list): the frame's active child, and the publication window put
-    // first in the frame's child order.
     HWND (*frameActiveChild)() = nullptr;
     void (*placeFirstInFrame)(HWND window) = nullptr;
 };

@@ -8,6 +8,7 @@
 #include "platform/memory/FileSpecOps.h"
 #include "store/PubDocument.h"
 #include "store/services/ShellServices.h"
+#include "view/ViewSize.h"
 
 #include <gtest/gtest.h>
 
@@ -76,6 +77,25 @@ TEST_F(TwoPublicationsProgramTest, TheOtherPublicationIsMadeCurrentForAWhileAndB
         shell->restoreCurrentPub(previous);
         EXPECT_EQ(CurrentPubDocument(), secondDoc);
         EXPECT_EQ(std::string(FSGetFileSpec(CurrentPub().store)->path), second);
+    });
+}
+
+// Bringing the current publication forward puts its window in front of the other's.
+TEST_F(TwoPublicationsProgramTest, TheCurrentPublicationsWindowIsBroughtInFrontOfTheOther)
+{
+    const std::string second = m_second;
+    RunWith(PubPath(), [second](HWND) {
+        const HWND first = CurrentPub().windowParts.window;
+        std::int16_t toolState = 1;
+        OpenCommandLineFiles(&toolState, second.c_str());
+        const HWND current = CurrentPub().windowParts.window;
+        ASSERT_NE(current, first);
+        const HWND frame = GetParent(current);
+        ASSERT_EQ(GetParent(first), frame);
+        BringWindowToTop(first);
+        ASSERT_EQ(GetWindow(frame, GW_CHILD), first);
+        BringPubWindowToFront();
+        EXPECT_EQ(GetWindow(frame, GW_CHILD), current);
     });
 }
 

@@ -25,6 +25,7 @@
 #include "store/PubStoreFile.h"
 #include "store/services/ServiceRegistry.h"
 #include "store/tests/PubFixture.h"
+#include "tools/ToolState.h"
 #include "view/ViewSize.h"
 #include "view/ViewTransform.h"
 
@@ -108,6 +109,30 @@ TEST_F(ViewMenuTest, WithNoPublicationOpenASizeChangesNothing)
         SendMessageA(main, WM_COMMAND, kCmdViewFitWindow, 0);
         EXPECT_EQ(CurrentViewTransform().zoom, zoom);
         EXPECT_EQ(PageViewKindNow(), 0) << "no page record was written";
+    });
+}
+
+// A view size chosen while the zoom tool zooms puts the tool back at rest, and the cursor over
+// the publication window becomes the resting tool's at once.
+TEST_F(ViewMenuTest, AViewSizeInTheMidstOfAZoomRestsTheToolAndItsCursor)
+{
+    RunWith(PubPath(), [](HWND) {
+        ASSERT_EQ(CountOpenPubs(), 1);
+        const HWND window = CurrentPub().windowParts.window;
+        ASSERT_NE(window, 0u);
+        RECT client{};
+        ASSERT_TRUE(GetClientRect(window, &client));
+        POINT middle{(client.left + client.right) / 2, (client.top + client.bottom) / 2};
+        ASSERT_TRUE(ClientToScreen(window, &middle));
+        ASSERT_TRUE(SetCursorPos(middle.x, middle.y));
+        const std::int16_t kZooming = 24, kZoomAtRest = 20;
+        CurrentToolState() = kZooming;
+        const HCURSOR before = LoadCursorA(0, MAKEINTRESOURCEA(IDC_WAIT));
+        SetCursor(before);
+        EXPECT_EQ(ApplyViewCommand(kCmdView50, 0), lc::kNoErr);
+        EXPECT_EQ(CurrentToolState(), kZoomAtRest);
+        EXPECT_NE(GetCursor(), before) << "the zooming cursor stayed";
+        CurrentToolState() = 6;
     });
 }
 
