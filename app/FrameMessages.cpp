@@ -23,6 +23,7 @@
 #include "store/PageRecords.h"
 #include "store/SaveClose.h"
 #include "store/services/ShellServices.h"
+#include "storyeditor/StoryEditMenu.h"
 #include "tools/TextWrap.h"
 #include "tools/ToolState.h"
 #include "tools/Undo.h"
@@ -50,7 +51,7 @@ constexpr int kVkF6 = 0x75;
 // The application key, posted for Shift with the menu key over the publication window.
 constexpr WPARAM kVkApps = 0x5D;
 // The modifier flag that key routing puts into bit 8 of wParam, and its bit in the event.
-constexpr WPARAM kWParamModifierBit = 0x100;
+constexpr WPARAM kWParamModifierBit = kToolMessageModifierBit;
 constexpr std::uint16_t kEventModifierFlag = 0x20;
 
 // Toolbox buttons that switch to a tool for a while.
@@ -438,11 +439,11 @@ LRESULT Application::HandleMessage(HWND window, UINT message, WPARAM wParam, LPA
     }
 
     // ---- Any other window: the story editor, else the control palette ------------------------
-    if ((message == kMsgToolChar || message == kMsgToolKey) && fh.isStoryEditorWindow(window)) {
+    if ((message == kMsgToolChar || message == kMsgToolKey) && IsCurrentStoryWindowPart(window)) {
         if (message == kMsgToolKey)
-            return fh.storyEditorKey(wParam, lParam);
-        if (const LRESULT taken = fh.storyEditorChar(wParam & ~kWParamModifierBit, lParam))
-            return taken;
+            return StoryToolKey(window, wParam) ? 1 : 0;
+        if (StoryToolChar(window, wParam & ~kWParamModifierBit))
+            return 1;
         return fh.offerToControlPalette(kToolboxKeyEvent, wParam & ~kWParamModifierBit, lParam);
     }
     return byDefault();

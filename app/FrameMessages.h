@@ -19,6 +19,7 @@
 
 #include "app/StartupHooks.h"
 #include "platform/base/PlatformTypes.h"
+#include "platform/toolbox/ToolMessages.h"
 #include "platform/win/Messages.h"
 #include "platform/win/Palette.h"
 
@@ -32,12 +33,10 @@
 // browser of the settings is started (with the argument as its one argument); the program the
 // message names is never run.
 inline constexpr UINT kMsgStartBrowser = 1027;
-// A typed character for the current tool (bit 8 of wParam: a modifier flag).
-inline constexpr UINT kMsgToolChar = 1563;
+// 1563, a typed character for the current tool, and 1565, a key for the current tool or the
+// control palette: kMsgToolChar and kMsgToolKey of platform/toolbox/ToolMessages.h.
 // A toolbox button: 17 the temporary pointer tool, 18 the temporary hand tool, else the button.
 inline constexpr UINT kMsgToolButton = 1564;
-// A key for the current tool or the control palette.
-inline constexpr UINT kMsgToolKey = 1565;
 // Temporary zoom; wParam the zoom mode.
 inline constexpr UINT kMsgTempZoom = 1566;
 // 1567 and 1568, the hand-over of a second start: SingleInstance.h.

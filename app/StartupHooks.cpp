@@ -185,9 +185,6 @@ FrameHooks DefaultFrameHooks()
     h.togglePointerTool = [] {};
     h.toggleHandTool = [] {};
     h.selectToolboxTool = [](const LayoutEvent&) {};
-    h.isStoryEditorWindow = [](HWND) { return false; };
-    h.storyEditorChar = [](WPARAM, LPARAM) { return LRESULT{0}; };
-    h.storyEditorKey = [](WPARAM, LPARAM) { return LRESULT{0}; };
     h.refreshPrinters = [] {};
     h.dropFiles = [](HWND, HANDLE, bool) {};
     h.renderFormat = [](UINT) {};

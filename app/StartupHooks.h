@@ -43,11 +43,6 @@ struct FrameHooks {
     void (*togglePointerTool)();
     void (*toggleHandTool)();
     void (*selectToolboxTool)(const LayoutEvent& event);
-    // FIXME(story windows): whether `window` is the story editor's window or one of its two
-    // children, and its character entry and key operation (answers 0: not taken).
-    bool (*isStoryEditorWindow)(HWND window);
-    LRESULT (*storyEditorChar)(WPARAM character, LPARAM lParam);
-    LRESULT (*storyEditorKey)(WPARAM key, LPARAM lParam);
     // FIXME(print dialogs): the target device and the printer lists read again (the printers
     // changed).
     void (*refreshPrinters)();

@@ -8,6 +8,7 @@
 #include "storyeditor/StoryTextLayout.h"
 #include "storyeditor/StoryWindow.h"
 
+#include "platform/toolbox/ToolMessages.h"
 #include "platform/win/Input.h"
 #include "platform/win/Messages.h"
 #include "platform/win/Paint.h"
@@ -257,6 +258,38 @@ bool StoryEditMessage(StoryEditorWindow* window, UINT message, WPARAM wParam, LP
     default:
         return false;
     }
+}
+
+namespace {
+
+StoryEditorWindow* CurrentStoryWindowOf(HWND window)
+{
+    StoryEditorWindow* current = CurrentStoryEditorWindow();
+    if (!current || window == 0)
+        return nullptr;
+    const HWND handle = current->Handle();
+    return window == handle || GetParent(window) == handle ? current : nullptr;
+}
+
+}  // namespace
+
+bool IsCurrentStoryWindowPart(HWND window)
+{
+    return CurrentStoryWindowOf(window) != nullptr;
+}
+
+bool StoryToolKey(HWND window, WPARAM key)
+{
+    StoryEditorWindow* story = CurrentStoryWindowOf(window);
+    return story && StoryKeyDown(story, static_cast<std::uint32_t>(key & 0xFF),
+                                 (key & kToolMessageModifierBit) != 0, GetKeyState(VK_CONTROL) < 0);
+}
+
+bool StoryToolChar(HWND window, WPARAM character)
+{
+    StoryEditorWindow* story = CurrentStoryWindowOf(window);
+    LRESULT result = 0;
+    return story && StoryEditMessage(story, WM_CHAR, character & ~kToolMessageModifierBit, 0, &result);
 }
 
 void SetStoryEditEntries(StoryEditorServices* table)

@@ -42,6 +42,13 @@ bool StoryEditMenuCommand(StoryEditorWindow* window, std::uint16_t command, bool
 // (and for a key passed on). *result the message's answer.
 bool StoryEditMessage(StoryEditorWindow* window, UINT message, WPARAM wParam, LPARAM lParam,
                       LRESULT* result);
+// The key translation's tool key (bit 8: Shift down; Ctrl as held) and tool character for
+// the current story window, when `window` is it or one of its children: the key moves the
+// caret or deletes, the character is typed, as WM_KEYDOWN and WM_CHAR of the window would.
+// False when `window` is none of these or the key was not taken.
+[[nodiscard]] bool IsCurrentStoryWindowPart(HWND window);
+bool StoryToolKey(HWND window, WPARAM key);
+bool StoryToolChar(HWND window, WPARAM character);
 // The editing entries of the table: typing, clearing, colour and tint, copy, cut, paste, the
 // typing attributes and forgetting the undo.
 void SetStoryEditEntries(StoryEditorServices* table);

@@ -11,6 +11,7 @@
 #include "platform/plugmgr/PluginEvents.h"
 #include "platform/toolbox/Application.h"
 #include "platform/toolbox/Dependents.h"
+#include "platform/toolbox/ToolMessages.h"
 #include "platform/toolbox/EventChain.h"
 #include "platform/win/Gdi.h"
 #include "platform/win/Input.h"
@@ -1099,6 +1100,13 @@ LRESULT StoryWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         if (window->HandleMenuCommand(LOWORD(wParam), GetKeyState(VK_SHIFT) < 0))
             return 0;
         return SendMessageA(GetParent(hwnd) ? GetParent(hwnd) : hwnd, message, wParam, lParam);
+    case kMsgToolChar:
+    case kMsgToolKey:
+        // The key translation's tool keys: the frame's handling hands them to the story
+        // editor's key operation, or to the control palette while it has the keys.
+        if (lc::toolbox::Application* app = lc::toolbox::GetApplication())
+            return app->HandleMessage(hwnd, message, wParam, lParam);
+        return 0;
     default: {
         LRESULT edited = 0;
         if (StoryEditMessage(window, message, wParam, lParam, &edited))
