@@ -208,8 +208,6 @@ BOOL Application::Initialize()
     TraceStartup("step 7: code pages, links, storage callbacks and services");
     if (InitCodePageTables() != lc::kNoErr)
         return fail(7);
-    if (hooks.linksStartup() == 0)
-        return fail(7);
     if (RegisterStorageCallbacks() != lc::kNoErr)
         return fail(7);
     if (RegisterProgramServices() != lc::kNoErr)

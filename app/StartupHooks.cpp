@@ -198,7 +198,6 @@ StartupHooks Defaults()
 {
     StartupHooks h{};
 
-    h.linksStartup = [] { return std::int16_t{1}; };
     h.startOle = [] { return std::int16_t{0}; };
     h.endOle = [] {};
     h.oleSwitchedOff = [] { return false; };

@@ -63,8 +63,6 @@ inline constexpr std::uint32_t kAppSettingsSize = 5608;
 
 struct StartupHooks {
     // ---- Other subsystems ---------------------------------------------------------------
-    // FIXME(links): the links manager's start-up check: 1 to go on.
-    std::int16_t (*linksStartup)();
     // FIXME(OLE objects): the start's code (0: started), the end, whether OLE is switched off
     // in the settings, and the alert of a failed start.
     std::int16_t (*startOle)();
