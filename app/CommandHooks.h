@@ -1,7 +1,8 @@
 // The command hooks: the operations the menu handlers (app/MenuDispatch.h) and the context
 // menus call in subsystems that are not built yet, in one table. Whatever is built is called
 // directly; an entry stands here only until its subsystem is built, marked with the FIXME of
-// that subsystem, and then gives way to a direct call.
+// that subsystem, and then gives way to a direct call. The few built ones still here are
+// filled by the program and named so: the menu tests record their calls through them.
 //
 // Every entry starts as NeutralCommand, which does nothing and answers 0 (not done, not shown,
 // nothing found). Tests put their own functions in and ResetCommandHooks puts the neutral
@@ -98,22 +99,19 @@ struct CommandHooks {
     // ---- FIXME(master pages): one page inserted with the current master's settings -------
     ToolOnly insertOnePageCommand = &NeutralCommand;
 
-    // ---- FIXME(print dialogs): printing and the printer styles ----------------------------
+    // ---- The Print command and a placed image exported: filled by app/PrintCommand and
+    // app/PlaceHooks; the menu and context-menu tests put recorders in ------------------------
     RecordTool printCommand = &NeutralCommand;
-    ToolOnly printerStylesDialog = &NeutralCommand;
-    void (*printWithStyleCommand)(std::int16_t shift, std::int16_t style) = &NeutralCommand;
-
-    // ---- FIXME(placing): placing files and placed images -----------------------------------
-    void (*placeCommand)(std::int16_t flag, Tool) = &NeutralCommand;
-    ToolOnly imageDisplayCommand = &NeutralCommand;
     ToolOnly placedImageCommand = &NeutralCommand;
-
-    // ---- FIXME(export filters): a story written out or generated through a filter ---------
-    ToolOnly exportStoryThroughFilter = &NeutralCommand;
+    // ---- FIXME(printing with a printer style): the style's printer opened, its settings
+    // printed at once (Shift) or shown in the Print dialog first ------------------------------
+    void (*printWithStyleCommand)(std::int16_t shift, std::int16_t style) = &NeutralCommand;
+    // ---- FIXME(image display options): image command 17921 on the selected image ---------
+    ToolOnly imageDisplayCommand = &NeutralCommand;
+    // ---- FIXME(table of contents): the generated contents story --------------------------
     ToolOnly generateStoryCommand = &NeutralCommand;
-
-    // ---- FIXME(links): the links manager of exchange/ ---------------------------------------
-    Plain linksCommand = &NeutralCommand;
+    // ---- FIXME(link info and link options dialogs): the selected object's link shown, its
+    // options, and its original opened in the program that made it -------------------------
     Plain linkInfoCommand = &NeutralCommand;
     ToolOnly linkOptionsCommand = &NeutralCommand;
     RecordTool editOriginalCommand = &NeutralCommand;
@@ -131,10 +129,11 @@ struct CommandHooks {
     Plain mailPubCommand = &NeutralCommand;
     Plain onlinePrefsCommand = &NeutralCommand;
 
-    // ---- FIXME(Additions) ---------------------------------------------------------------------
+    // ---- The Additions: filled by app/ProgramHooks; the menu tests put recorders in -------
     // The Addition of that name run (0: it ran); the Addition registered at `index` run.
     std::int16_t (*invokeAddition)(const char* name) = &NoAddition;
     void (*invokeMenuAddition)(std::int16_t index) = &NeutralCommand;
+    // FIXME(plug-in palettes): whether a plug-in's palette is shown, and shown or hidden.
     bool (*isPluginPaletteItemShown)(std::uint16_t commandId) = &NeutralCommand;
     void (*setPluginPaletteItemShown)(std::uint16_t commandId, bool shown) = &NeutralCommand;
 };

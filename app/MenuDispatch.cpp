@@ -16,7 +16,11 @@
 
 #include "dialogs/FrameOptions.h"
 #include "edit/clipboard/CopyPaste.h"
+#include "app/PrintCommand.h"
+#include "exchange/links/manager/LinksDialog.h"
+#include "exchange/place/ExportCommand.h"
 #include "exchange/place/LoadedCursor.h"
+#include "exchange/place/PlaceCommand.h"
 #include "dialogs/InkDialogs.h"
 #include "dialogs/Preferences.h"
 #include "foundation/ResourceStrings.h"
@@ -522,11 +526,11 @@ std::int32_t DoFileMenu(LayoutEvent* record, std::int16_t* toolState)
             lc::IgnoreCode(RevertPub(toolState, 1), "its alert has been shown");
         break;
     case kCmdPlace:
-        Hooks().placeCommand(std::int16_t{0}, toolState);
+        PlaceCommand(toolState);
         break;
     case kCmdLinks: {
         ScopedWaitCursor wait;
-        Hooks().linksCommand();
+        LinksCommand();
         break;
     }
     case kCmdDocumentSetup: {
@@ -1149,7 +1153,7 @@ std::int32_t DoPrinterStyleMenu(LayoutEvent* record, std::int16_t* toolState)
 {
     HideAdditionPalette3(0);
     if (record->part == 17153)
-        Hooks().printerStylesDialog(toolState);
+        RunPrinterStylesCommand();
     else if (*toolState != 1)
         Hooks().printWithStyleCommand(static_cast<std::int16_t>(Shift(record) ? 1 : 0),
                 static_cast<std::int16_t>(record->part - 17155));
@@ -1203,7 +1207,7 @@ std::int32_t DoMenu83(LayoutEvent* record, std::int16_t* toolState)
     }
     case 21253: {
         ScopedWaitCursor wait;
-        Hooks().exportStoryThroughFilter(toolState);
+        ExportStoryThroughFilter(toolState);
         break;
     }
     default:

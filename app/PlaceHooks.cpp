@@ -4,7 +4,6 @@
 #include "app/CommandHooks.h"
 #include "app/CommandState.h"
 #include "exchange/filters/FilterSetup.h"
-#include "exchange/place/ExportCommand.h"
 #include "exchange/place/ImageExportCommand.h"
 #include "exchange/place/ImageExportDialogs.h"
 #include "exchange/place/LoadedCursor.h"
@@ -14,8 +13,6 @@
 void InstallPlaceCommand()
 {
     CommandHooks& c = AppCommandHooks();
-    c.placeCommand = [](std::int16_t, std::int16_t* toolState) { PlaceCommand(toolState); };
-    c.exportStoryThroughFilter = &ExportStoryThroughFilter;
     c.placedImageCommand = &ExportPlacedImage;
     InstallImageExportDialogs();
     ToolLoopHooks& loop = TheToolLoopHooks();

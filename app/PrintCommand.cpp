@@ -164,7 +164,6 @@ void RunPrinterStylesCommand()
 
 void InstallPrintCommand()
 {
-    AppCommandHooks().printerStylesDialog = [](CommandHooks::Tool) { RunPrinterStylesCommand(); };
     PrintCommandHooksNow().printToFile = [](const char* path) {
         return PrintCurrentPubToFile(nullptr, nullptr, path);
     };

@@ -18,7 +18,7 @@
 #include "app/framework/DialogItems.h"
 #include "app/FontMenu.h"
 #include "app/framework/MeasureField.h"
-#include "app/LinksHooks.h"
+#include "exchange/links/manager/LinksDialog.h"
 #include "app/MainWindow.h"
 #include "app/MenuDispatch.h"
 #include "app/PaletteHooks.h"
@@ -220,7 +220,7 @@ void InstallProgramHooks(std::vector<std::string> arguments)
     // File > Place, the loaded place cursor and the filter manager.
     InstallPlaceCommand();
     // File > Links.
-    InstallLinksCommand();
+    InstallLinksDialog();
     // Edit > Insert Object and the verbs of the selected object.
     InstallOleCommands();
 
