@@ -1,6 +1,7 @@
 #include "postscript/PSColorState.h"
 
 #include "postscript/PSChannel.h"
+#include "postscript/PSPlates.h"
 #include "postscript/PSText.h"
 
 #include "store/DefaultsRecord.h"
@@ -44,6 +45,7 @@ ColorState& State()
 // The colour as output has it; *listed false for a colour outside the list (the colour
 // pair's ink), which goes as the screen's RGB in *rgb.
 struct LoadedColor {
+    std::uint16_t index = 0;
     OutputColor c{};
     bool listed = true;
     std::uint32_t rgb = 0;
@@ -61,6 +63,7 @@ std::uint16_t ResolvePairedColor(std::uint16_t color)
 lc::ErrCode LoadColor(std::uint16_t color, std::int16_t percent, LoadedColor* out)
 {
     color = ResolvePairedColor(color);
+    out->index = color;
     const ColorServices* colors = nullptr;
     if (lc::ErrCode err = GetServices(&colors); err != lc::kNoErr)
         return err;
@@ -88,6 +91,8 @@ lc::ErrCode WriteColorLine(const LoadedColor& color, std::int16_t percent, std::
     if (c.paper != 0 || c.registration != 0)
         return PSPrintf("%s %g %s %s\n", "null", share,
                         c.paper != 0 ? "_paper" : "_registration", op);
+    if (c.process == 0 && share > 0)
+        NoteSpotColorUsed(color.index);
     char name[sizeof c.name + 1] = {};
     std::memcpy(name, c.name, sizeof c.name);
     std::string quoted;
