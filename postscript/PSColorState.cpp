@@ -91,7 +91,10 @@ lc::ErrCode WriteColorLine(const LoadedColor& color, std::int16_t percent, std::
     if (c.paper != 0 || c.registration != 0)
         return PSPrintf("%s %g %s %s\n", "null", share,
                         c.paper != 0 ? "_paper" : "_registration", op);
-    if (c.process == 0 && share > 0)
+    // A spot colour prints on a plate of its own, or as its process components when the job
+    // converts spots.
+    const bool converted = c.process == 0 && ArePSSpotsConverted();
+    if (c.process == 0 && !converted && share > 0)
         NoteSpotColorUsed(color.index);
     char name[sizeof c.name + 1] = {};
     std::memcpy(name, c.name, sizeof c.name);
@@ -99,7 +102,7 @@ lc::ErrCode WriteColorLine(const LoadedColor& color, std::int16_t percent, std::
     AppendPSStringText(name, &quoted);
     return PSPrintf("%g %g %g %g (%s) %g %s %s\n", c.cmyk[0] / 65535.0, c.cmyk[1] / 65535.0,
                     c.cmyk[2] / 65535.0, c.cmyk[3] / 65535.0, quoted.c_str(), share,
-                    c.process != 0 ? "_process" : "_spot", op);
+                    c.process != 0 || converted ? "_process" : "_spot", op);
 }
 
 const DEFAULTSREC& Settings() { return CurrentPub().settings; }

@@ -351,8 +351,7 @@ lc::ErrCode BeginPSPage(const PostScriptJob& job, std::int16_t label)
     ++s.pages;
     SetSaveLevelPage(s.pages);
     ResetPSColorState();
-    if (job.plate < kSpotPlateFirst)
-        ForgetSheetSpotColors();
+    BeginPSPlate(job);
     lc::ErrCode err = PSPrintf("%s %u %u\n", "%%Page:", label, s.pages);
     if (err == lc::kNoErr)
         err = WritePlateColorComment(job);

@@ -25,6 +25,12 @@ std::vector<std::uint16_t>& SheetSpots()
     return spots;
 }
 
+bool& SpotsConverted()
+{
+    static bool converted = false;
+    return converted;
+}
+
 }  // namespace
 
 bool IsHostSeparationPlate(const PostScriptJob& job)
@@ -80,7 +86,15 @@ lc::ErrCode WritePlateSetup(const PostScriptJob& job)
     return PSPrintf("(%s) /spot %s\n", quoted.c_str(), "e2`65");
 }
 
-void ForgetSheetSpotColors() { SheetSpots().clear(); }
+void BeginPSPlate(const PostScriptJob& job)
+{
+    if (job.plate < kSpotPlateFirst)
+        SheetSpots().clear();
+    SpotsConverted() =
+        IsHostSeparationPlate(job) && (job.record->outputFlags & kOutputSpotsToProcess) != 0;
+}
+
+bool ArePSSpotsConverted() { return SpotsConverted(); }
 
 void NoteSpotColorUsed(std::uint16_t color)
 {

@@ -6,7 +6,9 @@
 // without ink on the plate knocks out, unless it overprints.
 //
 // The spot colours a sheet's process plates paint are noted while they are written; the print
-// job asks for them after the process plates and prints one plate more for each.
+// job asks for them after the process plates and prints one plate more for each. With the
+// record's kOutputSpotsToProcess a spot colour prints as its process components instead and
+// has no plate of its own.
 //
 //   err = WritePlateColorComment(job);     // after "%%Page:"
 //   err = WritePlateSetup(job);            // inside the page set-up
@@ -32,8 +34,12 @@
 // The plate line of the separations procset for a host-separated plate; nothing otherwise.
 [[nodiscard]] lc::ErrCode WritePlateSetup(const PostScriptJob& job);
 
-// The spot colours a sheet paints: forgotten when a process plate begins, noted by the colour
-// writers, answered in the order they were met as plates (kSpotPlateFirst + colour index).
-void ForgetSheetSpotColors();
+// The plate of the page being begun: the spot colours noted so far are forgotten when it is a
+// process plate (or composite).
+void BeginPSPlate(const PostScriptJob& job);
+// Whether spot colours print as process colours on the current page's plate.
+[[nodiscard]] bool ArePSSpotsConverted();
+// The spot colours a sheet paints: noted by the colour writers, answered in the order they were
+// met as plates (kSpotPlateFirst + colour index).
 void NoteSpotColorUsed(std::uint16_t color);
 void SheetSpotPlates(std::vector<std::int16_t>* plates);

@@ -188,6 +188,32 @@ TEST_F(PSPlatesTest, EachPlateCarriesItsOwnInkAndSaysWhichItIs)
     }
 }
 
+TEST_F(PSPlatesTest, ConvertedSpotColoursPrintOnTheProcessPlatesAndGetNoPlateOfTheirOwn)
+{
+    record.outputFlags |= kOutputSpotsToProcess;
+    PrintJobReport report;
+    const std::string text = PrintSeparations(&report);
+    EXPECT_EQ(report.sheets, 4u);
+    EXPECT_EQ(text.find(") /spot e2`65\n"), std::string::npos);
+    EXPECT_EQ(text.find(" _spot b`65\n"), std::string::npos) << "no colour line of a spot";
+    EXPECT_NE(text.find(" (Gold \\(a\\\\b) 1 _process b`65\n"), std::string::npos);
+    if (pstest::Interpreter().empty())
+        GTEST_SKIP() << "no PostScript interpreter on this machine";
+    std::vector<pstest::Raster> plates;
+    std::string log;
+    ASSERT_TRUE(RenderPages(text, &plates, &log)) << log;
+    ASSERT_EQ(plates.size(), 4u) << log;
+    // The spot box alone: 20 % magenta and full yellow; nothing of it on cyan and black.
+    const std::uint32_t spot[4] = {0xFFFFFF, 0, 0, 0xFFFFFF};
+    for (int p = 0; p < 4; ++p) {
+        const std::uint32_t at = plates[p].At(396, 108);
+        if (p == 1)
+            EXPECT_NEAR(static_cast<int>(at & 0xFF), 204, 8) << "20 % on the magenta plate";
+        else
+            EXPECT_EQ(at, spot[p]) << "plate " << p;
+    }
+}
+
 TEST_F(PSPlatesTest, CompositeSheetsAndSeparationsInThePrinterNameNoPlate)
 {
     const struct {
