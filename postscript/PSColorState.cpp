@@ -1,6 +1,7 @@
 #include "postscript/PSColorState.h"
 
 #include "postscript/PSChannel.h"
+#include "postscript/PSPlates.h"
 #include "postscript/PSText.h"
 
 #include "store/DefaultsRecord.h"
@@ -44,6 +45,7 @@ ColorState& State()
 // The colour as output has it; *listed false for a colour outside the list (the colour
 // pair's ink), which goes as the screen's RGB in *rgb.
 struct LoadedColor {
+    std::uint16_t index = 0;
     OutputColor c{};
     bool listed = true;
     std::uint32_t rgb = 0;
@@ -61,6 +63,7 @@ std::uint16_t ResolvePairedColor(std::uint16_t color)
 lc::ErrCode LoadColor(std::uint16_t color, std::int16_t percent, LoadedColor* out)
 {
     color = ResolvePairedColor(color);
+    out->index = color;
     const ColorServices* colors = nullptr;
     if (lc::ErrCode err = GetServices(&colors); err != lc::kNoErr)
         return err;
@@ -88,13 +91,18 @@ lc::ErrCode WriteColorLine(const LoadedColor& color, std::int16_t percent, std::
     if (c.paper != 0 || c.registration != 0)
         return PSPrintf("%s %g %s %s\n", "null", share,
                         c.paper != 0 ? "_paper" : "_registration", op);
+    // A spot colour prints on a plate of its own, or as its process components when the job
+    // converts spots.
+    const bool converted = c.process == 0 && ArePSSpotsConverted();
+    if (c.process == 0 && !converted && share > 0)
+        NoteSpotColorUsed(color.index);
     char name[sizeof c.name + 1] = {};
     std::memcpy(name, c.name, sizeof c.name);
     std::string quoted;
     AppendPSStringText(name, &quoted);
     return PSPrintf("%g %g %g %g (%s) %g %s %s\n", c.cmyk[0] / 65535.0, c.cmyk[1] / 65535.0,
                     c.cmyk[2] / 65535.0, c.cmyk[3] / 65535.0, quoted.c_str(), share,
-                    c.process != 0 ? "_process" : "_spot", op);
+                    c.process != 0 || converted ? "_process" : "_spot", op);
 }
 
 const DEFAULTSREC& Settings() { return CurrentPub().settings; }

@@ -4,6 +4,7 @@
 #include "postscript/PSColorState.h"
 #include "postscript/PSFeatures.h"
 #include "postscript/PSFontText.h"
+#include "postscript/PSPlates.h"
 #include "postscript/PSText.h"
 #include "postscript/PageDispatch.h"
 #include "postscript/Procsets.h"
@@ -350,7 +351,10 @@ lc::ErrCode BeginPSPage(const PostScriptJob& job, std::int16_t label)
     ++s.pages;
     SetSaveLevelPage(s.pages);
     ResetPSColorState();
+    BeginPSPlate(job);
     lc::ErrCode err = PSPrintf("%s %u %u\n", "%%Page:", label, s.pages);
+    if (err == lc::kNoErr)
+        err = WritePlateColorComment(job);
     const bool pageColors = (IsComposite(r) && !IsEpsOutput(r)) || IsPrinterSeparations(r);
     if (err == lc::kNoErr && pageColors) {
         if (!IsCompositeNotToFile(r))
@@ -360,6 +364,8 @@ lc::ErrCode BeginPSPage(const PostScriptJob& job, std::int16_t label)
     }
     if (err == lc::kNoErr)
         err = PSPrintf("%s \n", "%%BeginPageSetup");
+    if (err == lc::kNoErr)
+        err = WritePlateSetup(job);
     const bool negative = (r.outputFlags & kOutputNegative) != 0;
     if (err == lc::kNoErr && negative &&
         (!IsComposite(r) || (job.caps->capFlags & kCapColor) == 0))
@@ -476,6 +482,6 @@ const PostScriptWriters& FilePrinterWriters()
 {
     static const PostScriptWriters writers{&BeginFileJob,   &BeginFilePage,   &EndFilePage,
                                            &EndFileJob,     &WriteSheetPS,    &ResetPSWarnings,
-                                           &PendingPSWarning};
+                                           &PendingPSWarning, &SheetSpotPlates};
     return writers;
 }

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 // No writers are registered (a build without PostScript output).
 inline constexpr lc::ErrCode kErrNoPostScriptWriters = 5834;
@@ -43,11 +44,13 @@ struct PostScriptJob {
     std::int16_t firstPage = 1;             // the number of its first page
     // Twips: the page frame (left, top, right, bottom).
     std::int16_t frame[4] = {0, 0, 0, 0};
-    // The process plate the sheet being written is for (0-3: cyan, magenta, yellow, black);
-    // kCompositePlate for composite output and separations the printer makes.
+    // The plate the sheet being written is for (0-3: cyan, magenta, yellow, black;
+    // kSpotPlateFirst + a colour index: that spot colour's own plate); kCompositePlate for
+    // composite output and separations the printer makes.
     std::int16_t plate = -1;
 };
 inline constexpr std::int16_t kCompositePlate = -1;
+inline constexpr std::int16_t kSpotPlateFirst = 0x100;
 
 // The writers of the job's frame. Each answers 0 or the code that ends the job.
 struct PostScriptWriters {
@@ -67,6 +70,9 @@ struct PostScriptWriters {
     void (*resetWarnings)() = nullptr;
     // The warning to show at the end of the job (kWarn...), 0 for none.
     std::uint16_t (*pendingWarning)() = nullptr;
+    // After a separated sheet's process plates: the spot plates they painted, appended to
+    // *plates; null: process plates only.
+    void (*spotPlates)(std::vector<std::int16_t>* plates) = nullptr;
 };
 
 // Registers the writers (replacing any registered before); null to forget them.

@@ -236,7 +236,9 @@ lc::ErrCode PrintOneSheet(const PostScriptWriters& w, PostScriptJob* run, const 
         err = w.beginJob(job, &mustEnd);
     }
     std::uint32_t sides = 0;
-    for (const std::int16_t plate : plates) {
+    std::vector<std::int16_t> spots;
+    for (std::size_t i = 0; i < plates.size() + spots.size(); ++i) {
+        const std::int16_t plate = i < plates.size() ? plates[i] : spots[i - plates.size()];
         run->plate = plate;
         if (err == lc::kNoErr)
             err = w.beginPage(job, sheet.page);
@@ -247,6 +249,8 @@ lc::ErrCode PrintOneSheet(const PostScriptWriters& w, PostScriptJob* run, const 
         if (err != lc::kNoErr)
             break;
         ++sides;
+        if (i + 1 == plates.size() && plate != kCompositePlate && w.spotPlates)
+            w.spotPlates(&spots);
     }
     if (perPageFile) {
         if (mustEnd) {

@@ -49,6 +49,7 @@ inline constexpr std::uint16_t kJobOption8000 = 0x8000;
 inline constexpr std::uint16_t kOutputPageOptions = 0x000F;
 inline constexpr std::uint16_t kOutputComposite = 0x0010;
 inline constexpr std::uint16_t kOutputCompositeOption = 0x0020;
+inline constexpr std::uint16_t kOutputSpotsToProcess = 0x0080;  // separations: spots on CMYK plates
 inline constexpr std::uint16_t kOutputDefaults = 0x3F10;
 inline constexpr std::uint16_t kOutputProcessPlates = 0x0F00;  // 0x0100 << ink: the plate prints
 inline constexpr std::uint16_t kOutputReduceToFit = 0x0001;

@@ -77,7 +77,7 @@ std::optional<double> ParseNumber(const std::string& word)
 
 constexpr const char* kPrintUsage =
     "print PATH [pages=R] [odd|even] [twosided] [copies=N] [thumbnails=N] [tile] [marks] "
-    "[mode=0|2|4]";
+    "[separations] [mode=0|2|4]";
 
 // The options after a print command's path.
 bool ParsePrintChoices(const std::vector<std::string>& words, PrintChoices* choices,
@@ -91,10 +91,11 @@ bool ParsePrintChoices(const std::vector<std::string>& words, PrintChoices* choi
         const std::optional<double> number = ParseNumber(value);
         const bool whole = number && *number == static_cast<int>(*number);
         if (eq == std::string::npos && (key == "odd" || key == "even" || key == "twosided" ||
-                                        key == "tile" || key == "marks")) {
+                                        key == "tile" || key == "marks" ||
+                                        key == "separations")) {
             (key == "odd" ? choices->odd : key == "even" ? choices->even
              : key == "twosided" ? choices->twoSided : key == "tile" ? choices->tile
-                                                      : choices->marks) = true;
+             : key == "marks" ? choices->marks : choices->separations) = true;
         } else if (key == "pages" && !value.empty() && value.size() <= 63) {
             choices->pages = value;
         } else if ((key == "copies" || key == "thumbnails") && whole && *number >= 1 &&

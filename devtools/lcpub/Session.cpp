@@ -973,6 +973,12 @@ void ApplyPrintChoices(PRINTREC* record, const void* context)
                                                       ~kJobManualTiling);
     if (c.marks)
         record->outputFlags |= kOutputPrinterMarks;
+    if (c.separations) {
+        record->outputFlags &= static_cast<std::uint16_t>(~kOutputComposite);
+        record->colorFlags &= static_cast<std::uint16_t>(~kColorOption200);
+        for (int ink = 0; ink < 4; ++ink)
+            record->outputFlags |= ProcessPlateBit(ink);
+    }
     if (c.mode >= 0)
         record->fileFlags = static_cast<std::uint16_t>(
             (record->fileFlags & ~kFileModeMask) | kFileToFile | c.mode);

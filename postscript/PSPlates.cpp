@@ -1,0 +1,111 @@
+#include "postscript/PSPlates.h"
+
+#include "postscript/PSChannel.h"
+#include "postscript/PSJob.h"
+#include "postscript/PSText.h"
+#include "postscript/Procsets.h"
+
+#include "store/services/ColorServices.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// The procset's plate keys and the colorant names of the process plates. The printer and
+// the comments get the standard colorant names whatever the user interface's language.
+constexpr const char* kProcessPlateKeys[4] = {"c", "m", "y", "k"};
+constexpr const char* kProcessPlateNames[4] = {"Cyan", "Magenta", "Yellow", "Black"};
+
+bool IsProcessPlate(std::int16_t plate) { return plate >= 0 && plate < 4; }
+
+std::vector<std::uint16_t>& SheetSpots()
+{
+    static std::vector<std::uint16_t> spots;
+    return spots;
+}
+
+bool& SpotsConverted()
+{
+    static bool converted = false;
+    return converted;
+}
+
+}  // namespace
+
+bool IsHostSeparationPlate(const PostScriptJob& job)
+{
+    return job.record && IsHostSeparations(*job.record) &&
+           (IsProcessPlate(job.plate) || job.plate >= kSpotPlateFirst);
+}
+
+lc::ErrCode GetPSPlateName(const PostScriptJob& job, std::string* name)
+{
+    if (!IsHostSeparationPlate(job))
+        return lc::kErrRefused;
+    if (IsProcessPlate(job.plate)) {
+        *name = kProcessPlateNames[job.plate];
+        return lc::kNoErr;
+    }
+    const ColorServices* colors = nullptr;
+    if (lc::ErrCode err = GetServices(&colors); err != lc::kNoErr)
+        return err;
+    OutputColor color{};
+    if (lc::ErrCode err = colors->loadOutputColor(
+            static_cast<std::int16_t>(job.plate - kSpotPlateFirst), &color);
+        err != lc::kNoErr)
+        return err;
+    name->assign(color.name, strnlen(color.name, sizeof color.name));
+    return lc::kNoErr;
+}
+
+lc::ErrCode WritePlateColorComment(const PostScriptJob& job)
+{
+    if (!IsHostSeparationPlate(job))
+        return lc::kNoErr;
+    std::string name;
+    if (lc::ErrCode err = GetPSPlateName(job, &name); err != lc::kNoErr)
+        return err;
+    std::string text;
+    AppendDSCText(name, &text, kDSCLineLimit - 14);   // after "%%PlateColor: "
+    return PSPrintf("%s %s\n", "%%PlateColor:", text.c_str());
+}
+
+lc::ErrCode WritePlateSetup(const PostScriptJob& job)
+{
+    if (!IsHostSeparationPlate(job))
+        return lc::kNoErr;
+    if (IsProcessPlate(job.plate))
+        return PSPrintf("(Process %s) /%s %s\n", kProcessPlateNames[job.plate],
+                        kProcessPlateKeys[job.plate], "e2`65");
+    std::string name;
+    if (lc::ErrCode err = GetPSPlateName(job, &name); err != lc::kNoErr)
+        return err;
+    std::string quoted;
+    AppendPSStringText(name, &quoted);
+    return PSPrintf("(%s) /spot %s\n", quoted.c_str(), "e2`65");
+}
+
+void BeginPSPlate(const PostScriptJob& job)
+{
+    if (job.plate < kSpotPlateFirst)
+        SheetSpots().clear();
+    SpotsConverted() =
+        IsHostSeparationPlate(job) && (job.record->outputFlags & kOutputSpotsToProcess) != 0;
+}
+
+bool ArePSSpotsConverted() { return SpotsConverted(); }
+
+void NoteSpotColorUsed(std::uint16_t color)
+{
+    std::vector<std::uint16_t>& spots = SheetSpots();
+    if (color < 0x8000 - kSpotPlateFirst &&
+        std::find(spots.begin(), spots.end(), color) == spots.end())
+        spots.push_back(color);
+}
+
+void SheetSpotPlates(std::vector<std::int16_t>* plates)
+{
+    for (const std::uint16_t color : SheetSpots())
+        plates->push_back(static_cast<std::int16_t>(kSpotPlateFirst + color));
+}

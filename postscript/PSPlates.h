@@ -1,0 +1,45 @@
+// The plate a host-separated sheet is printed on, as the page set-up tells the printer: the
+// "%%PlateColor:" comment and the plate line of the separations procset ("(Process Cyan) /c
+// e2`65", "(name) /spot e2`65"), after which every colour line of the page prints as the
+// plate's grey: a process colour's component for that plate, a spot colour's tint on its own
+// plate, nothing of a spot colour on the process plates, registration on every plate. A colour
+// without ink on the plate knocks out, unless it overprints.
+//
+// The spot colours a sheet's process plates paint are noted while they are written; the print
+// job asks for them after the process plates and prints one plate more for each. With the
+// record's kOutputSpotsToProcess a spot colour prints as its process components instead and
+// has no plate of its own.
+//
+//   err = WritePlateColorComment(job);     // after "%%Page:"
+//   err = WritePlateSetup(job);            // inside the page set-up
+#pragma once
+
+#include "print/PostScriptJob.h"
+
+#include "platform/base/ErrCode.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Whether the job's current sheet goes to one plate made on the host.
+[[nodiscard]] bool IsHostSeparationPlate(const PostScriptJob& job);
+
+// The plate's colorant name: "Cyan", "Magenta", "Yellow", "Black", or the spot colour's name;
+// kErrRefused for a composite sheet, the colour service's code for a spot colour.
+[[nodiscard]] lc::ErrCode GetPSPlateName(const PostScriptJob& job, std::string* name);
+
+// "%%PlateColor: name" for a host-separated plate; nothing otherwise.
+[[nodiscard]] lc::ErrCode WritePlateColorComment(const PostScriptJob& job);
+// The plate line of the separations procset for a host-separated plate; nothing otherwise.
+[[nodiscard]] lc::ErrCode WritePlateSetup(const PostScriptJob& job);
+
+// The plate of the page being begun: the spot colours noted so far are forgotten when it is a
+// process plate (or composite).
+void BeginPSPlate(const PostScriptJob& job);
+// Whether spot colours print as process colours on the current page's plate.
+[[nodiscard]] bool ArePSSpotsConverted();
+// The spot colours a sheet paints: noted by the colour writers, answered in the order they were
+// met as plates (kSpotPlateFirst + colour index).
+void NoteSpotColorUsed(std::uint16_t color);
+void SheetSpotPlates(std::vector<std::int16_t>* plates);

@@ -1,0 +1,238 @@
+// Host separations: each plate of a separated sheet carries that plate's own ink as grey, the
+// spot colours a sheet paints get plates of their own, and the plates say which they are.
+#include "postscript/PSPlates.h"
+
+#include "postscript/PSShapes.h"
+#include "postscript/tests/PSJobFixture.h"
+#include "postscript/tests/PSRender.h"
+
+#include "print/PrintDevice.h"
+#include "print/PrintJob.h"
+
+#include "store/NeutralServices.h"
+#include "store/services/ColorServices.h"
+#include "store/services/ViewServices.h"
+#include "store/tests/ServiceDoubles.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::uint16_t kCyan = 7, kMagenta = 8, kGold = 9, kUnused = 10;
+
+// A spot colour's name that needs escaping, with process components of its own that must not
+// reach the process plates.
+constexpr const char* kGoldName = "Gold (a\\b";
+
+lc::ErrCode PlateColor(std::int16_t index, OutputColor* out)
+{
+    OutputColor c{};
+    c.tint = 0xFFFF;
+    switch (index) {
+    case kCyan: std::strcpy(c.name, "Cyan"); c.cmyk[0] = 0xFFFF; c.process = 1; break;
+    case kMagenta: std::strcpy(c.name, "Magenta"); c.cmyk[1] = 0xFFFF; c.process = 1; break;
+    case kGold:
+        std::strcpy(c.name, kGoldName);
+        c.cmyk[1] = 0x3333;
+        c.cmyk[2] = 0xFFFF;
+        c.overprint = 1;
+        break;
+    case kUnused: std::strcpy(c.name, "Unused"); c.cmyk[3] = 0xFFFF; break;
+    default: return lc::kErrRefused;
+    }
+    *out = c;
+    return lc::kNoErr;
+}
+
+// A filled box without a stroke, in points from the page's top left corner.
+SEGMENT Box(int l, int t, int r, int b, std::uint16_t color)
+{
+    SEGMENT seg;
+    std::memset(&seg, 0, sizeof seg);
+    seg.flags = kSegKindBox;
+    seg.bounds = ShortRect(static_cast<std::int16_t>(l * 20), static_cast<std::int16_t>(t * 20),
+                           static_cast<std::int16_t>(r * 20), static_cast<std::int16_t>(b * 20));
+    seg.box.fill = 2;
+    seg.attr4 = color;
+    seg.attr224 = 100;
+    return seg;
+}
+
+// The sheet: a cyan box with a magenta box knocking out its right half, a magenta box with
+// the overprinting spot colour over its right half, a spot box alone.
+lc::ErrCode WriteSheet(const PostScriptJob&, const PrintSheet&)
+{
+    const SEGMENT objects[] = {
+        Box(72, 72, 144, 144, kCyan),    Box(108, 72, 144, 144, kMagenta),
+        Box(216, 72, 288, 144, kMagenta), Box(252, 72, 288, 144, kGold),
+        Box(360, 72, 432, 144, kGold),
+    };
+    lc::ErrCode err = PSPrintf("0 792 0 0 pf`65\n");
+    for (const SEGMENT& seg : objects)
+        if (err == lc::kNoErr)
+            err = WriteSegmentPS(seg);
+    return err == lc::kNoErr ? PSPrintf("pe`65\n") : err;
+}
+
+class PSPlatesTest : public pstest::JobTest {
+protected:
+    void SetUp() override
+    {
+        JobTest::SetUp();
+        ColorServices colors = servicetest::QuietColor();
+        colors.getColorRGB = &pstest::TestColorRGB;
+        colors.loadOutputColor = &PlateColor;
+        ASSERT_EQ(RegisterServices(colors), lc::kNoErr);
+        ViewServices view = NeutralView();
+        view.enumSegmentPath = &pstest::RectanglePath;
+        ASSERT_EQ(RegisterServices(view), lc::kNoErr);
+        writers = FilePrinterWriters();
+        writers.writeSheet = &WriteSheet;
+        RegisterPostScriptWriters(&writers);
+        job.pageCount = 1;
+        record.jobFlags = kJobAllPages;
+        record.outputFlags = 0;
+        for (int ink = 0; ink < 4; ++ink)
+            record.outputFlags |= ProcessPlateBit(ink);
+        path = (std::filesystem::temp_directory_path() /
+                ("lc-plates-" + std::to_string(::getpid())))
+                   .string();
+    }
+    void TearDown() override
+    {
+        RegisterPostScriptWriters(nullptr);
+        std::filesystem::remove(path);
+        EXPECT_EQ(RegisterServices(servicetest::QuietColor()), lc::kNoErr);
+        EXPECT_EQ(RegisterServices(NeutralView()), lc::kNoErr);
+        JobTest::TearDown();
+    }
+    std::string PrintSeparations(PrintJobReport* report)
+    {
+        out.text.clear();
+        EXPECT_EQ(RunPrintJob(job, FilePrinter(), path.c_str(), report), lc::kNoErr);
+        return out.text;
+    }
+    PostScriptWriters writers{};
+    std::string path;
+};
+
+// The pages of `text` rendered at 72 dpi, one raster a page.
+bool RenderPages(const std::string& text, std::vector<pstest::Raster>* pages, std::string* log)
+{
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                      ("lc-plates-render-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const int status = pstest::RunInterpreter(
+        text,
+        "ppmraw -r72 -sPAPERSIZE=letter -dFIXEDMEDIA -sOutputFile='" + (dir / "p%d.ppm").string() +
+            "'",
+        log);
+    for (int i = 1; status == 0; ++i) {
+        pstest::Raster r;
+        if (!pstest::ReadPPM((dir / ("p" + std::to_string(i) + ".ppm")).string(), &r))
+            break;
+        pages->push_back(r);
+    }
+    std::filesystem::remove_all(dir);
+    return status == 0;
+}
+
+TEST_F(PSPlatesTest, EachPlateCarriesItsOwnInkAndSaysWhichItIs)
+{
+    PrintJobReport report;
+    const std::string text = PrintSeparations(&report);
+    EXPECT_EQ(report.sheets, 5u) << "four process plates and the spot colour's";
+    EXPECT_EQ(pstest::LintDSC(text), "");
+    const char* const comments[] = {"%%PlateColor: Cyan\n", "%%PlateColor: Magenta\n",
+                                    "%%PlateColor: Yellow\n", "%%PlateColor: Black\n",
+                                    "%%PlateColor: (Gold \\(a\\\\b)\n"};
+    std::size_t at = 0;
+    for (const char* comment : comments) {
+        at = text.find(comment, at);
+        EXPECT_NE(at, std::string::npos) << comment << " in order";
+    }
+    EXPECT_NE(text.find("(Process Cyan) /c e2`65\n"), std::string::npos);
+    EXPECT_NE(text.find("(Gold \\(a\\\\b) /spot e2`65\n"), std::string::npos);
+    EXPECT_EQ(text.find("Unused"), std::string::npos) << "a colour the sheet does not paint";
+
+    if (pstest::Interpreter().empty())
+        GTEST_SKIP() << "no PostScript interpreter on this machine";
+    std::vector<pstest::Raster> plates;
+    std::string log;
+    ASSERT_TRUE(RenderPages(text, &plates, &log)) << log;
+    ASSERT_EQ(plates.size(), 5u) << log;
+    constexpr std::uint32_t k = 0x000000, w = 0xFFFFFF;
+    // Probes (points from the top left) across the sheet's boxes: the cyan box's left half,
+    // the magenta box over its right half, the magenta box alone, the spot colour over the
+    // magenta box, the spot box alone.
+    const int xs[] = {90, 126, 234, 270, 396};
+    const struct {
+        const char* plate;
+        std::uint32_t expect[5];
+    } cases[] = {
+        {"cyan: knocked out under the magenta box", {k, w, w, w, w}},
+        {"magenta: kept under the overprinting spot colour", {w, k, k, k, w}},
+        {"yellow: the spot colour's own yellow stays off", {w, w, w, w, w}},
+        {"black", {w, w, w, w, w}},
+        {"the spot plate", {w, w, w, k, k}},
+    };
+    for (std::size_t p = 0; p < plates.size(); ++p) {
+        SCOPED_TRACE(cases[p].plate);
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(plates[p].At(xs[i], 108), cases[p].expect[i]) << "at x = " << xs[i];
+    }
+}
+
+TEST_F(PSPlatesTest, ConvertedSpotColoursPrintOnTheProcessPlatesAndGetNoPlateOfTheirOwn)
+{
+    record.outputFlags |= kOutputSpotsToProcess;
+    PrintJobReport report;
+    const std::string text = PrintSeparations(&report);
+    EXPECT_EQ(report.sheets, 4u);
+    EXPECT_EQ(text.find(") /spot e2`65\n"), std::string::npos);
+    EXPECT_EQ(text.find(" _spot b`65\n"), std::string::npos) << "no colour line of a spot";
+    EXPECT_NE(text.find(" (Gold \\(a\\\\b) 1 _process b`65\n"), std::string::npos);
+    if (pstest::Interpreter().empty())
+        GTEST_SKIP() << "no PostScript interpreter on this machine";
+    std::vector<pstest::Raster> plates;
+    std::string log;
+    ASSERT_TRUE(RenderPages(text, &plates, &log)) << log;
+    ASSERT_EQ(plates.size(), 4u) << log;
+    // The spot box alone: 20 % magenta and full yellow; nothing of it on cyan and black.
+    const std::uint32_t spot[4] = {0xFFFFFF, 0, 0, 0xFFFFFF};
+    for (int p = 0; p < 4; ++p) {
+        const std::uint32_t at = plates[p].At(396, 108);
+        if (p == 1)
+            EXPECT_NEAR(static_cast<int>(at & 0xFF), 204, 8) << "20 % on the magenta plate";
+        else
+            EXPECT_EQ(at, spot[p]) << "plate " << p;
+    }
+}
+
+TEST_F(PSPlatesTest, CompositeSheetsAndSeparationsInThePrinterNameNoPlate)
+{
+    const struct {
+        const char* what;
+        std::uint16_t outputFlags, colorFlags;
+    } cases[] = {
+        {"composite", kOutputComposite, 0},
+        {"separations in the printer", 0, kColorOption200},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        record.outputFlags = c.outputFlags;
+        record.colorFlags = c.colorFlags;
+        PrintJobReport report;
+        const std::string text = PrintSeparations(&report);
+        EXPECT_EQ(report.sheets, 1u);
+        EXPECT_EQ(text.find("%%PlateColor:"), std::string::npos);
+        EXPECT_EQ(text.find("e2`65"), std::string::npos);
+    }
+}
+
+}  // namespace
