@@ -769,10 +769,19 @@ TEST_F(SaveAs60Test, DamagedPlainStoresAreRefused)
 TEST_F(SaveAs60Test, FuzzSeedsHoldTheWritersFiles)
 {
     const char* folder = std::getenv("LC_WRITE_CONVERT_SEEDS");
-    for (const bool variant : {true, false}) {
-        const std::string name = variant ? "saved-variant" : "saved-plain";
+    for (const OlderForm form : kForms) {
+        const std::string name = form == OlderForm::Variant60 ? "saved-variant"
+                                 : form == OlderForm::Plain60 ? "saved-plain"
+                                                              : "saved-current-plain";
         SCOPED_TRACE(name);
-        const HSTORE older = SaveAs(Current(Old60Options{}), variant);
+        const HSTORE current = Current(Old60Options{});
+        HSTORE older = 0;
+        if (form == OlderForm::PlainCurrent) {
+            ASSERT_EQ(BuildSaveAsPlainStore(current, &older), lc::kNoErr);
+            Keep(older);
+        } else {
+            older = SaveAs(current, form == OlderForm::Variant60);
+        }
         Bytes image;
         ASSERT_EQ(Old60StoreImage(older, &image), lc::kNoErr);
         const std::string path = std::string(folder ? folder : "fuzz/corpus") + "/" + name;
