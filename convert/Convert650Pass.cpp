@@ -510,8 +510,13 @@ lc::ErrCode RunLists(ConvContext* ctx, const Steps& steps)
     steps.Chunk(60);
     run(2, 2, &Stories);
     run(kPrintSource, kPrintTarget, &PrintRecords);
+    // The text blocks' link records take their blocks' words again (the same places in both
+    // layouts).
+    lc::ErrCode result = LinkTextBlocks60(ctx);
+    if (result == lc::kNoErr && ctx->firstError == kErrUserCancelled)
+        result = kErrUserCancelled;
     steps.Step(conv60::kPassUnits);
-    return ctx->firstError == kErrUserCancelled ? kErrUserCancelled : lc::kNoErr;
+    return result;
 }
 
 }  // namespace
