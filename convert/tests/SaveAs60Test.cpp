@@ -608,6 +608,14 @@ TEST_F(SaveAs60Test, ThePlainCurrentLayoutRoundTrips)
     EXPECT_EQ(TheSeen().alerts, 0) << TheSeen().reason;
     const Bytes doc = Document(plain);
     ASSERT_EQ(doc.size(), kPlainDocSize);
+    // A list the publication lacks is not made empty in the copy: its field stays -1.
+    const Bytes source = Document(current);
+    for (const auto& [plainAt, extendedAt] :
+         {std::pair<std::size_t, std::size_t>{28, 30}, {2420, 2444}}) {
+        if (W16(source, extendedAt) == -1) {
+            EXPECT_EQ(W16(doc, plainAt), -1) << plainAt;
+        }
+    }
     const auto stories = Records(plain, W16(doc, 6));
     ASSERT_FALSE(stories.empty());
     for (const Bytes& story : stories) {
