@@ -172,6 +172,19 @@ struct RunList {
                                          std::int16_t oldId, const RunList& runs,
                                          std::int16_t* newId);
 
+// Record converters the story passes share (RecordConverter): a copy of *(uint16_t*)arg
+// bytes; plain type and paragraph runs widened (the paragraph run's new bytes the defaults);
+// a type-9 record with bit 1 of byte 4 set; a type-33 record copied by its kind byte.
+lc::ErrCode CopyRecord(ConvContext*, const std::uint8_t* old, std::uint8_t* rec, void* arg);
+lc::ErrCode WidenTypeRun(ConvContext*, const std::uint8_t* old, std::uint8_t* rec, void*);
+lc::ErrCode WidenParaRun(ConvContext*, const std::uint8_t* old, std::uint8_t* rec, void*);
+lc::ErrCode Type9Record(ConvContext*, const std::uint8_t* old, std::uint8_t* rec, void*);
+lc::ErrCode Type33Record(ConvContext*, const std::uint8_t* old, std::uint8_t* rec, void*);
+// A new run list of `type` for the story text `textId`: empty runs covering the text (65535
+// characters each at most), its id in *newId.
+[[nodiscard]] lc::ErrCode NewEmptyRunList60(ConvContext* ctx, std::int16_t textId,
+                                            std::uint8_t type, std::int16_t* newId);
+
 // The indicator level of a whole pass: opened (when there is a shell) with the pass's two
 // lines, and `ctx` started on the two stores. Step marks the units done (a cancel there
 // stops every later step), Lists and Chunk show the list phase and size the next stretch,
@@ -240,6 +253,9 @@ struct StoryWalk {
     std::uint16_t oldSize = 0;
     std::size_t headerAt = 24;
     std::size_t keyAt = 36;
+    // The new record: its size and where its flags sit (the key 12 bytes behind them).
+    std::uint16_t newSize = kStorySizeVariant;
+    std::size_t newHeaderAt = 24;
     RecordStep convert = nullptr;
 };
 [[nodiscard]] lc::ErrCode ConvertStoryList(ConvContext* ctx, const StoryWalk& walk);

@@ -9,6 +9,7 @@
 
 #include "platform/base/ByteOrder.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -44,10 +45,7 @@ lc::ErrCode conv60::ConvertIntoNewList(ConvContext* ctx, ListWalk walk, std::uin
     return err;
 }
 
-namespace {
-
-using conv60::ConvertIntoNewList;
-using conv60::RunList;
+namespace conv60 {
 
 lc::ErrCode CopyRecord(ConvContext*, const std::uint8_t* old, std::uint8_t* rec, void* arg)
 {
@@ -70,38 +68,11 @@ lc::ErrCode WidenParaRun(ConvContext*, const std::uint8_t* old, std::uint8_t* re
     return lc::kNoErr;
 }
 
-lc::ErrCode TextLinkRecord(ConvContext*, const std::uint8_t* old, std::uint8_t* rec, void*)
-{
-    std::memcpy(rec, old, 16);
-    SetId(rec + 16, -1);
-    const std::uint16_t flags = lc::LoadLE16(old + 18);
-    lc::StoreLE16(rec + 18, static_cast<std::uint16_t>((flags & 0x005B) | 0x0024));
-    std::memcpy(rec + 20, old + 20, 4);
-    return lc::kNoErr;
-}
-
 lc::ErrCode Type9Record(ConvContext*, const std::uint8_t* old, std::uint8_t* rec, void*)
 {
     std::memcpy(rec, old, 16);
     rec[4] |= 0x02;
     return lc::kNoErr;
-}
-
-lc::ErrCode InlineGraphicRecord(ConvContext* ctx, const std::uint8_t* old, std::uint8_t* rec,
-                                void*)
-{
-    std::memcpy(rec, old, 3);
-    lc::ErrCode err = lc::kNoErr;
-    const std::uint8_t kind = old[4];
-    if (kind >= 2 && kind <= 13) {
-        err = ConvertObject60(ctx, old + 4, rec + 4);
-        lc::StoreLE32(rec + 258,
-                      static_cast<std::uint32_t>(FSNewObjectKey(ctx->target, 25)));
-    }
-    std::memcpy(rec + 262, old + 140, 4);
-    std::memcpy(rec + 266, old + 144, 2);
-    std::memcpy(rec + 268, old + 146, 26);
-    return err;
 }
 
 lc::ErrCode Type33Record(ConvContext*, const std::uint8_t* old, std::uint8_t* rec, void*)
@@ -130,6 +101,45 @@ lc::ErrCode Type33Record(ConvContext*, const std::uint8_t* old, std::uint8_t* re
     std::memcpy(rec, old, 4);
     std::memcpy(rec + 24, old + 24, 4);
     return lc::kNoErr;
+}
+
+}  // namespace conv60
+
+namespace {
+
+using conv60::ConvertIntoNewList;
+using conv60::CopyRecord;
+using conv60::Type33Record;
+using conv60::Type9Record;
+using conv60::WidenParaRun;
+using conv60::WidenTypeRun;
+using conv60::RunList;
+
+lc::ErrCode TextLinkRecord(ConvContext*, const std::uint8_t* old, std::uint8_t* rec, void*)
+{
+    std::memcpy(rec, old, 16);
+    SetId(rec + 16, -1);
+    const std::uint16_t flags = lc::LoadLE16(old + 18);
+    lc::StoreLE16(rec + 18, static_cast<std::uint16_t>((flags & 0x005B) | 0x0024));
+    std::memcpy(rec + 20, old + 20, 4);
+    return lc::kNoErr;
+}
+
+lc::ErrCode InlineGraphicRecord(ConvContext* ctx, const std::uint8_t* old, std::uint8_t* rec,
+                                void*)
+{
+    std::memcpy(rec, old, 3);
+    lc::ErrCode err = lc::kNoErr;
+    const std::uint8_t kind = old[4];
+    if (kind >= 2 && kind <= 13) {
+        err = ConvertObject60(ctx, old + 4, rec + 4);
+        lc::StoreLE32(rec + 258,
+                      static_cast<std::uint32_t>(FSNewObjectKey(ctx->target, 25)));
+    }
+    std::memcpy(rec + 262, old + 140, 4);
+    std::memcpy(rec + 266, old + 144, 2);
+    std::memcpy(rec + 268, old + 146, 26);
+    return err;
 }
 
 lc::ErrCode CutText(HSTORELIST text, std::uint32_t total, std::uint32_t length)
@@ -192,11 +202,9 @@ lc::ErrCode conv60::ConvertRunList(ConvContext* ctx, std::int16_t textId, std::i
     return err;
 }
 
-namespace {
-
 // An all-zero run list for the text: runs of at most 65535 characters, at least one.
-lc::ErrCode NewEmptyRunList60(ConvContext* ctx, std::int16_t textId, std::uint8_t type,
-                              std::int16_t* newId)
+lc::ErrCode conv60::NewEmptyRunList60(ConvContext* ctx, std::int16_t textId, std::uint8_t type,
+                                      std::int16_t* newId)
 {
     lc::ErrCode err = conv60::NewTargetList(ctx, type, newId);
     HSTORELIST text = 0;
@@ -220,6 +228,10 @@ lc::ErrCode NewEmptyRunList60(ConvContext* ctx, std::int16_t textId, std::uint8_
     conv60::CloseQuietly(text, "the text was only read");
     return err;
 }
+
+namespace {
+
+using conv60::NewEmptyRunList60;
 
 lc::ErrCode ConvertStoryLists60(ConvContext* ctx, const std::uint8_t* old, std::uint8_t* rec)
 {
@@ -394,7 +406,7 @@ lc::ErrCode conv60::ConvertStoryList(ConvContext* ctx, const StoryWalk& walk)
     std::snprintf(totalText, sizeof totalText, "%lu", static_cast<unsigned long>(count));
     lc::ErrCode last = lc::kNoErr;
     std::vector<std::uint8_t> old(walk.oldSize);
-    std::array<std::uint8_t, kStorySizeVariant> rec{};
+    std::vector<std::uint8_t> rec(walk.newSize);
     for (std::uint32_t i = 0; i < count && err == lc::kNoErr; ++i) {
         if (ConvAbort(ctx, lc::kNoErr) == kErrUserCancelled) {
             err = kErrUserCancelled;
@@ -411,16 +423,16 @@ lc::ErrCode conv60::ConvertStoryList(ConvContext* ctx, const StoryWalk& walk)
         err = FSReadBytes(oldList, static_cast<std::int32_t>(i), 1, old.data());
         if (err != lc::kNoErr)
             break;
-        rec.fill(0);
-        std::memcpy(rec.data() + 24, old.data() + walk.headerAt, 6);   // flags and the value at 26
-        std::memcpy(rec.data() + 36, old.data() + walk.keyAt, 4);      // the story key
+        std::fill(rec.begin(), rec.end(), 0);
+        std::memcpy(rec.data() + walk.newHeaderAt, old.data() + walk.headerAt, 6);   // flags and the value after them
+        std::memcpy(rec.data() + walk.newHeaderAt + 12, old.data() + walk.keyAt, 4);  // the story key
         last = walk.convert(ctx, old.data(), rec.data());
         if (last == kErrUserCancelled) {
             err = last;
             break;
         }
         if (last == lc::kNoErr) {
-            SetId(rec.data() + 30, -1);
+            SetId(rec.data() + walk.newHeaderAt + 6, -1);
             err = FSInsertBytes(newList, -2, 1, 0, rec.data());
         }
     }

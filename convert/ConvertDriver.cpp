@@ -4,6 +4,7 @@
 #include "convert/Convert4x.h"
 #include "convert/Convert5x.h"
 #include "convert/Convert60.h"
+#include "convert/Convert650.h"
 
 #include "store/StoreDescription.h"
 #include "store/services/ShellServices.h"
@@ -11,11 +12,6 @@
 namespace {
 
 constexpr std::uint16_t kVariantFlag = 0x8000;
-
-lc::ErrCode NotBuilt(HSTORE, HSTORE)
-{
-    return kErrNotConvertible;
-}
 
 // An intermediate store of the run, made from `init` without callbacks.
 lc::ErrCode CreateIntermediate(lc::ErrCode (*init)(STOREDESC*, bool, bool), bool variant,
@@ -51,7 +47,7 @@ ConvertPass FinalPass(const ConvertPasses& passes, unsigned major, unsigned mino
 const ConvertPasses& BuiltConvertPasses()
 {
     static const ConvertPasses passes{&ConvertFrom4x, &ConvertFrom5x, &ConvertOldVariant, &ConvertOldPlain,
-                                      &NotBuilt};
+                                      &ConvertFrom650};
     return passes;
 }
 

@@ -23,6 +23,8 @@ inline constexpr std::int16_t kAlertSaveAsStepFailed = 8018;
 inline constexpr std::int16_t kAlertSaveAsWriteFailed = 8013;
 inline constexpr std::uint16_t kSavingAsOlderString = 10795;
 
+enum class OlderForm : std::uint8_t { Variant60, Plain60, PlainCurrent };
+
 // The whole passes: the store brought up to date with the screen, converted, written to
 // `file` (whose mark and type code are set). 0 when the file was written; else the code of
 // the step that failed (its alert shown), kErrUserCancelled after a cancel.
@@ -35,8 +37,12 @@ inline constexpr std::uint16_t kSavingAsOlderString = 10795;
 [[nodiscard]] lc::ErrCode WriteSaveAs60File(HSTORE source, const _FILESPEC* poolFile,
                                             bool variant, _FILESPEC* file);
 
+// The same in the plain layout of the current version (format word 0x0632, type G65).
+[[nodiscard]] lc::ErrCode WriteSaveAsPlainFile(HSTORE source, const _FILESPEC* poolFile,
+                                               _FILESPEC* file);
+
 // The service entry: the pass the request bits choose (0x10 before 0x20 before 0x40;
-// kErrServiceMissing for 0x40, whose writer is not built).
+// kErrServiceMissing without any of them).
 [[nodiscard]] std::int16_t SaveAsOlderForm(std::uint16_t requestBits, _FILESPEC* file);
 
 // The conversion itself: a new 6.0 store (variant or plain) built from `source`, in *target
@@ -44,6 +50,11 @@ inline constexpr std::uint16_t kSavingAsOlderString = 10795;
 // store is still good to write), or the code that makes it unfit to write (shown: a failed
 // creation by alert 8018, any other by the pass's alert 6685; a cancel shows nothing). With
 // withProgress the converters step the innermost progress level.
+// Whether a store built for an older form may be written: the step's code, a cancel, or the
+// first store error a converter met keep it from the file; the losses of damaged content
+// (6686 to 6690) do not.
+[[nodiscard]] lc::ErrCode SaveAsUnfitToWrite(const ConvContext& ctx, lc::ErrCode result);
+
 [[nodiscard]] lc::ErrCode BuildSaveAs60Store(HSTORE source, bool variant, HSTORE* target,
                                              bool withProgress = false);
 

@@ -1,6 +1,7 @@
 // Save As in the 6.0 layout: the order of the converters, the progress shown, and the write
 // of the new store into the chosen file.
 #include "convert/SaveAs60.h"
+#include "convert/Convert650.h"
 
 #include "store/DefaultsRecord.h"
 #include "store/PageRecords.h"
@@ -72,9 +73,9 @@ lc::ErrCode RunConverters(ConvContext& ctx, const ShellServices* shell, bool lev
     return result;
 }
 
-// The code that keeps the new store from the file: the step's own, a cancel, or the first
-// store error a converter met. The losses of damaged content still write.
-lc::ErrCode UnfitToWrite(const ConvContext& ctx, lc::ErrCode result)
+}  // namespace
+
+lc::ErrCode SaveAsUnfitToWrite(const ConvContext& ctx, lc::ErrCode result)
 {
     if (result != lc::kNoErr && !IsDamageOnly(result))
         return result;
@@ -85,7 +86,12 @@ lc::ErrCode UnfitToWrite(const ConvContext& ctx, lc::ErrCode result)
     return lc::kNoErr;
 }
 
-lc::ErrCode SaveAs60(_FILESPEC* file, bool variant)
+namespace {
+
+lc::ErrCode WriteOlderFile(HSTORE source, const _FILESPEC* poolFile, OlderForm form,
+                           _FILESPEC* file);
+
+lc::ErrCode SaveAsOlder(_FILESPEC* file, OlderForm form)
 {
     if (!file)
         return lc::Fail(lc::kErrRefused);
@@ -111,8 +117,7 @@ lc::ErrCode SaveAs60(_FILESPEC* file, bool variant)
         return result;
     }
     const HSTORE store = CurrentPub().store;
-    return WriteSaveAs60File(store, FSHasFile(store) ? FSGetFileSpec(store) : nullptr, variant,
-                             file);
+    return WriteOlderFile(store, FSHasFile(store) ? FSGetFileSpec(store) : nullptr, form, file);
 }
 
 }  // namespace
@@ -155,7 +160,7 @@ lc::ErrCode BuildSaveAs60Store(HSTORE source, bool variant, HSTORE* target, bool
         ctx.docWord = static_cast<std::int16_t>(lc::LoadLE16(count));
     }
     err = RunConverters(ctx, shell, shell != nullptr && withProgress);
-    const lc::ErrCode unfit = UnfitToWrite(ctx, err);
+    const lc::ErrCode unfit = SaveAsUnfitToWrite(ctx, err);
     if (unfit != lc::kNoErr) {
         lc::IgnoreCode(FSCloseStore(made, 1), "nothing of it is written");
         lc::IgnoreCode(ConvAbort(&ctx, unfit), "the pass's code is its answer");
@@ -165,8 +170,10 @@ lc::ErrCode BuildSaveAs60Store(HSTORE source, bool variant, HSTORE* target, bool
     return ctx.firstError;
 }
 
-lc::ErrCode WriteSaveAs60File(HSTORE source, const _FILESPEC* poolFile, bool variant,
-                              _FILESPEC* file)
+namespace {
+
+lc::ErrCode WriteOlderFile(HSTORE source, const _FILESPEC* poolFile, OlderForm form,
+                           _FILESPEC* file)
 {
     if (!file)
         return lc::Fail(lc::kErrRefused);
@@ -175,18 +182,24 @@ lc::ErrCode WriteSaveAs60File(HSTORE source, const _FILESPEC* poolFile, bool var
         return err;
     const bool levelOpen = shell->beginProgress(0, 0, kPassUnits) == lc::kNoErr;
     if (levelOpen) {
-        lc::IgnoreCode(shell->setProgressLine1(kSavingAsOlderString, nullptr, nullptr),
+        lc::IgnoreCode(shell->setProgressLine1(
+                           form == OlderForm::PlainCurrent ? kSavingAsPlainString
+                                                           : kSavingAsOlderString,
+                           nullptr, nullptr),
                        "a cancel is found by the next poll");
         lc::IgnoreCode(shell->setProgressLine2(kConvertingDocumentString, nullptr, nullptr),
                        "a cancel is found by the next poll");
     }
     HSTORE target = 0;
-    lc::ErrCode result = BuildSaveAs60Store(source, variant, &target, levelOpen);
+    lc::ErrCode result =
+        form == OlderForm::PlainCurrent
+            ? BuildSaveAsPlainStore(source, &target, levelOpen)
+            : BuildSaveAs60Store(source, form == OlderForm::Variant60, &target, levelOpen);
     if (target) {
         // The file: written beside the chosen one and renamed over it, so a failed write
         // leaves whatever was there.
         file->mark = kFileSpecMark;
-        std::memcpy(file->fileType, "LC6", 4);
+        std::memcpy(file->fileType, form == OlderForm::PlainCurrent ? "G65" : "LC6", 4);
         g_poolSource = poolFile;
         result = FSCopyStoreTo(target, &CopyPoolFromOpenPub, file, file->path);
         g_poolSource = nullptr;
@@ -202,14 +215,28 @@ lc::ErrCode WriteSaveAs60File(HSTORE source, const _FILESPEC* poolFile, bool var
     return result;
 }
 
+}  // namespace
+
+lc::ErrCode WriteSaveAs60File(HSTORE source, const _FILESPEC* poolFile, bool variant,
+                              _FILESPEC* file)
+{
+    return WriteOlderFile(source, poolFile, variant ? OlderForm::Variant60 : OlderForm::Plain60,
+                          file);
+}
+
+lc::ErrCode WriteSaveAsPlainFile(HSTORE source, const _FILESPEC* poolFile, _FILESPEC* file)
+{
+    return WriteOlderFile(source, poolFile, OlderForm::PlainCurrent, file);
+}
+
 lc::ErrCode SaveAs60Variant(_FILESPEC* file)
 {
-    return SaveAs60(file, true);
+    return SaveAsOlder(file, OlderForm::Variant60);
 }
 
 lc::ErrCode SaveAs60Plain(_FILESPEC* file)
 {
-    return SaveAs60(file, false);
+    return SaveAsOlder(file, OlderForm::Plain60);
 }
 
 std::int16_t SaveAsOlderForm(std::uint16_t requestBits, _FILESPEC* file)
@@ -218,9 +245,7 @@ std::int16_t SaveAsOlderForm(std::uint16_t requestBits, _FILESPEC* file)
         return SaveAs60Variant(file);
     if (requestBits & kSaveAsRequestPlain60)
         return SaveAs60Plain(file);
-    // The plain current layout has no writer yet: said, and nothing written.
-    const ShellServices* shell = nullptr;
-    if (GetServices(&shell) == lc::kNoErr)
-        shell->errorAlertWithReason(kAlertSaveAsStepFailed, kErrServiceMissing);
+    if (requestBits & kSaveAsRequestPlainCurrent)
+        return SaveAsOlder(file, OlderForm::PlainCurrent);
     return lc::Fail(kErrServiceMissing);
 }

@@ -837,9 +837,8 @@ namespace {
 // alert comes once and Esc closes it, the publication opens converted as an untitled copy,
 // and the old file is left byte for byte as it was.
 // File > Save As with the type box's third, fifth and fourth entries chosen from the keyboard
-// writes a 6.0 file with the variant flag and a plain one; the plain current layout, whose
-// writer is not built, says so and writes nothing. The publication keeps its title and its
-// changed mark.
+// writes a 6.0 file with the variant flag, a plain one and one in the plain current layout.
+// The publication keeps its title and its changed mark.
 TEST_F(DisplayTest, SaveAsInTheOlderFormsWritesTheirFiles)
 {
     const fs::path start = root / "files" / "start.G65";
@@ -856,7 +855,7 @@ TEST_F(DisplayTest, SaveAsInTheOlderFormsWritesTheirFiles)
         std::uint16_t format;  // the file's format word; 0: no file
     };
     const Case cases[] = {{"variant.LC6", 2, 0x8600}, {"plain.LC6", 4, 0x0600},
-                          {"plain.G65", 3, 0}};
+                          {"plain.G65", 3, 0x0632}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(PointAt(window));

@@ -1,10 +1,10 @@
-// Save As of a large publication in the 6.0 forms beside an ordinary Save As of it: the
-// publication of convert_open_bench (500 pages, 10,000 objects and 2 MB of text), opened in the
-// current layout.
+// Save As of a large publication in the older forms (6.0 and the plain current layout) beside
+// an ordinary Save As of it: the publication of convert_open_bench (500 pages, 10,000 objects
+// and 2 MB of text), opened in the current layout.
 //
 //   convert_saveas_bench [bound [runs]]
 //                                the fastest of three (runs) saves of each kind, each ratio
-//                                printed; exit 1 when a 6.0 form takes more than bound (2)
+//                                printed; exit 1 when an older form takes more than bound (2)
 //                                times the ordinary save, 2 when a step fails
 #include "convert/ConvertDriver.h"
 #include "convert/SaveAs60.h"
@@ -90,17 +90,27 @@ int main(int argc, char** argv)
                               std::chrono::duration<double, std::milli>(Clock::now() - start).count());
     }
     int missed = 0;
-    for (const bool variant : {true, false}) {
+    for (const OlderForm form : {OlderForm::Variant60, OlderForm::Plain60, OlderForm::PlainCurrent}) {
+        const bool current = form == OlderForm::PlainCurrent;
+        const char* what = form == OlderForm::Variant60 ? "6.0 with the variant flag"
+                           : current                    ? "the plain current layout"
+                                                        : "6.0 plain";
         double best = 1e300;
         for (int run = 0; run < runs; ++run) {
-            _FILESPEC to = Spec((folder / (variant ? "variant.lc6" : "plain.lc6")).string(), VMMakeFileType("LC6"));
+            _FILESPEC to = Spec((folder / (form == OlderForm::Variant60 ? "variant.lc6"
+                                           : current                    ? "plain.G65"
+                                                                        : "plain.lc6"))
+                                    .string(),
+                                VMMakeFileType(current ? "G65" : "LC6"));
             const auto start = Clock::now();
-            Check(WriteSaveAs60File(pub, nullptr, variant, &to), "the save as 6.0");
+            Check(current ? WriteSaveAsPlainFile(pub, nullptr, &to)
+                          : WriteSaveAs60File(pub, nullptr, form == OlderForm::Variant60, &to),
+                  "the save as in an older form");
             best = std::min(best, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
         }
         const double ratio = best / std::max(ordinaryMs, 0.001);
-        std::printf("save as 6.0 %s %.1f ms, ordinary save as %.1f ms: %.2fx (bound %.2fx)\n",
-                    variant ? "with the variant flag" : "plain", best, ordinaryMs, ratio, bound);
+        std::printf("save as %s %.1f ms, ordinary save as %.1f ms: %.2fx (bound %.2fx)\n", what,
+                    best, ordinaryMs, ratio, bound);
         if (ratio > bound)
             ++missed;
     }

@@ -166,7 +166,7 @@ TEST_F(ConvertDriverTest, StoresNoBuiltPassConvertsAnswerNotConvertible)
         std::uint16_t version;
         bool documentListMade;
     };
-    for (const Case c : {Case{0x8400, false}, Case{0x8500, false}, Case{0x0632, false},
+    for (const Case c : {Case{0x8400, false}, Case{0x8500, false}, Case{0x0632, true},
                          Case{0x8601, true}, Case{0x0601, true}}) {
         SCOPED_TRACE(testing::Message() << std::hex << c.version);
         MakeStores(c.version);

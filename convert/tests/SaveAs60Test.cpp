@@ -1,5 +1,6 @@
 // Save As in the 6.0 layouts: round trips through the 6.0 readers, the record edge cases, and
 // the rule that nothing is written after a cancel or a failure.
+#include "convert/Convert650.h"
 #include "convert/ConvertDriver.h"
 #include "convert/SaveAs60.h"
 #include "convert/fixture/Old60Fixture.h"
@@ -448,6 +449,16 @@ TEST_F(SaveAs60Test, PagesBeyondTheCountAreNotWritten)
 // A written file opens in the current layout again; a cancel during the stories, store
 // failures anywhere in the conversion, failed writes and a missing folder leave the chosen
 // file byte for byte as it was (or absent), with the failure shown and answered.
+// Each older form's write of `current` into `file`.
+constexpr OlderForm kForms[] = {OlderForm::Variant60, OlderForm::Plain60, OlderForm::PlainCurrent};
+
+lc::ErrCode WriteIn(OlderForm form, HSTORE current, const _FILESPEC* pool, _FILESPEC* file)
+{
+    if (form == OlderForm::PlainCurrent)
+        return WriteSaveAsPlainFile(current, pool, file);
+    return WriteSaveAs60File(current, pool, form == OlderForm::Variant60, file);
+}
+
 TEST_F(SaveAs60Test, NothingIsWrittenAfterACancelOrAFailure)
 {
     InMemoryFiles files;
@@ -464,10 +475,12 @@ TEST_F(SaveAs60Test, NothingIsWrittenAfterACancelOrAFailure)
     };
 
     // Written, and opened again through the store library.
-    for (const bool variant : {true, false}) {
+    for (const OlderForm form : kForms) {
+        SCOPED_TRACE(static_cast<int>(form));
         _FILESPEC file = spec(path);
-        ASSERT_EQ(WriteSaveAs60File(current, nullptr, variant, &file), lc::kNoErr);
-        EXPECT_EQ(std::memcmp(file.fileType, "LC6", 4), 0);
+        ASSERT_EQ(WriteIn(form, current, nullptr, &file), lc::kNoErr);
+        EXPECT_EQ(std::memcmp(file.fileType, form == OlderForm::PlainCurrent ? "G65" : "LC6", 4),
+                  0);
         ASSERT_EQ(RegisterConvertServices(), lc::kNoErr);
         STOREDESC desc;
         ASSERT_EQ(InitStoreDesc(&desc, true, true), lc::kNoErr);
@@ -476,103 +489,287 @@ TEST_F(SaveAs60Test, NothingIsWrittenAfterACancelOrAFailure)
         _FILESPEC open = spec(path);
         EXPECT_EQ(FSOpenStore(&open, 0, 1, &desc, &opened, &found), lc::kNoErr);
         FreeStoreDesc(&desc);
-        EXPECT_EQ(found, variant ? 0x8600 : 0x0600);
+        EXPECT_EQ(found, form == OlderForm::Variant60 ? 0x8600
+                         : form == OlderForm::Plain60 ? 0x0600
+                                                      : 0x0632);
         ASSERT_NE(opened, 0u);
-        ExpectSamePublication(current, Keep(opened), !variant);
+        ExpectSamePublication(current, Keep(opened), form != OlderForm::Variant60);
     }
 
-    struct Case {
-        const char* what;
-        int storeFault;     // the nth store call fails, and every later one; 0 none
-        int cancelAtStory;  // -1 none
-    };
-    const Case cases[] = {
-        {"first store call", 1, -1},
-        {"a middle store call", 60, -1},
-        {"a late store call", 400, -1},
-        {"cancel during the stories", 0, 2},
-    };
-    const auto expectUntouched = [&] {
-        Bytes now;
-        ASSERT_TRUE(files->GetFile(path, &now));
-        EXPECT_EQ(now, before);
-        EXPECT_EQ(files->ListFiles(), std::vector<std::string>{path});
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        files->Clear();
-        files->PutFile(path, before);
-        TheSeen() = Seen{};
-        TheSeen().cancelAtStory = c.cancelAtStory;
-        _FILESPEC file = spec(path);
-        if (c.storeFault)
-            FSFaults().Arm(c.storeFault, lc::FaultRepeat::FromThenOn);
-        const lc::ErrCode err = WriteSaveAs60File(current, nullptr, true, &file);
-        const int injected = FSFaults().Disarm();
-        if (c.storeFault) {
-            EXPECT_GT(injected, 0);
-        }
-        EXPECT_NE(err, lc::kNoErr);
-        if (c.cancelAtStory < 0) {
-            EXPECT_GE(TheSeen().alerts, 1) << "the failure is shown";
-        } else {
-            EXPECT_EQ(err, kErrUserCancelled);
-        }
-        expectUntouched();
-    }
-
-    // A failed copy of the object pool: the new file is not published.
-    {
-        ExchangeServices exchange = servicetest::QuietExchange();
-        exchange.copyObjectPool = [](_FILESPEC*, _FILESPEC*) -> lc::ErrCode { return 16401; };
-        ASSERT_EQ(RegisterServices(exchange), lc::kNoErr);
-        files->Clear();
-        files->PutFile(path, before);
-        TheSeen() = Seen{};
-        _FILESPEC file = spec(path);
-        const _FILESPEC pool = spec("/mem/open.G65");
-        EXPECT_EQ(WriteSaveAs60File(current, &pool, true, &file), 16401);
-        EXPECT_EQ(TheSeen().reason, 16401);
-        expectUntouched();
-        ASSERT_EQ(RegisterServices(servicetest::QuietExchange()), lc::kNoErr);
-    }
-
-    // Every file operation of the write in turn fails once, from the first to the last.
-    // Only a failure after the new file was published under its name (the last operation,
-    // the folder's flush) may leave it there, and it is then the whole file.
-    int n = 1;
-    int published = 0;
-    for (;; ++n) {
-        SCOPED_TRACE(n);
-        files->Clear();
-        files->PutFile(path, before);
-        TheSeen() = Seen{};
-        _FILESPEC file = spec(path);
-        files->IoFaults().Arm(n, lc::FaultRepeat::Once);
-        const lc::ErrCode err = WriteSaveAs60File(current, nullptr, true, &file);
-        const int injected = files->IoFaults().Disarm();
-        if (injected == 0) {
-            EXPECT_EQ(err, lc::kNoErr) << "past the last file operation";
-            break;
-        }
-        if (err == lc::kNoErr)
-            continue;   // an operation the write retries or does without
-        EXPECT_EQ(TheSeen().alert, kAlertSaveAsWriteFailed);
-        EXPECT_EQ(TheSeen().reason, err) << "the code is answered and shown";
-        Bytes now;
-        ASSERT_TRUE(files->GetFile(path, &now));
-        if (now != before) {
-            ++published;
+    // Each failure in the variant 6.0 form and in the plain current layout.
+    for (const OlderForm form : {OlderForm::Variant60, OlderForm::PlainCurrent}) {
+        SCOPED_TRACE(static_cast<int>(form));
+        struct Case {
+            const char* what;
+            int storeFault;     // the nth store call fails, and every later one; 0 none
+            int cancelAtStory;  // -1 none
+        };
+        const Case cases[] = {
+            {"first store call", 1, -1},
+            {"a middle store call", 60, -1},
+            {"a late store call", 400, -1},
+            {"cancel during the stories", 0, 2},
+        };
+        const auto expectUntouched = [&] {
+            Bytes now;
+            ASSERT_TRUE(files->GetFile(path, &now));
+            EXPECT_EQ(now, before);
             EXPECT_EQ(files->ListFiles(), std::vector<std::string>{path});
-            continue;
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            files->Clear();
+            files->PutFile(path, before);
+            TheSeen() = Seen{};
+            TheSeen().cancelAtStory = c.cancelAtStory;
+            _FILESPEC file = spec(path);
+            if (c.storeFault)
+                FSFaults().Arm(c.storeFault, lc::FaultRepeat::FromThenOn);
+            const lc::ErrCode err = WriteIn(form, current, nullptr, &file);
+            const int injected = FSFaults().Disarm();
+            if (c.storeFault) {
+                EXPECT_GT(injected, 0);
+            }
+            EXPECT_NE(err, lc::kNoErr);
+            if (c.cancelAtStory < 0) {
+                EXPECT_GE(TheSeen().alerts, 1) << "the failure is shown";
+            } else {
+                EXPECT_EQ(err, kErrUserCancelled);
+            }
+            expectUntouched();
         }
-        expectUntouched();
+
+        // A failed copy of the object pool: the new file is not published.
+        {
+            ExchangeServices exchange = servicetest::QuietExchange();
+            exchange.copyObjectPool = [](_FILESPEC*, _FILESPEC*) -> lc::ErrCode { return 16401; };
+            ASSERT_EQ(RegisterServices(exchange), lc::kNoErr);
+            files->Clear();
+            files->PutFile(path, before);
+            TheSeen() = Seen{};
+            _FILESPEC file = spec(path);
+            const _FILESPEC pool = spec("/mem/open.G65");
+            EXPECT_EQ(WriteIn(form, current, &pool, &file), 16401);
+            EXPECT_EQ(TheSeen().reason, 16401);
+            expectUntouched();
+            ASSERT_EQ(RegisterServices(servicetest::QuietExchange()), lc::kNoErr);
+        }
+
+        // Every file operation of the write in turn fails once, from the first to the last.
+        // Only a failure after the new file was published under its name (the last operation,
+        // the folder's flush) may leave it there, and it is then the whole file.
+        int n = 1;
+        int published = 0;
+        for (;; ++n) {
+            SCOPED_TRACE(n);
+            files->Clear();
+            files->PutFile(path, before);
+            TheSeen() = Seen{};
+            _FILESPEC file = spec(path);
+            files->IoFaults().Arm(n, lc::FaultRepeat::Once);
+            const lc::ErrCode err = WriteIn(form, current, nullptr, &file);
+            const int injected = files->IoFaults().Disarm();
+            if (injected == 0) {
+                EXPECT_EQ(err, lc::kNoErr) << "past the last file operation";
+                break;
+            }
+            if (err == lc::kNoErr)
+                continue;   // an operation the write retries or does without
+            EXPECT_EQ(TheSeen().alert, kAlertSaveAsWriteFailed);
+            EXPECT_EQ(TheSeen().reason, err) << "the code is answered and shown";
+            Bytes now;
+            ASSERT_TRUE(files->GetFile(path, &now));
+            if (now != before) {
+                ++published;
+                EXPECT_EQ(files->ListFiles(), std::vector<std::string>{path});
+                continue;
+            }
+            expectUntouched();
+        }
+        EXPECT_GT(n, 3);
+        EXPECT_LE(published, 1);
     }
-    EXPECT_GT(n, 3);
-    EXPECT_LE(published, 1);
     // The publication itself is unchanged by all of it.
     const Bytes doc = Document(current);
     EXPECT_EQ(doc.size(), kDefaultsRecordSize);
+}
+
+// The plain current layout: saved and opened again it is the publication but for what plain
+// records lack; saved again its lists are the same; the records keep their fields both ways.
+TEST_F(SaveAs60Test, ThePlainCurrentLayoutRoundTrips)
+{
+    Old60Options options;
+    options.extraStories = 2;
+    const HSTORE current = Current(options);
+    HSTORE plain = 0;
+    ASSERT_EQ(BuildSaveAsPlainStore(current, &plain), lc::kNoErr);
+    Keep(plain);
+    EXPECT_EQ(FSFileVersion(plain), 0x0632);
+    EXPECT_EQ(TheSeen().alerts, 0) << TheSeen().reason;
+    const Bytes doc = Document(plain);
+    ASSERT_EQ(doc.size(), kPlainDocSize);
+    // A list the publication lacks is not made empty in the copy: its field stays -1.
+    const Bytes source = Document(current);
+    for (const auto& [plainAt, extendedAt] :
+         {std::pair<std::size_t, std::size_t>{28, 30}, {2420, 2444}}) {
+        if (W16(source, extendedAt) == -1) {
+            EXPECT_EQ(W16(doc, plainAt), -1) << plainAt;
+        }
+    }
+    const auto stories = Records(plain, W16(doc, 6));
+    ASSERT_FALSE(stories.empty());
+    for (const Bytes& story : stories) {
+        EXPECT_EQ(story.size(), kStorySizePlain);
+        EXPECT_NE(W16(story, 20) & 0x0004, 0) << "bit 2 of the story flags is set";
+        for (const Bytes& run : Records(plain, W16(story, 6)))
+            EXPECT_EQ(run.size(), kPlainTypeSpecSize);
+    }
+
+    const HSTORE again = Reopen(plain);
+    ExpectSamePublication(current, again, true);
+    const Bytes reopened = Document(again);
+    EXPECT_EQ(W16(reopened, 2462), -1);
+    EXPECT_TRUE(Records(again, W16(reopened, 28)).empty()) << "an empty type-51 list";
+    for (const Bytes& story : Records(again, W16(reopened, 6))) {
+        EXPECT_NE(W16(story, 16), -1);
+        EXPECT_NE(W16(story, 18), -1);
+    }
+
+    HSTORE twice = 0;
+    ASSERT_EQ(BuildSaveAsPlainStore(again, &twice), lc::kNoErr);
+    Keep(twice);
+    const Bytes doc2 = Document(twice);
+    for (std::size_t slot : {0, 3, 4, 6})
+        EXPECT_EQ(Records(plain, W16(doc, 2 + 2 * slot)), Records(twice, W16(doc2, 2 + 2 * slot)))
+            << slot;
+    const auto pages = Records(plain, W16(doc, 2));
+    const auto pages2 = Records(twice, W16(doc2, 2));
+    ASSERT_EQ(pages.size(), pages2.size());
+    for (std::size_t p = 0; p < pages.size(); ++p)
+        EXPECT_EQ(Records(plain, W16(pages[p], 2)), Records(twice, W16(pages2[p], 2))) << p;
+}
+
+TEST_F(SaveAs60Test, PlainLayoutRecordsBothWays)
+{
+    // The document record: every field the layouts share comes back; the texts are cut within
+    // their fields; 5 in word 2356 comes up as 6.
+    Bytes extended(kDefaultsRecordSize);
+    for (std::size_t i = 0; i < extended.size(); ++i)
+        extended[i] = static_cast<std::uint8_t>(i * 7 + 3);
+    std::memset(extended.data() + 848, 'a', 32);   // no terminator in its field
+    lc::StoreLE16(extended.data() + 2356, 5);
+    Bytes plain(kPlainDocSize);
+    PlainDocFieldsDown(extended.data(), plain.data());
+    EXPECT_EQ(plain[846 + 30], 'a');
+    EXPECT_EQ(plain[846 + 31], 0) << "the text is kept within its field";
+    EXPECT_EQ(plain[878], extended[880]);
+    EXPECT_EQ(W16(plain, 2282), W16(extended, 2306) & 0x1F);
+    EXPECT_EQ(W16(plain, 2428), W16(extended, 2452) & 0x07);
+    Bytes up(kDefaultsRecordSize);
+    PlainDocFieldsUp(plain.data(), up.data());
+    EXPECT_EQ(W16(up, 2356), 6);
+    struct Span {
+        std::size_t at, width;
+    };
+    for (const Span span : {Span{0, 2}, Span{22, 4}, Span{36, 8}, Span{48, 32}, Span{912, 6},
+                            Span{918, 11}, Span{930, 8}, Span{942, 18}, Span{942 + 18, 30},
+                            Span{942 + 56, 80}, Span{942 + 148, 246}, Span{942 + 396, 968},
+                            Span{2308, 26}, Span{2346, 10}, Span{2360, 64}, Span{2424, 18},
+                            Span{2448, 2}}) {
+        SCOPED_TRACE(span.at);
+        EXPECT_EQ(Bytes(up.begin() + span.at, up.begin() + span.at + span.width),
+                  Bytes(extended.begin() + span.at, extended.begin() + span.at + span.width));
+    }
+
+    // A style: its fields both ways, the bytes a plain record lacks zero, flag bits 8-15 gone.
+    Bytes style(kStyleSizeVariant);
+    for (std::size_t i = 0; i < style.size(); ++i)
+        style[i] = static_cast<std::uint8_t>(i + 1);
+    style[296 + 31] = 0;
+    Bytes narrow(kStyleSizePlain);
+    PlainStyleDown(style.data(), narrow.data());
+    Bytes wide(kStyleSizeVariant);
+    PlainStyleUp(narrow.data(), wide.data());
+    Bytes expected = style;
+    expected[1] = 0;
+    std::memset(expected.data() + 166 + 80, 0, 12);
+    std::memset(expected.data() + 258 + 30, 0, 8);
+    EXPECT_EQ(wide, expected);
+}
+
+// Page objects: the text block's content link moves, bit 14 of the plain flags is bit 15 of
+// the extended ones, a kind neither layout knows is kept empty and reported.
+TEST_F(SaveAs60Test, PlainLayoutObjects)
+{
+    const HSTORE store = Keep(NewStore(true, true));
+    struct Case {
+        std::uint8_t kind;
+        std::uint16_t flags;        // word 218 of the source
+        bool up;
+        std::uint16_t wantFlags;
+        lc::ErrCode want;
+    };
+    const Case cases[] = {
+        {1, 0x4003, true, 0x8003, lc::kNoErr},   {1, 0x8003, false, 0x4003, lc::kNoErr},
+        {1, 0x4001, false, 0x0001, lc::kNoErr},  {4, 0x0002, true, 0x0002, lc::kNoErr},
+        {7, 0x0000, true, 0x0000, kErrObjectKindUnknown},
+        {13, 0x0000, false, 0x0000, kErrObjectKindUnknown},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.kind) << (c.up ? " up" : " down"));
+        ConvContext ctx;
+        ctx.source = store;
+        ctx.target = store;
+        ctx.targetVersion = c.up ? 0x8632 : 0x0632;
+        Bytes seg(kNewObjectSize, 0);
+        seg[0] = c.kind;
+        seg[1] = 0x0F;
+        for (std::size_t at : {26, 44, 46, 48, 60})
+            lc::StoreLE16(seg.data() + at, 0xFFFF);
+        lc::StoreLE16(seg.data() + 218, c.flags);
+        lc::StoreLE32(seg.data() + 254, 77);
+        const std::size_t linkFrom = c.up ? 54 : 66;
+        lc::StoreLE16(seg.data() + linkFrom, 9);
+        lc::StoreLE32(seg.data() + linkFrom + 2, 1234);
+        Bytes out(kNewObjectSize, 0xEE);
+        EXPECT_EQ(RelayoutSegment(&ctx, seg.data(), out.data()), c.want);
+        EXPECT_EQ(W32(out, 254), 77);
+        if (c.want == kErrObjectKindUnknown) {
+            EXPECT_EQ(out[1], 0x10) << "bits 8-11 cleared, bit 12 set";
+            continue;
+        }
+        EXPECT_EQ(static_cast<std::uint16_t>(W16(out, 218)), c.wantFlags);
+        if (c.kind == 1) {
+            const std::size_t linkTo = c.up ? 66 : 54;
+            EXPECT_EQ(W16(out, linkTo), 9);
+            EXPECT_EQ(W32(out, linkTo + 2), 1234);
+            EXPECT_EQ(W16(out, 46), -1);
+        }
+    }
+}
+
+// Damaged plain stores are refused before anything is read past: two document records, or a
+// document record of the extended size.
+TEST_F(SaveAs60Test, DamagedPlainStoresAreRefused)
+{
+    for (const bool two : {true, false}) {
+        SCOPED_TRACE(two ? "two document records" : "an extended-size document record");
+        // Two records in the plain layout, or one of the extended size.
+        STOREDESC desc;
+        ASSERT_EQ(InitStoreDesc(&desc, false, !two), lc::kNoErr);
+        HSTORE source = 0;
+        ASSERT_EQ(FSCreateStore(&desc, &source), lc::kNoErr);
+        FreeStoreDesc(&desc);
+        Keep(source);
+        const Bytes doc(two ? kPlainDocSize : kDefaultsRecordSize, 0);
+        NewListOf(source, kDefaultsRecordType, two ? std::vector<Bytes>{doc, doc} : std::vector<Bytes>{doc});
+        const HSTORE target = Keep(NewStore(true, true));
+        EXPECT_EQ(ConvertFrom650(source, target), kErrNotConvertible);
+        HSTORELIST list = 0;
+        ASSERT_EQ(FSOpenList(target, FSRootListId(target), 0, &list), lc::kNoErr);
+        EXPECT_EQ(FSGetListElementCount(list), 0u) << "no document record is made";
+        EXPECT_EQ(FSCloseList(list), lc::kNoErr);
+    }
 }
 
 // The fuzz target's corpus holds the writers' files of the built publication beside the
@@ -580,10 +777,19 @@ TEST_F(SaveAs60Test, NothingIsWrittenAfterACancelOrAFailure)
 TEST_F(SaveAs60Test, FuzzSeedsHoldTheWritersFiles)
 {
     const char* folder = std::getenv("LC_WRITE_CONVERT_SEEDS");
-    for (const bool variant : {true, false}) {
-        const std::string name = variant ? "saved-variant" : "saved-plain";
+    for (const OlderForm form : kForms) {
+        const std::string name = form == OlderForm::Variant60 ? "saved-variant"
+                                 : form == OlderForm::Plain60 ? "saved-plain"
+                                                              : "saved-current-plain";
         SCOPED_TRACE(name);
-        const HSTORE older = SaveAs(Current(Old60Options{}), variant);
+        const HSTORE current = Current(Old60Options{});
+        HSTORE older = 0;
+        if (form == OlderForm::PlainCurrent) {
+            ASSERT_EQ(BuildSaveAsPlainStore(current, &older), lc::kNoErr);
+            Keep(older);
+        } else {
+            older = SaveAs(current, form == OlderForm::Variant60);
+        }
         Bytes image;
         ASSERT_EQ(Old60StoreImage(older, &image), lc::kNoErr);
         const std::string path = std::string(folder ? folder : "fuzz/corpus") + "/" + name;

@@ -411,11 +411,11 @@ TEST_F(LcPubLifeCycleTest, PlacedTextFlowsOverPagesAddedAtTheEnd)
     }
 }
 
-// Save as in each 6.0 form writes a file that opens again with the publication's pages and
+// Save as in each older form writes a file that opens again with the publication's pages and
 // objects; the publication keeps its name and its changed state.
 TEST_F(LcPubLifeCycleTest, SaveAsTheOlderFormsWritesFilesThatOpenAgain)
 {
-    for (const char* form : {"lc6", "lc6plain"}) {
+    for (const char* form : {"lc6", "lc6plain", "plain"}) {
         SCOPED_TRACE(form);
         const fs::path older = Path(std::string("older_") + form + ".LC6");
         const RunResult run = Lcpub("new 3\nbox\nsaveas " + older.string() + " " + form +
