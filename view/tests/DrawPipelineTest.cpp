@@ -490,6 +490,65 @@ TEST_F(DrawPipelineTest, AFrameDrawsItsContentClippedToIt)
     EXPECT_EQ(Events().before.size(), 1u) << "the content is drawn with its frame";
 }
 
+// A stand-in for the text slot: paints the block's bounds blue through the current clip and
+// counts the blocks it was asked for.
+int t_textDrawn = 0;
+std::uint16_t PaintTextBounds(SEGMENT* seg, const ShortRect*)
+{
+    ++t_textDrawn;
+    ShortRect device{};
+    const ShortRect bounds = seg->bounds;
+    PageRectToDevice(&bounds, &device);
+    const RECT r{device.left, device.top, device.right, device.bottom};
+    const HBRUSH brush = CreateSolidBrush(kBlue);
+    FillRect(CurrentDrawDC(), &r, brush);
+    DeleteObject(brush);
+    return 0;
+}
+void FillWithTextStandIn(SegDrawProcTable* table, std::int16_t outputKind)
+{
+    FillFromView(table, outputKind);
+    table->slot[9] = &PaintTextBounds;
+}
+
+TEST_F(DrawPipelineTest, AFramesTextIsDrawnOnceClippedToTheFrame)
+{
+    ExchangeServices exchange = servicetest::QuietExchange();
+    exchange.initSegDrawProcs = &FillWithTextStandIn;
+    ASSERT_EQ(RegisterServices(exchange), lc::kNoErr);
+    RefreshScreenSegDrawProcs();
+    const ShortRect frameRect = Rect(1000, 1000, 3000, 2000);
+    const ShortRect textRect = Rect(600, 1200, 3400, 1800);   // wider than the frame
+    const auto [frameKey, contentKey] = m_pub.AddFrame(m_pub.PageObjects(), kSegKindText);
+    // The text's counterpart on the page, as placing text into a frame leaves it.
+    t_bounds = textRect;
+    const std::int32_t counterpart = m_pub.AddObject(m_pub.PageObjects(), kSegKindText,
+                                                     +[](SEGMENT* seg) {
+                                                         seg->flags = static_cast<std::uint16_t>(
+                                                             seg->flags | kDrawable);
+                                                         seg->bounds = t_bounds;
+                                                         seg->frameFlags = kFrameIsContent;
+                                                     });
+    ASSERT_NE(counterpart, -1);
+    Modify(m_pub.PageObjects(), frameKey, [](SEGMENT* seg) {
+        t_bounds = Rect(1000, 1000, 3000, 2000);
+        t_color = kRedColor;
+        FillShape(seg);
+        seg->box.fill = 0;   // an unfilled frame: only its text shows inside it
+    });
+    t_bounds = textRect;
+    Modify(m_pub.FrameContents(), contentKey, [](SEGMENT* seg) {
+        seg->flags = static_cast<std::uint16_t>(seg->flags | kDrawable);
+        seg->bounds = t_bounds;
+    });
+    t_textDrawn = 0;
+    InvalidateAll();
+    Paint();
+    EXPECT_EQ(Middle(frameRect), kBlue) << "the frame's text";
+    EXPECT_EQ(Middle(Rect(650, 1400, 900, 1600)), kWhite) << "its text beyond the frame";
+    EXPECT_EQ(t_textDrawn, 1) << "drawn by its frame, not again for its counterpart";
+}
+
 TEST_F(DrawPipelineTest, DrawSelectedSegmentsDrawsTheSelectionOffScreen)
 {
     const ShortRect selected = Rect(400, 400, 1000, 1000);
