@@ -819,7 +819,7 @@ lc::ErrCode CreateAutoflowBlock(ComposeState* state, std::int32_t index, const S
     seg.text.inlineListId = -1;
     seg.text.counterpartListId = -1;
     seg.text.counterpartKey = -1;
-    seg.maskKey = -1;
+    seg.maskKey = 0;   // no mask
     lc::ErrCode err = FSInsertBytes(state->ctx.pageObjects, -2, 1, 0, &seg);
     if (err != lc::kNoErr) {
         lc::IgnoreCode(FSChangeElements(blocks, 1, index, 1, 0, 0), "the block has no object");

@@ -88,6 +88,7 @@ struct PipelineState {
     bool wrappingFrame = false;
     bool wrappedShapeDrawn = false;
     std::uint16_t wrappedShapeResult = 0;
+    bool drawingFrameContent = false;   // the frame code is drawing a frame's content
     // The page area of the object being drawn (the view table's drawSegment draws over it).
     ShortRect drawArea{};
     bool haveDrawArea = false;
@@ -238,9 +239,12 @@ std::uint16_t DispatchSegment(SEGMENT* seg, const ShortRect* area, bool frames)
 {
     switch (GetSegKind(*seg)) {
     case kSegKindText: {
+        // A frame's text is drawn once, by its frame (clipped to it): the same text met
+        // anywhere else (its page-list counterpart) draws nothing.
         const std::uint16_t frameFlags = seg->frameFlags;
         const std::uint16_t flags = seg->flags;
-        if ((frameFlags & kFrameIsContent) != 0 || (flags & kSegDrawable) == 0)
+        if (((frameFlags & kFrameIsContent) != 0 && !State().drawingFrameContent) ||
+            (flags & kSegDrawable) == 0)
             return 0;
         return CallSlot(kSlotText, seg, area);
     }
@@ -949,8 +953,11 @@ void DrawSegmentForFrameCode(const SEGMENT* seg)
                        "a frame that cannot be drawn shows its placeholder");
         return;
     }
+    const bool outerContent = s.drawingFrameContent;
+    s.drawingFrameContent = true;
     lc::IgnoreCode(static_cast<lc::ErrCode>(DrawOne(&copy, &area, true)),
                    "content that cannot be drawn shows its placeholder");
+    s.drawingFrameContent = outerContent;
 }
 
 // ---- geometry ----

@@ -8,6 +8,7 @@
 
 #include "platform/win/Messages.h"
 #include "store/FrameInternal.h"
+#include "store/FrameOptions.h"
 #include "store/PageObjectLists.h"
 #include "store/PageRecords.h"
 #include "store/services/EditServices.h"
@@ -315,6 +316,14 @@ TEST_F(ComposeFrameTest, AutoflowMakesBlocksWhileTextRemains)
         EXPECT_EQ(+f.BlockObject(static_cast<std::int32_t>(b)).text.option41, kThreadContinues);
     EXPECT_EQ(+f.BlockObject(static_cast<std::int32_t>(blocks.size()) - 1).text.option41,
               kThreadEndsHere);
+    // A made block is unmasked: at most its story's other blocks keep it out of a frame
+    // (the last rule, reached when every other one lets it in).
+    for (std::size_t b = 1; b < blocks.size(); ++b) {
+        const SEGMENT made = f.BlockObject(static_cast<std::int32_t>(b));
+        const std::int16_t refusal = CanBeFrameContent(&made);
+        EXPECT_TRUE(refusal == 0 || refusal == kAlertContentSharedStory)
+            << "block " << b << ": " << refusal;
+    }
 }
 
 // ---- Progress --------------------------------------------------------------------------------

@@ -155,18 +155,6 @@ lc::ErrCode FlowPendingStoryIntoFrame(std::int32_t frameKey)
             GetSegKind(seg) != kSegKindText || seg.text.storyId != storyId)
             continue;
         blockKey = seg.key;
-        // The composed block says "no mask" as -1, which the frame rules read as a mask.
-        if (seg.maskKey == -1) {
-            auto* stored = reinterpret_cast<SEGMENT*>(FSLockElement(ctx.pageObjects, i, 0));
-            if (!stored) {
-                err = lc::Fail(kErrStoreDamaged);
-                break;
-            }
-            stored->maskKey = 0;
-            err = MarkListDirty(ctx.pageObjects);
-            if (const lc::ErrCode released = FSReleaseElement(ctx.pageObjects); err == lc::kNoErr)
-                err = released;
-        }
     }
     if (err == lc::kNoErr && blockKey == -1)
         err = lc::Fail(lc::kErrRefused);

@@ -193,12 +193,14 @@ void StrokeContour(const FlatContour& c, const StrokeStyle* parts, std::int32_t 
 }
 
 // Adds the polygons of one pass of the pen over the contours (dashed or whole, every part) to
-// the edges. False when there are more dashes than can be cut.
+// the edges; `single` strokes a compound pen as one stroke of the whole width. False when
+// there are more dashes than can be cut.
 bool StrokeEdges(const std::vector<FlatContour>& contours, const PenSpec& pen, double width,
-                 bool dashed, double tolerance, const cairo_matrix_t& m, EdgeList* edges)
+                 bool single, bool dashed, double tolerance, const cairo_matrix_t& m,
+                 EdgeList* edges)
 {
     static constexpr GStrokePart kSingle{0, 0x10000};
-    const bool compound = pen.partCount > 1 && pen.width > 0;
+    const bool compound = pen.partCount > 1 && pen.width > 0 && !single;
     const GStrokePart* parts = compound ? pen.parts : &kSingle;
     const std::int32_t partCount = compound ? pen.partCount : 1;
     StrokeStyle styles[kGMaxStrokeParts];
@@ -422,18 +424,23 @@ ErrCode PaintShape(const RasterTarget& target, const RasterClip& clip, const Sha
             width = 1;
             strokeTolerance = kDeviceFlatness;
         }
+        bool widened = false;
         if (!hairline) {
             // A pen thinner than one device pixel still draws one pixel wide: an outline never
-            // vanishes at a small scale.
+            // vanishes at a small scale. Its parallel strokes cannot be told apart then, and
+            // each a fraction of that pixel would miss the pixels of a slanted outline: it
+            // draws as one stroke.
             const double least = std::sqrt(std::min(toSurface.xx * toSurface.xx + toSurface.yx * toSurface.yx,
                                                     toSurface.xy * toSurface.xy + toSurface.yy * toSurface.yy));
-            if (least > 0 && width * least < 1.0)
+            if (least > 0 && width * least < 1.0) {
                 width = 1.0 / least;
+                widened = true;
+            }
         }
         const bool dashed = pen->dashCount > 0;
         for (int pass = (dashed && pen->gapPaint) ? 0 : 1; pass < 2; ++pass) {
             edges.Clear();
-            if (!StrokeEdges(contours, *pen, width, dashed && pass == 1, strokeTolerance,
+            if (!StrokeEdges(contours, *pen, width, widened, dashed && pass == 1, strokeTolerance,
                              polygonMatrix, &edges))
                 return Fail(kGErrBadGeometry);
             (pass == 0 ? pen->gapPaint : pen->paint)->GetSource(&source);

@@ -303,6 +303,8 @@ TEST_F(DrawPipelineTest, PaintDrawsTheObjectsAtTheViewTransform)
 
 // What the changes of the next test give an object.
 std::int32_t t_maskKey = 0;
+ShortPoint t_lineStart;
+ShortPoint t_lineEnd;
 std::int16_t t_lineY = 0;
 std::uint8_t t_lineStyle = 0;
 std::uint32_t t_lineWeight = 0;
@@ -490,6 +492,65 @@ TEST_F(DrawPipelineTest, AFrameDrawsItsContentClippedToIt)
     EXPECT_EQ(Events().before.size(), 1u) << "the content is drawn with its frame";
 }
 
+// A stand-in for the text slot: paints the block's bounds blue through the current clip and
+// counts the blocks it was asked for.
+int t_textDrawn = 0;
+std::uint16_t PaintTextBounds(SEGMENT* seg, const ShortRect*)
+{
+    ++t_textDrawn;
+    ShortRect device{};
+    const ShortRect bounds = seg->bounds;
+    PageRectToDevice(&bounds, &device);
+    const RECT r{device.left, device.top, device.right, device.bottom};
+    const HBRUSH brush = CreateSolidBrush(kBlue);
+    FillRect(CurrentDrawDC(), &r, brush);
+    DeleteObject(brush);
+    return 0;
+}
+void FillWithTextStandIn(SegDrawProcTable* table, std::int16_t outputKind)
+{
+    FillFromView(table, outputKind);
+    table->slot[9] = &PaintTextBounds;
+}
+
+TEST_F(DrawPipelineTest, AFramesTextIsDrawnOnceClippedToTheFrame)
+{
+    ExchangeServices exchange = servicetest::QuietExchange();
+    exchange.initSegDrawProcs = &FillWithTextStandIn;
+    ASSERT_EQ(RegisterServices(exchange), lc::kNoErr);
+    RefreshScreenSegDrawProcs();
+    const ShortRect frameRect = Rect(1000, 1000, 3000, 2000);
+    const ShortRect textRect = Rect(600, 1200, 3400, 1800);   // wider than the frame
+    const auto [frameKey, contentKey] = m_pub.AddFrame(m_pub.PageObjects(), kSegKindText);
+    // The text's counterpart on the page, as placing text into a frame leaves it.
+    t_bounds = textRect;
+    const std::int32_t counterpart = m_pub.AddObject(m_pub.PageObjects(), kSegKindText,
+                                                     +[](SEGMENT* seg) {
+                                                         seg->flags = static_cast<std::uint16_t>(
+                                                             seg->flags | kDrawable);
+                                                         seg->bounds = t_bounds;
+                                                         seg->frameFlags = kFrameIsContent;
+                                                     });
+    ASSERT_NE(counterpart, -1);
+    Modify(m_pub.PageObjects(), frameKey, [](SEGMENT* seg) {
+        t_bounds = Rect(1000, 1000, 3000, 2000);
+        t_color = kRedColor;
+        FillShape(seg);
+        seg->box.fill = 0;   // an unfilled frame: only its text shows inside it
+    });
+    t_bounds = textRect;
+    Modify(m_pub.FrameContents(), contentKey, [](SEGMENT* seg) {
+        seg->flags = static_cast<std::uint16_t>(seg->flags | kDrawable);
+        seg->bounds = t_bounds;
+    });
+    t_textDrawn = 0;
+    InvalidateAll();
+    Paint();
+    EXPECT_EQ(Middle(frameRect), kBlue) << "the frame's text";
+    EXPECT_EQ(Middle(Rect(650, 1400, 900, 1600)), kWhite) << "its text beyond the frame";
+    EXPECT_EQ(t_textDrawn, 1) << "drawn by its frame, not again for its counterpart";
+}
+
 TEST_F(DrawPipelineTest, DrawSelectedSegmentsDrawsTheSelectionOffScreen)
 {
     const ShortRect selected = Rect(400, 400, 1000, 1000);
@@ -560,6 +621,57 @@ TEST_F(DrawPipelineTest, AZeroHeightLineIsStillDrawn)
     InvalidateAll();
     Paint();
     EXPECT_EQ(At(kOriginX + 80, kOriginY + 50), kRed);
+}
+
+// Lines thinner than a pixel in every style, slanted as well as straight, as older
+// publications keep them (one unit wide, the double style): each column they cross shows them.
+TEST_F(DrawPipelineTest, AThinLineOfAnyStyleIsDrawnAlongItsLength)
+{
+    const struct {
+        std::uint8_t style;
+        ShortPoint start, end;
+        const char* what;
+    } cases[] = {
+        {1, {720, 720}, {2160, 1440}, "double, slanted"},
+        {1, {720, 1800}, {2160, 1800}, "double, horizontal"},
+        {0, {720, 720}, {2160, 1440}, "solid, slanted"},
+        {4, {2160, 720}, {720, 1440}, "triple, slanted upwards"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        HSTORELIST page = m_pub.PageObjects();
+        const ShortRect bounds = Rect(std::min(c.start.h, c.end.h), std::min(c.start.v, c.end.v),
+                                      std::max(c.start.h, c.end.h), std::max(c.start.v, c.end.v));
+        const std::int32_t key = Add(page, bounds, kRedColor, kDefaultLayerKey, kSegKindLine);
+        t_lineStyle = c.style;
+        t_lineStart = c.start;
+        t_lineEnd = c.end;
+        Modify(page, key, [](SEGMENT* seg) {
+            seg->line.start = t_lineStart;
+            seg->line.end = t_lineEnd;
+            seg->line.stroke32 = t_lineStyle;
+            seg->line.strokeWeight = 64;   // one unit: a twentieth of a pixel here
+            seg->attr4 = kRedColor;
+        });
+        InvalidateAll();
+        Paint();
+        int missed = 0;
+        const int x0 = kOriginX + c.start.h / 20;
+        const int x1 = kOriginX + c.end.h / 20;
+        const int y0 = kOriginY + c.start.v / 20;
+        const int y1 = kOriginY + c.end.v / 20;
+        for (int x = std::min(x0, x1) + 1; x < std::max(x0, x1); ++x) {
+            const int y = y0 + (y1 - y0) * (x - x0) / (x1 - x0);
+            bool inked = false;
+            for (int dy = -2; dy <= 2; ++dy)
+                inked = inked || At(x, y + dy) == kRed;
+            missed += inked ? 0 : 1;
+        }
+        EXPECT_EQ(missed, 0) << "columns without the line";
+        Modify(page, key, [](SEGMENT* seg) {
+            seg->flags = static_cast<std::uint16_t>(seg->flags & ~kDrawable);
+        });
+    }
 }
 
 TEST_F(DrawPipelineTest, MasterItemsOnlyWhereTheyMeetThePagesPlusAnInch)

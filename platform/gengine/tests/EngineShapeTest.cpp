@@ -476,6 +476,25 @@ TEST_F(ShapeTest, APenThinnerThanAPixelStillDrawsEveryEdgeOnePixelWide)
     EXPECT_EQ(m_device.At(25, 22), kWhite);
 }
 
+TEST_F(ShapeTest, ACompoundPenThinnerThanAPixelDrawsOneUnbrokenLine)
+{
+    // Two parts of a quarter of a pen a tenth of a pixel wide: widened to the pixel, each part
+    // would still be a quarter of it and miss the pixel centres of a slanted line.
+    GPenObject* pen = Pen(static_cast<std::int32_t>(0.1 * kUnit), kBlue);
+    const GStrokePart parts[2] = {{-3 * kOne / 8, kOne / 4}, {3 * kOne / 8, kOne / 4}};
+    ASSERT_EQ(pen->SetCompound(parts, 2), kNoErr);
+    ASSERT_EQ(m_port->DrawShape(Line(Pt(10, 10), Pt(82, 46)), nullptr, pen), kNoErr);
+    int missed = 0;
+    for (int x = 11; x < 82; ++x) {
+        const int y = 10 + (x - 10) / 2;
+        bool inked = false;
+        for (int dy = -1; dy <= 1; ++dy)
+            inked = inked || m_device.At(x, y + dy) == kBlue;
+        missed += inked ? 0 : 1;
+    }
+    EXPECT_EQ(missed, 0) << "columns without the line";
+}
+
 TEST_F(ShapeTest, AWidenedClipTakesInTheStrokeArea)
 {
     GPenObject* pen = Pen(10 * kUnit, kBlue);
