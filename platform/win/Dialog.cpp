@@ -17,6 +17,7 @@
 #include "platform/win/Presenter.h"
 #include "platform/win/ProcessStateInternal.h"
 #include "platform/win/Window.h"
+#include "platform/win/WindowManagerInternal.h"
 
 #include <unistd.h>
 
@@ -585,11 +586,13 @@ bool RunDialogMnemonic(HWND dialog, WPARAM ch)
 ModalOutcome RunModalDialog(HINSTANCE instance, const lc::DialogTemplate& dialogTemplate,
                             HWND owner, DLGPROC proc, LPARAM param, const ModalResponder* driver)
 {
+    const FocusKeeper focus;
     const bool disabledOwner = owner != 0 && !EnableWindow(owner, FALSE);
     const HWND dialog = CreateDialogWindow(instance, dialogTemplate, owner, proc, param, true);
     if (dialog == 0) {
         if (disabledOwner && IsWindow(owner))
             EnableWindow(owner, TRUE);
+        focus.Restore();
         return ModalOutcome{ModalEnd::NotCreated, -1};
     }
     if (DialogState* state = FindDialog(dialog); state != nullptr && disabledOwner)
@@ -628,11 +631,14 @@ ModalOutcome RunModalDialog(HINSTANCE instance, const lc::DialogTemplate& dialog
         if (state->ended)
             outcome = ModalOutcome{ModalEnd::Ended, state->result};
         enableOwner = state->disabledOwner != 0;
+        state->disabledOwner = 0;
     }
-    if (IsWindow(dialog))
-        DestroyWindow(dialog);
+    // The owner first, so that the activation goes to it when the dialog goes.
     if (enableOwner && IsWindow(owner))
         EnableWindow(owner, TRUE);
+    if (IsWindow(dialog))
+        DestroyWindow(dialog);
+    focus.Restore();
     return outcome;
 }
 
@@ -1025,6 +1031,21 @@ bool IsModalLoopRunning()
 {
     const DialogRecords& records = State().Part<DialogRecords>();
     return !records.modalStack.empty() || records.answeredCalls > 0;
+}
+
+FocusKeeper::FocusKeeper() : m_focus(GetFocus()) {}
+
+void FocusKeeper::Restore() const
+{
+    if (m_focus == 0 || !IsWindow(m_focus) || GetFocus() == m_focus)
+        return;
+    const HWND top = TopLevelOf(m_focus);
+    if (top != GetActiveWindow() || !IsWindowVisible(m_focus))
+        return;
+    for (HWND w = m_focus; w != 0; w = w == top ? 0 : GetParent(w))
+        if (!IsWindowEnabled(w))
+            return;
+    SetFocus(m_focus);
 }
 
 ModalScope::ModalScope()

@@ -26,7 +26,8 @@ struct ModalOutcome {
 // Disables `owner` (0: none), creates the dialog and shows it, and runs its loop: each message
 // goes through the WH_MSGFILTER hooks (MSGF_DIALOGBOX) and IsDialogMessageA before it is
 // dispatched, until EndDialog. EndDialog enables the owner again before it hides the dialog,
-// so that the activation goes back to the owner.
+// so that the activation goes back to the owner; however the loop ends, the owner is enabled
+// before the dialog is destroyed, and the focus goes back to the window that had it.
 //
 // With a driver (a ModalKind::Dialog responder) the loop first calls it (ModalCall::owner is
 // the dialog window) and gives up when the queue and the idle driver run dry. Without one the
@@ -43,6 +44,19 @@ public:
     ~ModalScope();
     ModalScope(const ModalScope&) = delete;
     ModalScope& operator=(const ModalScope&) = delete;
+};
+
+// The keyboard focus as a modal call begins (disabling the owner takes it away), given back
+// when the call ends: to the window that had it, if that window is still there, shown and
+// enabled and its top-level window is the active one, so that the keys typed next reach the
+// window they reached before the call.
+class FocusKeeper {
+public:
+    FocusKeeper();
+    void Restore() const;
+
+private:
+    HWND m_focus = 0;
 };
 
 // Carries out mnemonic character `ch` among the items of `dialog` as IsDialogMessageA does;

@@ -460,6 +460,7 @@ int MessageBoxA(HWND hWnd, const char* lpText, const char* lpCaption, UINT uType
         return answer;
     }
     // The owner takes no input while the box is up, as with any modal window.
+    const FocusKeeper focus;
     const bool disabledOwner = hWnd != 0 && !EnableWindow(hWnd, FALSE);
     LRESULT answer = 0;
     {
@@ -469,6 +470,7 @@ int MessageBoxA(HWND hWnd, const char* lpText, const char* lpCaption, UINT uType
     }
     if (disabledOwner && IsWindow(hWnd))
         EnableWindow(hWnd, TRUE);
+    focus.Restore();
     if (!HasButton(buttons, answer)) {
         AppendModalLog(Describe(caption, lpText, uType) + ": the responder answered " +
                        std::to_string(answer) + ", not a button of the box; answered IDCANCEL");

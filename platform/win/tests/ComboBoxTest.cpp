@@ -7,6 +7,8 @@
 #include "platform/win/Dialog.h"
 #include "platform/win/Fonts.h"
 #include "platform/win/ListControlsInternal.h"
+#include "platform/win/MessageBox.h"
+#include "platform/win/ModalResponder.h"
 #include "platform/win/tests/PngReader.h"
 #include "platform/win/tests/WmTestSupport.h"
 
@@ -552,6 +554,83 @@ INT_PTR MeasuringDialogProc(HWND, UINT message, WPARAM, LPARAM lParam)
         return TRUE;
     }
     return message == WM_INITDIALOG ? TRUE : FALSE;
+}
+
+INT_PTR FruitDialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM)
+{
+    if (message == WM_INITDIALOG) {
+        for (const char* item : {"apple", "banana", "cherry", "date"})
+            SendDlgItemMessageA(hwnd, kComboId, CB_ADDSTRING, 0, Text(item));
+        SendDlgItemMessageA(hwnd, kComboId, CB_SETCURSEL, 0, 0);
+        SetFocus(GetDlgItem(hwnd, kComboId));
+        return FALSE;
+    }
+    if (message == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {
+        EndDialog(hwnd, LOWORD(wParam));
+        return TRUE;
+    }
+    return FALSE;
+}
+
+// In a modal dialog, with the list dropped, the arrows move in the list, Return picks and
+// closes it and Escape closes it without picking; neither ends the dialog. Closed, Return
+// is the dialog's again.
+TEST_F(ComboBoxTest, InAModalDialogTheDroppedListTakesArrowsReturnAndEscape)
+{
+    for (const DWORD kind : {DWORD{CBS_DROPDOWNLIST}, DWORD{CBS_DROPDOWN}}) {
+        SCOPED_TRACE(kind);
+        DialogTemplate dialog;
+        dialog.style = WS_POPUP | WS_CAPTION | DS_MODALFRAME;
+        dialog.cx = 160;
+        dialog.cy = 100;
+        dialog.caption = "Fruit";
+        dialog.items = {
+            {WS_VISIBLE | WS_TABSTOP | kind, kComboId, "COMBOBOX", 5, 5, 80, 60, ""},
+            {WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, IDOK, "BUTTON", 5, 70, 40, 14, "OK"},
+            {WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, IDCANCEL, "BUTTON", 50, 70, 40, 14, "Cancel"},
+        };
+        struct Step {
+            int key;
+            unsigned modifiers;
+            LRESULT sel;
+            bool dropped;
+        };
+        const Step steps[] = {
+            {VK_DOWN, kModAlt, 0, true},
+            {VK_DOWN, 0, 1, true},
+            {VK_DOWN, 0, 2, true},
+            {VK_UP, 0, 1, true},
+            {VK_RETURN, 0, 1, false},  // picked, and the dialog goes on
+            {kKeyF4, 0, 1, true},
+            {VK_DOWN, 0, 2, true},
+            {VK_ESCAPE, 0, 1, false},  // back to the one picked before, the dialog goes on
+        };
+        std::vector<std::string> wrong;
+        LRESULT finalSel = -1;
+        PushModalResponder(ModalKind::Dialog, [&](const ModalCall& call) -> LRESULT {
+            const HWND combo = GetDlgItem(call.owner, kComboId);
+            PumpDialogMessages();
+            for (const Step& step : steps) {
+                InjectKey(step.key, true, step.modifiers);
+                InjectKey(step.key, false, step.modifiers);
+                PumpDialogMessages();
+                const LRESULT sel = SendMessageA(combo, CB_GETCURSEL, 0, 0);
+                const bool dropped = SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0) != 0;
+                if (!IsWindowVisible(call.owner) || sel != step.sel || dropped != step.dropped)
+                    wrong.push_back("key " + std::to_string(step.key) + ": sel " +
+                                    std::to_string(sel) + (dropped ? " dropped" : " closed") +
+                                    (IsWindowVisible(call.owner) ? "" : ", the dialog ended"));
+            }
+            finalSel = SendMessageA(combo, CB_GETCURSEL, 0, 0);
+            InjectKey(VK_RETURN, true, 0);
+            InjectKey(VK_RETURN, false, 0);
+            return 99;  // the Return ends the dialog first
+        });
+        EXPECT_EQ(DialogBoxIndirectParamA(0, &dialog, m_parent, FruitDialogProc, 0), IDOK);
+        EXPECT_TRUE(wrong.empty()) << ::testing::PrintToString(wrong);
+        EXPECT_EQ(finalSel, 1);
+        EXPECT_EQ(DroppedList(), 0u);
+    }
 }
 
 TEST_F(ComboBoxTest, ADialogsComboBoxTakesItsTemplateHeightAsTheDroppedHeight)

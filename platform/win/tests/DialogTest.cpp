@@ -199,6 +199,85 @@ TEST_F(DialogTest, DriverAnswerEndsTheDialogWhenItDidNot)
     EXPECT_TRUE(IsWindowEnabled(owner));
 }
 
+// A window whose child had the keyboard focus runs a modal call; when it ends the owner is
+// active again, the child has the focus back, and the next key typed reaches the child.
+TEST_F(DialogTest, TheFocusGoesBackToTheWindowThatHadItWhenAModalCallEnds)
+{
+    enum class How { ReturnKey, EscapeKey, DriverAnswer, MessageBox };
+    const How cases[] = {How::ReturnKey, How::EscapeKey, How::DriverAnswer, How::MessageBox};
+    for (const How how : cases) {
+        SCOPED_TRACE(static_cast<int>(how));
+        const HWND owner = MakeTop(0, 0, 400, 300);
+        const HWND view = MakeChild(owner, 10, 10, 200, 100);
+        // A floating window that could take the activation if the owner were still disabled.
+        const HWND other = MakeTop(500, 0, 100, 100);
+        SetFocus(view);
+        Pump();
+        const DialogTemplate dialog = MakeTemplate(false);
+        HWND activeInside = 0;
+        if (how == How::MessageBox) {
+            PushModalResponder(ModalKind::MessageBox, [&](const ModalCall&) -> LRESULT {
+                activeInside = GetFocus();
+                return IDOK;
+            });
+            EXPECT_EQ(MessageBoxA(owner, "Saved.", "Note", MB_OK), IDOK);
+            EXPECT_EQ(activeInside, 0u);  // the disabled owner lost the focus meanwhile
+        } else {
+            PushModalResponder(ModalKind::Dialog, [&](const ModalCall& call) -> LRESULT {
+                activeInside = GetActiveWindow() == call.owner ? call.owner : 0;
+                if (how == How::ReturnKey || how == How::EscapeKey) {
+                    const int key = how == How::ReturnKey ? VK_RETURN : VK_ESCAPE;
+                    InjectKey(key, true, 0);
+                    InjectKey(key, false, 0);
+                }
+                return 77;
+            });
+            const INT_PTR expected = how == How::ReturnKey   ? IDOK
+                                     : how == How::EscapeKey ? IDCANCEL
+                                                             : 77;
+            EXPECT_EQ(DialogBoxIndirectParamA(0, &dialog, owner, TestDialogProc, 0), expected);
+            EXPECT_NE(activeInside, 0u);  // the dialog had the activation while it ran
+        }
+        EXPECT_TRUE(IsWindowEnabled(owner));
+        EXPECT_EQ(GetActiveWindow(), owner);
+        EXPECT_EQ(GetFocus(), view);
+        Pump();
+        Log().seen.clear();
+        InjectKey('S', true, kModControl);
+        InjectKey('S', false, kModControl);
+        Pump();
+        const std::vector<Seen> keys = SeenOf(WM_KEYDOWN);
+        ASSERT_FALSE(keys.empty());
+        EXPECT_EQ(keys.back().hwnd, view);
+        EXPECT_EQ(keys.back().wParam, static_cast<WPARAM>('S'));
+        DestroyWindow(other);
+        DestroyWindow(owner);
+    }
+}
+
+// The focus is not forced back onto a window that went away or was hidden meanwhile.
+TEST_F(DialogTest, AFocusWindowThatWentAwayDuringTheDialogIsLeftAlone)
+{
+    const HWND owner = MakeTop(0, 0, 400, 300);
+    const HWND view = MakeChild(owner, 10, 10, 200, 100);
+    const HWND hidden = MakeChild(owner, 10, 120, 200, 100);
+    for (const bool destroy : {true, false}) {
+        const HWND focused = destroy ? view : hidden;
+        SetFocus(focused);
+        const DialogTemplate dialog = MakeTemplate(false);
+        PushModalResponder(ModalKind::Dialog, [&](const ModalCall&) -> LRESULT {
+            if (destroy)
+                DestroyWindow(focused);
+            else
+                ShowWindow(focused, SW_HIDE);
+            return IDOK;
+        });
+        EXPECT_EQ(DialogBoxIndirectParamA(0, &dialog, owner, TestDialogProc, 0), IDOK);
+        EXPECT_EQ(GetActiveWindow(), owner);
+        EXPECT_NE(GetFocus(), focused);
+    }
+}
+
 INT_PTR EndsAtOnceProc(HWND hwnd, UINT message, WPARAM, LPARAM)
 {
     if (message == WM_INITDIALOG) {
