@@ -79,7 +79,8 @@ lc::ErrCode FontRecord(ConvContext*, const std::uint8_t* old, std::uint8_t* rec,
 
 struct StyleState {
     std::uint32_t rebuilt = 0;
-    std::vector<std::uint8_t> doc;   // the target's document record, for the default specs
+    // The target's document record, for the default type and paragraph records.
+    std::vector<std::uint8_t> doc;
 };
 
 lc::ErrCode StyleRecord(ConvContext*, const std::uint8_t* old, std::uint8_t* rec, void* arg)

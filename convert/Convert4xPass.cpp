@@ -95,7 +95,7 @@ void ConvertDocDefaults4(const std::uint8_t* old, std::uint8_t* rec)
         lc::StoreLE16(rec + 1216 + 2 * i - kNewDefaults, units[i]);
 }
 
-// The converted default specs become the current publication's.
+// The converted default type and paragraph records become the current publication's.
 void LoadDefaults5(const std::uint8_t* rec)
 {
     CurrentPubChange change;

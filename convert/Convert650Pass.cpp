@@ -303,7 +303,7 @@ lc::ErrCode TextLinkRecord(ConvContext*, const std::uint8_t* old, std::uint8_t* 
     return lc::kNoErr;
 }
 
-// A run cut to the plain layout: the front of its specification.
+// A type run cut to the plain layout: the front of its type record.
 lc::ErrCode NarrowTypeRun(ConvContext*, const std::uint8_t* old, std::uint8_t* rec, void*)
 {
     std::memcpy(rec, old, kPlainTypeSpecSize);

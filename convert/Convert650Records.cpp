@@ -37,8 +37,8 @@ constexpr Row kDocRows[] = {
     {2410, 2434, 8, How::Copy},    {2424, 2448, 2, How::Copy},
 };
 
-// The defaults block's parts that move whole; the type and paragraph specifications between
-// them change size.
+// The defaults block's parts that move whole; the type and paragraph records between them
+// change size.
 constexpr Row kBlockRows[] = {
     {0, 0, 18, How::Copy},
     {128, 148, 246, How::Copy},

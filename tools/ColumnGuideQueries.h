@@ -14,8 +14,8 @@
 // bottom with bit 15 of count). A side out of range answers false.
 [[nodiscard]] bool ColumnsAreCustom(const PageRecord& page, int side, std::uint16_t count,
                                     std::int16_t gutter, std::int16_t start, std::int16_t end);
-// The spec's keep flags from ColumnsAreCustom for both sides, over the sides' column areas
-// `areas` (left, right) and the spec's counts and gutters.
+// The settings record's keep flags from ColumnsAreCustom for both sides, over the sides'
+// column areas `areas` (left, right) and the record's counts and gutters.
 void MarkCustomColumns(const PageRecord& page, ColumnGuideSpec* spec, const ShortRect areas[2]);
 // Whether count, gutter and every edge pair of the side are the same in both records (counts
 // clamped to the 20 columns a side holds).
