@@ -304,7 +304,7 @@ std::int32_t PubFixture::AddObject(HSTORELIST list, std::uint8_t kind, void (*fi
     seg->bounds = ShortRect{0, 0, 10, 10};
     seg->transformRef = kNoTransform;
     seg->groupKey = -1;
-    seg->maskKey = -1;
+    seg->maskKey = 0;   // no mask, as the program writes it
     seg->layerKey = 1;
     seg->contentKey = -1;
     seg->frameKey = -1;

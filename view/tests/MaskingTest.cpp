@@ -217,7 +217,7 @@ TEST_F(MaskCommandsTest, MaskingGivesTheSelectionTheMaskKeyAndUnmaskingTakesItAw
     Select(box, true);
     ASSERT_EQ(MaskSelection(other, false), lc::kNoErr);
     EXPECT_EQ(+Read(box).maskKey, other);
-    EXPECT_EQ(+Read(mask).maskKey, -1);  // not selected: untouched
+    EXPECT_EQ(+Read(mask).maskKey, 0);  // not selected: untouched
     ASSERT_EQ(UnmaskSelection(false), lc::kNoErr);
     EXPECT_EQ(+Read(box).maskKey, 0);
 }
@@ -230,7 +230,7 @@ TEST_F(MaskCommandsTest, NoMaskObjectIsRefusedAndChangesNothing)
     EXPECT_EQ(MaskSelection(12345, false), lc::kErrRefused);
     Select(box, false);
     EXPECT_EQ(MaskSelection(0, false), lc::kErrRefused);      // no selected shape
-    EXPECT_EQ(+Read(text).maskKey, -1);
+    EXPECT_EQ(+Read(text).maskKey, 0);
     EXPECT_EQ(Invalidated(), 0);
     EXPECT_EQ(MaskEvents(), 0);
 }
