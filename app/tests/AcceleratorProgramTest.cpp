@@ -38,24 +38,6 @@ protected:
     void SetUp() override { SetUpWithFile("keys.G65"); }
 };
 
-// What waits in the queue, through the steps of the program's loop.
-void Drain()
-{
-    lc::toolbox::Application* app = lc::toolbox::GetApplication();
-    MSG message{};
-    while (app && PeekMessageA(&message, 0, 0, 0, PM_REMOVE))
-        lc::toolbox::PreTranslateAndDispatch(*app, &message);
-}
-
-// A key pressed and let go, each message taken through the steps of the program's loop.
-void PressKey(WPARAM key, unsigned modifiers)
-{
-    for (const bool down : {true, false}) {
-        lc::win::InjectKey(static_cast<int>(key), down, modifiers);
-        Drain();
-    }
-}
-
 // The menu bar's pop-up of menu number `number` brought up to date as opening it does.
 HMENU OpenMenu(HWND main, std::uint16_t number)
 {
