@@ -356,7 +356,7 @@ void SetStoryEditEntries(StoryEditorServices* table)
         const StoryEditorWindow* w = Of(window);
         const bool pending = w && w->Selection() && set.Pending() &&
                              set.Pending()->Selection() == w->Selection();
-        *label = pending ? set.UndoLabel() : kLabelNothing;
+        *label = pending ? set.UndoLabel() : 0;
         return pending;
     };
 }

@@ -143,7 +143,6 @@ TEST_F(AcceleratorProgramTest, CtrlZUndoesTypingInAStoryWindow)
         StoryEdCommands().Forget(false);
         OpenMenu(main, 3);
         EXPECT_TRUE(Grayed(edit, kCmdUndo));
-        EXPECT_EQ(ItemText(edit, kCmdUndo), lc::ResText(kLabelNothing));
         w->SetAnswerGiven(true);
         EXPECT_EQ(w->CloseStoryWindow(0), 1);
     });

@@ -61,8 +61,8 @@ struct StoryEditorServices {
     // Drops the pending undoable command of the story editor.
     void (*forgetStoryEdUndo)();
     // The Undo item of a story window: true when the editor's pending command was made in
-    // `window` (Undo, or Redo once undone, can run); *label the item's text (a string id: the
-    // pending command's label, else the one of nothing to undo).
+    // `window` (Undo, or Redo once undone, can run), with *label its label (a string id) for
+    // the item's text; false with *label 0 (the text stays) when there is none.
     bool (*storyWindowUndoState)(HWND window, std::uint16_t* label);
     // Whether a story editor window is the active window.
     bool (*isStoryEditorActive)();
