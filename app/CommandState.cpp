@@ -373,6 +373,17 @@ std::uint32_t& ShownUndoString()
     return id;
 }
 
+// The current story window's Undo: whether its editor has a command of that window to undo
+// (or redo), and *label the item's text.
+bool StoryWindowUndoState(std::uint16_t* label)
+{
+    *label = 0;
+    const StoryEditorServices* editor = nullptr;
+    const HWND window = GetCurrentStoryWindowIfAny();
+    return window && GetServices(&editor) == lc::kNoErr && editor->storyWindowUndoState &&
+           editor->storyWindowUndoState(window, label);
+}
+
 constexpr std::size_t kMaxItemText = 100;
 
 HMENU MenuOrBar(HMENU menu)
@@ -653,18 +664,22 @@ Outcome ApplyRule(Evaluation& e, const CommandStateEntry& entry)
     case 1:
     case 20:
         break;
-    case 2:   // Undo
+    case 2: {   // Undo
+        // A story window's Undo is its editor's own one-level undo, the layout view's else.
+        std::uint32_t id = CurrentUndoItem().stringId;
         if (e.editor) {
-            o.handled = true;
-            break;
+            std::uint16_t label = 0;
+            o.enabled = StoryWindowUndoState(&label);
+            id = label;
+        } else {
+            o.enabled = CurrentUndoItem().enabled;
         }
-        o.enabled = CurrentUndoItem().enabled;
-        if (const std::uint32_t id = CurrentUndoItem().stringId;
-            id != 0 && id != ShownUndoString() && e.menu) {
+        if (id != 0 && id != ShownUndoString() && e.menu) {
             ShownUndoString() = id;
             SetMenuItemTextRes(e.menu, cmd, id);
         }
         break;
+    }
     case 3:   // Close, Close all
         if (e.menu) {
             if (e.editor)

@@ -74,7 +74,11 @@ lc::ErrCode GetChannelFolder(std::string* folder)
         *folder = State().folderOverride;
         return CheckPrivateFolder(*folder);
     }
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && runtime[0] == '/') {
+    // A runtime folder whose socket path would not fit in a socket address gives way to the
+    // folder of our own below.
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        runtime && runtime[0] == '/' &&
+        std::strlen(runtime) + 1 + std::strlen(kSocketName) < sizeof(sockaddr_un::sun_path)) {
         struct stat info {};
         if (lstat(runtime, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == getuid() &&
             (info.st_mode & 077) == 0) {

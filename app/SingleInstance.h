@@ -2,8 +2,9 @@
 // start hands its file arguments over to the first and ends.
 //
 // The channel is a Unix socket "lc65k.instance" in the user's runtime folder
-// ($XDG_RUNTIME_DIR when it is an absolute folder of the user's that no one else may enter),
-// else in /tmp/lc65k-<uid>, a folder made for it with mode 0700. The socket has mode 0600.
+// ($XDG_RUNTIME_DIR when it is an absolute folder of the user's that no one else may enter and
+// the socket's path fits in a socket address), else in /tmp/lc65k-<uid>, a folder made for it
+// with mode 0700. The socket has mode 0600.
 // A folder or socket of another user, or one others may write, is refused and the program
 // starts without the single-instance check; a socket nobody listens on (left by a program
 // that crashed) is removed and taken over. Both ends check the other's user id

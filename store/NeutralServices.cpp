@@ -509,6 +509,10 @@ StoryEditorServices NeutralStoryEditor()
     t.cutStoryWindowSelection = [](HWND) {};
     t.pasteIntoStoryWindow = [](HWND) {};
     t.forgetStoryEdUndo = [] {};
+    t.storyWindowUndoState = [](HWND, std::uint16_t* label) {
+        *label = 0;
+        return false;
+    };
     t.isStoryEditorActive = [] { return false; };
     // No linguistic module is loaded: no language has an engine.
     t.getLanguageCode = [](std::int16_t) { return std::uint16_t{0}; };

@@ -450,7 +450,7 @@ std::vector<Entry> EntriesOf(const StoryServices& t)
 
 std::vector<Entry> EntriesOf(const StoryEditorServices& t)
 {
-    static_assert(HoldsEntries<StoryEditorServices>(24 + 1 + 7 + 1 + 5 + 2 + 2));
+    static_assert(HoldsEntries<StoryEditorServices>(25 + 1 + 7 + 1 + 5 + 2 + 2));
     return {
         // The story windows.
         {"makeStoryWindow", Raw(t.makeStoryWindow)},
@@ -477,6 +477,7 @@ std::vector<Entry> EntriesOf(const StoryEditorServices& t)
         {"cutStoryWindowSelection", Raw(t.cutStoryWindowSelection)},
         {"pasteIntoStoryWindow", Raw(t.pasteIntoStoryWindow)},
         {"forgetStoryEdUndo", Raw(t.forgetStoryEdUndo)},
+        {"storyWindowUndoState", Raw(t.storyWindowUndoState)},
         {"isStoryEditorActive", Raw(t.isStoryEditorActive)},
         // The linguistic modules.
         {"getLanguageCode", Raw(t.getLanguageCode)},

@@ -350,4 +350,13 @@ void SetStoryEditEntries(StoryEditorServices* table)
             lc::IgnoreCode(StoryPasteAtSelection(w), "a refused paste changes nothing");
     };
     table->forgetStoryEdUndo = [] { StoryEdCommands().Forget(false); };
+    table->storyWindowUndoState = [](HWND window, std::uint16_t* label) {
+        // The command set is the program's one: its pending command may be another window's.
+        const StoryEditCommandSet& set = StoryEdCommands();
+        const StoryEditorWindow* w = Of(window);
+        const bool pending = w && w->Selection() && set.Pending() &&
+                             set.Pending()->Selection() == w->Selection();
+        *label = pending ? set.UndoLabel() : 0;
+        return pending;
+    };
 }

@@ -15,6 +15,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -582,6 +583,44 @@ TEST_F(DisplayTest, CtrlOShowsTheOpenDialogAndCtrlQEndsTheProgram)
     if (code != -2)
         program = -1;
     EXPECT_EQ(code, 0) << "Ctrl+Q did not end the program\n" << x.WindowTree() << Log();
+}
+
+// File > Links on the display: the placed text file, rewritten since, is updated; Ctrl+S then
+// saves the publication, though Save was grayed when File opened for Links.
+TEST_F(DisplayTest, CtrlSSavesWhatFileLinksUpdated)
+{
+    const fs::path text = root / "files" / "story.txt";
+    const fs::path pub = root / "files" / "linked.G65";
+    std::ofstream(text) << "old text one.\n";
+    const fs::path script = root / "lcpub.script";
+    std::ofstream(script) << "new 1\nplace " << text.string() << "\nsave " << pub.string()
+                          << "\nclose\n";
+    const CommandResult made = RunCommand({lc::testpaths::Program("lcpub"), "--defaults",
+                                           (root / "lcpub").string(), "run", script.string()},
+                                          {}, 20000);
+    ASSERT_EQ(made.exitCode, 0) << made.output << made.errors;
+    std::ofstream(text, std::ios::trunc) << "new text two.\n";
+    fs::last_write_time(text, fs::last_write_time(text) + std::chrono::seconds(10));
+    const std::string before = ReadAll(pub);
+    ASSERT_EQ(before.find("new text two."), std::string::npos);
+
+    const ::Window window = StartOnDisplay({pub.string()});
+    ASSERT_NE(window, 0u) << x.WindowTree() << Log();
+    ASSERT_TRUE(PointAt(window));
+    ASSERT_TRUE(Keys({"alt+f", "k"}));
+    const ::Window links = x.WaitForWindow("^링크$", 10000);
+    ASSERT_NE(links, 0u) << "File > Links did not show its dialog\n" << x.WindowTree() << Log();
+    ASSERT_TRUE(PointAt(links));
+    ASSERT_TRUE(Keys({"alt+u"}));   // Update, which closes the dialog
+    EXPECT_TRUE(WaitGone(links, 5000)) << x.WindowTree() << Log();
+    ASSERT_TRUE(PointAt(window));
+    ASSERT_TRUE(Keys({"ctrl+s"}));
+    EXPECT_TRUE(WaitUntil(10000, [&] {
+        return ReadAll(pub).find("new text two.") != std::string::npos;
+    })) << "Ctrl+S did not save the updated story\n" << Log();
+    ASSERT_TRUE(PointAt(window));
+    EXPECT_EQ(ExitFromTheKeyboard(), 0) << "the saved publication closes unasked\n"
+                                        << x.WindowTree() << Log();
 }
 
 // A damaged publication named on the command line brings up its alert, which says why; Esc

@@ -79,6 +79,23 @@ protected:
         lc::win::DropSettingsCache();
     }
 
+    // What waits in the queue, through the steps of the program's loop.
+    static void Drain()
+    {
+        lc::toolbox::Application* app = lc::toolbox::GetApplication();
+        MSG message{};
+        while (app && PeekMessageA(&message, 0, 0, 0, PM_REMOVE))
+            lc::toolbox::PreTranslateAndDispatch(*app, &message);
+    }
+    // A key pressed and let go, each message taken through the steps of the program's loop.
+    static void PressKey(WPARAM key, unsigned modifiers)
+    {
+        for (const bool down : {true, false}) {
+            lc::win::InjectKey(static_cast<int>(key), down, modifiers);
+            Drain();
+        }
+    }
+
     [[nodiscard]] const std::string& PubPath() const { return m_path; }
     [[nodiscard]] const std::filesystem::path& Folder() const { return m_folder; }
 

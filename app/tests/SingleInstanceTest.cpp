@@ -216,6 +216,40 @@ TEST_F(SingleInstanceTest, UnsafeChannelsAreRefusedAndAStaleSocketIsTakenOver)
     EXPECT_EQ(LastSingleInstanceError(), lc::kNoErr);
 }
 
+// The runtime folder holds the socket while its path fits in a socket address (108 bytes with
+// the NUL); a longer one gives way to /tmp/lc65k-<uid>, so that the start is not refused.
+TEST_F(SingleInstanceTest, ARuntimeFolderTooLongForTheSocketGivesWayToTheProgramsOwn)
+{
+    SetSingleInstanceFolder({});
+    const char* was = std::getenv("XDG_RUNTIME_DIR");
+    const std::string saved = was ? was : "";
+    const std::string base = (m_settings.Folder() / "r").string();
+    const std::string own = "/tmp/lc65k-" + std::to_string(getuid()) + "/lc65k.instance";
+    constexpr std::size_t kSocketNameBytes = std::strlen("/lc65k.instance");
+    struct Case {
+        std::size_t length;   // of the runtime folder's path
+        bool kept;
+    };
+    for (const Case c : {Case{base.size() + 8, true}, Case{sizeof(sockaddr_un::sun_path) - 1 -
+                                                              kSocketNameBytes, true},
+                         Case{sizeof(sockaddr_un::sun_path) - kSocketNameBytes, false},
+                         Case{200, false}}) {
+        ASSERT_LT(base.size(), c.length);
+        const std::string runtime = base + std::string(c.length - base.size(), 'x');
+        fs::create_directories(runtime);
+        fs::permissions(runtime, fs::perms::owner_all);
+        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        const std::string path = GetSingleInstanceSocketPath();
+        EXPECT_EQ(path, c.kept ? runtime + "/lc65k.instance" : own) << c.length;
+        EXPECT_LT(path.size(), sizeof(sockaddr_un::sun_path)) << c.length;
+        fs::remove(runtime);
+    }
+    if (was)
+        setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+    else
+        unsetenv("XDG_RUNTIME_DIR");
+}
+
 TEST_F(SingleInstanceTest, PathBlocksAreReadNoFurtherThanTheirSize)
 {
     struct Case {

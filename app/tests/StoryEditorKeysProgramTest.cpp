@@ -29,24 +29,6 @@ std::pair<std::uint32_t, std::uint32_t> Sel(StoryEditorWindow* w)
     return {start, end};
 }
 
-// What waits in the queue, through the steps of the program's loop.
-void Drain()
-{
-    lc::toolbox::Application* app = lc::toolbox::GetApplication();
-    MSG message{};
-    while (app && PeekMessageA(&message, 0, 0, 0, PM_REMOVE))
-        lc::toolbox::PreTranslateAndDispatch(*app, &message);
-}
-
-// A key pressed and let go, each message taken through the steps of the program's loop.
-void PressKey(WPARAM key, unsigned modifiers)
-{
-    for (const bool down : {true, false}) {
-        lc::win::InjectKey(static_cast<int>(key), down, modifiers);
-        Drain();
-    }
-}
-
 TEST_F(StoryEditorKeysProgramTest, RemappedKeysMoveTheCaretAndDeleteInTheStoryWindow)
 {
     RunWith(PubPath(), [](HWND) {

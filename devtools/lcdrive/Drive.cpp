@@ -45,6 +45,9 @@ struct Run {
     // one that came in the same turn as the line before is not missed.
     std::map<UINT, std::uint64_t> seen;
     std::map<UINT, std::uint64_t> taken;
+    // A dialog answered with a plain number: its loop is given nothing more, so that it ends
+    // and the next line runs after it.
+    HWND answeredDialog = 0;
 };
 
 Run& TheRun()
@@ -259,7 +262,16 @@ bool Carry(const Line& line)
             out << "  answer " << line.value << " with " << line.items.size() << " item(s) queued\n";
             break;
         }
-        lc::win::PushModalAnswer(ModalKindOf(line.answer), static_cast<LRESULT>(line.value));
+        if (line.answer == AnswerKind::Dialog) {
+            lc::win::PushModalResponder(
+                lc::win::ModalKind::Dialog,
+                [answer = static_cast<LRESULT>(line.value)](const lc::win::ModalCall& call) {
+                    TheRun().answeredDialog = call.owner;
+                    return answer;
+                });
+        } else {
+            lc::win::PushModalAnswer(ModalKindOf(line.answer), static_cast<LRESULT>(line.value));
+        }
         out << "  answer " << line.value << " queued\n";
         break;
     case Op::Await: {
@@ -341,6 +353,12 @@ bool IdleTurn()
     Run& run = TheRun();
     if (g_mainWindowHandle && IsWindow(g_mainWindowHandle))
         Watch(g_mainWindowHandle);
+    // Idle inside the loop of a dialog the driver answered: nothing more comes to it.
+    if (run.answeredDialog != 0) {
+        if (IsWindow(run.answeredDialog))
+            return false;
+        run.answeredDialog = 0;
+    }
     ProgramIdleTurn();
     if (run.stopped || run.next >= run.script->size() || !g_mainWindowHandle)
         return CloseMainWindowWhenIdle();

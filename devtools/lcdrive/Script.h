@@ -17,7 +17,8 @@
 //                            many milliseconds of the virtual clock, released
 //   wait 500                 the virtual clock advanced by that many milliseconds
 //   answer message 6         the next modal call of that kind answered so (message, menu,
-//                            dialog, file, colour, print); queue it before the line that asks
+//                            dialog, file, colour, print); queue it before the line that asks;
+//                            a dialog answered so is over before the next line runs
 //   answer dialog 1 3=2 5=on the next dialog's items filled in first (ITEM=TEXT; ITEM=on or
 //                            ITEM=off checks a check box; ITEM=click clicks it, as a person
 //                            would), then its button 1 pressed

@@ -110,6 +110,7 @@ int TranslateAcceleratorA(HWND hWnd, HACCEL hAccTable, const MSG* lpMsg)
     // The owner brings its menu up to date before the command is judged by it.
     if (lc::win::GetBarCommandState(hWnd, command) != kNoMenuItem) {
         SendMessageA(hWnd, WM_INITMENU, GetMenu(hWnd), 0);
+        lc::win::InitBarCommandPopups(hWnd, command);
         const UINT state = lc::win::GetBarCommandState(hWnd, command);
         if (state != kNoMenuItem && (state & (MF_GRAYED | MF_DISABLED)))
             return TRUE;

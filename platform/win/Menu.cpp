@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -609,6 +610,38 @@ void DestroyWindowMenus(HWND window)
 UINT GetBarCommandState(HWND hWnd, UINT id)
 {
     return GetMenuState(GetMenu(hWnd), id, MF_BYCOMMAND);
+}
+
+void InitBarCommandPopups(HWND hWnd, UINT id)
+{
+    // The pop-ups from the bar down to the item, each with its position in its parent.
+    struct Step {
+        HMENU popup;
+        int position;
+    };
+    std::vector<Step> path;
+    const std::function<bool(HMENU, int)> walk = [&](HMENU menu, int depth) {
+        const Menu* m = FindMenu(menu);
+        if (m == nullptr || depth > kMaxDepth)
+            return false;
+        for (std::size_t i = 0; i < m->items.size(); ++i) {
+            const MenuItem& item = m->items[i];
+            if (IsPopupItem(item)) {
+                path.push_back(Step{static_cast<HMENU>(item.id), static_cast<int>(i)});
+                if (walk(static_cast<HMENU>(item.id), depth + 1))
+                    return true;
+                path.pop_back();
+            } else if ((item.flags & MF_SEPARATOR) == 0 && item.id == id) {
+                return true;
+            }
+        }
+        return false;
+    };
+    if (!walk(GetMenu(hWnd), 0))
+        return;
+    for (const Step& step : path)
+        if (FindMenu(step.popup) && IsWindow(hWnd))
+            SendMessageA(hWnd, WM_INITMENUPOPUP, step.popup, MAKELPARAM(step.position, 0));
 }
 
 }  // namespace lc::win

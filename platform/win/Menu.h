@@ -161,4 +161,9 @@ void DestroyWindowMenus(HWND window);
 // when the window has no bar or the bar lacks it).
 UINT GetBarCommandState(HWND hWnd, UINT id);
 
+// For TranslateAcceleratorA: WM_INITMENUPOPUP for each pop-up of the window's bar on the way
+// to the command `id`, outermost first, as opening them would send, so that the owner brings
+// the item up to date before its state is judged. Nothing when the bar lacks the command.
+void InitBarCommandPopups(HWND hWnd, UINT id);
+
 }  // namespace lc::win

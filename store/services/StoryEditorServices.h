@@ -60,6 +60,10 @@ struct StoryEditorServices {
     void (*pasteIntoStoryWindow)(HWND window);
     // Drops the pending undoable command of the story editor.
     void (*forgetStoryEdUndo)();
+    // The Undo item of a story window: true when the editor's pending command was made in
+    // `window` (Undo, or Redo once undone, can run), with *label its label (a string id) for
+    // the item's text; false with *label 0 (the text stays) when there is none.
+    bool (*storyWindowUndoState)(HWND window, std::uint16_t* label);
     // Whether a story editor window is the active window.
     bool (*isStoryEditorActive)();
     // The linguistic modules (spelling), by the language numbers of the paragraph language

@@ -268,6 +268,31 @@ TEST_F(LcDriveTest, MenuCommandsReachTheirHandlers)
         << run.out << run.err;
 }
 
+// A dialog answered with a plain number is over before the next line runs: the lines after
+// it run in the program's own loop, with the main window active again, not inside the
+// dialog's loop.
+TEST_F(LcDriveTest, LinesAfterAPlainDialogAnswerRunOnceTheDialogIsGone)
+{
+    const fs::path script = m_root / "about.script";
+    std::ofstream(script) << "answer dialog 1\ncommand 257\nwindows\nquit\n";
+    const Result run = Shell(Quote(lc::testpaths::Program("lcdrive")) + " --trace " +
+                                 Quote(script.string()),
+                             "about");
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    const std::size_t from = run.out.find("> windows\n");
+    const std::size_t to = run.out.find("> quit");
+    ASSERT_NE(from, std::string::npos) << run.out;
+    ASSERT_NE(to, std::string::npos) << run.out;
+    // Each top-level window listed starts at two spaces: the main window alone.
+    std::istringstream listed(run.out.substr(from, to - from));
+    int tops = 0;
+    for (std::string line; std::getline(listed, line);)
+        tops += line.rfind("  \"", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(tops, 1) << "the about box was still up when the next line ran:\n" << run.out;
+    const std::string both = run.out + run.err;
+    EXPECT_NE(both.find("the driver answered 1"), std::string::npos) << both;
+}
+
 TEST_F(LcDriveTest, ACommandCommitsThePublicationOpenedOnTheCommandLine)
 {
     // Type > Define styles commits the publication before its dialog: the publication named

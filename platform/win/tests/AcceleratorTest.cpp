@@ -138,6 +138,55 @@ TEST_F(AcceleratorTest, ACommandTheMenuBarDisablesIsSwallowed)
     EXPECT_EQ(Press(VK_F1, 0), std::vector<WPARAM>{MAKEWPARAM(kHelp, 1)});
 }
 
+// An owner that judges its items only when their pop-up opens (WM_INITMENUPOPUP): a command
+// grayed the last time the menu was open and allowed since must still go through, and one
+// allowed then and refused since must be swallowed.
+TEST_F(AcceleratorTest, TheCommandsPopUpIsBroughtUpToDateBeforeItIsJudged)
+{
+    HMENU more = CreatePopupMenu();
+    ASSERT_TRUE(AppendMenuA(more, MF_STRING, kCopyFormat, "Copy &format"));
+    HMENU edit = CreatePopupMenu();
+    ASSERT_TRUE(AppendMenuA(edit, MF_STRING, kHelp, "&Help"));
+    ASSERT_TRUE(AppendMenuA(edit, MF_STRING, kCopy, "&Copy"));
+    ASSERT_TRUE(AppendMenuA(edit, MF_POPUP, more, "&More"));
+    HMENU file = CreatePopupMenu();
+    ASSERT_TRUE(AppendMenuA(file, MF_STRING, kClose, "&Close"));
+    HMENU bar = CreateMenu();
+    ASSERT_TRUE(AppendMenuA(bar, MF_POPUP, file, "&File"));
+    ASSERT_TRUE(AppendMenuA(bar, MF_POPUP, edit, "&Edit"));
+    ASSERT_TRUE(SetMenu(m_top, bar));
+    bool allowed = false;
+    Log().hook = [&](HWND, UINT message, WPARAM wParam, LPARAM, LRESULT*) {
+        if (message == WM_INITMENUPOPUP) {
+            const UINT state = allowed ? MF_ENABLED : MF_GRAYED;
+            EnableMenuItem(static_cast<HMENU>(wParam), kCopy, MF_BYCOMMAND | state);
+            EnableMenuItem(static_cast<HMENU>(wParam), kCopyFormat, MF_BYCOMMAND | state);
+        }
+        return false;
+    };
+    EXPECT_TRUE(Press('C', kModControl).empty());  // grayed when its pop-up was brought up
+    allowed = true;
+    EXPECT_EQ(Press('C', kModControl), std::vector<WPARAM>{MAKEWPARAM(kCopy, 1)});
+    // Only the pop-up that holds the command, with its place in the bar.
+    const std::vector<Seen> popups = SeenOf(WM_INITMENUPOPUP);
+    ASSERT_EQ(popups.size(), 1u);
+    EXPECT_EQ(popups[0].wParam, static_cast<WPARAM>(edit));
+    EXPECT_EQ(popups[0].lParam, MAKELPARAM(1, 0));
+    // A command two levels down: both pop-ups on the way, outermost first.
+    EXPECT_EQ(Press('C', kModControl | kModShift), std::vector<WPARAM>{MAKEWPARAM(kCopyFormat, 1)});
+    const std::vector<Seen> nested = SeenOf(WM_INITMENUPOPUP);
+    ASSERT_EQ(nested.size(), 2u);
+    EXPECT_EQ(nested[0].wParam, static_cast<WPARAM>(edit));
+    EXPECT_EQ(nested[1].wParam, static_cast<WPARAM>(more));
+    EXPECT_EQ(nested[1].lParam, MAKELPARAM(2, 0));
+    allowed = false;
+    EXPECT_TRUE(Press('C', kModControl | kModShift).empty());
+    EXPECT_TRUE(SeenOf(WM_KEYDOWN).empty());
+    // A command the bar lacks sends no pop-up message and goes through.
+    EXPECT_EQ(Press(VK_TAB, 0), std::vector<WPARAM>{MAKEWPARAM(kNext, 1)});
+    EXPECT_TRUE(SeenOf(WM_INITMENUPOPUP).empty());
+}
+
 TEST_F(AcceleratorTest, BadTablesAndStaleHandlesAreRefused)
 {
     EXPECT_EQ(CreateAcceleratorTableA(nullptr, 1), 0u);
