@@ -21,6 +21,7 @@
 #include "platform/win/Gdi.h"
 #include "platform/win/Input.h"
 #include "platform/win/ListControls.h"
+#include "platform/win/Menu.h"
 #include "platform/win/Messages.h"
 #include "platform/win/Paint.h"
 #include "platform/win/Window.h"
@@ -98,6 +99,60 @@ bool IsNameField(int f)
 {
     return f == 18 || f == 22 || f == 26;
 }
+// The fields with a pop-up list: the names, and the size, leading and set width.
+bool IsListField(int f)
+{
+    return IsNameField(f) || f == 20 || f == 21 || f == 23;
+}
+
+// The main-window menu each number list is made of, and its first item taken (from 0).
+struct FieldMenu {
+    int field;
+    std::uint16_t menu;
+    int first;
+};
+constexpr FieldMenu kFieldMenus[] = {{20, 22, 1}, {21, 23, 1}, {22, 31, 2}, {23, 30, 1}};
+// The leading list's automatic entry and the set width list's normal one.
+constexpr LRESULT kAutoLeadingEntry = 0;
+constexpr LRESULT kNormalSetWidthEntry = 3;
+// The track list's entries and the track values they stand for.
+constexpr std::int8_t kTrackOfEntry[] = {lc::kTrackNone, lc::kTrackVeryLoose, lc::kTrackLoose,
+                                         lc::kTrackNormal, lc::kTrackTight, lc::kTrackVeryTight};
+constexpr std::size_t kMenuEntryMax = 20;
+
+// An item's text as a list entry: without its mnemonic ("(&N)" or the "&"), at most 20 bytes.
+std::string EntryOfItem(const char* item)
+{
+    std::string text;
+    for (const char* c = item; *c; ++c) {
+        if (c[0] == '(' && c[1] == '&' && c[2] && c[3] == ')') {
+            c += 3;
+            continue;
+        }
+        if (*c != '&')
+            text += *c;
+    }
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
+    // Cut at a character's start, so that no lead byte is left without its trail byte.
+    if (text.size() > kMenuEntryMax)
+        text.resize(static_cast<std::size_t>(lc::CharStartAt(lc::GetCurCodePage(), text.c_str(),
+                                                         static_cast<std::int32_t>(text.size()),
+                                                         static_cast<std::int32_t>(kMenuEntryMax))));
+    return text;
+}
+
+std::vector<std::string> MenuEntries(HMENU menu, int first)
+{
+    std::vector<std::string> entries;
+    const int count = menu ? GetMenuItemCount(menu) : 0;
+    for (int i = first; i < count; ++i) {
+        char item[128] = {};
+        if (GetMenuStringA(menu, static_cast<UINT>(i), item, static_cast<int>(sizeof item), MF_BYPOSITION) > 0)
+            entries.push_back(EntryOfItem(item));
+    }
+    return entries;
+}
 
 struct MeasureKind {
     std::int16_t valueType;
@@ -133,17 +188,26 @@ ControlPaletteWindow* PaletteOf(HWND view)
                                                            : nullptr;
 }
 
-// The name fields' pop-up lists: the toolbox's type-ahead combo box, whose field hands its
-// keys to the palette first.
-class NameComboBox : public lc::toolbox::TypeAheadComboBox {
+// The keys a dropped list works with (moving in it, picking, closing).
+bool IsDroppedListKey(WPARAM key)
+{
+    return key == VK_RETURN || key == VK_ESCAPE || key == VK_UP || key == VK_DOWN ||
+           key == VK_PRIOR || key == VK_NEXT || key == VK_HOME || key == VK_END || key == 0x73;
+}
+
+// The list fields' pop-up lists: the toolbox's type-ahead combo box, whose field hands its
+// keys to the palette first, except those of a dropped list, which are the list's.
+class ListComboBox : public lc::toolbox::TypeAheadComboBox {
 public:
-    explicit NameComboBox(ControlPaletteWindow* owner) : m_owner(owner) {}
+    explicit ListComboBox(ControlPaletteWindow* owner) : m_owner(owner) {}
 
 protected:
     LRESULT OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override
     {
         if (window != Handle()) {
-            if (message == WM_KEYDOWN && m_owner->FieldKey(window, wParam))
+            const bool dropped = SendMessageA(Handle(), CB_GETDROPPEDSTATE, 0, 0) != 0;
+            if (message == WM_KEYDOWN && !(dropped && IsDroppedListKey(wParam)) &&
+                m_owner->FieldKey(window, wParam))
                 return 0;
             if (message == WM_CHAR && (wParam == '\r' || wParam == '\t' || wParam == 27))
                 return 0;
@@ -155,7 +219,7 @@ private:
     ControlPaletteWindow* m_owner;
 };
 
-// The control ids of the name fields' combo boxes.
+// The control ids of the list fields' combo boxes.
 constexpr std::uint16_t kComboIdBase = 1100;
 
 // The publication's fonts in the font list's menu order, as their menu names.
@@ -325,10 +389,10 @@ bool ControlPaletteWindow::SetUp(HWND owner, const RECT& frame)
         return false;
     for (int f = kCpFieldCount - 1; f >= 0; --f) {
         auto field = std::make_unique<Field>();
-        if (IsNameField(f)) {
+        if (IsListField(f)) {
             RECT r = FieldRect(f);
             r.bottom += 160;   // the dropped list
-            auto* combo = new NameComboBox(this);
+            auto* combo = new ListComboBox(this);
             if (!lc::toolbox::IsObjectConstructed(combo) ||
                 combo->Create(Handle(), static_cast<std::uint16_t>(kComboIdBase + f), r, "") != lc::kNoErr) {
                 delete combo;
@@ -347,12 +411,12 @@ bool ControlPaletteWindow::SetUp(HWND owner, const RECT& frame)
                 SetWindowLongPtrA(field->view, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&FieldViewProc)));
             if (!EditProc())
                 EditProc() = old;
-            if (!IsNameField(f)) {
-                const MeasureKind k = MeasureKindOf(f);
-                field->measure = std::make_unique<lc::MeasureField>(k.valueType, k.converter);
-                field->measure->SetUnit(k.unit);
-                field->measure->SetDoubleByteSystem(g_platformKind == kPlatformDoubleByte);
-            }
+        }
+        if (field->view && !IsNameField(f)) {
+            const MeasureKind k = MeasureKindOf(f);
+            field->measure = std::make_unique<lc::MeasureField>(k.valueType, k.converter);
+            field->measure->SetUnit(k.unit);
+            field->measure->SetDoubleByteSystem(g_platformKind == kPlatformDoubleByte);
         }
         m_fields[static_cast<std::size_t>(f)] = std::move(field);
     }
@@ -479,7 +543,7 @@ void ControlPaletteWindow::RebuildControlPalette()
         SetFieldText(2, "");
         SetFieldText(3, "");
     } else if (IsCpTextMode(m_mode)) {
-        FillNameLists();
+        FillFieldLists();
         // The cursor position is shown in the text tools of a layout view only.
         ShowTextValues();
         if (!CpShowsCursorPosition(in.layoutViewFront, in.toolState))
@@ -740,12 +804,29 @@ void ControlPaletteWindow::ShowTextValues()
         std::int32_t value = static_cast<std::int16_t>(Word(spec, m.offset));
         if (m.field == 20 || m.field == 21 || m.field == 23)
             value = Word(spec, m.offset);
-        if (m.field == 21 && Word(spec, m.offset) == lc::kLeadingAuto)
+        // Automatic leading and normal set width show their list entry chosen, and the number.
+        const bool automatic = m.field == 21 && Word(spec, m.offset) == lc::kLeadingAuto;
+        const bool normal = m.field == 23 && Word(spec, m.offset) == lc::kSetWidthNormal;
+        if (automatic)
             value = AutoLeading(type.size, para.spacingPercent);
-        if (m.field == 23 && Word(spec, m.offset) == lc::kSetWidthNormal)
+        if (normal)
             value = 1000;
+        if (IsListField(m.field))
+            SelectEntry(m.field, automatic ? kAutoLeadingEntry : normal ? kNormalSetWidthEntry : CB_ERR);
         ShowFieldValue(m.field, value);
     }
+    // The track: its entry's text; none shown for a mixed one.
+    m_trackMixed = !haveType || typeMask.track == 0;
+    m_shownTrack.clear();
+    LRESULT trackEntry = CB_ERR;
+    for (std::size_t e = 0; !m_trackMixed && e < std::size(kTrackOfEntry); ++e)
+        if (kTrackOfEntry[e] == type.track)
+            trackEntry = static_cast<LRESULT>(e);
+    const std::vector<std::string> tracks = FieldEntries(22);
+    if (trackEntry != CB_ERR && static_cast<std::size_t>(trackEntry) < tracks.size())
+        m_shownTrack = tracks[static_cast<std::size_t>(trackEntry)];
+    SelectEntry(22, m_shownTrack.empty() ? CB_ERR : trackEntry);
+    SetFieldText(22, m_shownTrack.c_str());
     // The font and the style, each selected in its pop-up list; mixed shows empty.
     std::string font, style;
     if (haveType && typeMask.font != 0) {
@@ -766,12 +847,10 @@ void ControlPaletteWindow::ShowTextValues()
         Field* field = m_fields[static_cast<std::size_t>(f)].get();
         if (!field || !field->combo)
             continue;
-        const LRESULT at = text->empty() ? CB_ERR
-                                         : SendMessageA(field->combo->Handle(), CB_FINDSTRINGEXACT,
-                                                        static_cast<WPARAM>(-1),
-                                                        reinterpret_cast<LPARAM>(text->c_str()));
-        if (SendMessageA(field->combo->Handle(), CB_GETCURSEL, 0, 0) != at)
-            SendMessageA(field->combo->Handle(), CB_SETCURSEL, static_cast<WPARAM>(at), 0);
+        SelectEntry(f, text->empty() ? CB_ERR
+                                     : SendMessageA(field->combo->Handle(), CB_FINDSTRINGEXACT,
+                                                    static_cast<WPARAM>(-1),
+                                                    reinterpret_cast<LPARAM>(text->c_str())));
         SetFieldText(f, text->c_str());
     }
     m_textSpecsRead = haveType && havePara;
@@ -795,6 +874,14 @@ lc::ErrCode ControlPaletteWindow::ApplyTextValue(int f, std::int32_t value)
         stored = lc::kLeadingAuto;
     if (f == 23 && value == 1000)
         stored = lc::kSetWidthNormal;
+    return WriteTextMember(f, stored);
+}
+
+lc::ErrCode ControlPaletteWindow::WriteTextMember(int f, std::uint16_t stored)
+{
+    const TextMember* m = TextMemberOf(f);
+    if (!m)
+        return lc::kNoErr;
     const std::int16_t kind = ToolState();
     const lc::ErrCode err =
         m->para ? WriteSpecWord<lc::ParaSpec>(kind, m->offset, stored, &GetSelParaSpec,
@@ -843,16 +930,33 @@ bool ControlPaletteWindow::CommitCurrentField()
     return true;
 }
 
-void ControlPaletteWindow::FillNameLists()
+void ControlPaletteWindow::FillFieldLists()
 {
-    for (int f : {18, 26}) {
+    const PaletteHost* host = m_manager ? &m_manager->Host() : nullptr;
+    for (int f : {18, 20, 21, 22, 23, 26}) {
         Field* field = m_fields[static_cast<std::size_t>(f)].get();
         if (!field || !field->combo)
             continue;
-        std::vector<std::string> entries = f == 18 ? FontEntries() : StyleEntries();
+        std::vector<std::string> entries;
+        if (f == 18 || f == 26) {
+            entries = f == 18 ? FontEntries() : StyleEntries();
+        } else if (host && host->typeMenu) {
+            for (const FieldMenu& menu : kFieldMenus)
+                if (menu.field == f)
+                    entries = MenuEntries(host->typeMenu(menu.menu), menu.first);
+        }
         if (entries != field->combo->Entries())
             field->combo->SetEntries(entries);
     }
+}
+
+void ControlPaletteWindow::SelectEntry(int field, LRESULT entry)
+{
+    Field* f = m_fields[static_cast<std::size_t>(field)].get();
+    if (!f || !f->combo)
+        return;
+    if (SendMessageA(f->combo->Handle(), CB_GETCURSEL, 0, 0) != entry)
+        SendMessageA(f->combo->Handle(), CB_SETCURSEL, static_cast<WPARAM>(entry), 0);
 }
 
 std::vector<std::string> ControlPaletteWindow::FieldEntries(int field) const
@@ -873,7 +977,7 @@ bool ControlPaletteWindow::ChooseFieldEntry(int field, int index)
 bool ControlPaletteWindow::OnControlNotify(WORD id, WORD code, HWND control)
 {
     const int f = id - kComboIdBase;
-    if (!IsNameField(f) || m_fields[static_cast<std::size_t>(f)]->combo == nullptr ||
+    if (!IsListField(f) || m_fields[static_cast<std::size_t>(f)]->combo == nullptr ||
         m_fields[static_cast<std::size_t>(f)]->combo->Handle() != control)
         return false;
     // A pick in the list, or a step through it with the list closed, applies the entry.
@@ -889,7 +993,18 @@ bool ControlPaletteWindow::OnControlNotify(WORD id, WORD code, HWND control)
     const int previous = m_current;
     m_current = f;
     SetFieldText(f, entries[static_cast<std::size_t>(at)].c_str());
-    if (lc::ErrCode err = ValidateNameField(f); err != lc::kNoErr)
+    lc::ErrCode err = lc::kNoErr;
+    if (IsNameField(f)) {
+        err = ValidateNameField(f);
+    } else if ((f == 21 && at == kAutoLeadingEntry) || (f == 23 && at == kNormalSetWidthEntry)) {
+        // The automatic leading and the normal set width entries stand for no number.
+        err = WriteTextMember(f, f == 21 ? lc::kLeadingAuto : lc::kSetWidthNormal);
+    } else {
+        double value = 0;
+        if (ParseField(f, &value, &err) && err == lc::kNoErr)
+            err = ApplyTypedValue(f, value);
+    }
+    if (err != lc::kNoErr)
         ShowControlPaletteError(err);
     else
         m_current = previous;
@@ -904,8 +1019,8 @@ lc::ErrCode ControlPaletteWindow::ValidateNameField(int f)
         text.pop_back();
         SetFieldText(f, text.c_str());
     }
-    const bool mixed = f == 18 ? m_fontMixed : m_styleMixed;
-    const std::string& shown = f == 18 ? m_shownFont : m_shownStyle;
+    const bool mixed = f == 18 ? m_fontMixed : f == 22 ? m_trackMixed : m_styleMixed;
+    const std::string& shown = f == 18 ? m_shownFont : f == 22 ? m_shownTrack : m_shownStyle;
     if ((text.empty() && mixed) || (!mixed && text == shown)) {
         SetFieldText(f, shown.c_str());
         return lc::kNoErr;
@@ -916,12 +1031,30 @@ lc::ErrCode ControlPaletteWindow::ValidateNameField(int f)
     if (entry == entries.end()) {
         if (f == 18)
             return kCpErrFontName;
+        if (f == 22)
+            return kCpErrTrackName;
         // A style name the list does not hold: the selection's style is shown again.
         SetFieldText(f, shown.c_str());
         return lc::kNoErr;
     }
     const std::int16_t tool = ToolState();
     const bool layout = LayoutViewFront();
+    if (f == 22) {
+        const auto index = static_cast<std::size_t>(entry - entries.begin());
+        if (index >= std::size(kTrackOfEntry))
+            return kCpErrTrackName;
+        const std::int8_t track = kTrackOfEntry[index];
+        if (lc::ErrCode err = WriteSpecMember<lc::TypeSpec>(tool, offsetof(lc::TypeSpec, track), &track,
+                                                            sizeof track, &GetSelTypeSpec, &SetSelTypeSpec,
+                                                            layout ? 1 : 0);
+            err != lc::kNoErr) {
+            ErrorAlert(0, kCpWriteSpecContext, static_cast<std::int16_t>(err));
+            return kCpErrSilent;
+        }
+        FinishTextApply();
+        LCSetupAndDispatchEvent(kEventTypeChanged, nullptr);
+        return lc::kNoErr;
+    }
     if (f == 18) {
         const std::int16_t font = FindFontByName(text.c_str(), 1);
         if (font < 0)

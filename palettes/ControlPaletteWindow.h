@@ -111,8 +111,9 @@ public:
 
     // The edit views hand their keys here: true when the palette took the key.
     bool FieldKey(HWND view, WPARAM key);
-    // The name fields' pop-up lists (18 fonts, 26 styles): their entries, and what picking
-    // entry `index` does (false when the field or the entry cannot be chosen).
+    // The list fields' pop-up lists (18 fonts, 20 sizes, 21 leading, 22 tracks, 23 set widths,
+    // 26 styles): their entries, and what picking entry `index` does (false when the field or
+    // the entry cannot be chosen).
     [[nodiscard]] std::vector<std::string> FieldEntries(int field) const;
     bool ChooseFieldEntry(int field, int index);
     bool OnControlNotify(WORD id, WORD code, HWND control) override;
@@ -126,9 +127,14 @@ private:
     // to the selection (events 51 or 52).
     void ShowTextValues();
     [[nodiscard]] lc::ErrCode ApplyTextValue(int field, std::int32_t value);
-    // The pop-up lists filled from the font list and the style names; a name field's text
-    // applied when it is an entry of its list (event 51 for a font, 56 for a style).
-    void FillNameLists();
+    // One member written as stored (automatic leading, normal set width included).
+    [[nodiscard]] lc::ErrCode WriteTextMember(int field, std::uint16_t stored);
+    // The pop-up lists filled from the font list, the style names and the host's size,
+    // leading, track and set width menus; a name field's text applied when it is an entry of
+    // its list (event 51 for a font or a track, 56 for a style).
+    void FillFieldLists();
+    // The entry chosen in a list field's pop-up (CB_ERR: none), its text left as it is.
+    void SelectEntry(int field, LRESULT entry);
     [[nodiscard]] lc::ErrCode ValidateNameField(int field);
     void FinishTextApply();
     // The alignment strip's button 0-4 written as the paragraphs' alignment (event 55).
@@ -160,7 +166,9 @@ private:
     std::int32_t m_shownPercent = 100;
     std::string m_shownFont;
     std::string m_shownStyle;
+    std::string m_shownTrack;
     bool m_fontMixed = true;
+    bool m_trackMixed = true;
     bool m_styleMixed = true;
     int m_shownAlignment = -1;   // -1 mixed
     ShortPoint m_lastPointer{-32768, -32768};

@@ -8,6 +8,8 @@
 #include "platform/plugmgr/EventDispatch.h"
 #include "platform/store/Store.h"
 #include "platform/win/Controls.h"
+#include "platform/win/ListControls.h"
+#include "platform/win/Menu.h"
 #include "platform/win/tests/WmTestSupport.h"
 #include "store/PageRecords.h"
 #include "store/SegXformStore.h"
@@ -38,6 +40,42 @@ std::int16_t& Tool()
     return tool;
 }
 
+// The main window's size, leading, set width and track menus as the shell fills them.
+struct TypeMenus {
+    std::uint16_t number;
+    HMENU menu;
+};
+std::vector<TypeMenus>& Menus()
+{
+    static std::vector<TypeMenus> menus;
+    return menus;
+}
+void MakeTypeMenus()
+{
+    Menus().clear();
+    const std::pair<std::uint16_t, std::vector<const char*>> items[] = {
+        {22, {"&Other...", "10", "12", "14"}},
+        {23, {"&Other...", "&Auto", "12", "14.4"}},
+        {30, {"&Other...", "70%", "80%", "90%", "&Normal", "110%"}},
+        {31, {"&Edit kerning...", "", "&No track", "Very &loose", "&Loose", "Nor&mal", "&Tight",
+              "Very t&ight"}},
+    };
+    for (const auto& [number, texts] : items) {
+        const HMENU menu = CreatePopupMenu();
+        UINT id = 100;
+        for (const char* text : texts)
+            AppendMenuA(menu, *text ? MF_STRING : MF_SEPARATOR, id++, text);
+        Menus().push_back({number, menu});
+    }
+}
+HMENU TypeMenu(std::uint16_t number)
+{
+    for (const TypeMenus& m : Menus())
+        if (m.number == number)
+            return m.menu;
+    return 0;
+}
+
 std::int32_t Listen(std::int32_t event, void*, void*)
 {
     Heard().push_back(event);
@@ -64,6 +102,8 @@ protected:
         host.mainWindow = m_main;
         Tool() = 6;
         host.toolState = [] { return Tool(); };
+        MakeTypeMenus();
+        host.typeMenu = &TypeMenu;
         PaletteManager* m = CreatePaletteManager(host);
         ASSERT_EQ(m->CreatePalettes(), 0);
         ASSERT_EQ(SetPaletteShown(2, 1), lc::kNoErr);
@@ -446,6 +486,132 @@ TEST_F(ControlPaletteWindowTest, TheAlignmentStripSetsTheParagraphsAlignment)
     m_cp->OnClick(button(lc::kAlignForceJustify));
     EXPECT_EQ(alignment(), lc::kAlignForceJustify);
     EXPECT_EQ(Heard(), (std::vector<std::int32_t>{55, 55}));
+}
+
+}  // namespace
+
+namespace {
+
+// The font list's two fonts, font 0 in the defaults.
+void AddTwoFonts(PubFixture& pub)
+{
+    std::int16_t id = -1;
+    ASSERT_EQ(FSNewList(pub.Store(), kFontListRecordType, &id), lc::kNoErr);
+    CurrentPubChange()->settings.fontListId = id;
+    HSTORELIST list = 0;
+    ASSERT_EQ(OpenFontList(&list), lc::kNoErr);
+    for (const char* name : {"Nimbus Sans", "Nimbus Roman"}) {
+        FontRecord record{};
+        std::strncpy(record.faceName, name, sizeof record.faceName - 1);
+        record.fontFlags = kFontInstalled;
+        ASSERT_EQ(FSInsertBytes(list, -2, 1, 0, &record), lc::kNoErr);
+    }
+    lc::StoreLE16(CurrentPubChange()->settings.typeSpec + offsetof(lc::TypeSpec, font), 0);
+}
+
+std::uint16_t TypeWord(std::size_t offset)
+{
+    return lc::LoadLE16(CurrentPub().settings.typeSpec + offset);
+}
+
+// With a field's list dropped, the arrows move in the list and Return picks the entry moved
+// to, which applies; Esc closes the list and applies nothing. The palette's own Return (apply
+// the field's text and give the keyboard back) must not take the key from the list.
+TEST_F(ControlPaletteWindowTest, WithTheListDroppedArrowsMoveInItAndReturnPicks)
+{
+    AddTwoFonts(m_pub);
+    Tool() = 2;
+    m_cp->RebuildControlPalette();
+    ASSERT_TRUE(m_cp->SetCurrentField(18));
+    const HWND combo = GetParent(m_cp->FieldView(18));
+    const auto dropped = [&] { return SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0) != 0; };
+    ASSERT_EQ(m_cp->FieldText(18), "Nimbus Sans");   // entry 1
+
+    SendMessageA(combo, CB_SHOWDROPDOWN, TRUE, 0);
+    ASSERT_TRUE(dropped());
+    Key(VK_UP);
+    EXPECT_TRUE(dropped());
+    EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), 0);
+    Key(VK_ESCAPE);
+    EXPECT_FALSE(dropped());
+    EXPECT_EQ(TypeWord(offsetof(lc::TypeSpec, font)), 0);
+    EXPECT_TRUE(Heard().empty());
+
+    ASSERT_TRUE(m_cp->SetCurrentField(18));
+    SendMessageA(combo, CB_SHOWDROPDOWN, TRUE, 0);
+    Key(VK_UP);
+    Key(VK_RETURN);
+    EXPECT_FALSE(dropped());
+    EXPECT_EQ(TypeWord(offsetof(lc::TypeSpec, font)), 1) << "Return picks Nimbus Roman";
+    EXPECT_EQ(m_cp->FieldText(18), "Nimbus Roman");
+    EXPECT_EQ(Heard(), (std::vector<std::int32_t>{51}));
+    // Closed, Return is the palette's again: it applies the typed name.
+    ASSERT_TRUE(m_cp->SetCurrentField(18));
+    m_cp->SetFieldText(18, "Nimbus Sans");
+    Key(VK_RETURN);
+    EXPECT_EQ(TypeWord(offsetof(lc::TypeSpec, font)), 0);
+}
+
+// The size, leading, set width and track fields list the main window's menus from their
+// second item (the track from its third), without mnemonics. A picked entry applies (event
+// 51); the leading's first entry is automatic leading and the set width's fourth normal set
+// width, each shown chosen; a typed track name the list does not hold is refused (1533).
+TEST_F(ControlPaletteWindowTest, TheNumberAndTrackListsApplyTheirEntries)
+{
+    {
+        CurrentPubChange change;
+        lc::StoreLE16(change->settings.typeSpec + offsetof(lc::TypeSpec, size), 120);
+        lc::StoreLE16(change->settings.typeSpec + offsetof(lc::TypeSpec, leading), lc::kLeadingAuto);
+        lc::StoreLE16(change->settings.typeSpec + offsetof(lc::TypeSpec, setWidth), lc::kSetWidthNormal);
+        change->settings.typeSpec[offsetof(lc::TypeSpec, track)] = static_cast<std::uint8_t>(lc::kTrackNone);
+        lc::StoreLE16(change->settings.paraSpec + offsetof(lc::ParaSpec, spacingPercent), 120);
+    }
+    Tool() = 2;
+    m_cp->RebuildControlPalette();
+    ASSERT_EQ(m_cp->Mode(), kCpModeCharacter);
+    EXPECT_EQ(m_cp->FieldEntries(20), (std::vector<std::string>{"10", "12", "14"}));
+    EXPECT_EQ(m_cp->FieldEntries(21), (std::vector<std::string>{"Auto", "12", "14.4"}));
+    EXPECT_EQ(m_cp->FieldEntries(23), (std::vector<std::string>{"70%", "80%", "90%", "Normal", "110%"}));
+    EXPECT_EQ(m_cp->FieldEntries(22), (std::vector<std::string>{"No track", "Very loose", "Loose",
+                                                                "Normal", "Tight", "Very tight"}));
+    const auto chosen = [&](int field) {
+        return SendMessageA(GetParent(m_cp->FieldView(field)), CB_GETCURSEL, 0, 0);
+    };
+    EXPECT_EQ(chosen(21), 0) << "automatic leading";
+    EXPECT_EQ(m_cp->FieldText(21), "14.4");
+    EXPECT_EQ(chosen(23), 3) << "normal set width";
+    EXPECT_EQ(m_cp->FieldText(22), "No track");
+
+    ASSERT_TRUE(m_cp->ChooseFieldEntry(20, 2));
+    EXPECT_EQ(TypeWord(offsetof(lc::TypeSpec, size)), 140);
+    EXPECT_EQ(m_cp->FieldText(21), "16.8") << "the automatic leading of the new size";
+    ASSERT_TRUE(m_cp->ChooseFieldEntry(21, 1));
+    EXPECT_EQ(TypeWord(offsetof(lc::TypeSpec, leading)), 120);
+    EXPECT_EQ(chosen(21), CB_ERR);
+    ASSERT_TRUE(m_cp->ChooseFieldEntry(21, 0));
+    EXPECT_EQ(TypeWord(offsetof(lc::TypeSpec, leading)), lc::kLeadingAuto);
+    ASSERT_TRUE(m_cp->ChooseFieldEntry(23, 1));
+    EXPECT_EQ(TypeWord(offsetof(lc::TypeSpec, setWidth)), 800);
+    ASSERT_TRUE(m_cp->ChooseFieldEntry(23, 3));
+    EXPECT_EQ(TypeWord(offsetof(lc::TypeSpec, setWidth)), lc::kSetWidthNormal);
+    const auto track = [] {
+        return static_cast<std::int8_t>(CurrentPub().settings.typeSpec[offsetof(lc::TypeSpec, track)]);
+    };
+    ASSERT_TRUE(m_cp->ChooseFieldEntry(22, 2));
+    EXPECT_EQ(track(), lc::kTrackLoose);
+    EXPECT_EQ(m_cp->FieldText(22), "Loose");
+    EXPECT_EQ(Heard(), (std::vector<std::int32_t>(6, 51)));
+
+    ASSERT_TRUE(Type(22, "Very tight"));
+    EXPECT_EQ(track(), lc::kTrackVeryTight);
+    Heard().clear();
+    EXPECT_FALSE(Type(22, "Loosest"));
+    EXPECT_EQ(m_cp->LastAlert(), 1533);
+    EXPECT_EQ(track(), lc::kTrackVeryTight);
+    EXPECT_TRUE(Heard().empty());
+    // A size typed into the list's field is still a number.
+    ASSERT_TRUE(Type(20, "9.5"));
+    EXPECT_EQ(TypeWord(offsetof(lc::TypeSpec, size)), 95);
 }
 
 }  // namespace
