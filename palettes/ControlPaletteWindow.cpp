@@ -352,6 +352,23 @@ lc::ErrCode WriteSpecWord(std::int16_t kind, std::size_t offset, std::uint16_t v
     return WriteSpecMember<Spec>(kind, offset, &value, sizeof value, read, write, compose);
 }
 
+// The type style strip's buttons: normal, bold, italic, underline, reverse, strikethrough,
+// small caps, all caps, superscript, subscript; the style bit each shows (reverse is the
+// paper colour) and the type style command each sends.
+constexpr const char* kStyleLabels = "NBIURSKC^_";
+constexpr int kStyleButtons = 10;
+constexpr int kReverseButton = 4;
+constexpr std::uint16_t kStyleBitOfButton[kStyleButtons] = {
+    lc::kStyleNormalGroup, lc::kStyleBold,      lc::kStyleItalic,   lc::kStyleUnderline,
+    0,                     lc::kStyleStrikethru, lc::kStyleSmallCaps, lc::kStyleAllCaps,
+    lc::kStyleSuperscript, lc::kStyleSubscript};
+constexpr std::uint16_t kStyleCommandOfButton[kStyleButtons] = {
+    kCmdTypeStyleNormal, kCmdTypeStyleBold, kCmdTypeStyleBold + 1, kCmdTypeStyleBold + 2,
+    kCmdReverse, kCmdTypeStyleBold + 3, kCmdTypeStyleSmallCaps, kCmdTypeStyleAllCaps,
+    kCmdTypeStyleSuperscript, kCmdTypeStyleSubscript};
+// The grid strip: off, on.
+constexpr const char* kGridLabels = "-#";
+
 // The alignment strip's buttons: left, right, centred, justified, force-justified.
 constexpr const char* kAlignmentLabels = "klmno";
 constexpr int kAlignmentButtons = 5;
@@ -781,9 +798,64 @@ lc::ErrCode ControlPaletteWindow::ApplyTypedValue(int f, double value)
         if (lc::ErrCode err = CheckCpAngle(14, value); err != lc::kNoErr)
             return err;
         return ApplyCpSkew(m_snap, static_cast<std::int32_t>(std::trunc(value * 1000.0)), tool);
+    case 24:
+        return ApplyKerning(static_cast<std::int32_t>(value));
     default:
         return ApplyTextValue(f, static_cast<std::int32_t>(value));
     }
+}
+
+lc::ErrCode ControlPaletteWindow::ApplyKerning(std::int32_t value)
+{
+    if (lc::ErrCode err = CheckCpTextValue(24, value, false, 0, 0); err != lc::kNoErr)
+        return err;
+    const lc::ErrCode err = SetSelKerning(0, 1, static_cast<std::int16_t>(value));
+    if (err != lc::kNoErr)
+        ErrorAlert(0, kCpWriteSpecContext, static_cast<std::int16_t>(err));
+    FinishTextApply();
+    // Told even when the text layer changed nothing.
+    LCSetupAndDispatchEvent(kEventTypeChanged, nullptr);
+    return err == lc::kNoErr ? lc::kNoErr : kCpErrSilent;
+}
+
+lc::ErrCode ControlPaletteWindow::ApplyTypeStyle(int button)
+{
+    if (button < 0 || button >= kStyleButtons)
+        return lc::kNoErr;
+    std::int16_t kind = ToolState();
+    // The type style commands read, change and write the selection and tell the plug-ins.
+    const lc::ErrCode err = button == kReverseButton
+                                ? ReverseCommand(&kind)
+                                : TypeStyleMenuCommand(kStyleCommandOfButton[button], &kind);
+    FinishTextApply();
+    return err == lc::kNoErr ? lc::kNoErr : kCpErrSilent;
+}
+
+lc::ErrCode ControlPaletteWindow::ApplyGridAlignment(bool on)
+{
+    const std::int16_t kind = ToolState();
+    lc::ParaSpec para{}, mask{};
+    if (lc::ErrCode err = GetSelParaSpec(kind, &para, &mask); err != lc::kNoErr)
+        ErrorAlert(0, kCpReadSpecContext, static_cast<std::int16_t>(err));
+    mask = lc::ParaSpec{};
+    for (lc::ParaRule* rule : {&para.ruleAbove, &para.ruleBelow}) {
+        rule->flags = static_cast<std::uint16_t>(on ? rule->flags | lc::kRuleAlignToGrid
+                                                    : rule->flags & ~lc::kRuleAlignToGrid);
+    }
+    mask.ruleAbove.flags = lc::kRuleAlignToGrid;
+    mask.ruleBelow.flags = lc::kRuleAlignToGrid;
+    // Turned on without a grid, the grid is the leading shown.
+    if (on && m_shownGridSize == 0 && m_shownLeading > 0) {
+        para.gridSize = static_cast<std::int16_t>(std::min<std::int32_t>(m_shownLeading, 13000));
+        mask.gridSize = -1;
+    }
+    if (lc::ErrCode err = SetSelParaSpec(kind, para, mask, LayoutViewFront() ? 1 : 0); err != lc::kNoErr) {
+        ErrorAlert(0, kCpWriteSpecContext, static_cast<std::int16_t>(err));
+        return kCpErrSilent;
+    }
+    FinishTextApply();
+    LCSetupAndDispatchEvent(kEventParaChanged, nullptr);
+    return lc::kNoErr;
 }
 
 void ControlPaletteWindow::ShowTextValues()
@@ -839,6 +911,35 @@ void ControlPaletteWindow::ShowTextValues()
         style = StyleNameOf(styleKey);
     const std::uint8_t alignMask = paraMask.alignment;
     m_shownAlignment = havePara && alignMask != 0 ? para.alignment : -1;
+    // The style strip: a bit uniform and set is on, uniform and clear off, mixed shown mixed;
+    // normal is on when none of its group is set and the type is not reverse.
+    const std::uint16_t bits = type.styleBits, bitsMask = haveType ? typeMask.styleBits : 0;
+    const bool colorKnown = haveType && typeMask.color != 0;
+    const bool reverse = colorKnown && type.color == lc::kColorPaper;
+    for (int b = 0; b < kStyleButtons; ++b) {
+        const std::uint16_t bit = kStyleBitOfButton[b];
+        std::int8_t look = kButtonOff;
+        if (b == 0)
+            look = (bitsMask & bit) == bit && (bits & bit) == 0 && colorKnown && !reverse ? kButtonOn : kButtonOff;
+        else if (b == kReverseButton)
+            look = !colorKnown ? kButtonMixed : reverse ? kButtonOn : kButtonOff;
+        else
+            look = (bitsMask & bit) == 0 ? kButtonMixed : (bits & bit) ? kButtonOn : kButtonOff;
+        m_styleButtons[static_cast<std::size_t>(b)] = look;
+    }
+    // Align to grid: both rules' bit, uniform; -1 mixed.
+    const std::uint16_t gridMask = havePara ? paraMask.ruleAbove.flags : 0;
+    const std::uint16_t gridBit = para.ruleAbove.flags;
+    m_shownGrid = (gridMask & lc::kRuleAlignToGrid) == 0 ? -1 : (gridBit & lc::kRuleAlignToGrid) ? 1 : 0;
+    m_shownGridSize = para.gridSize;
+    m_shownLeading = type.leading == lc::kLeadingAuto ? AutoLeading(type.size, para.spacingPercent)
+                                                       : type.leading;
+    // Kerning: what the selection carries, empty when mixed.
+    const std::int16_t kerning = type.kerning, kerningMask = typeMask.kerning;
+    if (haveType && kerningMask != 0)
+        ShowFieldValue(24, kerning);
+    else
+        SetFieldText(24, "");
     m_shownFont = font;
     m_shownStyle = style;
     m_fontMixed = !haveType || typeMask.font == 0;
@@ -1362,10 +1463,12 @@ void ControlPaletteWindow::OnMode(int mode)
         RebuildControlPalette();
 }
 
-void ControlPaletteWindow::DrawButton(HDC dc, int field, const RECT& r, const char* label, bool on) const
+void ControlPaletteWindow::DrawButton(HDC dc, int field, const RECT& r, const char* label, bool on,
+                                     bool mixed) const
 {
     IconButtonLook look;
     look.on = on;
+    look.mixed = mixed;
     look.enabled = m_states[static_cast<std::size_t>(field)] == kCpEnabled;
     look.pictures = m_manager ? m_manager->Host().resources : 0;
     DrawIconButton(dc, r, label, look);
@@ -1418,6 +1521,23 @@ void ControlPaletteWindow::OnPaint(HDC dc, const RECT& client)
                     DrawButton(dc, f, strip.ButtonRect(b), strip.Label(b).c_str(), b == m_shownAlignment);
             break;
         }
+        case 19: {
+            PaletteButtonStrip strip(kStyleLabels, kStyleButtons, false);
+            if (strip.Layout(r))
+                for (int b = 0; b < kStyleButtons; ++b) {
+                    const std::int8_t look = m_styleButtons[static_cast<std::size_t>(b)];
+                    DrawButton(dc, f, strip.ButtonRect(b), strip.Label(b).c_str(), look == kButtonOn,
+                               look == kButtonMixed);
+                }
+            break;
+        }
+        case 35: {
+            PaletteButtonStrip strip(kGridLabels, 2, false);
+            if (strip.Layout(r))
+                for (int b = 0; b < 2; ++b)
+                    DrawButton(dc, f, strip.ButtonRect(b), strip.Label(b).c_str(), b == m_shownGrid);
+            break;
+        }
         case 11: DrawButton(dc, f, r, "V", false); break;
         case 12: DrawButton(dc, f, r, "p", false); break;
         case 15: DrawButton(dc, f, r, "\xA2\xB8", false); break;
@@ -1453,6 +1573,18 @@ void ControlPaletteWindow::OnClick(POINT at)
                     ShowControlPaletteError(err);
                 InvalidateRect(Handle(), nullptr, FALSE);
             }
+            return;
+        }
+        case 19:
+        case 35: {
+            PaletteButtonStrip strip(f == 19 ? kStyleLabels : kGridLabels, f == 19 ? kStyleButtons : 2, false);
+            const int pressed = strip.Layout(r) ? strip.ButtonAt(at) : -1;
+            if (pressed < 0 || (f == 35 && pressed == m_shownGrid))
+                return;
+            if (lc::ErrCode err = f == 19 ? ApplyTypeStyle(pressed) : ApplyGridAlignment(pressed == 1);
+                err != lc::kNoErr)
+                ShowControlPaletteError(err);
+            InvalidateRect(Handle(), nullptr, FALSE);
             return;
         }
         case 15:

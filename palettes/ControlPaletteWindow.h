@@ -29,6 +29,11 @@
 #include <string>
 #include <vector>
 
+// The looks of a strip's toggle button.
+inline constexpr std::int8_t kButtonOff = 0;
+inline constexpr std::int8_t kButtonOn = 1;
+inline constexpr std::int8_t kButtonMixed = 2;
+
 // The palette's frame (caption and border included).
 inline constexpr LONG kControlPaletteWidth = 540;
 inline constexpr LONG kControlPaletteHeight = 74;
@@ -99,6 +104,13 @@ public:
     [[nodiscard]] std::int16_t FieldUnit(int field) const;
     // The alignment the strip shows pressed (-1 for a mixed one).
     [[nodiscard]] int ShownAlignment() const { return m_shownAlignment; }
+    // The look of the type style strip's button 0-9 (kButtonOff, kButtonOn, kButtonMixed) and
+    // the grid strip's button pressed (-1 for a mixed setting).
+    [[nodiscard]] int StyleButton(int button) const
+    {
+        return button >= 0 && button < 10 ? m_styleButtons[static_cast<std::size_t>(button)] : kButtonOff;
+    }
+    [[nodiscard]] int ShownGrid() const { return m_shownGrid; }
     void SetControlPaletteFieldOrigin(std::int32_t x, std::int32_t y);
     void TrackPointerPosition(ShortPoint point);
     void TrackDragDelta(std::int32_t dx, std::int32_t dy);
@@ -139,9 +151,16 @@ private:
     void FinishTextApply();
     // The alignment strip's button 0-4 written as the paragraphs' alignment (event 55).
     [[nodiscard]] lc::ErrCode ApplyAlignment(int alignment);
+    // The selection kerned by the text layer (event 51, even when nothing changed).
+    [[nodiscard]] lc::ErrCode ApplyKerning(std::int32_t value);
+    // The type style strip's button 0-9 sent as its type style command (event 51).
+    [[nodiscard]] lc::ErrCode ApplyTypeStyle(int button);
+    // The paragraphs aligned to the grid or not (event 52); turned on without a grid size,
+    // the leading shown becomes the grid size.
+    [[nodiscard]] lc::ErrCode ApplyGridAlignment(bool on);
     [[nodiscard]] lc::ErrCode ApplyTypedValue(int field, double value);
     [[nodiscard]] bool ParseField(int field, double* value, lc::ErrCode* err);
-    void DrawButton(HDC dc, int field, const RECT& r, const char* label, bool on) const;
+    void DrawButton(HDC dc, int field, const RECT& r, const char* label, bool on, bool mixed = false) const;
     [[nodiscard]] std::int16_t ToolState() const;
     [[nodiscard]] bool LayoutViewFront() const;
 
@@ -171,6 +190,10 @@ private:
     bool m_trackMixed = true;
     bool m_styleMixed = true;
     int m_shownAlignment = -1;   // -1 mixed
+    int m_shownGrid = -1;        // align to grid: 0 off, 1 on, -1 mixed
+    std::int32_t m_shownGridSize = 0;
+    std::int32_t m_shownLeading = 0;
+    std::array<std::int8_t, 10> m_styleButtons{};
     ShortPoint m_lastPointer{-32768, -32768};
     ShortPoint m_shownPosition{0, 0};
     ShortRect m_dragStart{};

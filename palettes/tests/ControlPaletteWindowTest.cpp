@@ -614,4 +614,93 @@ TEST_F(ControlPaletteWindowTest, TheNumberAndTrackListsApplyTheirEntries)
     EXPECT_EQ(TypeWord(offsetof(lc::TypeSpec, size)), 95);
 }
 
+// The centre of button `b` of a strip of `count` buttons in field `field`.
+POINT StripButton(ControlPaletteWindow* cp, int field, int count, int b)
+{
+    const RECT strip = cp->FieldRect(field);
+    const LONG width = (strip.right - strip.left) / count;
+    return POINT{strip.left + b * width + width / 2, (strip.top + strip.bottom) / 2};
+}
+
+// The type style strip shows the style bits (a mixed one as mixed) and sends the type style
+// command of the button clicked: bold toggles, reverse is the paper colour, normal clears the
+// group and the reverse; each sends event 51.
+TEST_F(ControlPaletteWindowTest, TheTypeStyleStripShowsAndTogglesTheStyles)
+{
+    {
+        CurrentPubChange change;
+        lc::StoreLE16(change->settings.typeSpec + offsetof(lc::TypeSpec, styleBits), lc::kStyleItalic);
+        lc::StoreLE16(change->settings.typeSpec + offsetof(lc::TypeSpec, color), lc::kColorBlack);
+    }
+    Tool() = 2;
+    m_cp->RebuildControlPalette();
+    ASSERT_EQ(m_cp->FieldState(19), kCpEnabled);
+    const auto looks = [&] {
+        std::vector<int> l;
+        for (int b = 0; b < 10; ++b)
+            l.push_back(m_cp->StyleButton(b));
+        return l;
+    };
+    EXPECT_EQ(looks(), (std::vector<int>{0, 0, 1, 0, 0, 0, 0, 0, 0, 0}));
+    const auto bits = [] { return TypeWord(offsetof(lc::TypeSpec, styleBits)); };
+    const auto color = [] { return static_cast<std::int16_t>(TypeWord(offsetof(lc::TypeSpec, color))); };
+    m_cp->OnClick(StripButton(m_cp, 19, 10, 1));
+    EXPECT_EQ(bits(), lc::kStyleItalic | lc::kStyleBold);
+    EXPECT_EQ(looks(), (std::vector<int>{0, 1, 1, 0, 0, 0, 0, 0, 0, 0}));
+    m_cp->OnClick(StripButton(m_cp, 19, 10, 4));
+    EXPECT_EQ(color(), lc::kColorPaper);
+    EXPECT_EQ(m_cp->StyleButton(4), kButtonOn);
+    m_cp->OnClick(StripButton(m_cp, 19, 10, 8));
+    EXPECT_EQ(bits() & lc::kStyleSuperscript, lc::kStyleSuperscript);
+    m_cp->OnClick(StripButton(m_cp, 19, 10, 0));
+    EXPECT_EQ(bits() & lc::kStyleNormalGroup, 0);
+    EXPECT_EQ(color(), lc::kColorBlack);
+    // Superscript is no part of the normal group.
+    EXPECT_EQ(looks(), (std::vector<int>{1, 0, 0, 0, 0, 0, 0, 0, 1, 0}));
+    EXPECT_EQ(Heard(), (std::vector<std::int32_t>(4, 51)));
+}
+
+// The grid strip sets or clears the align-to-grid bit of both rules (event 52); turned on
+// without a grid size, the leading shown becomes the grid size. Kerning past 1000 is refused
+// (1538) and a kerning taken is told with event 51.
+TEST_F(ControlPaletteWindowTest, TheGridStripAlignsToTheGridAndKerningIsChecked)
+{
+    {
+        CurrentPubChange change;
+        lc::StoreLE16(change->settings.typeSpec + offsetof(lc::TypeSpec, leading), 150);
+        lc::StoreLE16(change->settings.paraSpec + offsetof(lc::ParaSpec, gridSize), 0);
+    }
+    const auto ruleFlags = [](std::size_t rule) {
+        return lc::LoadLE16(CurrentPub().settings.paraSpec + rule + offsetof(lc::ParaRule, flags));
+    };
+    const auto gridSize = [] {
+        return lc::LoadLE16(CurrentPub().settings.paraSpec + offsetof(lc::ParaSpec, gridSize));
+    };
+    Tool() = 2;
+    m_cp->SetTextViewChoice(2);
+    m_cp->RebuildControlPalette();
+    ASSERT_EQ(m_cp->Mode(), kCpModeParagraph);
+    ASSERT_EQ(m_cp->FieldState(35), kCpEnabled);
+    EXPECT_EQ(m_cp->ShownGrid(), 0);
+    m_cp->OnClick(StripButton(m_cp, 35, 2, 1));
+    EXPECT_EQ(m_cp->ShownGrid(), 1);
+    EXPECT_TRUE(ruleFlags(offsetof(lc::ParaSpec, ruleAbove)) & lc::kRuleAlignToGrid);
+    EXPECT_TRUE(ruleFlags(offsetof(lc::ParaSpec, ruleBelow)) & lc::kRuleAlignToGrid);
+    EXPECT_EQ(gridSize(), 150) << "the leading shown";
+    EXPECT_EQ(Heard(), (std::vector<std::int32_t>{52}));
+    m_cp->OnClick(StripButton(m_cp, 35, 2, 1));
+    EXPECT_EQ(Heard().size(), 1u) << "the button already pressed";
+    m_cp->OnClick(StripButton(m_cp, 35, 2, 0));
+    EXPECT_FALSE(ruleFlags(offsetof(lc::ParaSpec, ruleAbove)) & lc::kRuleAlignToGrid);
+    EXPECT_EQ(gridSize(), 150);
+
+    m_cp->SetTextViewChoice(1);
+    m_cp->RebuildControlPalette();
+    ASSERT_EQ(m_cp->Mode(), kCpModeCharacter);
+    Heard().clear();
+    EXPECT_FALSE(Type(24, "1001"));
+    EXPECT_EQ(m_cp->LastAlert(), 1538);
+    EXPECT_TRUE(Heard().empty());
+}
+
 }  // namespace
