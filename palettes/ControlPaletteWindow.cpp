@@ -1285,6 +1285,20 @@ bool ControlPaletteWindow::HandleControlPaletteCode(int code, bool shift)
     return false;
 }
 
+bool ControlPaletteWindow::HandleLayoutViewKey(std::uint16_t key)
+{
+    constexpr std::uint16_t kShiftBit = 0x100;
+    int code = 0;
+    switch (key & 0xFF) {
+    case VK_LEFT: code = 1; break;
+    case VK_RIGHT: code = 2; break;
+    case VK_UP: code = 3; break;
+    case VK_DOWN: code = 4; break;
+    default: return false;
+    }
+    return HandleControlPaletteCode(code, (key & kShiftBit) != 0);
+}
+
 bool ControlPaletteWindow::HoldsKeyboard() const
 {
     const HWND focus = GetFocus();

@@ -82,6 +82,10 @@ public:
     bool RevertCurrentField();
     // The key codes of the palette: 1-8 nudges and steps, 19 next unit, 20 revert.
     bool HandleControlPaletteCode(int code, bool shift);
+    // A key the layout view's tools did not use (the key routing's virtual key, bit 8 for
+    // Shift): the arrows are the nudge codes 1-4, which move the selected objects. True when
+    // taken.
+    bool HandleLayoutViewKey(std::uint16_t key);
     // The window commands of the shortcut tables: 1313 takes or gives back the keyboard, 1314
     // switches the character and paragraph views, 1315 and 1316 move to the next or previous
     // field (in the object modes without tracking, else only while the palette holds the

@@ -703,4 +703,36 @@ TEST_F(ControlPaletteWindowTest, TheGridStripAlignsToTheGridAndKerningIsChecked)
     EXPECT_TRUE(Heard().empty());
 }
 
+// The arrows the layout view's tools leave are nudges of the selected objects: 20 page units,
+// 200 with Shift; the palette shows the new position. In the text modes, or hidden, the
+// palette takes no key.
+TEST_F(ControlPaletteWindowTest, ArrowsTheLayoutViewLeavesNudgeTheSelection)
+{
+    const std::int32_t key = Box(ShortRect{1000, 1000, 2000, 1500});
+    ASSERT_EQ(m_cp->Mode(), kCpModeObject);
+    struct Step {
+        std::uint16_t key;
+        ShortRect bounds;
+    };
+    const Step steps[] = {
+        {VK_RIGHT, {1020, 1000, 2020, 1500}},
+        {VK_DOWN, {1020, 1020, 2020, 1520}},
+        {VK_LEFT | 0x100, {820, 1020, 1820, 1520}},
+        {VK_UP | 0x100, {820, 820, 1820, 1320}},
+    };
+    for (const Step& step : steps) {
+        EXPECT_TRUE(m_cp->HandleLayoutViewKey(step.key)) << step.key;
+        EXPECT_EQ(Read(key).bounds, step.bounds) << step.key;
+    }
+    EXPECT_EQ(m_cp->FieldText(2), "0.569 in") << "the position shown follows";
+    EXPECT_FALSE(m_cp->HandleLayoutViewKey(VK_HOME));
+    Tool() = 2;
+    m_cp->RebuildControlPalette();
+    EXPECT_FALSE(m_cp->HandleLayoutViewKey(VK_RIGHT));
+    Tool() = 6;
+    ASSERT_EQ(SetPaletteShown(2, 0), lc::kNoErr);
+    EXPECT_FALSE(m_cp->HandleLayoutViewKey(VK_RIGHT));
+    EXPECT_EQ(Read(key).bounds, (ShortRect{820, 820, 1820, 1320}));
+}
+
 }  // namespace
