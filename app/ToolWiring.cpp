@@ -55,6 +55,7 @@ void InstallToolWiring()
     ToolLoopHooks& loop = TheToolLoopHooks();
     loop.controlPaletteTrackPoint = &ControlPaletteTrackPoint;
     loop.controlPaletteTrackDelta = &ControlPaletteTrackDelta;
+    loop.controlPaletteTrackRotation = &ControlPaletteTrackRotation;
     AppCommandHooks().updateControlPalette = &UpdateControlPalette;
     SetTextToolHooks(&loop);
     InstallShapeToolHooks([] {

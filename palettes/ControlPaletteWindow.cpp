@@ -4,6 +4,7 @@
 #include "palettes/PaletteManager.h"
 
 #include "tools/Invalidate.h"
+#include "tools/RotationDrag.h"
 #include "tools/SelectionMove.h"
 
 #include "app/framework/Alerts.h"
@@ -493,7 +494,7 @@ bool ControlPaletteWindow::LayoutViewFront() const
 
 void ControlPaletteWindow::SetFieldState(int field, std::int32_t state)
 {
-    if (field < 0 || field >= kCpFieldCount || m_trackingDelta)
+    if (field < 0 || field >= kCpFieldCount || TrackingDrag())
         return;
     m_states[static_cast<std::size_t>(field)] = StoredFieldState(m_mode, state);
 }
@@ -526,6 +527,7 @@ void ControlPaletteWindow::RebuildControlPalette()
     in.groupKey = m_snap.count == 1 ? m_snap.groupKey : -1;
     const CpModeChoice choice = ChooseControlPaletteMode(in);
     m_trackingDelta = false;
+    m_trackingRotation = false;
     if (choice.mode != m_mode)
         m_current = kCpNoField;
     m_mode = choice.mode;
@@ -692,7 +694,7 @@ void ControlPaletteWindow::ShowGeometryValues()
 
 bool ControlPaletteWindow::SetCurrentField(int field)
 {
-    if (!(IsCpObjectMode(m_mode) && !m_trackingDelta) && !IsCpTextMode(m_mode))
+    if (!(IsCpObjectMode(m_mode) && !TrackingDrag()) && !IsCpTextMode(m_mode))
         return false;
     if (field < 0 || field >= kCpFieldCount || m_states[static_cast<std::size_t>(field)] != kCpEnabled) {
         m_current = kCpNoField;
@@ -1223,7 +1225,7 @@ bool ControlPaletteWindow::RevertCurrentField()
 {
     if (m_current == kCpNoField || !HasEditView(m_current))
         return false;
-    if (IsCpObjectMode(m_mode) && !m_trackingDelta)
+    if (IsCpObjectMode(m_mode) && !TrackingDrag())
         ShowGeometryValues();
     return true;
 }
@@ -1264,7 +1266,7 @@ bool ControlPaletteWindow::HandleControlPaletteCode(int code, bool shift)
         ApplyFieldStates();
         return true;
     }
-    if (code >= 1 && code <= 8 && IsCpObjectMode(m_mode) && !m_trackingDelta &&
+    if (code >= 1 && code <= 8 && IsCpObjectMode(m_mode) && !TrackingDrag() &&
         (m_current == kCpNoField || m_current == 0 || m_current == 11 || m_current == 12 ||
          m_current == 15 || m_current == 16)) {
         // A keyboard nudge: 1 and 5 left, 2 and 6 right, 3 and 8 up, 4 and 7 down; Shift ten
@@ -1346,7 +1348,7 @@ bool ControlPaletteWindow::HandleControlPaletteCommand(int command)
     case kCpCommandNextField:
     case kCpCommandPreviousField: {
         const bool objects = (m_mode == kCpModeSeveral || (m_mode >= kCpModeOffset && m_mode <= kCpModeImage) ||
-                              m_mode == kCpModeGroup) && !m_trackingDelta;
+                              m_mode == kCpModeGroup) && !TrackingDrag();
         if (!objects && !HoldsKeyboard())
             return false;
         if (!HoldsKeyboard())
@@ -1449,6 +1451,41 @@ void ControlPaletteWindow::TrackDragDelta(std::int32_t dx, std::int32_t dy)
     const ShortPoint at = CpRefPointPosition(m_dragStart, m_proxy.Point());
     ShowFieldValue(2, at.h + dx);
     ShowFieldValue(3, at.v + dy);
+}
+
+void ControlPaletteWindow::TrackRotation(std::int32_t angle)
+{
+    if (m_mode == kCpModeInactive)
+        return;
+    const bool line = m_mode == kCpModeLine || (m_mode == kCpModeOffset && GetSegKind(m_snap.record) == kSegKindLine);
+    if (!m_trackingRotation) {
+        RebuildControlPalette();
+        if (!IsCpObjectMode(m_mode))
+            return;
+        if (m_mode != kCpModeOffset) {
+            m_states[2] = kCpDisplayOnly;
+            m_states[3] = kCpDisplayOnly;
+        }
+        m_states[13] = kCpDisplayOnly;
+        ApplyFieldStates();
+        m_rotationAtPress = line ? static_cast<std::int32_t>(std::lround(
+                                       m_fields[13]->shown * 1000.0))
+                                 : m_snap.xform.rotation;
+        m_trackingRotation = true;
+    }
+    std::int32_t rotation = 0;
+    if (line) {
+        rotation = m_rotationAtPress + angle;
+        while (rotation > 90000)
+            rotation -= 180000;
+        while (rotation < -90000)
+            rotation += 180000;
+    } else {
+        rotation = AddRotation(m_rotationAtPress, angle);
+        m_proxy.SetRotation(static_cast<float>(rotation * 0.001));
+    }
+    ShowFieldValue(13, rotation * 0.001);
+    InvalidateRect(Handle(), nullptr, FALSE);
 }
 
 void ControlPaletteWindow::ShowHandleRefPoint(std::int16_t handle)

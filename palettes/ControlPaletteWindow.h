@@ -53,7 +53,7 @@ public:
     // The apply button's icon character.
     [[nodiscard]] char ApplyIcon() const { return m_icon; }
     [[nodiscard]] const CpSnapshot& Snapshot() const { return m_snap; }
-    [[nodiscard]] bool TrackingDrag() const { return m_trackingDelta; }
+    [[nodiscard]] bool TrackingDrag() const { return m_trackingDelta || m_trackingRotation; }
     // The text-view choice of the text modes: 1 character, 2 paragraph.
     void SetTextViewChoice(int choice) { m_textView = choice; }
 
@@ -118,6 +118,9 @@ public:
     void SetControlPaletteFieldOrigin(std::int32_t x, std::int32_t y);
     void TrackPointerPosition(ShortPoint point);
     void TrackDragDelta(std::int32_t dx, std::int32_t dy);
+    // The rotation field follows a rotating drag: the selection's rotation at the press plus
+    // `angle`, brought back into -359.999..359.999 degrees (a line's into -90..90).
+    void TrackRotation(std::int32_t angle);
     void ShowHandleRefPoint(std::int16_t handle);
 
     void OnMode(int mode) override;
@@ -177,6 +180,8 @@ private:
     int m_textView = 1;
     bool m_locked = false;
     bool m_trackingDelta = false;
+    bool m_trackingRotation = false;
+    std::int32_t m_rotationAtPress = 0;
     bool m_hidden = false;
     bool m_userLineUnit = false;
     int m_lastAlert = 0;

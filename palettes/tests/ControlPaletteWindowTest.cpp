@@ -735,4 +735,32 @@ TEST_F(ControlPaletteWindowTest, ArrowsTheLayoutViewLeavesNudgeTheSelection)
     EXPECT_EQ(Read(key).bounds, (ShortRect{820, 820, 1820, 1320}));
 }
 
+// While the rotating tool drags, the rotation field shows the rotation at the press plus the
+// angle turned, within -359.999..359.999 degrees, display only: no field takes a value then.
+// The next rebuild ends the tracking. About 100 updates a second must stay far inside a frame.
+TEST_F(ControlPaletteWindowTest, ARotatingDragShowsTheRotationLive)
+{
+    Box(ShortRect{1000, 1000, 2000, 1500});
+    ASSERT_TRUE(Type(13, "10"));
+    const std::string ten = m_cp->FieldText(13);
+    ASSERT_TRUE(Type(13, "350"));
+    const std::string start = m_cp->FieldText(13);
+    ASSERT_NE(ten, start);
+    const auto began = std::chrono::steady_clock::now();
+    for (int i = 1; i <= 100; ++i)
+        ControlPaletteTrackRotation(i * 200);
+    const double perUpdate =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count() / 100;
+    RecordProperty("trackRotationMs", std::to_string(perUpdate));
+    EXPECT_LT(perUpdate, 2.0);
+    EXPECT_EQ(m_cp->FieldText(13), ten) << "350 + 20 degrees";
+    EXPECT_TRUE(m_cp->TrackingDrag());
+    EXPECT_EQ(m_cp->FieldState(13), kCpDisplayOnly);
+    EXPECT_EQ(m_cp->FieldState(2), kCpDisplayOnly);
+    EXPECT_FALSE(m_cp->SetCurrentField(5)) << "no value is taken while tracking";
+    m_cp->RebuildControlPalette();
+    EXPECT_FALSE(m_cp->TrackingDrag());
+    EXPECT_EQ(m_cp->FieldText(13), start);
+}
+
 }  // namespace
