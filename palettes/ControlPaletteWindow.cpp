@@ -1136,9 +1136,11 @@ lc::ErrCode ControlPaletteWindow::ValidateNameField(int f)
             return kCpErrFontName;
         if (f == 22)
             return kCpErrTrackName;
-        // A style name the list does not hold: the selection's style is shown again.
-        SetFieldText(f, shown.c_str());
-        return lc::kNoErr;
+        // A style name the list does not hold: asked first, a style of that name is made
+        // from the selection and applied; declined, nothing changes and nothing more is said.
+        if (ShowControlPaletteError(kCpErrStyleQuestion) != 1)
+            return kCpErrSilent;
+        return DefineStyleFromSelection(text);
     }
     const std::int16_t tool = ToolState();
     const bool layout = LayoutViewFront();
@@ -1186,8 +1188,13 @@ lc::ErrCode ControlPaletteWindow::ValidateNameField(int f)
         return lc::kNoErr;
     }
     // Shift held at the click keeps the paragraphs' own formatting.
-    const bool replace = (GetKeyState(VK_SHIFT) & 0x8000) == 0;
-    if (lc::ErrCode err = ApplyStyleToRange(tool, key, replace, !layout); err != lc::kNoErr) {
+    return ApplyStyleKey(key, (GetKeyState(VK_SHIFT) & 0x8000) == 0);
+}
+
+lc::ErrCode ControlPaletteWindow::ApplyStyleKey(std::int32_t key, bool replace)
+{
+    if (lc::ErrCode err = ApplyStyleToRange(ToolState(), key, replace, !LayoutViewFront());
+        err != lc::kNoErr) {
         ErrorAlert(0, kCpWriteSpecContext, static_cast<std::int16_t>(err));
         return kCpErrSilent;
     }
@@ -1195,6 +1202,41 @@ lc::ErrCode ControlPaletteWindow::ValidateNameField(int f)
     std::int16_t none = 0;
     LCSetupAndDispatchEvent(kEventStyleApplied, &none);
     return lc::kNoErr;
+}
+
+lc::ErrCode ControlPaletteWindow::DefineStyleFromSelection(const std::string& name)
+{
+    const std::int16_t tool = ToolState();
+    // A style takes one value of every attribute it defines.
+    lc::TypeSpec type{}, typeMask{};
+    lc::ParaSpec para{}, paraMask{};
+    if (GetSelTypeSpec(tool, &type, &typeMask) != lc::kNoErr ||
+        GetSelParaSpec(tool, &para, &paraMask) != lc::kNoErr)
+        return kCpErrDefineMixed;
+    const std::uint16_t typeWords[] = {static_cast<std::uint16_t>(typeMask.font), typeMask.size,
+                                       typeMask.leading, typeMask.setWidth,
+                                       static_cast<std::uint16_t>(typeMask.baselineShift)};
+    const std::int16_t paraWords[] = {paraMask.leftIndent, paraMask.firstIndent, paraMask.rightIndent,
+                                      paraMask.spaceBefore, paraMask.spaceAfter, paraMask.gridSize};
+    bool uniform = typeMask.track != 0 && typeMask.styleBits == 0xFFFF && paraMask.alignment != 0;
+    for (const std::uint16_t w : typeWords)
+        uniform = uniform && w != 0;
+    for (const std::int16_t w : paraWords)
+        uniform = uniform && w != 0;
+    if (!uniform)
+        return kCpErrDefineMixed;
+    DefineStylesRecord define;
+    StyleEditRecord edit;
+    define.toolState = tool;
+    if (BeginNamedStyleDefinition(name.c_str(), &define, &edit) != lc::kNoErr ||
+        CommitNamedStyleDefinition(&define, &edit, 0) != lc::kNoErr)
+        return kCpErrDefineFailed;
+    FillFieldLists();
+    bool found = false;
+    std::int32_t key = -1;
+    if (FindNameValue(CurrentStyleNames().list, name.c_str(), &found, &key) != lc::kNoErr || !found)
+        return kCpErrDefineFailed;
+    return ApplyStyleKey(key, true);
 }
 
 lc::ErrCode ControlPaletteWindow::ApplyAlignment(int alignment)

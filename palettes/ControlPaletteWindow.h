@@ -155,6 +155,12 @@ private:
     // The entry chosen in a list field's pop-up (CB_ERR: none), its text left as it is.
     void SelectEntry(int field, LRESULT entry);
     [[nodiscard]] lc::ErrCode ValidateNameField(int field);
+    // A style of `name` made from the selection's formatting and applied: 341 when a value of
+    // the selection is mixed, 343 when the style cannot be made.
+    [[nodiscard]] lc::ErrCode DefineStyleFromSelection(const std::string& name);
+    // The style of `key` applied to the selection's paragraphs (event 56); with `replace`
+    // their own formatting gives way to the style's.
+    [[nodiscard]] lc::ErrCode ApplyStyleKey(std::int32_t key, bool replace);
     void FinishTextApply();
     // The alignment strip's button 0-4 written as the paragraphs' alignment (event 55).
     [[nodiscard]] lc::ErrCode ApplyAlignment(int alignment);

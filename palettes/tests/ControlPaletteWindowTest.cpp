@@ -14,6 +14,10 @@
 #include "store/PageRecords.h"
 #include "store/SegXformStore.h"
 #include "store/tests/PubFixture.h"
+#include "store/NeutralServices.h"
+#include "store/StoreDescription.h"
+#include "store/services/EditServices.h"
+#include "text/tests/StylePubFixture.h"
 #include "compose/FontList.h"
 #include "text/TextSpecs.h"
 #include "platform/base/ByteOrder.h"
@@ -761,6 +765,82 @@ TEST_F(ControlPaletteWindowTest, ARotatingDragShowsTheRotationLive)
     m_cp->RebuildControlPalette();
     EXPECT_FALSE(m_cp->TrackingDrag());
     EXPECT_EQ(m_cp->FieldText(13), start);
+}
+
+// A style name the style list does not hold asks question 1529 first: declined, nothing is
+// applied and no other alert follows, the field keeps the name typed.
+TEST_F(ControlPaletteWindowTest, AStyleNameNotListedAsksBeforeAStyleIsMade)
+{
+    Tool() = 2;
+    m_cp->SetTextViewChoice(2);
+    m_cp->RebuildControlPalette();
+    ASSERT_EQ(m_cp->Mode(), kCpModeParagraph);
+    std::vector<int> asked;
+    m_cp->showAlert = [&](int alert) {
+        asked.push_back(alert);
+        return 2;
+    };
+    EXPECT_FALSE(Type(26, "Caption"));
+    EXPECT_EQ(asked, (std::vector<int>{1529}));
+    EXPECT_EQ(m_cp->FieldText(26), "Caption");
+    EXPECT_TRUE(Heard().empty());
+}
+
+// The typing attributes the style commands restyle when no text is selected.
+lc::TypeSpec& TypingType()
+{
+    static lc::TypeSpec type{};
+    return type;
+}
+
+// Picking a style of the list applies it (event 56): with no text selected, to the typing
+// attributes. A name not listed, once question 1529 is answered yes, is defined from the
+// selection's formatting; where the style layer cannot make it (this publication has no file
+// to write the definition through) alert 1543 follows and nothing changes.
+TEST_F(ControlPaletteWindowTest, APickedOrANewStyleIsApplied)
+{
+    STOREDESC desc;
+    ASSERT_EQ(InitStoreDesc(&desc, false, true), lc::kNoErr);
+    HSTORE defaults = 0;
+    const lc::ErrCode created = FSCreateStore(&desc, &defaults);
+    FreeStoreDesc(&desc);
+    ASSERT_EQ(created, lc::kNoErr);
+    CurrentPubChange()->defaultsStore = defaults;
+    styletest::StyleKeys keys;
+    styletest::MakeStyles({{"Body"}, {.name = "Head", .size = 240}}, &keys);
+    EditServices edit = NeutralEdit();
+    edit.getTextSelRange = [](std::int32_t*, std::int32_t*, std::int32_t*) { return false; };
+    edit.getTypingSpecs = [](std::uint8_t* type, std::uint8_t*, std::uint8_t*) {
+        if (type)
+            std::memcpy(type, &TypingType(), sizeof(lc::TypeSpec));
+    };
+    edit.setTypingSpecs = [](const std::uint8_t* type, const std::uint8_t*, const std::uint8_t*) {
+        if (type)
+            std::memcpy(&TypingType(), type, sizeof(lc::TypeSpec));
+    };
+    edit.refreshTypingSpecs = [] {};
+    ASSERT_EQ(RegisterServices(edit), lc::kNoErr);
+    Tool() = 2;
+    m_cp->SetTextViewChoice(2);
+    m_cp->RebuildControlPalette();
+    ASSERT_EQ(m_cp->FieldEntries(26), (std::vector<std::string>{"Body", "Head"}));
+    ASSERT_TRUE(m_cp->ChooseFieldEntry(26, 1));
+    EXPECT_EQ(TypingType().size, 240);
+    EXPECT_EQ(Heard(), (std::vector<std::int32_t>{56}));
+
+    std::vector<int> asked;
+    m_cp->showAlert = [&](int alert) {
+        asked.push_back(alert);
+        return 1;
+    };
+    EXPECT_FALSE(Type(26, "Caption"));
+    EXPECT_EQ(asked, (std::vector<int>{1529, 1543}));
+    EXPECT_EQ(m_cp->FieldEntries(26), (std::vector<std::string>{"Body", "Head"}));
+    EXPECT_EQ(Heard(), (std::vector<std::int32_t>{56}));
+    EXPECT_EQ(TypingType().size, 240);
+    ASSERT_EQ(RegisterServices(NeutralEdit()), lc::kNoErr);
+    CurrentPubChange()->defaultsStore = 0;
+    lc::IgnoreCode(FSCloseStore(defaults, 1), "the test's store");
 }
 
 }  // namespace
