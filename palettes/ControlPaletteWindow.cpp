@@ -192,8 +192,9 @@ ControlPaletteWindow* PaletteOf(HWND view)
 // The keys a dropped list works with (moving in it, picking, closing).
 bool IsDroppedListKey(WPARAM key)
 {
+    constexpr WPARAM kKeyF4 = 0x73;
     return key == VK_RETURN || key == VK_ESCAPE || key == VK_UP || key == VK_DOWN ||
-           key == VK_PRIOR || key == VK_NEXT || key == VK_HOME || key == VK_END || key == 0x73;
+           key == VK_PRIOR || key == VK_NEXT || key == kKeyF4;
 }
 
 // The list fields' pop-up lists: the toolbox's type-ahead combo box, whose field hands its
@@ -775,13 +776,15 @@ lc::ErrCode ControlPaletteWindow::ApplyTypedValue(int f, double value)
     case 5:
     case 6: {
         const auto delta = static_cast<std::int32_t>(value - previous);
-        return ApplyCpResize(m_snap, point, f == 5 ? delta : 0, f == 6 ? delta : 0, tool);
+        return ApplyCpResize(m_snap, point, f == 5 ? delta : 0, f == 6 ? delta : 0, tool,
+                             m_proportional, m_printerFit);
     }
     case 8:
     case 9: {
         const std::int32_t extent = f == 8 ? base.right - base.left : base.bottom - base.top;
         const std::int32_t delta = RoundToNearest(extent * value) - extent;
-        return ApplyCpResize(m_snap, point, f == 8 ? delta : 0, f == 9 ? delta : 0, tool);
+        return ApplyCpResize(m_snap, point, f == 8 ? delta : 0, f == 9 ? delta : 0, tool,
+                             m_proportional, m_printerFit);
     }
     case 7:
         return ApplyCpLineLength(m_snap, static_cast<std::int32_t>(previous),
@@ -1631,8 +1634,8 @@ void ControlPaletteWindow::OnPaint(HDC dc, const RECT& client)
                     DrawButton(dc, f, strip.ButtonRect(b), strip.Label(b).c_str(), b == m_shownGrid);
             break;
         }
-        case 11: DrawButton(dc, f, r, "V", false); break;
-        case 12: DrawButton(dc, f, r, "p", false); break;
+        case 11: DrawButton(dc, f, r, m_proportional ? "U" : "V", m_proportional); break;
+        case 12: DrawButton(dc, f, r, m_printerFit ? "o" : "p", m_printerFit); break;
         case 15: DrawButton(dc, f, r, "\xA2\xB8", false); break;
         case 16: DrawButton(dc, f, r, "\xA2\xBA", false); break;
         default: break;
@@ -1677,6 +1680,14 @@ void ControlPaletteWindow::OnClick(POINT at)
             if (lc::ErrCode err = f == 19 ? ApplyTypeStyle(pressed) : ApplyGridAlignment(pressed == 1);
                 err != lc::kNoErr)
                 ShowControlPaletteError(err);
+            InvalidateRect(Handle(), nullptr, FALSE);
+            return;
+        }
+        case 11:
+        case 12: {
+            // The proportional and printer-resolution toggles constrain the sizes typed next.
+            bool& toggle = f == 11 ? m_proportional : m_printerFit;
+            toggle = !toggle;
             InvalidateRect(Handle(), nullptr, FALSE);
             return;
         }

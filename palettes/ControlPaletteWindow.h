@@ -115,6 +115,7 @@ public:
         return button >= 0 && button < 10 ? m_styleButtons[static_cast<std::size_t>(button)] : kButtonOff;
     }
     [[nodiscard]] int ShownGrid() const { return m_shownGrid; }
+    [[nodiscard]] bool Proportional() const { return m_proportional; }
     void SetControlPaletteFieldOrigin(std::int32_t x, std::int32_t y);
     void TrackPointerPosition(ShortPoint point);
     void TrackDragDelta(std::int32_t dx, std::int32_t dy);
@@ -187,6 +188,9 @@ private:
     bool m_locked = false;
     bool m_trackingDelta = false;
     bool m_trackingRotation = false;
+    // Toggles 11 and 12: sizes kept in proportion, an image's in whole printer dots.
+    bool m_proportional = false;
+    bool m_printerFit = false;
     std::int32_t m_rotationAtPress = 0;
     bool m_hidden = false;
     bool m_userLineUnit = false;

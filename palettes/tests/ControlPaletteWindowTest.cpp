@@ -843,4 +843,23 @@ TEST_F(ControlPaletteWindowTest, APickedOrANewStyleIsApplied)
     lc::IgnoreCode(FSCloseStore(defaults, 1), "the test's store");
 }
 
+// The proportional toggle (field 11): on, a width typed takes the height along in
+// proportion; a click switches it off again, and the next width leaves the height alone.
+TEST_F(ControlPaletteWindowTest, TheProportionalToggleKeepsTheBoxsProportions)
+{
+    const std::int32_t key = Box(ShortRect{1000, 1000, 2000, 1500});
+    ASSERT_EQ(m_cp->FieldState(11), kCpEnabled);
+    const RECT toggle = m_cp->FieldRect(11);
+    const POINT at{(toggle.left + toggle.right) / 2, (toggle.top + toggle.bottom) / 2};
+    m_cp->OnClick(at);
+    ASSERT_TRUE(m_cp->Proportional());
+    ASSERT_TRUE(Type(5, "2i"));
+    EXPECT_EQ(Read(key).bounds, (ShortRect{1000, 1000, 3880, 2440}));
+    m_cp->OnClick(at);
+    EXPECT_FALSE(m_cp->Proportional());
+    m_cp->RebuildControlPalette();
+    ASSERT_TRUE(Type(5, "1i"));
+    EXPECT_EQ(Read(key).bounds, (ShortRect{1000, 1000, 2440, 2440}));
+}
+
 }  // namespace
