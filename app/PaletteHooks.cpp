@@ -3,7 +3,9 @@
 #include "app/AppFrame.h"
 #include "app/Application.h"
 #include "app/FrameMessages.h"
+#include "app/MenuServices.h"
 #include "app/ResourceLibrary.h"
+#include "app/SizeMenus.h"
 #include "app/StartupHooks.h"
 #include "app/StartupResources.h"
 #include "palettes/PaletteManager.h"
@@ -38,6 +40,11 @@ void ShowPalettesAtStartup()
     host.restoreCurrentPub = [](void* pub) {
         if (AppFrame* frame = TheAppFrame())
             frame->RestoreCurrentPub(static_cast<PubDocument*>(pub));
+    };
+    host.typeMenu = [](std::uint16_t number) {
+        if (number == kSizeMenu || number == kLeadingMenu)
+            static_cast<void>(FillSelectionSizeMenus(CurrentToolState(), number));
+        return GetMenuHandle(number);
     };
     PaletteManager* manager = CreatePaletteManager(host);
     if (manager->CreatePalettes() != 0) {

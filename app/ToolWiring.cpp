@@ -10,6 +10,7 @@
 #include "dialogs/FillAndLineDialog.h"
 #include "edit/TextEntry.h"
 #include "palettes/ControlPaletteFacades.h"
+#include "palettes/ControlPaletteWindow.h"
 #include "palettes/PaletteManager.h"
 #include "palettes/PaletteRefresh.h"
 #include "platform/win/Input.h"
@@ -54,6 +55,7 @@ void InstallToolWiring()
     ToolLoopHooks& loop = TheToolLoopHooks();
     loop.controlPaletteTrackPoint = &ControlPaletteTrackPoint;
     loop.controlPaletteTrackDelta = &ControlPaletteTrackDelta;
+    loop.controlPaletteTrackRotation = &ControlPaletteTrackRotation;
     AppCommandHooks().updateControlPalette = &UpdateControlPalette;
     SetTextToolHooks(&loop);
     InstallShapeToolHooks([] {
@@ -85,7 +87,11 @@ void InstallToolWiring()
             key.kind = kLayoutEventKey;
         else if (key.kind == kToolEventKey)
             key.kind = kLayoutEventCursorKey;
-        return static_cast<LRESULT>(DispatchToolKey(&key, &CurrentToolState()));
+        if (const std::int16_t used = DispatchToolKey(&key, &CurrentToolState()); used != 0)
+            return static_cast<LRESULT>(used);
+        // The arrows the tools leave nudge the selection through the control palette.
+        ControlPaletteWindow* palette = event.kind == kToolEventKey ? TheControlPalette() : nullptr;
+        return palette && palette->HandleLayoutViewKey(event.part) ? LRESULT{1} : LRESULT{0};
     };
     frame.trackTempZoom = [](std::int32_t mode) { TrackTempZoom(static_cast<std::int16_t>(mode)); };
     frame.updateToolCursor = &UpdateToolCursor;

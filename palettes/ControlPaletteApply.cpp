@@ -141,7 +141,7 @@ lc::ErrCode ApplyCpMove(const CpSnapshot& snap, std::int32_t dx, std::int32_t dy
 }
 
 lc::ErrCode ApplyCpResize(const CpSnapshot& snap, int point, std::int32_t dw, std::int32_t dh,
-                          std::int16_t toolState)
+                          std::int16_t toolState, bool proportional, bool printerFit)
 {
     if (snap.count != 1)
         return lc::Fail(lc::kErrRefused);
@@ -158,6 +158,8 @@ lc::ErrCode ApplyCpResize(const CpSnapshot& snap, int point, std::int32_t dw, st
     const ShortRect start = x.baseRect;
     TransformOptions options;
     options.axis = dw != 0 || dh == 0 ? 1 : 2;
+    options.keepProportions = proportional;
+    options.printerFit = printerFit;
     if (lc::ErrCode err = TransformSegment(ProxyToRefPoint(index), dw, dh, &next, &x, &start, options);
         err != lc::kNoErr)
         return err;

@@ -47,9 +47,12 @@ bool GetControlPaletteSnapshot(CpSnapshot* out);
 // pasteboard less its margins, nothing changed.
 [[nodiscard]] lc::ErrCode ApplyCpMove(const CpSnapshot& snap, std::int32_t dx, std::int32_t dy,
                                       std::int16_t toolState);
-// A change of width and height by (dw, dh) that keeps proxy point `point` where it is.
+// A change of width and height by (dw, dh) that keeps proxy point `point` where it is; with
+// `proportional` the other side follows in proportion, with `printerFit` an image keeps whole
+// printer dots (the palette's toggles 11 and 12).
 [[nodiscard]] lc::ErrCode ApplyCpResize(const CpSnapshot& snap, int point, std::int32_t dw,
-                                        std::int32_t dh, std::int16_t toolState);
+                                        std::int32_t dh, std::int16_t toolState,
+                                        bool proportional = false, bool printerFit = false);
 // The rotation or the skew (thousandths of a degree) set about proxy point `point`.
 [[nodiscard]] lc::ErrCode ApplyCpRotation(const CpSnapshot& snap, int point,
                                           std::int32_t rotation, std::int16_t toolState);

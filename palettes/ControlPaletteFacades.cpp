@@ -50,6 +50,12 @@ void ControlPaletteTrackDelta(std::int16_t dx, std::int16_t dy)
         cp->TrackDragDelta(dx, dy);
 }
 
+void ControlPaletteTrackRotation(std::int32_t angle)
+{
+    if (ControlPaletteWindow* cp = Shown())
+        cp->TrackRotation(angle);
+}
+
 void ControlPaletteShowHandle(std::int16_t handle)
 {
     if (ControlPaletteWindow* cp = Shown())

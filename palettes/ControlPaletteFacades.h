@@ -21,6 +21,9 @@ void SetControlPaletteUnits(std::uint16_t horizontal, std::uint16_t vertical);
 // since its press, the handle a press found (column 0-2 plus 8 x row 0-2).
 void ControlPaletteTrackPoint(ShortPoint point);
 void ControlPaletteTrackDelta(std::int16_t dx, std::int16_t dy);
+// The angle a rotating drag has turned the selection by since its press (thousandths of a
+// degree).
+void ControlPaletteTrackRotation(std::int32_t angle);
 void ControlPaletteShowHandle(std::int16_t handle);
 // The keyboard given back to the publication window when a field of the palette has it.
 void ReturnFocusFromControlPalette();

@@ -125,6 +125,8 @@ inline constexpr lc::ErrCode kCpErrBaselineShift = 337;
 inline constexpr lc::ErrCode kCpErrIndent = 338;
 inline constexpr lc::ErrCode kCpErrParaSpace = 339;
 inline constexpr lc::ErrCode kCpErrGridSize = 340;
+inline constexpr lc::ErrCode kCpErrDefineMixed = 341;
+inline constexpr lc::ErrCode kCpErrDefineFailed = 343;
 // Error -1: already shown, no alert.
 inline constexpr lc::ErrCode kCpErrSilent = -1;
 // The alert of `code` while `field` is current (the number parser's range codes depend on

@@ -4,6 +4,7 @@
 #include "palettes/PaletteManager.h"
 
 #include "tools/Invalidate.h"
+#include "tools/RotationDrag.h"
 #include "tools/SelectionMove.h"
 
 #include "app/framework/Alerts.h"
@@ -21,6 +22,7 @@
 #include "platform/win/Gdi.h"
 #include "platform/win/Input.h"
 #include "platform/win/ListControls.h"
+#include "platform/win/Menu.h"
 #include "platform/win/Messages.h"
 #include "platform/win/Paint.h"
 #include "platform/win/Window.h"
@@ -98,6 +100,60 @@ bool IsNameField(int f)
 {
     return f == 18 || f == 22 || f == 26;
 }
+// The fields with a pop-up list: the names, and the size, leading and set width.
+bool IsListField(int f)
+{
+    return IsNameField(f) || f == 20 || f == 21 || f == 23;
+}
+
+// The main-window menu each number list is made of, and its first item taken (from 0).
+struct FieldMenu {
+    int field;
+    std::uint16_t menu;
+    int first;
+};
+constexpr FieldMenu kFieldMenus[] = {{20, 22, 1}, {21, 23, 1}, {22, 31, 2}, {23, 30, 1}};
+// The leading list's automatic entry and the set width list's normal one.
+constexpr LRESULT kAutoLeadingEntry = 0;
+constexpr LRESULT kNormalSetWidthEntry = 3;
+// The track list's entries and the track values they stand for.
+constexpr std::int8_t kTrackOfEntry[] = {lc::kTrackNone, lc::kTrackVeryLoose, lc::kTrackLoose,
+                                         lc::kTrackNormal, lc::kTrackTight, lc::kTrackVeryTight};
+constexpr std::size_t kMenuEntryMax = 20;
+
+// An item's text as a list entry: without its mnemonic ("(&N)" or the "&"), at most 20 bytes.
+std::string EntryOfItem(const char* item)
+{
+    std::string text;
+    for (const char* c = item; *c; ++c) {
+        if (c[0] == '(' && c[1] == '&' && c[2] && c[3] == ')') {
+            c += 3;
+            continue;
+        }
+        if (*c != '&')
+            text += *c;
+    }
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
+    // Cut at a character's start, so that no lead byte is left without its trail byte.
+    if (text.size() > kMenuEntryMax)
+        text.resize(static_cast<std::size_t>(lc::CharStartAt(lc::GetCurCodePage(), text.c_str(),
+                                                         static_cast<std::int32_t>(text.size()),
+                                                         static_cast<std::int32_t>(kMenuEntryMax))));
+    return text;
+}
+
+std::vector<std::string> MenuEntries(HMENU menu, int first)
+{
+    std::vector<std::string> entries;
+    const int count = menu ? GetMenuItemCount(menu) : 0;
+    for (int i = first; i < count; ++i) {
+        char item[128] = {};
+        if (GetMenuStringA(menu, static_cast<UINT>(i), item, static_cast<int>(sizeof item), MF_BYPOSITION) > 0)
+            entries.push_back(EntryOfItem(item));
+    }
+    return entries;
+}
 
 struct MeasureKind {
     std::int16_t valueType;
@@ -133,17 +189,27 @@ ControlPaletteWindow* PaletteOf(HWND view)
                                                            : nullptr;
 }
 
-// The name fields' pop-up lists: the toolbox's type-ahead combo box, whose field hands its
-// keys to the palette first.
-class NameComboBox : public lc::toolbox::TypeAheadComboBox {
+// The keys a dropped list works with (moving in it, picking, closing).
+bool IsDroppedListKey(WPARAM key)
+{
+    constexpr WPARAM kKeyF4 = 0x73;
+    return key == VK_RETURN || key == VK_ESCAPE || key == VK_UP || key == VK_DOWN ||
+           key == VK_PRIOR || key == VK_NEXT || key == kKeyF4;
+}
+
+// The list fields' pop-up lists: the toolbox's type-ahead combo box, whose field hands its
+// keys to the palette first, except those of a dropped list, which are the list's.
+class ListComboBox : public lc::toolbox::TypeAheadComboBox {
 public:
-    explicit NameComboBox(ControlPaletteWindow* owner) : m_owner(owner) {}
+    explicit ListComboBox(ControlPaletteWindow* owner) : m_owner(owner) {}
 
 protected:
     LRESULT OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override
     {
         if (window != Handle()) {
-            if (message == WM_KEYDOWN && m_owner->FieldKey(window, wParam))
+            const bool dropped = SendMessageA(Handle(), CB_GETDROPPEDSTATE, 0, 0) != 0;
+            if (message == WM_KEYDOWN && !(dropped && IsDroppedListKey(wParam)) &&
+                m_owner->FieldKey(window, wParam))
                 return 0;
             if (message == WM_CHAR && (wParam == '\r' || wParam == '\t' || wParam == 27))
                 return 0;
@@ -155,7 +221,7 @@ private:
     ControlPaletteWindow* m_owner;
 };
 
-// The control ids of the name fields' combo boxes.
+// The control ids of the list fields' combo boxes.
 constexpr std::uint16_t kComboIdBase = 1100;
 
 // The publication's fonts in the font list's menu order, as their menu names.
@@ -288,6 +354,23 @@ lc::ErrCode WriteSpecWord(std::int16_t kind, std::size_t offset, std::uint16_t v
     return WriteSpecMember<Spec>(kind, offset, &value, sizeof value, read, write, compose);
 }
 
+// The type style strip's buttons: normal, bold, italic, underline, reverse, strikethrough,
+// small caps, all caps, superscript, subscript; the style bit each shows (reverse is the
+// paper colour) and the type style command each sends.
+constexpr const char* kStyleLabels = "NBIURSKC^_";
+constexpr int kStyleButtons = 10;
+constexpr int kReverseButton = 4;
+constexpr std::uint16_t kStyleBitOfButton[kStyleButtons] = {
+    lc::kStyleNormalGroup, lc::kStyleBold,      lc::kStyleItalic,   lc::kStyleUnderline,
+    0,                     lc::kStyleStrikethru, lc::kStyleSmallCaps, lc::kStyleAllCaps,
+    lc::kStyleSuperscript, lc::kStyleSubscript};
+constexpr std::uint16_t kStyleCommandOfButton[kStyleButtons] = {
+    kCmdTypeStyleNormal, kCmdTypeStyleBold, kCmdTypeStyleBold + 1, kCmdTypeStyleBold + 2,
+    kCmdReverse, kCmdTypeStyleBold + 3, kCmdTypeStyleSmallCaps, kCmdTypeStyleAllCaps,
+    kCmdTypeStyleSuperscript, kCmdTypeStyleSubscript};
+// The grid strip: off, on.
+constexpr const char* kGridLabels = "-#";
+
 // The alignment strip's buttons: left, right, centred, justified, force-justified.
 constexpr const char* kAlignmentLabels = "klmno";
 constexpr int kAlignmentButtons = 5;
@@ -325,10 +408,10 @@ bool ControlPaletteWindow::SetUp(HWND owner, const RECT& frame)
         return false;
     for (int f = kCpFieldCount - 1; f >= 0; --f) {
         auto field = std::make_unique<Field>();
-        if (IsNameField(f)) {
+        if (IsListField(f)) {
             RECT r = FieldRect(f);
             r.bottom += 160;   // the dropped list
-            auto* combo = new NameComboBox(this);
+            auto* combo = new ListComboBox(this);
             if (!lc::toolbox::IsObjectConstructed(combo) ||
                 combo->Create(Handle(), static_cast<std::uint16_t>(kComboIdBase + f), r, "") != lc::kNoErr) {
                 delete combo;
@@ -347,12 +430,12 @@ bool ControlPaletteWindow::SetUp(HWND owner, const RECT& frame)
                 SetWindowLongPtrA(field->view, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&FieldViewProc)));
             if (!EditProc())
                 EditProc() = old;
-            if (!IsNameField(f)) {
-                const MeasureKind k = MeasureKindOf(f);
-                field->measure = std::make_unique<lc::MeasureField>(k.valueType, k.converter);
-                field->measure->SetUnit(k.unit);
-                field->measure->SetDoubleByteSystem(g_platformKind == kPlatformDoubleByte);
-            }
+        }
+        if (field->view && !IsNameField(f)) {
+            const MeasureKind k = MeasureKindOf(f);
+            field->measure = std::make_unique<lc::MeasureField>(k.valueType, k.converter);
+            field->measure->SetUnit(k.unit);
+            field->measure->SetDoubleByteSystem(g_platformKind == kPlatformDoubleByte);
         }
         m_fields[static_cast<std::size_t>(f)] = std::move(field);
     }
@@ -412,7 +495,7 @@ bool ControlPaletteWindow::LayoutViewFront() const
 
 void ControlPaletteWindow::SetFieldState(int field, std::int32_t state)
 {
-    if (field < 0 || field >= kCpFieldCount || m_trackingDelta)
+    if (field < 0 || field >= kCpFieldCount || TrackingDrag())
         return;
     m_states[static_cast<std::size_t>(field)] = StoredFieldState(m_mode, state);
 }
@@ -445,6 +528,7 @@ void ControlPaletteWindow::RebuildControlPalette()
     in.groupKey = m_snap.count == 1 ? m_snap.groupKey : -1;
     const CpModeChoice choice = ChooseControlPaletteMode(in);
     m_trackingDelta = false;
+    m_trackingRotation = false;
     if (choice.mode != m_mode)
         m_current = kCpNoField;
     m_mode = choice.mode;
@@ -479,7 +563,7 @@ void ControlPaletteWindow::RebuildControlPalette()
         SetFieldText(2, "");
         SetFieldText(3, "");
     } else if (IsCpTextMode(m_mode)) {
-        FillNameLists();
+        FillFieldLists();
         // The cursor position is shown in the text tools of a layout view only.
         ShowTextValues();
         if (!CpShowsCursorPosition(in.layoutViewFront, in.toolState))
@@ -611,7 +695,7 @@ void ControlPaletteWindow::ShowGeometryValues()
 
 bool ControlPaletteWindow::SetCurrentField(int field)
 {
-    if (!(IsCpObjectMode(m_mode) && !m_trackingDelta) && !IsCpTextMode(m_mode))
+    if (!(IsCpObjectMode(m_mode) && !TrackingDrag()) && !IsCpTextMode(m_mode))
         return false;
     if (field < 0 || field >= kCpFieldCount || m_states[static_cast<std::size_t>(field)] != kCpEnabled) {
         m_current = kCpNoField;
@@ -692,13 +776,15 @@ lc::ErrCode ControlPaletteWindow::ApplyTypedValue(int f, double value)
     case 5:
     case 6: {
         const auto delta = static_cast<std::int32_t>(value - previous);
-        return ApplyCpResize(m_snap, point, f == 5 ? delta : 0, f == 6 ? delta : 0, tool);
+        return ApplyCpResize(m_snap, point, f == 5 ? delta : 0, f == 6 ? delta : 0, tool,
+                             m_proportional, m_printerFit);
     }
     case 8:
     case 9: {
         const std::int32_t extent = f == 8 ? base.right - base.left : base.bottom - base.top;
         const std::int32_t delta = RoundToNearest(extent * value) - extent;
-        return ApplyCpResize(m_snap, point, f == 8 ? delta : 0, f == 9 ? delta : 0, tool);
+        return ApplyCpResize(m_snap, point, f == 8 ? delta : 0, f == 9 ? delta : 0, tool,
+                             m_proportional, m_printerFit);
     }
     case 7:
         return ApplyCpLineLength(m_snap, static_cast<std::int32_t>(previous),
@@ -717,9 +803,64 @@ lc::ErrCode ControlPaletteWindow::ApplyTypedValue(int f, double value)
         if (lc::ErrCode err = CheckCpAngle(14, value); err != lc::kNoErr)
             return err;
         return ApplyCpSkew(m_snap, static_cast<std::int32_t>(std::trunc(value * 1000.0)), tool);
+    case 24:
+        return ApplyKerning(static_cast<std::int32_t>(value));
     default:
         return ApplyTextValue(f, static_cast<std::int32_t>(value));
     }
+}
+
+lc::ErrCode ControlPaletteWindow::ApplyKerning(std::int32_t value)
+{
+    if (lc::ErrCode err = CheckCpTextValue(24, value, false, 0, 0); err != lc::kNoErr)
+        return err;
+    const lc::ErrCode err = SetSelKerning(0, 1, static_cast<std::int16_t>(value));
+    if (err != lc::kNoErr)
+        ErrorAlert(0, kCpWriteSpecContext, static_cast<std::int16_t>(err));
+    FinishTextApply();
+    // Told even when the text layer changed nothing.
+    LCSetupAndDispatchEvent(kEventTypeChanged, nullptr);
+    return err == lc::kNoErr ? lc::kNoErr : kCpErrSilent;
+}
+
+lc::ErrCode ControlPaletteWindow::ApplyTypeStyle(int button)
+{
+    if (button < 0 || button >= kStyleButtons)
+        return lc::kNoErr;
+    std::int16_t kind = ToolState();
+    // The type style commands read, change and write the selection and tell the plug-ins.
+    const lc::ErrCode err = button == kReverseButton
+                                ? ReverseCommand(&kind)
+                                : TypeStyleMenuCommand(kStyleCommandOfButton[button], &kind);
+    FinishTextApply();
+    return err == lc::kNoErr ? lc::kNoErr : kCpErrSilent;
+}
+
+lc::ErrCode ControlPaletteWindow::ApplyGridAlignment(bool on)
+{
+    const std::int16_t kind = ToolState();
+    lc::ParaSpec para{}, mask{};
+    if (lc::ErrCode err = GetSelParaSpec(kind, &para, &mask); err != lc::kNoErr)
+        ErrorAlert(0, kCpReadSpecContext, static_cast<std::int16_t>(err));
+    mask = lc::ParaSpec{};
+    for (lc::ParaRule* rule : {&para.ruleAbove, &para.ruleBelow}) {
+        rule->flags = static_cast<std::uint16_t>(on ? rule->flags | lc::kRuleAlignToGrid
+                                                    : rule->flags & ~lc::kRuleAlignToGrid);
+    }
+    mask.ruleAbove.flags = lc::kRuleAlignToGrid;
+    mask.ruleBelow.flags = lc::kRuleAlignToGrid;
+    // Turned on without a grid, the grid is the leading shown.
+    if (on && m_shownGridSize == 0 && m_shownLeading > 0) {
+        para.gridSize = static_cast<std::int16_t>(std::min<std::int32_t>(m_shownLeading, 13000));
+        mask.gridSize = -1;
+    }
+    if (lc::ErrCode err = SetSelParaSpec(kind, para, mask, LayoutViewFront() ? 1 : 0); err != lc::kNoErr) {
+        ErrorAlert(0, kCpWriteSpecContext, static_cast<std::int16_t>(err));
+        return kCpErrSilent;
+    }
+    FinishTextApply();
+    LCSetupAndDispatchEvent(kEventParaChanged, nullptr);
+    return lc::kNoErr;
 }
 
 void ControlPaletteWindow::ShowTextValues()
@@ -740,12 +881,29 @@ void ControlPaletteWindow::ShowTextValues()
         std::int32_t value = static_cast<std::int16_t>(Word(spec, m.offset));
         if (m.field == 20 || m.field == 21 || m.field == 23)
             value = Word(spec, m.offset);
-        if (m.field == 21 && Word(spec, m.offset) == lc::kLeadingAuto)
+        // Automatic leading and normal set width show their list entry chosen, and the number.
+        const bool automatic = m.field == 21 && Word(spec, m.offset) == lc::kLeadingAuto;
+        const bool normal = m.field == 23 && Word(spec, m.offset) == lc::kSetWidthNormal;
+        if (automatic)
             value = AutoLeading(type.size, para.spacingPercent);
-        if (m.field == 23 && Word(spec, m.offset) == lc::kSetWidthNormal)
+        if (normal)
             value = 1000;
+        if (IsListField(m.field))
+            SelectEntry(m.field, automatic ? kAutoLeadingEntry : normal ? kNormalSetWidthEntry : CB_ERR);
         ShowFieldValue(m.field, value);
     }
+    // The track: its entry's text; none shown for a mixed one.
+    m_trackMixed = !haveType || typeMask.track == 0;
+    m_shownTrack.clear();
+    LRESULT trackEntry = CB_ERR;
+    for (std::size_t e = 0; !m_trackMixed && e < std::size(kTrackOfEntry); ++e)
+        if (kTrackOfEntry[e] == type.track)
+            trackEntry = static_cast<LRESULT>(e);
+    const std::vector<std::string> tracks = FieldEntries(22);
+    if (trackEntry != CB_ERR && static_cast<std::size_t>(trackEntry) < tracks.size())
+        m_shownTrack = tracks[static_cast<std::size_t>(trackEntry)];
+    SelectEntry(22, m_shownTrack.empty() ? CB_ERR : trackEntry);
+    SetFieldText(22, m_shownTrack.c_str());
     // The font and the style, each selected in its pop-up list; mixed shows empty.
     std::string font, style;
     if (haveType && typeMask.font != 0) {
@@ -758,6 +916,35 @@ void ControlPaletteWindow::ShowTextValues()
         style = StyleNameOf(styleKey);
     const std::uint8_t alignMask = paraMask.alignment;
     m_shownAlignment = havePara && alignMask != 0 ? para.alignment : -1;
+    // The style strip: a bit uniform and set is on, uniform and clear off, mixed shown mixed;
+    // normal is on when none of its group is set and the type is not reverse.
+    const std::uint16_t bits = type.styleBits, bitsMask = haveType ? typeMask.styleBits : 0;
+    const bool colorKnown = haveType && typeMask.color != 0;
+    const bool reverse = colorKnown && type.color == lc::kColorPaper;
+    for (int b = 0; b < kStyleButtons; ++b) {
+        const std::uint16_t bit = kStyleBitOfButton[b];
+        std::int8_t look = kButtonOff;
+        if (b == 0)
+            look = (bitsMask & bit) == bit && (bits & bit) == 0 && colorKnown && !reverse ? kButtonOn : kButtonOff;
+        else if (b == kReverseButton)
+            look = !colorKnown ? kButtonMixed : reverse ? kButtonOn : kButtonOff;
+        else
+            look = (bitsMask & bit) == 0 ? kButtonMixed : (bits & bit) ? kButtonOn : kButtonOff;
+        m_styleButtons[static_cast<std::size_t>(b)] = look;
+    }
+    // Align to grid: both rules' bit, uniform; -1 mixed.
+    const std::uint16_t gridMask = havePara ? paraMask.ruleAbove.flags : 0;
+    const std::uint16_t gridBit = para.ruleAbove.flags;
+    m_shownGrid = (gridMask & lc::kRuleAlignToGrid) == 0 ? -1 : (gridBit & lc::kRuleAlignToGrid) ? 1 : 0;
+    m_shownGridSize = para.gridSize;
+    m_shownLeading = type.leading == lc::kLeadingAuto ? AutoLeading(type.size, para.spacingPercent)
+                                                       : type.leading;
+    // Kerning: what the selection carries, empty when mixed.
+    const std::int16_t kerning = type.kerning, kerningMask = typeMask.kerning;
+    if (haveType && kerningMask != 0)
+        ShowFieldValue(24, kerning);
+    else
+        SetFieldText(24, "");
     m_shownFont = font;
     m_shownStyle = style;
     m_fontMixed = !haveType || typeMask.font == 0;
@@ -766,12 +953,10 @@ void ControlPaletteWindow::ShowTextValues()
         Field* field = m_fields[static_cast<std::size_t>(f)].get();
         if (!field || !field->combo)
             continue;
-        const LRESULT at = text->empty() ? CB_ERR
-                                         : SendMessageA(field->combo->Handle(), CB_FINDSTRINGEXACT,
-                                                        static_cast<WPARAM>(-1),
-                                                        reinterpret_cast<LPARAM>(text->c_str()));
-        if (SendMessageA(field->combo->Handle(), CB_GETCURSEL, 0, 0) != at)
-            SendMessageA(field->combo->Handle(), CB_SETCURSEL, static_cast<WPARAM>(at), 0);
+        SelectEntry(f, text->empty() ? CB_ERR
+                                     : SendMessageA(field->combo->Handle(), CB_FINDSTRINGEXACT,
+                                                    static_cast<WPARAM>(-1),
+                                                    reinterpret_cast<LPARAM>(text->c_str())));
         SetFieldText(f, text->c_str());
     }
     m_textSpecsRead = haveType && havePara;
@@ -795,6 +980,14 @@ lc::ErrCode ControlPaletteWindow::ApplyTextValue(int f, std::int32_t value)
         stored = lc::kLeadingAuto;
     if (f == 23 && value == 1000)
         stored = lc::kSetWidthNormal;
+    return WriteTextMember(f, stored);
+}
+
+lc::ErrCode ControlPaletteWindow::WriteTextMember(int f, std::uint16_t stored)
+{
+    const TextMember* m = TextMemberOf(f);
+    if (!m)
+        return lc::kNoErr;
     const std::int16_t kind = ToolState();
     const lc::ErrCode err =
         m->para ? WriteSpecWord<lc::ParaSpec>(kind, m->offset, stored, &GetSelParaSpec,
@@ -843,16 +1036,33 @@ bool ControlPaletteWindow::CommitCurrentField()
     return true;
 }
 
-void ControlPaletteWindow::FillNameLists()
+void ControlPaletteWindow::FillFieldLists()
 {
-    for (int f : {18, 26}) {
+    const PaletteHost* host = m_manager ? &m_manager->Host() : nullptr;
+    for (int f : {18, 20, 21, 22, 23, 26}) {
         Field* field = m_fields[static_cast<std::size_t>(f)].get();
         if (!field || !field->combo)
             continue;
-        std::vector<std::string> entries = f == 18 ? FontEntries() : StyleEntries();
+        std::vector<std::string> entries;
+        if (f == 18 || f == 26) {
+            entries = f == 18 ? FontEntries() : StyleEntries();
+        } else if (host && host->typeMenu) {
+            for (const FieldMenu& menu : kFieldMenus)
+                if (menu.field == f)
+                    entries = MenuEntries(host->typeMenu(menu.menu), menu.first);
+        }
         if (entries != field->combo->Entries())
             field->combo->SetEntries(entries);
     }
+}
+
+void ControlPaletteWindow::SelectEntry(int field, LRESULT entry)
+{
+    Field* f = m_fields[static_cast<std::size_t>(field)].get();
+    if (!f || !f->combo)
+        return;
+    if (SendMessageA(f->combo->Handle(), CB_GETCURSEL, 0, 0) != entry)
+        SendMessageA(f->combo->Handle(), CB_SETCURSEL, static_cast<WPARAM>(entry), 0);
 }
 
 std::vector<std::string> ControlPaletteWindow::FieldEntries(int field) const
@@ -873,7 +1083,7 @@ bool ControlPaletteWindow::ChooseFieldEntry(int field, int index)
 bool ControlPaletteWindow::OnControlNotify(WORD id, WORD code, HWND control)
 {
     const int f = id - kComboIdBase;
-    if (!IsNameField(f) || m_fields[static_cast<std::size_t>(f)]->combo == nullptr ||
+    if (!IsListField(f) || m_fields[static_cast<std::size_t>(f)]->combo == nullptr ||
         m_fields[static_cast<std::size_t>(f)]->combo->Handle() != control)
         return false;
     // A pick in the list, or a step through it with the list closed, applies the entry.
@@ -889,7 +1099,18 @@ bool ControlPaletteWindow::OnControlNotify(WORD id, WORD code, HWND control)
     const int previous = m_current;
     m_current = f;
     SetFieldText(f, entries[static_cast<std::size_t>(at)].c_str());
-    if (lc::ErrCode err = ValidateNameField(f); err != lc::kNoErr)
+    lc::ErrCode err = lc::kNoErr;
+    if (IsNameField(f)) {
+        err = ValidateNameField(f);
+    } else if ((f == 21 && at == kAutoLeadingEntry) || (f == 23 && at == kNormalSetWidthEntry)) {
+        // The automatic leading and the normal set width entries stand for no number.
+        err = WriteTextMember(f, f == 21 ? lc::kLeadingAuto : lc::kSetWidthNormal);
+    } else {
+        double value = 0;
+        if (ParseField(f, &value, &err) && err == lc::kNoErr)
+            err = ApplyTypedValue(f, value);
+    }
+    if (err != lc::kNoErr)
         ShowControlPaletteError(err);
     else
         m_current = previous;
@@ -904,8 +1125,8 @@ lc::ErrCode ControlPaletteWindow::ValidateNameField(int f)
         text.pop_back();
         SetFieldText(f, text.c_str());
     }
-    const bool mixed = f == 18 ? m_fontMixed : m_styleMixed;
-    const std::string& shown = f == 18 ? m_shownFont : m_shownStyle;
+    const bool mixed = f == 18 ? m_fontMixed : f == 22 ? m_trackMixed : m_styleMixed;
+    const std::string& shown = f == 18 ? m_shownFont : f == 22 ? m_shownTrack : m_shownStyle;
     if ((text.empty() && mixed) || (!mixed && text == shown)) {
         SetFieldText(f, shown.c_str());
         return lc::kNoErr;
@@ -916,12 +1137,32 @@ lc::ErrCode ControlPaletteWindow::ValidateNameField(int f)
     if (entry == entries.end()) {
         if (f == 18)
             return kCpErrFontName;
-        // A style name the list does not hold: the selection's style is shown again.
-        SetFieldText(f, shown.c_str());
-        return lc::kNoErr;
+        if (f == 22)
+            return kCpErrTrackName;
+        // A style name the list does not hold: asked first, a style of that name is made
+        // from the selection and applied; declined, nothing changes and nothing more is said.
+        if (ShowControlPaletteError(kCpErrStyleQuestion) != 1)
+            return kCpErrSilent;
+        return DefineStyleFromSelection(text);
     }
     const std::int16_t tool = ToolState();
     const bool layout = LayoutViewFront();
+    if (f == 22) {
+        const auto index = static_cast<std::size_t>(entry - entries.begin());
+        if (index >= std::size(kTrackOfEntry))
+            return kCpErrTrackName;
+        const std::int8_t track = kTrackOfEntry[index];
+        if (lc::ErrCode err = WriteSpecMember<lc::TypeSpec>(tool, offsetof(lc::TypeSpec, track), &track,
+                                                            sizeof track, &GetSelTypeSpec, &SetSelTypeSpec,
+                                                            layout ? 1 : 0);
+            err != lc::kNoErr) {
+            ErrorAlert(0, kCpWriteSpecContext, static_cast<std::int16_t>(err));
+            return kCpErrSilent;
+        }
+        FinishTextApply();
+        LCSetupAndDispatchEvent(kEventTypeChanged, nullptr);
+        return lc::kNoErr;
+    }
     if (f == 18) {
         const std::int16_t font = FindFontByName(text.c_str(), 1);
         if (font < 0)
@@ -950,8 +1191,13 @@ lc::ErrCode ControlPaletteWindow::ValidateNameField(int f)
         return lc::kNoErr;
     }
     // Shift held at the click keeps the paragraphs' own formatting.
-    const bool replace = (GetKeyState(VK_SHIFT) & 0x8000) == 0;
-    if (lc::ErrCode err = ApplyStyleToRange(tool, key, replace, !layout); err != lc::kNoErr) {
+    return ApplyStyleKey(key, (GetKeyState(VK_SHIFT) & 0x8000) == 0);
+}
+
+lc::ErrCode ControlPaletteWindow::ApplyStyleKey(std::int32_t key, bool replace)
+{
+    if (lc::ErrCode err = ApplyStyleToRange(ToolState(), key, replace, !LayoutViewFront());
+        err != lc::kNoErr) {
         ErrorAlert(0, kCpWriteSpecContext, static_cast<std::int16_t>(err));
         return kCpErrSilent;
     }
@@ -959,6 +1205,41 @@ lc::ErrCode ControlPaletteWindow::ValidateNameField(int f)
     std::int16_t none = 0;
     LCSetupAndDispatchEvent(kEventStyleApplied, &none);
     return lc::kNoErr;
+}
+
+lc::ErrCode ControlPaletteWindow::DefineStyleFromSelection(const std::string& name)
+{
+    const std::int16_t tool = ToolState();
+    // A style takes one value of every attribute it defines.
+    lc::TypeSpec type{}, typeMask{};
+    lc::ParaSpec para{}, paraMask{};
+    if (GetSelTypeSpec(tool, &type, &typeMask) != lc::kNoErr ||
+        GetSelParaSpec(tool, &para, &paraMask) != lc::kNoErr)
+        return kCpErrDefineMixed;
+    const std::uint16_t typeWords[] = {static_cast<std::uint16_t>(typeMask.font), typeMask.size,
+                                       typeMask.leading, typeMask.setWidth,
+                                       static_cast<std::uint16_t>(typeMask.baselineShift)};
+    const std::int16_t paraWords[] = {paraMask.leftIndent, paraMask.firstIndent, paraMask.rightIndent,
+                                      paraMask.spaceBefore, paraMask.spaceAfter, paraMask.gridSize};
+    bool uniform = typeMask.track != 0 && typeMask.styleBits == 0xFFFF && paraMask.alignment != 0;
+    for (const std::uint16_t w : typeWords)
+        uniform = uniform && w != 0;
+    for (const std::int16_t w : paraWords)
+        uniform = uniform && w != 0;
+    if (!uniform)
+        return kCpErrDefineMixed;
+    DefineStylesRecord define;
+    StyleEditRecord edit;
+    define.toolState = tool;
+    if (BeginNamedStyleDefinition(name.c_str(), &define, &edit) != lc::kNoErr ||
+        CommitNamedStyleDefinition(&define, &edit, 0) != lc::kNoErr)
+        return kCpErrDefineFailed;
+    FillFieldLists();
+    bool found = false;
+    std::int32_t key = -1;
+    if (FindNameValue(CurrentStyleNames().list, name.c_str(), &found, &key) != lc::kNoErr || !found)
+        return kCpErrDefineFailed;
+    return ApplyStyleKey(key, true);
 }
 
 lc::ErrCode ControlPaletteWindow::ApplyAlignment(int alignment)
@@ -989,7 +1270,7 @@ bool ControlPaletteWindow::RevertCurrentField()
 {
     if (m_current == kCpNoField || !HasEditView(m_current))
         return false;
-    if (IsCpObjectMode(m_mode) && !m_trackingDelta)
+    if (IsCpObjectMode(m_mode) && !TrackingDrag())
         ShowGeometryValues();
     return true;
 }
@@ -1030,7 +1311,7 @@ bool ControlPaletteWindow::HandleControlPaletteCode(int code, bool shift)
         ApplyFieldStates();
         return true;
     }
-    if (code >= 1 && code <= 8 && IsCpObjectMode(m_mode) && !m_trackingDelta &&
+    if (code >= 1 && code <= 8 && IsCpObjectMode(m_mode) && !TrackingDrag() &&
         (m_current == kCpNoField || m_current == 0 || m_current == 11 || m_current == 12 ||
          m_current == 15 || m_current == 16)) {
         // A keyboard nudge: 1 and 5 left, 2 and 6 right, 3 and 8 up, 4 and 7 down; Shift ten
@@ -1049,6 +1330,20 @@ bool ControlPaletteWindow::HandleControlPaletteCode(int code, bool shift)
         return true;
     }
     return false;
+}
+
+bool ControlPaletteWindow::HandleLayoutViewKey(std::uint16_t key)
+{
+    constexpr std::uint16_t kShiftBit = 0x100;
+    int code = 0;
+    switch (key & 0xFF) {
+    case VK_LEFT: code = 1; break;
+    case VK_RIGHT: code = 2; break;
+    case VK_UP: code = 3; break;
+    case VK_DOWN: code = 4; break;
+    default: return false;
+    }
+    return HandleControlPaletteCode(code, (key & kShiftBit) != 0);
 }
 
 bool ControlPaletteWindow::HoldsKeyboard() const
@@ -1098,7 +1393,7 @@ bool ControlPaletteWindow::HandleControlPaletteCommand(int command)
     case kCpCommandNextField:
     case kCpCommandPreviousField: {
         const bool objects = (m_mode == kCpModeSeveral || (m_mode >= kCpModeOffset && m_mode <= kCpModeImage) ||
-                              m_mode == kCpModeGroup) && !m_trackingDelta;
+                              m_mode == kCpModeGroup) && !TrackingDrag();
         if (!objects && !HoldsKeyboard())
             return false;
         if (!HoldsKeyboard())
@@ -1203,6 +1498,41 @@ void ControlPaletteWindow::TrackDragDelta(std::int32_t dx, std::int32_t dy)
     ShowFieldValue(3, at.v + dy);
 }
 
+void ControlPaletteWindow::TrackRotation(std::int32_t angle)
+{
+    if (m_mode == kCpModeInactive)
+        return;
+    const bool line = m_mode == kCpModeLine || (m_mode == kCpModeOffset && GetSegKind(m_snap.record) == kSegKindLine);
+    if (!m_trackingRotation) {
+        RebuildControlPalette();
+        if (!IsCpObjectMode(m_mode))
+            return;
+        if (m_mode != kCpModeOffset) {
+            m_states[2] = kCpDisplayOnly;
+            m_states[3] = kCpDisplayOnly;
+        }
+        m_states[13] = kCpDisplayOnly;
+        ApplyFieldStates();
+        m_rotationAtPress = line ? static_cast<std::int32_t>(std::lround(
+                                       m_fields[13]->shown * 1000.0))
+                                 : m_snap.xform.rotation;
+        m_trackingRotation = true;
+    }
+    std::int32_t rotation = 0;
+    if (line) {
+        rotation = m_rotationAtPress + angle;
+        while (rotation > 90000)
+            rotation -= 180000;
+        while (rotation < -90000)
+            rotation += 180000;
+    } else {
+        rotation = AddRotation(m_rotationAtPress, angle);
+        m_proxy.SetRotation(static_cast<float>(rotation * 0.001));
+    }
+    ShowFieldValue(13, rotation * 0.001);
+    InvalidateRect(Handle(), nullptr, FALSE);
+}
+
 void ControlPaletteWindow::ShowHandleRefPoint(std::int16_t handle)
 {
     if (!IsCpObjectMode(m_mode))
@@ -1229,10 +1559,12 @@ void ControlPaletteWindow::OnMode(int mode)
         RebuildControlPalette();
 }
 
-void ControlPaletteWindow::DrawButton(HDC dc, int field, const RECT& r, const char* label, bool on) const
+void ControlPaletteWindow::DrawButton(HDC dc, int field, const RECT& r, const char* label, bool on,
+                                     bool mixed) const
 {
     IconButtonLook look;
     look.on = on;
+    look.mixed = mixed;
     look.enabled = m_states[static_cast<std::size_t>(field)] == kCpEnabled;
     look.pictures = m_manager ? m_manager->Host().resources : 0;
     DrawIconButton(dc, r, label, look);
@@ -1285,8 +1617,25 @@ void ControlPaletteWindow::OnPaint(HDC dc, const RECT& client)
                     DrawButton(dc, f, strip.ButtonRect(b), strip.Label(b).c_str(), b == m_shownAlignment);
             break;
         }
-        case 11: DrawButton(dc, f, r, "V", false); break;
-        case 12: DrawButton(dc, f, r, "p", false); break;
+        case 19: {
+            PaletteButtonStrip strip(kStyleLabels, kStyleButtons, false);
+            if (strip.Layout(r))
+                for (int b = 0; b < kStyleButtons; ++b) {
+                    const std::int8_t look = m_styleButtons[static_cast<std::size_t>(b)];
+                    DrawButton(dc, f, strip.ButtonRect(b), strip.Label(b).c_str(), look == kButtonOn,
+                               look == kButtonMixed);
+                }
+            break;
+        }
+        case 35: {
+            PaletteButtonStrip strip(kGridLabels, 2, false);
+            if (strip.Layout(r))
+                for (int b = 0; b < 2; ++b)
+                    DrawButton(dc, f, strip.ButtonRect(b), strip.Label(b).c_str(), b == m_shownGrid);
+            break;
+        }
+        case 11: DrawButton(dc, f, r, m_proportional ? "U" : "V", m_proportional); break;
+        case 12: DrawButton(dc, f, r, m_printerFit ? "o" : "p", m_printerFit); break;
         case 15: DrawButton(dc, f, r, "\xA2\xB8", false); break;
         case 16: DrawButton(dc, f, r, "\xA2\xBA", false); break;
         default: break;
@@ -1320,6 +1669,26 @@ void ControlPaletteWindow::OnClick(POINT at)
                     ShowControlPaletteError(err);
                 InvalidateRect(Handle(), nullptr, FALSE);
             }
+            return;
+        }
+        case 19:
+        case 35: {
+            PaletteButtonStrip strip(f == 19 ? kStyleLabels : kGridLabels, f == 19 ? kStyleButtons : 2, false);
+            const int pressed = strip.Layout(r) ? strip.ButtonAt(at) : -1;
+            if (pressed < 0 || (f == 35 && pressed == m_shownGrid))
+                return;
+            if (lc::ErrCode err = f == 19 ? ApplyTypeStyle(pressed) : ApplyGridAlignment(pressed == 1);
+                err != lc::kNoErr)
+                ShowControlPaletteError(err);
+            InvalidateRect(Handle(), nullptr, FALSE);
+            return;
+        }
+        case 11:
+        case 12: {
+            // The proportional and printer-resolution toggles constrain the sizes typed next.
+            bool& toggle = f == 11 ? m_proportional : m_printerFit;
+            toggle = !toggle;
+            InvalidateRect(Handle(), nullptr, FALSE);
             return;
         }
         case 15:

@@ -29,6 +29,11 @@
 #include <string>
 #include <vector>
 
+// The looks of a strip's toggle button.
+inline constexpr std::int8_t kButtonOff = 0;
+inline constexpr std::int8_t kButtonOn = 1;
+inline constexpr std::int8_t kButtonMixed = 2;
+
 // The palette's frame (caption and border included).
 inline constexpr LONG kControlPaletteWidth = 540;
 inline constexpr LONG kControlPaletteHeight = 74;
@@ -48,7 +53,7 @@ public:
     // The apply button's icon character.
     [[nodiscard]] char ApplyIcon() const { return m_icon; }
     [[nodiscard]] const CpSnapshot& Snapshot() const { return m_snap; }
-    [[nodiscard]] bool TrackingDrag() const { return m_trackingDelta; }
+    [[nodiscard]] bool TrackingDrag() const { return m_trackingDelta || m_trackingRotation; }
     // The text-view choice of the text modes: 1 character, 2 paragraph.
     void SetTextViewChoice(int choice) { m_textView = choice; }
 
@@ -77,6 +82,10 @@ public:
     bool RevertCurrentField();
     // The key codes of the palette: 1-8 nudges and steps, 19 next unit, 20 revert.
     bool HandleControlPaletteCode(int code, bool shift);
+    // A key the layout view's tools did not use (the key routing's virtual key, bit 8 for
+    // Shift): the arrows are the nudge codes 1-4, which move the selected objects. True when
+    // taken.
+    bool HandleLayoutViewKey(std::uint16_t key);
     // The window commands of the shortcut tables: 1313 takes or gives back the keyboard, 1314
     // switches the character and paragraph views, 1315 and 1316 move to the next or previous
     // field (in the object modes without tracking, else only while the palette holds the
@@ -99,9 +108,20 @@ public:
     [[nodiscard]] std::int16_t FieldUnit(int field) const;
     // The alignment the strip shows pressed (-1 for a mixed one).
     [[nodiscard]] int ShownAlignment() const { return m_shownAlignment; }
+    // The look of the type style strip's button 0-9 (kButtonOff, kButtonOn, kButtonMixed) and
+    // the grid strip's button pressed (-1 for a mixed setting).
+    [[nodiscard]] int StyleButton(int button) const
+    {
+        return button >= 0 && button < 10 ? m_styleButtons[static_cast<std::size_t>(button)] : kButtonOff;
+    }
+    [[nodiscard]] int ShownGrid() const { return m_shownGrid; }
+    [[nodiscard]] bool Proportional() const { return m_proportional; }
     void SetControlPaletteFieldOrigin(std::int32_t x, std::int32_t y);
     void TrackPointerPosition(ShortPoint point);
     void TrackDragDelta(std::int32_t dx, std::int32_t dy);
+    // The rotation field follows a rotating drag: the selection's rotation at the press plus
+    // `angle`, brought back into -359.999..359.999 degrees (a line's into -90..90).
+    void TrackRotation(std::int32_t angle);
     void ShowHandleRefPoint(std::int16_t handle);
 
     void OnMode(int mode) override;
@@ -111,8 +131,9 @@ public:
 
     // The edit views hand their keys here: true when the palette took the key.
     bool FieldKey(HWND view, WPARAM key);
-    // The name fields' pop-up lists (18 fonts, 26 styles): their entries, and what picking
-    // entry `index` does (false when the field or the entry cannot be chosen).
+    // The list fields' pop-up lists (18 fonts, 20 sizes, 21 leading, 22 tracks, 23 set widths,
+    // 26 styles): their entries, and what picking entry `index` does (false when the field or
+    // the entry cannot be chosen).
     [[nodiscard]] std::vector<std::string> FieldEntries(int field) const;
     bool ChooseFieldEntry(int field, int index);
     bool OnControlNotify(WORD id, WORD code, HWND control) override;
@@ -126,16 +147,34 @@ private:
     // to the selection (events 51 or 52).
     void ShowTextValues();
     [[nodiscard]] lc::ErrCode ApplyTextValue(int field, std::int32_t value);
-    // The pop-up lists filled from the font list and the style names; a name field's text
-    // applied when it is an entry of its list (event 51 for a font, 56 for a style).
-    void FillNameLists();
+    // One member written as stored (automatic leading, normal set width included).
+    [[nodiscard]] lc::ErrCode WriteTextMember(int field, std::uint16_t stored);
+    // The pop-up lists filled from the font list, the style names and the host's size,
+    // leading, track and set width menus; a name field's text applied when it is an entry of
+    // its list (event 51 for a font or a track, 56 for a style).
+    void FillFieldLists();
+    // The entry chosen in a list field's pop-up (CB_ERR: none), its text left as it is.
+    void SelectEntry(int field, LRESULT entry);
     [[nodiscard]] lc::ErrCode ValidateNameField(int field);
+    // A style of `name` made from the selection's formatting and applied: 341 when a value of
+    // the selection is mixed, 343 when the style cannot be made.
+    [[nodiscard]] lc::ErrCode DefineStyleFromSelection(const std::string& name);
+    // The style of `key` applied to the selection's paragraphs (event 56); with `replace`
+    // their own formatting gives way to the style's.
+    [[nodiscard]] lc::ErrCode ApplyStyleKey(std::int32_t key, bool replace);
     void FinishTextApply();
     // The alignment strip's button 0-4 written as the paragraphs' alignment (event 55).
     [[nodiscard]] lc::ErrCode ApplyAlignment(int alignment);
+    // The selection kerned by the text layer (event 51, even when nothing changed).
+    [[nodiscard]] lc::ErrCode ApplyKerning(std::int32_t value);
+    // The type style strip's button 0-9 sent as its type style command (event 51).
+    [[nodiscard]] lc::ErrCode ApplyTypeStyle(int button);
+    // The paragraphs aligned to the grid or not (event 52); turned on without a grid size,
+    // the leading shown becomes the grid size.
+    [[nodiscard]] lc::ErrCode ApplyGridAlignment(bool on);
     [[nodiscard]] lc::ErrCode ApplyTypedValue(int field, double value);
     [[nodiscard]] bool ParseField(int field, double* value, lc::ErrCode* err);
-    void DrawButton(HDC dc, int field, const RECT& r, const char* label, bool on) const;
+    void DrawButton(HDC dc, int field, const RECT& r, const char* label, bool on, bool mixed = false) const;
     [[nodiscard]] std::int16_t ToolState() const;
     [[nodiscard]] bool LayoutViewFront() const;
 
@@ -148,6 +187,11 @@ private:
     int m_textView = 1;
     bool m_locked = false;
     bool m_trackingDelta = false;
+    bool m_trackingRotation = false;
+    // Toggles 11 and 12: sizes kept in proportion, an image's in whole printer dots.
+    bool m_proportional = false;
+    bool m_printerFit = false;
+    std::int32_t m_rotationAtPress = 0;
     bool m_hidden = false;
     bool m_userLineUnit = false;
     int m_lastAlert = 0;
@@ -160,9 +204,15 @@ private:
     std::int32_t m_shownPercent = 100;
     std::string m_shownFont;
     std::string m_shownStyle;
+    std::string m_shownTrack;
     bool m_fontMixed = true;
+    bool m_trackMixed = true;
     bool m_styleMixed = true;
     int m_shownAlignment = -1;   // -1 mixed
+    int m_shownGrid = -1;        // align to grid: 0 off, 1 on, -1 mixed
+    std::int32_t m_shownGridSize = 0;
+    std::int32_t m_shownLeading = 0;
+    std::array<std::int8_t, 10> m_styleButtons{};
     ShortPoint m_lastPointer{-32768, -32768};
     ShortPoint m_shownPosition{0, 0};
     ShortRect m_dragStart{};

@@ -43,6 +43,9 @@ struct PaletteHost {
     // The current publication record and making a remembered one current again (no redraw).
     void* (*currentPub)() = nullptr;
     void (*restoreCurrentPub)(void* pub) = nullptr;
+    // The main window's menu `number` brought up to date for the selection (the sizes 22, the
+    // leading values 23, set widths 30, tracks 31); the control palette's lists are its items.
+    HMENU (*typeMenu)(std::uint16_t number) = nullptr;
 };
 
 // What is kept between runs: the shown flags of palettes 1-4, the toolbox and control

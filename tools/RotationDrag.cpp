@@ -759,6 +759,7 @@ void TrackRotationDrag(LayoutEvent* event, std::int16_t* state)
         valid = true;
         draw();
         showImage();
+        CallToolHook(TheToolLoopHooks().controlPaletteTrackRotation, angle);
     }
     draw();
     if (drawing) {

@@ -56,6 +56,9 @@ struct ToolLoopHooks {
     void (*controlPaletteTrackPoint)(ShortPoint point);
     // The offset of a drag of the selection since its press, at every move.
     void (*controlPaletteTrackDelta)(std::int16_t dx, std::int16_t dy);
+    // The angle a drag of the rotating tool has turned the selection by since its press
+    // (thousandths of a degree), at every move.
+    void (*controlPaletteTrackRotation)(std::int32_t angle);
     // FIXME(vertical text): bit 0 when the publication sets vertical text.
     std::int16_t (*verticalTextWord)();
     // FIXME(linked files): the store files of the open publications flushed before a tool's

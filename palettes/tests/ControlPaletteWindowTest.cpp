@@ -8,10 +8,16 @@
 #include "platform/plugmgr/EventDispatch.h"
 #include "platform/store/Store.h"
 #include "platform/win/Controls.h"
+#include "platform/win/ListControls.h"
+#include "platform/win/Menu.h"
 #include "platform/win/tests/WmTestSupport.h"
 #include "store/PageRecords.h"
 #include "store/SegXformStore.h"
 #include "store/tests/PubFixture.h"
+#include "store/NeutralServices.h"
+#include "store/StoreDescription.h"
+#include "store/services/EditServices.h"
+#include "text/tests/StylePubFixture.h"
 #include "compose/FontList.h"
 #include "text/TextSpecs.h"
 #include "platform/base/ByteOrder.h"
@@ -36,6 +42,42 @@ std::int16_t& Tool()
 {
     static std::int16_t tool = 6;
     return tool;
+}
+
+// The main window's size, leading, set width and track menus as the shell fills them.
+struct TypeMenus {
+    std::uint16_t number;
+    HMENU menu;
+};
+std::vector<TypeMenus>& Menus()
+{
+    static std::vector<TypeMenus> menus;
+    return menus;
+}
+void MakeTypeMenus()
+{
+    Menus().clear();
+    const std::pair<std::uint16_t, std::vector<const char*>> items[] = {
+        {22, {"&Other...", "10", "12", "14"}},
+        {23, {"&Other...", "&Auto", "12", "14.4"}},
+        {30, {"&Other...", "70%", "80%", "90%", "&Normal", "110%"}},
+        {31, {"&Edit kerning...", "", "&No track", "Very &loose", "&Loose", "Nor&mal", "&Tight",
+              "Very t&ight"}},
+    };
+    for (const auto& [number, texts] : items) {
+        const HMENU menu = CreatePopupMenu();
+        UINT id = 100;
+        for (const char* text : texts)
+            AppendMenuA(menu, *text ? MF_STRING : MF_SEPARATOR, id++, text);
+        Menus().push_back({number, menu});
+    }
+}
+HMENU TypeMenu(std::uint16_t number)
+{
+    for (const TypeMenus& m : Menus())
+        if (m.number == number)
+            return m.menu;
+    return 0;
 }
 
 std::int32_t Listen(std::int32_t event, void*, void*)
@@ -64,6 +106,8 @@ protected:
         host.mainWindow = m_main;
         Tool() = 6;
         host.toolState = [] { return Tool(); };
+        MakeTypeMenus();
+        host.typeMenu = &TypeMenu;
         PaletteManager* m = CreatePaletteManager(host);
         ASSERT_EQ(m->CreatePalettes(), 0);
         ASSERT_EQ(SetPaletteShown(2, 1), lc::kNoErr);
@@ -446,6 +490,376 @@ TEST_F(ControlPaletteWindowTest, TheAlignmentStripSetsTheParagraphsAlignment)
     m_cp->OnClick(button(lc::kAlignForceJustify));
     EXPECT_EQ(alignment(), lc::kAlignForceJustify);
     EXPECT_EQ(Heard(), (std::vector<std::int32_t>{55, 55}));
+}
+
+}  // namespace
+
+namespace {
+
+// The font list's two fonts, font 0 in the defaults.
+void AddTwoFonts(PubFixture& pub)
+{
+    std::int16_t id = -1;
+    ASSERT_EQ(FSNewList(pub.Store(), kFontListRecordType, &id), lc::kNoErr);
+    CurrentPubChange()->settings.fontListId = id;
+    HSTORELIST list = 0;
+    ASSERT_EQ(OpenFontList(&list), lc::kNoErr);
+    for (const char* name : {"Nimbus Sans", "Nimbus Roman"}) {
+        FontRecord record{};
+        std::strncpy(record.faceName, name, sizeof record.faceName - 1);
+        record.fontFlags = kFontInstalled;
+        ASSERT_EQ(FSInsertBytes(list, -2, 1, 0, &record), lc::kNoErr);
+    }
+    lc::StoreLE16(CurrentPubChange()->settings.typeSpec + offsetof(lc::TypeSpec, font), 0);
+}
+
+std::uint16_t TypeWord(std::size_t offset)
+{
+    return lc::LoadLE16(CurrentPub().settings.typeSpec + offset);
+}
+
+// With a field's list dropped, the arrows move in the list and Return picks the entry moved
+// to, which applies; Esc closes the list and applies nothing. The palette's own Return (apply
+// the field's text and give the keyboard back) must not take the key from the list.
+TEST_F(ControlPaletteWindowTest, WithTheListDroppedArrowsMoveInItAndReturnPicks)
+{
+    AddTwoFonts(m_pub);
+    Tool() = 2;
+    m_cp->RebuildControlPalette();
+    ASSERT_TRUE(m_cp->SetCurrentField(18));
+    const HWND combo = GetParent(m_cp->FieldView(18));
+    const auto dropped = [&] { return SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0) != 0; };
+    ASSERT_EQ(m_cp->FieldText(18), "Nimbus Sans");   // entry 1
+
+    SendMessageA(combo, CB_SHOWDROPDOWN, TRUE, 0);
+    ASSERT_TRUE(dropped());
+    Key(VK_UP);
+    EXPECT_TRUE(dropped());
+    EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), 0);
+    Key(VK_ESCAPE);
+    EXPECT_FALSE(dropped());
+    EXPECT_EQ(TypeWord(offsetof(lc::TypeSpec, font)), 0);
+    EXPECT_TRUE(Heard().empty());
+
+    ASSERT_TRUE(m_cp->SetCurrentField(18));
+    SendMessageA(combo, CB_SHOWDROPDOWN, TRUE, 0);
+    Key(VK_UP);
+    Key(VK_RETURN);
+    EXPECT_FALSE(dropped());
+    EXPECT_EQ(TypeWord(offsetof(lc::TypeSpec, font)), 1) << "Return picks Nimbus Roman";
+    EXPECT_EQ(m_cp->FieldText(18), "Nimbus Roman");
+    EXPECT_EQ(Heard(), (std::vector<std::int32_t>{51}));
+    // Closed, Return is the palette's again: it applies the typed name.
+    ASSERT_TRUE(m_cp->SetCurrentField(18));
+    m_cp->SetFieldText(18, "Nimbus Sans");
+    Key(VK_RETURN);
+    EXPECT_EQ(TypeWord(offsetof(lc::TypeSpec, font)), 0);
+}
+
+// The size, leading, set width and track fields list the main window's menus from their
+// second item (the track from its third), without mnemonics. A picked entry applies (event
+// 51); the leading's first entry is automatic leading and the set width's fourth normal set
+// width, each shown chosen; a typed track name the list does not hold is refused (1533).
+TEST_F(ControlPaletteWindowTest, TheNumberAndTrackListsApplyTheirEntries)
+{
+    {
+        CurrentPubChange change;
+        lc::StoreLE16(change->settings.typeSpec + offsetof(lc::TypeSpec, size), 120);
+        lc::StoreLE16(change->settings.typeSpec + offsetof(lc::TypeSpec, leading), lc::kLeadingAuto);
+        lc::StoreLE16(change->settings.typeSpec + offsetof(lc::TypeSpec, setWidth), lc::kSetWidthNormal);
+        change->settings.typeSpec[offsetof(lc::TypeSpec, track)] = static_cast<std::uint8_t>(lc::kTrackNone);
+        lc::StoreLE16(change->settings.paraSpec + offsetof(lc::ParaSpec, spacingPercent), 120);
+    }
+    Tool() = 2;
+    m_cp->RebuildControlPalette();
+    ASSERT_EQ(m_cp->Mode(), kCpModeCharacter);
+    EXPECT_EQ(m_cp->FieldEntries(20), (std::vector<std::string>{"10", "12", "14"}));
+    EXPECT_EQ(m_cp->FieldEntries(21), (std::vector<std::string>{"Auto", "12", "14.4"}));
+    EXPECT_EQ(m_cp->FieldEntries(23), (std::vector<std::string>{"70%", "80%", "90%", "Normal", "110%"}));
+    EXPECT_EQ(m_cp->FieldEntries(22), (std::vector<std::string>{"No track", "Very loose", "Loose",
+                                                                "Normal", "Tight", "Very tight"}));
+    const auto chosen = [&](int field) {
+        return SendMessageA(GetParent(m_cp->FieldView(field)), CB_GETCURSEL, 0, 0);
+    };
+    EXPECT_EQ(chosen(21), 0) << "automatic leading";
+    EXPECT_EQ(m_cp->FieldText(21), "14.4");
+    EXPECT_EQ(chosen(23), 3) << "normal set width";
+    EXPECT_EQ(m_cp->FieldText(22), "No track");
+
+    ASSERT_TRUE(m_cp->ChooseFieldEntry(20, 2));
+    EXPECT_EQ(TypeWord(offsetof(lc::TypeSpec, size)), 140);
+    EXPECT_EQ(m_cp->FieldText(21), "16.8") << "the automatic leading of the new size";
+    ASSERT_TRUE(m_cp->ChooseFieldEntry(21, 1));
+    EXPECT_EQ(TypeWord(offsetof(lc::TypeSpec, leading)), 120);
+    EXPECT_EQ(chosen(21), CB_ERR);
+    ASSERT_TRUE(m_cp->ChooseFieldEntry(21, 0));
+    EXPECT_EQ(TypeWord(offsetof(lc::TypeSpec, leading)), lc::kLeadingAuto);
+    ASSERT_TRUE(m_cp->ChooseFieldEntry(23, 1));
+    EXPECT_EQ(TypeWord(offsetof(lc::TypeSpec, setWidth)), 800);
+    ASSERT_TRUE(m_cp->ChooseFieldEntry(23, 3));
+    EXPECT_EQ(TypeWord(offsetof(lc::TypeSpec, setWidth)), lc::kSetWidthNormal);
+    const auto track = [] {
+        return static_cast<std::int8_t>(CurrentPub().settings.typeSpec[offsetof(lc::TypeSpec, track)]);
+    };
+    ASSERT_TRUE(m_cp->ChooseFieldEntry(22, 2));
+    EXPECT_EQ(track(), lc::kTrackLoose);
+    EXPECT_EQ(m_cp->FieldText(22), "Loose");
+    EXPECT_EQ(Heard(), (std::vector<std::int32_t>(6, 51)));
+
+    ASSERT_TRUE(Type(22, "Very tight"));
+    EXPECT_EQ(track(), lc::kTrackVeryTight);
+    Heard().clear();
+    EXPECT_FALSE(Type(22, "Loosest"));
+    EXPECT_EQ(m_cp->LastAlert(), 1533);
+    EXPECT_EQ(track(), lc::kTrackVeryTight);
+    EXPECT_TRUE(Heard().empty());
+    // A size typed into the list's field is still a number.
+    ASSERT_TRUE(Type(20, "9.5"));
+    EXPECT_EQ(TypeWord(offsetof(lc::TypeSpec, size)), 95);
+}
+
+// The centre of button `b` of a strip of `count` buttons in field `field`.
+POINT StripButton(ControlPaletteWindow* cp, int field, int count, int b)
+{
+    const RECT strip = cp->FieldRect(field);
+    const LONG width = (strip.right - strip.left) / count;
+    return POINT{strip.left + b * width + width / 2, (strip.top + strip.bottom) / 2};
+}
+
+// The type style strip shows the style bits (a mixed one as mixed) and sends the type style
+// command of the button clicked: bold toggles, reverse is the paper colour, normal clears the
+// group and the reverse; each sends event 51.
+TEST_F(ControlPaletteWindowTest, TheTypeStyleStripShowsAndTogglesTheStyles)
+{
+    {
+        CurrentPubChange change;
+        lc::StoreLE16(change->settings.typeSpec + offsetof(lc::TypeSpec, styleBits), lc::kStyleItalic);
+        lc::StoreLE16(change->settings.typeSpec + offsetof(lc::TypeSpec, color), lc::kColorBlack);
+    }
+    Tool() = 2;
+    m_cp->RebuildControlPalette();
+    ASSERT_EQ(m_cp->FieldState(19), kCpEnabled);
+    const auto looks = [&] {
+        std::vector<int> l;
+        for (int b = 0; b < 10; ++b)
+            l.push_back(m_cp->StyleButton(b));
+        return l;
+    };
+    EXPECT_EQ(looks(), (std::vector<int>{0, 0, 1, 0, 0, 0, 0, 0, 0, 0}));
+    const auto bits = [] { return TypeWord(offsetof(lc::TypeSpec, styleBits)); };
+    const auto color = [] { return static_cast<std::int16_t>(TypeWord(offsetof(lc::TypeSpec, color))); };
+    m_cp->OnClick(StripButton(m_cp, 19, 10, 1));
+    EXPECT_EQ(bits(), lc::kStyleItalic | lc::kStyleBold);
+    EXPECT_EQ(looks(), (std::vector<int>{0, 1, 1, 0, 0, 0, 0, 0, 0, 0}));
+    m_cp->OnClick(StripButton(m_cp, 19, 10, 4));
+    EXPECT_EQ(color(), lc::kColorPaper);
+    EXPECT_EQ(m_cp->StyleButton(4), kButtonOn);
+    m_cp->OnClick(StripButton(m_cp, 19, 10, 8));
+    EXPECT_EQ(bits() & lc::kStyleSuperscript, lc::kStyleSuperscript);
+    m_cp->OnClick(StripButton(m_cp, 19, 10, 0));
+    EXPECT_EQ(bits() & lc::kStyleNormalGroup, 0);
+    EXPECT_EQ(color(), lc::kColorBlack);
+    // Superscript is no part of the normal group.
+    EXPECT_EQ(looks(), (std::vector<int>{1, 0, 0, 0, 0, 0, 0, 0, 1, 0}));
+    EXPECT_EQ(Heard(), (std::vector<std::int32_t>(4, 51)));
+}
+
+// The grid strip sets or clears the align-to-grid bit of both rules (event 52); turned on
+// without a grid size, the leading shown becomes the grid size. Kerning past 1000 is refused
+// (1538) and a kerning taken is told with event 51.
+TEST_F(ControlPaletteWindowTest, TheGridStripAlignsToTheGridAndKerningIsChecked)
+{
+    {
+        CurrentPubChange change;
+        lc::StoreLE16(change->settings.typeSpec + offsetof(lc::TypeSpec, leading), 150);
+        lc::StoreLE16(change->settings.paraSpec + offsetof(lc::ParaSpec, gridSize), 0);
+    }
+    const auto ruleFlags = [](std::size_t rule) {
+        return lc::LoadLE16(CurrentPub().settings.paraSpec + rule + offsetof(lc::ParaRule, flags));
+    };
+    const auto gridSize = [] {
+        return lc::LoadLE16(CurrentPub().settings.paraSpec + offsetof(lc::ParaSpec, gridSize));
+    };
+    Tool() = 2;
+    m_cp->SetTextViewChoice(2);
+    m_cp->RebuildControlPalette();
+    ASSERT_EQ(m_cp->Mode(), kCpModeParagraph);
+    ASSERT_EQ(m_cp->FieldState(35), kCpEnabled);
+    EXPECT_EQ(m_cp->ShownGrid(), 0);
+    m_cp->OnClick(StripButton(m_cp, 35, 2, 1));
+    EXPECT_EQ(m_cp->ShownGrid(), 1);
+    EXPECT_TRUE(ruleFlags(offsetof(lc::ParaSpec, ruleAbove)) & lc::kRuleAlignToGrid);
+    EXPECT_TRUE(ruleFlags(offsetof(lc::ParaSpec, ruleBelow)) & lc::kRuleAlignToGrid);
+    EXPECT_EQ(gridSize(), 150) << "the leading shown";
+    EXPECT_EQ(Heard(), (std::vector<std::int32_t>{52}));
+    m_cp->OnClick(StripButton(m_cp, 35, 2, 1));
+    EXPECT_EQ(Heard().size(), 1u) << "the button already pressed";
+    m_cp->OnClick(StripButton(m_cp, 35, 2, 0));
+    EXPECT_FALSE(ruleFlags(offsetof(lc::ParaSpec, ruleAbove)) & lc::kRuleAlignToGrid);
+    EXPECT_EQ(gridSize(), 150);
+
+    m_cp->SetTextViewChoice(1);
+    m_cp->RebuildControlPalette();
+    ASSERT_EQ(m_cp->Mode(), kCpModeCharacter);
+    Heard().clear();
+    EXPECT_FALSE(Type(24, "1001"));
+    EXPECT_EQ(m_cp->LastAlert(), 1538);
+    EXPECT_TRUE(Heard().empty());
+}
+
+// The arrows the layout view's tools leave are nudges of the selected objects: 20 page units,
+// 200 with Shift; the palette shows the new position. In the text modes, or hidden, the
+// palette takes no key.
+TEST_F(ControlPaletteWindowTest, ArrowsTheLayoutViewLeavesNudgeTheSelection)
+{
+    const std::int32_t key = Box(ShortRect{1000, 1000, 2000, 1500});
+    ASSERT_EQ(m_cp->Mode(), kCpModeObject);
+    struct Step {
+        std::uint16_t key;
+        ShortRect bounds;
+    };
+    const Step steps[] = {
+        {VK_RIGHT, {1020, 1000, 2020, 1500}},
+        {VK_DOWN, {1020, 1020, 2020, 1520}},
+        {VK_LEFT | 0x100, {820, 1020, 1820, 1520}},
+        {VK_UP | 0x100, {820, 820, 1820, 1320}},
+    };
+    for (const Step& step : steps) {
+        EXPECT_TRUE(m_cp->HandleLayoutViewKey(step.key)) << step.key;
+        EXPECT_EQ(Read(key).bounds, step.bounds) << step.key;
+    }
+    EXPECT_EQ(m_cp->FieldText(2), "0.569 in") << "the position shown follows";
+    EXPECT_FALSE(m_cp->HandleLayoutViewKey(VK_HOME));
+    Tool() = 2;
+    m_cp->RebuildControlPalette();
+    EXPECT_FALSE(m_cp->HandleLayoutViewKey(VK_RIGHT));
+    Tool() = 6;
+    ASSERT_EQ(SetPaletteShown(2, 0), lc::kNoErr);
+    EXPECT_FALSE(m_cp->HandleLayoutViewKey(VK_RIGHT));
+    EXPECT_EQ(Read(key).bounds, (ShortRect{820, 820, 1820, 1320}));
+}
+
+// While the rotating tool drags, the rotation field shows the rotation at the press plus the
+// angle turned, within -359.999..359.999 degrees, display only: no field takes a value then.
+// The next rebuild ends the tracking. About 100 updates a second must stay far inside a frame.
+TEST_F(ControlPaletteWindowTest, ARotatingDragShowsTheRotationLive)
+{
+    Box(ShortRect{1000, 1000, 2000, 1500});
+    ASSERT_TRUE(Type(13, "10"));
+    const std::string ten = m_cp->FieldText(13);
+    ASSERT_TRUE(Type(13, "350"));
+    const std::string start = m_cp->FieldText(13);
+    ASSERT_NE(ten, start);
+    const auto began = std::chrono::steady_clock::now();
+    for (int i = 1; i <= 100; ++i)
+        ControlPaletteTrackRotation(i * 200);
+    const double perUpdate =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count() / 100;
+    RecordProperty("trackRotationMs", std::to_string(perUpdate));
+    EXPECT_LT(perUpdate, 2.0);
+    EXPECT_EQ(m_cp->FieldText(13), ten) << "350 + 20 degrees";
+    EXPECT_TRUE(m_cp->TrackingDrag());
+    EXPECT_EQ(m_cp->FieldState(13), kCpDisplayOnly);
+    EXPECT_EQ(m_cp->FieldState(2), kCpDisplayOnly);
+    EXPECT_FALSE(m_cp->SetCurrentField(5)) << "no value is taken while tracking";
+    m_cp->RebuildControlPalette();
+    EXPECT_FALSE(m_cp->TrackingDrag());
+    EXPECT_EQ(m_cp->FieldText(13), start);
+}
+
+// A style name the style list does not hold asks question 1529 first: declined, nothing is
+// applied and no other alert follows, the field keeps the name typed.
+TEST_F(ControlPaletteWindowTest, AStyleNameNotListedAsksBeforeAStyleIsMade)
+{
+    Tool() = 2;
+    m_cp->SetTextViewChoice(2);
+    m_cp->RebuildControlPalette();
+    ASSERT_EQ(m_cp->Mode(), kCpModeParagraph);
+    std::vector<int> asked;
+    m_cp->showAlert = [&](int alert) {
+        asked.push_back(alert);
+        return 2;
+    };
+    EXPECT_FALSE(Type(26, "Caption"));
+    EXPECT_EQ(asked, (std::vector<int>{1529}));
+    EXPECT_EQ(m_cp->FieldText(26), "Caption");
+    EXPECT_TRUE(Heard().empty());
+}
+
+// The typing attributes the style commands restyle when no text is selected.
+lc::TypeSpec& TypingType()
+{
+    static lc::TypeSpec type{};
+    return type;
+}
+
+// Picking a style of the list applies it (event 56): with no text selected, to the typing
+// attributes. A name not listed, once question 1529 is answered yes, is defined from the
+// selection's formatting; where the style layer cannot make it (this publication has no file
+// to write the definition through) alert 1543 follows and nothing changes.
+TEST_F(ControlPaletteWindowTest, APickedOrANewStyleIsApplied)
+{
+    STOREDESC desc;
+    ASSERT_EQ(InitStoreDesc(&desc, false, true), lc::kNoErr);
+    HSTORE defaults = 0;
+    const lc::ErrCode created = FSCreateStore(&desc, &defaults);
+    FreeStoreDesc(&desc);
+    ASSERT_EQ(created, lc::kNoErr);
+    CurrentPubChange()->defaultsStore = defaults;
+    styletest::StyleKeys keys;
+    styletest::MakeStyles({{"Body"}, {.name = "Head", .size = 240}}, &keys);
+    EditServices edit = NeutralEdit();
+    edit.getTextSelRange = [](std::int32_t*, std::int32_t*, std::int32_t*) { return false; };
+    edit.getTypingSpecs = [](std::uint8_t* type, std::uint8_t*, std::uint8_t*) {
+        if (type)
+            std::memcpy(type, &TypingType(), sizeof(lc::TypeSpec));
+    };
+    edit.setTypingSpecs = [](const std::uint8_t* type, const std::uint8_t*, const std::uint8_t*) {
+        if (type)
+            std::memcpy(&TypingType(), type, sizeof(lc::TypeSpec));
+    };
+    edit.refreshTypingSpecs = [] {};
+    ASSERT_EQ(RegisterServices(edit), lc::kNoErr);
+    Tool() = 2;
+    m_cp->SetTextViewChoice(2);
+    m_cp->RebuildControlPalette();
+    ASSERT_EQ(m_cp->FieldEntries(26), (std::vector<std::string>{"Body", "Head"}));
+    ASSERT_TRUE(m_cp->ChooseFieldEntry(26, 1));
+    EXPECT_EQ(TypingType().size, 240);
+    EXPECT_EQ(Heard(), (std::vector<std::int32_t>{56}));
+
+    std::vector<int> asked;
+    m_cp->showAlert = [&](int alert) {
+        asked.push_back(alert);
+        return 1;
+    };
+    EXPECT_FALSE(Type(26, "Caption"));
+    EXPECT_EQ(asked, (std::vector<int>{1529, 1543}));
+    EXPECT_EQ(m_cp->FieldEntries(26), (std::vector<std::string>{"Body", "Head"}));
+    EXPECT_EQ(Heard(), (std::vector<std::int32_t>{56}));
+    EXPECT_EQ(TypingType().size, 240);
+    ASSERT_EQ(RegisterServices(NeutralEdit()), lc::kNoErr);
+    CurrentPubChange()->defaultsStore = 0;
+    lc::IgnoreCode(FSCloseStore(defaults, 1), "the test's store");
+}
+
+// The proportional toggle (field 11): on, a width typed takes the height along in
+// proportion; a click switches it off again, and the next width leaves the height alone.
+TEST_F(ControlPaletteWindowTest, TheProportionalToggleKeepsTheBoxsProportions)
+{
+    const std::int32_t key = Box(ShortRect{1000, 1000, 2000, 1500});
+    ASSERT_EQ(m_cp->FieldState(11), kCpEnabled);
+    const RECT toggle = m_cp->FieldRect(11);
+    const POINT at{(toggle.left + toggle.right) / 2, (toggle.top + toggle.bottom) / 2};
+    m_cp->OnClick(at);
+    ASSERT_TRUE(m_cp->Proportional());
+    ASSERT_TRUE(Type(5, "2i"));
+    EXPECT_EQ(Read(key).bounds, (ShortRect{1000, 1000, 3880, 2440}));
+    m_cp->OnClick(at);
+    EXPECT_FALSE(m_cp->Proportional());
+    m_cp->RebuildControlPalette();
+    ASSERT_TRUE(Type(5, "1i"));
+    EXPECT_EQ(Read(key).bounds, (ShortRect{1000, 1000, 2440, 2440}));
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The control palette on a private X server: in the character view its font field's arrow,
 // pressed with xdotool, drops the list of the publication's fonts; a click on the other font
-// picks it, which the type settings and the field then show. Skipped where Xvfb or xdotool
-// is missing.
+// picks it, which the type settings and the field then show; with the list dropped, Up and
+// Return pick the font above. A size typed into the size field with Enter becomes the type's
+// size. Skipped where Xvfb or xdotool is missing.
 #include "palettes/ControlPaletteWindow.h"
 #include "palettes/PaletteManager.h"
 
@@ -9,6 +10,7 @@
 #include "platform/base/ByteOrder.h"
 #include "platform/store/Store.h"
 #include "platform/win/ListControls.h"
+#include "platform/win/Presenter.h"
 #include "platform/win/tests/XServerProbe.h"
 #include "store/PageRecords.h"
 #include "store/tests/PubFixture.h"
@@ -22,6 +24,11 @@
 
 namespace lc::win::testing {
 namespace {
+
+std::uint16_t CurrentSize()
+{
+    return lc::LoadLE16(CurrentPub().settings.typeSpec + offsetof(lc::TypeSpec, size));
+}
 
 std::int16_t CurrentFont()
 {
@@ -73,11 +80,32 @@ protected:
     {
         WaitUntil(ms, [] {
             MSG msg{};
-            while (PeekMessageA(&msg, 0, 0, 0, PM_REMOVE))
+            while (PeekMessageA(&msg, 0, 0, 0, PM_REMOVE)) {
+                TranslateMessage(&msg);
                 DispatchMessageA(&msg);
+            }
             PresenterFlush();
             return false;
         });
+    }
+    // Keys pressed on the palette's window on the server.
+    bool Keys(ControlPaletteWindow* cp, const std::vector<std::string>& keys)
+    {
+        std::vector<std::string> args = {kXdotoolPath, "key", "--window",
+                                         std::to_string(PresenterWindowId(cp->Handle()))};
+        args.insert(args.end(), keys.begin(), keys.end());
+        return m_x.Run(args).exitCode == 0;
+    }
+    bool ClickField(ControlPaletteWindow* cp, int field, int clicks)
+    {
+        const HWND view = cp->FieldView(field);
+        RECT client{};
+        GetClientRect(view, &client);
+        POINT at{client.left + 8, (client.top + client.bottom) / 2};
+        ClientToScreen(view, &at);
+        return m_x.Run({kXdotoolPath, "mousemove", std::to_string(at.x), std::to_string(at.y),
+                        "click", "--repeat", std::to_string(clicks), "--delay", "60", "1"})
+                   .exitCode == 0;
     }
     PubFixture m_pub;
     HWND m_main = 0;
@@ -121,6 +149,59 @@ TEST_F(ControlPaletteDisplayTest, AFontPickedFromThePopupListChangesTheType)
         Pump(20);
         return CurrentFont() == 1;
     })) << "the picked font did not reach the type settings";
+    EXPECT_EQ(cp->FieldText(18), "Nimbus Roman");
+}
+
+// Typed on the display: a double click in the size field selects its text, "18" and Return
+// make the type 18 points.
+TEST_F(ControlPaletteDisplayTest, ASizeTypedIntoThePaletteChangesTheType)
+{
+    if (!Ready())
+        return;
+    ControlPaletteWindow* cp = TheControlPalette();
+    ASSERT_NE(cp, nullptr);
+    cp->showAlert = [](int) { return 1; };
+    lc::StoreLE16(CurrentPubChange()->settings.typeSpec + offsetof(lc::TypeSpec, size), 120);
+    cp->RebuildControlPalette();
+    Pump(100);
+    ASSERT_EQ(cp->Mode(), kCpModeCharacter);
+    ASSERT_EQ(cp->FieldText(20), "12");
+    ASSERT_TRUE(ClickField(cp, 20, 2));
+    ASSERT_TRUE(WaitUntil(5000, [&] {
+        Pump(20);
+        return GetFocus() == cp->FieldView(20);
+    })) << "the click did not reach the size field";
+    ASSERT_TRUE(Keys(cp, {"1", "8", "Return"}));
+    ASSERT_TRUE(WaitUntil(5000, [&] {
+        Pump(20);
+        return CurrentSize() == 180;
+    })) << "the typed size did not reach the type settings: " << CurrentSize() << " field " << cp->FieldText(20) << " alert " << cp->LastAlert();
+    EXPECT_EQ(cp->FieldText(20), "18");
+}
+
+// With the font list dropped, the arrows move in it and Return picks: before, the palette took
+// Return as its own, applied the field's old text and the list closed unpicked.
+TEST_F(ControlPaletteDisplayTest, WithTheFontListDroppedUpAndReturnPick)
+{
+    if (!Ready())
+        return;
+    ControlPaletteWindow* cp = TheControlPalette();
+    ASSERT_NE(cp, nullptr);
+    cp->showAlert = [](int) { return 1; };
+    cp->RebuildControlPalette();
+    Pump(100);
+    ASSERT_EQ(cp->FieldText(18), "Nimbus Sans");
+    ASSERT_TRUE(cp->SetCurrentField(18));
+    const HWND combo = GetParent(cp->FieldView(18));
+    SendMessageA(combo, CB_SHOWDROPDOWN, TRUE, 0);
+    Pump(100);
+    ASSERT_TRUE(SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0));
+    ASSERT_TRUE(Keys(cp, {"Up", "Return"}));
+    ASSERT_TRUE(WaitUntil(5000, [&] {
+        Pump(20);
+        return CurrentFont() == 1;
+    })) << "Up and Return in the dropped list did not pick Nimbus Roman";
+    EXPECT_FALSE(SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0));
     EXPECT_EQ(cp->FieldText(18), "Nimbus Roman");
 }
 
