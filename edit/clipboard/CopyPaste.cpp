@@ -3,6 +3,7 @@
 #include "compose/FontList.h"
 #include "compose/Recompose.h"
 #include "edit/TextTyping.h"
+#include "edit/clipboard/ClipboardUndo.h"
 #include "edit/clipboard/EditOps.h"
 #include "edit/clipboard/SystemClipboard.h"
 #include "edit/clipboard/TransferBlock.h"
@@ -353,11 +354,12 @@ lc::ErrCode ReadSlotObjects(const PUBCONTEXT& slot, std::vector<SEGMENT>* out)
 }
 
 // The offset of a duplicate: the last move's, added to its saved negated delta, when the
-// record still holds a move; else none.
+// record holds a move or the move was the last operation made final; else none.
 bool DuplicateOffset(std::int32_t offset[2])
 {
     UndoState& u = CurrentUndo();
-    if (u.undoString != kUndoStringMove)
+    const bool committedMove = u.undoString == kUndoStringNone && u.lastString == kUndoStringMove;
+    if (u.undoString != kUndoStringMove && !committedMove)
         return false;
     MoveUndoData& m = u.move;
     if ((m.delta[0] == 0 && m.delta[1] == 0) || m.negated[0] < -kMostSavedDelta ||
@@ -507,8 +509,10 @@ lc::ErrCode CopySelectionToClipboard()
         return err;
     }
     Clip().source[ClipboardSlotIndex()] = pub.store;
+    const lc::ErrCode announced = AnnounceClipboardSlot();
+    RecordCopyUndo();
     FinishEditOp(kEditOpCopy, lc::kNoErr);
-    return AnnounceClipboardSlot();
+    return announced;
 }
 
 lc::ErrCode ReadIntoNextSlot(const std::uint8_t* block, std::size_t size, bool* fetched)
@@ -620,6 +624,12 @@ lc::ErrCode PasteObjects(std::int16_t kind, std::int32_t dx, std::int32_t dy)
         // The pasted stories are composed into their blocks where they now stand.
         if (text && err == lc::kNoErr)
             err = RecomposeStories(0);
+        if (err == lc::kNoErr) {
+            std::vector<std::int32_t> copies;
+            for (const auto& pair : keys)
+                copies.push_back(pair.second);
+            RecordPasteUndo(pub.store, std::move(copies));
+        }
     }
     FinishEditOp(kEditOpPaste, err);
     return err;
@@ -627,8 +637,13 @@ lc::ErrCode PasteObjects(std::int16_t kind, std::int32_t dx, std::int32_t dy)
 
 lc::ErrCode DuplicateSelection()
 {
-    if (lc::ErrCode err = CopySelectionToClipboard(); err != lc::kNoErr)
-        return err;
+    // The copy is no step of its own: the paste follows the move before it and is the step.
+    const UndoState before = CurrentUndo();
+    const lc::ErrCode copied = CopySelectionToClipboard();
+    CurrentUndo() = before;
+    RefreshUndoItem();
+    if (copied != lc::kNoErr)
+        return copied;
     return PasteObjects(kPasteDuplicate, 0, 0);
 }
 
