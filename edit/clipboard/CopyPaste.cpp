@@ -7,6 +7,7 @@
 #include "edit/clipboard/EditOps.h"
 #include "edit/clipboard/SystemClipboard.h"
 #include "edit/clipboard/TransferBlock.h"
+#include "store/Layers.h"
 #include "store/ListTransfer.h"
 #include "store/NewOpen.h"
 #include "store/ObjectRecords.h"
@@ -400,6 +401,67 @@ lc::ErrCode MapColors(ListTransfer* transfer, SEGMENT* seg)
     return lc::kNoErr;
 }
 
+// The layers of pasted objects: each slot layer and the publication's layer of its name.
+class PastedLayers {
+public:
+    PastedLayers(const PUBCONTEXT& slot, const PUBCONTEXT& pub, bool otherPub)
+        : m_slot(slot), m_pub(pub), m_otherPub(otherPub)
+    {
+    }
+
+    // *layer the publication's layer for an object of slot layer `key`: the layer of the
+    // same name; without one the current layer, or from another publication a copy of the
+    // slot's layer put at the front of the layer list.
+    lc::ErrCode Map(std::int32_t key, std::int32_t* layer)
+    {
+        *layer = GetCurLayer();
+        for (const auto& [from, to] : m_known)
+            if (from == key) {
+                *layer = to;
+                return lc::kNoErr;
+            }
+        LAYERREC record{};
+        std::int32_t at = -1;
+        if (FindLayerIndex(m_slot.store, m_slot.layerListId, key, &at) != lc::kNoErr ||
+            ReadLayerRecord(m_slot.store, m_slot.layerListId, at, &record) != lc::kNoErr) {
+            // A slot layer that cannot be read: the current layer.
+            m_known.emplace_back(key, *layer);
+            return lc::kNoErr;
+        }
+        record.name[sizeof record.name - 1] = '\0';
+        std::int32_t found = kNoLayerKey;
+        if (FindLayerKeyByName(m_pub.store, m_pub.layerListId, record.name, &found) == lc::kNoErr) {
+            *layer = found;
+        } else if (m_otherPub) {
+            if (lc::ErrCode err = AddLayerRecord(m_pub.store, m_pub.layerListId, 0, &record, 0);
+                err != lc::kNoErr)
+                return err;
+            InvalidateLayerCache();
+            *layer = record.key;
+        }
+        m_known.emplace_back(key, *layer);
+        return lc::kNoErr;
+    }
+
+private:
+    const PUBCONTEXT& m_slot;
+    const PUBCONTEXT& m_pub;
+    bool m_otherPub;
+    std::vector<std::pair<std::int32_t, std::int32_t>> m_known;
+};
+
+// AddNewSegment onto layer `layer` of the current publication.
+lc::ErrCode AddOnLayer(SEGMENT* copy, std::int32_t layer)
+{
+    const std::int32_t current = GetCurLayer();
+    if (layer == current || layer == kNoLayerKey)
+        return AddNewSegment(copy);
+    CurrentPubChange()->settings.currentLayerKey = layer;
+    const lc::ErrCode err = AddNewSegment(copy);
+    CurrentPubChange()->settings.currentLayerKey = current;
+    return err;
+}
+
 lc::ErrCode CopyIntoSlot(PUBCONTEXT* pub, PUBCONTEXT* slot, std::int32_t* copied)
 {
     *copied = 0;
@@ -583,6 +645,8 @@ lc::ErrCode PasteObjects(std::int16_t kind, std::int32_t dx, std::int32_t dy)
     const bool otherPub = Clip().source[ClipboardSlotIndex()] != pub.store;
     if (err == lc::kNoErr && otherPub)
         err = transfer.Begin(slot, &pub);
+    const bool rememberLayers = PasteRemembersLayers() != 0;
+    PastedLayers layers(*slot, pub, otherPub);
     std::int32_t pasted = 0;
     bool text = false;
     // Each slot object's key and its copy's.
@@ -599,8 +663,11 @@ lc::ErrCode PasteObjects(std::int16_t kind, std::int32_t dx, std::int32_t dy)
             err = CopyOwnedLists(*slot, pub, seg, &copy);
         if (err == lc::kNoErr)
             err = MapColors(otherPub ? &transfer : nullptr, &copy);
+        std::int32_t layer = kNoLayerKey;
+        if (err == lc::kNoErr && rememberLayers)
+            err = layers.Map(seg.layerKey, &layer);
         if (err == lc::kNoErr)
-            err = AddNewSegment(&copy);
+            err = AddOnLayer(&copy, layer);
         if (err != lc::kNoErr) {
             if (storyMade)
                 lc::IgnoreCode(DeleteStory(&pub, copy.text.storyId), "the first failure is the answer");

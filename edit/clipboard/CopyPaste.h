@@ -13,7 +13,9 @@
 // rest of the story) into a plain story of the slot; a pasted one gets a story of its own with
 // one block entry on the current page, composed there. A slot filled from another open
 // publication has its colours, and its text's fonts, colours and styles, mapped by name into
-// the publication it is pasted into.
+// the publication it is pasted into. With "paste remembers layers" a pasted object goes to the
+// layer of its own layer's name (the current layer when there is none; from another
+// publication that layer is made, at the front of the layer list), else to the current layer.
 #pragma once
 
 #include "platform/base/ErrCode.h"

@@ -6,6 +6,7 @@
 #include "edit/StyleReformat.h"
 #include "edit/clipboard/EditOps.h"
 #include "edit/clipboard/TransferBlock.h"
+#include "store/Layers.h"
 #include "store/PageRecords.h"
 #include "store/StoreLists.h"
 #include "store/tests/PubFixture.h"
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -226,6 +228,110 @@ TEST_F(CopyPasteTest, AMaskBetweenCopiedObjectsGoesWithTheCopiesAndOneLeftBehind
         EXPECT_EQ(ellipseMask, c.maskCopied ? boxCopy : 0);
         EXPECT_NE(ellipseMask, mask);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// With "paste remembers layers" pasted objects go back to layers of their own layers' names:
+// within the publication a name it lacks gives the current layer, from another publication
+// the layer is made, at the front of the layer list.
+class PasteLayersTest : public CopyPasteTest {
+protected:
+    void TearDown() override
+    {
+        SetPasteRemembersLayers(0);
+        CopyPasteTest::TearDown();
+    }
+    static std::int16_t LayerList() { return CurrentPub().settings.layerListId; }
+    // A layer named `name` added at the end of the publication's layers; its key.
+    static std::int32_t AddLayer(const char* name)
+    {
+        LAYERREC layer{};
+        layer.flags = kLayerShown;
+        std::strncpy(layer.name, name, sizeof layer.name - 1);
+        EXPECT_EQ(AddLayerRecord(CurrentPub().store, LayerList(), -2, &layer, 0), lc::kNoErr);
+        return layer.key;
+    }
+    static std::int32_t KeyOf(const char* name)
+    {
+        std::int32_t key = kNoLayerKey;
+        EXPECT_EQ(FindLayerKeyByName(CurrentPub().store, LayerList(), name, &key), lc::kNoErr);
+        return key;
+    }
+    // The box selected on layer `layer`.
+    void AddBoxOn(std::int32_t layer)
+    {
+        static std::int32_t s_layer;
+        s_layer = layer;
+        m_pub.AddObject(m_pub.PageObjects(), kSegKindBox, [](SEGMENT* seg) {
+            Select(seg);
+            seg->layerKey = s_layer;
+        });
+    }
+    std::int32_t PastedLayer() const
+    {
+        for (const SEGMENT& seg : Objects())
+            if (IsSegmentSelected(seg))
+                return seg.layerKey;
+        return kNoLayerKey;
+    }
+};
+
+TEST_F(PasteLayersTest, PastedObjectsGoBackToTheLayersOfTheirNames)
+{
+    const std::int32_t two = AddLayer("Two");
+    AddBoxOn(two);
+    ASSERT_EQ(CopySelectionToClipboard(), lc::kNoErr);
+    ASSERT_EQ(GetCurLayer(), kDefaultLayerKey);
+
+    SetPasteRemembersLayers(0);
+    ASSERT_EQ(PasteObjects(kPasteNudged, 0, 0), lc::kNoErr);
+    EXPECT_EQ(PastedLayer(), kDefaultLayerKey) << "without the option: the current layer";
+
+    SetPasteRemembersLayers(1);
+    ASSERT_EQ(PasteObjects(kPasteNudged, 0, 0), lc::kNoErr);
+    EXPECT_EQ(PastedLayer(), two);
+    EXPECT_EQ(GetCurLayer(), kDefaultLayerKey) << "the current layer stays";
+}
+
+TEST_F(PasteLayersTest, ALayerTheOtherPublicationLacksIsMadeAtTheFront)
+{
+    const std::int32_t extra = AddLayer("Extra");
+    AddBoxOn(extra);
+    ASSERT_EQ(CopySelectionToClipboard(), lc::kNoErr);
+    std::vector<std::uint8_t> block;
+    ASSERT_EQ(WriteTransferBlock(*CurrentClipboardSlot(), &block), lc::kNoErr);
+    // The publication pasted into has no layer of that name.
+    std::int32_t at = -1;
+    ASSERT_EQ(FindLayerIndex(CurrentPub().store, LayerList(), extra, &at), lc::kNoErr);
+    ASSERT_EQ(DeleteLayerRecord(CurrentPub().store, LayerList(), at), lc::kNoErr);
+    InvalidateLayerCache();
+    {
+        auto* original = reinterpret_cast<SEGMENT*>(FSLockElement(m_pub.PageObjects(), 0, 1));
+        ASSERT_NE(original, nullptr);
+        original->layerKey = kDefaultLayerKey;
+        original->flags = static_cast<std::uint16_t>(original->flags & ~kSegSelected);
+        ASSERT_EQ(FSMarkModified(FSGetListCurrentBlock(m_pub.PageObjects())), lc::kNoErr);
+        ASSERT_EQ(FSReleaseElement(m_pub.PageObjects()), lc::kNoErr);
+    }
+
+    SetPasteRemembersLayers(1);
+    bool fetched = false;
+    ASSERT_EQ(ReadIntoNextSlot(block.data(), block.size(), &fetched), lc::kNoErr);
+    ASSERT_TRUE(fetched);
+    ASSERT_EQ(PasteObjects(kPasteNudged, 0, 0), lc::kNoErr);
+    const std::int32_t made = KeyOf("Extra");
+    ASSERT_NE(made, kNoLayerKey);
+    EXPECT_EQ(PastedLayer(), made);
+    std::int32_t index = -1;
+    ASSERT_EQ(FindLayerIndex(CurrentPub().store, LayerList(), made, &index), lc::kNoErr);
+    EXPECT_EQ(index, 0) << "at the front of the layer list";
+    // A second paste finds it by its name and makes no other.
+    ASSERT_EQ(PasteObjects(kPasteNudged, 0, 0), lc::kNoErr);
+    EXPECT_EQ(PastedLayer(), made);
+    EXPECT_EQ(CountLayers(), 2);
 }
 
 }  // namespace
