@@ -3,6 +3,7 @@
 #include "edit/Select.h"
 #include "edit/clipboard/EditOps.h"
 #include "edit/clipboard/SystemClipboard.h"
+#include "store/Groups.h"
 #include "store/PageRecords.h"
 #include "store/StoreLists.h"
 #include "tools/Undo.h"
@@ -52,13 +53,25 @@ std::int32_t SelectOnly(HSTORELIST page, const std::vector<std::int32_t>& keys,
         auto* seg = reinterpret_cast<SEGMENT*>(FSLockElement(page, at, 1));
         if (!seg)
             continue;
-        if ((seg->flags & kSegDeleted) == 0 && GetSegKind(*seg) != kSegKindNone) {
+        const bool live = (seg->flags & kSegDeleted) == 0 && GetSegKind(*seg) != kSegKindNone;
+        const bool group = live && GetSegKind(*seg) == kSegKindGroup;
+        if (live && !group) {
             SelectSegment(seg, page);
             lc::IgnoreCode(FSMarkModified(FSGetListCurrentBlock(page)),
                            "an unmarked block is written with the next change");
-            ++selected;
         }
         lc::IgnoreCode(FSReleaseElement(page), "released after its change");
+        if (group) {
+            // A group is selected whole, its members with it.
+            PUBCONTEXT ctx{};
+            GetPubContext(&ctx);
+            SEGITER it;
+            InitSegIter(&it, ctx.store);
+            if (SelectGroup(&ctx, &it, key) != lc::kNoErr)
+                continue;
+        }
+        if (live)
+            ++selected;
     }
     return selected;
 }

@@ -7,6 +7,7 @@
 #include "edit/clipboard/EditOps.h"
 #include "edit/clipboard/SystemClipboard.h"
 #include "edit/clipboard/TransferBlock.h"
+#include "store/Groups.h"
 #include "store/Layers.h"
 #include "store/ListTransfer.h"
 #include "store/NewOpen.h"
@@ -17,6 +18,7 @@
 #include "store/StoreDescription.h"
 #include "store/StoreLists.h"
 #include "store/services/EditServices.h"
+#include "store/services/ToolsServices.h"
 #include "store/services/ViewServices.h"
 #include "text/Story.h"
 #include "text/StoryEdit.h"
@@ -112,7 +114,118 @@ lc::ErrCode CopyWholeList(HSTORE from, std::int16_t id, HSTORE to, std::int16_t*
     return lc::kNoErr;
 }
 
-// Whether the copy engine carries this object as it stands.
+// Placed pictures that keep their data in lists of their own (word 48; kind 11 word 60 too)
+// and name a link record (word 52).
+bool IsPlacedGraphic(const SEGMENT& seg)
+{
+    const std::uint8_t kind = GetSegKind(seg);
+    return (kind >= 7 && kind <= 11) || kind == 15;
+}
+
+bool IsGroupHeaderRecord(const SEGMENT& seg)
+{
+    return GetSegKind(seg) == kSegKindGroup && seg.group.hiddenFromKeySearch == kGroupHeaderWord;
+}
+
+bool IsGroupEndRecord(const SEGMENT& seg)
+{
+    return GetSegKind(seg) == kSegKindGroup && seg.group.hiddenFromKeySearch == kGroupEndWord;
+}
+
+// Kind 11's second data list (word 60).
+constexpr std::size_t kSecondGraphicListAt = 60;
+
+std::int16_t SecondGraphicList(const SEGMENT& seg)
+{
+    std::int16_t id = -1;
+    std::memcpy(&id, seg.kindBytes + kSecondGraphicListAt - kSegKindPartOffset, sizeof id);
+    return id;
+}
+
+void SetSecondGraphicList(SEGMENT* seg, std::int16_t id)
+{
+    std::memcpy(seg->kindBytes + kSecondGraphicListAt - kSegKindPartOffset, &id, sizeof id);
+}
+
+constexpr std::size_t kLinkRecordSize = 332;
+constexpr std::size_t kLinkIdAt = 328;
+
+// The link list of `ctx`, made when it has none (and named in the publication's state when ctx
+// is the current publication's).
+lc::ErrCode EnsureLinkList(PUBCONTEXT* ctx)
+{
+    if (!NoList(ctx->linkListId))
+        return lc::kNoErr;
+    std::int16_t id = -1;
+    if (lc::ErrCode err = NewStoreList(ctx->store, kLinkListType, &id); err != lc::kNoErr)
+        return err;
+    ctx->linkListId = id;
+    if (ctx->store == CurrentPub().store)
+        CurrentPubChange()->settings.linkListId = id;
+    return lc::kNoErr;
+}
+
+// A copy in `to` of link record `id` of `from` with copies of the lists it names; *out its
+// id (-1 when `from` holds no such record: the copy is then unlinked). Nothing is left in `to`
+// on failure.
+lc::ErrCode CopyLinkRecord(const PUBCONTEXT& from, PUBCONTEXT* to, std::int32_t id,
+                           std::int32_t* out)
+{
+    *out = -1;
+    if (id == -1 || NoList(from.linkListId))
+        return lc::kNoErr;
+    std::uint8_t rec[kLinkRecordSize];
+    {
+        HSTORELIST links = 0;
+        if (lc::ErrCode err = FSOpenList(from.store, from.linkListId, 0, &links); err != lc::kNoErr)
+            return err;
+        ListCloser closer(links);
+        const std::int32_t at = FSIndexOfId(links, id);
+        if (at < 0 || FSGetListElementSize(links) != kLinkRecordSize)
+            return lc::kNoErr;
+        if (lc::ErrCode err = FSReadBytes(links, at, 1, rec); err != lc::kNoErr)
+            return err;
+    }
+    std::vector<std::int16_t> made;
+    auto undo = [&](lc::ErrCode err) {
+        for (std::int16_t list : made)
+            lc::IgnoreCode(DeleteStoreList(to->store, &list), "the first failure is the answer");
+        return err;
+    };
+    for (const std::size_t field : TransferListFields(kTransferLinkType, rec)) {
+        std::int16_t list = -1;
+        std::memcpy(&list, rec + field, sizeof list);
+        std::int16_t copy = -1;
+        if (lc::ErrCode err = CopyWholeList(from.store, list, to->store, &copy); err != lc::kNoErr)
+            return undo(err);
+        made.push_back(copy);
+        std::memcpy(rec + field, &copy, sizeof copy);
+    }
+    if (lc::ErrCode err = EnsureLinkList(to); err != lc::kNoErr)
+        return undo(err);
+    HSTORELIST links = 0;
+    if (lc::ErrCode err = FSOpenList(to->store, to->linkListId, 1, &links); err != lc::kNoErr)
+        return undo(err);
+    ListCloser closer(links);
+    std::uint8_t* fresh = nullptr;
+    if (lc::ErrCode err = FSInsertElements(links, -2, 1, 1, &fresh); err != lc::kNoErr)
+        return undo(err);
+    std::int32_t newId = -1;
+    std::memcpy(&newId, fresh + kLinkIdAt, sizeof newId);
+    std::memcpy(fresh, rec, sizeof rec);
+    std::memcpy(fresh + kLinkIdAt, &newId, sizeof newId);
+    FSSetListChanged(links);
+    const lc::ErrCode marked = FSMarkModified(FSGetListCurrentBlock(links));
+    lc::IgnoreCode(FSReleaseElement(links), "locked by the insert");
+    if (marked != lc::kNoErr)
+        return undo(marked);
+    *out = newId;
+    return lc::kNoErr;
+}
+
+// Whether the copy engine carries this object: text blocks outside frames, lines, shapes,
+// group records and placed graphics with their stored copies, but no frame with content.
+// Group members are the caller's.
 bool CarriedKind(const SEGMENT& seg)
 {
     switch (GetSegKind(seg)) {
@@ -125,19 +238,22 @@ bool CarriedKind(const SEGMENT& seg)
     case kSegKindBox:
     case kSegKindEllipse:
     case kSegKindPolygon:
+    case kSegKindGroup:
         break;
     default:
-        return false;
+        if (!IsPlacedGraphic(seg))
+            return false;
+        break;
     }
-    if ((seg.flags2 & kSeg2GroupMember) != 0 || seg.groupKey != -1)
-        return false;
     return (seg.frameFlags & kFrameIsFrame) == 0 || seg.contentKey == -1;
 }
 
-// *dst (a copy of src's record) gets copies in `to` of the lists src owns in `from`.
-lc::ErrCode CopyOwnedLists(const PUBCONTEXT& from, const PUBCONTEXT& to, const SEGMENT& src,
+// *dst (a copy of src's record) gets copies in `linkTo` of the lists src owns in `from`, and of
+// a placed graphic's link record.
+lc::ErrCode CopyOwnedLists(const PUBCONTEXT& from, PUBCONTEXT* linkTo, const SEGMENT& src,
                            SEGMENT* dst)
 {
+    const PUBCONTEXT& to = *linkTo;
     std::vector<std::int16_t> made;
     auto undo = [&](lc::ErrCode err) {
         for (std::int16_t id : made)
@@ -168,10 +284,35 @@ lc::ErrCode CopyOwnedLists(const PUBCONTEXT& from, const PUBCONTEXT& to, const S
         dst->polygon.pointListId = id;
         made.push_back(id);
     }
+    if (IsPlacedGraphic(src)) {
+        for (const bool second : {false, true}) {
+            if (second && GetSegKind(src) != 11)
+                continue;
+            const std::int16_t list = second ? SecondGraphicList(src) : src.graphic.dataListId;
+            if (NoList(list))
+                continue;
+            std::int16_t id = -1;
+            if (lc::ErrCode err = CopyWholeList(from.store, list, to.store, &id); err != lc::kNoErr)
+                return undo(err);
+            made.push_back(id);
+            if (second)
+                SetSecondGraphicList(dst, id);
+            else
+                dst->graphic.dataListId = id;
+        }
+    }
     if (HasStoredTransform(src)) {
         if (lc::ErrCode err = CopySegXform(SegXformContextOf(from), SegXformContextOf(to), &src, dst);
             err != lc::kNoErr)
             return undo(err);
+    }
+    if (IsPlacedGraphic(src) && src.graphic.linkId != -1) {
+        // The link goes with its picture; the destination's link list may be made for it.
+        std::int32_t link = -1;
+        if (lc::ErrCode err = CopyLinkRecord(from, linkTo, src.graphic.linkId, &link);
+            err != lc::kNoErr)
+            return undo(err);
+        dst->graphic.linkId = link;
     }
     return lc::kNoErr;
 }
@@ -341,6 +482,55 @@ lc::ErrCode RebuildPastedMaskKeys(HSTORELIST page,
     return lc::kNoErr;
 }
 
+// The pasted records of each group of the slot (`objects`, their copies' keys in `keys`, in
+// the same order) make one group again: its header names the copied end record, members and
+// end carry the header's key and the group's selection, and the members lose the selection of
+// their own that the paste gave them.
+lc::ErrCode RegroupPastedObjects(HSTORELIST page, const std::vector<SEGMENT>& objects,
+                                 const std::vector<std::pair<std::int32_t, std::int32_t>>& keys)
+{
+    const ToolsServices* tools = nullptr;
+    if (lc::ErrCode err = GetServices(&tools); err != lc::kNoErr)
+        return err;
+    const std::size_t count = std::min(objects.size(), keys.size());
+    for (std::size_t h = 0; h < count; ++h) {
+        if (!IsGroupHeaderRecord(objects[h]))
+            continue;
+        const std::int32_t slotGroup = objects[h].key;
+        const std::int32_t header = keys[h].second;
+        std::int32_t end = -1;
+        std::size_t last = h;
+        for (std::size_t j = h + 1; j < count && objects[j].groupKey == slotGroup; ++j) {
+            last = j;
+            if (IsGroupEndRecord(objects[j])) {
+                end = keys[j].second;
+                break;
+            }
+        }
+        for (std::size_t j = h; j <= last; ++j) {
+            const std::int32_t at = FSIndexOfId(page, keys[j].second);
+            if (at < 0)
+                continue;
+            SEGMENT seg{};
+            if (lc::ErrCode err = FSReadBytes(page, at, 1, &seg); err != lc::kNoErr)
+                return err;
+            seg.groupKey = header;
+            if (j == h) {
+                seg.group.reserved32 = end;
+            } else {
+                tools->invalSegment(&seg);
+                seg.flags = static_cast<std::uint16_t>(seg.flags & ~(kSegSelected | kSegHandlesShown));
+                seg.flags2 |= kSeg2GroupMember | kSeg2GroupSelected;
+                if (IsGroupEndRecord(seg))
+                    seg.group.reserved32 = seg.key;
+            }
+            if (lc::ErrCode err = WriteListElement(page, at, &seg); err != lc::kNoErr)
+                return err;
+        }
+    }
+    return lc::kNoErr;
+}
+
 // The objects of the slot's page list, in order.
 lc::ErrCode ReadSlotObjects(const PUBCONTEXT& slot, std::vector<SEGMENT>* out)
 {
@@ -478,13 +668,35 @@ lc::ErrCode CopyIntoSlot(PUBCONTEXT* pub, PUBCONTEXT* slot, std::int32_t* copied
         return err;
     ListCloser destCloser(dest);
     const std::int32_t count = static_cast<std::int32_t>(FSGetListElementCount(page));
+    // The key of the selected group whose records are being copied with it (0 none).
+    std::int32_t group = 0;
     for (std::int32_t i = 0; i < count; ++i) {
         SEGMENT seg{};
         if (lc::ErrCode err = FSReadBytes(page, i, 1, &seg); err != lc::kNoErr)
             return err;
-        if (!ShouldWeCopySeg(&seg) || !CarriedKind(seg))
-            continue;
         SEGMENT copy = seg;
+        if (group != 0 && seg.groupKey == group && !IsGroupHeaderRecord(seg)) {
+            // A member of the copied group (or its end record) goes with it as it stands.
+            if (IsGroupEndRecord(seg))
+                group = 0;
+            else if ((seg.flags & kSegDeleted) != 0 || IsCounterpartRecord(seg) ||
+                     !CarriedKind(seg))
+                continue;
+        } else {
+            group = 0;
+            if (!ShouldWeCopySeg(&seg) || !CarriedKind(seg) || IsGroupEndRecord(seg))
+                continue;
+            if (IsGroupHeaderRecord(seg)) {
+                group = seg.key;
+                slot->flags |= kSlotHasGroup;
+            } else if ((seg.flags2 & kSeg2GroupMember) != 0) {
+                // A member selected inside its group is copied without its group.
+                copy.groupKey = -1;
+                copy.flags2 = static_cast<std::uint16_t>(copy.flags2 &
+                                                         ~(kSeg2GroupMember | kSeg2GroupSelected));
+                copy.flags |= kSegSelected;
+            }
+        }
         const bool text = GetSegKind(seg) == kSegKindText;
         if (text) {
             if (lc::ErrCode err = CopyBlockStory(*pub, slot, false, nullptr, seg, &copy);
@@ -492,7 +704,7 @@ lc::ErrCode CopyIntoSlot(PUBCONTEXT* pub, PUBCONTEXT* slot, std::int32_t* copied
                 return err;
             slot->flags |= kSlotHasTextBlocks;
         }
-        if (lc::ErrCode err = CopyOwnedLists(*pub, *slot, seg, &copy); err != lc::kNoErr) {
+        if (lc::ErrCode err = CopyOwnedLists(*pub, slot, seg, &copy); err != lc::kNoErr) {
             if (text)
                 lc::IgnoreCode(DeleteStory(slot, copy.text.storyId), "the slot is emptied");
             return err;
@@ -660,8 +872,8 @@ lc::ErrCode PasteObjects(std::int16_t kind, std::int32_t dx, std::int32_t dy)
             err = CopyBlockStory(*slot, &pub, true, otherPub ? &transfer : nullptr, seg, &copy);
         const bool storyMade = block && err == lc::kNoErr;
         if (err == lc::kNoErr)
-            err = CopyOwnedLists(*slot, pub, seg, &copy);
-        if (err == lc::kNoErr)
+            err = CopyOwnedLists(*slot, &pub, seg, &copy);
+        if (err == lc::kNoErr && GetSegKind(seg) != kSegKindGroup)
             err = MapColors(otherPub ? &transfer : nullptr, &copy);
         std::int32_t layer = kNoLayerKey;
         if (err == lc::kNoErr && rememberLayers)
@@ -678,6 +890,8 @@ lc::ErrCode PasteObjects(std::int16_t kind, std::int32_t dx, std::int32_t dy)
         ++pasted;
     }
     if (err == lc::kNoErr)
+        err = RegroupPastedObjects(pub.pageObjects, objects, keys);
+    if (err == lc::kNoErr)
         err = RebuildPastedMaskKeys(pub.pageObjects, keys);
     if (transfer.IsActive()) {
         const lc::ErrCode ended = err == lc::kNoErr ? transfer.End(0, 0) : transfer.Abort();
@@ -688,13 +902,17 @@ lc::ErrCode PasteObjects(std::int16_t kind, std::int32_t dx, std::int32_t dy)
         toolState = 7;
         if (move && (offset[0] != 0 || offset[1] != 0))
             MoveSelectionBy(offset);
+        if ((slot->flags & kSlotHasGroup) != 0)
+            lc::IgnoreCode(UpdateGroupBounds(&pub, 1, nullptr), "stale group bounds only draw wrong");
         // The pasted stories are composed into their blocks where they now stand.
         if (text && err == lc::kNoErr)
             err = RecomposeStories(0);
         if (err == lc::kNoErr) {
+            // What Undo selects and deletes again: the copies standing alone and the groups.
             std::vector<std::int32_t> copies;
-            for (const auto& pair : keys)
-                copies.push_back(pair.second);
+            for (std::size_t i = 0; i < keys.size(); ++i)
+                if ((objects[i].flags2 & kSeg2GroupMember) == 0 || IsGroupHeaderRecord(objects[i]))
+                    copies.push_back(keys[i].second);
             RecordPasteUndo(pub.store, std::move(copies));
         }
     }

@@ -551,6 +551,11 @@ constexpr const char* kPoolSuffix = ".tmp";
 
 }  // namespace
 
+std::vector<std::size_t> TransferListFields(std::uint8_t kind, const std::uint8_t* record)
+{
+    return record ? ListFields(kind, record) : std::vector<std::size_t>{};
+}
+
 lc::ErrCode WriteTransferBlock(const PUBCONTEXT& source, std::vector<std::uint8_t>* block,
                                const TransferPoolHooks& pool)
 {

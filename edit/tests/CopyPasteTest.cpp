@@ -6,6 +6,7 @@
 #include "edit/StyleReformat.h"
 #include "edit/clipboard/EditOps.h"
 #include "edit/clipboard/TransferBlock.h"
+#include "store/Groups.h"
 #include "store/Layers.h"
 #include "store/PageRecords.h"
 #include "store/StoreLists.h"
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -332,6 +334,229 @@ TEST_F(PasteLayersTest, ALayerTheOtherPublicationLacksIsMadeAtTheFront)
     ASSERT_EQ(PasteObjects(kPasteNudged, 0, 0), lc::kNoErr);
     EXPECT_EQ(PastedLayer(), made);
     EXPECT_EQ(CountLayers(), 2);
+}
+
+}  // namespace
+
+namespace {
+
+constexpr std::uint8_t kByteType = 13;
+
+// Groups and placed pictures go through the clipboard whole: a group with its members and end
+// record, a picture with its stored copy and its link record with the link's own copy.
+class CopyPasteRecordsTest : public CopyPasteTest {
+protected:
+    // A group of a box and an ellipse, selected as a whole; the header's key.
+    std::int32_t AddSelectedGroup()
+    {
+        static std::int32_t s_header;
+        s_header = m_pub.AddObject(m_pub.PageObjects(), kSegKindGroup, [](SEGMENT* seg) {
+            Select(seg);
+            seg->group.hiddenFromKeySearch = kGroupHeaderWord;
+            seg->groupKey = seg->key;
+            seg->flags2 |= kSeg2GroupMember;
+        });
+        for (const std::uint8_t kind : {kSegKindBox, kSegKindEllipse})
+            m_pub.AddObject(m_pub.PageObjects(), kind, [](SEGMENT* seg) {
+                seg->flags |= kSegShown;
+                seg->bounds = ShortRect{100, 200, 300, 400};
+                seg->groupKey = s_header;
+                seg->flags2 |= kSeg2GroupMember | kSeg2GroupSelected;
+            });
+        m_pub.AddObject(m_pub.PageObjects(), kSegKindGroup, [](SEGMENT* seg) {
+            seg->flags |= kSegShown;
+            seg->bounds = ShortRect{100, 200, 300, 400};
+            seg->group.hiddenFromKeySearch = kGroupEndWord;
+            seg->groupKey = s_header;
+            seg->group.reserved32 = seg->key;
+            seg->flags2 |= kSeg2GroupMember | kSeg2GroupSelected;
+        });
+        LockedObject(s_header)->group.reserved32 = Objects().back().key;
+        return s_header;
+    }
+    // A list of type `type` of `store` holding `bytes`; its id.
+    static std::int16_t ByteList(HSTORE store, const std::vector<std::uint8_t>& bytes)
+    {
+        std::int16_t id = -1;
+        EXPECT_EQ(NewStoreList(store, kByteType, &id), lc::kNoErr);
+        HSTORELIST list = 0;
+        EXPECT_EQ(FSOpenList(store, id, 1, &list), lc::kNoErr);
+        EXPECT_EQ(FSInsertBytes(list, -2, static_cast<std::uint32_t>(bytes.size()), 0, bytes.data()),
+                  lc::kNoErr);
+        EXPECT_EQ(FSCloseList(list), lc::kNoErr);
+        return id;
+    }
+    static std::vector<std::uint8_t> ListBytes(HSTORE store, std::int16_t id)
+    {
+        HSTORELIST list = 0;
+        if (FSOpenList(store, id, 0, &list) != lc::kNoErr)
+            return {};
+        std::vector<std::uint8_t> out(FSGetListElementCount(list));
+        if (!out.empty()) {
+            EXPECT_EQ(FSReadBytes(list, 0, static_cast<std::uint32_t>(out.size()), out.data()),
+                      lc::kNoErr);
+        }
+        EXPECT_EQ(FSCloseList(list), lc::kNoErr);
+        return out;
+    }
+    // The link list of the publication with one record naming a stored copy; its id.
+    std::int32_t AddLink(std::int16_t copyList)
+    {
+        std::int16_t links = -1;
+        EXPECT_EQ(NewStoreList(m_pub.Store(), 16, &links), lc::kNoErr);
+        {
+            CurrentPubChange change;
+            change->settings.linkListId = links;
+        }
+        HSTORELIST list = 0;
+        EXPECT_EQ(FSOpenList(m_pub.Store(), links, 1, &list), lc::kNoErr);
+        std::uint8_t* fresh = nullptr;
+        EXPECT_EQ(FSInsertElements(list, -2, 1, 1, &fresh), lc::kNoErr);
+        std::int32_t id = -1;
+        std::memcpy(&id, fresh + 328, sizeof id);
+        const std::uint16_t flags = 0x0080;   // the publication keeps a copy of the file
+        std::memcpy(fresh + 304, &flags, sizeof flags);
+        std::memcpy(fresh + 312, &copyList, sizeof copyList);
+        const std::int16_t none = -1;
+        for (const std::size_t at : {314u, 316u, 326u})
+            std::memcpy(fresh + at, &none, sizeof none);
+        fresh[318] = 10;
+        FSSetListChanged(list);
+        EXPECT_EQ(FSMarkModified(FSGetListCurrentBlock(list)), lc::kNoErr);
+        EXPECT_EQ(FSReleaseElement(list), lc::kNoErr);
+        EXPECT_EQ(FSCloseList(list), lc::kNoErr);
+        return id;
+    }
+    // The link record `id` of the current publication: its copy list.
+    static std::int16_t LinkCopyList(std::int32_t id)
+    {
+        HSTORELIST list = 0;
+        if (FSOpenList(CurrentPub().store, CurrentPub().settings.linkListId, 0, &list) != lc::kNoErr)
+            return -2;
+        std::uint8_t rec[332] = {};
+        const std::int32_t at = FSIndexOfId(list, id);
+        if (at >= 0) {
+            EXPECT_EQ(FSReadBytes(list, at, 1, rec), lc::kNoErr);
+        }
+        EXPECT_EQ(FSCloseList(list), lc::kNoErr);
+        std::int16_t copy = -2;
+        if (at >= 0)
+            std::memcpy(&copy, rec + 312, sizeof copy);
+        return copy;
+    }
+    SEGMENT* LockedObject(std::int32_t key)
+    {
+        auto* seg = reinterpret_cast<SEGMENT*>(
+            FSLockElement(m_pub.PageObjects(), FSIndexOfId(m_pub.PageObjects(), key), 1));
+        if (seg) {
+            EXPECT_EQ(FSMarkModified(FSGetListCurrentBlock(m_pub.PageObjects())), lc::kNoErr);
+            EXPECT_EQ(FSReleaseElement(m_pub.PageObjects()), lc::kNoErr);
+        }
+        return seg;
+    }
+};
+
+TEST_F(CopyPasteRecordsTest, AGroupIsPastedWholeAsAGroupOfItsOwn)
+{
+    const std::int32_t header = AddSelectedGroup();
+    ASSERT_EQ(CopySelectionToClipboard(), lc::kNoErr);
+    EXPECT_EQ(ClipboardObjectCount(), 4) << "header, two members and the end record";
+    EXPECT_NE(CurrentClipboardSlot()->flags & kSlotHasGroup, 0);
+    ASSERT_EQ(PasteObjects(kPasteNudged, 0, 0), lc::kNoErr);
+
+    const std::vector<SEGMENT> objects = Objects();
+    ASSERT_EQ(objects.size(), 8u);
+    const SEGMENT& copy = objects[4];
+    const std::int32_t group = copy.key;
+    ASSERT_NE(group, header);
+    EXPECT_EQ(GetSegKind(copy), kSegKindGroup);
+    EXPECT_EQ(std::int32_t{copy.groupKey}, group);
+    EXPECT_TRUE(IsSegmentSelected(copy));
+    EXPECT_EQ(std::int32_t{copy.group.reserved32}, std::int32_t{objects[7].key})
+        << "the header names the copied end record";
+    for (std::size_t i = 5; i < 8; ++i) {
+        EXPECT_EQ(std::int32_t{objects[i].groupKey}, group) << i;
+        EXPECT_EQ(objects[i].flags & kSegSelected, 0) << i;
+        EXPECT_EQ(objects[i].flags2 & (kSeg2GroupMember | kSeg2GroupSelected),
+                  kSeg2GroupMember | kSeg2GroupSelected)
+            << i;
+        EXPECT_EQ(std::int16_t{objects[i].bounds.left}, 100 + kNudge) << "moved with the group";
+    }
+    EXPECT_EQ(std::int32_t{objects[7].group.reserved32}, std::int32_t{objects[7].key});
+    // The originals keep their own group.
+    for (std::size_t i = 1; i < 4; ++i)
+        EXPECT_EQ(std::int32_t{objects[i].groupKey}, header);
+}
+
+TEST_F(CopyPasteRecordsTest, AMemberSelectedInsideItsGroupIsCopiedWithoutIt)
+{
+    AddSelectedGroup();
+    // Only the ellipse selected, inside its group.
+    std::vector<SEGMENT> objects = Objects();
+    LockedObject(objects[0].key)->flags &= static_cast<std::uint16_t>(~kSegSelected);
+    for (std::size_t i = 1; i < 4; ++i)
+        LockedObject(objects[i].key)->flags2 &= static_cast<std::uint16_t>(~kSeg2GroupSelected);
+    LockedObject(objects[2].key)->flags |= kSegSelected;
+    ASSERT_EQ(CopySelectionToClipboard(), lc::kNoErr);
+    ASSERT_EQ(ClipboardObjectCount(), 1);
+    ASSERT_EQ(PasteObjects(kPasteNudged, 0, 0), lc::kNoErr);
+    objects = Objects();
+    ASSERT_EQ(objects.size(), 5u);
+    EXPECT_EQ(GetSegKind(objects[4]), kSegKindEllipse);
+    EXPECT_EQ(std::int32_t{objects[4].groupKey}, -1);
+    EXPECT_EQ(objects[4].flags2 & kSeg2GroupMember, 0);
+    EXPECT_TRUE(IsSegmentSelected(objects[4]));
+}
+
+// Within the publication and from another instance through the transfer block: the pasted
+// picture has a stored copy of its own with the same bytes and a link record of its own whose
+// copy of the file is a list of its own.
+TEST_F(CopyPasteRecordsTest, APlacedPictureGoesWithItsStoredCopyAndItsLink)
+{
+    const std::vector<std::uint8_t> screen = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+    const std::vector<std::uint8_t> file = {'P', 'N', 'G', 0, 42};
+    static std::int16_t s_data;
+    static std::int32_t s_link;
+    s_data = ByteList(m_pub.Store(), screen);
+    const std::int16_t fileCopy = ByteList(m_pub.Store(), file);
+    s_link = AddLink(fileCopy);
+    m_pub.AddObject(m_pub.PageObjects(), 10, [](SEGMENT* seg) {
+        Select(seg);
+        seg->graphic.dataListId = s_data;
+        seg->graphic.linkId = s_link;
+    });
+    ASSERT_EQ(CopySelectionToClipboard(), lc::kNoErr);
+    ASSERT_EQ(ClipboardObjectCount(), 1);
+    std::vector<std::uint8_t> block;
+    ASSERT_EQ(WriteTransferBlock(*CurrentClipboardSlot(), &block), lc::kNoErr);
+
+    ASSERT_EQ(PasteObjects(kPasteNudged, 0, 0), lc::kNoErr);
+    bool fetched = false;
+    ASSERT_EQ(ReadIntoNextSlot(block.data(), block.size(), &fetched), lc::kNoErr);
+    ASSERT_TRUE(fetched);
+    ASSERT_EQ(PasteObjects(kPasteNudged, 0, 0), lc::kNoErr);
+
+    const std::vector<SEGMENT> objects = Objects();
+    ASSERT_EQ(objects.size(), 3u);
+    std::vector<std::int16_t> dataLists = {s_data};
+    std::vector<std::int32_t> links = {s_link};
+    std::vector<std::int16_t> fileCopies = {fileCopy};
+    for (std::size_t i = 1; i < 3; ++i) {
+        const SEGMENT& pasted = objects[i];
+        ASSERT_EQ(GetSegKind(pasted), 10);
+        const std::int16_t data = pasted.graphic.dataListId;
+        const std::int32_t link = pasted.graphic.linkId;
+        EXPECT_EQ(std::count(dataLists.begin(), dataLists.end(), data), 0) << i;
+        EXPECT_EQ(ListBytes(m_pub.Store(), data), screen) << i;
+        ASSERT_NE(link, -1) << i;
+        EXPECT_EQ(std::count(links.begin(), links.end(), link), 0) << i;
+        const std::int16_t copy = LinkCopyList(link);
+        EXPECT_EQ(std::count(fileCopies.begin(), fileCopies.end(), copy), 0) << i;
+        EXPECT_EQ(ListBytes(m_pub.Store(), copy), file) << i;
+        dataLists.push_back(data);
+        links.push_back(link);
+        fileCopies.push_back(copy);
+    }
 }
 
 }  // namespace
