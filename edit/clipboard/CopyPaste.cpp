@@ -147,7 +147,6 @@ void SetSecondGraphicList(SEGMENT* seg, std::int16_t id)
     std::memcpy(seg->kindBytes + kSecondGraphicListAt - kSegKindPartOffset, &id, sizeof id);
 }
 
-constexpr std::size_t kLinkRecordSize = 332;
 constexpr std::size_t kLinkIdAt = 328;
 
 // The link list of `ctx`, made when it has none (and named in the publication's state when ctx
@@ -174,14 +173,14 @@ lc::ErrCode CopyLinkRecord(const PUBCONTEXT& from, PUBCONTEXT* to, std::int32_t 
     *out = -1;
     if (id == -1 || NoList(from.linkListId))
         return lc::kNoErr;
-    std::uint8_t rec[kLinkRecordSize];
+    std::uint8_t rec[kTransferLinkRecordSize];
     {
         HSTORELIST links = 0;
         if (lc::ErrCode err = FSOpenList(from.store, from.linkListId, 0, &links); err != lc::kNoErr)
             return err;
         ListCloser closer(links);
         const std::int32_t at = FSIndexOfId(links, id);
-        if (at < 0 || FSGetListElementSize(links) != kLinkRecordSize)
+        if (at < 0 || FSGetListElementSize(links) != kTransferLinkRecordSize)
             return lc::kNoErr;
         if (lc::ErrCode err = FSReadBytes(links, at, 1, rec); err != lc::kNoErr)
             return err;

@@ -148,7 +148,7 @@ std::vector<std::size_t> ListFields(std::uint8_t kind, const std::uint8_t* rec)
 std::uint16_t KindRecordSize(std::uint8_t kind)
 {
     switch (kind) {
-    case kTransferLinkType: return 332;
+    case kTransferLinkType: return static_cast<std::uint16_t>(kTransferLinkRecordSize);
     case kTransferInlineType: return static_cast<std::uint16_t>(kInlineRunSize);
     case kTransferObjectType: return static_cast<std::uint16_t>(sizeof(SEGMENT));
     case kTransferStoryType: return 40;

@@ -557,6 +557,29 @@ TEST_F(CopyPasteRecordsTest, APlacedPictureGoesWithItsStoredCopyAndItsLink)
         links.push_back(link);
         fileCopies.push_back(copy);
     }
+    // Emptied, the slot lets go of the picture's stored copy and of its link's copy.
+    PUBCONTEXT* slot = CurrentClipboardSlot();
+    std::vector<SEGMENT> held(1);
+    {
+        HSTORELIST list = 0;
+        ASSERT_EQ(FSOpenList(slot->store, slot->pageListId, 0, &list), lc::kNoErr);
+        ASSERT_EQ(FSReadBytes(list, 0, 1, held.data()), lc::kNoErr);
+        ASSERT_EQ(FSCloseList(list), lc::kNoErr);
+    }
+    std::uint8_t link[332] = {};
+    {
+        HSTORELIST list = 0;
+        ASSERT_EQ(FSOpenList(slot->store, slot->linkListId, 0, &list), lc::kNoErr);
+        ASSERT_EQ(FSReadBytes(list, FSIndexOfId(list, held[0].graphic.linkId), 1, link), lc::kNoErr);
+        ASSERT_EQ(FSCloseList(list), lc::kNoErr);
+    }
+    std::int16_t linkCopy = -1;
+    std::memcpy(&linkCopy, link + 312, sizeof linkCopy);
+    ASSERT_EQ(ListBytes(slot->store, linkCopy), file);
+    ASSERT_EQ(ClearClipboardSlot(slot), lc::kNoErr);
+    HSTORELIST gone = 0;
+    EXPECT_NE(FSOpenList(slot->store, held[0].graphic.dataListId, 0, &gone), lc::kNoErr);
+    EXPECT_NE(FSOpenList(slot->store, linkCopy, 0, &gone), lc::kNoErr);
 }
 
 }  // namespace
