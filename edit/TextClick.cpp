@@ -1,6 +1,7 @@
 #include "edit/TextClick.h"
 
 #include "app/framework/Alerts.h"
+#include "app/framework/DialogRunner.h"
 #include "compose/ComposedRecords.h"
 #include "compose/LineImage.h"
 #include "compose/LineImageBuild.h"
@@ -544,6 +545,64 @@ void HiliteTextSelectionInDC(const TextSelEnd* end)
                 index <= static_cast<std::int32_t>(high.blockIndex))
                 HiliteBlockRange(block, low, high, false, false);
         }
+    }
+}
+
+namespace {
+
+// The context menu's right-click: the insertion point at the point, all three ends on it.
+lc::ErrCode PlaceCaret(const LayoutEvent& event, std::int16_t* state, std::int16_t device)
+{
+    TextEditState& t = TextEdit();
+    SEGMENT block{};
+    if (lc::ErrCode err = ReadClickedBlock(event, &block); err != lc::kNoErr)
+        return err;
+    const bool active = IsAppActive();
+    if (block.text.storyId == t.selStoryId) {
+        // What stands selected is taken off the screen only where it shows.
+        if (active && *state == kToolTextRange)
+            HiliteTextSelection(nullptr);
+        else if (active)
+            StopCaret();
+    } else {
+        LeaveTextEdit(state);
+        t.selStoryId = block.text.storyId;
+    }
+    if (lc::ErrCode err = OpenSelectionStory(); err != lc::kNoErr)
+        return err;
+    ShortPoint page(event.x, event.y);
+    if (device) {
+        const ShortPoint at(event.x, event.y);
+        DevicePointToPage(&at, &page);
+    }
+    TextSelEnd end = t.anchor;
+    if (lc::ErrCode err = PlaceAt(block, page, &end); err != lc::kNoErr)
+        return err;
+    t.selUnit = 0;
+    t.anchor = end;
+    t.active = end;
+    t.extAnchor = end;
+    t.goalX = end.blockId == -1 ? 0 : ClampPageUnit(end.x - block.bounds.left);
+    *state = kToolTextCaret;
+    if (active)
+        StartCaret();
+    lc::IgnoreCode(LoadTypeSpecsAt(end.position, 0), "the typing attributes stay as they were");
+    return lc::kNoErr;
+}
+
+}  // namespace
+
+void PlaceCaretAtClick(const LayoutEvent* event, std::int16_t* state, std::int16_t device)
+{
+    if (event == nullptr || state == nullptr)
+        return;
+    const lc::ErrCode err = PlaceCaret(*event, state, device);
+    ResetDbcsCache();
+    if (TextEdit().selStory != nullptr)
+        ReleaseStoryLocks(TextEdit().selStory);
+    if (err != lc::kNoErr) {
+        ErrorAlert(0, kPlaceCaretAlert, static_cast<std::int16_t>(err));
+        LeaveTextEdit(state);
     }
 }
 

@@ -1,6 +1,7 @@
 // Cut, Paste and their Undo through the Edit menu of the running program: each is one step on
 // the Undo item, and Undo and Redo take the page back and forth.
 #include "app/CommandHooks.h"
+#include "app/ContextMenus.h"
 #include "app/MenuDispatch.h"
 #include "app/ProgramHooks.h"
 #include "app/tests/ProgramRunFixture.h"
@@ -44,6 +45,7 @@ protected:
     {
         ResetClipboardForTests();
         ResetCommandHooks();
+        ResetContextMenus();
         ProgramRunTest::TearDown();
     }
     std::int32_t m_box = 0;

@@ -1559,3 +1559,34 @@ TEST(VerticalFaceNameTest, TheMarkGoesFirstAndTheNameIsCutToFit)
 }
 
 }  // namespace
+
+namespace {
+
+// The context menu's right-click puts the insertion point where it lands: a range selected
+// before becomes a caret there, with no drag followed; a click on no text block ends editing.
+TEST_F(ClickingInStory, ARightClickPlacesTheCaretWithoutTracking)
+{
+    const auto hello = static_cast<std::uint32_t>(f.Text().find("Hello"));
+    const TextSelEnd word = Located(hello + 2);
+    ClickAt(static_cast<std::int16_t>(word.x + 1), static_cast<std::int16_t>(word.top + 1),
+            kLayoutFlagDouble);
+    ASSERT_EQ(m_state, kToolTextRange);
+    const TextSelEnd want = Located(2);
+    LayoutEvent event{};
+    event.kind = kHitBody;
+    event.x = static_cast<std::int16_t>(want.x + 1);
+    event.y = static_cast<std::int16_t>(want.top + 1);
+    event.pos.index = m_index;
+    PlaceCaretAtClick(&event, &m_state, 0);
+    EXPECT_EQ(m_state, kToolTextCaret);
+    EXPECT_EQ(Anchor(), 2u);
+    EXPECT_EQ(Active(), 2u);
+    EXPECT_EQ(TextEdit().extAnchor.position, 2u);
+    EXPECT_EQ(+TextEdit().anchor.x, +want.x);
+
+    event.pos.index = -1;
+    PlaceCaretAtClick(&event, &m_state, 0);
+    EXPECT_EQ(TextEdit().selStoryId, -1) << "editing ends at a click on no text block";
+}
+
+}  // namespace
