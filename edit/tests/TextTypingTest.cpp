@@ -880,7 +880,8 @@ protected:
         EXPECT_EQ(LocateSelEnd(f.Story(), &end), lc::kNoErr);
         return end;
     }
-    void ClickAt(std::int16_t x, std::int16_t y, std::uint16_t flags = 0)
+    // A press at page point (x, y) on the block.
+    LayoutEvent ClickEvent(std::int16_t x, std::int16_t y, std::uint16_t flags = 0) const
     {
         LayoutEvent event{};
         event.kind = kHitBody;
@@ -888,6 +889,11 @@ protected:
         event.x = x;
         event.y = y;
         event.pos.index = m_index;
+        return event;
+    }
+    void ClickAt(std::int16_t x, std::int16_t y, std::uint16_t flags = 0)
+    {
+        LayoutEvent event = ClickEvent(x, y, flags);
         TrackTextClick(&event, &m_state, 0);
     }
     void Key(std::uint16_t code, bool shift = false)
@@ -1572,11 +1578,8 @@ TEST_F(ClickingInStory, ARightClickPlacesTheCaretWithoutTracking)
             kLayoutFlagDouble);
     ASSERT_EQ(m_state, kToolTextRange);
     const TextSelEnd want = Located(2);
-    LayoutEvent event{};
-    event.kind = kHitBody;
-    event.x = static_cast<std::int16_t>(want.x + 1);
-    event.y = static_cast<std::int16_t>(want.top + 1);
-    event.pos.index = m_index;
+    LayoutEvent event =
+        ClickEvent(static_cast<std::int16_t>(want.x + 1), static_cast<std::int16_t>(want.top + 1));
     PlaceCaretAtClick(&event, &m_state, 0);
     EXPECT_EQ(m_state, kToolTextCaret);
     EXPECT_EQ(Anchor(), 2u);
