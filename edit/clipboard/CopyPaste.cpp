@@ -20,6 +20,8 @@
 #include "store/services/EditServices.h"
 #include "store/services/ToolsServices.h"
 #include "store/services/ViewServices.h"
+#include "text/AttrRuns.h"
+#include "text/RangeAttrs.h"
 #include "text/Story.h"
 #include "text/StoryEdit.h"
 #include "text/TextSpecs.h"
@@ -358,9 +360,64 @@ lc::ErrCode WriteListElement(HSTORELIST list, std::int32_t index, const void* da
     return err != lc::kNoErr ? err : released;
 }
 
-// The TypeSpec and ParaSpec runs of a story pasted from another publication take that
-// publication's fonts, colours, rule sets and styles of the same names.
-lc::ErrCode RemapPastedStoryRuns(StoryStorage* story, ListTransfer* transfer)
+// The name of font `index` of `fonts` into `name` (64 bytes); false when there is no such font.
+bool FontNameAt(HSTORELIST fonts, std::int16_t index, char* name)
+{
+    FontRecord record{};
+    if (fonts == 0 || index < 0 ||
+        static_cast<std::uint32_t>(index) >= FSGetListElementCount(fonts) ||
+        FSGetListElementSize(fonts) != sizeof record ||
+        FSReadBytes(fonts, index, 1, &record) != lc::kNoErr)
+        return false;
+    std::memcpy(name, record.faceName, sizeof record.faceName);
+    name[sizeof record.faceName - 1] = '\0';
+    return name[0] != '\0';
+}
+
+// The range-attribute runs of a story pasted from another publication (`from`, its text's
+// TypeSpec runs already mapped) take the fonts of the same names in `fonts`, the story's
+// publication's: the name of the font a run names in `from`, or, when `from` has no such
+// font, of the font of the characters it stands over; a name the publication lacks leaves the
+// run as it is. The fonts found are in use.
+lc::ErrCode RemapRangeAttrFonts(const PUBCONTEXT& from, StoryStorage* story, HSTORELIST fonts)
+{
+    const HSTORELIST ranges = story->lists[kSlotRangeAttrs];
+    if (ranges == 0 || FSGetListElementSize(ranges) != sizeof(RangeAttrRun))
+        return lc::kNoErr;
+    HSTORELIST sourceFonts = 0;
+    if (lc::ErrCode err = FSOpenList(from.store, from.fontListId, 0, &sourceFonts); err != lc::kNoErr)
+        return err;
+    ListCloser sourceCloser(sourceFonts);
+    const auto count = static_cast<std::int32_t>(FSGetListElementCount(ranges));
+    std::int32_t position = 0;
+    for (std::int32_t i = 0; i < count; ++i) {
+        RangeAttrRun run{};
+        if (lc::ErrCode err = FSReadBytes(ranges, i, 1, &run); err != lc::kNoErr)
+            return err;
+        const std::int32_t start = position;
+        position += run.runLength;
+        char name[sizeof FontRecord{}.faceName] = {};
+        if (!FontNameAt(sourceFonts, run.font, name)) {
+            lc::TypeSpec spec{};
+            lc::TypeSpec mask{};
+            if (run.runLength == 0 ||
+                GetRangeTypeSpec(story, start, start + 1, &spec, &mask) != lc::kNoErr ||
+                !FontNameAt(fonts, spec.font, name))
+                continue;
+        }
+        const std::int16_t found = FindFontIndex(fonts, name, 1, 1);
+        if (found < 0 || found == run.font)
+            continue;
+        run.font = found;
+        if (lc::ErrCode err = WriteListElement(ranges, i, &run); err != lc::kNoErr)
+            return err;
+    }
+    return lc::kNoErr;
+}
+
+// The TypeSpec, ParaSpec and range-attribute runs of a story pasted from another publication
+// (`from`) take that publication's fonts, colours, rule sets and styles of the same names.
+lc::ErrCode RemapPastedStoryRuns(const PUBCONTEXT& from, StoryStorage* story, ListTransfer* transfer)
 {
     // The fonts the text names are the target's fonts in use from now on.
     HSTORELIST fonts = 0;
@@ -402,7 +459,7 @@ lc::ErrCode RemapPastedStoryRuns(StoryStorage* story, ListTransfer* transfer)
         if (lc::ErrCode err = WriteListElement(paras, i, &para); err != lc::kNoErr)
             return err;
     }
-    return lc::kNoErr;
+    return RemapRangeAttrFonts(from, story, fonts);
 }
 
 // The text that `src` (a text block of `from`) shows, copied into a new story of `to`; *dst
@@ -434,7 +491,7 @@ lc::ErrCode CopyBlockStory(const PUBCONTEXT& from, PUBCONTEXT* to, bool composed
             err = GrowRunsForInsert(target, 0, static_cast<std::uint32_t>(length));
     }
     if (err == lc::kNoErr && transfer && transfer->IsActive())
-        err = RemapPastedStoryRuns(target, transfer);
+        err = RemapPastedStoryRuns(from, target, transfer);
     if (err == lc::kNoErr && composed)
         err = SetStoryStateBits(target, 1, 0, 0);
     lc::IgnoreCode(CloseStoryStorage(source), "opened read-only");
