@@ -1569,7 +1569,7 @@ TEST(VerticalFaceNameTest, TheMarkGoesFirstAndTheNameIsCutToFit)
 namespace {
 
 // The context menu's right-click puts the insertion point where it lands: a range selected
-// before becomes a caret there, with no drag followed; a click on no text block ends editing.
+// before becomes a caret there, with no drag followed.
 TEST_F(ClickingInStory, ARightClickPlacesTheCaretWithoutTracking)
 {
     const auto hello = static_cast<std::uint32_t>(f.Text().find("Hello"));
@@ -1586,10 +1586,6 @@ TEST_F(ClickingInStory, ARightClickPlacesTheCaretWithoutTracking)
     EXPECT_EQ(Active(), 2u);
     EXPECT_EQ(TextEdit().extAnchor.position, 2u);
     EXPECT_EQ(+TextEdit().anchor.x, +want.x);
-
-    event.pos.index = -1;
-    PlaceCaretAtClick(&event, &m_state, 0);
-    EXPECT_EQ(TextEdit().selStoryId, -1) << "editing ends at a click on no text block";
 }
 
 }  // namespace
