@@ -7,6 +7,7 @@
 #include "edit/clipboard/EditOps.h"
 #include "edit/clipboard/SystemClipboard.h"
 #include "edit/clipboard/TransferBlock.h"
+#include "store/FrameContent.h"
 #include "store/Groups.h"
 #include "store/Layers.h"
 #include "store/ListTransfer.h"
@@ -225,8 +226,8 @@ lc::ErrCode CopyLinkRecord(const PUBCONTEXT& from, PUBCONTEXT* to, std::int32_t 
 }
 
 // Whether the copy engine carries this object: text blocks outside frames, lines, shapes,
-// group records and placed graphics with their stored copies, but no frame with content.
-// Group members are the caller's.
+// group records and placed graphics with their stored copies. Group members and a frame's
+// content are the caller's.
 bool CarriedKind(const SEGMENT& seg)
 {
     switch (GetSegKind(seg)) {
@@ -246,7 +247,31 @@ bool CarriedKind(const SEGMENT& seg)
             return false;
         break;
     }
-    return (seg.frameFlags & kFrameIsFrame) == 0 || seg.contentKey == -1;
+    return true;
+}
+
+// The content record `key` of the frame-content list `listId` of `store`; false when it is
+// not there.
+bool ReadFrameContent(HSTORE store, std::int16_t listId, std::int32_t key, SEGMENT* out)
+{
+    if (NoList(listId))
+        return false;
+    HSTORELIST list = 0;
+    if (FSOpenList(store, listId, 0, &list) != lc::kNoErr)
+        return false;
+    ListCloser closer(list);
+    const std::int32_t at = FSIndexOfId(list, key);
+    return at >= 0 && FSReadBytes(list, at, 1, out) == lc::kNoErr;
+}
+
+// The content that goes with frame `seg` of `ctx` into a copy: false when the frame holds
+// none, or one the copy engine does not carry (a frame's text). *content the content record.
+bool CarriedContent(const PUBCONTEXT& ctx, const SEGMENT& seg, SEGMENT* content)
+{
+    if ((seg.frameFlags & kFrameIsFrame) == 0 || seg.contentKey == -1)
+        return false;
+    return ReadFrameContent(ctx.store, ctx.contentListId, seg.contentKey, content) &&
+           GetSegKind(*content) != kSegKindText && CarriedKind(*content);
 }
 
 // *dst (a copy of src's record) gets copies in `linkTo` of the lists src owns in `from`, and of
@@ -708,6 +733,29 @@ lc::ErrCode AddOnLayer(SEGMENT* copy, std::int32_t layer)
     return err;
 }
 
+// The content of slot frame `frame` pasted into `copy`, the frame's pasted copy on the
+// current page: a copy of it with lists of its own goes into the frame as an object placed
+// into it would (PlaceIntoFrame). A frame whose content the slot lacks stays empty.
+lc::ErrCode PasteFrameContent(const PUBCONTEXT& slot, PUBCONTEXT* pub, ListTransfer* transfer,
+                              const SEGMENT& frame, const SEGMENT& copy, std::int32_t layer)
+{
+    SEGMENT content{};
+    if (!ReadFrameContent(slot.store, slot.contentListId, frame.contentKey, &content))
+        return lc::kNoErr;
+    SEGMENT placed = content;
+    if (lc::ErrCode err = CopyOwnedLists(slot, pub, content, &placed); err != lc::kNoErr)
+        return err;
+    if (lc::ErrCode err = MapColors(transfer, &placed); err != lc::kNoErr)
+        return err;
+    placed.frameKey = -1;
+    placed.contentKey = -1;
+    placed.frameFlags = static_cast<std::uint16_t>(
+        placed.frameFlags & ~(kFrameIsContent | kFrameHolderSelected));
+    if (lc::ErrCode err = AddOnLayer(&placed, layer); err != lc::kNoErr)
+        return err;
+    return PlaceIntoFrame(pub, copy.key, placed.key, true);
+}
+
 lc::ErrCode CopyIntoSlot(PUBCONTEXT* pub, PUBCONTEXT* slot, std::int32_t* copied)
 {
     *copied = 0;
@@ -753,12 +801,30 @@ lc::ErrCode CopyIntoSlot(PUBCONTEXT* pub, PUBCONTEXT* slot, std::int32_t* copied
                 copy.flags |= kSegSelected;
             }
         }
+        // A frame goes with its content, or not at all.
+        SEGMENT content{};
+        const bool framed = CarriedContent(*pub, seg, &content);
+        if (!framed && (seg.frameFlags & kFrameIsFrame) != 0 && seg.contentKey != -1)
+            continue;
         const bool text = GetSegKind(seg) == kSegKindText;
         if (text) {
             if (lc::ErrCode err = CopyBlockStory(*pub, slot, false, nullptr, seg, &copy);
                 err != lc::kNoErr)
                 return err;
             slot->flags |= kSlotHasTextBlocks;
+        }
+        if (framed) {
+            SEGMENT held = content;
+            if (lc::ErrCode err = CopyOwnedLists(*pub, slot, content, &held); err != lc::kNoErr)
+                return err;
+            HSTORELIST contents = 0;
+            if (lc::ErrCode err = FSOpenList(slot->store, slot->contentListId, 1, &contents);
+                err != lc::kNoErr)
+                return err;
+            ListCloser contentsCloser(contents);
+            if (lc::ErrCode err = FSInsertBytes(contents, -2, 1, 0, &held); err != lc::kNoErr)
+                return err;
+            FSSetListChanged(contents);
         }
         if (lc::ErrCode err = CopyOwnedLists(*pub, slot, seg, &copy); err != lc::kNoErr) {
             if (text)
@@ -936,6 +1002,8 @@ lc::ErrCode PasteObjects(std::int16_t kind, std::int32_t dx, std::int32_t dy)
             err = layers.Map(seg.layerKey, &layer);
         if (err == lc::kNoErr)
             err = AddOnLayer(&copy, layer);
+        if (err == lc::kNoErr && (seg.frameFlags & kFrameIsFrame) != 0 && seg.contentKey != -1)
+            err = PasteFrameContent(*slot, &pub, otherPub ? &transfer : nullptr, seg, copy, layer);
         if (err != lc::kNoErr) {
             if (storyMade)
                 lc::IgnoreCode(DeleteStory(&pub, copy.text.storyId), "the first failure is the answer");

@@ -583,3 +583,60 @@ TEST_F(CopyPasteRecordsTest, APlacedPictureGoesWithItsStoredCopyAndItsLink)
 }
 
 }  // namespace
+
+namespace {
+
+// A frame goes with its picture: the pasted frame holds a content of its own, linked both
+// ways, with a stored copy of its own; from another instance as well.
+TEST_F(CopyPasteRecordsTest, AFrameIsPastedWithItsContent)
+{
+    const std::vector<std::uint8_t> screen = {9, 8, 7, 6};
+    const std::int16_t data = ByteList(m_pub.Store(), screen);
+    const auto [frame, content] = m_pub.AddFrame(m_pub.PageObjects(), 10);
+    {
+        SEGMENT* seg = LockedObject(frame);
+        ASSERT_NE(seg, nullptr);
+        Select(seg);
+        auto* held = reinterpret_cast<SEGMENT*>(FSLockElement(
+            m_pub.FrameContents(), FSIndexOfId(m_pub.FrameContents(), content), 1));
+        ASSERT_NE(held, nullptr);
+        held->graphic.dataListId = data;
+        held->graphic.linkId = -1;
+        held->bounds = ShortRect{110, 210, 290, 390};
+        held->maskKey = 0;
+        ASSERT_EQ(FSMarkModified(FSGetListCurrentBlock(m_pub.FrameContents())), lc::kNoErr);
+        ASSERT_EQ(FSReleaseElement(m_pub.FrameContents()), lc::kNoErr);
+    }
+    ASSERT_EQ(CopySelectionToClipboard(), lc::kNoErr);
+    ASSERT_EQ(ClipboardObjectCount(), 1);
+    std::vector<std::uint8_t> block;
+    ASSERT_EQ(WriteTransferBlock(*CurrentClipboardSlot(), &block), lc::kNoErr);
+    ASSERT_EQ(PasteObjects(kPasteNudged, 0, 0), lc::kNoErr);
+    bool fetched = false;
+    ASSERT_EQ(ReadIntoNextSlot(block.data(), block.size(), &fetched), lc::kNoErr);
+    ASSERT_EQ(PasteObjects(kPasteNudged, 0, 0), lc::kNoErr);
+
+    const std::vector<SEGMENT> objects = Objects();
+    ASSERT_EQ(objects.size(), 3u);
+    std::vector<std::int16_t> dataLists = {data};
+    for (std::size_t i = 1; i < 3; ++i) {
+        const SEGMENT& pasted = objects[i];
+        ASSERT_NE(pasted.frameFlags & kFrameIsFrame, 0) << i;
+        const std::int32_t key = pasted.contentKey;
+        ASSERT_NE(key, -1) << i;
+        ASSERT_NE(key, content) << i;
+        const std::int32_t at = FSIndexOfId(m_pub.FrameContents(), key);
+        ASSERT_GE(at, 0) << i;
+        SEGMENT held{};
+        ASSERT_EQ(FSReadBytes(m_pub.FrameContents(), at, 1, &held), lc::kNoErr);
+        EXPECT_EQ(std::int32_t{held.frameKey}, std::int32_t{pasted.key}) << i;
+        EXPECT_EQ(GetSegKind(held), 10) << i;
+        const std::int16_t list = held.graphic.dataListId;
+        EXPECT_EQ(std::count(dataLists.begin(), dataLists.end(), list), 0) << i;
+        EXPECT_EQ(ListBytes(m_pub.Store(), list), screen) << i;
+        dataLists.push_back(list);
+    }
+    EXPECT_EQ(FSGetListElementCount(m_pub.FrameContents()), 3u);
+}
+
+}  // namespace
