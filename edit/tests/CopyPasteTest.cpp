@@ -444,6 +444,20 @@ protected:
             std::memcpy(&copy, rec + 312, sizeof copy);
         return copy;
     }
+    // The one selected object copied, pasted, and pasted again from another instance that
+    // read the copy's transfer block.
+    static void CopyAndPasteTwice()
+    {
+        ASSERT_EQ(CopySelectionToClipboard(), lc::kNoErr);
+        ASSERT_EQ(ClipboardObjectCount(), 1);
+        std::vector<std::uint8_t> block;
+        ASSERT_EQ(WriteTransferBlock(*CurrentClipboardSlot(), &block), lc::kNoErr);
+        ASSERT_EQ(PasteObjects(kPasteNudged, 0, 0), lc::kNoErr);
+        bool fetched = false;
+        ASSERT_EQ(ReadIntoNextSlot(block.data(), block.size(), &fetched), lc::kNoErr);
+        ASSERT_TRUE(fetched);
+        ASSERT_EQ(PasteObjects(kPasteNudged, 0, 0), lc::kNoErr);
+    }
     SEGMENT* LockedObject(std::int32_t key)
     {
         auto* seg = reinterpret_cast<SEGMENT*>(
@@ -525,16 +539,7 @@ TEST_F(CopyPasteRecordsTest, APlacedPictureGoesWithItsStoredCopyAndItsLink)
         seg->graphic.dataListId = s_data;
         seg->graphic.linkId = s_link;
     });
-    ASSERT_EQ(CopySelectionToClipboard(), lc::kNoErr);
-    ASSERT_EQ(ClipboardObjectCount(), 1);
-    std::vector<std::uint8_t> block;
-    ASSERT_EQ(WriteTransferBlock(*CurrentClipboardSlot(), &block), lc::kNoErr);
-
-    ASSERT_EQ(PasteObjects(kPasteNudged, 0, 0), lc::kNoErr);
-    bool fetched = false;
-    ASSERT_EQ(ReadIntoNextSlot(block.data(), block.size(), &fetched), lc::kNoErr);
-    ASSERT_TRUE(fetched);
-    ASSERT_EQ(PasteObjects(kPasteNudged, 0, 0), lc::kNoErr);
+    ASSERT_NO_FATAL_FAILURE(CopyAndPasteTwice());
 
     const std::vector<SEGMENT> objects = Objects();
     ASSERT_EQ(objects.size(), 3u);
@@ -607,14 +612,7 @@ TEST_F(CopyPasteRecordsTest, AFrameIsPastedWithItsContent)
         ASSERT_EQ(FSMarkModified(FSGetListCurrentBlock(m_pub.FrameContents())), lc::kNoErr);
         ASSERT_EQ(FSReleaseElement(m_pub.FrameContents()), lc::kNoErr);
     }
-    ASSERT_EQ(CopySelectionToClipboard(), lc::kNoErr);
-    ASSERT_EQ(ClipboardObjectCount(), 1);
-    std::vector<std::uint8_t> block;
-    ASSERT_EQ(WriteTransferBlock(*CurrentClipboardSlot(), &block), lc::kNoErr);
-    ASSERT_EQ(PasteObjects(kPasteNudged, 0, 0), lc::kNoErr);
-    bool fetched = false;
-    ASSERT_EQ(ReadIntoNextSlot(block.data(), block.size(), &fetched), lc::kNoErr);
-    ASSERT_EQ(PasteObjects(kPasteNudged, 0, 0), lc::kNoErr);
+    ASSERT_NO_FATAL_FAILURE(CopyAndPasteTwice());
 
     const std::vector<SEGMENT> objects = Objects();
     ASSERT_EQ(objects.size(), 3u);
