@@ -257,6 +257,10 @@ void InstallTextSelectHooks()
         lc::IgnoreCode(PasteObjects(alt != 0 ? kPasteInPlace : kPasteNudged, 0, 0),
                        "its alert has been shown");
     };
+    // The context menu's right-click in text puts the insertion point there.
+    TheContextMenuHooks().placeTextAtClick = [](const LayoutEvent* event, std::int16_t* toolState) {
+        PlaceCaretAtClick(event, toolState, 1);
+    };
     c.olePasteSpecialCommand = [] {
         lc::IgnoreCode(PasteSpecialCommand(), "its alert has been shown");
     };

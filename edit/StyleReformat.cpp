@@ -3,6 +3,7 @@
 #include "edit/Select.h"
 
 #include "edit/TextChanges.h"
+#include "edit/TextLocate.h"
 #include "edit/TextSelection.h"
 #include "edit/clipboard/CopyPaste.h"
 
@@ -312,5 +313,6 @@ lc::ErrCode RegisterEditServices()
     SetSelectEntries(&table);
     SetTextSelectionEntries(&table);
     SetCopyPasteEntries(&table);
+    SetTextLocateEntries(&table);
     return RegisterServices(table);
 }

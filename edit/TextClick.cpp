@@ -1,6 +1,7 @@
 #include "edit/TextClick.h"
 
 #include "app/framework/Alerts.h"
+#include "app/framework/DialogRunner.h"
 #include "compose/ComposedRecords.h"
 #include "compose/LineImage.h"
 #include "compose/LineImageBuild.h"
@@ -201,31 +202,44 @@ void DragTo(const SEGMENT& block, ShortPoint p, std::int16_t* state)
         ExtendTextSelection(&next, state);
 }
 
+// A click in text block `block`: in the selection's story the range's highlight or the caret
+// is taken off (when `hide`), another story's editing ends and that story becomes the
+// selection's, opened; *page the click's page point. *entered whether the story is new.
+lc::ErrCode EnterClickedStory(const LayoutEvent& event, const SEGMENT& block, std::int16_t* state,
+                              std::int16_t device, bool hide, ShortPoint* page, bool* entered)
+{
+    TextEditState& t = TextEdit();
+    *entered = block.text.storyId != t.selStoryId;
+    if (!*entered) {
+        if (hide && *state == kToolTextRange)
+            HiliteTextSelection(nullptr);
+        else if (hide)
+            StopCaret();
+    } else {
+        LeaveTextEdit(state);
+        t.selStoryId = block.text.storyId;
+    }
+    if (lc::ErrCode err = OpenSelectionStory(); err != lc::kNoErr)
+        return err;
+    *page = ShortPoint(event.x, event.y);
+    if (device) {
+        const ShortPoint at(event.x, event.y);
+        DevicePointToPage(&at, page);
+    }
+    return lc::kNoErr;
+}
+
 lc::ErrCode Click(LayoutEvent* event, std::int16_t* state, std::int16_t device, bool* entered)
 {
     TextEditState& t = TextEdit();
     SEGMENT block{};
     if (lc::ErrCode err = ReadClickedBlock(*event, &block); err != lc::kNoErr)
         return err;
-    const bool sameStory = block.text.storyId == t.selStoryId;
-    const bool extend = sameStory && (event->flags & kLayoutFlagShift) != 0;
-    if (sameStory) {
-        if (*state == kToolTextRange)
-            HiliteTextSelection(nullptr);
-        else
-            StopCaret();
-    } else {
-        LeaveTextEdit(state);
-        t.selStoryId = block.text.storyId;
-        *entered = true;
-    }
-    if (lc::ErrCode err = OpenSelectionStory(); err != lc::kNoErr)
+    const bool extend = block.text.storyId == t.selStoryId && (event->flags & kLayoutFlagShift) != 0;
+    ShortPoint page{};
+    if (lc::ErrCode err = EnterClickedStory(*event, block, state, device, true, &page, entered);
+        err != lc::kNoErr)
         return err;
-    ShortPoint page(event->x, event->y);
-    if (device) {
-        const ShortPoint at(event->x, event->y);
-        DevicePointToPage(&at, &page);
-    }
     TextSelEnd end = extend ? t.active : t.anchor;
     if (lc::ErrCode err = PlaceAt(block, page, &end); err != lc::kNoErr)
         return err;
@@ -547,20 +561,71 @@ void HiliteTextSelectionInDC(const TextSelEnd* end)
     }
 }
 
+namespace {
+
+// The context menu's right-click: the insertion point at the point, all three ends on it.
+lc::ErrCode PlaceCaret(const LayoutEvent& event, std::int16_t* state, std::int16_t device)
+{
+    TextEditState& t = TextEdit();
+    SEGMENT block{};
+    if (lc::ErrCode err = ReadClickedBlock(event, &block); err != lc::kNoErr)
+        return err;
+    // What stands selected is taken off the screen only where it shows.
+    const bool active = IsAppActive();
+    ShortPoint page{};
+    bool entered = false;
+    if (lc::ErrCode err = EnterClickedStory(event, block, state, device, active, &page, &entered);
+        err != lc::kNoErr)
+        return err;
+    TextSelEnd end = t.anchor;
+    if (lc::ErrCode err = PlaceAt(block, page, &end); err != lc::kNoErr)
+        return err;
+    t.selUnit = 0;
+    t.anchor = end;
+    t.active = end;
+    t.extAnchor = end;
+    t.goalX = end.blockId == -1 ? 0 : ClampPageUnit(end.x - block.bounds.left);
+    *state = kToolTextCaret;
+    if (active)
+        StartCaret();
+    lc::IgnoreCode(LoadTypeSpecsAt(end.position, 0), "the typing attributes stay as they were");
+    return lc::kNoErr;
+}
+
+}  // namespace
+
+namespace {
+
+// After a click's work: the caches and locks let go; a failure shows alert `alert` and ends
+// text editing. Whether the click succeeded.
+bool EndClick(lc::ErrCode err, std::int16_t alert, std::int16_t* state)
+{
+    ResetDbcsCache();
+    if (TextEdit().selStory != nullptr)
+        ReleaseStoryLocks(TextEdit().selStory);
+    if (err == lc::kNoErr)
+        return true;
+    ErrorAlert(0, alert, static_cast<std::int16_t>(err));
+    LeaveTextEdit(state);
+    return false;
+}
+
+}  // namespace
+
+void PlaceCaretAtClick(const LayoutEvent* event, std::int16_t* state, std::int16_t device)
+{
+    if (event == nullptr || state == nullptr)
+        return;
+    static_cast<void>(EndClick(PlaceCaret(*event, state, device), kPlaceCaretAlert, state));
+}
+
 void TrackTextClick(LayoutEvent* event, std::int16_t* state, std::int16_t device)
 {
     if (event == nullptr || state == nullptr)
         return;
     bool entered = false;
-    const lc::ErrCode err = Click(event, state, device, &entered);
-    ResetDbcsCache();
-    if (TextEdit().selStory != nullptr)
-        ReleaseStoryLocks(TextEdit().selStory);
-    if (err != lc::kNoErr) {
-        ErrorAlert(0, kClickAlert, static_cast<std::int16_t>(err));
-        LeaveTextEdit(state);
+    if (!EndClick(Click(event, state, device, &entered), kClickAlert, state))
         return;
-    }
     if (entered)
         SendEvent(kEventTextEditStarted);
     SendEvent(kEventTextSelPlaced);

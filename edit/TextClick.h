@@ -17,9 +17,10 @@
 struct StoryStorage;
 struct TextSelEnd;
 
-// The alert contexts: click tracking, a cursor key, Select All.
+// The alert contexts: click tracking, a cursor key, the right-click's caret, Select All.
 inline constexpr std::int16_t kClickAlert = 8107;
 inline constexpr std::int16_t kCursorKeyAlert = 8108;
+inline constexpr std::int16_t kPlaceCaretAlert = 8116;
 inline constexpr std::int16_t kSelectAllAlert = 8109;
 // Select All without a story.
 inline constexpr lc::ErrCode kErrNoSelectionStory = 5505;
@@ -87,6 +88,11 @@ void HiliteTextSelectionInDC(const TextSelEnd* end);
 // A text-tool click in the text block of event->pos; `device` 1 when the event's point is in
 // device coordinates (then a drag extends the selection while the button is held).
 void TrackTextClick(LayoutEvent* event, std::int16_t* state, std::int16_t device);
+// The context menu's right-click in the text block of event->pos: the insertion point there
+// (state 3), without tracking and without plug-in events; the selection shown before is taken
+// off the screen, and the caret started, only while the program is active. A failure shows
+// alert 8116 and ends text editing.
+void PlaceCaretAtClick(const LayoutEvent* event, std::int16_t* state, std::int16_t device);
 // One cursor key (kind 29) in states 3 and 5; codes 19 and above 20 are refused (5507, alert
 // 8108). A key of the remap table (CursorKeyOfVirtualKey) is turned into its code first.
 void DoTextCursorKey(LayoutEvent* event, std::int16_t* state);

@@ -7,9 +7,13 @@
 #include "compose/TextBlockDraw.h"
 #include "edit/TextEntry.h"
 #include "edit/TextSelection.h"
+#include "store/Layers.h"
 #include "store/PageObjectLists.h"
 #include "store/PageRecords.h"
+#include "store/Predicates.h"
+#include "store/Scopes.h"
 #include "store/services/ComposeServices.h"
+#include "store/services/EditServices.h"
 #include "foundation/DoubleByte.h"
 #include "text/GenStory.h"
 #include "text/Paragraphs.h"
@@ -22,6 +26,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -391,4 +396,117 @@ lc::ErrCode ScrollSelEndIntoView(const TextSelEnd& end)
         ScrollWithRepaint(&delta, nullptr, nullptr);
     }
     return lc::kNoErr;
+}
+
+namespace {
+
+// Bit 0 of DEFAULTSREC byte 1423: the pages of text positions are found without the layer test.
+constexpr std::uint16_t kNoLayerTestForTextPages = 0x0100;
+
+// The page record list (or master list) of the current publication, opened read-only.
+lc::ErrCode OpenPageRecords(const StoryStorage& story, bool master, HSTORELIST* list)
+{
+    const DEFAULTSREC& s = CurrentPub().settings;
+    return FSOpenList(story.context.store, master ? s.masterListId : s.pageListId, 0, list);
+}
+
+}  // namespace
+
+lc::ErrCode FindBlockPageOfPos(StoryStorage* story, std::int32_t position, std::int32_t* pageId,
+                               bool* master)
+{
+    if (!story || !pageId || !master)
+        return lc::Fail(lc::kErrRefused);
+    *master = false;
+    *pageId = -3;
+    if ((story->flags & kStoryPlaced) == 0) {
+        *pageId = -4;
+        return lc::kNoErr;
+    }
+    const HSTORELIST blocks = story->lists[kSlotBlocks];
+    const auto count = blocks ? static_cast<std::int32_t>(FSGetListElementCount(blocks)) : 0;
+    if (count == 0)
+        return lc::kNoErr;
+    std::vector<BlockEntry> entries(static_cast<std::size_t>(count));
+    if (lc::ErrCode err = FSReadBytes(blocks, 0, static_cast<std::uint32_t>(count), entries.data());
+        err != lc::kNoErr)
+        return err;
+    std::int32_t sum = 0;
+    const BlockEntry* found = nullptr;
+    for (std::int32_t i = 0; i < count && !found; ++i) {
+        sum += entries[static_cast<std::size_t>(i)].charCount;
+        if (position < sum || (position == sum && i == count - 1))
+            found = &entries[static_cast<std::size_t>(i)];
+    }
+    if (!found)
+        return lc::kNoErr;
+    *pageId = found->pageId;
+    *master = (found->flags & kBlockEntryOnMaster) != 0;
+    if ((CurrentPub().settings.options1422 & kNoLayerTestForTextPages) != 0 || *pageId < 0)
+        return lc::kNoErr;
+    // The story's layer on that page: text on a hidden layer does not show there.
+    HSTORELIST pages = 0;
+    if (lc::ErrCode err = OpenPageRecords(*story, *master, &pages); err != lc::kNoErr)
+        return err;
+    ListCloser pagesCloser(pages);
+    const std::int32_t at = FSIndexOfId(pages, *pageId);
+    if (at < 0)
+        return lc::kNoErr;
+    std::int16_t objectListId = -1;
+    if (*master) {
+        MasterPageRecord record{};
+        if (lc::ErrCode err = FSReadBytes(pages, at, 1, &record); err != lc::kNoErr)
+            return err;
+        objectListId = record.page.objectListId;
+    } else {
+        PageRecord record{};
+        if (lc::ErrCode err = FSReadBytes(pages, at, 1, &record); err != lc::kNoErr)
+            return err;
+        objectListId = record.objectListId;
+    }
+    HSTORELIST objects = 0;
+    if (FSOpenList(story->context.store, objectListId, 0, &objects) != lc::kNoErr)
+        return lc::kNoErr;
+    ListCloser objectsCloser(objects);
+    const std::int32_t layer = GetStoryLayer(objects, found->id);
+    if (layer != kNoLayerKey && IsLayerShown(layer) == 0)
+        *pageId = -6;
+    return lc::kNoErr;
+}
+
+lc::ErrCode FindPageOfTextPos(StoryStorage* story, std::int32_t position, std::int16_t* page,
+                              bool* master)
+{
+    if (!page || !master)
+        return lc::Fail(lc::kErrRefused);
+    std::int32_t id = -3;
+    if (lc::ErrCode err = FindBlockPageOfPos(story, position, &id, master); err != lc::kNoErr)
+        return err;
+    HSTORELIST pages = 0;
+    if (lc::ErrCode err = OpenPageRecords(*story, *master, &pages); err != lc::kNoErr)
+        return err;
+    ListCloser closer(pages);
+    const std::int32_t index = PageIdToIndex(pages, id, *master);
+    if (index < 0 || id < 0 || !*master)
+        *page = static_cast<std::int16_t>(index);
+    else
+        *page = static_cast<std::int16_t>(kFirstMasterPageNumber + index);
+    return lc::kNoErr;
+}
+
+void SetTextLocateEntries(EditServices* table)
+{
+    table->findPageOfTextPos = [](std::int32_t storyId, std::int32_t position) {
+        PUBCONTEXT ctx{};
+        GetPubContext(&ctx);
+        StoryStorage* story = nullptr;
+        if (ctx.store == 0 || OpenStoryStorage(&ctx, storyId, 0, &story) != lc::kNoErr)
+            return kPageOfTextNotPlaced;
+        std::int16_t page = kPageOfTextNotPlaced;
+        bool master = false;
+        if (FindPageOfTextPos(story, position, &page, &master) != lc::kNoErr || page < 0)
+            page = kPageOfTextNotPlaced;
+        lc::IgnoreCode(CloseStoryStorage(story), "opened read-only");
+        return page;
+    };
 }

@@ -83,3 +83,19 @@ inline constexpr lc::ErrCode kErrEndNotOnPage = 5421;
 // Locates the anchor, the active end and the extension anchor of the open selection story;
 // TextGoalX follows the active end. kErrRefused without an open story.
 [[nodiscard]] lc::ErrCode LocateTextSelection();
+
+// The page of the text block that holds `position` of `story`: *pageId the block entry's page
+// id and *master whether it lies on a master page. -4 for a story never composed, -3 when no
+// block holds the position, -6 when the story's layer on that page is hidden (unless the
+// publication shows the text of hidden layers). The store's codes.
+[[nodiscard]] lc::ErrCode FindBlockPageOfPos(StoryStorage* story, std::int32_t position,
+                                             std::int32_t* pageId, bool* master);
+// The same as a page number: the page's number, or kFirstMasterPageNumber plus the master's
+// index; the special ids give 0x7FF2-0x7FF5 (the shown page, in an in-line graphic, not placed,
+// on a hidden layer: store/Predicates.h's PageIdToIndex). -1 for an id no page list holds.
+[[nodiscard]] lc::ErrCode FindPageOfTextPos(StoryStorage* story, std::int32_t position,
+                                            std::int16_t* page, bool* master);
+
+struct EditServices;
+// Puts the page of a text position into the edit table.
+void SetTextLocateEntries(EditServices* table);

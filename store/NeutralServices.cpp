@@ -726,7 +726,6 @@ const std::vector<AwaitedService>& AwaitedServices()
         {"edit", "refreshTypingSpecs", "selection"},
         {"edit", "prepareCaretGeometry", "selection"},
         {"edit", "removeMarkerChars", "selection"},
-        {"edit", "findPageOfTextPos", "selection"},
         {"edit", "setTextSelEnds", "selection"},
         {"edit", "clearInlineGraphicSelection", "selection"},
         // FIXME(layout tools): the pointer and drawing tools: handles, redraw of what they

@@ -10,7 +10,9 @@
 #include "tools/ToolDispatch.h"
 #include "tools/ToolState.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <type_traits>
 
 static_assert(sizeof(UndoState) <= sizeof(DocumentState::undoState));
@@ -84,9 +86,13 @@ lc::ErrCode ClearUndo()
 {
     UndoState& u = CurrentUndo();
     const std::uint16_t last = u.lastString;
+    // A duplicate after the last committed move goes by that move's offset.
+    const MoveUndoData move = u.move;
     u = UndoState{};
     u.undoString = kUndoStringNone;
     u.lastString = last;
+    std::copy(std::begin(move.delta), std::end(move.delta), std::begin(u.move.delta));
+    std::copy(std::begin(move.negated), std::end(move.negated), std::begin(u.move.negated));
     u.move.listIds[0] = kNoUndoList;
     u.move.listIds[1] = kNoUndoList;
     ItemState() = UndoItemState{};

@@ -31,6 +31,7 @@ inline constexpr std::uint16_t kRedoStringDelete = 10219;
 inline constexpr std::uint16_t kUndoStringClear = 10220;
 inline constexpr std::uint16_t kRedoStringClear = 10221;
 inline constexpr std::uint16_t kUndoStringClipboard = 10222;
+inline constexpr std::uint16_t kRedoStringClipboard = 10223;
 
 // Undo hooks take the tool-state word the Undo command passes on; commit hooks the context
 // handed to CommitUndo (an event record or null).

@@ -3,9 +3,13 @@
 #include "compose/FontList.h"
 #include "compose/Recompose.h"
 #include "edit/TextTyping.h"
+#include "edit/clipboard/ClipboardUndo.h"
 #include "edit/clipboard/EditOps.h"
 #include "edit/clipboard/SystemClipboard.h"
 #include "edit/clipboard/TransferBlock.h"
+#include "store/FrameContent.h"
+#include "store/Groups.h"
+#include "store/Layers.h"
 #include "store/ListTransfer.h"
 #include "store/NewOpen.h"
 #include "store/ObjectRecords.h"
@@ -15,7 +19,10 @@
 #include "store/StoreDescription.h"
 #include "store/StoreLists.h"
 #include "store/services/EditServices.h"
+#include "store/services/ToolsServices.h"
 #include "store/services/ViewServices.h"
+#include "text/AttrRuns.h"
+#include "text/RangeAttrs.h"
 #include "text/Story.h"
 #include "text/StoryEdit.h"
 #include "text/TextSpecs.h"
@@ -110,7 +117,117 @@ lc::ErrCode CopyWholeList(HSTORE from, std::int16_t id, HSTORE to, std::int16_t*
     return lc::kNoErr;
 }
 
-// Whether the copy engine carries this object as it stands.
+// Placed pictures that keep their data in lists of their own (word 48; kind 11 word 60 too)
+// and name a link record (word 52).
+bool IsPlacedGraphic(const SEGMENT& seg)
+{
+    const std::uint8_t kind = GetSegKind(seg);
+    return (kind >= 7 && kind <= 11) || kind == 15;
+}
+
+bool IsGroupHeaderRecord(const SEGMENT& seg)
+{
+    return GetSegKind(seg) == kSegKindGroup && seg.group.hiddenFromKeySearch == kGroupHeaderWord;
+}
+
+bool IsGroupEndRecord(const SEGMENT& seg)
+{
+    return GetSegKind(seg) == kSegKindGroup && seg.group.hiddenFromKeySearch == kGroupEndWord;
+}
+
+// Kind 11's second data list (word 60).
+constexpr std::size_t kSecondGraphicListAt = 60;
+
+std::int16_t SecondGraphicList(const SEGMENT& seg)
+{
+    std::int16_t id = -1;
+    std::memcpy(&id, seg.kindBytes + kSecondGraphicListAt - kSegKindPartOffset, sizeof id);
+    return id;
+}
+
+void SetSecondGraphicList(SEGMENT* seg, std::int16_t id)
+{
+    std::memcpy(seg->kindBytes + kSecondGraphicListAt - kSegKindPartOffset, &id, sizeof id);
+}
+
+constexpr std::size_t kLinkIdAt = 328;
+
+// The link list of `ctx`, made when it has none (and named in the publication's state when ctx
+// is the current publication's).
+lc::ErrCode EnsureLinkList(PUBCONTEXT* ctx)
+{
+    if (!NoList(ctx->linkListId))
+        return lc::kNoErr;
+    std::int16_t id = -1;
+    if (lc::ErrCode err = NewStoreList(ctx->store, kLinkListType, &id); err != lc::kNoErr)
+        return err;
+    ctx->linkListId = id;
+    if (ctx->store == CurrentPub().store)
+        CurrentPubChange()->settings.linkListId = id;
+    return lc::kNoErr;
+}
+
+// A copy in `to` of link record `id` of `from` with copies of the lists it names; *out its
+// id (-1 when `from` holds no such record: the copy is then unlinked). Nothing is left in `to`
+// on failure.
+lc::ErrCode CopyLinkRecord(const PUBCONTEXT& from, PUBCONTEXT* to, std::int32_t id,
+                           std::int32_t* out)
+{
+    *out = -1;
+    if (id == -1 || NoList(from.linkListId))
+        return lc::kNoErr;
+    std::uint8_t rec[kTransferLinkRecordSize];
+    {
+        HSTORELIST links = 0;
+        if (lc::ErrCode err = FSOpenList(from.store, from.linkListId, 0, &links); err != lc::kNoErr)
+            return err;
+        ListCloser closer(links);
+        const std::int32_t at = FSIndexOfId(links, id);
+        if (at < 0 || FSGetListElementSize(links) != kTransferLinkRecordSize)
+            return lc::kNoErr;
+        if (lc::ErrCode err = FSReadBytes(links, at, 1, rec); err != lc::kNoErr)
+            return err;
+    }
+    std::vector<std::int16_t> made;
+    auto undo = [&](lc::ErrCode err) {
+        for (std::int16_t list : made)
+            lc::IgnoreCode(DeleteStoreList(to->store, &list), "the first failure is the answer");
+        return err;
+    };
+    for (const std::size_t field : TransferListFields(kTransferLinkType, rec)) {
+        std::int16_t list = -1;
+        std::memcpy(&list, rec + field, sizeof list);
+        std::int16_t copy = -1;
+        if (lc::ErrCode err = CopyWholeList(from.store, list, to->store, &copy); err != lc::kNoErr)
+            return undo(err);
+        made.push_back(copy);
+        std::memcpy(rec + field, &copy, sizeof copy);
+    }
+    if (lc::ErrCode err = EnsureLinkList(to); err != lc::kNoErr)
+        return undo(err);
+    HSTORELIST links = 0;
+    if (lc::ErrCode err = FSOpenList(to->store, to->linkListId, 1, &links); err != lc::kNoErr)
+        return undo(err);
+    ListCloser closer(links);
+    std::uint8_t* fresh = nullptr;
+    if (lc::ErrCode err = FSInsertElements(links, -2, 1, 1, &fresh); err != lc::kNoErr)
+        return undo(err);
+    std::int32_t newId = -1;
+    std::memcpy(&newId, fresh + kLinkIdAt, sizeof newId);
+    std::memcpy(fresh, rec, sizeof rec);
+    std::memcpy(fresh + kLinkIdAt, &newId, sizeof newId);
+    FSSetListChanged(links);
+    const lc::ErrCode marked = FSMarkModified(FSGetListCurrentBlock(links));
+    lc::IgnoreCode(FSReleaseElement(links), "locked by the insert");
+    if (marked != lc::kNoErr)
+        return undo(marked);
+    *out = newId;
+    return lc::kNoErr;
+}
+
+// Whether the copy engine carries this object: text blocks outside frames, lines, shapes,
+// group records and placed graphics with their stored copies. Group members and a frame's
+// content are the caller's.
 bool CarriedKind(const SEGMENT& seg)
 {
     switch (GetSegKind(seg)) {
@@ -123,19 +240,46 @@ bool CarriedKind(const SEGMENT& seg)
     case kSegKindBox:
     case kSegKindEllipse:
     case kSegKindPolygon:
+    case kSegKindGroup:
         break;
     default:
-        return false;
+        if (!IsPlacedGraphic(seg))
+            return false;
+        break;
     }
-    if ((seg.flags2 & kSeg2GroupMember) != 0 || seg.groupKey != -1)
-        return false;
-    return (seg.frameFlags & kFrameIsFrame) == 0 || seg.contentKey == -1;
+    return true;
 }
 
-// *dst (a copy of src's record) gets copies in `to` of the lists src owns in `from`.
-lc::ErrCode CopyOwnedLists(const PUBCONTEXT& from, const PUBCONTEXT& to, const SEGMENT& src,
+// The content record `key` of the frame-content list `listId` of `store`; false when it is
+// not there.
+bool ReadFrameContent(HSTORE store, std::int16_t listId, std::int32_t key, SEGMENT* out)
+{
+    if (NoList(listId))
+        return false;
+    HSTORELIST list = 0;
+    if (FSOpenList(store, listId, 0, &list) != lc::kNoErr)
+        return false;
+    ListCloser closer(list);
+    const std::int32_t at = FSIndexOfId(list, key);
+    return at >= 0 && FSReadBytes(list, at, 1, out) == lc::kNoErr;
+}
+
+// The content that goes with frame `seg` of `ctx` into a copy: false when the frame holds
+// none, or one the copy engine does not carry (a frame's text). *content the content record.
+bool CarriedContent(const PUBCONTEXT& ctx, const SEGMENT& seg, SEGMENT* content)
+{
+    if ((seg.frameFlags & kFrameIsFrame) == 0 || seg.contentKey == -1)
+        return false;
+    return ReadFrameContent(ctx.store, ctx.contentListId, seg.contentKey, content) &&
+           GetSegKind(*content) != kSegKindText && CarriedKind(*content);
+}
+
+// *dst (a copy of src's record) gets copies in `linkTo` of the lists src owns in `from`, and of
+// a placed graphic's link record.
+lc::ErrCode CopyOwnedLists(const PUBCONTEXT& from, PUBCONTEXT* linkTo, const SEGMENT& src,
                            SEGMENT* dst)
 {
+    const PUBCONTEXT& to = *linkTo;
     std::vector<std::int16_t> made;
     auto undo = [&](lc::ErrCode err) {
         for (std::int16_t id : made)
@@ -166,10 +310,35 @@ lc::ErrCode CopyOwnedLists(const PUBCONTEXT& from, const PUBCONTEXT& to, const S
         dst->polygon.pointListId = id;
         made.push_back(id);
     }
+    if (IsPlacedGraphic(src)) {
+        for (const bool second : {false, true}) {
+            if (second && GetSegKind(src) != 11)
+                continue;
+            const std::int16_t list = second ? SecondGraphicList(src) : src.graphic.dataListId;
+            if (NoList(list))
+                continue;
+            std::int16_t id = -1;
+            if (lc::ErrCode err = CopyWholeList(from.store, list, to.store, &id); err != lc::kNoErr)
+                return undo(err);
+            made.push_back(id);
+            if (second)
+                SetSecondGraphicList(dst, id);
+            else
+                dst->graphic.dataListId = id;
+        }
+    }
     if (HasStoredTransform(src)) {
         if (lc::ErrCode err = CopySegXform(SegXformContextOf(from), SegXformContextOf(to), &src, dst);
             err != lc::kNoErr)
             return undo(err);
+    }
+    if (IsPlacedGraphic(src) && src.graphic.linkId != -1) {
+        // The link goes with its picture; the destination's link list may be made for it.
+        std::int32_t link = -1;
+        if (lc::ErrCode err = CopyLinkRecord(from, linkTo, src.graphic.linkId, &link);
+            err != lc::kNoErr)
+            return undo(err);
+        dst->graphic.linkId = link;
     }
     return lc::kNoErr;
 }
@@ -216,9 +385,64 @@ lc::ErrCode WriteListElement(HSTORELIST list, std::int32_t index, const void* da
     return err != lc::kNoErr ? err : released;
 }
 
-// The TypeSpec and ParaSpec runs of a story pasted from another publication take that
-// publication's fonts, colours, rule sets and styles of the same names.
-lc::ErrCode RemapPastedStoryRuns(StoryStorage* story, ListTransfer* transfer)
+// The name of font `index` of `fonts` into `name` (64 bytes); false when there is no such font.
+bool FontNameAt(HSTORELIST fonts, std::int16_t index, char* name)
+{
+    FontRecord record{};
+    if (fonts == 0 || index < 0 ||
+        static_cast<std::uint32_t>(index) >= FSGetListElementCount(fonts) ||
+        FSGetListElementSize(fonts) != sizeof record ||
+        FSReadBytes(fonts, index, 1, &record) != lc::kNoErr)
+        return false;
+    std::memcpy(name, record.faceName, sizeof record.faceName);
+    name[sizeof record.faceName - 1] = '\0';
+    return name[0] != '\0';
+}
+
+// The range-attribute runs of a story pasted from another publication (`from`, its text's
+// TypeSpec runs already mapped) take the fonts of the same names in `fonts`, the story's
+// publication's: the name of the font a run names in `from`, or, when `from` has no such
+// font, of the font of the characters it stands over; a name the publication lacks leaves the
+// run as it is. The fonts found are in use.
+lc::ErrCode RemapRangeAttrFonts(const PUBCONTEXT& from, StoryStorage* story, HSTORELIST fonts)
+{
+    const HSTORELIST ranges = story->lists[kSlotRangeAttrs];
+    if (ranges == 0 || FSGetListElementSize(ranges) != sizeof(RangeAttrRun))
+        return lc::kNoErr;
+    HSTORELIST sourceFonts = 0;
+    if (lc::ErrCode err = FSOpenList(from.store, from.fontListId, 0, &sourceFonts); err != lc::kNoErr)
+        return err;
+    ListCloser sourceCloser(sourceFonts);
+    const auto count = static_cast<std::int32_t>(FSGetListElementCount(ranges));
+    std::int32_t position = 0;
+    for (std::int32_t i = 0; i < count; ++i) {
+        RangeAttrRun run{};
+        if (lc::ErrCode err = FSReadBytes(ranges, i, 1, &run); err != lc::kNoErr)
+            return err;
+        const std::int32_t start = position;
+        position += run.runLength;
+        char name[sizeof FontRecord{}.faceName] = {};
+        if (!FontNameAt(sourceFonts, run.font, name)) {
+            lc::TypeSpec spec{};
+            lc::TypeSpec mask{};
+            if (run.runLength == 0 ||
+                GetRangeTypeSpec(story, start, start + 1, &spec, &mask) != lc::kNoErr ||
+                !FontNameAt(fonts, spec.font, name))
+                continue;
+        }
+        const std::int16_t found = FindFontIndex(fonts, name, 1, 1);
+        if (found < 0 || found == run.font)
+            continue;
+        run.font = found;
+        if (lc::ErrCode err = WriteListElement(ranges, i, &run); err != lc::kNoErr)
+            return err;
+    }
+    return lc::kNoErr;
+}
+
+// The TypeSpec, ParaSpec and range-attribute runs of a story pasted from another publication
+// (`from`) take that publication's fonts, colours, rule sets and styles of the same names.
+lc::ErrCode RemapPastedStoryRuns(const PUBCONTEXT& from, StoryStorage* story, ListTransfer* transfer)
 {
     // The fonts the text names are the target's fonts in use from now on.
     HSTORELIST fonts = 0;
@@ -260,7 +484,7 @@ lc::ErrCode RemapPastedStoryRuns(StoryStorage* story, ListTransfer* transfer)
         if (lc::ErrCode err = WriteListElement(paras, i, &para); err != lc::kNoErr)
             return err;
     }
-    return lc::kNoErr;
+    return RemapRangeAttrFonts(from, story, fonts);
 }
 
 // The text that `src` (a text block of `from`) shows, copied into a new story of `to`; *dst
@@ -292,7 +516,7 @@ lc::ErrCode CopyBlockStory(const PUBCONTEXT& from, PUBCONTEXT* to, bool composed
             err = GrowRunsForInsert(target, 0, static_cast<std::uint32_t>(length));
     }
     if (err == lc::kNoErr && transfer && transfer->IsActive())
-        err = RemapPastedStoryRuns(target, transfer);
+        err = RemapPastedStoryRuns(from, target, transfer);
     if (err == lc::kNoErr && composed)
         err = SetStoryStateBits(target, 1, 0, 0);
     lc::IgnoreCode(CloseStoryStorage(source), "opened read-only");
@@ -339,6 +563,55 @@ lc::ErrCode RebuildPastedMaskKeys(HSTORELIST page,
     return lc::kNoErr;
 }
 
+// The pasted records of each group of the slot (`objects`, their copies' keys in `keys`, in
+// the same order) make one group again: its header names the copied end record, members and
+// end carry the header's key and the group's selection, and the members lose the selection of
+// their own that the paste gave them.
+lc::ErrCode RegroupPastedObjects(HSTORELIST page, const std::vector<SEGMENT>& objects,
+                                 const std::vector<std::pair<std::int32_t, std::int32_t>>& keys)
+{
+    const ToolsServices* tools = nullptr;
+    if (lc::ErrCode err = GetServices(&tools); err != lc::kNoErr)
+        return err;
+    const std::size_t count = std::min(objects.size(), keys.size());
+    for (std::size_t h = 0; h < count; ++h) {
+        if (!IsGroupHeaderRecord(objects[h]))
+            continue;
+        const std::int32_t slotGroup = objects[h].key;
+        const std::int32_t header = keys[h].second;
+        std::int32_t end = -1;
+        std::size_t last = h;
+        for (std::size_t j = h + 1; j < count && objects[j].groupKey == slotGroup; ++j) {
+            last = j;
+            if (IsGroupEndRecord(objects[j])) {
+                end = keys[j].second;
+                break;
+            }
+        }
+        for (std::size_t j = h; j <= last; ++j) {
+            const std::int32_t at = FSIndexOfId(page, keys[j].second);
+            if (at < 0)
+                continue;
+            SEGMENT seg{};
+            if (lc::ErrCode err = FSReadBytes(page, at, 1, &seg); err != lc::kNoErr)
+                return err;
+            seg.groupKey = header;
+            if (j == h) {
+                seg.group.reserved32 = end;
+            } else {
+                tools->invalSegment(&seg);
+                seg.flags = static_cast<std::uint16_t>(seg.flags & ~(kSegSelected | kSegHandlesShown));
+                seg.flags2 |= kSeg2GroupMember | kSeg2GroupSelected;
+                if (IsGroupEndRecord(seg))
+                    seg.group.reserved32 = seg.key;
+            }
+            if (lc::ErrCode err = WriteListElement(page, at, &seg); err != lc::kNoErr)
+                return err;
+        }
+    }
+    return lc::kNoErr;
+}
+
 // The objects of the slot's page list, in order.
 lc::ErrCode ReadSlotObjects(const PUBCONTEXT& slot, std::vector<SEGMENT>* out)
 {
@@ -353,11 +626,12 @@ lc::ErrCode ReadSlotObjects(const PUBCONTEXT& slot, std::vector<SEGMENT>* out)
 }
 
 // The offset of a duplicate: the last move's, added to its saved negated delta, when the
-// record still holds a move; else none.
+// record holds a move or the move was the last operation made final; else none.
 bool DuplicateOffset(std::int32_t offset[2])
 {
     UndoState& u = CurrentUndo();
-    if (u.undoString != kUndoStringMove)
+    const bool committedMove = u.undoString == kUndoStringNone && u.lastString == kUndoStringMove;
+    if (u.undoString != kUndoStringMove && !committedMove)
         return false;
     MoveUndoData& m = u.move;
     if ((m.delta[0] == 0 && m.delta[1] == 0) || m.negated[0] < -kMostSavedDelta ||
@@ -398,6 +672,90 @@ lc::ErrCode MapColors(ListTransfer* transfer, SEGMENT* seg)
     return lc::kNoErr;
 }
 
+// The layers of pasted objects: each slot layer and the publication's layer of its name.
+class PastedLayers {
+public:
+    PastedLayers(const PUBCONTEXT& slot, const PUBCONTEXT& pub, bool otherPub)
+        : m_slot(slot), m_pub(pub), m_otherPub(otherPub)
+    {
+    }
+
+    // *layer the publication's layer for an object of slot layer `key`: the layer of the
+    // same name; without one the current layer, or from another publication a copy of the
+    // slot's layer put at the front of the layer list.
+    lc::ErrCode Map(std::int32_t key, std::int32_t* layer)
+    {
+        *layer = GetCurLayer();
+        for (const auto& [from, to] : m_known)
+            if (from == key) {
+                *layer = to;
+                return lc::kNoErr;
+            }
+        LAYERREC record{};
+        std::int32_t at = -1;
+        if (FindLayerIndex(m_slot.store, m_slot.layerListId, key, &at) != lc::kNoErr ||
+            ReadLayerRecord(m_slot.store, m_slot.layerListId, at, &record) != lc::kNoErr) {
+            // A slot layer that cannot be read: the current layer.
+            m_known.emplace_back(key, *layer);
+            return lc::kNoErr;
+        }
+        record.name[sizeof record.name - 1] = '\0';
+        std::int32_t found = kNoLayerKey;
+        if (FindLayerKeyByName(m_pub.store, m_pub.layerListId, record.name, &found) == lc::kNoErr) {
+            *layer = found;
+        } else if (m_otherPub) {
+            if (lc::ErrCode err = AddLayerRecord(m_pub.store, m_pub.layerListId, 0, &record, 0);
+                err != lc::kNoErr)
+                return err;
+            InvalidateLayerCache();
+            *layer = record.key;
+        }
+        m_known.emplace_back(key, *layer);
+        return lc::kNoErr;
+    }
+
+private:
+    const PUBCONTEXT& m_slot;
+    const PUBCONTEXT& m_pub;
+    bool m_otherPub;
+    std::vector<std::pair<std::int32_t, std::int32_t>> m_known;
+};
+
+// AddNewSegment onto layer `layer` of the current publication.
+lc::ErrCode AddOnLayer(SEGMENT* copy, std::int32_t layer)
+{
+    const std::int32_t current = GetCurLayer();
+    if (layer == current || layer == kNoLayerKey)
+        return AddNewSegment(copy);
+    CurrentPubChange()->settings.currentLayerKey = layer;
+    const lc::ErrCode err = AddNewSegment(copy);
+    CurrentPubChange()->settings.currentLayerKey = current;
+    return err;
+}
+
+// The content of slot frame `frame` pasted into `copy`, the frame's pasted copy on the
+// current page: a copy of it with lists of its own goes into the frame as an object placed
+// into it would (PlaceIntoFrame). A frame whose content the slot lacks stays empty.
+lc::ErrCode PasteFrameContent(const PUBCONTEXT& slot, PUBCONTEXT* pub, ListTransfer* transfer,
+                              const SEGMENT& frame, const SEGMENT& copy, std::int32_t layer)
+{
+    SEGMENT content{};
+    if (!ReadFrameContent(slot.store, slot.contentListId, frame.contentKey, &content))
+        return lc::kNoErr;
+    SEGMENT placed = content;
+    if (lc::ErrCode err = CopyOwnedLists(slot, pub, content, &placed); err != lc::kNoErr)
+        return err;
+    if (lc::ErrCode err = MapColors(transfer, &placed); err != lc::kNoErr)
+        return err;
+    placed.frameKey = -1;
+    placed.contentKey = -1;
+    placed.frameFlags = static_cast<std::uint16_t>(
+        placed.frameFlags & ~(kFrameIsContent | kFrameHolderSelected));
+    if (lc::ErrCode err = AddOnLayer(&placed, layer); err != lc::kNoErr)
+        return err;
+    return PlaceIntoFrame(pub, copy.key, placed.key, true);
+}
+
 lc::ErrCode CopyIntoSlot(PUBCONTEXT* pub, PUBCONTEXT* slot, std::int32_t* copied)
 {
     *copied = 0;
@@ -414,13 +772,40 @@ lc::ErrCode CopyIntoSlot(PUBCONTEXT* pub, PUBCONTEXT* slot, std::int32_t* copied
         return err;
     ListCloser destCloser(dest);
     const std::int32_t count = static_cast<std::int32_t>(FSGetListElementCount(page));
+    // The key of the selected group whose records are being copied with it (0 none).
+    std::int32_t group = 0;
     for (std::int32_t i = 0; i < count; ++i) {
         SEGMENT seg{};
         if (lc::ErrCode err = FSReadBytes(page, i, 1, &seg); err != lc::kNoErr)
             return err;
-        if (!ShouldWeCopySeg(&seg) || !CarriedKind(seg))
-            continue;
         SEGMENT copy = seg;
+        if (group != 0 && seg.groupKey == group && !IsGroupHeaderRecord(seg)) {
+            // A member of the copied group (or its end record) goes with it as it stands.
+            if (IsGroupEndRecord(seg))
+                group = 0;
+            else if ((seg.flags & kSegDeleted) != 0 || IsCounterpartRecord(seg) ||
+                     !CarriedKind(seg))
+                continue;
+        } else {
+            group = 0;
+            if (!ShouldWeCopySeg(&seg) || !CarriedKind(seg) || IsGroupEndRecord(seg))
+                continue;
+            if (IsGroupHeaderRecord(seg)) {
+                group = seg.key;
+                slot->flags |= kSlotHasGroup;
+            } else if ((seg.flags2 & kSeg2GroupMember) != 0) {
+                // A member selected inside its group is copied without its group.
+                copy.groupKey = -1;
+                copy.flags2 = static_cast<std::uint16_t>(copy.flags2 &
+                                                         ~(kSeg2GroupMember | kSeg2GroupSelected));
+                copy.flags |= kSegSelected;
+            }
+        }
+        // A frame goes with its content, or not at all.
+        SEGMENT content{};
+        const bool framed = CarriedContent(*pub, seg, &content);
+        if (!framed && (seg.frameFlags & kFrameIsFrame) != 0 && seg.contentKey != -1)
+            continue;
         const bool text = GetSegKind(seg) == kSegKindText;
         if (text) {
             if (lc::ErrCode err = CopyBlockStory(*pub, slot, false, nullptr, seg, &copy);
@@ -428,7 +813,20 @@ lc::ErrCode CopyIntoSlot(PUBCONTEXT* pub, PUBCONTEXT* slot, std::int32_t* copied
                 return err;
             slot->flags |= kSlotHasTextBlocks;
         }
-        if (lc::ErrCode err = CopyOwnedLists(*pub, *slot, seg, &copy); err != lc::kNoErr) {
+        if (framed) {
+            SEGMENT held = content;
+            if (lc::ErrCode err = CopyOwnedLists(*pub, slot, content, &held); err != lc::kNoErr)
+                return err;
+            HSTORELIST contents = 0;
+            if (lc::ErrCode err = FSOpenList(slot->store, slot->contentListId, 1, &contents);
+                err != lc::kNoErr)
+                return err;
+            ListCloser contentsCloser(contents);
+            if (lc::ErrCode err = FSInsertBytes(contents, -2, 1, 0, &held); err != lc::kNoErr)
+                return err;
+            FSSetListChanged(contents);
+        }
+        if (lc::ErrCode err = CopyOwnedLists(*pub, slot, seg, &copy); err != lc::kNoErr) {
             if (text)
                 lc::IgnoreCode(DeleteStory(slot, copy.text.storyId), "the slot is emptied");
             return err;
@@ -507,8 +905,10 @@ lc::ErrCode CopySelectionToClipboard()
         return err;
     }
     Clip().source[ClipboardSlotIndex()] = pub.store;
+    const lc::ErrCode announced = AnnounceClipboardSlot();
+    RecordCopyUndo();
     FinishEditOp(kEditOpCopy, lc::kNoErr);
-    return AnnounceClipboardSlot();
+    return announced;
 }
 
 lc::ErrCode ReadIntoNextSlot(const std::uint8_t* block, std::size_t size, bool* fetched)
@@ -579,6 +979,8 @@ lc::ErrCode PasteObjects(std::int16_t kind, std::int32_t dx, std::int32_t dy)
     const bool otherPub = Clip().source[ClipboardSlotIndex()] != pub.store;
     if (err == lc::kNoErr && otherPub)
         err = transfer.Begin(slot, &pub);
+    const bool rememberLayers = PasteRemembersLayers() != 0;
+    PastedLayers layers(*slot, pub, otherPub);
     std::int32_t pasted = 0;
     bool text = false;
     // Each slot object's key and its copy's.
@@ -592,11 +994,16 @@ lc::ErrCode PasteObjects(std::int16_t kind, std::int32_t dx, std::int32_t dy)
             err = CopyBlockStory(*slot, &pub, true, otherPub ? &transfer : nullptr, seg, &copy);
         const bool storyMade = block && err == lc::kNoErr;
         if (err == lc::kNoErr)
-            err = CopyOwnedLists(*slot, pub, seg, &copy);
-        if (err == lc::kNoErr)
+            err = CopyOwnedLists(*slot, &pub, seg, &copy);
+        if (err == lc::kNoErr && GetSegKind(seg) != kSegKindGroup)
             err = MapColors(otherPub ? &transfer : nullptr, &copy);
+        std::int32_t layer = kNoLayerKey;
+        if (err == lc::kNoErr && rememberLayers)
+            err = layers.Map(seg.layerKey, &layer);
         if (err == lc::kNoErr)
-            err = AddNewSegment(&copy);
+            err = AddOnLayer(&copy, layer);
+        if (err == lc::kNoErr && (seg.frameFlags & kFrameIsFrame) != 0 && seg.contentKey != -1)
+            err = PasteFrameContent(*slot, &pub, otherPub ? &transfer : nullptr, seg, copy, layer);
         if (err != lc::kNoErr) {
             if (storyMade)
                 lc::IgnoreCode(DeleteStory(&pub, copy.text.storyId), "the first failure is the answer");
@@ -606,6 +1013,8 @@ lc::ErrCode PasteObjects(std::int16_t kind, std::int32_t dx, std::int32_t dy)
         keys.emplace_back(std::int32_t{seg.key}, std::int32_t{copy.key});
         ++pasted;
     }
+    if (err == lc::kNoErr)
+        err = RegroupPastedObjects(pub.pageObjects, objects, keys);
     if (err == lc::kNoErr)
         err = RebuildPastedMaskKeys(pub.pageObjects, keys);
     if (transfer.IsActive()) {
@@ -617,9 +1026,19 @@ lc::ErrCode PasteObjects(std::int16_t kind, std::int32_t dx, std::int32_t dy)
         toolState = 7;
         if (move && (offset[0] != 0 || offset[1] != 0))
             MoveSelectionBy(offset);
+        if ((slot->flags & kSlotHasGroup) != 0)
+            lc::IgnoreCode(UpdateGroupBounds(&pub, 1, nullptr), "stale group bounds only draw wrong");
         // The pasted stories are composed into their blocks where they now stand.
         if (text && err == lc::kNoErr)
             err = RecomposeStories(0);
+        if (err == lc::kNoErr) {
+            // What Undo selects and deletes again: the copies standing alone and the groups.
+            std::vector<std::int32_t> copies;
+            for (std::size_t i = 0; i < keys.size(); ++i)
+                if ((objects[i].flags2 & kSeg2GroupMember) == 0 || IsGroupHeaderRecord(objects[i]))
+                    copies.push_back(keys[i].second);
+            RecordPasteUndo(pub.store, std::move(copies));
+        }
     }
     FinishEditOp(kEditOpPaste, err);
     return err;
@@ -627,8 +1046,13 @@ lc::ErrCode PasteObjects(std::int16_t kind, std::int32_t dx, std::int32_t dy)
 
 lc::ErrCode DuplicateSelection()
 {
-    if (lc::ErrCode err = CopySelectionToClipboard(); err != lc::kNoErr)
-        return err;
+    // The copy is no step of its own: the paste follows the move before it and is the step.
+    const UndoState before = CurrentUndo();
+    const lc::ErrCode copied = CopySelectionToClipboard();
+    CurrentUndo() = before;
+    RefreshUndoItem();
+    if (copied != lc::kNoErr)
+        return copied;
     return PasteObjects(kPasteDuplicate, 0, 0);
 }
 

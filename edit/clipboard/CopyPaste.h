@@ -1,19 +1,23 @@
 // Copy, cut, paste and duplicate of page objects through the internal clipboard slots
 // (EditOps.h): the selection of the current page copied into the next slot of the clipboard
 // store with every list its objects own, and the current slot's objects copied onto the
-// current page, selected, moved off the originals.
+// current page, selected, moved off the originals. Copy, Paste and Duplicate are steps of
+// the one-level undo (ClipboardUndo.h).
 //
 //   if (lc::ErrCode err = CopySelectionToClipboard(); err != lc::kNoErr) ...;   // Copy
 //   lc::ErrCode err = PasteObjects(kPasteNudged, 0, 0);                           // Paste
 //
-// The objects copied are text blocks, lines, boxes, ellipses and polygons that stand on their
-// own (no group member, no frame with content or frame's text): groups, placed graphics and
-// images are not copied yet, and a selection of nothing else copies nothing. A copied text
-// block takes the text it shows (its block entry's characters; the last block of a thread the
+// The objects copied are text blocks, lines, boxes, ellipses, polygons, groups (whole, with
+// their members; a member selected inside its group alone) and placed pictures with their
+// stored copies and link records; a frame goes with a content of those kinds (not with a
+// frame's text). Images of kind 6, OLE objects and in-line graphics are not copied yet. A
+// copied text block takes the text it shows (its block entry's characters; the last block of a thread the
 // rest of the story) into a plain story of the slot; a pasted one gets a story of its own with
 // one block entry on the current page, composed there. A slot filled from another open
 // publication has its colours, and its text's fonts, colours and styles, mapped by name into
-// the publication it is pasted into.
+// the publication it is pasted into. With "paste remembers layers" a pasted object goes to the
+// layer of its own layer's name (the current layer when there is none; from another
+// publication that layer is made, at the front of the layer list), else to the current layer.
 #pragma once
 
 #include "platform/base/ErrCode.h"

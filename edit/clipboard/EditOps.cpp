@@ -1,5 +1,6 @@
 #include "edit/clipboard/EditOps.h"
 
+#include "edit/clipboard/TransferBlock.h"
 #include "store/Scopes.h"
 #include "store/StoreLists.h"
 #include "store/services/ShellServices.h"
@@ -94,10 +95,42 @@ lc::ErrCode FreeListContents(PUBCONTEXT* slot, std::int16_t id)
             owned.push_back(seg.polygon.pointListId);
         if (kind == 2 || (kind >= 6 && kind <= 11) || kind == 15)
             owned.push_back(seg.graphic.dataListId);
+        if (kind == 11) {
+            std::int16_t second = -1;
+            std::memcpy(&second, seg.kindBytes + 60 - kSegKindPartOffset, sizeof second);
+            owned.push_back(second);
+        }
         for (std::int16_t listId : owned)
             if (listId != -1 && listId != 0)
                 if (lc::ErrCode err = DeleteStoreList(slot->store, &listId); err != lc::kNoErr)
                     return err;
+    }
+    return lc::kNoErr;
+}
+
+// Deletes the lists the link records of the slot name (a link's stored copy of its file).
+lc::ErrCode FreeLinkContents(PUBCONTEXT* slot)
+{
+    if (slot->linkListId == -1 || slot->linkListId == 0)
+        return lc::kNoErr;
+    HSTORELIST list = 0;
+    if (lc::ErrCode err = FSOpenList(slot->store, slot->linkListId, 0, &list); err != lc::kNoErr)
+        return err;
+    ListCloser closer(list);
+    const std::uint32_t size = FSGetListElementSize(list);
+    const auto count = static_cast<std::int32_t>(FSGetListElementCount(list));
+    std::vector<std::uint8_t> rec(size);
+    for (std::int32_t i = 0; i < count; ++i) {
+        if (lc::ErrCode err = FSReadBytes(list, i, 1, rec.data()); err != lc::kNoErr)
+            return err;
+        if (rec.size() != kTransferLinkRecordSize)
+            return lc::kNoErr;
+        for (const std::size_t field : TransferListFields(kTransferLinkType, rec.data())) {
+            std::int16_t listId = -1;
+            std::memcpy(&listId, rec.data() + field, sizeof listId);
+            if (lc::ErrCode err = DeleteStoreList(slot->store, &listId); err != lc::kNoErr)
+                return err;
+        }
     }
     return lc::kNoErr;
 }
@@ -311,6 +344,7 @@ lc::ErrCode ClearClipboardSlot(PUBCONTEXT* slot)
         step(EmptyList(*slot, slot->pageListId, 0));
         step(EmptyList(*slot, slot->contentListId, 0));
         step(EmptyList(*slot, slot->transformListId, 0));
+        step(FreeLinkContents(slot));
         step(EmptyList(*slot, slot->linkListId, 0));
         // Text blocks carried their stories along.
         step(DeleteSlotStories(slot));

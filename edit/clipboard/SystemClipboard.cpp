@@ -1,5 +1,6 @@
 #include "edit/clipboard/SystemClipboard.h"
 
+#include "edit/clipboard/ClipboardUndo.h"
 #include "edit/clipboard/CopyPaste.h"
 #include "edit/clipboard/EditOps.h"
 #include "edit/clipboard/TransferBlock.h"
@@ -103,6 +104,7 @@ void ClipboardDestroyed()
 {
     if (CheckEditOp(kEditOpLost) == lc::kNoErr)
         FinishEditOp(kEditOpLost, lc::kNoErr);
+    DropCopyUndo();
     SetOfferedClipboardFormats(0);
     SetRenderedClipboardFormats(0);
 }

@@ -148,7 +148,7 @@ std::vector<std::size_t> ListFields(std::uint8_t kind, const std::uint8_t* rec)
 std::uint16_t KindRecordSize(std::uint8_t kind)
 {
     switch (kind) {
-    case kTransferLinkType: return 332;
+    case kTransferLinkType: return static_cast<std::uint16_t>(kTransferLinkRecordSize);
     case kTransferInlineType: return static_cast<std::uint16_t>(kInlineRunSize);
     case kTransferObjectType: return static_cast<std::uint16_t>(sizeof(SEGMENT));
     case kTransferStoryType: return 40;
@@ -550,6 +550,11 @@ constexpr const char* kPoolPrefix = "LCClip-";
 constexpr const char* kPoolSuffix = ".tmp";
 
 }  // namespace
+
+std::vector<std::size_t> TransferListFields(std::uint8_t kind, const std::uint8_t* record)
+{
+    return record ? ListFields(kind, record) : std::vector<std::size_t>{};
+}
 
 lc::ErrCode WriteTransferBlock(const PUBCONTEXT& source, std::vector<std::uint8_t>* block,
                                const TransferPoolHooks& pool)

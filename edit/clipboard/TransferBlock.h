@@ -51,6 +51,12 @@ inline constexpr std::uint8_t kTransferLinkType = 16;
 inline constexpr std::uint8_t kTransferInlineType = 18;
 inline constexpr std::uint8_t kTransferObjectType = 25;
 inline constexpr std::uint8_t kTransferStoryType = 26;
+// The size of a link record (kind kTransferLinkType).
+inline constexpr std::size_t kTransferLinkRecordSize = 332;
+// The byte offsets of the list ids a record of one of those kinds names (the record at
+// `record`, of the kind's size); none for other kinds.
+[[nodiscard]] std::vector<std::size_t> TransferListFields(std::uint8_t kind,
+                                                          const std::uint8_t* record);
 inline constexpr std::uint32_t kTransferMostLinks = 197;
 inline constexpr std::uint32_t kTransferMostInlines = 222;
 inline constexpr std::uint32_t kTransferMostObjects = 254;

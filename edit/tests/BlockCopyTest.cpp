@@ -3,6 +3,7 @@
 // and composes it, and the same goes through the transfer block as another instance reads it.
 #include "edit/clipboard/CopyPaste.h"
 
+#include "compose/FontList.h"
 #include "compose/tests/ComposeFixture.h"
 #include "edit/StyleReformat.h"
 #include "edit/clipboard/EditOps.h"
@@ -11,11 +12,14 @@
 #include "store/Segment.h"
 #include "store/services/ViewServices.h"
 #include "store/tests/ServiceDoubles.h"
+#include "text/AttrRuns.h"
+#include "text/RangeAttrs.h"
 #include "text/Story.h"
 #include "tools/ToolState.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -209,6 +213,63 @@ TEST_F(BlockCopyTest, TwoHundredObjectsGoThroughTheTransferBlockIntoAnotherInsta
     for (const SEGMENT& seg : Objects())
         selected += IsSegmentSelected(seg) ? 1 : 0;
     EXPECT_EQ(selected, 200);
+}
+
+}  // namespace
+
+namespace {
+
+// A font of the copied text stands at another index in the publication pasted into: the
+// range-attribute runs of the pasted story follow it by its name, as the character runs do.
+TEST_F(BlockCopyTest, RangeAttributesTakeTheFontOfTheirNameInThePublicationPastedInto)
+{
+    const HSTORELIST ranges = f.Story()->lists[kSlotRangeAttrs];
+    ASSERT_NE(ranges, 0u);
+    lc::TypeSpec spec{};
+    lc::TypeSpec mask{};
+    ASSERT_EQ(GetRangeTypeSpec(f.Story(), 0, 1, &spec, &mask), lc::kNoErr);
+    const std::int16_t font = spec.font;
+    {
+        auto* run = reinterpret_cast<RangeAttrRun*>(FSLockElement(ranges, 0, 1));
+        ASSERT_NE(run, nullptr);
+        run->kind = kRangeAttrOverText;
+        run->font = font;
+        ASSERT_EQ(MarkListDirty(ranges), lc::kNoErr);
+        ASSERT_EQ(FSReleaseElement(ranges), lc::kNoErr);
+    }
+    SelectAt(0, true);
+    ASSERT_EQ(CopySelectionToClipboard(), lc::kNoErr);
+    std::vector<std::uint8_t> block;
+    ASSERT_EQ(WriteTransferBlock(*CurrentClipboardSlot(), &block), lc::kNoErr);
+
+    // Another instance, whose publication has one more font in front of the others.
+    ResetClipboardForTests();
+    {
+        HSTORELIST fonts = 0;
+        ASSERT_EQ(FSOpenList(CurrentPub().store, CurrentPub().settings.fontListId, 1, &fonts),
+                  lc::kNoErr);
+        FontRecord front{};
+        std::strcpy(front.faceName, "Front Face");
+        ASSERT_EQ(FSInsertBytes(fonts, 0, 1, 0, &front), lc::kNoErr);
+        ASSERT_EQ(FSCloseList(fonts), lc::kNoErr);
+    }
+    bool fetched = false;
+    ASSERT_EQ(ReadIntoNextSlot(block.data(), block.size(), &fetched), lc::kNoErr);
+    ASSERT_EQ(PasteObjects(kPasteNudged, 0, 0), lc::kNoErr);
+    const std::vector<SEGMENT> pasted = PastedBlocks();
+    ASSERT_EQ(pasted.size(), 1u);
+    PUBCONTEXT pub{};
+    GetPubContext(&pub);
+    StoryStorage* story = nullptr;
+    ASSERT_EQ(OpenStoryStorage(&pub, pasted[0].text.storyId, 0, &story), lc::kNoErr);
+    RangeAttrRun run{};
+    EXPECT_EQ(ReadRangeAttrRun(story, 0, &run), lc::kNoErr);
+    lc::TypeSpec pastedSpec{};
+    EXPECT_EQ(GetRangeTypeSpec(story, 0, 1, &pastedSpec, &mask), lc::kNoErr);
+    EXPECT_EQ(CloseStoryStorage(story), lc::kNoErr);
+    EXPECT_EQ(pastedSpec.font, font + 1) << "the characters' font moved on by one";
+    EXPECT_EQ(run.kind, kRangeAttrOverText);
+    EXPECT_EQ(run.font, font + 1) << "and the range attribute's with it";
 }
 
 }  // namespace

@@ -880,7 +880,8 @@ protected:
         EXPECT_EQ(LocateSelEnd(f.Story(), &end), lc::kNoErr);
         return end;
     }
-    void ClickAt(std::int16_t x, std::int16_t y, std::uint16_t flags = 0)
+    // A press at page point (x, y) on the block.
+    LayoutEvent ClickEvent(std::int16_t x, std::int16_t y, std::uint16_t flags = 0) const
     {
         LayoutEvent event{};
         event.kind = kHitBody;
@@ -888,6 +889,11 @@ protected:
         event.x = x;
         event.y = y;
         event.pos.index = m_index;
+        return event;
+    }
+    void ClickAt(std::int16_t x, std::int16_t y, std::uint16_t flags = 0)
+    {
+        LayoutEvent event = ClickEvent(x, y, flags);
         TrackTextClick(&event, &m_state, 0);
     }
     void Key(std::uint16_t code, bool shift = false)
@@ -1556,6 +1562,30 @@ TEST(VerticalFaceNameTest, TheMarkGoesFirstAndTheNameIsCutToFit)
         ASSERT_NE(std::memchr(out, 0, sizeof out), nullptr) << c.face;
         EXPECT_EQ(std::string(out), c.want);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The context menu's right-click puts the insertion point where it lands: a range selected
+// before becomes a caret there, with no drag followed.
+TEST_F(ClickingInStory, ARightClickPlacesTheCaretWithoutTracking)
+{
+    const auto hello = static_cast<std::uint32_t>(f.Text().find("Hello"));
+    const TextSelEnd word = Located(hello + 2);
+    ClickAt(static_cast<std::int16_t>(word.x + 1), static_cast<std::int16_t>(word.top + 1),
+            kLayoutFlagDouble);
+    ASSERT_EQ(m_state, kToolTextRange);
+    const TextSelEnd want = Located(2);
+    LayoutEvent event =
+        ClickEvent(static_cast<std::int16_t>(want.x + 1), static_cast<std::int16_t>(want.top + 1));
+    PlaceCaretAtClick(&event, &m_state, 0);
+    EXPECT_EQ(m_state, kToolTextCaret);
+    EXPECT_EQ(Anchor(), 2u);
+    EXPECT_EQ(Active(), 2u);
+    EXPECT_EQ(TextEdit().extAnchor.position, 2u);
+    EXPECT_EQ(+TextEdit().anchor.x, +want.x);
 }
 
 }  // namespace
