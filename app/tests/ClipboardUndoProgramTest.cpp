@@ -1,5 +1,5 @@
-// Cut, Paste and their Undo through the Edit menu of the running program: each is one step on
-// the Undo item, and Undo and Redo take the page back and forth.
+// Cut, Paste and the Undo item through the Edit menu of the running program: Cut is one step
+// that Undo and Redo take back and forth; a paste of objects clears the undo.
 #include "app/CommandHooks.h"
 #include "app/ContextMenus.h"
 #include "app/MenuDispatch.h"
@@ -106,19 +106,16 @@ TEST_F(ClipboardUndoProgramTest, CutAndPasteAreUndoneAndRedoneInOneStepEach)
         SendMessageA(main, WM_COMMAND, kCmdUndo, 0);
         ASSERT_EQ(ShownObjects(), withBox);
 
-        // Paste: a copy beside it; Undo Paste takes the copy away, Redo brings it again.
+        // Paste: a copy beside it; a paste of objects cannot be undone, so Undo is greyed and
+        // does nothing.
         SendMessageA(main, WM_COMMAND, kPaste, 0);
         const std::vector<std::int32_t> pasted = ShownObjects();
         ASSERT_EQ(pasted.size(), withBox.size() + 1);
-        EXPECT_EQ(CurrentUndoItem().stringId, kUndoStringClipboard);
-        EXPECT_TRUE(CurrentUndoItem().enabled) << "a paste can be undone";
+        EXPECT_EQ(CurrentUndoItem().stringId, kUndoStringNone);
+        EXPECT_FALSE(CurrentUndoItem().enabled) << "a paste cannot be undone";
         SendMessageA(main, WM_COMMAND, kCmdUndo, 0);
-        EXPECT_EQ(ShownObjects(), withBox) << "one Undo takes the pasted copy away";
-        EXPECT_EQ(CurrentUndoItem().stringId, kRedoStringClipboard);
-        SendMessageA(main, WM_COMMAND, kCmdUndo, 0);
-        EXPECT_EQ(ShownObjects(), pasted) << "Redo pastes it again";
-        EXPECT_EQ(CurrentUndoItem().stringId, kUndoStringClipboard);
-        EXPECT_EQ(CurrentToolState(), 7) << "the copy is selected again";
+        EXPECT_EQ(ShownObjects(), pasted);
+        EXPECT_EQ(CurrentToolState(), 7) << "the copy is selected";
     });
     EXPECT_TRUE(ran);
 }
@@ -152,7 +149,7 @@ TEST_F(ClipboardUndoProgramTest, ADuplicateAfterAMoveLandsAtTwiceItsOffset)
         const std::vector<std::int32_t> shown = ShownObjects();
         ASSERT_EQ(shown.size(), 2u);
         EXPECT_EQ(Corner(shown[1]), ShortPoint(1900, 1450));
-        EXPECT_EQ(CurrentUndoItem().stringId, kUndoStringClipboard);
+        EXPECT_EQ(CurrentUndoItem().stringId, kUndoStringNone) << "the paste cleared the undo";
     });
 }
 

@@ -2,11 +2,9 @@
 //
 // A copy into slot 0 or 1 is undone by making the other slot, with the copy before, current
 // again (and announced on the system clipboard); committed, it empties that other slot. A paste
-// (or duplicate) is undone by deleting its copies as Clear does, and redone by bringing them
-// back, selected.
+// of objects cannot be undone: it clears the undo record.
 //
 //   ... the copy succeeded ...     RecordCopyUndo();
-//   ... the paste succeeded ...    RecordPasteUndo(pub.store, pastedKeys);
 #pragma once
 
 #include "platform/base/PlatformTypes.h"
@@ -17,14 +15,9 @@
 
 // The copy into the current slot becomes the operation to undo.
 void RecordCopyUndo();
-// The paste that made the objects `keys` on the current page of `store` becomes the operation
-// to undo.
-void RecordPasteUndo(HSTORE store, std::vector<std::int32_t> keys);
 // Another owner took the system clipboard: an undo of the copy has nothing to go back to.
 void DropCopyUndo();
 
 // The hooks (public for their tests).
 void UndoClipboardCopy(std::int16_t* toolState);
 void FinishClipboardCopy(void* context);
-void UndoPaste(std::int16_t* toolState);
-void RedoPaste(std::int16_t* toolState);

@@ -1031,22 +1031,17 @@ lc::ErrCode PasteObjects(std::int16_t kind, std::int32_t dx, std::int32_t dy)
         // The pasted stories are composed into their blocks where they now stand.
         if (text && err == lc::kNoErr)
             err = RecomposeStories(0);
-        if (err == lc::kNoErr) {
-            // What Undo selects and deletes again: the copies standing alone and the groups.
-            std::vector<std::int32_t> copies;
-            for (std::size_t i = 0; i < keys.size(); ++i)
-                if ((objects[i].flags2 & kSeg2GroupMember) == 0 || IsGroupHeaderRecord(objects[i]))
-                    copies.push_back(keys[i].second);
-            RecordPasteUndo(pub.store, std::move(copies));
-        }
     }
+    // A paste of objects cannot be undone, whether it worked or not.
+    lc::IgnoreCode(ClearUndo(), "a clear answers kNoErr");
+    RefreshUndoItem();
     FinishEditOp(kEditOpPaste, err);
     return err;
 }
 
 lc::ErrCode DuplicateSelection()
 {
-    // The copy is no step of its own: the paste follows the move before it and is the step.
+    // The copy is no step of its own: the paste follows the move before it, and clears the undo.
     const UndoState before = CurrentUndo();
     const lc::ErrCode copied = CopySelectionToClipboard();
     CurrentUndo() = before;

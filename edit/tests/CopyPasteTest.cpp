@@ -151,11 +151,13 @@ TEST_F(CopyPasteTest, ADuplicateAfterAMoveLandsAtTwiceItsOffset)
     ASSERT_EQ(objects.size(), 2u);
     EXPECT_EQ(std::int16_t{objects[1].bounds.left}, 100 + 80);
     EXPECT_EQ(std::int16_t{objects[1].bounds.top}, 200 + 40);
-    // Without a move to follow, a duplicate stays where the copy stood.
+    // The paste clears the undo but commits nothing: the move is still the last one made
+    // final, so the next duplicate of the new copy goes its saved delta plus the move again.
     ASSERT_EQ(DuplicateSelection(), lc::kNoErr);
     objects = Objects();
     ASSERT_EQ(objects.size(), 3u);
-    EXPECT_EQ(std::int16_t{objects[2].bounds.left}, 100 + 80);
+    EXPECT_EQ(std::int16_t{objects[2].bounds.left}, 180 + 120);
+    EXPECT_EQ(std::int16_t{objects[2].bounds.top}, 240 + 60);
 }
 
 }  // namespace
