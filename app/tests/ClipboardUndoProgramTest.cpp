@@ -80,7 +80,7 @@ void SelectObject(std::int32_t key)
     CurrentToolState() = 7;
 }
 
-TEST_F(ClipboardUndoProgramTest, CutAndPasteAreUndoneAndRedoneInOneStepEach)
+TEST_F(ClipboardUndoProgramTest, CutIsOneUndoStepAndAPasteClearsTheUndo)
 {
     bool ran = false;
     const std::int32_t box = m_box;
