@@ -417,16 +417,15 @@ lc::ErrCode ApplyNextStyle(TextSelection* selection, std::uint32_t mark, bool* a
     if (OpenStoreList(CurrentPub().store, CurrentPub().settings.styleListId, 0, &styles) !=
         lc::kNoErr)
         return lc::Fail(kErrStoryEdStyleUnreadable);
-    std::int32_t index = -1;
-    StyleRecord own{};
-    const lc::ErrCode read = ReadStyleByKey(styles, key, &index, &own);
+    NextStyleKind kind = NextStyleKind::Same;
+    StyleRecord nextRecord{};
+    const lc::ErrCode read = LookUpNextStyle(styles, key, &kind, &nextRecord);
     lc::IgnoreCode(CloseStoreList(&styles), "opened read-only");
     if (read != lc::kNoErr)
         return lc::Fail(kErrStoryEdStyleUnreadable);
-    const std::int32_t next = own.next;
-    const std::uint16_t flags = own.flags;
-    if (next == key || (next == kNoStyleKey && !(flags & kStyleNextNone)))
+    if (kind == NextStyleKind::Same)
         return lc::kNoErr;
+    const std::int32_t next = kind == NextStyleKind::None ? kNoStyleKey : nextRecord.key;
     // The new paragraph is the text after the mark up to its own mark; at the story's end
     // there is none, and the style goes to the typing attributes the next characters take.
     const std::uint32_t length = story->Length();
