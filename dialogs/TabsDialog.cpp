@@ -39,6 +39,7 @@ struct TabsDialogState {
     std::uint8_t kind = 0;    // of new stops
     Drag drag = Drag::None;
     HWND dialog = 0;
+    bool applied = false;   // Cancel must put the text back
 };
 
 // The states of the open dialogs, by dialog window (the ruler finds its own by its parent).
@@ -348,9 +349,9 @@ void Command(TabsDialogState& s, int item)
     Redraw(s);
 }
 
-void StoreBack(const TabsDialogState& s)
+void StoreBack(const TabsDialogState& s, TabsDialogRecord* out)
 {
-    TabsDialogRecord& r = *s.record;
+    TabsDialogRecord& r = *out;
     r.tabs = s.tabs.spec;
     r.leftIndent = static_cast<std::int16_t>(s.left);
     r.firstIndent = static_cast<std::int16_t>(s.first - s.left);
@@ -368,8 +369,8 @@ BOOL InitDialog(HWND dialog, TabsDialogRecord* record)
     s->first = std::clamp<std::int32_t>(record->leftIndent + record->firstIndent, 0, width);
     s->right = std::clamp<std::int32_t>(width - record->rightIndent, 0, width);
     States()[dialog] = s;
-    // Apply writes to the layout while the dialog is open; it is not offered here.
-    EnableWindow(GetDlgItem(dialog, kTabsItemApply), FALSE);
+    // Apply writes to the text while the dialog is open, where the caller offers it.
+    EnableWindow(GetDlgItem(dialog, kTabsItemApply), record->apply != nullptr);
     SelectStop(*s, s->tabs.current);
     ShowKind(*s);
     return TRUE;
@@ -432,10 +433,21 @@ INT_PTR DlgTabsSpec(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
             return FALSE;
         const int item = LOWORD(wParam);
         if (item == IDOK) {
-            StoreBack(*s);
+            StoreBack(*s, s->record);
             EndDialog(dialog, 1);
         } else if (item == IDCANCEL) {
+            if (s->applied)
+                lc::IgnoreCode(s->record->apply(s->record->applyContext, *s->record),
+                               "the text keeps what the last Apply gave it");
             EndDialog(dialog, 0);
+        } else if (item == kTabsItemApply && s->record->apply) {
+            TabsDialogRecord edited = *s->record;
+            StoreBack(*s, &edited);
+            if (lc::ErrCode err = s->record->apply(s->record->applyContext, edited);
+                err != lc::kNoErr)
+                ErrorAlert(dialog, kTabsPositionAlert, err);
+            else
+                s->applied = true;
         } else {
             Command(*s, item);
         }
@@ -457,6 +469,33 @@ void InstallTabsDialog()
     static_cast<void>(SetWinDialogProc(kTabsDialog, &DlgTabsSpec));
     static_cast<void>(SetWinDialogProc(kVerticalTabsDialog, &DlgTabsSpec));
 }
+
+namespace {
+
+// Where IndentsTabsCommand writes: the source kind and the paragraph format read.
+struct WriteTarget {
+    std::int16_t kind;
+    lc::ParaSpec para;
+};
+
+// The three indents over the paragraphs (their other fields kept), then the whole TabSpec.
+lc::ErrCode WriteTabsAndIndents(void* context, const TabsDialogRecord& record)
+{
+    auto* target = static_cast<WriteTarget*>(context);
+    lc::ParaSpec mask{};
+    std::memset(&mask.leftIndent, 0xFF, sizeof mask.leftIndent);
+    std::memset(&mask.firstIndent, 0xFF, sizeof mask.firstIndent);
+    std::memset(&mask.rightIndent, 0xFF, sizeof mask.rightIndent);
+    lc::ParaSpec para = target->para;
+    para.leftIndent = record.leftIndent;
+    para.firstIndent = record.firstIndent;
+    para.rightIndent = record.rightIndent;
+    if (lc::ErrCode err = SetLayoutParaSpec(target->kind, para, mask, 1); err != lc::kNoErr)
+        return err;
+    return SetLayoutTabSpec(target->kind, record.tabs);
+}
+
+}  // namespace
 
 lc::ErrCode IndentsTabsCommand(std::int16_t* kind)
 {
@@ -480,18 +519,15 @@ lc::ErrCode IndentsTabsCommand(std::int16_t* kind)
     record.lineWidth = kMaxTabLineWidth;
     record.unit = static_cast<std::int16_t>(pub.settings.horizontalUnit);
     record.decimal = lc::LocaleDecimalSeparator();
+    WriteTarget target{*kind, para};
+    // Apply is offered where the dialog edits selected text.
+    if (*kind == kSpecSourceTextSelection || *kind == kSpecSourceTextRange) {
+        record.apply = &WriteTabsAndIndents;
+        record.applyContext = &target;
+    }
     if (RunWinDialog(&record, kTabsDialog) != 1)
         return lc::kNoErr;
-    lc::ParaSpec mask{};
-    std::memset(&mask.leftIndent, 0xFF, sizeof mask.leftIndent);
-    std::memset(&mask.firstIndent, 0xFF, sizeof mask.firstIndent);
-    std::memset(&mask.rightIndent, 0xFF, sizeof mask.rightIndent);
-    para.leftIndent = record.leftIndent;
-    para.firstIndent = record.firstIndent;
-    para.rightIndent = record.rightIndent;
-    err = SetLayoutParaSpec(*kind, para, mask, 1);
-    if (err == lc::kNoErr)
-        err = SetLayoutTabSpec(*kind, record.tabs);
+    err = WriteTabsAndIndents(&target, record);
     if (err != lc::kNoErr) {
         ErrorAlert(0, kAlertSpecWrite, err);
         return err;

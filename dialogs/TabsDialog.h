@@ -41,7 +41,13 @@ inline constexpr std::int16_t kTabsReasonOffRuler = 5255;
 
 inline constexpr std::int32_t kMaxTabLineWidth = 30240;
 
-// What the dialog edits; OK writes the edited values back, Cancel leaves the record as it was.
+struct TabsDialogRecord;
+// Writes tabs and indents to the text while the dialog is open (Apply); a code the dialog shows
+// in alert 8527, keeping itself open.
+using TabsApplyProc = lc::ErrCode (*)(void* context, const TabsDialogRecord& record);
+
+// What the dialog edits; OK writes the edited values back, Cancel leaves the record as it was
+// and, after an Apply, applies it again so that the text is as it was before the dialog.
 struct TabsDialogRecord {
     lc::TabSpec tabs{};
     std::int16_t leftIndent = 0;
@@ -50,6 +56,8 @@ struct TabsDialogRecord {
     std::int32_t lineWidth = 0;      // twips, 1 .. kMaxTabLineWidth
     std::int16_t unit = 0;           // the measurement system of the position texts
     char decimal = '.';
+    TabsApplyProc apply = nullptr;   // null: Apply is not offered
+    void* applyContext = nullptr;
 };
 
 // The dialog procedure of 15 and 117 and the ruler's window procedure (class

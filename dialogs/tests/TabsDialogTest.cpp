@@ -183,4 +183,59 @@ TEST_F(TabsDialogTest, CancelLeavesTheRecordAsItWas)
     EXPECT_EQ(m_record.firstIndent, before.firstIndent);
 }
 
+// What an Apply handed to the text, in order.
+struct Applied {
+    std::vector<std::vector<std::int16_t>> stops;
+    std::vector<std::int16_t> left;
+    lc::ErrCode answer = lc::kNoErr;
+};
+lc::ErrCode NoteApply(void* context, const TabsDialogRecord& record)
+{
+    auto* applied = static_cast<Applied*>(context);
+    std::vector<std::int16_t> stops;
+    for (std::uint8_t i = 0; i < record.tabs.count; ++i)
+        stops.push_back(record.tabs.stops[i].position);
+    applied->stops.push_back(stops);
+    applied->left.push_back(record.leftIndent);
+    return applied->answer;
+}
+
+TEST_F(TabsDialogTest, ApplyWritesWhileOpenAndCancelPutsTheTextBack)
+{
+    // Without a writer Apply is not offered.
+    bool offered = true;
+    Run([&](HWND dialog, HWND) { offered = IsWindowEnabled(GetDlgItem(dialog, kTabsItemApply)) != FALSE; });
+    EXPECT_FALSE(offered);
+
+    Applied applied;
+    m_record.apply = &NoteApply;
+    m_record.applyContext = &applied;
+    m_record.tabs.count = 1;
+    m_record.tabs.stops[0] = {kInch, 0, 0};
+    std::vector<std::string> alerts;
+    bool stayed = false;
+    const std::int16_t result = Run([&](HWND dialog, HWND ruler) {
+        SetDlgItemTextA(dialog, kTabsItemPosition, "2i");
+        dialogtest::Click(dialog, kTabsItemAddAt);
+        dialogtest::Click(dialog, kTabsItemApply);
+        // A writer that fails: its code in alert 8527, the dialog still open.
+        applied.answer = 5505;
+        dialogtest::NoteAlert(&alerts);
+        dialogtest::Click(dialog, kTabsItemApply);
+        stayed = IsWindowVisible(dialog) != FALSE;
+        applied.answer = lc::kNoErr;
+        DragOn(ruler, kInch / 2, kInch);
+        dialogtest::Click(dialog, IDCANCEL);
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(alerts, (std::vector<std::string>{"8527:5505"}));
+    // The two Applies with what the dialog showed, then Cancel's with the record as it came.
+    ASSERT_EQ(applied.stops.size(), 3u);
+    EXPECT_EQ(applied.stops[0], (std::vector<std::int16_t>{1440, 2880}));
+    EXPECT_EQ(applied.stops[2], (std::vector<std::int16_t>{1440}));
+    EXPECT_EQ(applied.left[2], kInch / 2);
+    EXPECT_EQ(m_record.tabs.count, 1);
+}
+
 }  // namespace
