@@ -2,12 +2,15 @@
 
 #include "edit/clipboard/SystemClipboard.h"
 #include "platform/win/Clipboard.h"
+#include "platform/win/GlobalMemory.h"
 #include "store/StoreLists.h"
 #include "store/services/ShellServices.h"
 #include "store/StyleRecord.h"
 #include "text/tests/StylePubFixture.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 namespace {
 
@@ -231,6 +234,48 @@ TEST_F(StoryEditingTest, CopiedTextIsOnTheSystemClipboardAsPlainText)
     EXPECT_EQ(plain(), "last");
     EXPECT_EQ(Text(w), "One\tTwo\rThr\x12" "ee\r\r");
     SetClipboardOwnerWindow(0);
+}
+
+// Plain text another program put on the system clipboard (it owns it, not we) is what Paste
+// takes, over the slot's older text: its lines end in paragraph marks, control characters
+// that would be story markers stay out, and Undo puts the replaced text back.
+TEST_F(StoryEditingTest, AnotherProgramsPlainTextIsPasted)
+{
+    struct Case {
+        std::string plain;
+        std::string story;
+    };
+    const Case cases[] = {
+        {"a\r\nb\nc\rd", "a\rb\rc\rd"},
+        {std::string("x\x12y\x14z\tw\x01", 9), "xyz\tw"},
+        {std::string("ab\0cd", 5), "ab"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(StoryTextOfPlainText(c.plain.data(), c.plain.size()), c.story) << c.plain;
+
+    StoryEditorWindow* w = OpenWindow("one two\r", 4, 7);
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(EnsureClipboardSlots(), lc::kNoErr);
+    ASSERT_EQ(StoryCopySelection(w), lc::kNoErr);   // the slot holds "two"
+    // Another program copies: the clipboard has no owner of ours and holds its text.
+    const std::string theirs = "Line one\r\nLine\x12 two";
+    ASSERT_TRUE(lc::win::OpenClipboard(0));
+    ASSERT_TRUE(lc::win::EmptyClipboard());
+    const HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, theirs.size() + 1);
+    ASSERT_NE(block, 0u);
+    std::memcpy(GlobalLock(block), theirs.c_str(), theirs.size() + 1);
+    GlobalUnlock(block);
+    ASSERT_NE(lc::win::SetClipboardData(lc::win::CF_TEXT, block), 0u);
+    lc::win::CloseClipboard();
+    ASSERT_EQ(lc::win::GetClipboardOwner(), 0u);
+    EXPECT_TRUE(StoryEdCanPaste());
+    ASSERT_EQ(StoryPasteAtSelection(w), lc::kNoErr);
+    EXPECT_EQ(Text(w), "one Line one\rLine two\r");
+    ASSERT_EQ(StoryUndoLastEdit(w), lc::kNoErr);
+    EXPECT_EQ(Text(w), "one two\r");
+    ASSERT_TRUE(lc::win::OpenClipboard(0));
+    lc::win::EmptyClipboard();
+    lc::win::CloseClipboard();
 }
 
 TEST_F(StoryEditingTest, BoldAtACaretMakesOnlyTheNextCharactersBold)
