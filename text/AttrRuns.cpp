@@ -782,6 +782,20 @@ lc::ErrCode SetLayoutTypeSpec(std::int16_t kind, const lc::TypeSpec& spec,
     }
 }
 
+namespace {
+
+// The layout's text selection widened to whole paragraphs, and its story opened.
+lc::ErrCode SelectedParagraphs(const EditServices& edit, TextSel* sel, StoryStorage** storage)
+{
+    if (lc::ErrCode err = GetTextSel(edit, sel); err != lc::kNoErr)
+        return err;
+    if (lc::ErrCode err = OpenSelStory(edit, storage); err != lc::kNoErr)
+        return err;
+    return edit.expandToParagraphs(*storage, &sel->start, &sel->length);
+}
+
+}  // namespace
+
 lc::ErrCode SetLayoutParaSpec(std::int16_t kind, const lc::ParaSpec& spec,
                               const lc::ParaSpec& mask, std::int16_t compose)
 {
@@ -793,13 +807,8 @@ lc::ErrCode SetLayoutParaSpec(std::int16_t kind, const lc::ParaSpec& spec,
     case kSpecSourceTextSelection:
     case kSpecSourceTextRange: {
         TextSel sel;
-        if (lc::ErrCode err = GetTextSel(*t.edit, &sel); err != lc::kNoErr)
-            return err;
         StoryStorage* storage = nullptr;
-        if (lc::ErrCode err = OpenSelStory(*t.edit, &storage); err != lc::kNoErr)
-            return err;
-        if (lc::ErrCode err = t.edit->expandToParagraphs(storage, &sel.start, &sel.length);
-            err != lc::kNoErr)
+        if (lc::ErrCode err = SelectedParagraphs(*t.edit, &sel, &storage); err != lc::kNoErr)
             return err;
         std::int32_t removed = 0;
         if (lc::ErrCode err = DropMarkersForParaWrite(*t.edit, storage, sel.start, &sel.length,
@@ -843,13 +852,8 @@ lc::ErrCode SetLayoutTabSpec(std::int16_t kind, const lc::TabSpec& spec)
     case kSpecSourceTextSelection:
     case kSpecSourceTextRange: {
         TextSel sel;
-        if (lc::ErrCode err = GetTextSel(*t.edit, &sel); err != lc::kNoErr)
-            return err;
         StoryStorage* storage = nullptr;
-        if (lc::ErrCode err = OpenSelStory(*t.edit, &storage); err != lc::kNoErr)
-            return err;
-        if (lc::ErrCode err = t.edit->expandToParagraphs(storage, &sel.start, &sel.length);
-            err != lc::kNoErr)
+        if (lc::ErrCode err = SelectedParagraphs(*t.edit, &sel, &storage); err != lc::kNoErr)
             return err;
         t.edit->setTypingSpecs(nullptr, nullptr, bytes);
         if (sel.length == 0)

@@ -60,6 +60,40 @@ protected:
         return x.Run({"xclip", "-o", "-selection", "clipboard"}, 5000).output;
     }
 
+    // A publication of one page, made by lcpub, open in lc65k, and Edit Story with no text
+    // selected: a window on a new story (titled "Untitled") takes the keys. The main window.
+    ::Window OpenNewStoryWindow(const std::string& name)
+    {
+        std::string why;
+        EXPECT_TRUE(x.Start(&why)) << why;
+        const fs::path pub = root / "files" / name;
+        const fs::path script = root / "lcpub.script";
+        std::ofstream(script) << "new 1\nsave " << pub.string() << "\nclose\n";
+        const CommandResult made = RunCommand({lc::testpaths::Program("lcpub"), "--defaults",
+                                               (root / "lcpub").string(), "run", script.string()},
+                                              {}, 20000);
+        EXPECT_EQ(made.exitCode, 0) << made.output << made.errors;
+        program = x.Spawn({lc::testpaths::Program("lc65k"), pub.string()},
+                          {"XDG_CONFIG_HOME=" + (root / "config").string(),
+                           "XDG_RUNTIME_DIR=" + (root / "run").string(), "LC65K_HEADLESS="},
+                          log);
+        const ::Window main = x.WaitForWindow("^Leafcraft 6\\.5$", 10000);
+        if (main == 0 || !WaitUntil(10000, [&] {
+                return x.PublishedText(main).find(name) != std::string::npos;
+            })) {
+            ADD_FAILURE() << x.WindowTree() << Log();
+            return 0;
+        }
+        const std::string untitled = "\n제목 없음\n";
+        EXPECT_EQ(x.PublishedText(main).find(untitled), std::string::npos) << x.PublishedText(main);
+        if (x.Run({"xdotool", "mousemove", "640", "500"}).exitCode != 0 || !x.Keys({"ctrl+e"}) ||
+            !WaitUntil(10000, [&] { return x.PublishedText(main).find(untitled) != std::string::npos; })) {
+            ADD_FAILURE() << "no story window\n" << x.PublishedText(main) << Log();
+            return 0;
+        }
+        return main;
+    }
+
     XvfbSession x;
     fs::path root;
     std::string log;
@@ -69,35 +103,8 @@ protected:
 TEST_F(StoryDisplayTest, TextCopiedInAStoryWindowIsOnTheDisplaysClipboard)
 {
     LC_SKIP_WITHOUT_XVFB();
-    std::string why;
-    ASSERT_TRUE(x.Start(&why)) << why;
-    // A publication of one page, made by lcpub, open in lc65k.
-    const fs::path pub = root / "files" / "story.G65";
-    const fs::path script = root / "lcpub.script";
-    std::ofstream(script) << "new 1\nsave " << pub.string() << "\nclose\n";
-    const CommandResult made = RunCommand({lc::testpaths::Program("lcpub"), "--defaults",
-                                           (root / "lcpub").string(), "run", script.string()},
-                                          {}, 20000);
-    ASSERT_EQ(made.exitCode, 0) << made.output << made.errors;
-    program = x.Spawn({lc::testpaths::Program("lc65k"), pub.string()},
-                      {"XDG_CONFIG_HOME=" + (root / "config").string(),
-                       "XDG_RUNTIME_DIR=" + (root / "run").string(), "LC65K_HEADLESS="},
-                      log);
-    const ::Window main = x.WaitForWindow("^Leafcraft 6\\.5$", 10000);
-    ASSERT_NE(main, 0u) << x.WindowTree() << Log();
-    ASSERT_TRUE(WaitUntil(10000, [&] {
-        return x.PublishedText(main).find("story.G65") != std::string::npos;
-    })) << x.PublishedText(main) << Log();
-    // Edit Story with no text selected opens a window on a new story; what is typed there,
-    // selected whole and copied, another program reads.
-    // (The new story's window is titled "Untitled".)
-    const std::string untitled = "\n제목 없음\n";
-    ASSERT_EQ(x.PublishedText(main).find(untitled), std::string::npos) << x.PublishedText(main);
-    ASSERT_EQ(x.Run({"xdotool", "mousemove", "640", "500"}).exitCode, 0);
-    ASSERT_TRUE(x.Keys({"ctrl+e"}));
-    ASSERT_TRUE(WaitUntil(10000, [&] {
-        return x.PublishedText(main).find(untitled) != std::string::npos;
-    })) << x.PublishedText(main) << Log();
+    // What is typed in a new story's window, selected whole and copied, another program reads.
+    ASSERT_NE(OpenNewStoryWindow("story.G65"), 0u);
     ASSERT_TRUE(x.Type("Hello story"));
     ASSERT_TRUE(x.Keys({"ctrl+a", "ctrl+c"}));
     std::string copied;
@@ -112,30 +119,7 @@ TEST_F(StoryDisplayTest, TextCopiedInAStoryWindowIsOnTheDisplaysClipboard)
 TEST_F(StoryDisplayTest, AnotherProgramsTextIsPastedIntoAStoryWindow)
 {
     LC_SKIP_WITHOUT_XVFB();
-    std::string why;
-    ASSERT_TRUE(x.Start(&why)) << why;
-    const fs::path pub = root / "files" / "paste.G65";
-    const fs::path script = root / "lcpub.script";
-    std::ofstream(script) << "new 1\nsave " << pub.string() << "\nclose\n";
-    const CommandResult made = RunCommand({lc::testpaths::Program("lcpub"), "--defaults",
-                                           (root / "lcpub").string(), "run", script.string()},
-                                          {}, 20000);
-    ASSERT_EQ(made.exitCode, 0) << made.output << made.errors;
-    program = x.Spawn({lc::testpaths::Program("lc65k"), pub.string()},
-                      {"XDG_CONFIG_HOME=" + (root / "config").string(),
-                       "XDG_RUNTIME_DIR=" + (root / "run").string(), "LC65K_HEADLESS="},
-                      log);
-    const ::Window main = x.WaitForWindow("^Leafcraft 6\\.5$", 10000);
-    ASSERT_NE(main, 0u) << x.WindowTree() << Log();
-    ASSERT_TRUE(WaitUntil(10000, [&] {
-        return x.PublishedText(main).find("paste.G65") != std::string::npos;
-    })) << x.PublishedText(main) << Log();
-    const std::string untitled = "\n제목 없음\n";
-    ASSERT_EQ(x.Run({"xdotool", "mousemove", "640", "500"}).exitCode, 0);
-    ASSERT_TRUE(x.Keys({"ctrl+e"}));
-    ASSERT_TRUE(WaitUntil(10000, [&] {
-        return x.PublishedText(main).find(untitled) != std::string::npos;
-    })) << x.PublishedText(main) << Log();
+    ASSERT_NE(OpenNewStoryWindow("paste.G65"), 0u);
     ASSERT_TRUE(x.Type("abc"));
     // xclip keeps the clipboard in the background until another program takes it.
     const fs::path theirs = root / "theirs.txt";
