@@ -4,11 +4,14 @@
 #include "app/framework/DialogItems.h"
 #include "app/framework/DialogRunner.h"
 #include "app/framework/MeasureField.h"
+#include "foundation/ResourceStrings.h"
 #include "platform/plugmgr/EventDispatch.h"
 #include "platform/win/Controls.h"
 #include "platform/win/Dialog.h"
 #include "platform/win/Gdi.h"
 #include "platform/win/Input.h"
+#include "platform/win/Menu.h"
+#include "platform/win/MenuResources.h"
 #include "platform/win/MessageBox.h"
 #include "platform/win/Messages.h"
 #include "platform/win/Paint.h"
@@ -37,6 +40,8 @@ struct TabsDialogState {
     std::int32_t first = 0;
     std::int32_t right = 0;   // the right indent's marker position: width - right indent
     std::uint8_t kind = 0;    // of new stops
+    std::uint8_t leader = 0;  // of new stops
+    char leaders[lc::kMaxLeaders][2] = {};   // the record's table, with the custom ones added
     Drag drag = Drag::None;
     HWND dialog = 0;
     bool applied = false;   // Cancel must put the text back
@@ -90,6 +95,7 @@ void SelectStop(TabsDialogState& s, std::int16_t index)
     if (index < 0 || index >= s.tabs.spec.count)
         return;
     s.kind = s.tabs.spec.stops[index].kind;
+    s.leader = s.tabs.spec.stops[index].leader;
     ShowKind(s);
     ShowPosition(s, s.tabs.spec.stops[index].position);
 }
@@ -194,7 +200,7 @@ void StartDrag(HWND ruler, TabsDialogState& s, int x)
         s.drag = Drag::Right;
         break;
     case kTabHitNone:
-        if (InsertTab(&s.tabs, {static_cast<std::int16_t>(position), s.kind, 0}) != lc::kNoErr) {
+        if (InsertTab(&s.tabs, {static_cast<std::int16_t>(position), s.kind, s.leader}) != lc::kNoErr) {
             RefuseFullRuler(s);
             return;
         }
@@ -301,8 +307,64 @@ void RepeatCurrent(TabsDialogState& s)
     s.tabs.current = k;
 }
 
+// The custom leader typed in 1056 as an entry of the table: the entry that holds it, else the
+// first free one; none (0) after alert 8525 / 5252 when every entry is taken, or for no text.
+std::uint8_t CustomLeader(TabsDialogState& s)
+{
+    char text[8] = {};
+    GetDlgItemTextA(s.dialog, kTabsItemLeaderText, text, sizeof text);
+    if (text[0] == '\0')
+        return 0;
+    const char wanted[2] = {text[0], text[1]};
+    auto& table = s.leaders;
+    for (std::size_t i = lc::kFixedLeaders; i < lc::kMaxLeaders; ++i)
+        if (table[i][0] == wanted[0] && table[i][1] == wanted[1])
+            return static_cast<std::uint8_t>(i);
+    for (std::size_t i = lc::kFixedLeaders; i < lc::kMaxLeaders; ++i)
+        if (table[i][0] == '\0') {
+            table[i][0] = wanted[0];
+            table[i][1] = wanted[1];
+            return static_cast<std::uint8_t>(i);
+        }
+    ErrorAlert(s.dialog, lc::kAlertTooManyLeaders, lc::kErrTooManyLeaders);
+    return 0;
+}
+
+// Sub-menu `which` of menu 7100 under item `item`, the current leader checked; the command
+// chosen, 0 when dismissed.
+int PickFromMenu(const TabsDialogState& s, int which, int item)
+{
+    const HMENU menu = LoadMenuA(lc::GetResourceLibrary(), kTabsMenu);
+    if (menu == 0)
+        return 0;
+    int chosen = 0;
+    if (const HMENU popup = GetSubMenu(menu, which)) {
+        if (which == 0)
+            CheckMenuItem(popup, kTabsItemLeaderNone + std::min<int>(s.leader, 4),
+                          MF_BYCOMMAND | MF_CHECKED);
+        RECT r{};
+        GetWindowRect(GetDlgItem(s.dialog, item), &r);
+        chosen = static_cast<int>(TrackPopupMenu(popup, TPM_RETURNCMD, r.left, r.bottom, 0,
+                                                 s.dialog, nullptr));
+    }
+    DestroyMenu(menu);
+    return chosen;
+}
+
 void Command(TabsDialogState& s, int item)
 {
+    if (item == kTabsItemLeaderMenu || item == kTabsItemPositionMenu) {
+        if (const int chosen = PickFromMenu(s, item == kTabsItemLeaderMenu ? 0 : 1, item))
+            Command(s, chosen);
+        return;
+    }
+    if (item >= kTabsItemLeaderNone && item <= kTabsItemLeaderCustom) {
+        s.leader = item == kTabsItemLeaderCustom ? CustomLeader(s)
+                                                 : static_cast<std::uint8_t>(item - kTabsItemLeaderNone);
+        if (s.tabs.current >= 0 && s.tabs.current < s.tabs.spec.count)
+            s.tabs.spec.stops[s.tabs.current].leader = s.leader;
+        return;
+    }
     if (item >= kTabsItemKindLeft && item <= kTabsItemKindDecimal) {
         s.kind = static_cast<std::uint8_t>(item - kTabsItemKindLeft);
         if (s.tabs.current >= 0 && s.tabs.current < s.tabs.spec.count)
@@ -322,8 +384,9 @@ void Command(TabsDialogState& s, int item)
             return;
         if (const std::int16_t at = StopAt(s, position); at >= 0) {
             s.tabs.spec.stops[at].kind = s.kind;
+            s.tabs.spec.stops[at].leader = s.leader;
             s.tabs.current = at;
-        } else if (InsertTab(&s.tabs, {static_cast<std::int16_t>(position), s.kind, 0}) !=
+        } else if (InsertTab(&s.tabs, {static_cast<std::int16_t>(position), s.kind, s.leader}) !=
                    lc::kNoErr) {
             RefuseFullRuler(s);
             return;
@@ -353,6 +416,7 @@ void StoreBack(const TabsDialogState& s, TabsDialogRecord* out)
 {
     TabsDialogRecord& r = *out;
     r.tabs = s.tabs.spec;
+    std::memcpy(r.leaders, s.leaders, sizeof r.leaders);
     r.leftIndent = static_cast<std::int16_t>(s.left);
     r.firstIndent = static_cast<std::int16_t>(s.first - s.left);
     r.rightIndent = static_cast<std::int16_t>(LineWidth(s) - s.right);
@@ -364,6 +428,7 @@ BOOL InitDialog(HWND dialog, TabsDialogRecord* record)
     s->record = record;
     s->dialog = dialog;
     LoadTabSpec(record->tabs, &s->tabs);
+    std::memcpy(s->leaders, record->leaders, sizeof s->leaders);
     const std::int32_t width = LineWidth(*s);
     s->left = std::clamp<std::int32_t>(record->leftIndent, 0, width);
     s->first = std::clamp<std::int32_t>(record->leftIndent + record->firstIndent, 0, width);
@@ -513,6 +578,7 @@ lc::ErrCode IndentsTabsCommand(std::int16_t* kind)
     const DocumentState& pub = CurrentPub();
     TabsDialogRecord record;
     record.tabs = tab;
+    std::memcpy(record.leaders, pub.settings.tabLeaders, sizeof record.leaders);
     record.leftIndent = para.leftIndent;
     record.firstIndent = para.firstIndent;
     record.rightIndent = para.rightIndent;
@@ -527,6 +593,11 @@ lc::ErrCode IndentsTabsCommand(std::int16_t* kind)
     }
     if (RunWinDialog(&record, kTabsDialog) != 1)
         return lc::kNoErr;
+    // A custom leader the stops now use stays in the publication's table.
+    if (std::memcmp(record.leaders, CurrentPub().settings.tabLeaders, sizeof record.leaders) != 0) {
+        CurrentPubChange change;
+        std::memcpy(change->settings.tabLeaders, record.leaders, sizeof record.leaders);
+    }
     err = WriteTabsAndIndents(&target, record);
     if (err != lc::kNoErr) {
         ErrorAlert(0, kAlertSpecWrite, err);

@@ -4,7 +4,9 @@
 // its kind. A press on a marker drags it (the first-line indent follows the left one unless
 // Shift is held); a press elsewhere sets a stop of the current kind there and drags it; a
 // stop dropped above or below the ruler is removed. Item 1058 shows the position being
-// dragged or typed; the position buttons add, delete and move a stop at the typed position.
+// dragged or typed; the position buttons (and menu 7100's second pop-up) add, delete, move and
+// repeat a stop at the typed position; the leader pop-up gives the current stop and the new
+// ones a leader, a custom one taking an entry of the leader table.
 //
 //   TabsDialogRecord record;                   // the tabs, indents and line width to edit
 //   if (RunWinDialog(&record, kTabsDialog) == 1) ... write record.tabs and the indents ...
@@ -24,10 +26,16 @@ inline constexpr int kVerticalTabsDialog = 117;
 // Items.
 inline constexpr int kTabsItemKindLeft = 1051;   // .. 1054 right, centre, decimal
 inline constexpr int kTabsItemKindDecimal = 1054;
+inline constexpr int kTabsItemLeaderMenu = 1055;   // sub-menu 0 of menu 7100: 1071-1075
+inline constexpr int kTabsItemLeaderText = 1056;   // the custom leader, two characters at most
+inline constexpr int kTabsItemPositionMenu = 1057; // sub-menu 1 of menu 7100: 1076-1079
 inline constexpr int kTabsItemPosition = 1058;
 inline constexpr int kTabsItemRuler = 1060;
 inline constexpr int kTabsItemApply = 1066;
 inline constexpr int kTabsItemClearAll = 1070;
+inline constexpr int kTabsItemLeaderNone = 1071;   // .. 1074 dots, dashes, line
+inline constexpr int kTabsItemLeaderCustom = 1075;
+inline constexpr int kTabsMenu = 7100;
 inline constexpr int kTabsItemAddAt = 1076;
 inline constexpr int kTabsItemDeleteAt = 1077;
 inline constexpr int kTabsItemMoveTo = 1078;
@@ -50,6 +58,7 @@ using TabsApplyProc = lc::ErrCode (*)(void* context, const TabsDialogRecord& rec
 // and, after an Apply, applies it again so that the text is as it was before the dialog.
 struct TabsDialogRecord {
     lc::TabSpec tabs{};
+    char leaders[lc::kMaxLeaders][2] = {};   // 0-3 fixed, a custom one in each used entry after
     std::int16_t leftIndent = 0;
     std::int16_t firstIndent = 0;    // relative to the left indent, as in the ParaSpec
     std::int16_t rightIndent = 0;

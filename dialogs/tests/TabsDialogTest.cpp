@@ -7,9 +7,11 @@
 #include "foundation/Units.h"
 #include "platform/win/Input.h"
 #include "platform/win/Messages.h"
+#include "platform/win/ModalResponder.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -181,6 +183,57 @@ TEST_F(TabsDialogTest, CancelLeavesTheRecordAsItWas)
     EXPECT_EQ(position, kInch);
     EXPECT_EQ(m_record.leftIndent, before.leftIndent);
     EXPECT_EQ(m_record.firstIndent, before.firstIndent);
+}
+
+// Leaders come from the leader menu, for the current stop and the ones set after: a fixed one,
+// or the custom one typed, which takes the entry that holds it or the first free one, and none
+// when every entry is taken. The
+// position menu gives the same commands as the buttons.
+TEST_F(TabsDialogTest, LeadersAreChosenFromTheLeaderMenu)
+{
+    std::memcpy(m_record.leaders[4], "##", 2);
+    std::vector<std::string> alerts;
+    const auto pick = [](LRESULT command) {
+        lc::win::PushModalAnswer(lc::win::ModalKind::PopupMenu, command);
+    };
+    std::int16_t result = Run([&](HWND dialog, HWND ruler) {
+        pick(kTabsItemLeaderNone + 1);   // dots, for the stops set from now on
+        dialogtest::Click(dialog, kTabsItemLeaderMenu);
+        DragOn(ruler, kInch, kInch);
+        SetDlgItemTextA(dialog, kTabsItemLeaderText, "**");
+        pick(kTabsItemLeaderCustom);     // "**": the first free entry, 5, for the current
+        dialogtest::Click(dialog, kTabsItemLeaderMenu);   // stop too
+        DragOn(ruler, 2 * kInch, 2 * kInch);
+        SetDlgItemTextA(dialog, kTabsItemLeaderText, "##");
+        pick(kTabsItemLeaderCustom);     // "##": the entry that holds it, 4
+        dialogtest::Click(dialog, kTabsItemLeaderMenu);
+        pick(kTabsItemRepeat);           // 2 in steps of 1 in: 3, 4, 5
+        dialogtest::Click(dialog, kTabsItemPositionMenu);
+        dialogtest::Click(dialog, IDOK);
+    });
+    EXPECT_EQ(result, 1);
+    std::vector<int> leaders;
+    for (std::uint8_t i = 0; i < m_record.tabs.count; ++i)
+        leaders.push_back(m_record.tabs.stops[i].leader);
+    EXPECT_EQ(leaders, (std::vector<int>{5, 4, 4, 4, 4}));
+    EXPECT_EQ(std::string(m_record.leaders[5], 2), "**");
+
+    // Every custom entry taken: alert 8525 / 5252 and no leader; Cancel keeps the table.
+    for (std::size_t i = lc::kFixedLeaders; i < lc::kMaxLeaders; ++i)
+        std::memcpy(m_record.leaders[i], "ab", 2);
+    m_record.tabs.count = 0;
+    result = Run([&](HWND dialog, HWND ruler) {
+        DragOn(ruler, kInch, kInch);
+        SetDlgItemTextA(dialog, kTabsItemLeaderText, "%%");
+        pick(kTabsItemLeaderCustom);
+        dialogtest::NoteAlert(&alerts);
+        dialogtest::Click(dialog, kTabsItemLeaderMenu);
+        dialogtest::Click(dialog, IDOK);
+    });
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(alerts, (std::vector<std::string>{"8525:5252"}));
+    ASSERT_EQ(m_record.tabs.count, 1);
+    EXPECT_EQ(m_record.tabs.stops[0].leader, 0);
 }
 
 // What an Apply handed to the text, in order.
