@@ -362,6 +362,46 @@ TEST_F(StoryEditingTest, TypeMenuCommandsFormatTheSelectionOrTheTypingAttributes
     EXPECT_EQ(static_cast<std::uint16_t>(spec.setWidth), 1300);
 }
 
+// The type and paragraph dialogs (1289, 1290) work on the story window's selection while it
+// is in front: what the dialog returns goes on the selected text and its paragraphs only.
+TEST_F(StoryEditingTest, TheTypeAndParagraphDialogsFormatTheStoryWindowsSelection)
+{
+    StoryEditorWindow* w = OpenWindow("one\rtwo\r", 0, 2);
+    ASSERT_NE(w, nullptr);
+    StoryStorage* storage = w->Selection()->RangeStory()->Storage();
+    const ShellServices* registered = nullptr;
+    ASSERT_EQ(GetServices(&registered), lc::kNoErr);
+    const ShellServices saved = *registered;
+    ShellServices shell = saved;
+    shell.runTypeSpecsDialog = [](std::int16_t, lc::TypeSpec* spec, lc::TypeSpec* mask) -> std::int16_t {
+        spec->size = 360;
+        mask->size = 0xFFFF;
+        return 1;
+    };
+    shell.runParaSpecsDialog = [](std::int16_t, lc::ParaSpec* spec, lc::ParaSpec* mask) -> std::int16_t {
+        spec->leftIndent = 720;
+        mask->leftIndent = -1;
+        return 1;
+    };
+    ASSERT_EQ(RegisterServices(shell), lc::kNoErr);
+    // As the menu bar and the context menu give them (18185 and 18186 become these).
+    const bool type = w->HandleMenuCommand(kCmdStoryTypeSpecs, false);
+    const bool para = w->HandleMenuCommand(kCmdStoryParaSpecs, false);
+    ASSERT_EQ(RegisterServices(saved), lc::kNoErr);
+    ASSERT_TRUE(type);
+    ASSERT_TRUE(para);
+    lc::TypeSpec spec{}, mask{};
+    ASSERT_EQ(GetRangeTypeSpec(storage, 0, 2, &spec, &mask), lc::kNoErr);
+    EXPECT_EQ(static_cast<std::uint16_t>(spec.size), 360);
+    ASSERT_EQ(GetRangeTypeSpec(storage, 2, 3, &spec, &mask), lc::kNoErr);
+    EXPECT_NE(static_cast<std::uint16_t>(spec.size), 360);
+    lc::ParaSpec first{}, second{}, paraMask{};
+    ASSERT_EQ(GetRangeParaSpec(storage, 0, 1, &first, &paraMask), lc::kNoErr);
+    ASSERT_EQ(GetRangeParaSpec(storage, 4, 5, &second, &paraMask), lc::kNoErr);
+    EXPECT_EQ(first.leftIndent, 720);
+    EXPECT_EQ(second.leftIndent, 0);
+}
+
 // Return at the end of a styled paragraph gives the new paragraph the style's next style;
 // a next style of none only with the style's none flag; a style that is its own next keeps.
 TEST_F(StoryEditingTest, ReturnAtAParagraphEndAppliesItsNextStyle)
