@@ -506,7 +506,8 @@ lc::ErrCode ApplyNextStyle(TextSelection* selection, std::uint32_t mark, bool* a
         return lc::Fail(kErrStoryEdStyleUnreadable);
     if (kind == NextStyleKind::Same)
         return lc::kNoErr;
-    const std::int32_t next = kind == NextStyleKind::None ? kNoStyleKey : nextRecord.key;
+    const std::int32_t nextKey = nextRecord.key;   // a copy: the record is packed
+    const std::int32_t next = kind == NextStyleKind::None ? kNoStyleKey : nextKey;
     // The new paragraph is the text after the mark up to its own mark; at the story's end
     // there is none, and the style goes to the typing attributes the next characters take.
     const std::uint32_t length = story->Length();
