@@ -82,8 +82,6 @@ struct CommandHooks {
     // ---- FIXME(palette windows): the control palette rebuilt ---------------------------------
     Plain updateControlPalette = &NeutralCommand;
 
-    // ---- FIXME(tab ruler): the Indents/Tabs dialog --------------------------------------------
-    ToolOnly indentsTabsCommand = &NeutralCommand;
     // ---- FIXME(range attributes): the text feature commands ----------------------------------
     IdTool textFeatureCommand = &NeutralCommand;
     // ---- FIXME(object attributes): the edit option's dialog 116, fill and line, element

@@ -23,6 +23,7 @@
 #include "exchange/place/PlaceCommand.h"
 #include "dialogs/InkDialogs.h"
 #include "dialogs/Preferences.h"
+#include "dialogs/TabsDialog.h"
 #include "foundation/ResourceStrings.h"
 #include "palettes/ControlPaletteFacades.h"
 #include "palettes/ControlPaletteModel.h"
@@ -824,7 +825,7 @@ std::int32_t DoTypeMenu(LayoutEvent* record, std::int16_t* toolState)
         else if (id == 1290)
             Reported(ParagraphSpecsCommand(toolState));
         else
-            Hooks().indentsTabsCommand(toolState);
+            Reported(IndentsTabsCommand(toolState));
         return 1;
     }
     case 1292: {

@@ -7,6 +7,7 @@
 #include "app/framework/ToolboxItems.h"
 #include "compose/FontList.h"
 #include "dialogs/SettingsStorage.h"
+#include "dialogs/TabsDialog.h"
 #include "foundation/ResourceStrings.h"
 #include "platform/resources/Resources.h"
 #include "platform/win/FontMetrics.h"
@@ -74,9 +75,8 @@ std::int16_t Clamp16(std::int32_t value)
 }
 
 // The window classes of the program's own child windows. Their procedures belong to the
-// windows' own code: the page icon bar's and the rulers' are the publication window's; the tab
-// ruler's class answers every message with the default handling until its window is built, so
-// templates that name it still make their items. The custom dialog controls have their own
+// windows' own code: the page icon bar's and the rulers' are the publication window's, the tab
+// ruler's the Indents/Tabs dialog's. The custom dialog controls have their own
 // (app/framework/CustomControls.h).
 struct AppClass {
     const char* name;
@@ -88,7 +88,7 @@ struct AppClass {
 constexpr AppClass kAppClasses[] = {
     {kPageIconBarClassName, 0, 0, AppClass::Background::White, PTWndProc},
     {kRulerClassName, 0x28, 0, AppClass::Background::White, RulerWndProc},
-    {"OrrinTabRulerClass", 0x20, 0, AppClass::Background::White},
+    {"OrrinTabRulerClass", 0x20, 0, AppClass::Background::White, TabRulerWndProc},
     {"OrrinIconButton", 3, 0, AppClass::Background::Window, IconButtonControl},
     {"OrrinRule", 3, 0, AppClass::Background::Window, RuleControl},
     {"OrrinLeafcraftText", 0x4003, 2, AppClass::Background::Face, TextControl},

@@ -7,6 +7,7 @@
 #include "app/SizeMenus.h"
 #include "app/TypeValueDialogs.h"
 #include "dialogs/ParaDialogs.h"
+#include "dialogs/TabsDialog.h"
 #include "dialogs/TypeSpecsDialog.h"
 #include "platform/base/ByteOrder.h"
 #include "platform/win/ListControls.h"
@@ -122,6 +123,7 @@ void InstallTypeCommandEntries(ShellServices& shell)
     fillers.fillFontPopup = &FillFontPopup;
     InstallTypeSpecsDialogs(fillers);
     InstallParaDialogs();
+    InstallTabsDialog();
     shell.runTypeSpecsDialog = &RunTypeSpecsDialog;
     shell.runParaSpecsDialog = &RunParaSpecsDialog;
     shell.runParaRulesDialog = &RunParaRulesDialog;

@@ -47,12 +47,12 @@ std::int16_t HitTabMarker(const TabRulerTabs& tabs, std::int32_t position, std::
         if (std::abs(position - tabs.spec.stops[i].position) <= half)
             return i;
     if (std::abs(position - rightIndent) <= half)
-        return kHitRightIndent;
+        return kTabHitRightIndent;
     if (std::abs(position - leftIndent) <= half)
-        return kHitLeftIndent;
+        return kTabHitLeftIndent;
     if (firstIndent != leftIndent && std::abs(position - firstIndent) <= half)
-        return kHitFirstIndent;
-    return kHitNone;
+        return kTabHitFirstIndent;
+    return kTabHitNone;
 }
 
 std::string FormatTabPosition(std::int32_t twips, std::int16_t unit, char decimal)

@@ -19,10 +19,10 @@
 inline constexpr std::int16_t kAlertTooManyTabs = 8526;
 inline constexpr lc::ErrCode kErrTooManyTabsReason = 5253;
 // The answers of HitTabMarker besides a stop's index.
-inline constexpr std::int16_t kHitNone = -1;
-inline constexpr std::int16_t kHitLeftIndent = 62;
-inline constexpr std::int16_t kHitRightIndent = 63;
-inline constexpr std::int16_t kHitFirstIndent = 64;
+inline constexpr std::int16_t kTabHitNone = -1;
+inline constexpr std::int16_t kTabHitLeftIndent = 62;
+inline constexpr std::int16_t kTabHitRightIndent = 63;
+inline constexpr std::int16_t kTabHitFirstIndent = 64;
 
 struct TabRulerTabs {
     lc::TabSpec spec{};   // count at most lc::kMaxTabStops, leaders below lc::kMaxLeaders
@@ -36,7 +36,7 @@ void LoadTabSpec(const lc::TabSpec& stored, TabRulerTabs* tabs);
 // kErrTooManyTabStops with 40 stops, nothing changed.
 [[nodiscard]] lc::ErrCode InsertTab(TabRulerTabs* tabs, lc::TabStop stop);
 // The stop within half a marker width of `position` (the first in order), else the right,
-// left and first-line indent markers whose spans hold it, else kHitNone.
+// left and first-line indent markers whose spans hold it, else kTabHitNone.
 [[nodiscard]] std::int16_t HitTabMarker(const TabRulerTabs& tabs, std::int32_t position,
                                         std::int32_t markerWidth, std::int32_t leftIndent,
                                         std::int32_t firstIndent, std::int32_t rightIndent);

@@ -97,17 +97,10 @@ lc::ErrCode GetNextStyleSpecs(std::uint32_t position, bool* apply, bool* atEnd, 
     if (lc::ErrCode err = OpenStoreList(ctx.store, ctx.styleListId, 0, &styles);
         err != lc::kNoErr)
         return err;
-    std::int32_t index = -1;
-    StyleRecord own{};
-    lc::ErrCode err = ReadStyleByKey(styles, key, &index, &own);
-    if (err == lc::kNoErr && own.next != own.key) {
-        if (own.next == kNoStyleKey) {
-            *apply = *noStyle = (own.flags & kStyleNextNone) != 0;
-        } else {
-            err = ReadStyleByKey(styles, own.next, &index, next);
-            *apply = err == lc::kNoErr;
-        }
-    }
+    NextStyleKind kind = NextStyleKind::Same;
+    const lc::ErrCode err = LookUpNextStyle(styles, key, &kind, next);
+    *apply = kind != NextStyleKind::Same;
+    *noStyle = kind == NextStyleKind::None;
     lc::IgnoreCode(CloseStoreList(&styles), "opened read-only");
     return err;
 }

@@ -319,8 +319,89 @@ lc::ErrCode InsertHolderAtSelection(TextSelection* selection, ScratchStory* hold
     return lc::kNoErr;
 }
 
+std::string StoryTextOfPlainText(const char* bytes, std::size_t size)
+{
+    std::string out;
+    if (!bytes)
+        return out;
+    out.reserve(size);
+    for (std::size_t i = 0; i < size && bytes[i] != '\0'; ++i) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        if (c == '\r') {
+            out += '\r';
+            if (i + 1 < size && bytes[i + 1] == '\n')
+                ++i;
+        } else if (c == '\n') {
+            out += '\r';
+        } else if (c == '\t' || c >= 32) {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+namespace {
+
+// Text another program put on the system clipboard: it is not ours, and it holds plain text.
+bool ForeignTextWaiting()
+{
+    return lc::win::GetClipboardOwner() == 0 &&
+           lc::win::IsClipboardFormatAvailable(lc::win::CF_TEXT);
+}
+
+// That text as story characters ("" when it cannot be read).
+std::string ReadForeignText()
+{
+    if (!lc::win::OpenClipboard(0))
+        return {};
+    std::string text;
+    if (const HGLOBAL block = lc::win::GetClipboardData(lc::win::CF_TEXT)) {
+        if (const void* at = GlobalLock(block)) {
+            text = StoryTextOfPlainText(static_cast<const char*>(at), GlobalSize(block));
+            GlobalUnlock(block);
+        }
+    }
+    lc::win::CloseClipboard();
+    return text;
+}
+
+// The foreign text replaces the selection (what it held kept in `removed`); *count the
+// characters inserted.
+lc::ErrCode PasteForeignText(TextSelection* selection, ScratchStory* removed,
+                             std::uint32_t* count)
+{
+    *count = 0;
+    const std::string text = ReadForeignText();
+    if (text.empty())
+        return lc::Fail(kErrStoryEdPasteFailed);
+    std::uint32_t start = 0;
+    std::uint32_t end = 0;
+    StorySelectionOffsets(selection, &start, &end);
+    if (end > start) {
+        if (lc::ErrCode err = KeepText(removed, selection, start, end, true); err != lc::kNoErr)
+            return err;
+        if (lc::ErrCode err = DeleteStoryTextRange(selection, start, end); err != lc::kNoErr)
+            return err;
+    }
+    if (lc::ErrCode err = selection->InsertRangeText(text.data(), static_cast<std::uint32_t>(text.size()),
+                                                     0, false, nullptr);
+        err != lc::kNoErr) {
+        std::uint32_t back = 0;
+        lc::IgnoreCode(InsertHolderAtSelection(selection, removed, &back),
+                       "the paste's own failure is the answer");
+        return err;
+    }
+    *count = static_cast<std::uint32_t>(text.size());
+    SelectStoryOffsets(selection, start + *count, start + *count);
+    return lc::kNoErr;
+}
+
+}  // namespace
+
 bool StoryEdCanPaste()
 {
+    if (ForeignTextWaiting())
+        return true;
     const PUBCONTEXT* slot = CurrentClipboardSlot();
     return SlotHoldsText(slot) && !SlotStories(slot).empty();
 }
@@ -417,16 +498,16 @@ lc::ErrCode ApplyNextStyle(TextSelection* selection, std::uint32_t mark, bool* a
     if (OpenStoreList(CurrentPub().store, CurrentPub().settings.styleListId, 0, &styles) !=
         lc::kNoErr)
         return lc::Fail(kErrStoryEdStyleUnreadable);
-    std::int32_t index = -1;
-    StyleRecord own{};
-    const lc::ErrCode read = ReadStyleByKey(styles, key, &index, &own);
+    NextStyleKind kind = NextStyleKind::Same;
+    StyleRecord nextRecord{};
+    const lc::ErrCode read = LookUpNextStyle(styles, key, &kind, &nextRecord);
     lc::IgnoreCode(CloseStoreList(&styles), "opened read-only");
     if (read != lc::kNoErr)
         return lc::Fail(kErrStoryEdStyleUnreadable);
-    const std::int32_t next = own.next;
-    const std::uint16_t flags = own.flags;
-    if (next == key || (next == kNoStyleKey && !(flags & kStyleNextNone)))
+    if (kind == NextStyleKind::Same)
         return lc::kNoErr;
+    const std::int32_t nextKey = nextRecord.key;   // a copy: the record is packed
+    const std::int32_t next = kind == NextStyleKind::None ? kNoStyleKey : nextKey;
     // The new paragraph is the text after the mark up to its own mark; at the story's end
     // there is none, and the style goes to the typing attributes the next characters take.
     const std::uint32_t length = story->Length();
@@ -719,17 +800,23 @@ lc::ErrCode StoryCopyCommand::Redo()
 
 lc::ErrCode StoryPasteCommand::Do()
 {
-    if (!StoryEdCanPaste() || CheckEditOp(kEditOpPaste) != lc::kNoErr)
+    // Another program's copy is newer than any of ours (the system clipboard left us then);
+    // its plain text is no slot, and the slots' operation table has no say over it.
+    const bool foreign = ForeignTextWaiting();
+    if (!StoryEdCanPaste() || (!foreign && CheckEditOp(kEditOpPaste) != lc::kNoErr))
         return lc::Fail(kErrStoryEdPasteRefused);
     ScratchStory* removed = m_set->Removed();
     if (!removed || removed->Clear() != lc::kNoErr)
         return lc::Fail(kErrStoryEdPasteRefused);
     std::uint32_t count = 0;
-    if (lc::ErrCode err = PasteSlotAtSelection(m_selection, removed, &count); err != lc::kNoErr)
-        return err;
+    const lc::ErrCode pasted = foreign ? PasteForeignText(m_selection, removed, &count)
+                                       : PasteSlotAtSelection(m_selection, removed, &count);
+    if (pasted != lc::kNoErr)
+        return pasted;
     if (count == 0)
         return lc::Fail(kErrStoryEdPasteRefused);
-    FinishEditOp(kEditOpPaste, lc::kNoErr);
+    if (!foreign)
+        FinishEditOp(kEditOpPaste, lc::kNoErr);
     m_pasted = count;
     m_undone = false;
     m_set->SetLabel(kLabelPasteUndo);

@@ -218,5 +218,10 @@ void SelectStoryOffsets(TextSelection* selection, std::uint32_t start, std::uint
 // The holder's whole text inserted at the caret (a selection is replaced); *count its length.
 [[nodiscard]] lc::ErrCode InsertHolderAtSelection(TextSelection* selection, ScratchStory* holder,
                                                   std::uint32_t* count);
-// Whether the current clipboard slot holds story text that a paste can take.
+// Whether a paste has something: plain text another program put on the system clipboard, or
+// story text in the current clipboard slot.
 [[nodiscard]] bool StoryEdCanPaste();
+// Another program's plain text as story characters: each line ends in one paragraph mark (CR
+// LF, LF and CR alike), tabs stay, every other control character (the story's marker codes
+// among them) is left out; nothing is read past `size` or a NUL.
+[[nodiscard]] std::string StoryTextOfPlainText(const char* bytes, std::size_t size);

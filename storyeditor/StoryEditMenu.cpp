@@ -205,6 +205,12 @@ bool StoryEditMenuCommand(StoryEditorWindow* window, std::uint16_t command, bool
     case kCmdExpandMarkers:
         lc::IgnoreCode(StoryExpandMarkers(window), "the markers left stay");
         return true;
+    case kCmdStoryTypeSpecs:
+        lc::IgnoreCode(StoryTypeSpecsDialog(window), "the text keeps its format");
+        return true;
+    case kCmdStoryParaSpecs:
+        lc::IgnoreCode(StoryParaSpecsDialog(window), "the paragraphs keep their format");
+        return true;
     default:
         break;
     }

@@ -23,6 +23,8 @@ inline constexpr std::uint16_t kCmdStoryPasteSpecial = 799;
 // its markers expanded into their text.
 inline constexpr std::uint16_t kCmdRemoveAnnotations = 23302;
 inline constexpr std::uint16_t kCmdExpandMarkers = 23303;
+inline constexpr std::uint16_t kCmdStoryTypeSpecs = 1289;
+inline constexpr std::uint16_t kCmdStoryParaSpecs = 1290;
 
 // Undo (Redo), Cut, Copy, Paste and Clear at the window's selection: the command submitted
 // to the Edit command set and the active end shown. The command's code.

@@ -6,6 +6,7 @@
 #include "platform/plugmgr/EventDispatch.h"
 #include "platform/win/Paint.h"
 #include "platform/win/Window.h"
+#include "store/services/ShellServices.h"
 #include "text/AttrRuns.h"
 #include "text/RunLists.h"
 #include "text/StoryObject.h"
@@ -194,7 +195,19 @@ lc::ErrCode StoryTypeMenuCommand(StoryEditorWindow* window, std::uint16_t comman
     return ApplyStoryTypeSpec(window, spec, mask);
 }
 
-lc::ErrCode StoryAlignCommand(StoryEditorWindow* window, std::uint16_t command)
+namespace {
+
+// The shell's table, null when none is registered.
+const ShellServices* Shell()
+{
+    const ShellServices* shell = nullptr;
+    return GetServices(&shell) == lc::kNoErr ? shell : nullptr;
+}
+
+// The paragraphs of the selection read, changed by `change` (kErrRefused: nothing to write)
+// and written back; plug-in event `event` afterwards.
+template <typename Change>
+lc::ErrCode StoryParaCommand(StoryEditorWindow* window, std::int32_t event, Change change)
 {
     TextSelection* selection = window->Selection();
     Story* story = selection->RangeStory();
@@ -220,8 +233,8 @@ lc::ErrCode StoryAlignCommand(StoryEditorWindow* window, std::uint16_t command)
                                            static_cast<std::int32_t>(end), &para, &mask);
         err != lc::kNoErr)
         return err;
-    if (lc::ErrCode err = TranslateAlignCommand(command, &para, &mask); err != lc::kNoErr)
-        return err;
+    if (lc::ErrCode err = change(&para, &mask); err != lc::kNoErr)
+        return err == lc::kErrRefused ? lc::kNoErr : err;
     std::int32_t shortened = 0;
     const lc::ErrCode err = SetRangeParaSpec(story->Storage(), static_cast<std::int32_t>(start),
                                              static_cast<std::int32_t>(end), para, mask, &shortened);
@@ -231,8 +244,45 @@ lc::ErrCode StoryAlignCommand(StoryEditorWindow* window, std::uint16_t command)
         else if (end > start)
             NotifyRangeFormat(story, start, end - start, 0);
     }
-    Finish(window, kEventAlignChanged);
+    Finish(window, event);
     return err;
+}
+
+}  // namespace
+
+lc::ErrCode StoryAlignCommand(StoryEditorWindow* window, std::uint16_t command)
+{
+    return StoryParaCommand(window, kEventAlignChanged, [&](lc::ParaSpec* para, lc::ParaSpec* mask) {
+        return TranslateAlignCommand(command, para, mask);
+    });
+}
+
+lc::ErrCode StoryParaSpecsDialog(StoryEditorWindow* window)
+{
+    return StoryParaCommand(window, kEventParaChanged, [](lc::ParaSpec* para, lc::ParaSpec* mask) {
+        const ShellServices* shell = Shell();
+        if (!shell || shell->runParaSpecsDialog(0, para, mask) != 1)
+            return lc::kErrRefused;
+        return lc::kNoErr;
+    });
+}
+
+lc::ErrCode StoryTypeSpecsDialog(StoryEditorWindow* window)
+{
+    lc::TypeSpec spec{};
+    lc::TypeSpec mask{};
+    if (lc::ErrCode err = StorySelectionTypeSpec(window, &spec, &mask); err != lc::kNoErr)
+        return err;
+    // A selection of frozen runs edits only its leading and track.
+    std::uint32_t start = 0;
+    std::uint32_t end = 0;
+    StorySelectionOffsets(window->Selection(), &start, &end);
+    const std::int16_t leadingTrackOnly =
+        end > start && (mask.flags & kTypeRunFrozen) && (spec.flags & kTypeRunFrozen);
+    const ShellServices* shell = Shell();
+    if (!shell || shell->runTypeSpecsDialog(leadingTrackOnly, &spec, &mask) != 1)
+        return lc::kNoErr;
+    return ApplyStoryTypeSpec(window, spec, mask);
 }
 
 namespace {

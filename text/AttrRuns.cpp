@@ -152,8 +152,10 @@ lc::ErrCode WriteDefaults(std::int16_t kind, const Spec& spec)
         CurrentPubChange change;
         if constexpr (std::is_same_v<Spec, lc::TypeSpec>)
             std::memcpy(change->settings.typeSpec, &spec, sizeof spec);
-        else
+        else if constexpr (std::is_same_v<Spec, lc::ParaSpec>)
             std::memcpy(change->settings.paraSpec, &spec, sizeof spec);
+        else
+            std::memcpy(change->settings.tabSpec, &spec, sizeof spec);
     }
     if (kind == kSpecSourceDefaultsOnly)
         return lc::kNoErr;
@@ -780,6 +782,20 @@ lc::ErrCode SetLayoutTypeSpec(std::int16_t kind, const lc::TypeSpec& spec,
     }
 }
 
+namespace {
+
+// The layout's text selection widened to whole paragraphs, and its story opened.
+lc::ErrCode SelectedParagraphs(const EditServices& edit, TextSel* sel, StoryStorage** storage)
+{
+    if (lc::ErrCode err = GetTextSel(edit, sel); err != lc::kNoErr)
+        return err;
+    if (lc::ErrCode err = OpenSelStory(edit, storage); err != lc::kNoErr)
+        return err;
+    return edit.expandToParagraphs(*storage, &sel->start, &sel->length);
+}
+
+}  // namespace
+
 lc::ErrCode SetLayoutParaSpec(std::int16_t kind, const lc::ParaSpec& spec,
                               const lc::ParaSpec& mask, std::int16_t compose)
 {
@@ -791,13 +807,8 @@ lc::ErrCode SetLayoutParaSpec(std::int16_t kind, const lc::ParaSpec& spec,
     case kSpecSourceTextSelection:
     case kSpecSourceTextRange: {
         TextSel sel;
-        if (lc::ErrCode err = GetTextSel(*t.edit, &sel); err != lc::kNoErr)
-            return err;
         StoryStorage* storage = nullptr;
-        if (lc::ErrCode err = OpenSelStory(*t.edit, &storage); err != lc::kNoErr)
-            return err;
-        if (lc::ErrCode err = t.edit->expandToParagraphs(storage, &sel.start, &sel.length);
-            err != lc::kNoErr)
+        if (lc::ErrCode err = SelectedParagraphs(*t.edit, &sel, &storage); err != lc::kNoErr)
             return err;
         std::int32_t removed = 0;
         if (lc::ErrCode err = DropMarkersForParaWrite(*t.edit, storage, sel.start, &sel.length,
@@ -825,6 +836,42 @@ lc::ErrCode SetLayoutParaSpec(std::int16_t kind, const lc::ParaSpec& spec,
         t.edit->setTypingSpecs(nullptr, bytes, nullptr);
         t.edit->prepareCaretGeometry();
         t.edit->startCaret();
+        return lc::kNoErr;
+    default:
+        return WriteDefaults(kind, spec);
+    }
+}
+
+lc::ErrCode SetLayoutTabSpec(std::int16_t kind, const lc::TabSpec& spec)
+{
+    LayoutTables t;
+    if (lc::ErrCode err = GetLayoutTables(&t); err != lc::kNoErr)
+        return err;
+    const Byte* bytes = reinterpret_cast<const Byte*>(&spec);
+    switch (kind) {
+    case kSpecSourceTextSelection:
+    case kSpecSourceTextRange: {
+        TextSel sel;
+        StoryStorage* storage = nullptr;
+        if (lc::ErrCode err = SelectedParagraphs(*t.edit, &sel, &storage); err != lc::kNoErr)
+            return err;
+        t.edit->setTypingSpecs(nullptr, nullptr, bytes);
+        if (sel.length == 0)
+            return lc::kNoErr;
+        lc::TabSpec mask{};
+        lc::SetUniformMask(mask);
+        mask.runLength = 0;
+        ScopedWaitCursor wait(*t.shell);
+        if (lc::ErrCode err = MaskRunsInRange(storage->lists[kSlotTabSpecs],
+                                              CacheOfSlot(storage, kSlotTabSpecs), sel.start,
+                                              sel.length, bytes,
+                                              reinterpret_cast<const Byte*>(&mask));
+            err != lc::kNoErr)
+            return err;
+        return Hooks().recomposeSpecRange(sel.start, sel.length, 1);
+    }
+    case kSpecSourceTyping:
+        t.edit->setTypingSpecs(nullptr, nullptr, bytes);
         return lc::kNoErr;
     default:
         return WriteDefaults(kind, spec);

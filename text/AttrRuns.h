@@ -155,6 +155,9 @@ inline constexpr std::size_t kCharFeatureSize = 34;
                                             const lc::TypeSpec& mask, std::int16_t compose);
 [[nodiscard]] lc::ErrCode SetLayoutParaSpec(std::int16_t kind, const lc::ParaSpec& spec,
                                             const lc::ParaSpec& mask, std::int16_t compose);
+// The whole TabSpec over the layout selection's paragraphs (and the typing attributes) for
+// kinds 3 and 5, the typing attributes for kind 4, the publication defaults otherwise.
+[[nodiscard]] lc::ErrCode SetLayoutTabSpec(std::int16_t kind, const lc::TabSpec& spec);
 
 // The character features of the selection (kCharFeatureSize bytes each; the mask all ones).
 // The result starts as zeros with 100 in the words at 14 and 16. Kind 3 keeps that (opening

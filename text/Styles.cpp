@@ -140,6 +140,29 @@ lc::ErrCode ReadStyleByKey(HSTORELIST styles, std::int32_t key, std::int32_t* in
     return lc::kNoErr;
 }
 
+lc::ErrCode LookUpNextStyle(HSTORELIST styles, std::int32_t key, NextStyleKind* kind,
+                            StyleRecord* next)
+{
+    if (!kind)
+        return lc::Fail(lc::kErrRefused);
+    *kind = NextStyleKind::Same;
+    std::int32_t index = -1;
+    StyleRecord own{};
+    if (lc::ErrCode err = ReadStyleByKey(styles, key, &index, &own); err != lc::kNoErr)
+        return err;
+    if (own.next == own.key)
+        return lc::kNoErr;
+    if (own.next == kNoStyleKey) {
+        if ((own.flags & kStyleNextNone) != 0)
+            *kind = NextStyleKind::None;
+        return lc::kNoErr;
+    }
+    if (lc::ErrCode err = ReadStyleByKey(styles, own.next, &index, next); err != lc::kNoErr)
+        return err;
+    *kind = NextStyleKind::Other;
+    return lc::kNoErr;
+}
+
 lc::ErrCode WriteStyleAt(HSTORELIST styles, std::int32_t index, const StyleRecord& record)
 {
     if (FSGetListElementSize(styles) != kStyleRecordSize)

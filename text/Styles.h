@@ -75,6 +75,13 @@ int SSRemoved(void* record);
 // when no record has the key.
 [[nodiscard]] lc::ErrCode ReadStyleByKey(HSTORELIST styles, std::int32_t key, std::int32_t* index,
                                          StyleRecord* record);
+// What a Return at the end of a paragraph of style `key` gives the new paragraph: the same
+// style (a style whose next is itself, or none without kStyleNextNone), no style (none with
+// kStyleNextNone), or another style, whose record *next (may be null) receives. Errors of
+// reading either record are answered (kErrStyleNotFound for a key no record has).
+enum class NextStyleKind : std::uint8_t { Same, None, Other };
+[[nodiscard]] lc::ErrCode LookUpNextStyle(HSTORELIST styles, std::int32_t key,
+                                          NextStyleKind* kind, StyleRecord* next);
 // Writes `record` over the record at `index` and marks it changed.
 [[nodiscard]] lc::ErrCode WriteStyleAt(HSTORELIST styles, std::int32_t index,
                                        const StyleRecord& record);

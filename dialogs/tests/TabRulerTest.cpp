@@ -43,10 +43,10 @@ TEST(TabRuler, StopsGoInPositionOrderAfterEqualOnes)
     EXPECT_EQ(tabs.spec.stops[2].kind, 2);     // the second stop at 1440 comes after the first
     EXPECT_EQ(tabs.current, 2);
     EXPECT_EQ(tabs.spec.stops[2].leader, 0);   // leader 40 is outside the table
-    EXPECT_EQ(HitTabMarker(tabs, 5000, 20, 0, 0, 5005), kHitRightIndent);
-    EXPECT_EQ(HitTabMarker(tabs, 3, 20, 0, 0, 9000), kHitLeftIndent);
-    EXPECT_EQ(HitTabMarker(tabs, 300, 20, 0, 300, 9000), kHitFirstIndent);
-    EXPECT_EQ(HitTabMarker(tabs, 3000, 20, 0, 0, 9000), kHitNone);
+    EXPECT_EQ(HitTabMarker(tabs, 5000, 20, 0, 0, 5005), kTabHitRightIndent);
+    EXPECT_EQ(HitTabMarker(tabs, 3, 20, 0, 0, 9000), kTabHitLeftIndent);
+    EXPECT_EQ(HitTabMarker(tabs, 300, 20, 0, 300, 9000), kTabHitFirstIndent);
+    EXPECT_EQ(HitTabMarker(tabs, 3000, 20, 0, 0, 9000), kTabHitNone);
 }
 
 TEST(TabRuler, PositionsAreWrittenInTheMeasurementSystem)

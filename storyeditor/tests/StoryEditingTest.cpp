@@ -2,12 +2,15 @@
 
 #include "edit/clipboard/SystemClipboard.h"
 #include "platform/win/Clipboard.h"
+#include "platform/win/GlobalMemory.h"
 #include "store/StoreLists.h"
 #include "store/services/ShellServices.h"
 #include "store/StyleRecord.h"
 #include "text/tests/StylePubFixture.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 namespace {
 
@@ -233,6 +236,48 @@ TEST_F(StoryEditingTest, CopiedTextIsOnTheSystemClipboardAsPlainText)
     SetClipboardOwnerWindow(0);
 }
 
+// Plain text another program put on the system clipboard (it owns it, not we) is what Paste
+// takes, over the slot's older text: its lines end in paragraph marks, control characters
+// that would be story markers stay out, and Undo puts the replaced text back.
+TEST_F(StoryEditingTest, AnotherProgramsPlainTextIsPasted)
+{
+    struct Case {
+        std::string plain;
+        std::string story;
+    };
+    const Case cases[] = {
+        {"a\r\nb\nc\rd", "a\rb\rc\rd"},
+        {std::string("x\x12y\x14z\tw\x01", 9), "xyz\tw"},
+        {std::string("ab\0cd", 5), "ab"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(StoryTextOfPlainText(c.plain.data(), c.plain.size()), c.story) << c.plain;
+
+    StoryEditorWindow* w = OpenWindow("one two\r", 4, 7);
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(EnsureClipboardSlots(), lc::kNoErr);
+    ASSERT_EQ(StoryCopySelection(w), lc::kNoErr);   // the slot holds "two"
+    // Another program copies: the clipboard has no owner of ours and holds its text.
+    const std::string theirs = "Line one\r\nLine\x12 two";
+    ASSERT_TRUE(lc::win::OpenClipboard(0));
+    ASSERT_TRUE(lc::win::EmptyClipboard());
+    const HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, theirs.size() + 1);
+    ASSERT_NE(block, 0u);
+    std::memcpy(GlobalLock(block), theirs.c_str(), theirs.size() + 1);
+    GlobalUnlock(block);
+    ASSERT_NE(lc::win::SetClipboardData(lc::win::CF_TEXT, block), 0u);
+    lc::win::CloseClipboard();
+    ASSERT_EQ(lc::win::GetClipboardOwner(), 0u);
+    EXPECT_TRUE(StoryEdCanPaste());
+    ASSERT_EQ(StoryPasteAtSelection(w), lc::kNoErr);
+    EXPECT_EQ(Text(w), "one Line one\rLine two\r");
+    ASSERT_EQ(StoryUndoLastEdit(w), lc::kNoErr);
+    EXPECT_EQ(Text(w), "one two\r");
+    ASSERT_TRUE(lc::win::OpenClipboard(0));
+    lc::win::EmptyClipboard();
+    lc::win::CloseClipboard();
+}
+
 TEST_F(StoryEditingTest, BoldAtACaretMakesOnlyTheNextCharactersBold)
 {
     StoryEditorWindow* w = OpenWindow("plain\r", 5, 5);
@@ -315,6 +360,46 @@ TEST_F(StoryEditingTest, TypeMenuCommandsFormatTheSelectionOrTheTypingAttributes
     TypeSlowly(w, "W");
     ASSERT_EQ(GetRangeTypeSpec(storage, 8, 9, &spec, &mask), lc::kNoErr);
     EXPECT_EQ(static_cast<std::uint16_t>(spec.setWidth), 1300);
+}
+
+// The type and paragraph dialogs (1289, 1290) work on the story window's selection while it
+// is in front: what the dialog returns goes on the selected text and its paragraphs only.
+TEST_F(StoryEditingTest, TheTypeAndParagraphDialogsFormatTheStoryWindowsSelection)
+{
+    StoryEditorWindow* w = OpenWindow("one\rtwo\r", 0, 2);
+    ASSERT_NE(w, nullptr);
+    StoryStorage* storage = w->Selection()->RangeStory()->Storage();
+    const ShellServices* registered = nullptr;
+    ASSERT_EQ(GetServices(&registered), lc::kNoErr);
+    const ShellServices saved = *registered;
+    ShellServices shell = saved;
+    shell.runTypeSpecsDialog = [](std::int16_t, lc::TypeSpec* spec, lc::TypeSpec* mask) -> std::int16_t {
+        spec->size = 360;
+        mask->size = 0xFFFF;
+        return 1;
+    };
+    shell.runParaSpecsDialog = [](std::int16_t, lc::ParaSpec* spec, lc::ParaSpec* mask) -> std::int16_t {
+        spec->leftIndent = 720;
+        mask->leftIndent = -1;
+        return 1;
+    };
+    ASSERT_EQ(RegisterServices(shell), lc::kNoErr);
+    // As the menu bar and the context menu give them (18185 and 18186 become these).
+    const bool type = w->HandleMenuCommand(kCmdStoryTypeSpecs, false);
+    const bool para = w->HandleMenuCommand(kCmdStoryParaSpecs, false);
+    ASSERT_EQ(RegisterServices(saved), lc::kNoErr);
+    ASSERT_TRUE(type);
+    ASSERT_TRUE(para);
+    lc::TypeSpec spec{}, mask{};
+    ASSERT_EQ(GetRangeTypeSpec(storage, 0, 2, &spec, &mask), lc::kNoErr);
+    EXPECT_EQ(static_cast<std::uint16_t>(spec.size), 360);
+    ASSERT_EQ(GetRangeTypeSpec(storage, 2, 3, &spec, &mask), lc::kNoErr);
+    EXPECT_NE(static_cast<std::uint16_t>(spec.size), 360);
+    lc::ParaSpec first{}, second{}, paraMask{};
+    ASSERT_EQ(GetRangeParaSpec(storage, 0, 1, &first, &paraMask), lc::kNoErr);
+    ASSERT_EQ(GetRangeParaSpec(storage, 4, 5, &second, &paraMask), lc::kNoErr);
+    EXPECT_EQ(first.leftIndent, 720);
+    EXPECT_EQ(second.leftIndent, 0);
 }
 
 // Return at the end of a styled paragraph gives the new paragraph the style's next style;

@@ -344,6 +344,44 @@ TEST_F(AttrRunsTest, AParagraphWriteThatChangesTheLanguageRemovesMarkersFirst)
     EXPECT_EQ(common, -1);
 }
 
+// The Indents/Tabs dialog's writer: the whole TabSpec over the selected text (and into the
+// typing attributes), the typing attributes alone for kind 4, the defaults for the others.
+TEST_F(AttrRunsTest, TabStopsAreWrittenWholeOverTheSelectedText)
+{
+    AppendRun(4, 120);
+    AppendRun(4, 140);
+    Layout().selection = true;
+    Layout().start = 2;
+    Layout().length = 4;
+    lc::TabSpec tabs{};
+    tabs.count = 2;
+    tabs.stops[0] = {720, 1, 0};
+    tabs.stops[1] = {1440, 3, 2};
+    ASSERT_EQ(SetLayoutTabSpec(kSpecSourceTextRange, tabs), lc::kNoErr);
+    const auto stopsAt = [&](std::int32_t from, std::int32_t to) {
+        lc::TabSpec read{}, mask{};
+        EXPECT_EQ(GetRangeTabSpec(m_story, from, to, &read, &mask), lc::kNoErr);
+        std::vector<int> out{read.count};
+        for (std::uint8_t i = 0; i < std::min<std::uint8_t>(read.count, 2); ++i)
+            out.insert(out.end(), {read.stops[i].position, read.stops[i].kind, read.stops[i].leader});
+        return out;
+    };
+    EXPECT_EQ(stopsAt(2, 6), (std::vector<int>{2, 720, 1, 0, 1440, 3, 2}));
+    EXPECT_EQ(stopsAt(0, 2), (std::vector<int>{0}));
+    EXPECT_EQ(stopsAt(6, 8), (std::vector<int>{0}));
+    EXPECT_EQ(Layout().recomposed, (std::vector<std::int32_t>{2, 4}));
+    EXPECT_EQ(Layout().typingTab.count, 2);
+    EXPECT_EQ(Layout().waitDepth, 0);
+    // Kind 4 writes the typing attributes only; the defaults take the other kinds.
+    Layout().recomposed.clear();
+    tabs.count = 1;
+    ASSERT_EQ(SetLayoutTabSpec(kSpecSourceTyping, tabs), lc::kNoErr);
+    EXPECT_EQ(Layout().typingTab.count, 1);
+    EXPECT_TRUE(Layout().recomposed.empty());
+    ASSERT_EQ(SetLayoutTabSpec(2, tabs), lc::kNoErr);
+    EXPECT_EQ(CurrentPub().settings.tabSpec[3], 1);
+}
+
 TEST_F(AttrRunsTest, CharacterFeaturesOfTheSelectedText)
 {
     AppendRun(4, 120);
