@@ -384,6 +384,14 @@ bool StoryWindowUndoState(std::uint16_t* label)
            editor->storyWindowUndoState(window, label);
 }
 
+// Whether the story window's Paste has text to take.
+bool StoryWindowCanPaste()
+{
+    const StoryEditorServices* editor = nullptr;
+    return GetServices(&editor) == lc::kNoErr && editor->storyWindowCanPaste &&
+           editor->storyWindowCanPaste();
+}
+
 constexpr std::size_t kMaxItemText = 100;
 
 HMENU MenuOrBar(HMENU menu)
@@ -723,18 +731,10 @@ Outcome ApplyRule(Evaluation& e, const CommandStateEntry& entry)
         break;
     case 11:
     case 16:
-        if (e.editor) {
-            o.handled = true;
-            break;
-        }
-        o.enabled = h.canPaste();
+        o.enabled = e.editor ? StoryWindowCanPaste() : h.canPaste();
         break;
     case 15:
-        if (e.editor) {
-            o.handled = true;
-            break;
-        }
-        o.enabled = h.canPaste();
+        o.enabled = e.editor ? StoryWindowCanPaste() : h.canPaste();
         SetTextByShift(e, cmd, 10120, 10119, true);
         break;
     case 12:

@@ -513,6 +513,7 @@ StoryEditorServices NeutralStoryEditor()
         *label = 0;
         return false;
     };
+    t.storyWindowCanPaste = [] { return false; };
     t.isStoryEditorActive = [] { return false; };
     // No linguistic module is loaded: no language has an engine.
     t.getLanguageCode = [](std::int16_t) { return std::uint16_t{0}; };

@@ -450,7 +450,7 @@ std::vector<Entry> EntriesOf(const StoryServices& t)
 
 std::vector<Entry> EntriesOf(const StoryEditorServices& t)
 {
-    static_assert(HoldsEntries<StoryEditorServices>(25 + 1 + 7 + 1 + 5 + 2 + 2));
+    static_assert(HoldsEntries<StoryEditorServices>(25 + 1 + 7 + 1 + 5 + 2 + 2 + 1));
     return {
         // The story windows.
         {"makeStoryWindow", Raw(t.makeStoryWindow)},
@@ -478,6 +478,7 @@ std::vector<Entry> EntriesOf(const StoryEditorServices& t)
         {"pasteIntoStoryWindow", Raw(t.pasteIntoStoryWindow)},
         {"forgetStoryEdUndo", Raw(t.forgetStoryEdUndo)},
         {"storyWindowUndoState", Raw(t.storyWindowUndoState)},
+        {"storyWindowCanPaste", Raw(t.storyWindowCanPaste)},
         {"isStoryEditorActive", Raw(t.isStoryEditorActive)},
         // The linguistic modules.
         {"getLanguageCode", Raw(t.getLanguageCode)},

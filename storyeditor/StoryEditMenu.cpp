@@ -356,6 +356,7 @@ void SetStoryEditEntries(StoryEditorServices* table)
             lc::IgnoreCode(StoryPasteAtSelection(w), "a refused paste changes nothing");
     };
     table->forgetStoryEdUndo = [] { StoryEdCommands().Forget(false); };
+    table->storyWindowCanPaste = [] { return StoryEdCanPaste(); };
     table->storyWindowUndoState = [](HWND window, std::uint16_t* label) {
         // The command set is the program's one: its pending command may be another window's.
         const StoryEditCommandSet& set = StoryEdCommands();

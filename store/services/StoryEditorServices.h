@@ -64,6 +64,9 @@ struct StoryEditorServices {
     // `window` (Undo, or Redo once undone, can run), with *label its label (a string id) for
     // the item's text; false with *label 0 (the text stays) when there is none.
     bool (*storyWindowUndoState)(HWND window, std::uint16_t* label);
+    // Whether Paste in a story window has text to take: the clipboard slot's stories, or plain
+    // text another program put on the system clipboard.
+    bool (*storyWindowCanPaste)();
     // Whether a story editor window is the active window.
     bool (*isStoryEditorActive)();
     // The linguistic modules (spelling), by the language numbers of the paragraph language
