@@ -6,6 +6,8 @@
 #include "app/ResourceLibrary.h"
 #include "app/StartupHooks.h"
 #include "app/StartupResources.h"
+#include "app/framework/DialogRunner.h"
+#include "palettes/DocumentSwitch.h"
 #include "palettes/PaletteManager.h"
 #include "store/PubDocument.h"
 #include "tools/ToolState.h"
@@ -40,6 +42,13 @@ void ShowPalettesAtStartup()
             frame->RestoreCurrentPub(static_cast<PubDocument*>(pub));
     };
     PaletteManager* manager = CreatePaletteManager(host);
+    // A dialog keeps the publication that was current when it opened current while it runs
+    // (the palettes' remembered publication window).
+    DialogHooks dialogs;
+    dialogs.pushCurrentPubWindow = [] { return PushCurrentPubWindow() != 0; };
+    dialogs.restoreRememberedPubWindow = &RestorePushedPubWindow;
+    dialogs.popCurrentPubWindow = &PopCurrentPubWindow;
+    SetDialogHooks(std::move(dialogs));
     if (manager->CreatePalettes() != 0) {
         std::fprintf(stderr, "lc65k: the palettes cannot be made\n");
         return;
@@ -54,5 +63,6 @@ void SavePalettesAtEnd()
         return;
     manager->SavePaletteLayout();
     SavePaletteSettings(manager->Settings());
+    SetDialogHooks(DialogHooks{});
     DestroyPaletteManager();
 }
