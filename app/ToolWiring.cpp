@@ -28,6 +28,7 @@
 #include "tools/adjust/LayoutAdjust.h"
 #include "view/PubView.h"
 #include "view/Rulers.h"
+#include "view/ViewTransform.h"
 
 namespace {
 
@@ -40,6 +41,15 @@ void ChooseButton(std::int16_t button)
 }
 
 }  // namespace
+
+// The control palette's position display: the pointer's point in the publication window, as
+// a page point.
+void ShowPointerInControlPalette(ShortPoint device)
+{
+    ShortPoint page(0, 0);
+    DevicePointToPage(&device, &page);
+    ControlPaletteTrackPoint(page);
+}
 
 void ShowProgramCursor(std::int16_t index)
 {
@@ -76,6 +86,7 @@ void InstallToolWiring()
             HitTestPubPoint(event);
     };
     view.dispatchKey = [](LayoutEvent* event) { return DispatchToolKey(event, &CurrentToolState()); };
+    view.showPointInControlPalette = &ShowPointerInControlPalette;
     FrameHooks& frame = AppStartupHooks().frame;
     frame.dispatchToolKey = [](HWND, const LayoutEvent& event) {
         // The frame names a typed character kind 29 and a key of the remap table kind 27; the
@@ -126,5 +137,6 @@ void InstallToolWiring()
     SetLayoutRulesFolder(rules.empty() ? std::string() : rules.substr(0, LastBackslash(rules.c_str())));
     RulerHooks rulers;
     rulers.dragGuide = &DragGuideFromRuler;
+    rulers.showPosition = &ShowPointerInControlPalette;
     SetRulerHooks(rulers);
 }
