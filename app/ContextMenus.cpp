@@ -6,6 +6,7 @@
 #include "app/MenuDispatch.h"
 #include "app/StartupHooks.h"
 #include "app/StyleMenu.h"
+#include "exchange/place/ImageExportCommand.h"
 
 #include "foundation/ResourceStrings.h"
 #include "platform/toolbox/Menus.h"
@@ -911,7 +912,7 @@ std::int32_t DoContextMenuCommand(const LayoutEvent* record, std::int16_t* toolS
         return 1;
     case kCtxCmdPlacedImage: {
         ScopedWaitCursor wait;
-        c.placedImageCommand(toolState);
+        ExportPlacedImage(toolState);
         return 1;
     }
     case kCtxCmdImageAddition:

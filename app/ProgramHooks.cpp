@@ -212,11 +212,6 @@ void InstallProgramHooks(std::vector<std::string> arguments)
     // The Additions: loaded at start-up, run from the Plug-ins menu or by name.
     h.loadAdditions = &LoadAdditions;
     h.releaseAdditions = &ReleaseAdditions;
-    AppCommandHooks().invokeAddition = &InvokeAdditionByName;
-    AppCommandHooks().invokeMenuAddition = [](std::int16_t index) {
-        lc::IgnoreCode(static_cast<lc::ErrCode>(RunAdditionMenuItem(index)),
-                       "an Addition reports its own failures");
-    };
     // File > Place, the loaded place cursor and the filter manager.
     InstallPlaceCommand();
     // File > Links.

@@ -12,8 +12,10 @@
 #include "app/MenuServices.h"
 #include "app/StartupHooks.h"
 #include "app/StyleMenu.h"
+#include "app/framework/Alerts.h"
 #include "app/tests/CursorNote.h"
 #include "edit/Select.h"
+#include "exchange/images/ImageExport.h"
 #include "edit/StyleReformat.h"
 
 #include "foundation/ResourceStrings.h"
@@ -204,6 +206,7 @@ protected:
         EXPECT_EQ(RegisterServices(NeutralEdit()), lc::kNoErr);
         ResetContextMenus();
         ResetCommandHooks();
+        SetAlertHooks(AlertHooks{});
         ResetFrameHooks();
         SetCommandStateHooks(DefaultCommandStateHooks());
         TestToolState() = 1;
@@ -235,11 +238,15 @@ protected:
         c.imageColorSourceCommand = [](std::int16_t state) {
             Log().push_back("colorSource " + std::to_string(state));
         };
-        LC_NOTE(c, placedImageCommand, "placedImage");
-        c.invokeAddition = [](const char*) {
-            Log().push_back("addition");
-            return std::int16_t{0};
+        // An alert is noted by its reason instead of shown.
+        AlertHooks alerts;
+        alerts.plugin.inCall = [] { return true; };
+        alerts.plugin.setError = [](const char*, std::int16_t reason) {
+            Log().push_back("alert " + std::to_string(reason));
         };
+        alerts.plugin.appendError = [](const char*) {};
+        alerts.plugin.showErrorAlert = [] { return false; };
+        SetAlertHooks(std::move(alerts));
         // The undo the tools make final before a command.
         InstallPendingUndo();
         ContextMenuHooks& h = TheContextMenuHooks();
@@ -841,8 +848,11 @@ TEST_F(ContextMenusTest, EachCommandReachesItsOperation)
         {kCtxCmdStoryChange, 7, From::Mouse, 4, {"change window"}, 1},
         {kCtxCmdStorySpelling, 7, From::Mouse, 4, {"spelling window"}, 1},
         {kCtxCmdImageColorSource, 7, From::Mouse, 4, {"colorSource 7"}, 1},
-        {kCtxCmdPlacedImage, 7, From::Mouse, 4, {"placedImage"}, 1},
-        {kCtxCmdImageAddition, 7, From::Mouse, 4, {"addition"}, 1},
+        // A box is no placed picture to export: the export's alert.
+        {kCtxCmdPlacedImage, 7, From::Mouse, 4, {"alert " + std::to_string(kErrExportNothing)},
+         1},
+        // No Addition of that name: its alert, reason 1.
+        {kCtxCmdImageAddition, 7, From::Mouse, 4, {"alert 1"}, 1},
         {18209, 7, From::Mouse, 4, {}, 0},
         {18214, 7, From::Mouse, 4, {}, 0},
         {18218, 7, From::Mouse, 4, {}, 0},

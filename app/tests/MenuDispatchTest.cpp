@@ -6,9 +6,11 @@
 
 #include "app/CommandHooks.h"
 #include "app/StartupHooks.h"
+#include "app/framework/Alerts.h"
 #include "app/tests/CursorNote.h"
 #include "edit/StyleReformat.h"
 #include "exchange/place/LoadedCursor.h"
+#include "platform/plugmgr/AdditionSet.h"
 #include "platform/plugmgr/EventRecorder.h"
 #include "store/NeutralServices.h"
 #include "store/StoreLists.h"
@@ -21,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -59,9 +62,7 @@ void InstallRecorders()
     LC_RECORD(setPluginPaletteItemShown);
     LC_RECORD(printWithStyleCommand);
     LC_RECORD(copySelectionToClipboard);
-    LC_RECORD(invokeMenuAddition);
     LC_RECORD(layerMenuOpA);
-    LC_RECORD(printCommand);
     LC_RECORD(lineMenuCommand);
     LC_RECORD(textFeatureCommand);
     LC_RECORD(typeTextKey);
@@ -72,10 +73,34 @@ void InstallRecorders()
     pending.undoA = [](std::int16_t*) { Calls().emplace_back("undoLastOperation"); };
     pending.commitA = [](void*) { Calls().emplace_back("commit"); };
     CurrentUndo() = pending;
-    h.invokeAddition = [](const char*) {
-        Calls().emplace_back("invokeAddition");
-        return std::int16_t{0};
+    // An alert is noted by its context and reason instead of shown.
+    AlertHooks alerts;
+    alerts.plugin.inCall = [] { return true; };
+    alerts.plugin.setError = [](const char*, std::int16_t reason) {
+        Calls().emplace_back("alert " + std::to_string(reason));
     };
+    alerts.plugin.appendError = [](const char*) {};
+    alerts.plugin.showErrorAlert = [] { return false; };
+    SetAlertHooks(std::move(alerts));
+}
+
+// An Addition of this process with one menu item, which notes its runs.
+std::int32_t NoteAdditionRun(std::int32_t message, void* param, CIInterfaceManager*)
+{
+    if (message == kAddMsgRun)
+        Calls().emplace_back("addition item " + std::to_string(*static_cast<std::int16_t*>(param)));
+    return 0;
+}
+
+void AddNotingAddition()
+{
+    LCADDITIONDESC d{};
+    d.magic = kAdditionMagic;
+    d.abi = kAdditionAbi;
+    d.itemCount = 1;
+    std::strcpy(d.name, "Noting");
+    std::strcpy(d.items[0], "Note");
+    static_cast<void>(LCAddAdditionInProcess(d, &NoteAdditionRun));
 }
 
 class MenuDispatchTest : public ::testing::Test {
@@ -83,6 +108,7 @@ protected:
     void SetUp() override
     {
         InstallRecorders();
+        AddNotingAddition();
         m_housekeeping.emplace(&NoteHousekeeping);
         BitmapMenuFlags() = 0;
         ASSERT_EQ(lc::EventRecorder::Create(&m_events), lc::kNoErr);
@@ -92,6 +118,8 @@ protected:
     {
         m_housekeeping.reset();
         m_events.reset();
+        LCUnloadAdditionSet();
+        SetAlertHooks(AlertHooks{});
         CurrentUndo() = UndoState{};
         ResetCommandHooks();
         ResetFrameHooks();
@@ -138,8 +166,9 @@ const Row kRows[] = {
     {1317, 3, 0, false, "typeTextKey", true, true, 1},
     // Utilities answer 0 and still run the housekeeping.
     {1800, 6, 0, false, nullptr, true, true, 0},
-    // The track menu commits in its handler, except for its Addition.
-    {7937, 6, 0, false, "invokeAddition", false, true, 1},
+    // The track menu commits in its handler, except for its Addition (none of that name: its
+    // alert, reason 1).
+    {7937, 6, 0, false, "alert 1", false, true, 1},
     {7938, 6, 0, false, nullptr, true, true, 1},
     // Plug-in palettes do not commit.
     {20993, 6, 0, false, "setPluginPaletteItemShown", false, true, 1},
@@ -150,7 +179,7 @@ const Row kRows[] = {
     {23297, 6, 0, false, "textFeatureCommand", true, true, 1},
     {18177, 6, 0, false, nullptr, true, true, 1},
     // Printer styles: with no publication only Addition palette 3 is hidden.
-    {17160, 1, 0, false, "invokeAddition", true, true, 1},
+    {17160, 1, 0, false, nullptr, true, true, 1},
     {17160, 6, kShift, false, "printWithStyleCommand", true, true, 1},
     // Undo is not preceded by a commit; every other Edit command is.
     {769, 6, 0, false, "undoLastOperation", false, true, 1},
@@ -158,9 +187,9 @@ const Row kRows[] = {
     {772, 7, 0, false, "copySelectionToClipboard", true, true, 1},
     // In context help every command shows its topic.
     {513, 38, 0, true, nullptr, true, true, 1},
-    {15361, 6, 0, false, "invokeMenuAddition", true, true, 1},
+    // The Plug-ins menu's first item runs the first Addition's first item.
+    {15361, 6, 0, false, "addition item 0", true, true, 1},
     {16385, 6, 0, false, "layerMenuOpA", true, true, 1},
-    {531, 6, 0, false, "printCommand", true, true, 1},
     {21762, 6, 0, false, nullptr, true, true, 1},
 };
 
@@ -344,6 +373,7 @@ protected:
     {
         savetest::SaveCloseFixture::SetUp();
         InstallRecorders();
+        AddNotingAddition();
         m_housekeeping.emplace(&NoteHousekeeping);
     }
     void TearDown() override
