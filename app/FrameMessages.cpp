@@ -9,6 +9,8 @@
 #include "app/StartupHooks.h"
 #include "app/StartupResources.h"
 #include "app/framework/DialogRunner.h"
+#include "edit/clipboard/SystemClipboard.h"
+#include "exchange/clipboard/DroppedFiles.h"
 
 #include "palettes/PaletteManager.h"
 #include "platform/base/Process.h"
@@ -247,7 +249,8 @@ LRESULT Application::HandleMessage(HWND window, UINT message, WPARAM wParam, LPA
         StartBrowserRequest(wParam, lParam);
         return 1;
     case WM_DROPFILES:
-        fh.dropFiles(window, static_cast<HANDLE>(wParam), IsKeyDown(VK_SHIFT));
+        lc::IgnoreCode(DropFilesOnPub(window, static_cast<HANDLE>(wParam), IsKeyDown(VK_SHIFT)),
+                       "its alert has been shown");
         return 1;
     case WM_NCMOUSEMOVE:
         if (helpMode && wParam == static_cast<WPARAM>(HTMENU))
@@ -323,13 +326,13 @@ LRESULT Application::HandleMessage(HWND window, UINT message, WPARAM wParam, LPA
                              static_cast<std::int32_t>(LOWORD(static_cast<std::uintptr_t>(lParam))));
             return 1;
         case WM_RENDERFORMAT:
-            fh.renderFormat(static_cast<UINT>(wParam));
+            RenderClipboardFormat(static_cast<UINT>(wParam));
             return 1;
         case WM_RENDERALLFORMATS:
-            fh.renderAllFormats();
+            RenderAllClipboardFormats();
             return 1;
         case WM_DESTROYCLIPBOARD:
-            fh.destroyClipboard();
+            ClipboardDestroyed();
             return 1;
         case kMsgHandOver: {
             HGLOBAL block = kNullHandle;

@@ -28,7 +28,6 @@
 #include "app/framework/Progress.h"
 #include "color/ColorEngine.h"
 #include "compose/FontList.h"
-#include "exchange/clipboard/DroppedFiles.h"
 #include "exchange/clipboard/PasteSpecial.h"
 #include "platform/win/DropFiles.h"
 #include "app/RepeatPaste.h"
@@ -76,7 +75,6 @@
 #include "edit/TextClick.h"
 #include "edit/TextTyping.h"
 #include "edit/clipboard/CopyPaste.h"
-#include "edit/clipboard/SystemClipboard.h"
 #include "tools/Undo.h"
 
 
@@ -255,15 +253,7 @@ void InstallTextSelectHooks()
     c.olePasteSpecialCommand = [] {
         lc::IgnoreCode(PasteSpecialCommand(), "its alert has been shown");
     };
-    // The main window renders the promised clipboard format when another program asks.
-    FrameHooks& frame = AppStartupHooks().frame;
-    frame.renderFormat = &RenderClipboardFormat;
-    frame.renderAllFormats = &RenderAllClipboardFormats;
-    frame.destroyClipboard = &ClipboardDestroyed;
-    // Files dropped on the main window (by the display's drag and drop) are placed.
-    frame.dropFiles = [](HWND window, HANDLE drop, bool shiftDown) {
-        lc::IgnoreCode(DropFilesOnPub(window, drop, shiftDown), "its alert has been shown");
-    };
+    // Files dropped on the main window (by the display's drag and drop) are placed there.
     AppStartupHooks().registerDropTarget = [](HWND mainWindow) {
         lc::win::DragAcceptFiles(mainWindow, TRUE);
         return true;

@@ -186,10 +186,6 @@ FrameHooks DefaultFrameHooks()
     h.toggleHandTool = [] {};
     h.selectToolboxTool = [](const LayoutEvent&) {};
     h.refreshPrinters = [] {};
-    h.dropFiles = [](HWND, HANDLE, bool) {};
-    h.renderFormat = [](UINT) {};
-    h.renderAllFormats = [] {};
-    h.destroyClipboard = [] {};
     h.updatePublicationWindow = [] {};
     return h;
 }

@@ -46,13 +46,6 @@ struct FrameHooks {
     // FIXME(print dialogs): the target device and the printer lists read again (the printers
     // changed).
     void (*refreshPrinters)();
-    // FIXME(placing): files dropped on a window, placed at the drop point (Shift down as
-    // given).
-    void (*dropFiles)(HWND window, HANDLE drop, bool shiftDown);
-    // FIXME(clipboard): clipboard rendering.
-    void (*renderFormat)(UINT format);
-    void (*renderAllFormats)();
-    void (*destroyClipboard)();
     // FIXME(layout view): the pending update of the publication window painted.
     void (*updatePublicationWindow)();
 };
