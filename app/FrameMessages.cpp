@@ -30,6 +30,7 @@
 #include "tools/ToolState.h"
 #include "tools/Undo.h"
 #include "view/AppPalette.h"
+#include "view/DrawPipeline.h"
 #include "view/WindowChildren.h"
 
 #include <cstring>
@@ -351,7 +352,7 @@ LRESULT Application::HandleMessage(HWND window, UINT message, WPARAM wParam, LPA
             return 1;
         case kMsgRestoredFromIcon:
             if (IsKeyDown(VK_LBUTTON))
-                fh.updatePublicationWindow();
+                UpdatePubWindow();
             return 1;
         case kMsgTogglePalettes:
             TogglePalettes();

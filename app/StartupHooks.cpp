@@ -186,7 +186,6 @@ FrameHooks DefaultFrameHooks()
     h.toggleHandTool = [] {};
     h.selectToolboxTool = [](const LayoutEvent&) {};
     h.refreshPrinters = [] {};
-    h.updatePublicationWindow = [] {};
     return h;
 }
 

@@ -40,8 +40,6 @@ void ChooseButton(std::int16_t button)
     SelectToolboxTool(&choice, &CurrentToolState());
 }
 
-}  // namespace
-
 // The control palette's position display: the pointer's point in the publication window, as
 // a page point.
 void ShowPointerInControlPalette(ShortPoint device)
@@ -50,6 +48,8 @@ void ShowPointerInControlPalette(ShortPoint device)
     DevicePointToPage(&device, &page);
     ControlPaletteTrackPoint(page);
 }
+
+}  // namespace
 
 void ShowProgramCursor(std::int16_t index)
 {
@@ -110,6 +110,7 @@ void InstallToolWiring()
         SelectToolboxTool(&choice, &CurrentToolState());
     };
     frame.togglePointerTool = [] { ChooseButton(TogglePointerButton(kButtonPointer)); };
+    frame.toggleHandTool = [] { ChooseButton(TogglePointerButton(kButtonHand)); };
     AppCommandHooks().applyElementTransform = [] {
         lc::IgnoreCode(ApplyElementTransform(CurrentToolState()),
                        "an object that cannot stand upright keeps its transform");
