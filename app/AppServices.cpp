@@ -3,6 +3,7 @@
 
 #include "hyperlinks/HyperContentManager.h"
 
+#include "app/Application.h"
 #include "app/FontStartup.h"
 #include "app/ResourceLibrary.h"
 #include "app/Splash.h"
@@ -14,6 +15,7 @@
 #include "edit/TextSelection.h"
 #include "foundation/ResourceStrings.h"
 #include "platform/memory/FileSpecOps.h"
+#include "platform/win/Clipboard.h"
 #include "platform/win/Settings.h"
 #include "platform/store/Store.h"
 #include "store/AppDefaults.h"
@@ -282,7 +284,8 @@ void CloseAppServices()
     FreeRulerBrushes();
     // The fonts no longer used leave the list before the defaults are written.
     lc::IgnoreCode(CheckFontList(1), "the defaults are written with the list as it stands");
-    Run(hooks.renderPromisedClipboard);
+    // What the clipboard holds by promise only is rendered while the program can still do it.
+    lc::win::RenderClipboardBeforeExit(g_mainWindowHandle);
     WriteProgramDefaults();
     Run(hooks.saveInternationalSettings);
     // The shell's display resources, then the settings' display record.

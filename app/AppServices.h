@@ -42,13 +42,16 @@ struct AppServiceHooks {
     // FIXME(image library session)
     std::function<lc::ErrCode()> openImageLibrary;
     std::function<void()> closeImageLibrary;
-    // FIXME(clipboard)
+    // FIXME(clipboard format fault switch): the formats register themselves on first use
+    // (exchange/clipboard/ClipFormats) and the promised ones are rendered by the frame; the
+    // start-up tests fail the defaults step through these entries until the clipboard's
+    // platform edge takes a fault switch.
     std::function<lc::ErrCode()> registerClipboardFormats;
     std::function<void()> releaseClipboardFormats;
-    std::function<void()> renderPromisedClipboard;
-    // FIXME(palette windows)
+    // FIXME(palette set-up): the palettes set up with the two stored palette words; the
+    // palette manager has no such step yet (it shows the palettes after start-up).
     std::function<void()> setUpPalettes;
-    // FIXME(colour engine)
+    // FIXME(colour engine: the defaults' colour-management settings, CreateDefaultsCmsSettings)
     std::function<lc::ErrCode()> createDefaultsCmsSettings;
     // FIXME(view services: the display device set-up of page drawing)
     std::function<lc::ErrCode()> initViewServices;
