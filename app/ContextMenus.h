@@ -135,22 +135,24 @@ struct SelectedImageInfo {
 // (edit/Select), the control palette's units (palettes/) and the story editor's find, change and
 // spelling windows (storyeditor/FindWindows) are called directly.
 struct ContextMenuHooks {
-    // FIXME(selection): the selection's bounds in page units, and whether its handle lies at
-    // their corner (false or empty: nothing selected, the menu opens at the pointer).
+    // FIXME(selection summary: bounds with their handle): the selection's bounds in page
+    // units, and whether its handle lies at their corner (false or empty: nothing selected,
+    // the menu opens at the pointer).
     std::function<bool(ShortRect* bounds, bool* onHandle)> selectionBounds;
-    // FIXME(selection): the text caret's point in device units (false or empty: the caret is
-    // hidden).
+    // FIXME(text caret: its point): the text caret's point in device units (false or empty:
+    // the caret is hidden); edit/TextCaret keeps the bar's rectangle only.
     std::function<bool(POINT* device)> caretPoint;
-    // FIXME(selection): the text position placed at a click (in the block clicked, or the
-    // insertion point moved; empty: the text selection stays).
+    // FIXME(text click without tracking): the text position placed at a click (in the block
+    // clicked, or the insertion point moved; empty: the text selection stays).
     std::function<void(const LayoutEvent* event, std::int16_t* toolState)> placeTextAtClick;
-    // FIXME(selection): the paragraph style of the selection (the story editor's, or the
-    // layout's): true with *key when the selection has a single style (empty: no check
-    // mark); the placed element under the selection (empty: no image items).
+    // FIXME(the selection's style and placed element): the paragraph style of the selection
+    // (the story editor's, or the layout's): true with *key when the selection has a single
+    // style (empty: no check mark); the placed element under the selection (empty: no image
+    // items).
     std::function<bool(bool storyEditor, std::int32_t* key)> selectionStyle;
     std::function<bool(SelectedImageInfo* out)> selectedImage;
-    // FIXME(selection): the clipboard pasted with its top left at a page point (empty: the
-    // Edit menu's paste).
+    // FIXME(paste at a point): the clipboard pasted with its top left at a page point (empty:
+    // the Edit menu's paste); the paste takes only an offset (edit/clipboard PasteObjects).
     std::function<void(std::int16_t* toolState, ShortPoint pagePoint)> pasteAtPoint;
     // FIXME(ruler and guide dialogs): dialog 97, the custom ruler step (page units; true when
     // confirmed); dialog 98, a view percentage (true when confirmed). Empty: nothing changes.

@@ -49,8 +49,9 @@ struct PubViewHooks {
     std::int16_t (*dispatchMouseDown)(LayoutEvent* event, std::int16_t toolState);
     void (*hitTest)(LayoutEvent* event);
     std::int16_t (*dispatchKey)(LayoutEvent* event);
-    // FIXME(layout view): the layout view's activation and deactivation work (palettes, undo
-    // item, menus).
+    // FIXME(layout view activation): the main window taken back from the story editor, the
+    // Undo item and the palettes refreshed, the palettes told of the active view; nothing in
+    // the shell does this work on a view's activation yet.
     void (*activateLayoutView)(HWND window);
     void (*deactivateLayoutView)(HWND window);
     // The pointer over the window, while it is the view's (the shell's layoutViewOwnsPointer;
