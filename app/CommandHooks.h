@@ -66,15 +66,11 @@ struct CommandHooks {
     void (*imageColorSourceCommand)(std::int16_t toolState) = &NeutralCommand;
 
     // ---- FIXME(selection): the selection of objects and text, the caret, the clipboard ----
-    Plain stopCaret = &NeutralCommand;
     ToolOnly copySelectionToClipboard = &NeutralCommand;
     RecordTool deleteSelectedText = &NeutralCommand;
     void (*pasteIntoPub)(Tool, std::int16_t alt) = &NeutralCommand;
     RecordTool typeTextKey = &NeutralCommand;
     ToolOnly selectAllTextCmd = &NeutralCommand;
-
-    // ---- FIXME(palette windows): the control palette rebuilt ---------------------------------
-    Plain updateControlPalette = &NeutralCommand;
 
     // ---- FIXME(tab ruler): the Indents/Tabs dialog --------------------------------------------
     ToolOnly indentsTabsCommand = &NeutralCommand;

@@ -61,6 +61,7 @@
 #include "tools/ToolState.h"
 #include "tools/Undo.h"
 #include "edit/Select.h"
+#include "edit/TextCaret.h"
 #include "view/AppPalette.h"
 #include "view/PageManagement.h"
 #include "view/Rulers.h"
@@ -478,9 +479,9 @@ std::int32_t DoFileMenu(LayoutEvent* record, std::int16_t* toolState)
     if (id != kCmdPlace && id != kCmdLinks && id != kCmdDocumentSetup) {
         const bool saving = id == kCmdSave || id == kCmdSaveAs;
         if (!saving || (LayoutViewActive() && IsTextTool(*toolState)))
-            Hooks().stopCaret();
+            StopCaret();
         if (IsPaletteShown(2) != 0)
-            Hooks().updateControlPalette();
+            UpdateControlPalette();
     }
     const auto afterSave = [&] {
         if (StoryEditorActive() || IsTextTool(*toolState))

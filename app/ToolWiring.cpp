@@ -64,7 +64,6 @@ void InstallToolWiring()
     ToolLoopHooks& loop = TheToolLoopHooks();
     loop.controlPaletteTrackPoint = &ControlPaletteTrackPoint;
     loop.controlPaletteTrackDelta = &ControlPaletteTrackDelta;
-    AppCommandHooks().updateControlPalette = &UpdateControlPalette;
     SetTextToolHooks(&loop);
     InstallShapeToolHooks([] {
         const std::int16_t button = GetToolboxButton();

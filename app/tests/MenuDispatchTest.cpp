@@ -9,6 +9,7 @@
 #include "app/framework/Alerts.h"
 #include "app/tests/CursorNote.h"
 #include "edit/StyleReformat.h"
+#include "edit/TextCaret.h"
 #include "exchange/place/LoadedCursor.h"
 #include "platform/plugmgr/AdditionSet.h"
 #include "platform/plugmgr/EventRecorder.h"
@@ -211,6 +212,24 @@ TEST_F(MenuDispatchTest, EachCommandReachesItsOperationWithItsCommitAndHousekeep
         if (row.after) {
             EXPECT_EQ(Calls().back(), "after") << "the housekeeping comes last";
         }
+    }
+}
+
+// Every File command but Place, Links and Document Setup stops the text caret first.
+TEST_F(MenuDispatchTest, AFileCommandStopsTheTextCaret)
+{
+    struct Case {
+        std::uint16_t id;
+        bool stopped;
+    };
+    constexpr std::uint16_t kUnusedFileItem = 560;
+    for (const Case& c : {Case{kUnusedFileItem, true}, Case{kCmdPlace, false}}) {
+        SCOPED_TRACE(c.id);
+        Caret().active = true;
+        Caret().visible = false;
+        Dispatch(c.id, 6);
+        EXPECT_EQ(!Caret().active, c.stopped);
+        Caret() = CaretState{};
     }
 }
 
