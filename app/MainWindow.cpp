@@ -321,7 +321,8 @@ BOOL MainWindow::HandleMenuCommand(const lc::toolbox::ChainEvent& event)
 
 BOOL MainWindow::AfterActivate()
 {
-    // FIXME(links manager): the links check runs first, unless the manager is busy.
+    // FIXME(links check on activation): the links check runs first, unless the manager is
+    // busy.
     // The font list brought up to the faces installed now (it answers at once while a font
     // mapping runs).
     static_cast<void>(RefreshFontList());
