@@ -12,7 +12,7 @@
 #include "app/MenuServices.h"
 #include "app/StartupHooks.h"
 #include "app/StyleMenu.h"
-#include "app/framework/Alerts.h"
+#include "app/framework/tests/AlertNote.h"
 #include "app/tests/CursorNote.h"
 #include "edit/Select.h"
 #include "exchange/images/ImageExport.h"
@@ -196,6 +196,9 @@ protected:
         hooks.canPaste = [] { return ClipboardFull(); };
         SetCommandStateHooks(hooks);
         InstallRecorders();
+        // An alert is noted by its reason instead of shown.
+        m_alerts.emplace(
+            [](std::int16_t reason) { Log().push_back("alert " + std::to_string(reason)); });
         m_housekeeping.emplace(&NoteHousekeeping);
     }
     void TearDown() override
@@ -206,7 +209,7 @@ protected:
         EXPECT_EQ(RegisterServices(NeutralEdit()), lc::kNoErr);
         ResetContextMenus();
         ResetCommandHooks();
-        SetAlertHooks(AlertHooks{});
+        m_alerts.reset();
         ResetFrameHooks();
         SetCommandStateHooks(DefaultCommandStateHooks());
         TestToolState() = 1;
@@ -238,15 +241,6 @@ protected:
         c.imageColorSourceCommand = [](std::int16_t state) {
             Log().push_back("colorSource " + std::to_string(state));
         };
-        // An alert is noted by its reason instead of shown.
-        AlertHooks alerts;
-        alerts.plugin.inCall = [] { return true; };
-        alerts.plugin.setError = [](const char*, std::int16_t reason) {
-            Log().push_back("alert " + std::to_string(reason));
-        };
-        alerts.plugin.appendError = [](const char*) {};
-        alerts.plugin.showErrorAlert = [] { return false; };
-        SetAlertHooks(std::move(alerts));
         // The undo the tools make final before a command.
         InstallPendingUndo();
         ContextMenuHooks& h = TheContextMenuHooks();
@@ -331,6 +325,7 @@ protected:
     HWND m_pubWindow = 0;
     PubFixture m_pub;
     std::optional<ScopedHousekeepingNote> m_housekeeping;
+    std::optional<ScopedAlertNote> m_alerts;
 };
 
 // ---- The choice of menu --------------------------------------------------------------------

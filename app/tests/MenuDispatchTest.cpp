@@ -6,7 +6,7 @@
 
 #include "app/CommandHooks.h"
 #include "app/StartupHooks.h"
-#include "app/framework/Alerts.h"
+#include "app/framework/tests/AlertNote.h"
 #include "app/tests/CursorNote.h"
 #include "edit/StyleReformat.h"
 #include "edit/TextCaret.h"
@@ -74,15 +74,6 @@ void InstallRecorders()
     pending.undoA = [](std::int16_t*) { Calls().emplace_back("undoLastOperation"); };
     pending.commitA = [](void*) { Calls().emplace_back("commit"); };
     CurrentUndo() = pending;
-    // An alert is noted by its context and reason instead of shown.
-    AlertHooks alerts;
-    alerts.plugin.inCall = [] { return true; };
-    alerts.plugin.setError = [](const char*, std::int16_t reason) {
-        Calls().emplace_back("alert " + std::to_string(reason));
-    };
-    alerts.plugin.appendError = [](const char*) {};
-    alerts.plugin.showErrorAlert = [] { return false; };
-    SetAlertHooks(std::move(alerts));
 }
 
 // An Addition of this process with one menu item, which notes its runs.
@@ -110,6 +101,9 @@ protected:
     {
         InstallRecorders();
         AddNotingAddition();
+        // An alert is noted by its reason instead of shown.
+        m_alerts.emplace(
+            [](std::int16_t reason) { Calls().emplace_back("alert " + std::to_string(reason)); });
         m_housekeeping.emplace(&NoteHousekeeping);
         BitmapMenuFlags() = 0;
         ASSERT_EQ(lc::EventRecorder::Create(&m_events), lc::kNoErr);
@@ -120,7 +114,7 @@ protected:
         m_housekeeping.reset();
         m_events.reset();
         LCUnloadAdditionSet();
-        SetAlertHooks(AlertHooks{});
+        m_alerts.reset();
         CurrentUndo() = UndoState{};
         ResetCommandHooks();
         ResetFrameHooks();
@@ -138,6 +132,7 @@ protected:
     std::unique_ptr<lc::EventRecorder> m_events;
     std::int16_t m_toolState = 6;
     std::optional<ScopedHousekeepingNote> m_housekeeping;
+    std::optional<ScopedAlertNote> m_alerts;
 };
 
 struct Row {
@@ -392,7 +387,6 @@ protected:
     {
         savetest::SaveCloseFixture::SetUp();
         InstallRecorders();
-        AddNotingAddition();
         m_housekeeping.emplace(&NoteHousekeeping);
     }
     void TearDown() override
