@@ -721,7 +721,7 @@ bool SelectedObjectsRedrawBounds(ShortRect* out)
 // centres on the selected objects.
 void ConnectPubViews()
 {
-    ThePubViewHooks().setToolCursor = [] { FrameMessageHooks().updateToolCursor(); };
+    ThePubViewHooks().setToolCursor = &UpdateToolCursor;
     ViewWindowHooks view{};
     view.updateToolCursor = &UpdateToolCursor;
     view.frameActiveChild = [] { return TheDocWindowManager().FrontWindow(); };

@@ -10,6 +10,7 @@
 #include "palettes/DocumentSwitch.h"
 #include "palettes/PaletteManager.h"
 #include "store/PubDocument.h"
+#include "tools/ToolDispatch.h"
 #include "tools/ToolState.h"
 #include "tools/Undo.h"
 #include "view/Rulers.h"
@@ -26,12 +27,11 @@ void ShowPalettesAtStartup()
     host.fontName = AppStartupGlobals().paletteFontName;
     host.toolState = [] { return CurrentToolState(); };
     host.toolboxClick = [](std::int16_t button) {
-        const FrameHooks& frame = FrameMessageHooks();
         lc::IgnoreCode(CommitUndo(nullptr), "a commit answers kNoErr");
         LayoutEvent choice{};
         choice.kind = kToolEventButton;
         choice.part = static_cast<std::uint16_t>(button);
-        frame.selectToolboxTool(choice);
+        SelectToolboxTool(&choice, &CurrentToolState());
     };
     host.currentPub = []() -> void* {
         AppFrame* frame = TheAppFrame();

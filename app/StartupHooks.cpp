@@ -180,11 +180,6 @@ FrameHooks DefaultFrameHooks()
     h.controlPaletteHasKeyboard = [] { return false; };
     h.offerToControlPalette = [](UINT, WPARAM, LPARAM) { return LRESULT{0}; };
     h.dispatchToolKey = [](HWND, const LayoutEvent&) { return LRESULT{0}; };
-    h.trackTempZoom = [](std::int32_t) {};
-    h.updateToolCursor = [] {};
-    h.togglePointerTool = [] {};
-    h.toggleHandTool = [] {};
-    h.selectToolboxTool = [](const LayoutEvent&) {};
     h.refreshPrinters = [] {};
     return h;
 }

@@ -35,15 +35,9 @@ struct FrameHooks {
     // keyboard.
     bool (*controlPaletteHasKeyboard)();
     LRESULT (*offerToControlPalette)(UINT message, WPARAM wParam, LPARAM lParam);
-    // The tools (the tool wiring, app/ToolWiring, fills these): the tool key dispatcher, its
-    // answer (0: not taken); the temporary zoom (mode 2: out); the tool's cursor brought up to
-    // date; the toolbox buttons: the temporary pointer and hand tools, a tool chosen.
+    // The tools' key dispatcher (the tool wiring, app/ToolWiring, fills it; the frame's tests
+    // record the keys through it), its answer (0: not taken).
     LRESULT (*dispatchToolKey)(HWND window, const LayoutEvent& event);
-    void (*trackTempZoom)(std::int32_t mode);
-    void (*updateToolCursor)();
-    void (*togglePointerTool)();
-    void (*toggleHandTool)();
-    void (*selectToolboxTool)(const LayoutEvent& event);
     // FIXME(print dialogs): the target device and the printer lists read again (the printers
     // changed).
     void (*refreshPrinters)();

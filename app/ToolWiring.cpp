@@ -22,7 +22,6 @@
 #include "tools/MovingToolHooks.h"
 #include "tools/SelectionAttributes.h"
 #include "tools/ShapeToolHooks.h"
-#include "tools/TempZoom.h"
 #include "tools/ToolDispatch.h"
 #include "tools/ToolState.h"
 #include "tools/adjust/LayoutAdjust.h"
@@ -31,14 +30,6 @@
 #include "view/ViewTransform.h"
 
 namespace {
-
-void ChooseButton(std::int16_t button)
-{
-    LayoutEvent choice{};
-    choice.kind = kLayoutEventToolbox;
-    choice.part = static_cast<std::uint16_t>(button);
-    SelectToolboxTool(&choice, &CurrentToolState());
-}
 
 // The control palette's position display: the pointer's point in the publication window, as
 // a page point.
@@ -97,19 +88,11 @@ void InstallToolWiring()
             key.kind = kLayoutEventCursorKey;
         return static_cast<LRESULT>(DispatchToolKey(&key, &CurrentToolState()));
     };
-    frame.trackTempZoom = [](std::int32_t mode) { TrackTempZoom(static_cast<std::int16_t>(mode)); };
-    frame.updateToolCursor = &UpdateToolCursor;
     loop.toolStateOfWindow = [](HWND window) -> std::int16_t* {
         const AppFrame* frame = TheAppFrame();
         PubDocument* document = frame ? frame->FindPubOfLayoutWindow(window) : nullptr;
         return document ? &document->StateCopy()->toolState : nullptr;
     };
-    frame.selectToolboxTool = [](const LayoutEvent& event) {
-        LayoutEvent choice = event;
-        SelectToolboxTool(&choice, &CurrentToolState());
-    };
-    frame.togglePointerTool = [] { ChooseButton(TogglePointerButton(kButtonPointer)); };
-    frame.toggleHandTool = [] { ChooseButton(TogglePointerButton(kButtonHand)); };
     AppCommandHooks().applyElementTransform = [] {
         lc::IgnoreCode(ApplyElementTransform(CurrentToolState()),
                        "an object that cannot stand upright keeps its transform");
