@@ -37,11 +37,13 @@ void NoAboutSystemInfo(HWND list);
 // What the about box asks of the plug-in interface, which is not built yet. Each entry
 // defaults to its neutral function; the program and the tests put their own in.
 struct AboutBoxHooks {
-    // FIXME(Additions): the version text of item 17 (the plug-in interface's version); neutral:
-    // none, the item keeps its template text.
+    // FIXME(plug-in interface version): the version text of item 17 (the plug-in interface's
+    // version, which the command interface does not give out yet); neutral: none, the item
+    // keeps its template text.
     std::string (*versionText)() = &NoAboutVersionText;
-    // FIXME(Additions): the information list (item 1151) of the system-information view: the
-    // Additions, the filter manager's lines and the libraries' and plug-ins' versions;
+    // FIXME(system information: the filter manager's information lines and the libraries'
+    // revision numbers): the information list (item 1151) of the system-information view:
+    // the Additions, the filter manager's lines and the libraries' and plug-ins' versions;
     // neutral: the list stays empty.
     void (*fillSystemInfo)(HWND list) = &NoAboutSystemInfo;
 };

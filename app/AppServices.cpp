@@ -3,6 +3,7 @@
 
 #include "hyperlinks/HyperContentManager.h"
 
+#include "app/Application.h"
 #include "app/FontStartup.h"
 #include "app/ResourceLibrary.h"
 #include "app/Splash.h"
@@ -11,8 +12,10 @@
 #include "compose/RuleSets.h"
 #include "compose/TrackTable.h"
 #include "dialogs/SettingsStorage.h"
+#include "edit/TextSelection.h"
 #include "foundation/ResourceStrings.h"
 #include "platform/memory/FileSpecOps.h"
+#include "platform/win/Clipboard.h"
 #include "platform/win/Settings.h"
 #include "platform/store/Store.h"
 #include "store/AppDefaults.h"
@@ -20,6 +23,7 @@
 #include "store/StorageCallbacks.h"
 #include "store/services/ShellServices.h"
 #include "view/EngineSession.h"
+#include "view/Rulers.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -208,8 +212,8 @@ void ShowStartupAlert(std::int16_t context, std::int16_t reason)
 lc::ErrCode InitAppServices()
 {
     const AppServiceHooks& hooks = GetAppServiceHooks();
-    if (lc::ErrCode err = Run(hooks.setUpRulers); err != lc::kNoErr)
-        return err;
+    // The rulers' marker brushes, shared by the rulers of every publication.
+    InitRulerBrushes();
     SetSplashStatus(15, nullptr);
     if (lc::ErrCode err = Run(hooks.openImageLibrary); err != lc::kNoErr)
         return err;
@@ -258,7 +262,8 @@ lc::ErrCode InitAppServices()
     SetSplashStatus(21, nullptr);
     if (lc::ErrCode err = Run(hooks.initFilterManager); err != lc::kNoErr)
         return failed(err);
-    Run(hooks.clearTextSelection);
+    // No text selection yet.
+    ResetTextEdit();
     SetSplashStatus(22, nullptr);
     if (lc::ErrCode err = InitLinguisticServices(); err != lc::kNoErr) {
         ShowStartupAlert(kAlertLinguistic, kReasonLinguistic);
@@ -276,10 +281,11 @@ void CloseAppServices()
     Run(hooks.closeLinguisticModules);
     FreeTrackTable();
     FreeRuleSets();
-    Run(hooks.releaseRulers);
+    FreeRulerBrushes();
     // The fonts no longer used leave the list before the defaults are written.
     lc::IgnoreCode(CheckFontList(1), "the defaults are written with the list as it stands");
-    Run(hooks.renderPromisedClipboard);
+    // What the clipboard holds by promise only is rendered while the program can still do it.
+    lc::win::RenderClipboardBeforeExit(g_mainWindowHandle);
     WriteProgramDefaults();
     Run(hooks.saveInternationalSettings);
     // The shell's display resources, then the settings' display record.

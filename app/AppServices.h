@@ -2,16 +2,15 @@
 // (StartupResources.h) while the splash shows its steps; CloseAppServices and
 // ReleaseAppLibraries run when the main window closes.
 //
-// The built services are called directly: the graphics-engine session, the application
-// defaults (loaded from the defaults file beside the settings, written back at the end), the
-// language folder, the composite fonts and the rule-set files. The services of subsystems
-// not built yet (the image library session, clipboard formats, palettes, the colour engine's
-// defaults, the filter manager, the linguistic module manager and the rest) are entries of
-// AppServiceHooks; an empty entry is skipped and counts as success, so the program starts with
-// what is built. The order, the splash steps, the alerts and the clean-up on failure are fixed
-// here. Tests fail the built steps at the platform edge: lc::EngineLoadFaults()
-// (foundation/EngineLoader.h), DefaultsFileFaults() (store/AppDefaults.h) and
-// RuleSetFileFaults() (compose/RuleSets.h).
+// The built services are called directly: the rulers' marker brushes, the graphics-engine
+// session, the application defaults (loaded from the defaults file beside the settings,
+// written back at the end), the language folder, the composite fonts, the text selection
+// cleared and the rule-set files.
+// The other steps are entries of AppServiceHooks; an empty entry is skipped and counts as
+// success, so the program starts with what is built. The order, the splash steps, the alerts
+// and the clean-up on failure are fixed here. Tests fail the built steps at the platform edge:
+// lc::EngineLoadFaults() (foundation/EngineLoader.h), DefaultsFileFaults()
+// (store/AppDefaults.h) and RuleSetFileFaults() (compose/RuleSets.h).
 //
 //   if (InitAppServices() != lc::kNoErr) ...   // the failing step's code; alerts shown
 #pragma once
@@ -40,27 +39,27 @@ struct LinguisticStartup {
 };
 
 struct AppServiceHooks {
-    // FIXME(ruler resources)
-    std::function<lc::ErrCode()> setUpRulers;
-    std::function<void()> releaseRulers;
     // FIXME(image library session)
     std::function<lc::ErrCode()> openImageLibrary;
     std::function<void()> closeImageLibrary;
-    // FIXME(clipboard)
+    // FIXME(clipboard format fault switch): the formats register themselves on first use
+    // (exchange/clipboard/ClipFormats) and the promised ones are rendered by the frame; the
+    // start-up tests fail the defaults step through these entries until the clipboard's
+    // platform edge takes a fault switch.
     std::function<lc::ErrCode()> registerClipboardFormats;
     std::function<void()> releaseClipboardFormats;
-    std::function<void()> renderPromisedClipboard;
-    // FIXME(palette windows)
+    // FIXME(palette set-up): the palettes set up with the two stored palette words; the
+    // palette manager has no such step yet (it shows the palettes after start-up).
     std::function<void()> setUpPalettes;
-    // FIXME(colour engine)
+    // FIXME(colour engine: the defaults' colour-management settings, CreateDefaultsCmsSettings)
     std::function<lc::ErrCode()> createDefaultsCmsSettings;
     // FIXME(view services: the display device set-up of page drawing)
     std::function<lc::ErrCode()> initViewServices;
-    // FIXME(filter manager)
+    // FIXME(filter manager fault switch): filled by the program with exchange/filters'
+    // InitFilterManager and CloseFilterManager (app/PlaceHooks); a direct call once the
+    // filter manager's platform edge can be made to fail for the start-up tests.
     std::function<lc::ErrCode()> initFilterManager;
     std::function<void()> closeFilterManager;
-    // FIXME(selection)
-    std::function<void()> clearTextSelection;
     // FIXME(linguistic module manager: its start with the folders below, and its close)
     // Answers kNoErr or the manager's own error.
     std::function<lc::ErrCode(const LinguisticStartup&)> startLinguisticManager;

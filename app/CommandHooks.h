@@ -1,14 +1,13 @@
 // The command hooks: the operations the menu handlers (app/MenuDispatch.h) and the context
 // menus call in subsystems that are not built yet, in one table. Whatever is built is called
 // directly; an entry stands here only until its subsystem is built, marked with the FIXME of
-// that subsystem, and then gives way to a direct call. The few built ones still here are
-// filled by the program and named so: the menu tests record their calls through them.
+// that subsystem, and then gives way to a direct call.
 //
 // Every entry starts as NeutralCommand, which does nothing and answers 0 (not done, not shown,
 // nothing found). Tests put their own functions in and ResetCommandHooks puts the neutral
 // ones back:
 //
-//   AppCommandHooks().printCommand = &RecordPrint;
+//   AppCommandHooks().linkInfoCommand = &RecordLinkInfo;
 //
 // Every entry is named after the operation it stands for.
 #pragma once
@@ -29,11 +28,6 @@ Result NeutralCommand(Args...)
         return Result{};
 }
 
-// The neutral invokeAddition: no Addition runs (1).
-inline std::int16_t NoAddition(const char*)
-{
-    return 1;
-}
 
 struct CommandHooks {
     using Record = const LayoutEvent*;
@@ -72,15 +66,11 @@ struct CommandHooks {
     void (*imageColorSourceCommand)(std::int16_t toolState) = &NeutralCommand;
 
     // ---- FIXME(selection): the selection of objects and text, the caret, the clipboard ----
-    Plain stopCaret = &NeutralCommand;
     ToolOnly copySelectionToClipboard = &NeutralCommand;
     RecordTool deleteSelectedText = &NeutralCommand;
     void (*pasteIntoPub)(Tool, std::int16_t alt) = &NeutralCommand;
     RecordTool typeTextKey = &NeutralCommand;
     ToolOnly selectAllTextCmd = &NeutralCommand;
-
-    // ---- FIXME(palette windows): the control palette rebuilt ---------------------------------
-    Plain updateControlPalette = &NeutralCommand;
 
     // ---- FIXME(range attributes): the text feature commands ----------------------------------
     IdTool textFeatureCommand = &NeutralCommand;
@@ -97,10 +87,6 @@ struct CommandHooks {
     // ---- FIXME(master pages): one page inserted with the current master's settings -------
     ToolOnly insertOnePageCommand = &NeutralCommand;
 
-    // ---- The Print command and a placed image exported: filled by app/PrintCommand and
-    // app/PlaceHooks; the menu and context-menu tests put recorders in ------------------------
-    RecordTool printCommand = &NeutralCommand;
-    ToolOnly placedImageCommand = &NeutralCommand;
     // ---- FIXME(printing with a printer style): the style's printer opened, its settings
     // printed at once (Shift) or shown in the Print dialog first ------------------------------
     void (*printWithStyleCommand)(std::int16_t shift, std::int16_t style) = &NeutralCommand;
@@ -127,10 +113,6 @@ struct CommandHooks {
     Plain mailPubCommand = &NeutralCommand;
     Plain onlinePrefsCommand = &NeutralCommand;
 
-    // ---- The Additions: filled by app/ProgramHooks; the menu tests put recorders in -------
-    // The Addition of that name run (0: it ran); the Addition registered at `index` run.
-    std::int16_t (*invokeAddition)(const char* name) = &NoAddition;
-    void (*invokeMenuAddition)(std::int16_t index) = &NeutralCommand;
     // FIXME(plug-in palettes): whether a plug-in's palette is shown, and shown or hidden.
     bool (*isPluginPaletteItemShown)(std::uint16_t commandId) = &NeutralCommand;
     void (*setPluginPaletteItemShown)(std::uint16_t commandId, bool shown) = &NeutralCommand;

@@ -6,6 +6,7 @@
 #include "app/MenuDispatch.h"
 #include "app/StartupHooks.h"
 #include "app/StyleMenu.h"
+#include "exchange/place/ImageExportCommand.h"
 
 #include "foundation/ResourceStrings.h"
 #include "platform/toolbox/Menus.h"
@@ -13,10 +14,12 @@
 #include "platform/win/MenuResources.h"
 #include "platform/win/Messages.h"
 #include "platform/win/Paint.h"
+#include "palettes/ControlPaletteFacades.h"
 #include "platform/win/Window.h"
 #include "store/PageRecords.h"
 #include "store/WaitCursor.h"
 #include "store/services/ToolsServices.h"
+#include "storyeditor/FindWindows.h"
 #include "text/EditStory.h"
 #include "text/NameList.h"
 #include "text/Styles.h"
@@ -249,8 +252,7 @@ std::int32_t RulerUnitsCommand(std::uint16_t commandId, std::int16_t* toolState)
         change->settings.verticalRulerStep = step;
     }
     SetRulerUnits(horizontal, verticalUnit);
-    if (S().hooks.setControlPaletteUnits)
-        S().hooks.setControlPaletteUnits(horizontal, verticalUnit);
+    SetControlPaletteUnits(horizontal, verticalUnit);
     InvalRulers();
     MarkPubStore(toolState);
     return 1;
@@ -676,13 +678,12 @@ std::int32_t ShowContextMenu(const LayoutEvent* event, std::int16_t* toolState)
         BuildTextContextMenu(&sub, menu);
         break;
     case ContextMenuKind::Objects: {
-        if (plan.deselect == ContextDeselect::All)
-            RunHook(hooks.deselectAll);
-        else if (plan.deselect == ContextDeselect::Segments)
-            RunHook(hooks.deselectSegments, toolState);
+        // Either deselection leaves no object of the page selected.
+        if (plan.deselect != ContextDeselect::None)
+            lc::IgnoreCode(DeselectSegments(toolState, 0, -1), "nothing selected stays selected");
         bool selected = false;
         if (plan.selectUnderPointer)
-            selected = hooks.selectByClick && hooks.selectByClick(&request, toolState);
+            selected = SelectByClick(&request.pos, request.flags, toolState);
         if (!plan.menuNeedsSelection || selected)
             BuildObjectContextMenu(&sub, menu);
         break;
@@ -900,16 +901,18 @@ std::int32_t DoContextMenuCommand(const LayoutEvent* record, std::int16_t* toolS
         return RemoveGuideAtClick(toolState) ? 1 : 0;
     case kCtxCmdStoryFind: case kCtxCmdStoryChange: case kCtxCmdStorySpelling:
         EditStoryCommand(*toolState);
-        RunHook(hooks.openStoryTool, id == kCtxCmdStoryFind     ? StoryTool::Find
-                                     : id == kCtxCmdStoryChange ? StoryTool::Change
-                                                                : StoryTool::Spelling);
+        lc::IgnoreCode(OpenFindWindow(id == kCtxCmdStoryFind     ? FindWindowKind::Find
+                                      : id == kCtxCmdStoryChange ? FindWindowKind::Change
+                                                                 : FindWindowKind::Spelling,
+                                      g_mainWindowHandle),
+                       "a window that cannot open has shown its alert");
         return 1;
     case kCtxCmdImageColorSource:
         c.imageColorSourceCommand(state);
         return 1;
     case kCtxCmdPlacedImage: {
         ScopedWaitCursor wait;
-        c.placedImageCommand(toolState);
+        ExportPlacedImage(toolState);
         return 1;
     }
     case kCtxCmdImageAddition:

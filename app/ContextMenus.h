@@ -13,8 +13,8 @@
 // The event that opened the last menu is kept (GetContextMenuEvent): the commands read its
 // point (-1, -1 for a keyboard request), its hit kind and, for a guide, the guide's slot + 1 in
 // its part word.
-// What the menus need of subsystems that keep their own state (the selection, the text caret,
-// the clipboard, the dialogs of guides and units) comes through ContextMenuHooks; the
+// What the menus need of subsystems not built yet (the selection's bounds, the text caret,
+// pasting at a point, the dialogs of guides and units) comes through ContextMenuHooks; the
 // operations the menu bar shares with the context menus through the command hooks
 // (app/CommandHooks.h). An empty entry does nothing and answers "nothing there".
 #pragma once
@@ -130,50 +130,40 @@ struct SelectedImageInfo {
     char kindName[16] = {};          // its linked file's kind name ("TIFF", ...)
 };
 
-enum class StoryTool : std::uint8_t { Find, Change, Spelling };
-
 // What the menus ask of the subsystems not built yet. An empty entry falls back as its
-// comment says; each is tried only when it is set.
+// comment says; each is tried only when it is set. Selecting and deselecting at the click
+// (edit/Select), the control palette's units (palettes/) and the story editor's find, change and
+// spelling windows (storyeditor/FindWindows) are called directly.
 struct ContextMenuHooks {
-    // FIXME(selection): the object under the event's point selected as a click selects it
-    // (true when one was; empty: nothing is selected); every object of the page deselected;
-    // the selected objects of the page deselected (empty: nothing happens).
-    std::function<bool(const LayoutEvent* event, std::int16_t* toolState)> selectByClick;
-    std::function<void()> deselectAll;
-    std::function<void(std::int16_t* toolState)> deselectSegments;
-    // FIXME(selection): the selection's bounds in page units, and whether its handle lies at
-    // their corner (false or empty: nothing selected, the menu opens at the pointer).
+    // FIXME(selection summary: bounds with their handle): the selection's bounds in page
+    // units, and whether its handle lies at their corner (false or empty: nothing selected,
+    // the menu opens at the pointer).
     std::function<bool(ShortRect* bounds, bool* onHandle)> selectionBounds;
-    // FIXME(selection): the text caret's point in device units (false or empty: the caret is
-    // hidden).
+    // FIXME(text caret: its point): the text caret's point in device units (false or empty:
+    // the caret is hidden); edit/TextCaret keeps the bar's rectangle only.
     std::function<bool(POINT* device)> caretPoint;
-    // FIXME(selection): the text position placed at a click (in the block clicked, or the
-    // insertion point moved; empty: the text selection stays).
+    // FIXME(text click without tracking): the text position placed at a click (in the block
+    // clicked, or the insertion point moved; empty: the text selection stays).
     std::function<void(const LayoutEvent* event, std::int16_t* toolState)> placeTextAtClick;
-    // FIXME(selection): the paragraph style of the selection (the story editor's, or the
-    // layout's): true with *key when the selection has a single style (empty: no check
-    // mark); the placed element under the selection (empty: no image items).
+    // FIXME(the selection's style and placed element): the paragraph style of the selection
+    // (the story editor's, or the layout's): true with *key when the selection has a single
+    // style (empty: no check mark); the placed element under the selection (empty: no image
+    // items).
     std::function<bool(bool storyEditor, std::int32_t* key)> selectionStyle;
     std::function<bool(SelectedImageInfo* out)> selectedImage;
-    // FIXME(selection): the clipboard pasted with its top left at a page point (empty: the
-    // Edit menu's paste).
+    // FIXME(paste at a point): the clipboard pasted with its top left at a page point (empty:
+    // the Edit menu's paste); the paste takes only an offset (edit/clipboard PasteObjects).
     std::function<void(std::int16_t* toolState, ShortPoint pagePoint)> pasteAtPoint;
     // FIXME(ruler and guide dialogs): dialog 97, the custom ruler step (page units; true when
     // confirmed); dialog 98, a view percentage (true when confirmed). Empty: nothing changes.
     std::function<bool(std::int16_t* step)> customUnitDialog;
     std::function<bool(std::int16_t* percent)> viewPercentDialog;
-    // FIXME(palette windows): the control palette shows lengths in the new units (empty:
-    // there is none).
-    std::function<void(std::uint16_t horizontal, std::uint16_t vertical)> setControlPaletteUnits;
     // FIXME(ruler and guide dialogs): dialog 96 (a column guide) and 95 (a ruler guide) for
     // the guide of the event (empty: nothing happens).
     std::function<void(const LayoutEvent* event, std::int16_t* toolState)>
         columnGuidePositionCommand;
     std::function<void(const LayoutEvent* event, std::int16_t* toolState)>
         rulerGuidePositionCommand;
-    // FIXME(story windows): the story editor's find, change or spelling window opened (empty:
-    // only the story editor is entered).
-    std::function<void(StoryTool tool)> openStoryTool;
 };
 
 [[nodiscard]] ContextMenuHooks& TheContextMenuHooks();

@@ -8,8 +8,11 @@
 #include "platform/store/Store.h"
 #include "platform/win/Controls.h"
 #include "store/PageRecords.h"
+#include "store/PubContext.h"
 #include "store/PubDocument.h"
+#include "store/Scopes.h"
 #include "store/StorageCallbacks.h"
+#include "tools/Invalidate.h"
 #include "tools/ToolDispatch.h"
 #include "view/DrawPipeline.h"
 #include "view/PubView.h"
@@ -684,15 +687,46 @@ void ShellFreeWindowMenuId(std::uint16_t id)
 
 namespace {
 
+// The union of the redraw bounds of the page's selected objects (false: none is selected).
+bool SelectedObjectsRedrawBounds(ShortRect* out)
+{
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    if (ctx.pageObjects == 0)
+        return false;
+    bool any = false;
+    ShortRect bounds{};
+    SEGITER it;
+    InitSegIter(&it, ctx.store);
+    SegWalkEnder scope(&it);
+    for (SEGMENT* seg = FirstSegment(&it, &ctx, kWalkObjects | kWalkGroups | kWalkReadOnly, 0, 1);
+         seg; seg = NextSegment(&it, 1)) {
+        if ((seg->flags & kSegSelected) == 0 || (seg->flags & kSegDeleted) != 0)
+            continue;
+        ShortRect redraw{};
+        GetSegRedrawBounds(seg, &redraw, true, false);
+        if (any)
+            bounds += redraw;
+        else
+            bounds = redraw;
+        any = true;
+    }
+    if (any)
+        *out = bounds;
+    return any;
+}
+
 // A publication window's tool cursor is the frame's; the view size code brings the tool's
-// cursor up to date and puts the publication window in front among the frame's windows.
+// cursor up to date, puts the publication window in front among the frame's windows and
+// centres on the selected objects.
 void ConnectPubViews()
 {
-    ThePubViewHooks().setToolCursor = [] { FrameMessageHooks().updateToolCursor(); };
+    ThePubViewHooks().setToolCursor = &UpdateToolCursor;
     ViewWindowHooks view{};
     view.updateToolCursor = &UpdateToolCursor;
     view.frameActiveChild = [] { return TheDocWindowManager().FrontWindow(); };
     view.placeFirstInFrame = [](HWND window) { BringWindowToTop(window); };
+    view.selectedObjectsBounds = &SelectedObjectsRedrawBounds;
     SetViewWindowHooks(view);
 }
 

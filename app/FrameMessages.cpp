@@ -9,6 +9,8 @@
 #include "app/StartupHooks.h"
 #include "app/StartupResources.h"
 #include "app/framework/DialogRunner.h"
+#include "edit/clipboard/SystemClipboard.h"
+#include "exchange/clipboard/DroppedFiles.h"
 
 #include "palettes/PaletteManager.h"
 #include "platform/base/Process.h"
@@ -24,10 +26,13 @@
 #include "store/SaveClose.h"
 #include "store/services/ShellServices.h"
 #include "storyeditor/StoryEditMenu.h"
+#include "tools/TempZoom.h"
 #include "tools/TextWrap.h"
+#include "tools/ToolDispatch.h"
 #include "tools/ToolState.h"
 #include "tools/Undo.h"
 #include "view/AppPalette.h"
+#include "view/DrawPipeline.h"
 #include "view/WindowChildren.h"
 
 #include <cstring>
@@ -106,10 +111,18 @@ LayoutEvent MakeToolEvent(std::uint16_t kind, WPARAM wParam, LPARAM lParam, std:
     return event;
 }
 
+// A toolbox button chosen as a click on it chooses it.
+void ChooseToolboxButton(std::int16_t button)
+{
+    LayoutEvent choice{};
+    choice.kind = kLayoutEventToolbox;
+    choice.part = static_cast<std::uint16_t>(button);
+    SelectToolboxTool(&choice, &CurrentToolState());
+}
+
 // Ctrl pressed or released: the temporary tools switch between their Ctrl and plain forms.
 void SwitchTemporaryTool(bool ctrlPressed)
 {
-    const FrameHooks& fh = AppStartupHooks().frame;
     const std::int16_t state = CurrentToolState();
     const std::int16_t kind = PageViewKind();
     const std::int16_t odd = static_cast<std::int16_t>(state & 1);
@@ -125,7 +138,7 @@ void SwitchTemporaryTool(bool ctrlPressed)
         CurrentToolState() = static_cast<std::int16_t>(
             (kind == kViewKindSpread ? kToolStateAltFirst : kToolStateZoomFirst) + odd);
     }
-    fh.updateToolCursor();
+    UpdateToolCursor();
 }
 
 }  // namespace
@@ -247,7 +260,8 @@ LRESULT Application::HandleMessage(HWND window, UINT message, WPARAM wParam, LPA
         StartBrowserRequest(wParam, lParam);
         return 1;
     case WM_DROPFILES:
-        fh.dropFiles(window, static_cast<HANDLE>(wParam), IsKeyDown(VK_SHIFT));
+        lc::IgnoreCode(DropFilesOnPub(window, static_cast<HANDLE>(wParam), IsKeyDown(VK_SHIFT)),
+                       "its alert has been shown");
         return 1;
     case WM_NCMOUSEMOVE:
         if (helpMode && wParam == static_cast<WPARAM>(HTMENU))
@@ -323,13 +337,13 @@ LRESULT Application::HandleMessage(HWND window, UINT message, WPARAM wParam, LPA
                              static_cast<std::int32_t>(LOWORD(static_cast<std::uintptr_t>(lParam))));
             return 1;
         case WM_RENDERFORMAT:
-            fh.renderFormat(static_cast<UINT>(wParam));
+            RenderClipboardFormat(static_cast<UINT>(wParam));
             return 1;
         case WM_RENDERALLFORMATS:
-            fh.renderAllFormats();
+            RenderAllClipboardFormats();
             return 1;
         case WM_DESTROYCLIPBOARD:
-            fh.destroyClipboard();
+            ClipboardDestroyed();
             return 1;
         case kMsgHandOver: {
             HGLOBAL block = kNullHandle;
@@ -348,7 +362,7 @@ LRESULT Application::HandleMessage(HWND window, UINT message, WPARAM wParam, LPA
             return 1;
         case kMsgRestoredFromIcon:
             if (IsKeyDown(VK_LBUTTON))
-                fh.updatePublicationWindow();
+                UpdatePubWindow();
             return 1;
         case kMsgTogglePalettes:
             TogglePalettes();
@@ -367,22 +381,22 @@ LRESULT Application::HandleMessage(HWND window, UINT message, WPARAM wParam, LPA
         switch (message) {
         case WM_KEYDOWN:
             if (IsKeyDown(VK_CONTROL) && IsKeyDown(VK_SPACE) && IsKeyDown(VK_MENU))
-                fh.trackTempZoom(2);
+                TrackTempZoom(2);
             else if (wParam == static_cast<WPARAM>(VK_CONTROL))
                 SwitchTemporaryTool(true);
             else if (wParam == static_cast<WPARAM>(VK_SHIFT))
-                fh.updateToolCursor();
+                UpdateToolCursor();
             break;
         case WM_KEYUP:
             if (wParam == static_cast<WPARAM>(VK_CONTROL))
                 SwitchTemporaryTool(false);
             else if (wParam == static_cast<WPARAM>(VK_SHIFT))
-                fh.updateToolCursor();
+                UpdateToolCursor();
             break;
         case WM_SYSKEYDOWN:
             if (!(IsKeyDown(VK_CONTROL) && IsKeyDown(VK_SPACE)))
                 return byDefault();
-            fh.trackTempZoom(2);
+            TrackTempZoom(2);
             break;
         case kMsgToolChar: {
             RecomputePendingTextWrap();
@@ -406,14 +420,14 @@ LRESULT Application::HandleMessage(HWND window, UINT message, WPARAM wParam, LPA
             if (helpMode)
                 break;
             if (wParam == kButtonTempPointer) {
-                fh.togglePointerTool();
+                ChooseToolboxButton(TogglePointerButton(kButtonPointer));
             } else if (wParam == kButtonTempHand) {
-                fh.toggleHandTool();
+                ChooseToolboxButton(TogglePointerButton(kButtonHand));
             } else {
-                const LayoutEvent event = MakeToolEvent(
+                LayoutEvent event = MakeToolEvent(
                     kToolEventButton, wParam, lParam, static_cast<std::uint16_t>(wParam & 0xFFFF));
                 lc::IgnoreCode(CommitUndo(nullptr), "a commit answers kNoErr");
-                fh.selectToolboxTool(event);
+                SelectToolboxTool(&event, &CurrentToolState());
             }
             break;
         }
@@ -428,7 +442,7 @@ LRESULT Application::HandleMessage(HWND window, UINT message, WPARAM wParam, LPA
                                                      static_cast<std::uint16_t>(wParam & 0xFFFF)));
             break;
         case kMsgTempZoom:
-            fh.trackTempZoom(static_cast<std::int32_t>(wParam));
+            TrackTempZoom(static_cast<std::int16_t>(wParam));
             break;
         default:
             return byDefault();

@@ -114,9 +114,6 @@ bool AttachRecentPubs(HMENU bar)
     const HMENU file = FindMenuHandle(bar, kFileMenuNumber);
     if (!recent || !file)
         return false;
-    RecentPubHooks hooks;
-    hooks.beforeOpen = [] { lc::IgnoreCode(CommitUndo(nullptr), "a commit answers kNoErr"); };
-    SetRecentPubHooks(hooks);
     RecentPubList& list = MainRecentPubList();
     list.FreeRecentPubs();
     for (int i = 0; i < GetMenuItemCount(file); ++i)
@@ -138,7 +135,6 @@ void DetachRecentPubs(bool save)
     list.FreeRecentPubs();
     list.SetParentItem(0, 0);
     lc::IgnoreCode(list.LoadRecentPubs(0), "no menu: the list is detached");
-    SetRecentPubHooks(RecentPubHooks{});
 }
 
 }  // namespace
@@ -325,7 +321,8 @@ BOOL MainWindow::HandleMenuCommand(const lc::toolbox::ChainEvent& event)
 
 BOOL MainWindow::AfterActivate()
 {
-    // FIXME(links manager): the links check runs first, unless the manager is busy.
+    // FIXME(links check on activation): the links check runs first, unless the manager is
+    // busy.
     // The font list brought up to the faces installed now (it answers at once while a font
     // mapping runs).
     static_cast<void>(RefreshFontList());

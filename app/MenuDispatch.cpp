@@ -19,6 +19,7 @@
 #include "app/PrintCommand.h"
 #include "exchange/links/manager/LinksDialog.h"
 #include "exchange/place/ExportCommand.h"
+#include "exchange/place/ImageExportCommand.h"
 #include "exchange/place/LoadedCursor.h"
 #include "exchange/place/PlaceCommand.h"
 #include "dialogs/InkDialogs.h"
@@ -29,6 +30,7 @@
 #include "palettes/ControlPaletteModel.h"
 #include "palettes/PaletteManager.h"
 #include "platform/plugmgr/EventDispatch.h"
+#include "plugins/handlers/AdditionCommands.h"
 #include "platform/win/Input.h"
 #include "store/FrameContent.h"
 #include "store/FrameSelection.h"
@@ -60,6 +62,7 @@
 #include "tools/ToolState.h"
 #include "tools/Undo.h"
 #include "edit/Select.h"
+#include "edit/TextCaret.h"
 #include "view/AppPalette.h"
 #include "view/PageManagement.h"
 #include "view/Rulers.h"
@@ -401,9 +404,9 @@ std::int32_t DispatchMenuCommand(LayoutEvent* record, std::int16_t* toolState)
 
 std::int16_t RunAdditionByName(std::uint16_t stringId, std::int16_t report)
 {
-    char name[kAdditionNameSize] = {};
+    char name[kAdditionNameTextSize] = {};
     lc::GetResString(0, stringId, name, sizeof name);
-    if (Hooks().invokeAddition(name) == 0)
+    if (InvokeAdditionByName(name) == 0)
         return 0;
     if (report)
         ErrorAlert(0, kAlertAdditionFailed, 1);
@@ -477,9 +480,9 @@ std::int32_t DoFileMenu(LayoutEvent* record, std::int16_t* toolState)
     if (id != kCmdPlace && id != kCmdLinks && id != kCmdDocumentSetup) {
         const bool saving = id == kCmdSave || id == kCmdSaveAs;
         if (!saving || (LayoutViewActive() && IsTextTool(*toolState)))
-            Hooks().stopCaret();
+            StopCaret();
         if (IsPaletteShown(2) != 0)
-            Hooks().updateControlPalette();
+            UpdateControlPalette();
     }
     const auto afterSave = [&] {
         if (StoryEditorActive() || IsTextTool(*toolState))
@@ -543,7 +546,7 @@ std::int32_t DoFileMenu(LayoutEvent* record, std::int16_t* toolState)
         HideAdditionPalette3(0);
         {
             ScopedWaitCursor wait;
-            Hooks().printCommand(record, toolState);
+            RunPrintMenuCommand();
         }
         // The view the page record keeps, as printing may have changed the transform.
         const std::uint8_t* page = PageBytes(CurrentPub().page);
@@ -1124,7 +1127,9 @@ std::int32_t DoTrackMenu(LayoutEvent* record, std::int16_t* toolState)
 
 std::int32_t DoAdditionsMenuItem(LayoutEvent* record, std::int16_t*)
 {
-    Hooks().invokeMenuAddition(static_cast<std::int16_t>(record->part % 15360 - 1));
+    lc::IgnoreCode(static_cast<lc::ErrCode>(
+                       RunAdditionMenuItem(static_cast<std::int16_t>(record->part % 15360 - 1))),
+                   "an Addition reports its own failures");
     return 1;
 }
 
@@ -1203,7 +1208,7 @@ std::int32_t DoMenu83(LayoutEvent* record, std::int16_t* toolState)
     }
     case 21252: {
         ScopedWaitCursor wait;
-        Hooks().placedImageCommand(toolState);
+        ExportPlacedImage(toolState);
         break;
     }
     case 21253: {

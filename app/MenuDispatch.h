@@ -102,7 +102,8 @@ inline constexpr std::int16_t kAlertAdditionFailed = 9010;
 // Strings naming the Additions of Addition palette 3 (shown, hidden).
 inline constexpr std::uint16_t kStringAdditionPalette3Show = 11610;
 inline constexpr std::uint16_t kStringAdditionPalette3Hide = 11611;
-inline constexpr int kAdditionNameSize = 64;
+// Room for an Addition's name read from the resource library.
+inline constexpr int kAdditionNameTextSize = 64;
 
 // ---- The dispatch -----------------------------------------------------------------------------
 

@@ -8,8 +8,11 @@
 #include "app/SizeMenus.h"
 #include "app/StartupHooks.h"
 #include "app/StartupResources.h"
+#include "app/framework/DialogRunner.h"
+#include "palettes/DocumentSwitch.h"
 #include "palettes/PaletteManager.h"
 #include "store/PubDocument.h"
+#include "tools/ToolDispatch.h"
 #include "tools/ToolState.h"
 #include "tools/Undo.h"
 #include "view/Rulers.h"
@@ -26,12 +29,11 @@ void ShowPalettesAtStartup()
     host.fontName = AppStartupGlobals().paletteFontName;
     host.toolState = [] { return CurrentToolState(); };
     host.toolboxClick = [](std::int16_t button) {
-        const FrameHooks& frame = FrameMessageHooks();
         lc::IgnoreCode(CommitUndo(nullptr), "a commit answers kNoErr");
         LayoutEvent choice{};
         choice.kind = kToolEventButton;
         choice.part = static_cast<std::uint16_t>(button);
-        frame.selectToolboxTool(choice);
+        SelectToolboxTool(&choice, &CurrentToolState());
     };
     host.currentPub = []() -> void* {
         AppFrame* frame = TheAppFrame();
@@ -47,6 +49,13 @@ void ShowPalettesAtStartup()
         return GetMenuHandle(number);
     };
     PaletteManager* manager = CreatePaletteManager(host);
+    // A dialog keeps the publication that was current when it opened current while it runs
+    // (the palettes' remembered publication window).
+    DialogHooks dialogs;
+    dialogs.pushCurrentPubWindow = [] { return PushCurrentPubWindow() != 0; };
+    dialogs.restoreRememberedPubWindow = &RestorePushedPubWindow;
+    dialogs.popCurrentPubWindow = &PopCurrentPubWindow;
+    SetDialogHooks(std::move(dialogs));
     if (manager->CreatePalettes() != 0) {
         std::fprintf(stderr, "lc65k: the palettes cannot be made\n");
         return;
@@ -61,5 +70,6 @@ void SavePalettesAtEnd()
         return;
     manager->SavePaletteLayout();
     SavePaletteSettings(manager->Settings());
+    SetDialogHooks(DialogHooks{});
     DestroyPaletteManager();
 }

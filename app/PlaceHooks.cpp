@@ -12,8 +12,6 @@
 
 void InstallPlaceCommand()
 {
-    CommandHooks& c = AppCommandHooks();
-    c.placedImageCommand = &ExportPlacedImage;
     InstallImageExportDialogs();
     ToolLoopHooks& loop = TheToolLoopHooks();
     loop.placeLoadedText = &PlaceLoadedTextEvent;

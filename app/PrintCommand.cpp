@@ -167,15 +167,17 @@ void InstallPrintCommand()
     PrintCommandHooksNow().printToFile = [](const char* path) {
         return PrintCurrentPubToFile(nullptr, nullptr, path);
     };
-    AppCommandHooks().printCommand = [](CommandHooks::Record, CommandHooks::Tool) {
-        PrintJobReport report;
-        bool printed = false;
-        const lc::ErrCode err = RunPrintCommand(&report, &printed);
-        // A cancel is the user's own choice: nothing to tell. A finished job tells its
-        // deferred warning (a substituted font, the renderer's).
-        if (err != lc::kNoErr && err != kErrPrintCancelled)
-            ErrorAlert(0, kPrintingContext, static_cast<std::int16_t>(err));
-        else if (err == lc::kNoErr && report.warning != 0)
-            ErrorAlert(0, kPrintingContext, static_cast<std::int16_t>(report.warning));
-    };
+}
+
+void RunPrintMenuCommand()
+{
+    PrintJobReport report;
+    bool printed = false;
+    const lc::ErrCode err = RunPrintCommand(&report, &printed);
+    // A cancel is the user's own choice: nothing to tell. A finished job tells its deferred
+    // warning (a substituted font, the renderer's).
+    if (err != lc::kNoErr && err != kErrPrintCancelled)
+        ErrorAlert(0, kPrintingContext, static_cast<std::int16_t>(err));
+    else if (err == lc::kNoErr && report.warning != 0)
+        ErrorAlert(0, kPrintingContext, static_cast<std::int16_t>(report.warning));
 }

@@ -30,5 +30,7 @@ struct PRINTERDEV;
 // The printer styles command: the print style dialog over the current publication's settings
 // (the defaults without a publication).
 void RunPrinterStylesCommand();
-// Puts the command into the menu's print entry and the printer styles dialog into its own.
+// File > Print: RunPrintCommand, its failure or the job's deferred warning alerted.
+void RunPrintMenuCommand();
+// Points the script commands' print-to-file at the job.
 void InstallPrintCommand();

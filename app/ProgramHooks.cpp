@@ -28,7 +28,6 @@
 #include "app/framework/Progress.h"
 #include "color/ColorEngine.h"
 #include "compose/FontList.h"
-#include "exchange/clipboard/DroppedFiles.h"
 #include "exchange/clipboard/PasteSpecial.h"
 #include "platform/win/DropFiles.h"
 #include "app/RepeatPaste.h"
@@ -76,7 +75,6 @@
 #include "edit/TextClick.h"
 #include "edit/TextTyping.h"
 #include "edit/clipboard/CopyPaste.h"
-#include "edit/clipboard/SystemClipboard.h"
 #include "tools/Undo.h"
 
 
@@ -212,11 +210,6 @@ void InstallProgramHooks(std::vector<std::string> arguments)
     // The Additions: loaded at start-up, run from the Plug-ins menu or by name.
     h.loadAdditions = &LoadAdditions;
     h.releaseAdditions = &ReleaseAdditions;
-    AppCommandHooks().invokeAddition = &InvokeAdditionByName;
-    AppCommandHooks().invokeMenuAddition = [](std::int16_t index) {
-        lc::IgnoreCode(static_cast<lc::ErrCode>(RunAdditionMenuItem(index)),
-                       "an Addition reports its own failures");
-    };
     // File > Place, the loaded place cursor and the filter manager.
     InstallPlaceCommand();
     // File > Links.
@@ -264,15 +257,7 @@ void InstallTextSelectHooks()
     c.olePasteSpecialCommand = [] {
         lc::IgnoreCode(PasteSpecialCommand(), "its alert has been shown");
     };
-    // The main window renders the promised clipboard format when another program asks.
-    FrameHooks& frame = AppStartupHooks().frame;
-    frame.renderFormat = &RenderClipboardFormat;
-    frame.renderAllFormats = &RenderAllClipboardFormats;
-    frame.destroyClipboard = &ClipboardDestroyed;
-    // Files dropped on the main window (by the display's drag and drop) are placed.
-    frame.dropFiles = [](HWND window, HANDLE drop, bool shiftDown) {
-        lc::IgnoreCode(DropFilesOnPub(window, drop, shiftDown), "its alert has been shown");
-    };
+    // Files dropped on the main window (by the display's drag and drop) are placed there.
     AppStartupHooks().registerDropTarget = [](HWND mainWindow) {
         lc::win::DragAcceptFiles(mainWindow, TRUE);
         return true;

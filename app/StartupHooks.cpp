@@ -180,17 +180,7 @@ FrameHooks DefaultFrameHooks()
     h.controlPaletteHasKeyboard = [] { return false; };
     h.offerToControlPalette = [](UINT, WPARAM, LPARAM) { return LRESULT{0}; };
     h.dispatchToolKey = [](HWND, const LayoutEvent&) { return LRESULT{0}; };
-    h.trackTempZoom = [](std::int32_t) {};
-    h.updateToolCursor = [] {};
-    h.togglePointerTool = [] {};
-    h.toggleHandTool = [] {};
-    h.selectToolboxTool = [](const LayoutEvent&) {};
     h.refreshPrinters = [] {};
-    h.dropFiles = [](HWND, HANDLE, bool) {};
-    h.renderFormat = [](UINT) {};
-    h.renderAllFormats = [] {};
-    h.destroyClipboard = [] {};
-    h.updatePublicationWindow = [] {};
     return h;
 }
 

@@ -26,35 +26,21 @@ class EventChainObject;
 }
 
 
-// The frame's calls into the subsystems it serves that are not built yet (app/FrameMessages.h),
-// a section of the start-up hooks. Each default does nothing and takes nothing.
+// The frame's calls into the subsystems it serves (app/FrameMessages.h), a section of the
+// start-up hooks. Each default does nothing and takes nothing.
 struct FrameHooks {
-    // FIXME(palette windows): true while the control palette holds the keyboard; the key
-    // offered to it as a toolbox event (kToolboxKeyEvent), its answer (0: not taken).
+    // FIXME(control palette's toolbox key event): true while the control palette holds the
+    // keyboard; the key offered to it as a toolbox event (kToolboxKeyEvent), its answer (0: not
+    // taken). The palette takes no toolbox key events yet, so the frame never hands it the
+    // keyboard.
     bool (*controlPaletteHasKeyboard)();
     LRESULT (*offerToControlPalette)(UINT message, WPARAM wParam, LPARAM lParam);
-    // FIXME(layout tools): the tool key dispatcher, its answer (0: not taken); the temporary
-    // zoom (mode 2: out); the tool's cursor brought up to date.
+    // The tools' key dispatcher (the tool wiring, app/ToolWiring, fills it; the frame's tests
+    // record the keys through it), its answer (0: not taken).
     LRESULT (*dispatchToolKey)(HWND window, const LayoutEvent& event);
-    void (*trackTempZoom)(std::int32_t mode);
-    void (*updateToolCursor)();
-    // FIXME(layout tools): the toolbox buttons: the temporary pointer and hand tools, a tool
-    // chosen.
-    void (*togglePointerTool)();
-    void (*toggleHandTool)();
-    void (*selectToolboxTool)(const LayoutEvent& event);
     // FIXME(print dialogs): the target device and the printer lists read again (the printers
     // changed).
     void (*refreshPrinters)();
-    // FIXME(placing): files dropped on a window, placed at the drop point (Shift down as
-    // given).
-    void (*dropFiles)(HWND window, HANDLE drop, bool shiftDown);
-    // FIXME(clipboard): clipboard rendering.
-    void (*renderFormat)(UINT format);
-    void (*renderAllFormats)();
-    void (*destroyClipboard)();
-    // FIXME(layout view): the pending update of the publication window painted.
-    void (*updatePublicationWindow)();
 };
 
 // Bytes of the application settings record (print and tiling settings, palette positions,
@@ -80,16 +66,16 @@ struct StartupHooks {
     void (*loadAppSettings)(std::uint8_t* settings);
     // The hyper-content manager made program interface 107: 0, or nonzero to end start-up.
     std::int16_t (*createHyperContentManager)(std::int16_t oleCode);
-    // The plug-in library's interface set-up (0 ends start-up); FIXME(Additions): the
-    // Additions loaded (true when any were), and released again.
+    // The plug-in library's interface set-up (0 ends start-up); the Additions loaded (true
+    // when any were), and released again (the program fills these from plugins/).
     BOOL (*initPluginManagers)();
     bool (*loadAdditions)();
     void (*releaseAdditions)();
     // FIXME(movies): the movie library's glue.
     void (*createQuickTimeGlue)();
     void (*endQuickTimeGlue)();
-    // FIXME(placing): the drop target on the main window: true when registered; revoked at
-    // the end.
+    // The drop target on the main window: true when registered; revoked at the end (the
+    // program fills these: files dropped there are placed).
     bool (*registerDropTarget)(HWND mainWindow);
     void (*revokeDropTarget)(HWND mainWindow);
     // FIXME(mail)

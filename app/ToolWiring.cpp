@@ -23,21 +23,22 @@
 #include "tools/MovingToolHooks.h"
 #include "tools/SelectionAttributes.h"
 #include "tools/ShapeToolHooks.h"
-#include "tools/TempZoom.h"
 #include "tools/ToolDispatch.h"
 #include "tools/ToolState.h"
 #include "tools/adjust/LayoutAdjust.h"
 #include "view/PubView.h"
 #include "view/Rulers.h"
+#include "view/ViewTransform.h"
 
 namespace {
 
-void ChooseButton(std::int16_t button)
+// The control palette's position display: the pointer's point in the publication window, as
+// a page point.
+void ShowPointerInControlPalette(ShortPoint device)
 {
-    LayoutEvent choice{};
-    choice.kind = kLayoutEventToolbox;
-    choice.part = static_cast<std::uint16_t>(button);
-    SelectToolboxTool(&choice, &CurrentToolState());
+    ShortPoint page(0, 0);
+    DevicePointToPage(&device, &page);
+    ControlPaletteTrackPoint(page);
 }
 
 }  // namespace
@@ -56,7 +57,6 @@ void InstallToolWiring()
     loop.controlPaletteTrackPoint = &ControlPaletteTrackPoint;
     loop.controlPaletteTrackDelta = &ControlPaletteTrackDelta;
     loop.controlPaletteTrackRotation = &ControlPaletteTrackRotation;
-    AppCommandHooks().updateControlPalette = &UpdateControlPalette;
     SetTextToolHooks(&loop);
     InstallShapeToolHooks([] {
         const std::int16_t button = GetToolboxButton();
@@ -78,6 +78,7 @@ void InstallToolWiring()
             HitTestPubPoint(event);
     };
     view.dispatchKey = [](LayoutEvent* event) { return DispatchToolKey(event, &CurrentToolState()); };
+    view.showPointInControlPalette = &ShowPointerInControlPalette;
     FrameHooks& frame = AppStartupHooks().frame;
     frame.dispatchToolKey = [](HWND, const LayoutEvent& event) {
         // The frame names a typed character kind 29 and a key of the remap table kind 27; the
@@ -93,18 +94,11 @@ void InstallToolWiring()
         ControlPaletteWindow* palette = event.kind == kToolEventKey ? TheControlPalette() : nullptr;
         return palette && palette->HandleLayoutViewKey(event.part) ? LRESULT{1} : LRESULT{0};
     };
-    frame.trackTempZoom = [](std::int32_t mode) { TrackTempZoom(static_cast<std::int16_t>(mode)); };
-    frame.updateToolCursor = &UpdateToolCursor;
     loop.toolStateOfWindow = [](HWND window) -> std::int16_t* {
         const AppFrame* frame = TheAppFrame();
         PubDocument* document = frame ? frame->FindPubOfLayoutWindow(window) : nullptr;
         return document ? &document->StateCopy()->toolState : nullptr;
     };
-    frame.selectToolboxTool = [](const LayoutEvent& event) {
-        LayoutEvent choice = event;
-        SelectToolboxTool(&choice, &CurrentToolState());
-    };
-    frame.togglePointerTool = [] { ChooseButton(TogglePointerButton(kButtonPointer)); };
     AppCommandHooks().applyElementTransform = [] {
         lc::IgnoreCode(ApplyElementTransform(CurrentToolState()),
                        "an object that cannot stand upright keeps its transform");
@@ -132,5 +126,6 @@ void InstallToolWiring()
     SetLayoutRulesFolder(rules.empty() ? std::string() : rules.substr(0, LastBackslash(rules.c_str())));
     RulerHooks rulers;
     rulers.dragGuide = &DragGuideFromRuler;
+    rulers.showPosition = &ShowPointerInControlPalette;
     SetRulerHooks(rulers);
 }

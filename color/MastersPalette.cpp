@@ -386,11 +386,6 @@ lc::ErrCode RegisterMastersPalette()
     g_state.prompt = options.masterPrompt;
     g_state.adjustLayout = options.masterAdjustLayout;
     PageIconBarHooks bar;
-    bar.commitUndo = [] {
-        const ToolsServices* tools = nullptr;
-        if (GetServices(&tools) == lc::kNoErr && tools->commitUndo)
-            tools->commitUndo();
-    };
     bar.spreadMasters = &GetMasterSpreadIds;
     bar.masterIconOf = &MasterIconOf;
     bar.masterIconOfCommand = &MasterIconOfCommand;

@@ -8,6 +8,7 @@
 #include "platform/win/GlobalMemory.h"
 #include "platform/win/Paint.h"
 #include "store/services/ColorServices.h"
+#include "store/services/PaletteServices.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -169,6 +170,13 @@ bool IsPaletteDevice(HDC dc)
     return (GetDeviceCaps(dc, RASTERCAPS) & RC_PALETTE) != 0;
 }
 
+// The colours palette shows the colours of the new palette.
+void RedrawColorsPalette()
+{
+    if (const PaletteServices* palettes = nullptr; GetServices(&palettes) == lc::kNoErr)
+        palettes->redrawColorsPalette();
+}
+
 void RefreshImageTables(const AppPaletteHooks& hooks, HDC dc)
 {
     if (hooks.refreshImageTables && dc)
@@ -317,8 +325,7 @@ void RebuildAppPalette(HWND window)
             RealizeAppPalette(dc);
             ReleaseDC(window, dc);
         }
-        if (state.hooks.refreshColorsPalette)
-            state.hooks.refreshColorsPalette();
+        RedrawColorsPalette();
         InvalidatePageView();
     }
     RefreshImageTables(state.hooks, GetDisplayIC());
@@ -352,8 +359,7 @@ LRESULT OnPaletteMessage(HWND window, UINT message, WPARAM wParam)
         const UINT realized = RealizeAppPalette(dc);
         answer = realized != static_cast<UINT>(GDI_ERROR) ? TRUE : 0;
         if (EntriesChanged(realized) || state.foreignChange) {
-            if (state.hooks.refreshColorsPalette)
-                state.hooks.refreshColorsPalette();
+            RedrawColorsPalette();
             InvalidatePageView();
         }
         RefreshImageTables(state.hooks, dc);

@@ -28,11 +28,11 @@ inline constexpr COLORREF kPaletteRelativeFlag = 0x02000000u;
 // (store/services/ColorServices.h; none while it is not registered); the page view
 // invalidated is the publication window the pipeline paints (PubWindow).
 //
-// What waits for subsystems not built yet; a null entry is left out where it is used.
+// The colours palette shows the new colours through the palettes' table
+// (redrawColorsPalette). What waits for a subsystem not built yet; a null entry is left out
+// where it is used.
 struct AppPaletteHooks {
-    // FIXME(palette windows): the colours palette shown again with the new colours.
-    void (*refreshColorsPalette)() = nullptr;
-    // FIXME(colour engine): when colour management applies to the display, the image
+    // FIXME(image library session): when colour management applies to the display, the image
     // library's port kind and inverse colour table refreshed for `dc`.
     void (*refreshImageTables)(HDC dc) = nullptr;
 };

@@ -605,7 +605,9 @@ std::int16_t PageIconBarClick(UINT message, WPARAM, LPARAM lParam, std::int16_t*
 void TurnToPageFromBar(std::int16_t id, std::int16_t pick)
 {
     const ToolsServices* tools = nullptr;
-    if (GetServices(&tools) == lc::kNoErr)
+    if (GetServices(&tools) != lc::kNoErr)
+        tools = nullptr;
+    if (tools)
         tools->recomputePendingTextWrap();
     PageCommand command;
     command.sourceKind = kSourcePageIcon;
@@ -636,8 +638,8 @@ void TurnToPageFromBar(std::int16_t id, std::int16_t pick)
                 command.item = icon;
         }
     }
-    if (g_hooks.commitUndo != nullptr)
-        g_hooks.commitUndo();
+    if (tools)
+        tools->commitUndo();
     const std::int16_t master = command.item >= kFirstMasterPageNumber ? 1 : 0;
     std::int16_t toolState = 0;
     GoToPageCmd(command, &toolState, master);

@@ -67,16 +67,15 @@ void SetAlternateIconSet(std::int16_t on);
 // The font the page numbers are written in (0: a small sans face made here).
 void SetPageIconFont(HFONT font);
 
-// What the bar hands on to subsystems not built yet; unset hooks do nothing. A click turns
-// the page through the store's GoToPageCmd (tool state 0); the page menu is the shell's
+// What the bar asks of the master pages (color/MastersPalette fills these when it registers);
+// unset hooks do nothing. A click commits the pending undo (the tools' table) and turns the
+// page through the store's GoToPageCmd (tool state 0); the page menu is the shell's
 // (showPageIconMenu).
 struct PageIconBarHooks {
-    // FIXME(layout tools): the pending undo state committed before the page turns.
-    void (*commitUndo)() = nullptr;
-    // FIXME(master pages): the left and right master record ids of a master pair (ids as they
-    // stand when single); the icon id of a master record id in the publication's master list
-    // (0: not found), and of a master-page pop-up command id; the master-page pop-up owned by
-    // the bar, at a screen point.
+    // The left and right master record ids of a master pair (ids as they stand when single);
+    // the icon id of a master record id in the publication's master list (0: not found), and
+    // of a master-page pop-up command id; the master-page pop-up owned by the bar, at a
+    // screen point.
     void (*spreadMasters)(std::int32_t masterId, std::int32_t* left, std::int32_t* right) = nullptr;
     std::int16_t (*masterIconOf)(std::int32_t masterRecordId) = nullptr;
     std::int16_t (*masterIconOfCommand)(std::uint16_t commandId) = nullptr;

@@ -40,22 +40,23 @@ inline constexpr std::int16_t kToolStateSnapsAbove = 7;
 void SetPubViewPaintSuppressed(std::int32_t on);
 [[nodiscard]] bool IsPubViewPaintSuppressed();
 
-// What the view asks of the folders above it. Every entry has a default that does nothing
-// and takes nothing.
+// What the view asks of the folders above it (the program's tool wiring fills them). Every
+// entry has a default that does nothing and takes nothing.
 struct PubViewHooks {
-    // FIXME(layout tools): the tool's mouse-down (answers nonzero when taken); the hit test of
-    // a layout point, which fills the event's kind and hit fields; the tools' key dispatch.
-    // The tool state is the tools' table's (ToolsToolState).
+    // The tool's mouse-down (answers nonzero when taken); the hit test of a layout point, which
+    // fills the event's kind and hit fields; the tools' key dispatch. The tool state is the
+    // tools' table's (ToolsToolState).
     std::int16_t (*dispatchMouseDown)(LayoutEvent* event, std::int16_t toolState);
     void (*hitTest)(LayoutEvent* event);
     std::int16_t (*dispatchKey)(LayoutEvent* event);
-    // FIXME(layout view): the layout view's activation and deactivation work (palettes, undo
-    // item, menus).
+    // FIXME(layout view activation): the main window taken back from the story editor, the
+    // Undo item and the palettes refreshed, the palettes told of the active view; nothing in
+    // the shell does this work on a view's activation yet.
     void (*activateLayoutView)(HWND window);
     void (*deactivateLayoutView)(HWND window);
     // The pointer over the window, while it is the view's (the shell's layoutViewOwnsPointer;
-    // the pointer that typing hid shows again first): FIXME(layout tools) the current tool's
-    // cursor; FIXME(palette windows) the point shown in the control palette.
+    // the pointer that typing hid shows again first): the current tool's cursor; the point
+    // shown in the control palette.
     void (*setToolCursor)();
     void (*showPointInControlPalette)(ShortPoint point);
 };

@@ -15,12 +15,6 @@
 
 namespace {
 
-RecentPubHooks& Hooks()
-{
-    static RecentPubHooks hooks;
-    return hooks;
-}
-
 // The path of a spec as a string, empty when it is not NUL-terminated within its field.
 std::string PathOf(const _FILESPEC& spec)
 {
@@ -113,11 +107,6 @@ std::string EntryValueName(std::size_t index)
 }
 
 }  // namespace
-
-void SetRecentPubHooks(const RecentPubHooks& hooks)
-{
-    Hooks() = hooks;
-}
 
 bool IsUsableRecentSpec(const _FILESPEC& spec, bool mustExist)
 {
@@ -328,7 +317,6 @@ bool RecentPubList::OpenRecentPub(std::uint16_t commandId, bool shiftHeld)
     _FILESPEC spec{};
     if (!ReadSpec(m_entries[index], &spec))
         return true;
-    const RecentPubHooks& hooks = Hooks();
     if (!IsUsableRecentSpec(spec, true)) {
         // The file went away (or the entry was never sound): the entry goes with it.
         RemoveEntry(index);
@@ -339,8 +327,9 @@ bool RecentPubList::OpenRecentPub(std::uint16_t commandId, bool shiftHeld)
     // A template opens as an untitled copy unless Shift is held; a publication as itself
     // unless Shift is held.
     const std::int16_t asCopy = shiftHeld != IsTemplateSpec(spec) ? 1 : 0;
-    if (hooks.beforeOpen)
-        hooks.beforeOpen();
+    // The pending undo becomes final before anything opens.
+    if (const ToolsServices* tools = nullptr; GetServices(&tools) == lc::kNoErr && tools->commitUndo)
+        tools->commitUndo();
 
     if (const HSTORE open = FindPubWindowByFile(&spec); open != 0) {
         if (asCopy) {

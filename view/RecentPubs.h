@@ -40,15 +40,6 @@ inline constexpr std::int16_t kReasonRecentAlreadyOpen = 6604;
 inline constexpr std::int16_t kAlertRecentOpenFailed = 8009;
 inline constexpr std::int16_t kReasonRecentOpenFailed = 6602;
 
-// What an open from the list waits for; a null entry does nothing. The file opens through the
-// store's OpenPub with the tools' tool state, as the Open command opens a file; the command's
-// after-work is its caller's (OpenRecentPubCommand).
-struct RecentPubHooks {
-    // FIXME(layout tools): the pending undo committed and the current tool action ended, before
-    // anything opens.
-    void (*beforeOpen)() = nullptr;
-};
-void SetRecentPubHooks(const RecentPubHooks& hooks);
 
 // Whether a file record may stand in the list: a NUL-terminated, absolute path of
 // printable characters; with mustExist, naming a file that is there (not a folder).

@@ -12,6 +12,7 @@
 #include "platform/win/Messages.h"
 #include "platform/win/Paint.h"
 #include "platform/win/Window.h"
+#include "store/services/PaletteServices.h"
 #include "store/services/ShellServices.h"
 
 #include <algorithm>
@@ -483,6 +484,13 @@ void PaintRuler(HWND window)
 
 namespace {
 RulerHooks g_hooks;
+
+// The control palette's origin follows the ruler zero point.
+void ControlPaletteFollowsZeroPoint()
+{
+    if (const PaletteServices* palettes = nullptr; GetServices(&palettes) == lc::kNoErr)
+        palettes->refreshControlPalette();
+}
 }
 
 void SetRulerHooks(const RulerHooks& hooks)
@@ -850,8 +858,7 @@ void TrackZeroPointDrag()
     }
     state.zeroPlaced = 1;
     PutRulerState(state);
-    if (g_hooks.zeroPointMoved != nullptr)
-        g_hooks.zeroPointMoved();
+    ControlPaletteFollowsZeroPoint();
     // The publication keeps its zero point: it counts as changed.
     if (const HSTORE store = CurrentPub().store; store != 0)
         lc::IgnoreCode(FSMarkModified(store), "a store that cannot be marked has nothing to lose");
@@ -890,8 +897,7 @@ void ResetZeroPoint()
     state.zeroPlaced = 1;
     PutRulerState(state);
     InvalRulers();
-    if (g_hooks.zeroPointMoved != nullptr)
-        g_hooks.zeroPointMoved();
+    ControlPaletteFollowsZeroPoint();
 }
 
 // ---- snapping ----

@@ -104,15 +104,14 @@ void SetRulerUnits(std::uint16_t horizontal, std::uint16_t vertical);
 void SetRulerFont(HFONT font);
 
 // ---- windows ----
-// What the ruler windows hand on to the rest of the program; unset hooks do nothing.
+// What the ruler windows hand on to the tools and the control palette above them (the
+// program's tool wiring fills these); unset hooks do nothing. The control palette's origin
+// follows a zero point that moved through the palettes' table (refreshControlPalette).
 struct RulerHooks {
-    // FIXME(layout tools): a press in a ruler drags out a guide (kind 21 horizontal ruler, 20
-    // vertical ruler).
+    // A press in a ruler drags out a guide (kind 21 horizontal ruler, 20 vertical ruler).
     void (*dragGuide)(const LayoutEvent& event) = nullptr;
-    // FIXME(palette windows): the control palette's position display, and its origin following
-    // the zero point that moved.
+    // The control palette's position display, at a point of the publication window.
     void (*showPosition)(ShortPoint point) = nullptr;
-    void (*zeroPointMoved)() = nullptr;
 };
 void SetRulerHooks(const RulerHooks& hooks);
 // Registers kRulerClassName; 1, or 0 when the class cannot be registered.

@@ -16,6 +16,7 @@
 
 #include "foundation/Scripts.h"
 #include "store/PageRecords.h"
+#include "store/services/StoryEditorServices.h"
 #include "store/services/ViewServices.h"
 
 #include "platform/win/Fonts.h"
@@ -768,7 +769,8 @@ void ObscureCursor()
 void RevealCursor()
 {
     ScreenState& s = State();
-    if (s.cursorHooks.storyEditorMode != nullptr && s.cursorHooks.storyEditorMode()) {
+    if (const StoryEditorServices* story = nullptr;
+        GetServices(&story) == lc::kNoErr && story->isStoryEditorActive()) {
         if (s.cursorHooks.endToolboxTracking != nullptr)
             s.cursorHooks.endToolboxTracking();
         return;

@@ -183,11 +183,11 @@ void InitSystemScript();
 
 // ---- the pointer while typing ----
 
-// What RevealCursor asks of the shell (either may be null: plain reveal).
+// What RevealCursor asks of the toolbox while a story editor window is active (the story
+// editor's table says so); null: nothing.
 struct ScreenCursorHooks {
-    // FIXME(story windows): the main window shows the story editor.
-    bool (*storyEditorMode)() = nullptr;
-    // FIXME(palette windows): lets the toolbox end its pointer tracking.
+    // FIXME(toolbox pointer tracking): lets the toolbox end its pointer tracking; the toolbox
+    // keeps none yet.
     void (*endToolboxTracking)() = nullptr;
 };
 void SetScreenCursorHooks(const ScreenCursorHooks& hooks);

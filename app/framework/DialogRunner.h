@@ -112,10 +112,12 @@ extern const std::array<DialogTableEntry, kDialogCount> DialogTable;
 bool KeepPubWindow();
 void NoPubWindowChange();
 
-// What the runner asks of the shell above it and of the subsystems not built yet. Each entry
-// starts as its neutral function above.
+// What the runner asks of the shell above it. Each entry starts as its neutral function above;
+// the program fills them with the palettes' remembered publication window
+// (palettes/DocumentSwitch).
 struct DialogHooks {
-    // FIXME(publication window list): the current publication window kept across a dialog.
+    // The current publication window remembered as the dialog opens, made current again after
+    // each call of the dialog's procedure, and forgotten as it closes.
     std::function<bool()> pushCurrentPubWindow = &KeepPubWindow;
     std::function<void()> restoreRememberedPubWindow = &NoPubWindowChange;
     std::function<void()> popCurrentPubWindow = &NoPubWindowChange;

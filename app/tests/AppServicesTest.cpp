@@ -5,6 +5,7 @@
 // program runs from a program folder of the test's own, with its settings and defaults file
 // beside it; the built steps fail at the platform edge.
 #include "app/AppServices.h"
+#include "app/Application.h"
 
 #include "app/ResourceLibrary.h"
 #include "app/Splash.h"
@@ -19,7 +20,9 @@
 #include "platform/memory/FileSpec.h"
 #include "platform/resources/Resources.h"
 #include "platform/store/Store.h"
+#include "platform/win/Clipboard.h"
 #include "platform/win/Input.h"
+#include "platform/win/Window.h"
 #include "platform/win/Settings.h"
 #include "services/BuiltFolders.h"
 #include "store/AppDefaults.h"
@@ -284,12 +287,29 @@ TEST_F(AppServicesTest, TheEndCompactsTheFontListBeforeTheDefaultsAreWritten)
     ASSERT_EQ(CountFontRecords(), 2);
     static std::int32_t beforeWrite = -1;
     beforeWrite = -1;
-    AppServiceHooks hooks = Recording();
-    // The promised clipboard is rendered just before the defaults are written.
-    hooks.renderPromisedClipboard = [] { beforeWrite = CountFontRecords(); };
-    SetAppServiceHooks(std::move(hooks));
+    SetAppServiceHooks(Recording());
+    // The main window owns the clipboard with a format promised: it is asked to render it
+    // just before the defaults are written.
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = [](HWND window, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+        constexpr UINT kRenderAllFormats = 0x0306;
+        if (message == kRenderAllFormats)
+            beforeWrite = CountFontRecords();
+        return DefWindowProcA(window, message, wParam, lParam);
+    };
+    wc.lpszClassName = "AppServicesTestMain";
+    ASSERT_NE(RegisterClassA(&wc), 0);
+    g_mainWindowHandle = CreateWindowExA(0, wc.lpszClassName, "main", WS_OVERLAPPEDWINDOW, 0, 0,
+                                         100, 100, 0, 0, 0, nullptr);
+    ASSERT_NE(g_mainWindowHandle, 0u);
+    ASSERT_TRUE(lc::win::OpenClipboard(g_mainWindowHandle));
+    ASSERT_TRUE(lc::win::EmptyClipboard());
+    lc::win::SetClipboardData(lc::win::RegisterClipboardFormatA("AppServicesTestPromise"), 0);
+    ASSERT_TRUE(lc::win::CloseClipboard());
     CloseAppServices();
-    EXPECT_EQ(beforeWrite, 1);
+    DestroyWindow(g_mainWindowHandle);
+    g_mainWindowHandle = 0;
+    EXPECT_EQ(beforeWrite, 1) << "rendered after the font list was compacted";
     char name[kFontNameSize] = {};
     EXPECT_STREQ(GetFontName(0, name), "Kept");
 }

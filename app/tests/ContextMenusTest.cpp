@@ -12,7 +12,10 @@
 #include "app/MenuServices.h"
 #include "app/StartupHooks.h"
 #include "app/StyleMenu.h"
+#include "app/framework/tests/AlertNote.h"
 #include "app/tests/CursorNote.h"
+#include "edit/Select.h"
+#include "exchange/images/ImageExport.h"
 #include "edit/StyleReformat.h"
 
 #include "foundation/ResourceStrings.h"
@@ -35,6 +38,7 @@
 #include "store/services/ToolsServices.h"
 #include "store/tests/PubFixture.h"
 #include "store/tests/ServiceDoubles.h"
+#include "storyeditor/FindWindows.h"
 #include "tools/ToolState.h"
 #include "tools/Undo.h"
 #include "view/PageIconBar.h"
@@ -192,6 +196,9 @@ protected:
         hooks.canPaste = [] { return ClipboardFull(); };
         SetCommandStateHooks(hooks);
         InstallRecorders();
+        // An alert is noted by its reason instead of shown.
+        m_alerts.emplace(
+            [](std::int16_t reason) { Log().push_back("alert " + std::to_string(reason)); });
         m_housekeeping.emplace(&NoteHousekeeping);
     }
     void TearDown() override
@@ -202,6 +209,7 @@ protected:
         EXPECT_EQ(RegisterServices(NeutralEdit()), lc::kNoErr);
         ResetContextMenus();
         ResetCommandHooks();
+        m_alerts.reset();
         ResetFrameHooks();
         SetCommandStateHooks(DefaultCommandStateHooks());
         TestToolState() = 1;
@@ -233,11 +241,6 @@ protected:
         c.imageColorSourceCommand = [](std::int16_t state) {
             Log().push_back("colorSource " + std::to_string(state));
         };
-        LC_NOTE(c, placedImageCommand, "placedImage");
-        c.invokeAddition = [](const char*) {
-            Log().push_back("addition");
-            return std::int16_t{0};
-        };
         // The undo the tools make final before a command.
         InstallPendingUndo();
         ContextMenuHooks& h = TheContextMenuHooks();
@@ -246,13 +249,6 @@ protected:
         };
         LC_NOTE(h, columnGuidePositionCommand, "columnGuide");
         LC_NOTE(h, rulerGuidePositionCommand, "rulerGuide");
-        h.openStoryTool = [](StoryTool tool) {
-            Log().push_back(tool == StoryTool::Find     ? "find"
-                            : tool == StoryTool::Change ? "change"
-                                                        : "spelling");
-        };
-        LC_NOTE(h, deselectAll, "deselectAll");
-        LC_NOTE(h, deselectSegments, "deselectSegments");
 #undef LC_NOTE
     }
 
@@ -301,6 +297,20 @@ protected:
         return event;
     }
     void Select(std::uint8_t kind) { AddSelected(m_pub, kind, 0); }
+    // A shown box of the page, not selected, and the event of a right-click on it (hit 2).
+    std::int32_t AddUnselected(LayoutEvent* click, std::int16_t hit = 2, std::uint16_t flags = 0)
+    {
+        const std::int32_t key = m_pub.AddObject(m_pub.PageObjects(), kSegKindBox, [](SEGMENT* s) {
+            s->flags = static_cast<std::uint16_t>(s->flags | kSegShown);
+        });
+        *click = Click(120, 80, hit, flags);
+        EXPECT_TRUE(PagePosOfKey(key, &click->pos));
+        return key;
+    }
+    bool IsSelected(std::int32_t key) const
+    {
+        return (FlagsOf(m_pub.PageObjects(), key) & kSegSelected) != 0;
+    }
     static std::int32_t AddSelected(PubFixture& pub, std::uint8_t kind, std::uint16_t extraFlags)
     {
         static std::uint16_t extra = 0;
@@ -315,6 +325,7 @@ protected:
     HWND m_pubWindow = 0;
     PubFixture m_pub;
     std::optional<ScopedHousekeepingNote> m_housekeeping;
+    std::optional<ScopedAlertNote> m_alerts;
 };
 
 // ---- The choice of menu --------------------------------------------------------------------
@@ -380,19 +391,16 @@ TEST(ContextMenuPlan, ChosenByToolStateAndHitKind)
 
 TEST_F(ContextMenusTest, ARightClickOnAnUnselectedObjectSelectsItAndShowsTheObjectMenu)
 {
-    TheContextMenuHooks().selectByClick = [this](const LayoutEvent* event, std::int16_t* state) {
-        Log().push_back("select " + std::to_string(event->x));
-        Select(kSegKindBox);
-        *state = 7;
-        return true;
-    };
+    ASSERT_EQ(RegisterEditServices(), lc::kNoErr);
+    LayoutEvent click{};
+    const std::int32_t box = AddUnselected(&click);
     std::int16_t state = 6;
-    const LayoutEvent click = Click(120, 80, 2);
     auto shown = ExpectMenu(kCtxCmdFillAndLine);
     EXPECT_EQ(ShowContextMenu(&click, &state), 1);
     ASSERT_TRUE(shown->ran);
+    EXPECT_TRUE(IsSelected(box)) << "the click selects the box under the pointer";
     EXPECT_EQ(state, 7);
-    EXPECT_EQ(Log(), (std::vector<std::string>{"commit", "select 120", "after"}));
+    EXPECT_EQ(Log(), (std::vector<std::string>{"commit", "after"}));
     // The objects menu for one box: no text items, and every edit command enabled.
     EXPECT_EQ(Ids(shown->items),
               (std::vector<UINT>{kCtxCmdCut, kCtxCmdCopy, kCtxCmdPaste, kCtxCmdClear, 0,
@@ -413,9 +421,10 @@ TEST_F(ContextMenusTest, ARightClickOnAnUnselectedObjectSelectsItAndShowsTheObje
 
 TEST_F(ContextMenusTest, AClickThatSelectsNothingShowsNoMenu)
 {
-    TheContextMenuHooks().selectByClick = [](const LayoutEvent*, std::int16_t*) { return false; };
+    ASSERT_EQ(RegisterEditServices(), lc::kNoErr);
     std::int16_t state = 6;
-    const LayoutEvent click = Click(120, 80, 9);
+    LayoutEvent click = Click(120, 80, 9);
+    click.pos = SEGPOS{-1, -1, 0};
     auto shown = ExpectMenu();
     ShowContextMenu(&click, &state);
     EXPECT_FALSE(shown->ran);
@@ -424,30 +433,34 @@ TEST_F(ContextMenusTest, AClickThatSelectsNothingShowsNoMenu)
 
 TEST_F(ContextMenusTest, ReplacingOrAddingToTheSelection)
 {
-    TheContextMenuHooks().selectByClick = [](const LayoutEvent*, std::int16_t*) {
-        Log().push_back("select");
-        return true;
-    };
+    ASSERT_EQ(RegisterEditServices(), lc::kNoErr);
     struct Case {
         std::uint16_t flags;
         std::int16_t hit;
-        std::vector<std::string> log;
+        bool earlierKept;   // the box selected before the click stays selected
     };
     const Case cases[] = {
-        {0, 2, {"commit", "deselectSegments", "select", "after"}},
-        {kLayoutFlagShift, 2, {"commit", "select", "after"}},
-        {0, 13, {"commit", "deselectAll", "select", "after"}},
+        {0, 2, false},
+        {kLayoutFlagShift, 2, true},
+        {0, 13, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.hit);
+        SCOPED_TRACE(c.flags);
         Log().clear();
         InstallPendingUndo();
+        std::int16_t pointer = 7;
+        lc::IgnoreCode(ClearSelection(&pointer, -1), "the earlier cases' boxes are deselected");
+        const std::int32_t earlier = AddSelected(m_pub, kSegKindBox, kSegShown);
+        LayoutEvent click{};
+        const std::int32_t clicked = AddUnselected(&click, c.hit, c.flags);
         std::int16_t state = 7;
-        const LayoutEvent click = Click(50, 50, c.hit, c.flags);
         auto shown = ExpectMenu();
         ShowContextMenu(&click, &state);
         EXPECT_TRUE(shown->ran);
-        EXPECT_EQ(Log(), c.log);
+        EXPECT_TRUE(IsSelected(clicked));
+        EXPECT_EQ(IsSelected(earlier), c.earlierKept);
+        EXPECT_EQ(Log(), (std::vector<std::string>{"commit", "after"}));
     }
 }
 
@@ -457,10 +470,6 @@ TEST_F(ContextMenusTest, ShiftF10OpensTheObjectMenuAtTheSelectionsCornerAndChang
     TheContextMenuHooks().selectionBounds = [](ShortRect* bounds, bool* onHandle) {
         *bounds = ShortRect(300, 150, 400, 250);
         *onHandle = true;
-        return true;
-    };
-    TheContextMenuHooks().selectByClick = [](const LayoutEvent*, std::int16_t*) {
-        Log().push_back("select");
         return true;
     };
     std::int16_t state = 7;
@@ -738,11 +747,6 @@ TEST_F(ContextMenusTest, With998FacingPagesThePageMenuKeepsOnlyTheSinglePageInse
 
 TEST_F(ContextMenusTest, RulerUnitsMenuChecksTheUnitAndTheCommandSetsIt)
 {
-    static std::vector<std::pair<std::uint16_t, std::uint16_t>> palette;
-    palette.clear();
-    TheContextMenuHooks().setControlPaletteUnits = [](std::uint16_t h, std::uint16_t v) {
-        palette.emplace_back(h, v);
-    };
     // The horizontal ruler in picas: no custom unit offered.
     LayoutEvent ruler{};
     ruler.kind = kRulerKindH;
@@ -763,7 +767,6 @@ TEST_F(ContextMenusTest, RulerUnitsMenuChecksTheUnitAndTheCommandSetsIt)
     EXPECT_EQ(DoContextMenuCommand(&record, &state), 1);
     EXPECT_EQ(CurrentPub().settings.horizontalUnit, 3);
     EXPECT_EQ(CurrentPub().settings.verticalUnit, 1);
-    EXPECT_EQ(palette, (std::vector<std::pair<std::uint16_t, std::uint16_t>>{{3, 1}}));
     EXPECT_EQ(FSHasChanges(CurrentPub().store), 1) << "the publication's store is marked";
     EXPECT_TRUE(Log().empty());
     // The same unit again changes nothing.
@@ -836,12 +839,15 @@ TEST_F(ContextMenusTest, EachCommandReachesItsOperation)
         {kCtxCmdInsertPages, 6, From::Mouse, 0, {"clearSelection"}, 1},
         {kCtxCmdGuidePosition, 6, From::Mouse, kHitColumnGuide, {"columnGuide"}, 1},
         {kCtxCmdGuidePosition, 6, From::Mouse, kHitRulerGuide, {"rulerGuide"}, 1},
-        {kCtxCmdStoryFind, 7, From::Mouse, 4, {"find"}, 1},
-        {kCtxCmdStoryChange, 7, From::Mouse, 4, {"change"}, 1},
-        {kCtxCmdStorySpelling, 7, From::Mouse, 4, {"spelling"}, 1},
+        {kCtxCmdStoryFind, 7, From::Mouse, 4, {"find window"}, 1},
+        {kCtxCmdStoryChange, 7, From::Mouse, 4, {"change window"}, 1},
+        {kCtxCmdStorySpelling, 7, From::Mouse, 4, {"spelling window"}, 1},
         {kCtxCmdImageColorSource, 7, From::Mouse, 4, {"colorSource 7"}, 1},
-        {kCtxCmdPlacedImage, 7, From::Mouse, 4, {"placedImage"}, 1},
-        {kCtxCmdImageAddition, 7, From::Mouse, 4, {"addition"}, 1},
+        // A box is no placed picture to export: the export's alert.
+        {kCtxCmdPlacedImage, 7, From::Mouse, 4, {"alert " + std::to_string(kErrExportNothing)},
+         1},
+        // No Addition of that name: its alert, reason 1.
+        {kCtxCmdImageAddition, 7, From::Mouse, 4, {"alert 1"}, 1},
         {18209, 7, From::Mouse, 4, {}, 0},
         {18214, 7, From::Mouse, 4, {}, 0},
         {18218, 7, From::Mouse, 4, {}, 0},
@@ -867,6 +873,16 @@ TEST_F(ContextMenusTest, EachCommandReachesItsOperation)
         RefreshUndoItem();
         EXPECT_EQ(DoContextMenuCommand(&record, &state), c.answer);
         NoteWhatBecameOf(m_pub.PageObjects(), box);
+        // The story editor's find, change or spelling window the command opened.
+        const std::pair<FindWindowKind, const char*> windows[] = {
+            {FindWindowKind::Find, "find window"},
+            {FindWindowKind::Change, "change window"},
+            {FindWindowKind::Spelling, "spelling window"}};
+        for (const auto& [kind, name] : windows)
+            if (IsFindWindowOpen(kind)) {
+                Log().push_back(name);
+                CloseFindWindow(kind);
+            }
         // The Undo item as the command left it.
         if (CurrentUndoItem().enabled)
             Log().push_back("undo " + std::to_string(CurrentUndoItem().stringId));

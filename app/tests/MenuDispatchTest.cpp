@@ -6,9 +6,12 @@
 
 #include "app/CommandHooks.h"
 #include "app/StartupHooks.h"
+#include "app/framework/tests/AlertNote.h"
 #include "app/tests/CursorNote.h"
 #include "edit/StyleReformat.h"
+#include "edit/TextCaret.h"
 #include "exchange/place/LoadedCursor.h"
+#include "platform/plugmgr/AdditionSet.h"
 #include "platform/plugmgr/EventRecorder.h"
 #include "store/NeutralServices.h"
 #include "store/StoreLists.h"
@@ -21,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -59,9 +63,7 @@ void InstallRecorders()
     LC_RECORD(setPluginPaletteItemShown);
     LC_RECORD(printWithStyleCommand);
     LC_RECORD(copySelectionToClipboard);
-    LC_RECORD(invokeMenuAddition);
     LC_RECORD(layerMenuOpA);
-    LC_RECORD(printCommand);
     LC_RECORD(lineMenuCommand);
     LC_RECORD(textFeatureCommand);
     LC_RECORD(typeTextKey);
@@ -72,10 +74,25 @@ void InstallRecorders()
     pending.undoA = [](std::int16_t*) { Calls().emplace_back("undoLastOperation"); };
     pending.commitA = [](void*) { Calls().emplace_back("commit"); };
     CurrentUndo() = pending;
-    h.invokeAddition = [](const char*) {
-        Calls().emplace_back("invokeAddition");
-        return std::int16_t{0};
-    };
+}
+
+// An Addition of this process with one menu item, which notes its runs.
+std::int32_t NoteAdditionRun(std::int32_t message, void* param, CIInterfaceManager*)
+{
+    if (message == kAddMsgRun)
+        Calls().emplace_back("addition item " + std::to_string(*static_cast<std::int16_t*>(param)));
+    return 0;
+}
+
+void AddNotingAddition()
+{
+    LCADDITIONDESC d{};
+    d.magic = kAdditionMagic;
+    d.abi = kAdditionAbi;
+    d.itemCount = 1;
+    std::strcpy(d.name, "Noting");
+    std::strcpy(d.items[0], "Note");
+    static_cast<void>(LCAddAdditionInProcess(d, &NoteAdditionRun));
 }
 
 class MenuDispatchTest : public ::testing::Test {
@@ -83,6 +100,10 @@ protected:
     void SetUp() override
     {
         InstallRecorders();
+        AddNotingAddition();
+        // An alert is noted by its reason instead of shown.
+        m_alerts.emplace(
+            [](std::int16_t reason) { Calls().emplace_back("alert " + std::to_string(reason)); });
         m_housekeeping.emplace(&NoteHousekeeping);
         BitmapMenuFlags() = 0;
         ASSERT_EQ(lc::EventRecorder::Create(&m_events), lc::kNoErr);
@@ -92,6 +113,8 @@ protected:
     {
         m_housekeeping.reset();
         m_events.reset();
+        LCUnloadAdditionSet();
+        m_alerts.reset();
         CurrentUndo() = UndoState{};
         ResetCommandHooks();
         ResetFrameHooks();
@@ -109,6 +132,7 @@ protected:
     std::unique_ptr<lc::EventRecorder> m_events;
     std::int16_t m_toolState = 6;
     std::optional<ScopedHousekeepingNote> m_housekeeping;
+    std::optional<ScopedAlertNote> m_alerts;
 };
 
 struct Row {
@@ -138,8 +162,9 @@ const Row kRows[] = {
     {1317, 3, 0, false, "typeTextKey", true, true, 1},
     // Utilities answer 0 and still run the housekeeping.
     {1800, 6, 0, false, nullptr, true, true, 0},
-    // The track menu commits in its handler, except for its Addition.
-    {7937, 6, 0, false, "invokeAddition", false, true, 1},
+    // The track menu commits in its handler, except for its Addition (none of that name: its
+    // alert, reason 1).
+    {7937, 6, 0, false, "alert 1", false, true, 1},
     {7938, 6, 0, false, nullptr, true, true, 1},
     // Plug-in palettes do not commit.
     {20993, 6, 0, false, "setPluginPaletteItemShown", false, true, 1},
@@ -150,7 +175,7 @@ const Row kRows[] = {
     {23297, 6, 0, false, "textFeatureCommand", true, true, 1},
     {18177, 6, 0, false, nullptr, true, true, 1},
     // Printer styles: with no publication only Addition palette 3 is hidden.
-    {17160, 1, 0, false, "invokeAddition", true, true, 1},
+    {17160, 1, 0, false, nullptr, true, true, 1},
     {17160, 6, kShift, false, "printWithStyleCommand", true, true, 1},
     // Undo is not preceded by a commit; every other Edit command is.
     {769, 6, 0, false, "undoLastOperation", false, true, 1},
@@ -158,9 +183,9 @@ const Row kRows[] = {
     {772, 7, 0, false, "copySelectionToClipboard", true, true, 1},
     // In context help every command shows its topic.
     {513, 38, 0, true, nullptr, true, true, 1},
-    {15361, 6, 0, false, "invokeMenuAddition", true, true, 1},
+    // The Plug-ins menu's first item runs the first Addition's first item.
+    {15361, 6, 0, false, "addition item 0", true, true, 1},
     {16385, 6, 0, false, "layerMenuOpA", true, true, 1},
-    {531, 6, 0, false, "printCommand", true, true, 1},
     {21762, 6, 0, false, nullptr, true, true, 1},
 };
 
@@ -182,6 +207,24 @@ TEST_F(MenuDispatchTest, EachCommandReachesItsOperationWithItsCommitAndHousekeep
         if (row.after) {
             EXPECT_EQ(Calls().back(), "after") << "the housekeeping comes last";
         }
+    }
+}
+
+// Every File command but Place, Links and Document Setup stops the text caret first.
+TEST_F(MenuDispatchTest, AFileCommandStopsTheTextCaret)
+{
+    struct Case {
+        std::uint16_t id;
+        bool stopped;
+    };
+    constexpr std::uint16_t kUnusedFileItem = 560;
+    for (const Case& c : {Case{kUnusedFileItem, true}, Case{kCmdPlace, false}}) {
+        SCOPED_TRACE(c.id);
+        Caret().active = true;
+        Caret().visible = false;
+        Dispatch(c.id, 6);
+        EXPECT_EQ(!Caret().active, c.stopped);
+        Caret() = CaretState{};
     }
 }
 

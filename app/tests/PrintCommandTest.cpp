@@ -1,6 +1,7 @@
 #include "app/PrintCommand.h"
 
 #include "app/CommandHooks.h"
+#include "app/MenuDispatch.h"
 #include "app/framework/tests/DialogFixture.h"
 #include "dialogs/PrintDialog.h"
 
@@ -77,7 +78,8 @@ TEST_F(PrintCommand, TheMenuEntryPrintsThePublicationBesideItsFile)
     std::filesystem::remove(path);
     std::int16_t toolState = 1;
     dialogtest::Drive([](HWND dialog) { dialogtest::Click(dialog, kPrintItemPrint); });
-    AppCommandHooks().printCommand(nullptr, &toolState);
+    LayoutEvent record = MakeCommandRecord(kCmdPrint, 0, false);
+    DispatchMenuCommand(&record, &toolState);
     const std::string job = ReadJob(path);
     EXPECT_EQ(job.rfind("%!PS-Adobe-3.0\n", 0), 0u);
     EXPECT_NE(job.find("%%Title: " + CurrentPath() + "\n"), std::string::npos);

@@ -8,6 +8,8 @@
 #include "app/MenuDispatch.h"
 #include "app/StartupResources.h"
 #include "app/tests/ProgramRunFixture.h"
+#include "app/FrameMessages.h"
+#include "app/ToolWiring.h"
 
 #include "compose/FontList.h"
 #include "platform/win/MessageBox.h"
@@ -216,6 +218,28 @@ TEST_F(ProgramShellTest, AClickOnARulerTheIconBarOrThePageLeavesHelpMode)
                      MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
         EXPECT_NE(GetCursor(), help);
         AppStartupGlobals().cursors[kHelpToolCursor] = 0;
+    });
+}
+
+// Toolbox button 18 of the key remap, the temporary hand tool, chooses the hand (the toolbox
+// remembers the tool before it).
+TEST_F(ProgramShellTest, TheTemporaryHandToolIsChosen)
+{
+    InstallToolWiring();
+    RunWith(PubPath(), [](HWND main) {
+        const HWND pub = CurrentPub().windowParts.window;
+        ASSERT_NE(pub, 0u);
+        CurrentToolState() = ToolStateOfButton(kButtonPointer);
+        const std::int16_t pointer = CurrentToolState();
+        // The message as the loop's translation hands it to the application, addressed to the
+        // publication window.
+        lc::toolbox::Application* app = lc::toolbox::GetApplication();
+        ASSERT_NE(app, nullptr);
+        constexpr WPARAM kTempHand = 18;
+        app->HandleMessage(pub, kMsgToolButton, kTempHand, 0);
+        EXPECT_EQ(CurrentToolState(), ToolStateOfButton(kButtonHand));
+        EXPECT_NE(CurrentToolState(), pointer);
+        static_cast<void>(main);
     });
 }
 

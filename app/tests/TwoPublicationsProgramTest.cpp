@@ -4,8 +4,13 @@
 #include "app/tests/ProgramRunFixture.h"
 
 #include "app/CommandLineFiles.h"
+#include "app/framework/DialogRunner.h"
 #include "compose/FontCache.h"
+#include "dialogs/AddWordDialog.h"
 #include "platform/memory/FileSpecOps.h"
+#include "platform/win/Dialog.h"
+#include "platform/win/MessageBox.h"
+#include "platform/win/ModalResponder.h"
 #include "store/PubDocument.h"
 #include "store/services/ShellServices.h"
 #include "view/ViewSize.h"
@@ -96,6 +101,45 @@ TEST_F(TwoPublicationsProgramTest, TheCurrentPublicationsWindowIsBroughtInFrontO
         ASSERT_EQ(GetWindow(frame, GW_CHILD), first);
         BringPubWindowToFront();
         EXPECT_EQ(GetWindow(frame, GW_CHILD), current);
+    });
+}
+
+// A dialog hands back the publication that was current when it opened, whatever its work made
+// current meanwhile.
+TEST_F(TwoPublicationsProgramTest, ADialogLeavesThePublicationCurrentThatWasWhenItOpened)
+{
+    const std::string second = m_second;
+    RunWith(PubPath(), [second](HWND) {
+        static PubDocument* firstDoc = nullptr;
+        firstDoc = CurrentPubDocument();
+        ASSERT_NE(firstDoc, nullptr);
+        std::int16_t toolState = 1;
+        OpenCommandLineFiles(&toolState, second.c_str());
+        PubDocument* const secondDoc = CurrentPubDocument();
+        ASSERT_NE(secondDoc, firstDoc);
+        static bool swapped = false;
+        swapped = false;
+        lc::win::PushModalResponder(lc::win::ModalKind::Dialog, [](const lc::win::ModalCall& call) {
+            lc::win::PumpDialogMessages();
+            const ShellServices* shell = nullptr;
+            if (GetServices(&shell) == lc::kNoErr) {
+                shell->swapCurrentPub(firstDoc);
+                swapped = CurrentPubDocument() == firstDoc;
+            }
+            SendMessageA(call.owner, WM_COMMAND, IDCANCEL, 0);
+            return static_cast<LRESULT>(IDCANCEL);
+        });
+        // A procedure of the dialog's own that only closes it (the program installs none for
+        // this template before its first use).
+        ASSERT_FALSE(HasDialogProc(kAddWordDialog));
+        ASSERT_TRUE(SetDialogProc(kAddWordDialog, [](DialogContext*, void*, std::uintptr_t event) {
+            return LOWORD(event) == IDCANCEL ? std::int16_t{kDlgEndCancel} : std::int16_t{kDlgHandled};
+        }));
+        AddWordRecord record{};
+        RunDialog(&record, kAddWordDialog);
+        SetDialogProc(kAddWordDialog, nullptr);
+        EXPECT_TRUE(swapped) << "the other publication was current inside the dialog";
+        EXPECT_EQ(CurrentPubDocument(), secondDoc);
     });
 }
 

@@ -136,4 +136,26 @@ TEST_F(ViewMenuTest, AViewSizeInTheMidstOfAZoomRestsTheToolAndItsCursor)
     });
 }
 
+// A view size centres on the selected objects: the centre of their redraw bounds.
+TEST_F(ViewMenuTest, TheViewCentresOnTheSelectedObjects)
+{
+    std::filesystem::remove(PubPath());
+    {
+        PubFixture pub;
+        ASSERT_EQ(pub.BuildOnFile(PubPath()), lc::kNoErr);
+        pub.AddObject(pub.PageObjects(), kSegKindBox, [](SEGMENT* s) {
+            s->bounds = ShortRect(1440, 1440, 4320, 2880);
+            s->flags = static_cast<std::uint16_t>(s->flags | kSegShown | kSegSelected);
+        });
+        ASSERT_EQ(pub.SaveToFile(), lc::kNoErr);
+    }
+    RunWith(PubPath(), [](HWND) {
+        ASSERT_NE(CurrentPub().store, 0u);
+        UpdateSelectionCenter();
+        const std::uint8_t* page = PageBytes(CurrentPub().page);
+        EXPECT_EQ(static_cast<std::int16_t>(lc::LoadLE16(page + kPageViewCenterAt)), 2880);
+        EXPECT_EQ(static_cast<std::int16_t>(lc::LoadLE16(page + kPageViewCenterAt + 2)), 2160);
+    });
+}
+
 }  // namespace

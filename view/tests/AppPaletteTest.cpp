@@ -9,6 +9,7 @@
 #include "platform/win/Palette.h"
 #include "platform/win/Window.h"
 #include "store/services/ColorServices.h"
+#include "store/services/PaletteServices.h"
 #include "store/tests/ServiceDoubles.h"
 
 #include <gtest/gtest.h>
@@ -86,8 +87,10 @@ protected:
         ColorServices colors = servicetest::QuietColor();
         colors.getColorRGB = &PubColorAt;
         ASSERT_EQ(RegisterServices(colors), lc::kNoErr);
+        PaletteServices palettes = servicetest::QuietPalettes();
+        palettes.redrawColorsPalette = [] { ++Calls().colorsPalette; };
+        ASSERT_EQ(RegisterServices(palettes), lc::kNoErr);
         AppPaletteHooks hooks;
-        hooks.refreshColorsPalette = [] { ++Calls().colorsPalette; };
         hooks.refreshImageTables = [](HDC) { ++Calls().imageTables; };
         SetAppPaletteHooks(hooks);
     }

@@ -210,8 +210,8 @@ TEST_F(PageIconBarTest, PaintsIconsAndTurnsPagesOnAClick)
     EXPECT_EQ(CurrentPub().settings.currentPage, 3);
 }
 
-// Before the page turns, the text wrap that waits is recomputed (the tools' table); in help
-// mode a click only leaves help mode (the shell's table).
+// Before the page turns, the text wrap that waits is recomputed and the pending undo made
+// final (the tools' table); in help mode a click only leaves help mode (the shell's table).
 TEST_F(PageIconBarTest, AClickRecomputesTheWaitingWrapBeforeTheTurnUnlessItLeavesHelpMode)
 {
     static std::vector<std::string> order;
@@ -222,6 +222,9 @@ TEST_F(PageIconBarTest, AClickRecomputesTheWaitingWrapBeforeTheTurnUnlessItLeave
     ToolsServices tools = servicetest::QuietTools();
     tools.recomputePendingTextWrap = [] {
         order.push_back("wrap on page " + std::to_string(CurrentPub().settings.currentPage));
+    };
+    tools.commitUndo = [] {
+        order.push_back("commit on page " + std::to_string(CurrentPub().settings.currentPage));
     };
     ASSERT_EQ(RegisterServices(tools), lc::kNoErr);
     ShellServices shell = servicetest::QuietShell();
@@ -239,7 +242,8 @@ TEST_F(PageIconBarTest, AClickRecomputesTheWaitingWrapBeforeTheTurnUnlessItLeave
     EXPECT_EQ(CurrentPub().settings.currentPage, 2);
     order.clear();
     Click(s.iconsX + 2 * kIcon + 5, 10);
-    EXPECT_EQ(order, (std::vector<std::string>{"leave help", "wrap on page 2"}));
+    EXPECT_EQ(order,
+              (std::vector<std::string>{"leave help", "wrap on page 2", "commit on page 2"}));
     EXPECT_EQ(CurrentPub().settings.currentPage, 3);
 }
 

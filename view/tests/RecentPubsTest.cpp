@@ -1,6 +1,7 @@
 #include "view/RecentPubs.h"
 
 #include "store/NewOpen.h"
+#include "store/services/ToolsServices.h"
 #include "store/tests/ServiceDoubles.h"
 
 #include "platform/plugmgr/EventDispatch.h"
@@ -25,6 +26,8 @@ namespace fs = std::filesystem;
 
 struct OpenLog {
     std::vector<std::string> paths;
+    std::vector<std::size_t> commitsBefore;   // the undo commits before each open's event
+    std::size_t commits = 0;
     std::vector<std::int16_t> copies;
     int alerts8009 = 0;
 };
@@ -40,6 +43,7 @@ std::int32_t RecordAndVetoOpen(std::int32_t, void* data, void*)
 {
     const auto* open = static_cast<const OpenEventData*>(data);
     Log().paths.emplace_back((*open->spec)->path);
+    Log().commitsBefore.push_back(Log().commits);
     Log().copies.push_back(open->asCopy);
     return 1;
 }
@@ -56,6 +60,9 @@ protected:
                 ++Log().alerts8009;
         };
         ASSERT_EQ(RegisterServices(shell), lc::kNoErr);
+        ToolsServices tools = servicetest::QuietTools();
+        tools.commitUndo = [] { ++Log().commits; };
+        ASSERT_EQ(RegisterServices(tools), lc::kNoErr);
         Log() = OpenLog{};
         m_dir = fs::path(testing::TempDir()) /
                 ("recent-" + std::string(testing::UnitTest::GetInstance()
@@ -262,6 +269,7 @@ TEST_F(RecentPubsTest, ShiftAndTemplatesDecideTheCopy)
         ASSERT_EQ(Log().copies.size(), 1u);
         EXPECT_EQ(Log().copies[0], c.asCopy);
         EXPECT_EQ(Log().paths[0], s.path);
+        EXPECT_EQ(Log().commitsBefore[0], 1u) << "the pending undo is final before the open";
     }
     EXPECT_FALSE(list.OpenRecentPub(0x4400 + static_cast<std::uint16_t>(list.Count()), false));
 }

@@ -6,7 +6,9 @@
 #include "view/tests/SnapPageSupport.h"
 
 #include "store/PageRecords.h"
+#include "store/services/PaletteServices.h"
 #include "store/tests/PubFixture.h"
+#include "store/tests/ServiceDoubles.h"
 
 #include "platform/win/Gdi.h"
 #include "platform/win/Input.h"
@@ -305,9 +307,9 @@ TEST_F(RulersTest, ZeroPointDragChangesTheAxesReleasedInsideTheView)
     int moved = 0;
     static int* movedCount;
     movedCount = &moved;
-    RulerHooks hooks;
-    hooks.zeroPointMoved = [] { ++*movedCount; };
-    SetRulerHooks(hooks);
+    PaletteServices palettes = servicetest::QuietPalettes();
+    palettes.refreshControlPalette = [] { ++*movedCount; };
+    ASSERT_EQ(RegisterServices(palettes), lc::kNoErr);
     for (const Case& c : cases) {
         SetZero(300, 400);
         script = {ShortPoint(30, 30), ShortPoint(60, 40), c.release};
@@ -354,10 +356,16 @@ TEST_F(RulersTest, ResetZeroPoint)
         change->leftPageAbsent = 0;
         change->rightPagePresent = 1;
     }
+    static int refreshed = 0;
+    refreshed = 0;
+    PaletteServices palettes = servicetest::QuietPalettes();
+    palettes.refreshControlPalette = [] { ++refreshed; };
+    ASSERT_EQ(RegisterServices(palettes), lc::kNoErr);
     SetZero(500, 500);
     ResetZeroPoint();
     EXPECT_EQ(GetRulerState().zeroX, -12240);
     EXPECT_EQ(GetRulerState().zeroY, 0);
+    EXPECT_EQ(refreshed, 1) << "the control palette's origin follows";
     {
         CurrentPubChange change;
         change->settings.pageSideBits = kPageSideRightToLeft;
@@ -368,6 +376,7 @@ TEST_F(RulersTest, ResetZeroPoint)
     SetOptions(kViewOptionZeroLocked);
     ResetZeroPoint();
     EXPECT_EQ(GetRulerState().zeroX, 500) << "locked";
+    EXPECT_EQ(refreshed, 2) << "a locked zero point stays, and so does the palette";
 }
 
 // A publication whose zero point was never placed gets it at the corner of the page on show

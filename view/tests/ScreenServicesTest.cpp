@@ -8,6 +8,7 @@
 
 #include "store/PageRecords.h"
 #include "store/services/ColorServices.h"
+#include "store/services/StoryEditorServices.h"
 #include "store/services/ViewServices.h"
 #include "store/tests/PubFixture.h"
 #include "store/tests/ServiceDoubles.h"
@@ -417,17 +418,22 @@ TEST_F(ScreenServicesTest, RevealAfterTwoObscuresShowsThePointerOnce)
 
     // In the story editor the toolbox ends its tracking instead.
     static int ended = 0;
+    static bool storyActive = true;
+    StoryEditorServices story = servicetest::QuietStoryEditor();
+    story.isStoryEditorActive = [] { return storyActive; };
+    ASSERT_EQ(RegisterServices(story), lc::kNoErr);
     ScreenCursorHooks hooks;
-    hooks.storyEditorMode = [] { return true; };
     hooks.endToolboxTracking = [] { ++ended; };
     SetScreenCursorHooks(hooks);
     ObscureCursor();
     RevealCursor();
     EXPECT_EQ(ended, 1);
     EXPECT_LT(ShowCount(), 0);
-    SetScreenCursorHooks(ScreenCursorHooks{});
+    storyActive = false;
     RevealCursor();
     EXPECT_EQ(ShowCount(), 0);
+    EXPECT_EQ(ended, 1);
+    SetScreenCursorHooks(ScreenCursorHooks{});
 }
 
 }  // namespace
