@@ -9,6 +9,7 @@
 #include "app/StartupResources.h"
 #include "dialogs/FillAndLineDialog.h"
 #include "edit/TextEntry.h"
+#include "edit/TextSelection.h"
 #include "palettes/ControlPaletteFacades.h"
 #include "palettes/PaletteManager.h"
 #include "palettes/PaletteRefresh.h"
@@ -89,11 +90,12 @@ void InstallToolWiring()
     };
     frame.trackTempZoom = [](std::int32_t mode) { TrackTempZoom(static_cast<std::int16_t>(mode)); };
     frame.updateToolCursor = &UpdateToolCursor;
-    loop.toolStateOfWindow = [](HWND window) -> std::int16_t* {
+    loop.pubOfWindow = [](HWND window) -> DocumentState* {
         const AppFrame* frame = TheAppFrame();
         PubDocument* document = frame ? frame->FindPubOfLayoutWindow(window) : nullptr;
-        return document ? &document->StateCopy()->toolState : nullptr;
+        return document ? document->StateCopy() : nullptr;
     };
+    loop.textSelectionVertical = [] { return TextEdit().verticalText; };
     frame.selectToolboxTool = [](const LayoutEvent& event) {
         LayoutEvent choice = event;
         SelectToolboxTool(&choice, &CurrentToolState());

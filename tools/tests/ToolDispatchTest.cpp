@@ -608,6 +608,7 @@ TEST_F(ToolDispatchTest, TheCursorIsChosenForTheToolAtTheMouse)
         bool vertical, shift;
         std::int16_t cursor;
         std::int16_t stateAfter;
+        bool verticalSelection = false;
     } rows[] = {
         {2, {50, 40}, false, false, 2, 2},
         {2, {50, 40}, true, false, kCursorVerticalIBeam, 2},
@@ -615,11 +616,17 @@ TEST_F(ToolDispatchTest, TheCursorIsChosenForTheToolAtTheMouse)
         {30, {50, 40}, false, false, kCursorTextPlace, 30},
         {14, {50, 40}, false, false, 1, 14},
         {36, {50, 40}, false, false, 14, 28},
+        // The text selection's vertical mode gives the vertical place cursors.
+        {30, {50, 40}, false, false, kCursorVerticalTextPlace, 30, true},
+        {30, {50, 40}, false, true, kCursorVerticalSemiAutoflow, 30, true},
     };
+    static bool s_selectionVertical = false;
+    TheToolLoopHooks().textSelectionVertical = [] { return s_selectionVertical; };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.state * 1000 + r.mouse.x);
         CurrentToolState() = r.state;
         CurrentPubChange()->flow.verticalText = r.vertical;
+        s_selectionVertical = r.verticalSelection;
         lc::win::InjectKey(VK_SHIFT, r.shift);
         lc::win::InjectMouseMove(r.mouse);
         drain();
@@ -646,7 +653,8 @@ TEST_F(ToolDispatchTest, TheCursorFollowsThePublicationWindowUnderTheMouse)
     ASSERT_NE(other, HWND{0});
     ASSERT_NE(palette, HWND{0});
     static HWND s_other = 0;
-    static std::int16_t s_otherState = 0;
+    static DocumentState s_otherPub;
+    std::int16_t& s_otherState = s_otherPub.toolState;
     static ShortPoint s_asked{-1, -1};
     static LinkUnderPoint s_link = LinkUnderPoint::None;
     s_other = other;
@@ -661,8 +669,12 @@ TEST_F(ToolDispatchTest, TheCursorFollowsThePublicationWindowUnderTheMouse)
         bool otherKnown;
         std::int16_t cursor;   // -1: left alone
         std::int16_t stateAfter, otherAfter;
+        bool otherVertical = false;  // the other publication's text tool is in vertical mode
     } rows[] = {
         {{50, 40}, 2, 14, LinkUnderPoint::None, true, 2, 2, 14},
+        // Each window's own vertical mode, not the current publication's.
+        {{50, 40}, 2, 2, LinkUnderPoint::None, true, 2, 2, 2, true},
+        {{550, 40}, 2, 2, LinkUnderPoint::None, true, kCursorVerticalIBeam, 2, 2, true},
         {{50, 40}, 28, 14, LinkUnderPoint::Url, true, ToolCursorOfState(37), 37, 14},
         {{50, 40}, 28, 14, LinkUnderPoint::Link, true, ToolCursorOfState(36), 36, 14},
         {{550, 40}, 2, 14, LinkUnderPoint::None, true, 1, 2, 14},
@@ -675,11 +687,12 @@ TEST_F(ToolDispatchTest, TheCursorFollowsThePublicationWindowUnderTheMouse)
         SCOPED_TRACE(r.mouse.x * 1000 + r.mouse.y);
         CurrentToolState() = r.state;
         s_otherState = r.otherState;
+        s_otherPub.flow.verticalText = r.otherVertical;
         s_link = r.link;
         s_asked = ShortPoint{-1, -1};
-        TheToolLoopHooks().toolStateOfWindow =
-            r.otherKnown ? [](HWND w) { return w == s_other ? &s_otherState : nullptr; }
-                         : static_cast<std::int16_t* (*)(HWND)>(nullptr);
+        TheToolLoopHooks().pubOfWindow =
+            r.otherKnown ? [](HWND w) { return w == s_other ? &s_otherPub : nullptr; }
+                         : static_cast<DocumentState* (*)(HWND)>(nullptr);
         lc::win::InjectMouseMove(r.mouse);
         MSG msg;
         while (PeekMessageA(&msg, 0, 0, 0, PM_REMOVE))
