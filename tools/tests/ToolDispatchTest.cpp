@@ -10,6 +10,7 @@
 #include "platform/win/Input.h"
 #include "platform/win/Messages.h"
 #include "platform/win/Window.h"
+#include "store/Layers.h"
 #include "store/PageRecords.h"
 #include "store/PubContext.h"
 #include "store/PubDocument.h"
@@ -28,6 +29,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -658,6 +660,17 @@ TEST_F(ToolDispatchTest, TheCursorFollowsThePublicationWindowUnderTheMouse)
     static ShortPoint s_asked{-1, -1};
     static LinkUnderPoint s_link = LinkUnderPoint::None;
     s_other = other;
+    // The other publication's current layer is locked; the current one's is not.
+    ASSERT_EQ(m_pub.AddLayerAndTransformLists(), lc::kNoErr);
+    LAYERREC locked;
+    std::memset(&locked, 0, sizeof locked);
+    std::strcpy(locked.name, "Locked");
+    locked.flags = kLayerShown | kLayerLocked;
+    ASSERT_EQ(AddLayerRecord(CurrentPub().store, CurrentPub().settings.layerListId, -2, &locked, 0),
+              lc::kNoErr);
+    InvalidateLayerCache();
+    s_otherPub = CurrentPub();
+    const std::int32_t editable = CurrentPub().settings.currentLayerKey;
     TheToolLoopHooks().linkUnderPoint = [](ShortPoint point) {
         s_asked = point;
         return s_link;
@@ -670,11 +683,15 @@ TEST_F(ToolDispatchTest, TheCursorFollowsThePublicationWindowUnderTheMouse)
         std::int16_t cursor;   // -1: left alone
         std::int16_t stateAfter, otherAfter;
         bool otherVertical = false;  // the other publication's text tool is in vertical mode
+        bool otherLocked = false;    // the other publication's current layer is locked
     } rows[] = {
         {{50, 40}, 2, 14, LinkUnderPoint::None, true, 2, 2, 14},
         // Each window's own vertical mode, not the current publication's.
         {{50, 40}, 2, 2, LinkUnderPoint::None, true, 2, 2, 2, true},
         {{550, 40}, 2, 2, LinkUnderPoint::None, true, kCursorVerticalIBeam, 2, 2, true},
+        // Each window's own current layer: a drawing tool is refused on the locked one only.
+        {{550, 40}, 2, kToolRectangle, LinkUnderPoint::None, true, 28, 2, kToolRectangle, false, true},
+        {{50, 40}, kToolRectangle, 2, LinkUnderPoint::None, true, 1, kToolRectangle, 2, false, true},
         {{50, 40}, 28, 14, LinkUnderPoint::Url, true, ToolCursorOfState(37), 37, 14},
         {{50, 40}, 28, 14, LinkUnderPoint::Link, true, ToolCursorOfState(36), 36, 14},
         {{550, 40}, 2, 14, LinkUnderPoint::None, true, 1, 2, 14},
@@ -688,6 +705,7 @@ TEST_F(ToolDispatchTest, TheCursorFollowsThePublicationWindowUnderTheMouse)
         CurrentToolState() = r.state;
         s_otherState = r.otherState;
         s_otherPub.flow.verticalText = r.otherVertical;
+        s_otherPub.settings.currentLayerKey = r.otherLocked ? locked.key : editable;
         s_link = r.link;
         s_asked = ShortPoint{-1, -1};
         TheToolLoopHooks().pubOfWindow =
