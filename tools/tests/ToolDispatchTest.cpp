@@ -671,6 +671,7 @@ TEST_F(ToolDispatchTest, TheCursorFollowsThePublicationWindowUnderTheMouse)
     InvalidateLayerCache();
     s_otherPub = CurrentPub();
     const std::int32_t editable = CurrentPub().settings.currentLayerKey;
+    const std::int32_t lockedKey = locked.key;   // packed: copied, not bound
     TheToolLoopHooks().linkUnderPoint = [](ShortPoint point) {
         s_asked = point;
         return s_link;
@@ -705,7 +706,7 @@ TEST_F(ToolDispatchTest, TheCursorFollowsThePublicationWindowUnderTheMouse)
         CurrentToolState() = r.state;
         s_otherState = r.otherState;
         s_otherPub.flow.verticalText = r.otherVertical;
-        s_otherPub.settings.currentLayerKey = r.otherLocked ? locked.key : editable;
+        s_otherPub.settings.currentLayerKey = r.otherLocked ? lockedKey : editable;
         s_link = r.link;
         s_asked = ShortPoint{-1, -1};
         TheToolLoopHooks().pubOfWindow =
