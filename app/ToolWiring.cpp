@@ -9,6 +9,7 @@
 #include "app/StartupResources.h"
 #include "dialogs/FillAndLineDialog.h"
 #include "edit/TextEntry.h"
+#include "edit/TextSelection.h"
 #include "palettes/ControlPaletteFacades.h"
 #include "palettes/ControlPaletteWindow.h"
 #include "palettes/PaletteManager.h"
@@ -94,11 +95,12 @@ void InstallToolWiring()
         ControlPaletteWindow* palette = event.kind == kToolEventKey ? TheControlPalette() : nullptr;
         return palette && palette->HandleLayoutViewKey(event.part) ? LRESULT{1} : LRESULT{0};
     };
-    loop.toolStateOfWindow = [](HWND window) -> std::int16_t* {
+    loop.pubOfWindow = [](HWND window) -> DocumentState* {
         const AppFrame* frame = TheAppFrame();
         PubDocument* document = frame ? frame->FindPubOfLayoutWindow(window) : nullptr;
-        return document ? &document->StateCopy()->toolState : nullptr;
+        return document ? document->StateCopy() : nullptr;
     };
+    loop.textSelectionVertical = [] { return TextEdit().verticalText; };
     AppCommandHooks().applyElementTransform = [] {
         lc::IgnoreCode(ApplyElementTransform(CurrentToolState()),
                        "an object that cannot stand upright keeps its transform");

@@ -24,6 +24,7 @@
 #include "view/ViewTransform.h"
 #include "store/services/EditServices.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -718,6 +719,34 @@ private:
     const ColorServices* m_colors = nullptr;
 };
 
+// Characters [start, end) of its story.
+struct StoryRange {
+    std::int32_t storyId;
+    std::uint32_t start, end;
+};
+
+// The characters of its story that text block `seg` shows: its entry's, the last entry taking
+// the characters no entry holds. False when the story or the entry cannot be read.
+bool TextBlockRange(const PUBCONTEXT* ctx, const SEGMENT& seg, StoryRange* out)
+{
+    std::vector<StoryBlockEntryInfo> entries;
+    std::int32_t chars = 0;
+    if (ReadStoryBlockEntries(ctx, seg.text.storyId, &entries, &chars) != lc::kNoErr)
+        return false;
+    const auto total = static_cast<std::uint32_t>(std::max<std::int32_t>(chars, 0));
+    std::uint32_t at = 0;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const std::uint32_t next = at + entries[i].charCount;
+        if (entries[i].id == seg.text.blockEntryId) {
+            *out = StoryRange{seg.text.storyId, std::min(at, total),
+                              i + 1 == entries.size() ? total : std::min(next, total)};
+            return true;
+        }
+        at = next;
+    }
+    return false;
+}
+
 }  // namespace
 
 lc::ErrCode DeleteSelectedSegments(std::int16_t* toolState)
@@ -738,9 +767,11 @@ lc::ErrCode DeleteSelectedSegments(std::int16_t* toolState)
     // before anything changes.
     if (lc::ErrCode err = UpdateDeletedLinks(&ctx, *links); err != lc::kNoErr)
         return err;
-    // FIXME(text hyperlinks): the hyper-content saved, a live hyperlinks palette switched off and a
-    // link-removal batch collecting the deleted text blocks' ranges around the delete.
+    // FIXME(text hyperlinks): the hyper-content saved and a live hyperlinks palette switched off
+    // around the delete.
     const std::uint16_t before = CurrentUndo().undoString;
+    // The text of the deleted blocks, whose link sources go with them.
+    std::vector<StoryRange> deletedText;
     bool immediate = false;
     bool linkDeleted = false;
     std::vector<std::int32_t> masks;
@@ -782,6 +813,9 @@ lc::ErrCode DeleteSelectedSegments(std::int16_t* toolState)
                 linkDeleted = true;
             }
             SendObjectEvent(kDeletedCode, &it, *seg);
+            if (StoryRange text{}; GetSegKind(*seg) == kSegKindText &&
+                                   TextBlockRange(&ctx, *seg, &text) && text.end > text.start)
+                deletedText.push_back(text);
             seg->flags2 = static_cast<std::uint16_t>(seg->flags2 & ~kSeg2DeletedMember);
             if (member)
                 seg->flags2 |= kSeg2DeletedMember;
@@ -816,6 +850,13 @@ lc::ErrCode DeleteSelectedSegments(std::int16_t* toolState)
         colors.Redraw();
     if (linkDeleted)
         links->resetHyperlinkPending();
+    // A link marker removed from the text does not come back with an undo of the delete.
+    bool markersRemoved = false;
+    for (const StoryRange& r : deletedText) {
+        if (links->rangeHasLinkMarkers(ctx.store, r.storyId, r.start, r.end))
+            markersRemoved = true;
+        links->deleteRangeHyperlinks(ctx.store, r.storyId, r.start, r.end);
+    }
 
     UndoState& u = CurrentUndo();
     if (immediate) {
@@ -842,6 +883,8 @@ lc::ErrCode DeleteSelectedSegments(std::int16_t* toolState)
     PUBCONTEXT after{};
     GetPubContext(&after);
     lc::IgnoreCode(UpdateGroupBounds(&after, 1, nullptr), "stale group bounds only draw wrong");
+    if (markersRemoved)
+        lc::IgnoreCode(ClearUndo(), "a clear answers kNoErr");
     if (immediate)
         t.tools->recomputePageTextWrap();
     SetPageFlags(0, kPageHasSelection);

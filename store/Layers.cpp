@@ -123,11 +123,12 @@ lc::ErrCode LockLayer(HSTORELIST list, std::int32_t index, std::uint8_t** elemen
     return FSReadElement(list, index, element, nullptr);
 }
 
-// One open of the layer list: drawing asks the shown state of every object's layer.
-lc::ErrCode ReadLayerByKey(std::int32_t key, LAYERREC* out, std::int32_t* index)
+// One open of the layer list `listId` of `store`.
+lc::ErrCode ReadLayerOf(HSTORE store, std::int16_t listId, std::int32_t key, LAYERREC* out,
+                        std::int32_t* index)
 {
     HSTORELIST list = 0;
-    if (lc::ErrCode err = OpenCurrentLayerList(&list); err != lc::kNoErr)
+    if (lc::ErrCode err = FSOpenList(store, listId, 0, &list); err != lc::kNoErr)
         return err;
     ListCloser closer(list);
     const std::int32_t at = FSIndexOfId(list, key);
@@ -140,6 +141,13 @@ lc::ErrCode ReadLayerByKey(std::int32_t key, LAYERREC* out, std::int32_t* index)
     if (index)
         *index = at;
     return lc::kNoErr;
+}
+
+// One open of the layer list: drawing asks the shown state of every object's layer.
+lc::ErrCode ReadLayerByKey(std::int32_t key, LAYERREC* out, std::int32_t* index)
+{
+    const DocumentState& g = CurrentPub();
+    return ReadLayerOf(g.store, g.settings.layerListId, key, out, index);
 }
 
 // The object at `index` of `list`, locked; null past the end or on a store error.
@@ -568,12 +576,17 @@ std::int16_t IsLayerLocked(std::int32_t key)
     return (rec.flags & kLayerLocked) != 0 ? 1 : 0;
 }
 
-std::int16_t IsLayerEditable(std::int32_t key)
+std::int16_t IsLayerEditableOf(const DocumentState& pub, std::int32_t key)
 {
     LAYERREC rec;
-    if (ReadLayerByKey(key, &rec, nullptr) != lc::kNoErr)
+    if (!pub.store || ReadLayerOf(pub.store, pub.settings.layerListId, key, &rec, nullptr) != lc::kNoErr)
         return 1;
     return (rec.flags & kLayerShown) != 0 && (rec.flags & kLayerLocked) == 0 ? 1 : 0;
+}
+
+std::int16_t IsLayerEditable(std::int32_t key)
+{
+    return IsLayerEditableOf(CurrentPub(), key);
 }
 
 namespace {

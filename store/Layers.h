@@ -35,6 +35,8 @@
 #include <cstdint>
 #include <vector>
 
+struct DocumentState;
+
 #pragma pack(push, 1)
 
 // A stored record of 46 bytes (record type 49), little-endian:
@@ -141,6 +143,8 @@ void TakeNextLayerColor(LAYERREC* record);
 [[nodiscard]] std::int16_t IsLayerShown(std::int32_t key);
 [[nodiscard]] std::int16_t IsLayerLocked(std::int32_t key);
 [[nodiscard]] std::int16_t IsLayerEditable(std::int32_t key);
+// The same of a layer of the open publication `pub`, current or not.
+[[nodiscard]] std::int16_t IsLayerEditableOf(const DocumentState& pub, std::int32_t key);
 // Write the bit through WriteLayerRecord when it changes; kErrRefused for an unknown key.
 [[nodiscard]] lc::ErrCode SetLayerShown(std::int32_t key, std::int16_t shown);
 [[nodiscard]] lc::ErrCode SetLayerLocked(std::int32_t key, std::int16_t locked);

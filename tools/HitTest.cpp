@@ -201,7 +201,8 @@ bool HitTestRectHandles(const ShortRect& rect, std::int16_t x, std::int16_t y,
     std::size_t count = 0;
     for (int row = 0; row < 3; ++row)
         for (int column = 0; column < 3; ++column)
-            if (!portsOnly || (column == 1 && row != 1))
+            // The centre shows no handle: a press there is on the body.
+            if ((row != 1 || column != 1) && (!portsOnly || column == 1))
                 candidates[count++] = {cols[column], rows[row], MakeHitHandle(column, row)};
     return NearestHandle(candidates, count, x, y, tolerance, out);
 }

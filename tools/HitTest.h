@@ -101,7 +101,7 @@ enum class HandleCode : std::uint16_t {};
 // ---- handles ----
 
 // The handle of an object's rectangle nearest to (x, y) among those within `tolerance` on both
-// axes: the nine reference points (corners, side middles, centre) of `rect`, or with
+// axes: the corners and side middles of `rect` (not its centre, which shows no handle), or with
 // portsOnly only its top and bottom middles (a frame's ports). True with *out set; false when
 // none is that close.
 [[nodiscard]] bool HitTestRectHandles(const ShortRect& rect, std::int16_t x, std::int16_t y,

@@ -345,9 +345,14 @@ void TrackSelectionMove(LayoutEvent* event, std::int16_t* state)
     while (buttons != 0) {
         // At the view's edge the view scrolls: the feedback is taken off first and drawn again
         // over the same page place after, and the page under the mouse is taken again.
+        // Over another publication's window the drag is heading for a drop there: the view
+        // stays.
         const ShortRect& view = CurrentPub().viewGeometry.viewRect;
-        if (device.h <= view.left || device.h >= view.right - 1 || device.v <= view.top ||
-            device.v >= view.bottom - 1) {
+        HWND over = 0;
+        POINT overScreen{};
+        if ((device.h <= view.left || device.h >= view.right - 1 || device.v <= view.top ||
+             device.v >= view.bottom - 1) &&
+            FindDropTarget(window, device, &over, &overScreen) != DropTarget::OtherPub) {
             feedback();
             if (AutoScrollPubWindow(device, &pressAnchor, nullptr, nullptr, nullptr) != 0)
                 lastButtons = static_cast<std::uint16_t>(~buttons);
@@ -397,6 +402,13 @@ void TrackSelectionMove(LayoutEvent* event, std::int16_t* state)
             break;
         }
         case DropTarget::OtherPub:
+            // The origin's view goes back to where the drag found it (it scrolled while the
+            // mouse crossed its edge); the objects there stay.
+            if (pressAnchor != pressDevice) {
+                ShortPoint back(Clamp16(pressAnchor.h - pressDevice.h),
+                                Clamp16(pressAnchor.v - pressDevice.v));
+                ScrollWithRepaint(&back, nullptr, nullptr);
+            }
             lc::IgnoreCode(CommitUndo(nullptr), "committing cannot fail");
             if (g_dropHook && g_dropHook(event, press, other, screen))
                 lc::IgnoreCode(ClearUndo(), "the copy is not undone from here");

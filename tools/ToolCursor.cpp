@@ -56,7 +56,7 @@ std::int16_t ChooseToolCursor(ToolCursorQuery* q, ToolCursorMemory* memory)
     return cursor;
 }
 
-ToolCursorQuery ToolCursorQueryNow(std::int16_t state)
+ToolCursorQuery ToolCursorQueryNow(std::int16_t state, const DocumentState& pub)
 {
     ToolCursorQuery q;
     q.state = state;
@@ -64,8 +64,9 @@ ToolCursorQuery ToolCursorQueryNow(std::int16_t state)
     // and cropping tools judge the layer themselves when they act.
     const bool drawing = (state >= kToolLine && state <= kToolLine + 3) ||
                          (state >= kToolRectangle && state <= kToolRectangle + 5);
-    q.layerRefused = drawing && IsLayerEditable(GetCurLayer()) == 0;
-    q.verticalStory = CurrentPub().flow.verticalText;
+    q.layerRefused =
+        drawing && pub.store && IsLayerEditableOf(pub, pub.settings.currentLayerKey) == 0;
+    q.verticalStory = pub.flow.verticalText;
     q.shift = KeyDown(VK_SHIFT);
     q.ctrl = KeyDown(VK_CONTROL);
     return q;

@@ -2,12 +2,14 @@
 // UpdateToolCursor (tools/ToolDispatch.h) gathers what the choice reads -- the tool state, the
 // keys, the layer, a hyperlink under the point, the vertical-text modes -- and passes it here:
 //
-//   ToolCursorQuery q = ToolCursorQueryNow(CurrentToolState());
+//   ToolCursorQuery q = ToolCursorQueryNow(CurrentToolState(), CurrentPub());
 //   q.link = ...;                                  // the hyperlink under the point, if asked
 //   SetToolCursor(ChooseToolCursor(&q, &memory));  // q.state: the tool state to keep
 #pragma once
 
 #include <cstdint>
+
+struct DocumentState;
 
 // Cursor numbers of the cursor table that the choice gives.
 inline constexpr std::int16_t kCursorIBeam = 2;
@@ -44,10 +46,10 @@ struct ToolCursorMemory {
 // forms; the text place states 30 and 31 follow Shift and Ctrl.
 [[nodiscard]] std::int16_t ChooseToolCursor(ToolCursorQuery* q, ToolCursorMemory* memory);
 
-// The keys, the layer (for the drawing tools) and the vertical-text mode of the current
-// publication filled in for `state` (the hyperlink and the text selection's own modes are the
-// caller's).
-[[nodiscard]] ToolCursorQuery ToolCursorQueryNow(std::int16_t state);
+// The keys, and the layer (for the drawing tools) and the vertical-text mode of `pub` (the
+// publication under the mouse) filled in for `state` (the hyperlink and the text selection's
+// own mode are the caller's).
+[[nodiscard]] ToolCursorQuery ToolCursorQueryNow(std::int16_t state, const DocumentState& pub);
 
 // Shows cursor `number` of the cursor table (its low 16 bits) and answers the number shown
 // before (0, the arrow, before the first call).

@@ -266,13 +266,16 @@ void UpdateToolCursor()
         client.y >= area.bottom)
         return;
     const bool current = under == CurrentPub().windowParts.window;
-    std::int16_t* state = current ? &CurrentToolState()
-                                  : AskToolHook<std::int16_t*>(nullptr, H().toolStateOfWindow, under);
+    DocumentState* other =
+        current ? nullptr : AskToolHook<DocumentState*>(nullptr, H().pubOfWindow, under);
+    std::int16_t* state = current ? &CurrentToolState() : other ? &other->toolState : nullptr;
     if (!state || TempZoomActive())
         return;
     static ToolCursorMemory memory;
-    ToolCursorQuery q = ToolCursorQueryNow(*state);
+    ToolCursorQuery q = ToolCursorQueryNow(*state, current ? CurrentPub() : *other);
     q.inCurrentWindow = current;
+    // The text selection is the current publication's.
+    q.verticalSelection = current && AskToolHook(false, H().textSelectionVertical);
     // Inside the client area the point fits 16 bits.
     const bool hand = *state == kToolHand || *state == kToolHyperlinkHand ||
                       *state == kToolHyperlinkHand + 1;

@@ -138,9 +138,11 @@ struct ToolLoopHooks {
     void (*redrawLinkFrames)();
     // The hyperlink under page point `point` of the current publication, for the hand's cursor.
     LinkUnderPoint (*linkUnderPoint)(ShortPoint point);
-    // The tool state word of the open publication whose window `window` is, when that is not
-    // the current one; null for any other window.
-    std::int16_t* (*toolStateOfWindow)(HWND window);
+    // The state of the open publication whose window `window` is, when that is not the
+    // current one (its tool state word, layer and vertical mode); null for any other window.
+    DocumentState* (*pubOfWindow)(HWND window);
+    // Whether the current text selection is in vertical mode.
+    bool (*textSelectionVertical)();
 };
 
 [[nodiscard]] ToolLoopHooks& TheToolLoopHooks();

@@ -655,6 +655,56 @@ TEST_F(EmptyBlockTest, DeselectingAllRemovesTheEmptyEndAndTheStoreFailureKeepsIt
     EXPECT_FALSE(AnySegmentSelected());
 }
 
+// A deleted text block takes the link sources in the text it shows with it (the last block of
+// its story the text no block holds as well); a link marker among them ends the undo.
+TEST_F(EmptyBlockTest, DeletingTextBlocksDropsTheLinksInTheirText)
+{
+    struct Dropped {
+        std::int32_t story;
+        std::uint32_t start, end;
+        bool operator==(const Dropped&) const = default;
+    };
+    static std::vector<Dropped> dropped;
+    static bool markers = false;
+    HyperlinkServices links = servicetest::QuietHyperlinks();
+    links.deleteRangeHyperlinks = [](HSTORE, std::int32_t story, std::uint32_t start,
+                                     std::uint32_t end) { dropped.push_back({story, start, end}); };
+    links.rangeHasLinkMarkers = [](HSTORE, std::int32_t, std::uint32_t, std::uint32_t) {
+        return markers;
+    };
+    ASSERT_EQ(RegisterServices(links), lc::kNoErr);
+    struct Case {
+        const char* name;
+        int block;   // -1: a box
+        bool markers;
+        std::uint32_t start, end;   // start == end: nothing dropped
+    } cases[] = {
+        {"a middle block's own text", 1, false, 4, 7},
+        {"the last block takes the rest", 2, true, 7, 11},
+        {"a box has no text", -1, true, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::int32_t> blocks = AddStory({{4, 1}, {3, 1}, {2, 1}}, 11);
+        const std::int32_t key = c.block < 0 ? keys[0] : blocks[static_cast<std::size_t>(c.block)];
+        const std::int32_t story = Read(blocks[0]).text.storyId;
+        dropped.clear();
+        markers = c.markers;
+        ASSERT_EQ(DeselectSegments(&tool, 0, -1), lc::kNoErr);
+        const SEGPOS at = PosOf(key);
+        ASSERT_TRUE(SelectByClick(&at, 0, &tool));
+        ASSERT_EQ(DeleteSelectedSegments(&tool), lc::kNoErr);
+        if (c.start == c.end) {
+            EXPECT_TRUE(dropped.empty());
+        } else {
+            EXPECT_EQ(dropped, (std::vector<Dropped>{{story, c.start, c.end}}));
+        }
+        EXPECT_EQ(CurrentUndo().undoString,
+                  c.markers && c.start != c.end ? kUndoStringNone : kUndoStringDelete);
+        ASSERT_EQ(CommitUndo(nullptr), lc::kNoErr);
+    }
+}
+
 TEST_F(EmptyBlockTest, PurgingDeletedBlocksRefreshesTheMarksOfTheirStory)
 {
     const std::vector<std::int32_t> blocks = AddStory({{4, 1}, {3, 1}, {2, 1}}, 9);

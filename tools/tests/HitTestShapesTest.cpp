@@ -352,7 +352,9 @@ TEST(HitTestShapes, TheNearestHandleWithinTheToleranceIsFound)
     };
     const Case cases[] = {
         {1010, 1990, false, true, 0},     // top-left
-        {2000, 2300, false, true, 9},     // the centre
+        {2000, 2300, false, false, 0},    // the centre shows no handle: a press there is on the body
+        {2000, 2270, false, false, 0},
+        {2000, 2000, false, true, 1},     // the top middle
         {3040, 2595, false, true, 18},    // bottom-right, at the tolerance
         {3046, 2600, false, false, 0},    // just beyond it
         {2000, 2000, true, true, 1},      // a frame's top port

@@ -551,14 +551,21 @@ TEST_F(MovingGestureTest, ADropOnAnotherPublicationGoesToTheCopyAndAClosedOneCha
         return false;  // the copy engine is not there
     });
     const ShortRect before = Box().bounds;
+    const ShortPoint centre = PageViewCenter();
+    const ShortPoint scrolled = PageScrollPos();
     const POINT start = Device(2000, 2000);
     POINT over{1000, 200};
     ScreenToClient(m_window, &over);
-    LayoutEvent e = Gesture(start, {POINT{start.x + 20, start.y}, over});
+    // Out through the window's right edge (where the view scrolls), held over the other
+    // window a while, released there.
+    const POINT edge{CurrentPub().viewGeometry.viewRect.right - 1, start.y};
+    LayoutEvent e = Gesture(start, {POINT{start.x + 20, start.y}, edge, over, over, over});
     std::int16_t state = 6;
     TrackSelectionMove(&e, &state);
     Drain();
     EXPECT_EQ(g_drops, 1);
+    EXPECT_EQ(PageViewCenter(), centre) << "the origin's view is where the drag found it";
+    EXPECT_EQ(PageScrollPos(), scrolled);
     EXPECT_EQ(g_dropTarget, g_otherPub);
     // The press as it was pressed, whatever the view scrolled at its edge on the way out.
     EXPECT_NEAR(g_dropPress.h, 2000, 20);

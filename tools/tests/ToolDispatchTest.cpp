@@ -10,6 +10,7 @@
 #include "platform/win/Input.h"
 #include "platform/win/Messages.h"
 #include "platform/win/Window.h"
+#include "store/Layers.h"
 #include "store/PageRecords.h"
 #include "store/PubContext.h"
 #include "store/PubDocument.h"
@@ -28,6 +29,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -608,6 +610,7 @@ TEST_F(ToolDispatchTest, TheCursorIsChosenForTheToolAtTheMouse)
         bool vertical, shift;
         std::int16_t cursor;
         std::int16_t stateAfter;
+        bool verticalSelection = false;
     } rows[] = {
         {2, {50, 40}, false, false, 2, 2},
         {2, {50, 40}, true, false, kCursorVerticalIBeam, 2},
@@ -615,11 +618,17 @@ TEST_F(ToolDispatchTest, TheCursorIsChosenForTheToolAtTheMouse)
         {30, {50, 40}, false, false, kCursorTextPlace, 30},
         {14, {50, 40}, false, false, 1, 14},
         {36, {50, 40}, false, false, 14, 28},
+        // The text selection's vertical mode gives the vertical place cursors.
+        {30, {50, 40}, false, false, kCursorVerticalTextPlace, 30, true},
+        {30, {50, 40}, false, true, kCursorVerticalSemiAutoflow, 30, true},
     };
+    static bool s_selectionVertical = false;
+    TheToolLoopHooks().textSelectionVertical = [] { return s_selectionVertical; };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.state * 1000 + r.mouse.x);
         CurrentToolState() = r.state;
         CurrentPubChange()->flow.verticalText = r.vertical;
+        s_selectionVertical = r.verticalSelection;
         lc::win::InjectKey(VK_SHIFT, r.shift);
         lc::win::InjectMouseMove(r.mouse);
         drain();
@@ -646,10 +655,23 @@ TEST_F(ToolDispatchTest, TheCursorFollowsThePublicationWindowUnderTheMouse)
     ASSERT_NE(other, HWND{0});
     ASSERT_NE(palette, HWND{0});
     static HWND s_other = 0;
-    static std::int16_t s_otherState = 0;
+    static DocumentState s_otherPub;
+    std::int16_t& s_otherState = s_otherPub.toolState;
     static ShortPoint s_asked{-1, -1};
     static LinkUnderPoint s_link = LinkUnderPoint::None;
     s_other = other;
+    // The other publication's current layer is locked; the current one's is not.
+    ASSERT_EQ(m_pub.AddLayerAndTransformLists(), lc::kNoErr);
+    LAYERREC locked;
+    std::memset(&locked, 0, sizeof locked);
+    std::strcpy(locked.name, "Locked");
+    locked.flags = kLayerShown | kLayerLocked;
+    ASSERT_EQ(AddLayerRecord(CurrentPub().store, CurrentPub().settings.layerListId, -2, &locked, 0),
+              lc::kNoErr);
+    InvalidateLayerCache();
+    s_otherPub = CurrentPub();
+    const std::int32_t editable = CurrentPub().settings.currentLayerKey;
+    const std::int32_t lockedKey = locked.key;   // packed: copied, not bound
     TheToolLoopHooks().linkUnderPoint = [](ShortPoint point) {
         s_asked = point;
         return s_link;
@@ -661,8 +683,16 @@ TEST_F(ToolDispatchTest, TheCursorFollowsThePublicationWindowUnderTheMouse)
         bool otherKnown;
         std::int16_t cursor;   // -1: left alone
         std::int16_t stateAfter, otherAfter;
+        bool otherVertical = false;  // the other publication's text tool is in vertical mode
+        bool otherLocked = false;    // the other publication's current layer is locked
     } rows[] = {
         {{50, 40}, 2, 14, LinkUnderPoint::None, true, 2, 2, 14},
+        // Each window's own vertical mode, not the current publication's.
+        {{50, 40}, 2, 2, LinkUnderPoint::None, true, 2, 2, 2, true},
+        {{550, 40}, 2, 2, LinkUnderPoint::None, true, kCursorVerticalIBeam, 2, 2, true},
+        // Each window's own current layer: a drawing tool is refused on the locked one only.
+        {{550, 40}, 2, kToolRectangle, LinkUnderPoint::None, true, 28, 2, kToolRectangle, false, true},
+        {{50, 40}, kToolRectangle, 2, LinkUnderPoint::None, true, 1, kToolRectangle, 2, false, true},
         {{50, 40}, 28, 14, LinkUnderPoint::Url, true, ToolCursorOfState(37), 37, 14},
         {{50, 40}, 28, 14, LinkUnderPoint::Link, true, ToolCursorOfState(36), 36, 14},
         {{550, 40}, 2, 14, LinkUnderPoint::None, true, 1, 2, 14},
@@ -675,11 +705,13 @@ TEST_F(ToolDispatchTest, TheCursorFollowsThePublicationWindowUnderTheMouse)
         SCOPED_TRACE(r.mouse.x * 1000 + r.mouse.y);
         CurrentToolState() = r.state;
         s_otherState = r.otherState;
+        s_otherPub.flow.verticalText = r.otherVertical;
+        s_otherPub.settings.currentLayerKey = r.otherLocked ? lockedKey : editable;
         s_link = r.link;
         s_asked = ShortPoint{-1, -1};
-        TheToolLoopHooks().toolStateOfWindow =
-            r.otherKnown ? [](HWND w) { return w == s_other ? &s_otherState : nullptr; }
-                         : static_cast<std::int16_t* (*)(HWND)>(nullptr);
+        TheToolLoopHooks().pubOfWindow =
+            r.otherKnown ? [](HWND w) { return w == s_other ? &s_otherPub : nullptr; }
+                         : static_cast<DocumentState* (*)(HWND)>(nullptr);
         lc::win::InjectMouseMove(r.mouse);
         MSG msg;
         while (PeekMessageA(&msg, 0, 0, 0, PM_REMOVE))
