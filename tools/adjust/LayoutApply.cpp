@@ -73,6 +73,12 @@ lc::ErrCode SetLockBit(HSTORELIST list, std::int32_t index, bool locked)
 
 lc::ErrCode ApplyGeometry(HSTORELIST list, const ObjectFact& f, bool loosen);
 
+// A text block whose size changed takes its text again at its new width and depth.
+lc::ErrCode RecomposeResizedText(std::uint8_t kind, std::int32_t index)
+{
+    return kind == kSegKindText ? RecomposeTextBlock(index, 0, 1) : lc::kNoErr;
+}
+
 // With loosen-locks a locked object is unlocked for its change and locked again after it.
 lc::ErrCode ApplyOne(HSTORELIST list, const ObjectFact& f, bool loosen)
 {
@@ -126,7 +132,9 @@ lc::ErrCode ApplyGeometry(HSTORELIST list, const ObjectFact& f, bool loosen)
                            static_cast<std::int16_t>((n.top + n.bottom) / 2)};
         if (ScaleSegXformAbout(&b, &t, c, double(nw) / ow, double(nh) / oh) != lc::kNoErr)
             return lc::Fail(kXformOutOfRange);
-        return WriteSegGeometry(list, index, b, t, false);
+        if (lc::ErrCode err = WriteSegGeometry(list, index, b, t, false); err != lc::kNoErr)
+            return err;
+        return RecomposeResizedText(kind, index);
     }
     const std::int32_t delta[2] = {n.left - o.left, n.top - o.top};
     if (delta[0] != 0 || delta[1] != 0) {
@@ -143,7 +151,9 @@ lc::ErrCode ApplyGeometry(HSTORELIST list, const ObjectFact& f, bool loosen)
     if (lc::ErrCode err = TransformSegment(kHandleBottomRight, dw, dh, &b, &t, &moved, {});
         err != lc::kNoErr)
         return err;
-    return WriteSegGeometry(list, index, b, t, false);
+    if (lc::ErrCode err = WriteSegGeometry(list, index, b, t, false); err != lc::kNoErr)
+        return err;
+    return RecomposeResizedText(kind, index);
 }
 
 }  // namespace

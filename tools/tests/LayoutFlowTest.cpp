@@ -237,6 +237,13 @@ TEST_F(LayoutFlowTest, TextLeftOverFlowsIntoTheAddedColumn)
     GetPageColumn(CurrentPub().page, 1, 1, &l, &r);
     EXPECT_GE(f.BlockObject(1).bounds.left, l);
     EXPECT_LE(f.BlockObject(1).bounds.right, r);
+    // The narrower blocks were composed again: every line fits the block it lies in.
+    for (std::int32_t b = 0; b < 3; ++b) {
+        const ShortRect r = f.BlockObject(b).bounds;
+        EXPECT_EQ(blocks[static_cast<std::size_t>(b)].width, r.right - r.left) << "block " << b;
+        for (const LineRecord& line : f.BlockLines(b))
+            EXPECT_LE(line.x + line.width, r.right - r.left) << "block " << b << "\n" << f.Dump();
+    }
     // The box in the old second column goes into the new second one.
     const ShortRect box = Object(m_box).bounds;
     EXPECT_GE(box.left, l);
