@@ -25,9 +25,6 @@
 
 namespace {
 
-// Bytes 60-63 of the setup record: adjust the layout to it.
-constexpr std::size_t kSetupAdjustAt = 60 - offsetof(DOCSETUP, reserved30);
-
 void UndoLayoutAdjust(std::int16_t* toolState)
 {
     lc::IgnoreCode(ReopenPubStore(toolState), "a failed reopen shows its own alert");
@@ -94,7 +91,7 @@ ColumnGuideSpec CurrentColumnGuideSpec()
         (side == 0 ? k.leftGutter : k.rightGutter) = gutter;
     }
     k.unitWord = g.settings.horizontalUnit;
-    k.adjust = (g.settings.guideOptions & kAdjustOnColumns) != 0 ? 1 : 0;
+    k.adjust = (g.settings.guideOptions & kGuideOptionAdjustOnColumns) != 0 ? 1 : 0;
     return k;
 }
 
@@ -260,8 +257,8 @@ void ColumnGuidesCommand(std::int16_t* toolState, std::int16_t dialog, std::uint
     {
         CurrentPubChange g;
         g->settings.guideOptions = static_cast<std::uint16_t>(
-            k.adjust != 0 ? g->settings.guideOptions | kAdjustOnColumns
-                          : g->settings.guideOptions & ~kAdjustOnColumns);
+            k.adjust != 0 ? g->settings.guideOptions | kGuideOptionAdjustOnColumns
+                          : g->settings.guideOptions & ~kGuideOptionAdjustOnColumns);
     }
     if (*toolState == 1 || CurrentPub().store == 0) {
         CurrentPubChange g;
@@ -318,8 +315,8 @@ void AdjustLayoutToSetup(std::int16_t* toolState, const DOCSETUP* record, std::i
         AlertAdjust(err);
         return;
     }
-    const std::int32_t adjustBit = (s.guideOptions & kAdjustOnSetup) != 0 ? 1 : 0;
-    std::memcpy(l0.reserved30 + kSetupAdjustAt, &adjustBit, sizeof adjustBit);
+    const std::int32_t adjustBit = (s.guideOptions & kGuideOptionAdjustOnSetup) != 0 ? 1 : 0;
+    SetSetupAdjust(&l0, adjustBit);
     DOCSETUP l = l0;
     if (kind == kSetupKindDialog) {
         const ShellServices* shell = nullptr;
@@ -336,8 +333,7 @@ void AdjustLayoutToSetup(std::int16_t* toolState, const DOCSETUP* record, std::i
         InvalPubView();
         return;
     }
-    std::int32_t adjust = 0;
-    std::memcpy(&adjust, l.reserved30 + kSetupAdjustAt, sizeof adjust);
+    const std::int32_t adjust = GetSetupAdjust(l);
     const bool changed = l.width != l0.width || l.height != l0.height ||
                          l.topMargin != l0.topMargin || l.bottomMargin != l0.bottomMargin ||
                          l.insideMargin != l0.insideMargin || l.outsideMargin != l0.outsideMargin;

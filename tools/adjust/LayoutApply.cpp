@@ -275,7 +275,7 @@ lc::ErrCode ApplyObjectFacts(const SpreadFacts& spread)
     const HSTORELIST list = CurrentPub().pageObjects;
     lc::ErrCode err = lc::kNoErr;
     if (list != 0) {
-        const bool loosen = (spread.prefs & kAdjustLoosenLocks) != 0;
+        const bool loosen = (spread.prefs & kGuideOptionLoosenLocks) != 0;
         for (const ObjectFact& f : spread.objects) {
             err = ApplyOne(list, f, loosen);
             if (err != lc::kNoErr)

@@ -135,7 +135,7 @@ TEST(LayoutRules, ObjectsFollowTheColumnsTheySatIn)
     EXPECT_EQ(spread.right.verGuides.at(0).position, 6120);
 
     SpreadFacts moving = TwoToThreeColumns({});
-    moving.prefs = kAdjustMoveGuides;
+    moving.prefs = kGuideOptionMoveGuides;
     ASSERT_EQ(rules.Consult(moving, kLayoutRulesFile), lc::kNoErr);
     // A guide in the gutter after column 1 stays in the gutter after the new column 1.
     EXPECT_GT(moving.right.verGuides.at(0).position, 4160);
@@ -376,7 +376,7 @@ TEST_F(LayoutAdjustTest, DialogFiveChangesTheColumnsAndAdjusts)
     ColumnGuidesCommand(&m_toolState, 1, 0, 0, 0, 0);
     EXPECT_EQ(Columns(), 3);
     EXPECT_LE(Bounds(m_a).right, 4160);
-    EXPECT_NE(CurrentPub().settings.guideOptions & kAdjustOnColumns, 0);
+    EXPECT_NE(CurrentPub().settings.guideOptions & kGuideOptionAdjustOnColumns, 0);
 }
 
 // A missing rules file is shown as 8041 with 6629 and the publication goes back to the
@@ -475,13 +475,12 @@ TEST_F(LayoutAdjustTest, DocumentSetupMarginsMoveTheObjects)
     {
         CurrentPubChange g;
         SetPageColumns(&g->page, 1, nullptr, 0, false);
-        g->settings.guideOptions |= kAdjustOnSetup;
+        g->settings.guideOptions |= kGuideOptionAdjustOnSetup;
     }
     DOCSETUP setup{};
     ASSERT_EQ(GetDocSetup(&setup), lc::kNoErr);
     setup.insideMargin = static_cast<std::uint16_t>(setup.insideMargin + 1440);
-    const std::int32_t adjust = 1;
-    std::memcpy(reinterpret_cast<std::uint8_t*>(&setup) + 60, &adjust, sizeof adjust);
+    SetSetupAdjust(&setup, 1);
     const ShortRect d0 = Bounds(m_d);
     const std::int16_t top0 = CurrentPub().settings.rightPage.top;
     AdjustLayoutToSetup(&m_toolState, &setup, kSetupKindAll);
@@ -509,7 +508,7 @@ namespace {
 // With loosen-locks the locked box follows its column too, and is locked again afterwards.
 TEST_F(LayoutAdjustTest, LoosenLocksMovesLockedObjectsAndLocksThemAgain)
 {
-    CurrentPubChange()->settings.guideOptions |= kAdjustLoosenLocks;
+    CurrentPubChange()->settings.guideOptions |= kGuideOptionLoosenLocks;
     ColumnGuidesCommand(&m_toolState, 0, 3, 240, 0, 1);
     const HSTORELIST list = CurrentPub().pageObjects;
     SEGMENT d{};
