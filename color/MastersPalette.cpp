@@ -112,6 +112,17 @@ lc::ErrCode Duplicate(MasterInfo* info, const char* sourceName)
     return lc::kNoErr;
 }
 
+// A master change with the layout adjusted to it (the tools' adjustLayoutToMaster; the change
+// alone while no tools table is registered).
+lc::ErrCode AdjustLayoutAround(std::int16_t kind, std::int32_t a, std::int32_t b, void* context,
+                               lc::ErrCode (*change)(void*))
+{
+    const ToolsServices* tools = nullptr;
+    if (GetServices(&tools) != lc::kNoErr || !tools->adjustLayoutToMaster)
+        return change(context);
+    return tools->adjustLayoutToMaster(kind, a, b, change, context);
+}
+
 lc::ErrCode RunCommand(std::int16_t command, std::int32_t index, bool silent)
 {
     MasterInfo info{};
@@ -182,6 +193,10 @@ lc::ErrCode RunCommand(std::int16_t command, std::int32_t index, bool silent)
             CopyMasterName(stored.rightName, shown.rightName);
             return ChangeMasterOptions(stored);
         }
+        if (shown.adjustLayout != 0)
+            return AdjustLayoutAround(0, info.leftId, info.rightId, &shown, [](void* c) {
+                return ChangeMasterOptions(*static_cast<const MasterInfo*>(c));
+            });
         return ChangeMasterOptions(shown);
     case kMastersMenuApply: {
         MasterInfo apply{};
@@ -209,7 +224,17 @@ lc::ErrCode RunCommand(std::int16_t command, std::int32_t index, bool silent)
         const bool prompt = g_state.prompt;
         g_state.prompt = false;
         SuspendRecording();
-        const lc::ErrCode err = ApplyMastersToPages(shown.firstPage, shown.lastPage, apply);
+        struct Applied {
+            std::int32_t first, last;
+            const MasterInfo* apply;
+        } applied{shown.firstPage, shown.lastPage, &apply};
+        const auto change = [](void* c) {
+            const auto* a = static_cast<const Applied*>(c);
+            return ApplyMastersToPages(a->first, a->last, *a->apply);
+        };
+        const lc::ErrCode err = shown.adjustLayout != 0
+                                    ? AdjustLayoutAround(1, shown.firstPage, shown.lastPage, &applied, change)
+                                    : change(&applied);
         g_state.prompt = prompt;
         ShowPageAgain();
         return err;

@@ -1,8 +1,13 @@
 #include "dialogs/FillAndLineDialog.h"
 
 #include "app/framework/DialogItems.h"
+#include "color/ColorList.h"
+#include "store/PageRecords.h"
 #include "foundation/ResourceStrings.h"
 #include "platform/win/MessageBox.h"
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -16,6 +21,43 @@ void FillPopup(DialogContext* context, int item, std::uint16_t firstName, std::i
         DlgPopupAdd(context, item, name);
     }
     DlgPopupSetSel(context, item, selected >= 0 && selected < count ? selected : -1);
+}
+
+// The colour ids the colour pop-ups list: every entry of the publication's colour list that
+// has a name, in list order.
+std::vector<std::int16_t> ColourIds()
+{
+    std::vector<std::int16_t> ids;
+    const HSTORELIST list = CurrentPub().colors;
+    const std::uint32_t n = list != 0 ? std::min<std::uint32_t>(FSGetListElementCount(list), 0x7FFF) : 0;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        char name[33] = {};
+        if (GetColorName(static_cast<std::int32_t>(i), name) && name[0] != 0)
+            ids.push_back(static_cast<std::int16_t>(i));
+    }
+    return ids;
+}
+
+void FillColourPopup(DialogContext* context, int item, const std::vector<std::int16_t>& ids,
+                     std::int16_t selected)
+{
+    DlgPopupReset(context, item);
+    int at = -1;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        char name[33] = {};
+        DlgPopupAdd(context, item, GetColorName(ids[i], name) ? name : "");
+        if (ids[i] == selected)
+            at = static_cast<int>(i);
+    }
+    DlgPopupSetSel(context, item, at);
+}
+
+std::int16_t ReadColour(DialogContext* context, int item, const std::vector<std::int16_t>& ids,
+                        std::int16_t before)
+{
+    const int at = DlgPopupGetSel(context, item);
+    return at >= 0 && static_cast<std::size_t>(at) < ids.size() ? ids[static_cast<std::size_t>(at)]
+                                                                 : before;
 }
 
 void ShowTint(DialogContext* context, int item, std::int16_t tint)
@@ -63,6 +105,9 @@ std::int16_t FillAndLineDialogProc(DialogContext* context, void* data, std::uint
         FillPopup(context, kFillLineItemPattern, kFillPatternNames, kFillPatternEntries,
                   r->fillPattern);
         FillPopup(context, kFillLineItemLine, kLineEntryNames, kLineEntries, r->lineEntry);
+        const std::vector<std::int16_t> ids = ColourIds();
+        FillColourPopup(context, kFillLineItemFillColour, ids, r->fillColour);
+        FillColourPopup(context, kFillLineItemLineColour, ids, r->lineColour);
         ShowTint(context, kFillLineItemFillTint, r->fillTint);
         ShowTint(context, kFillLineItemLineTint, r->lineTint);
         ShowFlag(context, kFillLineItemFillOverprint, r->fillOverprint, false);
@@ -83,6 +128,9 @@ std::int16_t FillAndLineDialogProc(DialogContext* context, void* data, std::uint
         if (const int line = DlgPopupGetSel(context, kFillLineItemLine);
             line >= 0 && line < kLineEntries)
             answer.lineEntry = static_cast<std::int16_t>(line);
+        const std::vector<std::int16_t> ids = ColourIds();
+        answer.fillColour = ReadColour(context, kFillLineItemFillColour, ids, r->fillColour);
+        answer.lineColour = ReadColour(context, kFillLineItemLineColour, ids, r->lineColour);
         answer.fillOverprint = ReadFlag(context, kFillLineItemFillOverprint, r->fillOverprint, false);
         answer.lineOverprint = ReadFlag(context, kFillLineItemLineOverprint, r->lineOverprint, false);
         answer.lineFlag = ReadFlag(context, kFillLineItemReverse, r->lineFlag, true);

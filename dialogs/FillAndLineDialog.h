@@ -17,6 +17,9 @@ inline constexpr int kFillLineItemLineTint = 7;
 inline constexpr int kFillLineItemLineOverprint = 8;
 inline constexpr int kFillLineItemReverse = 9;
 inline constexpr int kFillLineItemTransparent = 10;
+// The fill and line colours: the names of the publication's colour list, in list order.
+inline constexpr int kFillLineItemFillColour = 11;
+inline constexpr int kFillLineItemLineColour = 12;
 
 // Pop-up names: the fill patterns from string 13100, the line entries from 13111.
 inline constexpr std::uint16_t kFillPatternNames = 13100;

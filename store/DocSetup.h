@@ -104,7 +104,16 @@ static_assert(offsetof(DOCSETUP, reserved832) == 832);
 // the layout to the change. Dialog 30's check box shows it; the state record keeps the choice
 // as bit 5 of its guide-option word (2338).
 inline constexpr std::size_t kDocSetupAdjustAt = 60;
+// The guide-option word (2338): the layout adjustment's preferences (bits 0-4 travel to the
+// layout rules) and when it runs (Document Setup, Column Guides).
+inline constexpr std::uint16_t kGuideOptionStretchGraphics = 0x0001;
+inline constexpr std::uint16_t kGuideOptionMoveGuides = 0x0002;
+inline constexpr std::uint16_t kGuideOptionLoosenLocks = 0x0004;
+inline constexpr std::uint16_t kGuideOptionStickyGuides = 0x0008;
+inline constexpr std::uint16_t kGuideOptionIgnoreGuides = 0x0010;
 inline constexpr std::uint16_t kGuideOptionAdjustOnSetup = 0x0020;
+inline constexpr std::uint16_t kGuideOptionAdjustOnColumns = 0x0040;
+inline constexpr std::uint16_t kGuideOptionRulesBits = 0x001F;
 inline std::int32_t GetSetupAdjust(const DOCSETUP& setup)
 {
     std::int32_t adjust = 0;

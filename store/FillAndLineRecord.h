@@ -18,6 +18,8 @@ struct FillAndLineRecord {
     std::int16_t lineFlag = -1;        // word 2 bit 1 of lines and shapes, 0 or 1 (shown
                                        // inverted as the reverse line)
     std::int16_t lineOption = -1;      // the line option byte: transparent background, 0 or 1
+    std::int16_t fillColour = -1;      // colour ids of the publication's colour list
+    std::int16_t lineColour = -1;
 };
 
 inline constexpr int kFillAndLineDialog = 54;

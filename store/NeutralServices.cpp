@@ -242,6 +242,10 @@ ToolsServices NeutralTools()
         return lc::kNoErr;
     };
     t.fitWrapBoundary = [](const SEGMENT*, const ShortRect*) { return lc::kNoErr; };
+    t.adjustLayoutToMaster = [](std::int16_t, std::int32_t, std::int32_t,
+                                lc::ErrCode (*change)(void*), void* context) {
+        return change ? change(context) : lc::kNoErr;
+    };
     return t;
 }
 

@@ -183,7 +183,7 @@ std::vector<Entry> EntriesOf(const ShellServices& t)
 
 std::vector<Entry> EntriesOf(const ToolsServices& t)
 {
-    static_assert(HoldsEntries<ToolsServices>(29));
+    static_assert(HoldsEntries<ToolsServices>(30));
     return {
         {"toolState", Raw(t.toolState)},
         {"invalSegment", Raw(t.invalSegment)},
@@ -214,6 +214,7 @@ std::vector<Entry> EntriesOf(const ToolsServices& t)
         {"nextAutoflowColumn", Raw(t.nextAutoflowColumn)},
         {"wrapTextAroundSeg", Raw(t.wrapTextAroundSeg)},
         {"fitWrapBoundary", Raw(t.fitWrapBoundary)},
+        {"adjustLayoutToMaster", Raw(t.adjustLayoutToMaster)},
     };
 }
 

@@ -47,12 +47,25 @@ FillAndLineRecord FillAndLineFromSummary(const SelectionSummary& s)
     r.lineOverprint = Flag(s.lineOverprintCommon != 0, s.lineOverprint);
     r.lineFlag = Flag(s.lineFlagCommon != 0, s.lineFlag);
     r.lineOption = Flag(s.lineOptionCommon != 0, s.lineOption);
+    if (s.colourCommon != 0 && s.colour <= 0x7FFF)
+        r.fillColour = static_cast<std::int16_t>(s.colour);
+    if (s.lineColourCommon != 0 && s.lineColour <= 0x7FFF)
+        r.lineColour = static_cast<std::int16_t>(s.lineColour);
     return r;
 }
 
 void ApplyFillAndLine(std::int16_t toolState, const FillAndLineRecord& before,
                       const FillAndLineRecord& chosen)
 {
+    // A colour id the list does not hold is refused there, with nothing changed.
+    if (Changed(before.fillColour, chosen.fillColour))
+        lc::IgnoreCode(SetSelectionColor(toolState, static_cast<std::uint16_t>(chosen.fillColour),
+                                         kColorPartFill),
+                       "a colour the list lacks changes nothing");
+    if (Changed(before.lineColour, chosen.lineColour))
+        lc::IgnoreCode(SetSelectionColor(toolState, static_cast<std::uint16_t>(chosen.lineColour),
+                                         kColorPartLine),
+                       "a colour the list lacks changes nothing");
     if (Changed(before.fillPattern, chosen.fillPattern) && chosen.fillPattern < kFillPatternEntries)
         SetShapeFillMode(toolState, static_cast<std::uint16_t>(kFillMenuFirst + chosen.fillPattern));
     if (Changed(before.fillTint, chosen.fillTint) && chosen.fillTint <= 100)

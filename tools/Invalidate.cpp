@@ -1,5 +1,6 @@
 #include "tools/Invalidate.h"
 
+#include "tools/MaskCommand.h"
 #include "tools/TextWrap.h"
 
 #include "store/PageRecords.h"
@@ -262,7 +263,7 @@ void DrawSegHandles(const SEGMENT* seg, std::int16_t show)
         PagePointToDevice(&ends[0], &ends[0]);
         PagePointToDevice(&ends[1], &ends[1]);
         DrawLineHandles(RECT{ends[0].h, ends[0].v, ends[1].h, ends[1].v},
-                        GetLayerBrushColor(seg->layerKey), on);
+                        GetSegLayerColor(*seg), on);
     } else if (seg->frameKey != -1) {
         if (ReadContainingFrame(*seg, &holder))
             lc::IgnoreCode(DrawSegmentHandles(&holder, on, kHandleStyleMiddles),
@@ -274,7 +275,7 @@ void DrawSegHandles(const SEGMENT* seg, std::int16_t show)
         ShortRect device = seg->bounds;
         PageRectToDevice(&device, &device);
         DrawRectHandles(RECT{device.left, device.top, device.right, device.bottom},
-                        GetLayerBrushColor(seg->layerKey), on, style);
+                        GetSegLayerColor(*seg), on, style);
     }
     // FIXME(layout view): a frame's ports.
     if (!painting)

@@ -12,6 +12,7 @@
 #include "tools/TextWrap.h"
 #include "tools/ToolState.h"
 #include "tools/Undo.h"
+#include "tools/adjust/LayoutAdjust.h"
 
 void SetToolsEntries(ToolsServices* table)
 {
@@ -54,6 +55,7 @@ void SetToolsEntries(ToolsServices* table)
     table->getSelectionFeatureWords = &GetSelectionFeatureWords;
     SetTextWrapEntries(table);
     SetAutoflowEntries(table);
+    SetLayoutAdjustEntries(table);
 }
 
 lc::ErrCode RegisterToolsServices()

@@ -39,6 +39,8 @@ constexpr char kHelp[] =
     "  box                         draw a box on the current page (a change)\n"
     "  place PATH                  place the text file PATH with autoflow (composed into\n"
     "                              columns and pages; pages are added as the text needs)\n"
+    "  place PATH columns=N        ... into N column guides (1-20) made on the current page,\n"
+    "                              filling them and no further page (text may be left over)\n"
     "  export PATH                 export the story placed last into PATH (.tag: tagged text,\n"
     "                              else plain text), linked to PATH when it had no link\n"
     "  changeall FIND CHANGE       Change All over every story of the current publication\n"

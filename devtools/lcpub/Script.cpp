@@ -369,8 +369,14 @@ bool ParseCommand(const std::vector<std::string>& words, ScriptCommand* command,
     }
     if (verb == "place") {
         command->verb = ScriptVerb::Place;
-        if (operands != 1)
-            return usage("place PATH");
+        if (operands == 2 && words[2].rfind("columns=", 0) == 0) {
+            const std::optional<std::int16_t> n = ParsePages(words[2].substr(8));
+            if (!n || *n > 20)
+                return usage("place PATH [columns=1-20]");
+            command->placeColumns = *n;
+        } else if (operands != 1) {
+            return usage("place PATH [columns=N]");
+        }
         return MakePath(words[1], &command->path, message);
     }
     if (verb == "object") {

@@ -93,6 +93,7 @@ struct ScriptCommand {
     bool asTemplate = false;      // save, saveas: the template type ("T65")
     std::uint16_t olderForm = 0;  // saveas: the request bits of an older form; 0 none
     bool linked = false;          // object: link to the file instead of embedding it
+    std::int16_t placeColumns = 0;   // place columns=N: into N columns of the current page only
     ScriptAnswer answer = ScriptAnswer::None;   // revert, close
     // shape: the kind word, the bounds in points and the options; render: the percent.
     std::string shapeKind;

@@ -46,6 +46,8 @@
 #include "tools/HandleResize.h"
 #include "tools/TextWrap.h"
 #include "tools/ToolTransformCodes.h"
+#include "tools/adjust/LayoutApply.h"
+#include "tools/Guides.h"
 #include "tools/ToolState.h"
 #include "view/DrawPipeline.h"
 #include "view/EngineSession.h"
@@ -566,12 +568,36 @@ bool Session::RunPlace(const ScriptCommand& command)
         lc::IgnoreCode(CloseStoryStorage(storage), "read only");
     }
 
-    // The first free column of the current spread, then autoflow.
+    // The first free column of the current spread, then autoflow; with columns=N the page's
+    // own N columns one after the other, and no page turned.
+    if (command.placeColumns > 0) {
+        CurrentPubChange g;
+        for (int side = 0; side < 2; ++side) {
+            const ShortRect m = FlowSideMargins(side);
+            if (SpreadColumnGuides(&g->page, side, static_cast<std::uint16_t>(command.placeColumns), 240,
+                                   m.left, m.right))
+                SetPageOwnLayout(&g->page, side, 1);
+        }
+    }
     ShortRect column{};
     if (FindNextFlowColumn(&column, true, false) != 0)
         return Failed(command, "the current page has no free column");
-    if (!Checked(command, FlowPlacedStory(storyId, 0, &column, nullptr)))
+    if (command.placeColumns > 0) {
+        if (!Checked(command, MarkStoryPlaced(storyId)))
+            return false;
+        for (std::int32_t block = 0; block < 2 * kFlowMaxColumns; ++block) {
+            if (!Checked(command, RecomposeStoryFrom(storyId, block, &column)))
+                return false;
+            SEGMENT last{};
+            const std::int32_t at = FindLastStoryTextBlock(storyId);
+            GetPubContext(&ctx);
+            if (at < 0 || FSReadBytes(ctx.pageObjects, at, 1, &last) != lc::kNoErr ||
+                last.text.option41 != kThreadOverset || FindNextFlowColumn(&column, false, false) != 0)
+                break;
+        }
+    } else if (!Checked(command, FlowPlacedStory(storyId, 0, &column, nullptr))) {
         return false;
+    }
 
     // What composition made of it.
     GetPubContext(&ctx);

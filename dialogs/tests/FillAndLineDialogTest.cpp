@@ -3,6 +3,9 @@
 #include "dialogs/FillAndLineDialog.h"
 
 #include "app/framework/tests/DialogFixture.h"
+#include "color/tests/ColorListBuilder.h"
+#include "store/PageRecords.h"
+#include "store/tests/PubFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -121,6 +124,42 @@ TEST_F(FillAndLineDialogTest, ATintOutsideItsRangeIsRefusedAndCancelKeepsTheReco
         EXPECT_NE(alerts[0].find("13130"), std::string::npos) << alerts[0];
     }
     EXPECT_EQ(r.fillTint, 50) << "Cancel gives nothing back";
+}
+
+// The colour pop-ups list the publication's colours in list order with the selection's own
+// chosen; a mixed colour shows none, and what the user picks comes back as its colour id.
+TEST_F(FillAndLineDialogTest, TheColourPopupsListThePublicationsColours)
+{
+    PubFixture pub;
+    ASSERT_EQ(pub.Build(), lc::kNoErr);
+    colortest::ColorList colours;
+    ASSERT_EQ(colours.Build(pub.Store(), {colortest::Cmyk("Teal", 65535, 0, 32768, 0)}), lc::kNoErr);
+    CurrentPubChange()->colors = colours.Colors();
+    FillAndLineRecord r;
+    r.lineColour = 3;   // black; the fill colour mixed
+    struct Shown {
+        int fill = -2, line = -2, count = 0;
+        std::string last;
+    } shown;
+    Drive([&](HWND dialog) {
+        shown.fill = Selected(dialog, kFillLineItemFillColour);
+        shown.line = Selected(dialog, kFillLineItemLineColour);
+        shown.count = Count(dialog, kFillLineItemFillColour);
+        char text[64] = {};
+        SendDlgItemMessageA(dialog, kFillLineItemFillColour, CB_GETLBTEXT, 4,
+                            reinterpret_cast<LPARAM>(text));
+        shown.last = text;
+        Pick(dialog, kFillLineItemFillColour, 4);
+        Click(dialog, IDOK);
+    });
+    ASSERT_EQ(RunDialog(&r, kFillAndLineDialog), 1);
+    CurrentPubChange()->colors = 0;
+    EXPECT_EQ(shown.count, 5) << "the four fixed colours and Teal";
+    EXPECT_EQ(shown.last, "Teal");
+    EXPECT_EQ(shown.fill, -1) << "mixed";
+    EXPECT_EQ(shown.line, 3);
+    EXPECT_EQ(r.fillColour, 4);
+    EXPECT_EQ(r.lineColour, 3) << "left as it was";
 }
 
 }  // namespace

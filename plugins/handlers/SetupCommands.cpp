@@ -47,14 +47,14 @@ lc::ErrCode PresentSetup(DOCSETUP* setup)
 // the same afterwards.
 void AdjustToSetup(DOCSETUP setup, std::int16_t kind, std::int16_t adjust)
 {
-    const std::uint16_t remembered = CurrentPub().settings.guideOptions & kAdjustOnSetup;
+    const std::uint16_t remembered = CurrentPub().settings.guideOptions & kGuideOptionAdjustOnSetup;
     const std::int32_t on = adjust > 0 ? 1 : 0;
     std::memcpy(setup.reserved30 + kSetupAdjustAt, &on, sizeof on);
     AdjustLayoutToSetup(&CurrentToolState(), &setup, on != 0 ? kSetupKindAll : kind);
-    if ((CurrentPub().settings.guideOptions & kAdjustOnSetup) != remembered) {
+    if ((CurrentPub().settings.guideOptions & kGuideOptionAdjustOnSetup) != remembered) {
         CurrentPubChange pub;
         pub->settings.guideOptions = static_cast<std::uint16_t>(
-            (pub->settings.guideOptions & ~kAdjustOnSetup) | remembered);
+            (pub->settings.guideOptions & ~kGuideOptionAdjustOnSetup) | remembered);
         lc::IgnoreCode(FSMarkModified(pub->store), "the option is kept in memory either way");
     }
 }

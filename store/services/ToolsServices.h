@@ -94,6 +94,11 @@ struct ToolsServices {
     // Fits an object's polygon wrap boundary (points relative to its bounds' left and top) from
     // its bounds in *seg to `newBounds`, so that it keeps its place around the object.
     lc::ErrCode (*fitWrapBoundary)(const SEGMENT* seg, const ShortRect* newBounds);
+    // A master command's change (`change` with `context`) followed by the adjustment of the
+    // layout to it: kind 0 a master spread's settings (master records a and b, then the pages
+    // that show them), kind 1 masters applied to page numbers a..b. The first failure's code.
+    lc::ErrCode (*adjustLayoutToMaster)(std::int16_t kind, std::int32_t a, std::int32_t b,
+                                        lc::ErrCode (*change)(void* context), void* context);
 };
 
 [[nodiscard]] lc::ErrCode RegisterServices(const ToolsServices& table);

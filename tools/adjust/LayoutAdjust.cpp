@@ -7,12 +7,15 @@
 #include "store/DocSetup.h"
 #include "store/PageRecords.h"
 #include "store/PageSwitching.h"
+#include "store/Predicates.h"
 #include "store/Progress.h"
 #include "store/SaveClose.h"
 #include "store/services/ShellServices.h"
+#include "store/services/ToolsServices.h"
 #include "tools/Autoflow.h"
 #include "tools/Guides.h"
 #include "tools/Invalidate.h"
+#include "tools/ToolState.h"
 #include "tools/Undo.h"
 #include "tools/adjust/LayoutApply.h"
 #include "view/PageManagement.h"
@@ -21,9 +24,6 @@
 #include <cstring>
 
 namespace {
-
-// Bytes 60-63 of the setup record: adjust the layout to it.
-constexpr std::size_t kSetupAdjustAt = 60 - offsetof(DOCSETUP, reserved30);
 
 void UndoLayoutAdjust(std::int16_t* toolState)
 {
@@ -91,7 +91,7 @@ ColumnGuideSpec CurrentColumnGuideSpec()
         (side == 0 ? k.leftGutter : k.rightGutter) = gutter;
     }
     k.unitWord = g.settings.horizontalUnit;
-    k.adjust = (g.settings.guideOptions & kAdjustOnColumns) != 0 ? 1 : 0;
+    k.adjust = (g.settings.guideOptions & kGuideOptionAdjustOnColumns) != 0 ? 1 : 0;
     return k;
 }
 
@@ -191,26 +191,47 @@ lc::ErrCode AdjustPageLayout(SpreadFacts* s, std::int32_t p, const PageSnapshot&
     return err;
 }
 
-lc::ErrCode AdjustPages(std::int32_t count, std::int32_t, std::int16_t* toolState,
-                        SpreadFacts* spread, const PageSnapshot& z, LayoutRulesIface& rules,
-                        PROGRESSREC* progress)
+namespace {
+
+// Pages first..last, each made current and adjusted (a spread as one); with `masters` only
+// those whose spread shows one of the two master records.
+lc::ErrCode AdjustPageRun(std::int32_t first, std::int32_t last, std::int16_t* toolState,
+                          SpreadFacts* spread, const PageSnapshot& z, LayoutRulesIface& rules,
+                          PROGRESSREC* progress, const std::int32_t* masters)
 {
-    const std::int32_t first = CurrentPub().settings.firstPageNumber;
-    for (std::int32_t p = first; p < first + count;) {
+    for (std::int32_t p = first; p <= last;) {
         if (lc::ErrCode err = SwitchPage(toolState, static_cast<std::int16_t>(p), 0, 0, 1, 0);
             err != lc::kNoErr) {
             AlertAdjust(err);
             return err;
         }
         const std::int32_t step = GetPageSide(p) == 2 ? 2 : 1;
-        if (lc::ErrCode err = AdjustPageLayout(spread, p, z, rules); err != lc::kNoErr)
-            return err;
+        bool wanted = masters == nullptr;
+        if (!wanted) {
+            std::int32_t l = -1, r = -1;
+            GetSpreadMasterIds(CurrentPub().page.id, false, &l, &r);
+            for (const std::int32_t id : {l, r})
+                wanted = wanted || (id != -1 && (id == masters[0] || id == masters[1]));
+        }
+        if (wanted)
+            if (lc::ErrCode err = AdjustPageLayout(spread, p, z, rules); err != lc::kNoErr)
+                return err;
         if (progress)
             if (lc::ErrCode err = StepProgressRec(progress, 0, step, 0); err != lc::kNoErr)
                 return err;
         p += step;
     }
     return lc::kNoErr;
+}
+
+}  // namespace
+
+lc::ErrCode AdjustPages(std::int32_t count, std::int32_t, std::int16_t* toolState,
+                        SpreadFacts* spread, const PageSnapshot& z, LayoutRulesIface& rules,
+                        PROGRESSREC* progress)
+{
+    const std::int32_t first = CurrentPub().settings.firstPageNumber;
+    return AdjustPageRun(first, first + count - 1, toolState, spread, z, rules, progress, nullptr);
 }
 
 // ---- Column Guides ---------------------------------------------------------------------------------
@@ -236,8 +257,8 @@ void ColumnGuidesCommand(std::int16_t* toolState, std::int16_t dialog, std::uint
     {
         CurrentPubChange g;
         g->settings.guideOptions = static_cast<std::uint16_t>(
-            k.adjust != 0 ? g->settings.guideOptions | kAdjustOnColumns
-                          : g->settings.guideOptions & ~kAdjustOnColumns);
+            k.adjust != 0 ? g->settings.guideOptions | kGuideOptionAdjustOnColumns
+                          : g->settings.guideOptions & ~kGuideOptionAdjustOnColumns);
     }
     if (*toolState == 1 || CurrentPub().store == 0) {
         CurrentPubChange g;
@@ -294,8 +315,8 @@ void AdjustLayoutToSetup(std::int16_t* toolState, const DOCSETUP* record, std::i
         AlertAdjust(err);
         return;
     }
-    const std::int32_t adjustBit = (s.guideOptions & kAdjustOnSetup) != 0 ? 1 : 0;
-    std::memcpy(l0.reserved30 + kSetupAdjustAt, &adjustBit, sizeof adjustBit);
+    const std::int32_t adjustBit = (s.guideOptions & kGuideOptionAdjustOnSetup) != 0 ? 1 : 0;
+    SetSetupAdjust(&l0, adjustBit);
     DOCSETUP l = l0;
     if (kind == kSetupKindDialog) {
         const ShellServices* shell = nullptr;
@@ -312,8 +333,7 @@ void AdjustLayoutToSetup(std::int16_t* toolState, const DOCSETUP* record, std::i
         InvalPubView();
         return;
     }
-    std::int32_t adjust = 0;
-    std::memcpy(&adjust, l.reserved30 + kSetupAdjustAt, sizeof adjust);
+    const std::int32_t adjust = GetSetupAdjust(l);
     const bool changed = l.width != l0.width || l.height != l0.height ||
                          l.topMargin != l0.topMargin || l.bottomMargin != l0.bottomMargin ||
                          l.insideMargin != l0.insideMargin || l.outsideMargin != l0.outsideMargin;
@@ -385,4 +405,124 @@ void AdjustLayoutToSetup(std::int16_t* toolState, const DOCSETUP* record, std::i
     lc::IgnoreCode(SwitchPage(toolState, returnPage, 1, 0, 1, masterView ? 1 : 0),
                    "the page shown stays when it cannot be entered");
     InvalPubView();
+}
+
+// ---- Master pages --------------------------------------------------------------------------------
+
+namespace {
+
+// What a master command adjusts after its change: the master records of two ids (and the pages
+// showing them), or a run of page numbers.
+struct MasterAdjustment {
+    std::int32_t masters[2] = {-1, -1};
+    std::int32_t first = 0, last = -1;
+    bool byMaster = false;
+};
+
+lc::ErrCode AdjustAroundMasterChange(std::int16_t* toolState, const MasterAdjustment& what,
+                                     MasterChange change, void* context, std::uint16_t undo)
+{
+    if (!toolState || !change)
+        return lc::Fail(lc::kErrRefused);
+    if (*toolState == 1 || CurrentPub().store == 0)
+        return change(context);
+    const DEFAULTSREC& s = CurrentPub().settings;
+    const std::int16_t returnPage = s.currentPage;
+    const bool masterView = IsOnMasterPage(s);
+    lc::IgnoreCode(CommitUndo(nullptr), "the operation before becomes final");
+    if (lc::ErrCode err = CommitPubCheckpoint(toolState); err != lc::kNoErr) {
+        AlertAdjust(err);
+        return err;
+    }
+    PageSnapshot z;
+    if (lc::ErrCode err = TakePageSnapshot(&z); err != lc::kNoErr) {
+        AlertAdjust(err);
+        return err;
+    }
+    SnapshotCurrentPage(&z);
+    lc::IgnoreCode(ClearSelection(toolState, -1), "nothing selected is the aim");
+    SaveOldPageRects(CurrentPub().settings);
+    lc::ErrCode err = change(context);
+    if (err == lc::kNoErr)
+        err = ReloadCurPage();
+    OwnLayoutRules rules;
+    PROGRESSREC progress{};
+    bool started = false;
+    if (err == lc::kNoErr) {
+        SaveNewPageRects(CurrentPub().settings);
+        const std::int32_t firstPage = CurrentPub().settings.firstPageNumber;
+        const std::int32_t lastPage = firstPage + CurrentPub().settings.pageCount - 1;
+        const std::int32_t from = what.byMaster ? firstPage : std::max(what.first, firstPage);
+        const std::int32_t to = what.byMaster ? lastPage : std::min(what.last, lastPage);
+        if (to > from && StartProgressRec(0, to - from + 1, 0, 0, &progress) == lc::kNoErr) {
+            started = true;
+            lc::IgnoreCode(SetProgressRecText(&progress, 0, nullptr, kProgressStringAdjust, nullptr),
+                           "a cancel here is seen at the next step");
+            rules.SetCancelPoll([&progress] { return StepProgressRec(&progress, 0, 0, 0); });
+        }
+        SpreadFacts spread(CurrentPub().settings);
+        if (what.byMaster) {
+            // The master pages first: the pages take their guides and columns from them.
+            for (std::size_t j = 0; j < z.masters.size() && err == lc::kNoErr; ++j) {
+                const std::int32_t id = z.masters[j].page.id;
+                if (id != what.masters[0] && id != what.masters[1])
+                    continue;
+                const auto index = static_cast<std::int16_t>(j);
+                err = SwitchPage(toolState, index, 0, 0, 1, 1);
+                if (err != lc::kNoErr) {
+                    AlertAdjust(err);
+                    break;
+                }
+                err = AdjustPageLayout(&spread, kFirstMasterPageNumber + index, z, rules);
+            }
+        }
+        if (err == lc::kNoErr && to >= from)
+            err = AdjustPageRun(from, to, toolState, &spread, z, rules, started ? &progress : nullptr,
+                                what.byMaster ? what.masters : nullptr);
+        if (started) {
+            const lc::ErrCode ended = EndProgressRec(&progress);
+            if (err == lc::kNoErr)
+                err = ended;
+        }
+    }
+    rules.Close();
+    if (err != lc::kNoErr)
+        Revert(toolState);
+    else
+        SetAdjustUndo(undo);
+    lc::IgnoreCode(SwitchPage(toolState, returnPage, 1, 0, 1, masterView ? 1 : 0),
+                   "the page shown stays when it cannot be entered");
+    InvalPubView();
+    return err;
+}
+
+}  // namespace
+
+lc::ErrCode ApplyMasterAdjusted(std::int16_t* toolState, std::int32_t leftId, std::int32_t rightId,
+                                MasterChange change, void* context)
+{
+    MasterAdjustment what;
+    what.masters[0] = leftId;
+    what.masters[1] = rightId;
+    what.byMaster = true;
+    return AdjustAroundMasterChange(toolState, what, change, context, kUndoStringAdjustMaster);
+}
+
+lc::ErrCode AdjustLayoutToMaster(std::int16_t* toolState, std::int32_t first, std::int32_t last,
+                                 MasterChange change, void* context)
+{
+    MasterAdjustment what;
+    what.first = first;
+    what.last = last;
+    return AdjustAroundMasterChange(toolState, what, change, context,
+                                    kUndoStringAdjustMastersApplied);
+}
+
+void SetLayoutAdjustEntries(ToolsServices* table)
+{
+    table->adjustLayoutToMaster = [](std::int16_t kind, std::int32_t a, std::int32_t b,
+                                     MasterChange change, void* context) {
+        return kind == 0 ? ApplyMasterAdjusted(&CurrentToolState(), a, b, change, context)
+                         : AdjustLayoutToMaster(&CurrentToolState(), a, b, change, context);
+    };
 }

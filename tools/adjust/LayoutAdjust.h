@@ -23,6 +23,7 @@
 struct DOCSETUP;
 struct DialogContext;
 struct PROGRESSREC;
+struct ToolsServices;
 
 inline constexpr int kColumnGuidesDialog = 5;
 inline constexpr int kColumnItemCount = 3;
@@ -31,6 +32,8 @@ inline constexpr int kColumnItemAdjust = 5;
 inline constexpr int kColumnItemUnit = 6;
 inline constexpr std::uint16_t kUndoStringAdjustSetup = 10234;
 inline constexpr std::uint16_t kUndoStringAdjustColumns = 10235;
+inline constexpr std::uint16_t kUndoStringAdjustMaster = 10266;
+inline constexpr std::uint16_t kUndoStringAdjustMastersApplied = 10267;
 inline constexpr std::uint16_t kProgressStringAdjust = 10796;
 // Field alert of dialog 5: the number of columns (1-20) or the gutter (0-2 inches).
 inline constexpr std::int16_t kAlertColumnField = 8505;
@@ -74,6 +77,25 @@ void ColumnGuidesCommand(std::int16_t* toolState, std::int16_t dialog, std::uint
 // (view/PageManagement.h's setup kinds). The layout is adjusted when preference bit 5 is on and
 // the page size, a margin, the parity of the first page or the sides changed.
 void AdjustLayoutToSetup(std::int16_t* toolState, const DOCSETUP* record, std::int16_t kind);
+
+// The change a master command makes (the master records or the pages' masters), run between
+// the snapshot and the adjustment; its code.
+using MasterChange = lc::ErrCode (*)(void* context);
+// A master spread's settings changed with adjustment: `change` (with `context`) changes master
+// records `leftId` and `rightId`; then those master pages and every page that shows one of them
+// are adjusted. One undo item (10266) reverts the whole publication; a failure reverts it at
+// once (shown as alert 8041). Without a publication the change alone. The first failure.
+[[nodiscard]] lc::ErrCode ApplyMasterAdjusted(std::int16_t* toolState, std::int32_t leftId,
+                                              std::int32_t rightId, MasterChange change,
+                                              void* context);
+// Masters applied to page numbers first..last with adjustment: `change` then the adjustment of
+// those pages (a spread as one); undo item 10267, as ApplyMasterAdjusted otherwise.
+[[nodiscard]] lc::ErrCode AdjustLayoutToMaster(std::int16_t* toolState, std::int32_t first,
+                                               std::int32_t last, MasterChange change,
+                                               void* context);
+
+// Sets the tools table's adjustLayoutToMaster (ApplyMasterAdjusted, AdjustLayoutToMaster).
+void SetLayoutAdjustEntries(ToolsServices* table);
 
 // The current page (or spread) adjusted: page number p just made current.
 [[nodiscard]] lc::ErrCode AdjustPageLayout(SpreadFacts* spread, std::int32_t p,

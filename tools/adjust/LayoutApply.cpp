@@ -1,6 +1,8 @@
 #include "tools/adjust/LayoutApply.h"
 
 #include "app/framework/Alerts.h"
+#include "compose/ComposedRecords.h"
+#include "compose/Recompose.h"
 #include "store/Layers.h"
 #include "store/PageRecords.h"
 #include "store/PubContext.h"
@@ -13,9 +15,13 @@
 #include "tools/ToolTransform.h"
 #include "tools/ToolTransformCodes.h"
 #include "tools/TransformUndo.h"
+#include "tools/Autoflow.h"
+#include "tools/adjust/LayoutDescribe.h"
 #include "tools/adjust/LayoutRules.h"
 
+#include <algorithm>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -66,6 +72,12 @@ lc::ErrCode SetLockBit(HSTORELIST list, std::int32_t index, bool locked)
 }
 
 lc::ErrCode ApplyGeometry(HSTORELIST list, const ObjectFact& f, bool loosen);
+
+// A text block whose size changed takes its text again at its new width and depth.
+lc::ErrCode RecomposeResizedText(std::uint8_t kind, std::int32_t index)
+{
+    return kind == kSegKindText ? RecomposeTextBlock(index, 0, 1) : lc::kNoErr;
+}
 
 // With loosen-locks a locked object is unlocked for its change and locked again after it.
 lc::ErrCode ApplyOne(HSTORELIST list, const ObjectFact& f, bool loosen)
@@ -120,7 +132,9 @@ lc::ErrCode ApplyGeometry(HSTORELIST list, const ObjectFact& f, bool loosen)
                            static_cast<std::int16_t>((n.top + n.bottom) / 2)};
         if (ScaleSegXformAbout(&b, &t, c, double(nw) / ow, double(nh) / oh) != lc::kNoErr)
             return lc::Fail(kXformOutOfRange);
-        return WriteSegGeometry(list, index, b, t, false);
+        if (lc::ErrCode err = WriteSegGeometry(list, index, b, t, false); err != lc::kNoErr)
+            return err;
+        return RecomposeResizedText(kind, index);
     }
     const std::int32_t delta[2] = {n.left - o.left, n.top - o.top};
     if (delta[0] != 0 || delta[1] != 0) {
@@ -137,7 +151,9 @@ lc::ErrCode ApplyGeometry(HSTORELIST list, const ObjectFact& f, bool loosen)
     if (lc::ErrCode err = TransformSegment(kHandleBottomRight, dw, dh, &b, &t, &moved, {});
         err != lc::kNoErr)
         return err;
-    return WriteSegGeometry(list, index, b, t, false);
+    if (lc::ErrCode err = WriteSegGeometry(list, index, b, t, false); err != lc::kNoErr)
+        return err;
+    return RecomposeResizedText(kind, index);
 }
 
 }  // namespace
@@ -158,12 +174,108 @@ lc::ErrCode AdjustErrorCode(lc::ErrCode err)
     }
 }
 
+std::int32_t FindLastStoryTextBlock(std::int32_t storyId)
+{
+    const HSTORELIST list = CurrentPub().pageObjects;
+    if (list == 0 || FSGetListElementSize(list) != sizeof(SEGMENT))
+        return -1;
+    for (auto i = static_cast<std::int32_t>(FSGetListElementCount(list)) - 1; i >= 0; --i) {
+        SEGMENT s{};
+        if (FSReadBytes(list, i, 1, &s) != lc::kNoErr)
+            continue;
+        if (GetSegKind(s) == kSegKindText && (s.flags & kSegDeleted) == 0 && s.text.storyId == storyId)
+            return i;
+    }
+    return -1;
+}
+
+namespace {
+
+// The position of block entry `entryId` in the story's thread and whether it is the last one
+// (-1 when the story has no such entry or cannot be read).
+std::int32_t ThreadPosition(std::int32_t storyId, std::int32_t entryId, bool* last)
+{
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    std::vector<StoryBlockEntryInfo> entries;
+    if (ReadStoryBlockEntries(&ctx, storyId, &entries, nullptr) != lc::kNoErr)
+        return -1;
+    const auto at = std::find_if(entries.begin(), entries.end(),
+                                 [entryId](const StoryBlockEntryInfo& e) { return e.id == entryId; });
+    if (at == entries.end())
+        return -1;
+    *last = at + 1 == entries.end();
+    return static_cast<std::int32_t>(at - entries.begin());
+}
+
+lc::ErrCode FlowOneDangling(const SpreadFacts& spread, const SEGMENT& block)
+{
+    const DocumentState& g = CurrentPub();
+    std::int16_t side = GetPageSide(g.settings.currentPage);
+    if (side == 2) {
+        const ShortRect b = block.bounds;
+        side = b.left >= 0 || b.right > 0 ? 1 : 0;
+    }
+    const PageFacts& facts = side != 0 ? spread.right : spread.left;
+    if (!facts.present || PageColumnsRunDown(g.page, side))
+        return lc::kNoErr;
+    // A side without column guides is one column, the one the block stands in.
+    const int from = std::max<int>(facts.oldColumns.columns, 1);
+    const int to = std::min<int>(facts.newColumns.columns, PageColumnCount(g.page, side));
+    const std::int32_t storyId = block.text.storyId;
+    const std::int16_t top = block.bounds.top;
+    const std::int16_t bottom = FlowSideMargins(side).bottom;
+    std::int32_t entryId = block.text.blockEntryId;
+    for (int k = from; k < to; ++k) {
+        bool last = false;
+        const std::int32_t at = ThreadPosition(storyId, entryId, &last);
+        // Text that already goes on in a later block of the thread is not left dangling.
+        if (at < 0 || !last)
+            return lc::kNoErr;
+        std::int16_t left = 0, right = 0;
+        GetPageColumn(g.page, side, k, &left, &right);
+        const ShortRect area(left, top, right, bottom);
+        if (area.right - area.left < kFlowMinColumnWidth || area.bottom - area.top < kFlowMinColumnDepth)
+            continue;
+        if (lc::ErrCode err = RecomposeStoryFrom(storyId, at + 1, &area); err != lc::kNoErr)
+            return err;
+        const std::int32_t i = FindLastStoryTextBlock(storyId);
+        SEGMENT made{};
+        if (i < 0 || FSReadBytes(g.pageObjects, i, 1, &made) != lc::kNoErr ||
+            made.text.option41 != kThreadOverset)
+            return lc::kNoErr;
+        entryId = made.text.blockEntryId;
+    }
+    return lc::kNoErr;
+}
+
+}  // namespace
+
+lc::ErrCode FlowDanglingText(const SpreadFacts& spread)
+{
+    const HSTORELIST list = CurrentPub().pageObjects;
+    if (list == 0)
+        return lc::kNoErr;
+    for (const ObjectFact& f : spread.objects) {
+        if (f.dangling != 1)
+            continue;
+        std::int32_t index = -1;
+        SEGMENT block{};
+        if (ReadByKey(list, f.id, &index, &block) != lc::kNoErr || index < 0 ||
+            GetSegKind(block) != kSegKindText || block.text.option41 != kThreadOverset)
+            continue;
+        if (lc::ErrCode err = FlowOneDangling(spread, block); err != lc::kNoErr)
+            return err;
+    }
+    return lc::kNoErr;
+}
+
 lc::ErrCode ApplyObjectFacts(const SpreadFacts& spread)
 {
     const HSTORELIST list = CurrentPub().pageObjects;
     lc::ErrCode err = lc::kNoErr;
     if (list != 0) {
-        const bool loosen = (spread.prefs & kAdjustLoosenLocks) != 0;
+        const bool loosen = (spread.prefs & kGuideOptionLoosenLocks) != 0;
         for (const ObjectFact& f : spread.objects) {
             err = ApplyOne(list, f, loosen);
             if (err != lc::kNoErr)
@@ -171,6 +283,10 @@ lc::ErrCode ApplyObjectFacts(const SpreadFacts& spread)
         }
         if (err == lc::kNoErr)
             lc::IgnoreCode(RecomputePageTextWrap(), "the blocks stay marked for the next pass");
+        const bool dangling = std::any_of(spread.objects.begin(), spread.objects.end(),
+                                          [](const ObjectFact& f) { return f.dangling == 1; });
+        if (err == lc::kNoErr && dangling)
+            err = FlowDanglingText(spread);
     }
     if (err == lc::kNoErr)
         return lc::kNoErr;

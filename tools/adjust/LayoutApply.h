@@ -26,5 +26,18 @@ inline constexpr lc::ErrCode kErrAdjustFailed = 6638;
 [[nodiscard]] lc::ErrCode AdjustErrorCode(lc::ErrCode err);
 
 // Every object fact applied in turn; the first failure stops it, is shown as alert 8041 and
-// answered (objects already done keep their new geometry: the caller reverts).
+// answered (objects already done keep their new geometry: the caller reverts). When all went
+// well, the text of the blocks the rules called dangling flows on (FlowDanglingText).
 [[nodiscard]] lc::ErrCode ApplyObjectFacts(const SpreadFacts& spread);
+
+// The index in the current page's object list of the last text block of story `storyId`
+// (searched from the end), -1 when the page holds none.
+[[nodiscard]] std::int32_t FindLastStoryTextBlock(std::int32_t storyId);
+
+// The text left over by each dangling text block (an object fact with dangling 1) flows into
+// the columns its side gained: for each column from the old count to the new one, a new text
+// block of the story from the block's top to the side's bottom margin, threaded after the
+// story's last block, until the story's text is all placed. A side whose columns run down the
+// page, or a block that no longer ends its thread, takes nothing. The first composition
+// failure is answered (the caller reverts).
+[[nodiscard]] lc::ErrCode FlowDanglingText(const SpreadFacts& spread);

@@ -238,7 +238,7 @@ void CollectObjectFacts(SpreadFacts* spread, const PageSnapshot& z)
     const HSTORELIST list = g.pageObjects;
     if (list == 0 || FSGetListElementSize(list) != sizeof(SEGMENT))
         return;
-    const bool loosen = (spread->prefs & kAdjustLoosenLocks) != 0;
+    const bool loosen = (spread->prefs & kGuideOptionLoosenLocks) != 0;
     const bool master = IsOnMasterPage(g.settings);
     const std::int32_t index =
         master ? g.settings.currentPage - kFirstMasterPageNumber : g.settings.currentPage - z.firstPage;

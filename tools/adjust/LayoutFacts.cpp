@@ -249,7 +249,7 @@ int PageFacts::Read(LayoutRulesIface& rules)
 }
 
 SpreadFacts::SpreadFacts(const DEFAULTSREC& settings)
-    : prefs(static_cast<std::uint16_t>(settings.guideOptions & kAdjustRulesBits)),
+    : prefs(static_cast<std::uint16_t>(settings.guideOptions & kGuideOptionRulesBits)),
       snapZone(static_cast<std::int16_t>(settings.word2340))
 {
     left.side = 0;
@@ -259,11 +259,11 @@ SpreadFacts::SpreadFacts(const DEFAULTSREC& settings)
 int SpreadFacts::Write(LayoutRulesIface& rules) const
 {
     FactRecord& r = Record(kPrefs, false, 6);
-    Set(r, 0, (prefs & kAdjustStretchGraphics) != 0);
-    Set(r, 1, (prefs & kAdjustMoveGuides) != 0);
-    Set(r, 2, (prefs & kAdjustStickyGuides) != 0);
-    Set(r, 3, (prefs & kAdjustIgnoreGuides) != 0);
-    Set(r, 4, (prefs & kAdjustLoosenLocks) != 0);
+    Set(r, 0, (prefs & kGuideOptionStretchGraphics) != 0);
+    Set(r, 1, (prefs & kGuideOptionMoveGuides) != 0);
+    Set(r, 2, (prefs & kGuideOptionStickyGuides) != 0);
+    Set(r, 3, (prefs & kGuideOptionIgnoreGuides) != 0);
+    Set(r, 4, (prefs & kGuideOptionLoosenLocks) != 0);
     Set(r, 5, snapZone);
     if (int e = rules.AssertFact(r); e != 0)
         return e;

@@ -16,6 +16,7 @@
 
 #include "foundation/Geometry.h"
 #include "store/DefaultsRecord.h"
+#include "store/DocSetup.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -67,15 +68,7 @@ struct FactTemplate {
 // Every template, for the rules' own fact base.
 [[nodiscard]] const std::vector<const FactTemplate*>& FactTemplates();
 
-// The preference word of the publication state (byte 2338) and what travels to the rules.
-inline constexpr std::uint16_t kAdjustStretchGraphics = 0x0001;
-inline constexpr std::uint16_t kAdjustMoveGuides = 0x0002;
-inline constexpr std::uint16_t kAdjustLoosenLocks = 0x0004;
-inline constexpr std::uint16_t kAdjustStickyGuides = 0x0008;
-inline constexpr std::uint16_t kAdjustIgnoreGuides = 0x0010;
-inline constexpr std::uint16_t kAdjustOnSetup = 0x0020;
-inline constexpr std::uint16_t kAdjustOnColumns = 0x0040;
-inline constexpr std::uint16_t kAdjustRulesBits = 0x001F;
+// The preference bits that travel to the rules: store/DocSetup.h (kGuideOption...).
 
 // ---- Facts -----------------------------------------------------------------------------------
 

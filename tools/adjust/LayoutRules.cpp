@@ -1,6 +1,7 @@
 #include "tools/adjust/LayoutRules.h"
 
 #include "app/framework/Alerts.h"
+#include "compose/ComposedRecords.h"
 #include "store/Segment.h"
 
 #include <algorithm>
@@ -312,6 +313,12 @@ bool Side(OwnLayoutRules& base, std::int32_t side, SideGeometry* g)
     return true;
 }
 
+std::ptrdiff_t ColumnCount(const std::vector<std::pair<std::int32_t, std::int32_t>>& columns)
+{
+    return std::count_if(columns.begin(), columns.end(),
+                         [](const auto& c) { return c.second > c.first; });
+}
+
 // An edge inside old column i goes to the same fraction of new column i; `leading` says
 // whether it is a left edge (it belongs to the column it starts in) or a right one (to the
 // column it ends in). Any other edge goes through the margin spans, and so does every edge of
@@ -320,9 +327,7 @@ bool Side(OwnLayoutRules& base, std::int32_t side, SideGeometry* g)
 std::int32_t MapX(std::int32_t x, bool leading, const SideGeometry& g)
 {
     const auto& before = g.colsBefore;
-    const auto columns = std::count_if(before.begin(), before.end(),
-                                       [](const auto& c) { return c.second > c.first; });
-    if (columns <= 1)
+    if (ColumnCount(before) <= 1)
         return MapThroughSpans(x, g.xBefore, g.xAfter);
     for (std::size_t i = 0; i < before.size(); ++i) {
         const auto [l, r] = before[i];
@@ -395,6 +400,13 @@ bool FireLayoutRule(OwnLayoutRules& base)
         }
         if (std::int32_t* lost = f.Field("lost"))
             *lost = 0;
+        // A text block whose story has text left over goes on in the columns its side gained
+        // (a side without column guides is one column).
+        if (const SideGeometry* g = sideFor(l, r);
+            g && Get(f, "segtype") == kSegKindText && Get(f, "bottype") == kThreadOverset &&
+            ColumnCount(g->colsAfter) > std::max<std::ptrdiff_t>(ColumnCount(g->colsBefore), 1))
+            if (std::int32_t* dangling = f.Field("dangling"))
+                *dangling = 1;
         return true;
     }
     // Rule: guides follow the columns (vertical) and the margins (horizontal).

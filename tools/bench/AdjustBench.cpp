@@ -60,7 +60,7 @@ protected:
             CurrentPubChange g;
             g->settings.rightMargins = ShortRect{720, 720, 11520, 15120};
             g->settings.leftMargins = ShortRect{-11520, 720, -720, 15120};
-            g->settings.guideOptions |= kAdjustOnSetup;
+            g->settings.guideOptions |= kGuideOptionAdjustOnSetup;
         }
         for (int p = 0; p < kPages; ++p) {
             HSTORELIST list = 0;

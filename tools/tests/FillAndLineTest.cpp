@@ -142,4 +142,47 @@ TEST_F(FillAndLineTest, WithNothingSelectedTheDefaultsChangeAndCancelChangesNoth
     EXPECT_EQ(+s.box.fill, 2);
 }
 
+// The colours chosen in the dialog: a mixed fill colour shows as none and takes the colour
+// chosen on every box; the line colour left alone stays; a colour id the list does not hold
+// changes nothing.
+TEST_F(FillAndLineTest, TheColoursChosenApplyAndAnUnknownOneChangesNothing)
+{
+    std::int16_t id = -1;
+    ASSERT_EQ(FSNewList(m_pub.Store(), 21, &id), lc::kNoErr);
+    HSTORELIST colours = 0;
+    ASSERT_EQ(FSOpenList(m_pub.Store(), id, 1, &colours), lc::kNoErr);
+    ASSERT_EQ(FSInsertElements(colours, 0, 8, 0, nullptr), lc::kNoErr);
+    CurrentPubChange()->colors = colours;
+    m_pub.AddObject(m_pub.PageObjects(), kSegKindBox, [](SEGMENT* s) { Box(s, 2); });
+    m_pub.AddObject(m_pub.PageObjects(), kSegKindBox, [](SEGMENT* s) {
+        Box(s, 2);
+        s->attr4 = 6;
+    });
+    struct Case {
+        const char* what;
+        std::int16_t fill, line;
+        std::int16_t givenFill;   // what the dialog is shown: -1 mixed
+        std::uint16_t wantFill[2], wantLine;
+    } cases[] = {
+        {"a colour the list lacks", 40, -2, -1, {5, 6}, 5},
+        {"a fill colour chosen", 7, -2, -1, {7, 7}, 5},
+        {"a line colour chosen", -2, 4, 7, {7, 7}, 4},
+    };
+    for (const Case& c : cases) {
+        g_answer = Keep();
+        g_answer.fillColour = c.fill;
+        g_answer.lineColour = c.line;
+        Run();
+        EXPECT_EQ(g_given.fillColour, c.givenFill) << c.what;
+        EXPECT_EQ(g_given.lineColour, 5) << c.what;
+        for (std::int32_t i = 0; i < 2; ++i) {
+            const SEGMENT s = At(i);
+            EXPECT_EQ(+s.attr4, c.wantFill[i]) << c.what << " " << i;
+            EXPECT_EQ(+s.box.attr40, c.wantLine) << c.what << " " << i;
+        }
+    }
+    CurrentPubChange()->colors = 0;
+    lc::IgnoreCode(FSCloseList(colours), "test list");
+}
+
 }  // namespace

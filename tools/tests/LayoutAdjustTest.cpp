@@ -6,6 +6,8 @@
 
 #include "app/framework/tests/DialogFixture.h"
 #include "store/DocSetup.h"
+#include "store/Predicates.h"
+#include "store/PageSwitching.h"
 #include "store/Progress.h"
 #include "store/tests/SaveCloseFixture.h"
 #include "tools/Autoflow.h"
@@ -133,7 +135,7 @@ TEST(LayoutRules, ObjectsFollowTheColumnsTheySatIn)
     EXPECT_EQ(spread.right.verGuides.at(0).position, 6120);
 
     SpreadFacts moving = TwoToThreeColumns({});
-    moving.prefs = kAdjustMoveGuides;
+    moving.prefs = kGuideOptionMoveGuides;
     ASSERT_EQ(rules.Consult(moving, kLayoutRulesFile), lc::kNoErr);
     // A guide in the gutter after column 1 stays in the gutter after the new column 1.
     EXPECT_GT(moving.right.verGuides.at(0).position, 4160);
@@ -374,7 +376,7 @@ TEST_F(LayoutAdjustTest, DialogFiveChangesTheColumnsAndAdjusts)
     ColumnGuidesCommand(&m_toolState, 1, 0, 0, 0, 0);
     EXPECT_EQ(Columns(), 3);
     EXPECT_LE(Bounds(m_a).right, 4160);
-    EXPECT_NE(CurrentPub().settings.guideOptions & kAdjustOnColumns, 0);
+    EXPECT_NE(CurrentPub().settings.guideOptions & kGuideOptionAdjustOnColumns, 0);
 }
 
 // A missing rules file is shown as 8041 with 6629 and the publication goes back to the
@@ -473,13 +475,12 @@ TEST_F(LayoutAdjustTest, DocumentSetupMarginsMoveTheObjects)
     {
         CurrentPubChange g;
         SetPageColumns(&g->page, 1, nullptr, 0, false);
-        g->settings.guideOptions |= kAdjustOnSetup;
+        g->settings.guideOptions |= kGuideOptionAdjustOnSetup;
     }
     DOCSETUP setup{};
     ASSERT_EQ(GetDocSetup(&setup), lc::kNoErr);
     setup.insideMargin = static_cast<std::uint16_t>(setup.insideMargin + 1440);
-    const std::int32_t adjust = 1;
-    std::memcpy(reinterpret_cast<std::uint8_t*>(&setup) + 60, &adjust, sizeof adjust);
+    SetSetupAdjust(&setup, 1);
     const ShortRect d0 = Bounds(m_d);
     const std::int16_t top0 = CurrentPub().settings.rightPage.top;
     AdjustLayoutToSetup(&m_toolState, &setup, kSetupKindAll);
@@ -507,7 +508,7 @@ namespace {
 // With loosen-locks the locked box follows its column too, and is locked again afterwards.
 TEST_F(LayoutAdjustTest, LoosenLocksMovesLockedObjectsAndLocksThemAgain)
 {
-    CurrentPubChange()->settings.guideOptions |= kAdjustLoosenLocks;
+    CurrentPubChange()->settings.guideOptions |= kGuideOptionLoosenLocks;
     ColumnGuidesCommand(&m_toolState, 0, 3, 240, 0, 1);
     const HSTORELIST list = CurrentPub().pageObjects;
     SEGMENT d{};
@@ -515,6 +516,98 @@ TEST_F(LayoutAdjustTest, LoosenLocksMovesLockedObjectsAndLocksThemAgain)
     EXPECT_GE(d.bounds.left, 4400);
     EXPECT_LE(d.bounds.right, 7840);
     EXPECT_NE(d.flags & kSegCounterpart, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The change of a master command: the right-page margins of the master records named by the
+// context (two ids) moved in by an inch on the inside.
+lc::ErrCode WidenMasterInside(void* context)
+{
+    const auto* ids = static_cast<const std::int32_t*>(context);
+    HSTORELIST list = 0;
+    if (lc::ErrCode err = FSOpenList(CurrentPub().store, CurrentPub().settings.masterListId, 1, &list);
+        err != lc::kNoErr)
+        return err;
+    lc::ErrCode err = lc::kNoErr;
+    for (int i = 0; i < 2 && err == lc::kNoErr; ++i) {
+        auto* rec = reinterpret_cast<MasterPageRecord*>(FSLockElement(list, FSIndexOfId(list, ids[i]), 0));
+        if (!rec) {
+            err = lc::Fail(lc::kErrRefused);
+            break;
+        }
+        SetMasterSideMargins(rec, 1, ShortRect{720 + 1440, 720, 11520, 15120});
+        err = MarkListDirty(list);
+        lc::IgnoreCode(FSReleaseElement(list), "written");
+    }
+    lc::IgnoreCode(FSCloseList(list), "the master records");
+    return err;
+}
+
+lc::ErrCode FailingChange(void*) { return lc::Fail(lc::kErrRefused); }
+
+class MasterAdjustTest : public LayoutAdjustTest {
+protected:
+    void SetUp() override
+    {
+        LayoutAdjustTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        // The page shows the document master (its first two records).
+        HSTORELIST list = 0;
+        ASSERT_EQ(FSOpenList(CurrentPub().store, CurrentPub().settings.masterListId, 0, &list),
+                  lc::kNoErr);
+        ASSERT_GE(FSGetListElementCount(list), 2);
+        for (int i = 0; i < 2; ++i) {
+            MasterPageRecord m{};
+            ASSERT_EQ(FSReadBytes(list, i, 1, &m), lc::kNoErr);
+            m_ids[i] = m.page.id;
+        }
+        lc::IgnoreCode(FSCloseList(list), "read only");
+        CurrentPubChange g;
+        SetPageColumns(&g->page, 1, nullptr, 0, false);
+        g->page.masterId = m_ids[1];
+    }
+    std::int32_t m_ids[2] = {-1, -1};
+};
+
+// A master's margins changed with adjustment: the box of the page that shows it moves with the
+// inside margin, the locked one stays, and one Undo brings back the old layout.
+TEST_F(MasterAdjustTest, MasterSettingsChangeMovesThePagesObjects)
+{
+    const ShortRect d0 = Bounds(m_d);
+    ASSERT_EQ(ApplyMasterAdjusted(&m_toolState, m_ids[0], m_ids[1], &WidenMasterInside, m_ids),
+              lc::kNoErr);
+    const ShortRect a = Bounds(m_a);
+    EXPECT_GT(a.left, 2160) << "the box keeps its place in the narrower text area";
+    EXPECT_LT(a.right - a.left, 4000);
+    EXPECT_EQ(a.top, 2000);
+    EXPECT_EQ(Bounds(m_d), d0);
+    EXPECT_EQ(CurrentUndo().undoString, kUndoStringAdjustMaster);
+
+    RunUndoHooks(&m_toolState);
+    EXPECT_EQ(Bounds(m_a), (ShortRect{1000, 2000, 5000, 4000}));
+}
+
+// Masters applied to the page with adjustment: the change, then that page adjusted; undo 10267.
+TEST_F(MasterAdjustTest, MastersAppliedToPagesAdjustThosePages)
+{
+    const std::int32_t page = CurrentPub().settings.currentPage;
+    ASSERT_EQ(AdjustLayoutToMaster(&m_toolState, page, page, &WidenMasterInside, m_ids), lc::kNoErr);
+    EXPECT_GT(Bounds(m_a).left, 2000);
+    EXPECT_EQ(CurrentUndo().undoString, kUndoStringAdjustMastersApplied);
+}
+
+// A change that fails leaves the publication as it was, with its code.
+TEST_F(MasterAdjustTest, AFailedChangeRevertsAndAnswersItsCode)
+{
+    const std::int32_t page = CurrentPub().settings.currentPage;
+    EXPECT_EQ(AdjustLayoutToMaster(&m_toolState, page, page, &FailingChange, nullptr),
+              lc::kErrRefused);
+    EXPECT_EQ(Bounds(m_a), (ShortRect{1000, 2000, 5000, 4000}));
+    EXPECT_NE(CurrentUndo().undoString, kUndoStringAdjustMastersApplied);
 }
 
 }  // namespace

@@ -212,6 +212,9 @@ TEST(LcPubScriptTest, RefusesWrongLinesWhole)
         {"save /tmp/a.LC6 lc6", "save [PATH [template]]"},
         {"place", "place PATH"},
         {"place /tmp/a.txt /tmp/b.txt", "place PATH"},
+        {"place /tmp/a.txt columns=0", "place PATH [columns=1-20]"},
+        {"place /tmp/a.txt columns=21", "place PATH [columns=1-20]"},
+        {"place /tmp/a.txt columns=two", "place PATH [columns=1-20]"},
         {"export", "export PATH"},
         {"export /tmp/a.txt /tmp/b.txt", "export PATH"},
         {"changeall cat", "changeall FIND CHANGE"},
@@ -269,6 +272,22 @@ TEST(LcPubScriptTest, RefusesWrongLinesWhole)
         EXPECT_EQ(error.line, 3);
         EXPECT_NE(error.message.find(c.says), std::string::npos) << error.message;
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LcPubScriptTest, PlaceTakesTheColumnsOfThePage)
+{
+    std::vector<ScriptCommand> commands;
+    ScriptError error;
+    ASSERT_TRUE(ParseScript("place /tmp/story.txt columns=3\nplace /tmp/story.txt", &commands, &error))
+        << error.message;
+    ASSERT_EQ(commands.size(), 2u);
+    EXPECT_EQ(commands[0].placeColumns, 3);
+    EXPECT_EQ(commands[0].path, "/tmp/story.txt");
+    EXPECT_EQ(commands[1].placeColumns, 0) << "autoflow";
 }
 
 }  // namespace
