@@ -9,7 +9,7 @@
 // answers the neutral value its comment gives), and the code of a subsystem puts its own
 // function into the entry once it exists:
 //
-//   AppStartupHooks().frame.dispatchToolKey = &DispatchFrameToolKey;
+//   AppStartupHooks().frame.dispatchToolKey = [](HWND, const LayoutEvent& key) { ... };
 //
 // Whether a modal loop runs (lc::win::IsModalLoopRunning) and the current publication's window
 // (its document state) are asked directly.

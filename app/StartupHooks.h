@@ -4,7 +4,7 @@
 // subsystem, once built, puts its own function into the entry at start-up or in a test.
 //
 //   AppStartupHooks().installIconFont = &InstallIconFont;
-//   AppStartupHooks().frame.dispatchToolKey = &DispatchFrameToolKey;
+//   AppStartupHooks().frame.dispatchToolKey = [](HWND, const LayoutEvent& key) { ... };
 //
 // The same table carries the shell's own service table, which RegisterProgramServices
 // registers with the publication store beside those of the folders built and the neutral
