@@ -9,6 +9,7 @@
 #include "platform/win/MessageBox.h"
 #include "platform/win/Window.h"
 #include "store/PubContext.h"
+#include "store/services/DialogsServices.h"
 #include "store/services/ServiceRegistry.h"
 #include "store/services/StoryEditorServices.h"
 #include "storyeditor/SpellSession.h"
@@ -19,9 +20,11 @@
 #include "text/TextRange.h"
 #include "text/TextSpecs.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <tuple>
 
@@ -472,6 +475,44 @@ void ShowSpellingStep(HWND dialog, int found)
     Status(dialog, kSpellItemStatus, status);
 }
 
+// The spelling window's alerts (kSpellAlert...); a question only for a word already there.
+int SpellAlert(std::int16_t alert)
+{
+    const auto id = static_cast<std::uint32_t>(alert);
+    if (alert == kSpellAlertWordExists)
+        return FindAlert(id, "The word is in the user dictionary already. Replace it?",
+                         MB_YESNO | MB_ICONQUESTION) == IDYES
+                   ? 1
+                   : 0;
+    FindAlert(id, alert == kSpellAlertWordRemoved ? "The word was removed." : "The user dictionary was not changed.",
+              MB_OK | (alert == kSpellAlertWordRemoved ? MB_ICONINFORMATION : MB_ICONEXCLAMATION));
+    return 1;
+}
+
+// Add: the change-to word, its hyphenation points marked, in the add-word dialog with the
+// dictionary choice; added to or removed from the user dictionary as chosen there.
+void AddSpellingWord(HWND dialog)
+{
+    SpellingSession& session = TheSpelling();
+    const DialogsServices* dialogs = nullptr;
+    if (GetServices(&dialogs) != lc::kNoErr || !dialogs->runAddWordDialog)
+        return;
+    static std::int32_t exactCase = 0;   // the dictionary choice is kept between runs
+    std::int16_t language = session.Language();
+    const std::string marked =
+        SpellingSession::MarkedWord(language, ItemText(dialog, kSpellItemChangeTo));
+    char word[kUserWordSize] = {};
+    std::memcpy(word, marked.data(), std::min(marked.size(), sizeof word - 1));
+    const std::int16_t action = dialogs->runAddWordDialog(word, sizeof word, &language, &exactCase);
+    if (action == kUserWordAdd || action == kUserWordRemove) {
+        session.SetAlertHook(&SpellAlert);
+        static_cast<void>(session.EditUserWord(language, exactCase != 0,
+                                               std::string(word, strnlen(word, sizeof word)),
+                                               action));
+    }
+    SetFocus(dialog);
+}
+
 INT_PTR SpellProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
 {
     SpellingSession& session = TheSpelling();
@@ -501,6 +542,10 @@ INT_PTR SpellProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
         return FALSE;
     if (item == kFindItemClose || item == IDCANCEL) {
         DestroyWindow(dialog);
+        return TRUE;
+    }
+    if (item == kSpellItemAdd) {
+        AddSpellingWord(dialog);
         return TRUE;
     }
     if (item == kSpellItemRepeated) {

@@ -61,6 +61,7 @@ inline constexpr int kSpellItemChangeTo = 4;
 inline constexpr int kSpellItemSuggestions = 5;
 inline constexpr int kSpellItemRepeated = 7;
 inline constexpr int kSpellItemStatus = 14;
+inline constexpr int kSpellItemAdd = 16;   // the add-word dialog (dialogs/AddWordDialog.h)
 
 // A caret code of the change text asked for an index entry of text that no current story
 // window has selected (the change was made; the entry was not).
