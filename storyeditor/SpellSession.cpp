@@ -248,7 +248,11 @@ std::int16_t SpellingSession::Language() const
 {
     if (m_reader && m_reader->CurrentLanguage() > 0)
         return m_reader->CurrentLanguage();
-    return DefaultLingLanguage();
+    // The program's default language, or English when the default has no spelling.
+    const std::int16_t language = DefaultLingLanguage();
+    return language > 0 && (GetLanguageServices(language) & kLingServiceSpelling) != 0
+               ? language
+               : std::int16_t{1};
 }
 
 std::string SpellingSession::MarkedWord(std::int16_t language, const std::string& word)

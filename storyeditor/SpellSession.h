@@ -97,7 +97,8 @@ public:
     [[nodiscard]] std::int32_t FlaggedStart() const { return m_start; }
     [[nodiscard]] std::int32_t FlaggedEnd() const { return m_end; }
 
-    // The language of the words checked last (the program's default before the first check).
+    // The language of the words checked last; before the first check the program's default,
+    // or English (1) when the default has no spelling.
     [[nodiscard]] std::int16_t Language() const;
     // `word` in the marked notation of the language (its hyphenation points shown), at most
     // kUserWordSize - 1 bytes; the plain word (cut to that) when no points can be had.
