@@ -1,6 +1,7 @@
 // The program's engine module under the manager, in the build's installation (lang/), with
 // the system's English and Korean dictionaries and the German pattern files (scripts/setup).
 #include "storyeditor/LingManager.h"
+#include "storyeditor/LingModules.h"
 #include "storyeditor/SpellSession.h"
 
 #include "platform/base/tests/TestPaths.h"
@@ -218,6 +219,20 @@ TEST_F(LingEngineTest, AddAndRemoveFromTheSpellingWindowAlertAsTheyGo)
     std::ofstream(UserDictionary(), std::ios::binary) << "bad 99:192\n";
     EXPECT_EQ(session.EditUserWord(1, true, "Zorblax", kUserWordAdd), 0x7050);
     EXPECT_EQ(alerts, (std::vector<std::int16_t>{kSpellAlertDictionaryFile}));
+}
+
+// Before any check the spelling window works in the program's default language, or in
+// English when that has no spelling (German hyphenates only; 0 is none).
+TEST_F(LingEngineTest, TheSpellingLanguageIsTheDefaultWhenItSpells)
+{
+    const std::int16_t kept = DefaultLingLanguage();
+    SpellingSession session;
+    for (const auto& [language, expected] :
+         {std::pair<std::int16_t, std::int16_t>{20, 20}, {1, 1}, {4, 1}, {0, 1}}) {
+        SetDefaultLingLanguage(language);
+        EXPECT_EQ(session.Language(), expected) << language;
+    }
+    SetDefaultLingLanguage(kept);
 }
 
 TEST(SpellAlertTest, EachManagerErrorHasItsAlert)
