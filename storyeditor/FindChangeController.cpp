@@ -712,6 +712,24 @@ void FindChangeController::SetOptions(bool change, const char* find, const char*
         wholeWord = newWholeWord != 0;
 }
 
+void ClearCharAttrs(FindAttrPattern* pattern)
+{
+    const FindAttrPattern any{};
+    const FindAttrPattern kept = *pattern;
+    *pattern = any;
+    pattern->styleKey = kept.styleKey;
+    pattern->alignment = kept.alignment;
+    pattern->modeByte = kept.modeByte;
+}
+
+void ClearParaAttrs(FindAttrPattern* pattern)
+{
+    const FindAttrPattern any{};
+    pattern->styleKey = any.styleKey;
+    pattern->alignment = any.alignment;
+    pattern->modeByte = any.modeByte;
+}
+
 void FindChangeController::ClearPatterns(bool change)
 {
     findPattern = FindAttrPattern{};

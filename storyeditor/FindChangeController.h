@@ -54,6 +54,11 @@ inline constexpr lc::ErrCode kErrScriptBadParam = 7209;
 // Line 1 of Change All's progress indicator: the count of changes so far (%s).
 inline constexpr std::uint16_t kStringChangeAllProgress = 10783;
 
+// The character fields (font to rule set) or the paragraph fields (style, alignment, leading
+// method) of a pattern back to "any".
+void ClearCharAttrs(FindAttrPattern* pattern);
+void ClearParaAttrs(FindAttrPattern* pattern);
+
 // The windows the show commands and the menu commands open.
 enum class FindWindowKind : std::uint8_t { Find, Change, Spelling };
 
