@@ -522,7 +522,15 @@ void AttributeButton(HWND window, bool paragraph)
 {
     FindChangeController& fc = TheFindChange();
     const bool change = GetDlgItem(window, kFindItemChangeText) != 0;
-    if (GetKeyState(VK_MENU) < 0) {
+    // Alt held over a click of the button itself; Alt with the button's mnemonic opens the
+    // dialog as the button's key.
+    const HWND button = GetDlgItem(window, paragraph ? kFindItemParaAttributes : kFindItemAttributes);
+    const DWORD at = GetMessagePos();
+    const POINT where{static_cast<short>(LOWORD(at)), static_cast<short>(HIWORD(at))};
+    RECT bounds{};
+    if (GetKeyState(VK_MENU) < 0 && button && GetWindowRect(button, &bounds) &&
+        where.x >= bounds.left && where.x < bounds.right && where.y >= bounds.top &&
+        where.y < bounds.bottom) {
         const bool both = GetKeyState(VK_SHIFT) < 0;
         for (FindAttrPattern* pattern : {&fc.findPattern, change ? &fc.changePattern : nullptr}) {
             if (!pattern)

@@ -169,12 +169,17 @@ TEST_F(FindWindowsTest, AltClickClearsTheAttributesWithoutTheDialog)
         fc.changePattern.size = 120;
         fc.changePattern.styleKey = 7;
     };
-    // GetKeyState answers as of the last message taken from the queue.
-    const auto keys = [](std::initializer_list<int> held, bool down) {
+    // GetKeyState answers as of the last message taken from the queue, GetMessagePos where
+    // its mouse was: the keys held with the mouse over the button clicked.
+    const auto keys = [](std::initializer_list<int> held, bool down, HWND over) {
         for (const int key : held)
             lc::win::InjectKey(key, down);
+        RECT bounds{};
+        GetWindowRect(over, &bounds);
+        lc::win::InjectMouseMove(POINT{(bounds.left + bounds.right) / 2, (bounds.top + bounds.bottom) / 2});
         MSG msg{};
-        while (PeekMessageA(&msg, 0, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE)) {
+        while (PeekMessageA(&msg, 0, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE) ||
+               PeekMessageA(&msg, 0, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) {
         }
     };
     int dialogs = 0;
@@ -200,17 +205,27 @@ TEST_F(FindWindowsTest, AltClickClearsTheAttributesWithoutTheDialog)
                                         ++dialogs;
                                         return static_cast<LRESULT>(IDCANCEL);
                                     });
-        keys(c.shift ? std::initializer_list<int>{VK_MENU, VK_SHIFT} : std::initializer_list<int>{VK_MENU}, true);
+        const HWND button = GetDlgItem(window, c.button);
+        keys(c.shift ? std::initializer_list<int>{VK_MENU, VK_SHIFT} : std::initializer_list<int>{VK_MENU}, true, button);
         Click(window, c.button);
-        keys({VK_SHIFT, VK_MENU}, false);
+        keys({VK_SHIFT, VK_MENU}, false, button);
         EXPECT_EQ(fc.findPattern.font == 3, c.findFont) << c.button << c.shift;
         EXPECT_EQ(fc.findPattern.alignment == 2, c.findAlignment) << c.button << c.shift;
         EXPECT_EQ(fc.changePattern.size == 120, c.changeSize) << c.button << c.shift;
         EXPECT_EQ(fc.changePattern.styleKey == 7, c.changeStyle) << c.button << c.shift;
-        // The dialog opens on a plain click; the responder answers that one.
+        // The dialog opens on a plain click, and on Alt with the button's mnemonic (the mouse
+        // elsewhere); the responder answers the first, the second is cancelled.
         Click(window, c.button);
+        lc::win::PushModalResponder(lc::win::ModalKind::Dialog,
+                                    [&dialogs](const lc::win::ModalCall&) {
+                                        ++dialogs;
+                                        return static_cast<LRESULT>(IDCANCEL);
+                                    });
+        keys({VK_MENU}, true, window);
+        Click(window, c.button);
+        keys({VK_MENU}, false, window);
     }
-    EXPECT_EQ(dialogs, 5);
+    EXPECT_EQ(dialogs, 10);
     fc.findPattern = FindAttrPattern{};
     fc.changePattern = FindAttrPattern{};
 }
