@@ -22,6 +22,7 @@
 #include "store/DefaultsRecord.h"
 #include "store/PageRecords.h"
 #include "storyeditor/LingManager.h"
+#include "storyeditor/LingModules.h"
 #include "tools/ToolState.h"
 #include "view/DrawPipeline.h"
 #include "view/Handles.h"
@@ -358,6 +359,8 @@ BOOL LoadStartupLibrary()
         lc::GetResString(0, 10129, marker, sizeof marker) > 0 ? static_cast<std::uint8_t>(marker[0]) : '~';
     if (LingInit(nullptr, 7, markerChar, install.c_str(), nullptr, languageDir.c_str(), nullptr) != 0)
         lc::IgnoreCode(GetLingError(), "the linguistic modules at start-up");
+    // The language record's language is the one spelling starts in.
+    SetDefaultLingLanguage(globals.localeLanguage);
     return TRUE;
 }
 

@@ -5,16 +5,20 @@
 #include "app/framework/PopupLists.h"
 #include "platform/win/MessageBox.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
 
-void EnableOkForWord(DialogContext* context)
+// Add (and Remove, when shown) only while the word field holds text.
+void EnableOkForWord(DialogContext* context, bool choices)
 {
     char word[kAddWordSize] = {};
-    SetDlgItemState(context, IDOK,
-                    GetDlgText(context, kAddWordItemWord, word, sizeof word) > 0 ? kItemEnable
-                                                                                 : kItemDisable);
+    const std::int16_t state =
+        GetDlgText(context, kAddWordItemWord, word, sizeof word) > 0 ? kItemEnable : kItemDisable;
+    SetDlgItemState(context, IDOK, state);
+    if (choices)
+        SetDlgItemState(context, kAddWordItemRemove, state);
 }
 
 void InitAddWord(DialogContext* context, const AddWordRecord& record)
@@ -28,7 +32,14 @@ void InitAddWord(DialogContext* context, const AddWordRecord& record)
     lc::IgnoreCode(static_cast<lc::ErrCode>(FillLanguagePopup(context, kAddWordItemLanguage)),
                    "without the list only the language proposed is offered");
     SelectLanguagePopupItem(context, kAddWordItemLanguage, record.language);
-    EnableOkForWord(context);
+    if (record.choices) {
+        CheckDlgRadio(context, kAddWordItemExactCase, kAddWordItemAnyCase,
+                      record.exactCase != 0 ? kAddWordItemExactCase : kAddWordItemAnyCase);
+    } else {
+        for (const int item : {kAddWordItemRemove, kAddWordItemExactCase, kAddWordItemAnyCase})
+            SetDlgItemState(context, item, kItemHide);
+    }
+    EnableOkForWord(context, record.choices);
     SelectDlgText(context, kAddWordItemWord, 0, 32767);
 }
 
@@ -43,9 +54,17 @@ std::int16_t AddWordProc(DialogContext* context, void* data, std::uintptr_t even
     }
     switch (LOWORD(event)) {
     case kAddWordItemWord:
-        EnableOkForWord(context);
+        EnableOkForWord(context, record->choices);
         return kDlgHandled;
-    case IDOK: {
+    case kAddWordItemExactCase:
+    case kAddWordItemAnyCase:
+        if (record->choices)
+            CheckDlgRadio(context, kAddWordItemExactCase, kAddWordItemAnyCase, LOWORD(event));
+        return kDlgHandled;
+    case IDOK:
+    case kAddWordItemRemove: {
+        if (LOWORD(event) == kAddWordItemRemove && !record->choices)
+            return kDlgNotHandled;
         char word[kAddWordSize] = {};
         if (GetDlgText(context, kAddWordItemWord, word, sizeof word) == 0) {
             RefocusDlgField(context, kAddWordItemWord);
@@ -55,10 +74,17 @@ std::int16_t AddWordProc(DialogContext* context, void* data, std::uintptr_t even
         const int language = GetLanguagePopupCode(context, kAddWordItemLanguage);
         if (language != kNotALanguage)
             record->language = static_cast<std::int16_t>(language);
+        if (record->choices) {
+            record->exactCase = IsDlgBoxChecked(context, kAddWordItemExactCase) ? 1 : 0;
+            record->action =
+                LOWORD(event) == kAddWordItemRemove ? kAddWordActionRemove : kAddWordActionAdd;
+        }
         FreePopupInfo(context, kAddWordItemLanguage);
         return kDlgEndOk;
     }
     case IDCANCEL:
+        if (record->choices)
+            record->action = kAddWordActionCancel;
         FreePopupInfo(context, kAddWordItemLanguage);
         return kDlgEndCancel;
     default:
@@ -67,6 +93,28 @@ std::int16_t AddWordProc(DialogContext* context, void* data, std::uintptr_t even
 }
 
 }  // namespace
+
+std::int16_t RunAddWordWithChoices(char* word, std::size_t size, std::int16_t* language,
+                                   std::int32_t* exactCase)
+{
+    if (!word || size == 0 || !language || !exactCase)
+        return kAddWordActionCancel;
+    AddWordRecord record{};
+    record.choices = true;
+    record.action = kAddWordActionCancel;
+    record.language = *language;
+    record.exactCase = *exactCase;
+    std::memcpy(record.word, word, std::min(strnlen(word, size), sizeof record.word - 1));
+    static_cast<void>(RunDialog(&record, kAddWordDialog));
+    if (record.action == kAddWordActionCancel)
+        return record.action;
+    const std::size_t length = std::min(strnlen(record.word, sizeof record.word), size - 1);
+    std::memcpy(word, record.word, length);
+    word[length] = '\0';
+    *language = record.language;
+    *exactCase = record.exactCase;
+    return record.action;
+}
 
 void InstallAddWordDialog()
 {

@@ -1,5 +1,6 @@
 #include "dialogs/DialogsServices.h"
 
+#include "dialogs/AddWordDialog.h"
 #include "dialogs/DefaultsFile.h"
 #include "app/framework/PopupLists.h"
 #include "dialogs/OldFileDialogs.h"
@@ -19,5 +20,6 @@ lc::ErrCode RegisterDialogsServices()
     table.openDefaultsFile = &OpenDefaultsFileForRead;
     table.createDefaultsFile = &CreateDefaultsFileForWrite;
     table.runCommonFileDialog = &RunCommonFileDialog;
+    table.runAddWordDialog = &RunAddWordWithChoices;
     return RegisterServices(table);
 }

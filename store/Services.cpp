@@ -346,7 +346,7 @@ std::vector<Entry> EntriesOf(const ColorServices& t)
 
 std::vector<Entry> EntriesOf(const DialogsServices& t)
 {
-    static_assert(HoldsEntries<DialogsServices>(8));
+    static_assert(HoldsEntries<DialogsServices>(9));
     return {
         {"convertPrintFields", Raw(t.convertPrintFields)},
         {"getTargetDeviceNames", Raw(t.getTargetDeviceNames)},
@@ -356,6 +356,7 @@ std::vector<Entry> EntriesOf(const DialogsServices& t)
         {"openDefaultsFile", Raw(t.openDefaultsFile)},
         {"createDefaultsFile", Raw(t.createDefaultsFile)},
         {"runCommonFileDialog", Raw(t.runCommonFileDialog)},
+        {"runAddWordDialog", Raw(t.runAddWordDialog)},
     };
 }
 

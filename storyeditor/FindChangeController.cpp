@@ -6,6 +6,7 @@
 #include "text/AttrRuns.h"
 #include "text/EditLog.h"
 #include "text/Paragraphs.h"
+#include "text/StyleCommands.h"
 #include "text/StoryObject.h"
 #include "text/StoryTextBuffer.h"
 #include "text/TextRange.h"
@@ -552,7 +553,7 @@ int FindChangeController::ChangeFoundText()
 lc::ErrCode FindChangeController::ApplyChangePattern(std::uint32_t start, std::uint32_t end)
 {
     const bool charPart = IsCharPatternSet(changePattern);
-    const bool paraPart = changePattern.alignment != 0xFF || changePattern.modeByte != 0xFF;
+    const bool paraPart = IsParaPatternSet(changePattern);
     if ((!charPart && !paraPart) || start >= end)
         return lc::kNoErr;
     StoryStorage* storage = m_stepStory->Storage();
@@ -571,6 +572,15 @@ lc::ErrCode FindChangeController::ApplyChangePattern(std::uint32_t start, std::u
     if (paraPart) {
         auto paraStart = static_cast<std::int32_t>(start);
         auto paraLength = static_cast<std::int32_t>(end - start);
+        // The style first: the alignment and leading method given beside it win over its own.
+        if (changePattern.styleKey != kFindStyleKeyAny) {
+            std::int32_t from = paraStart, to = paraStart + paraLength;
+            if (const lc::ErrCode err =
+                    ApplyStyleToStoryRange(storage, static_cast<std::int32_t>(changePattern.styleKey),
+                                           false, &from, &to);
+                err != lc::kNoErr)
+                return err;
+        }
         if (const lc::ErrCode err = ExpandToParagraphs(storage, &paraStart, &paraLength);
             err != lc::kNoErr)
             return err;
@@ -700,6 +710,24 @@ void FindChangeController::SetOptions(bool change, const char* find, const char*
         matchCase = newMatchCase != 0;
     if (newWholeWord != -1)
         wholeWord = newWholeWord != 0;
+}
+
+void ClearCharAttrs(FindAttrPattern* pattern)
+{
+    const FindAttrPattern any{};
+    const FindAttrPattern kept = *pattern;
+    *pattern = any;
+    pattern->styleKey = kept.styleKey;
+    pattern->alignment = kept.alignment;
+    pattern->modeByte = kept.modeByte;
+}
+
+void ClearParaAttrs(FindAttrPattern* pattern)
+{
+    const FindAttrPattern any{};
+    pattern->styleKey = any.styleKey;
+    pattern->alignment = any.alignment;
+    pattern->modeByte = any.modeByte;
 }
 
 void FindChangeController::ClearPatterns(bool change)

@@ -35,6 +35,10 @@ inline constexpr std::int16_t kFindScopeAllStories = 2;
 // A caret code of the change text requests index-entry command kCmdIndexTopicOfSelection or
 // kCmdIndexProperName (text/IndexEntry.h).
 
+// The paragraph style of an attribute pattern that is not tested (find) or not changed
+// (change); 0xFFFFFFFF is "no style".
+inline constexpr std::uint32_t kFindStyleKeyAny = 0xFFFE;
+
 // Menu commands of the Utilities menu that open the windows.
 inline constexpr std::uint16_t kCmdFind = 1795;
 inline constexpr std::uint16_t kCmdFindNext = 1796;
@@ -49,6 +53,11 @@ inline constexpr lc::ErrCode kErrScriptBadParam = 7209;
 
 // Line 1 of Change All's progress indicator: the count of changes so far (%s).
 inline constexpr std::uint16_t kStringChangeAllProgress = 10783;
+
+// The character fields (font to rule set) or the paragraph fields (style, alignment, leading
+// method) of a pattern back to "any".
+void ClearCharAttrs(FindAttrPattern* pattern);
+void ClearParaAttrs(FindAttrPattern* pattern);
 
 // The windows the show commands and the menu commands open.
 enum class FindWindowKind : std::uint8_t { Find, Change, Spelling };

@@ -8,7 +8,11 @@
 #include "platform/win/ListControls.h"
 #include "platform/win/MessageBox.h"
 #include "platform/win/Window.h"
+#include "platform/store/Store.h"
 #include "store/PubContext.h"
+#include "store/StoreLists.h"
+#include "store/StyleRecord.h"
+#include "store/services/DialogsServices.h"
 #include "store/services/ServiceRegistry.h"
 #include "store/services/StoryEditorServices.h"
 #include "storyeditor/SpellSession.h"
@@ -17,13 +21,17 @@
 #include "text/OpenStoryList.h"
 #include "text/StoryObject.h"
 #include "text/TextRange.h"
+#include "text/Styles.h"
 #include "text/TextSpecs.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <tuple>
+#include <vector>
 
 namespace {
 
@@ -378,22 +386,173 @@ INT_PTR AttrProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
     return TRUE;
 }
 
-// Runs the window's attribute dialog; on OK the next step starts a new search, and the status
-// line tells whether attributes are given.
-void RunAttributesDialog(HWND window)
+// ---- The paragraph attribute dialogs -------------------------------------------------------
+
+// Strings: the alignments (left .. forced) and the leading methods (0-2) after "any"; "no
+// style" for the style list.
+constexpr std::uint32_t kStringParaAlignments = 16661;
+constexpr int kParaAlignments = 5;
+constexpr std::uint32_t kStringParaLeadings = 16666;
+constexpr int kParaLeadings = 3;
+constexpr std::uint32_t kStringNoStyle = 16669;
+constexpr std::uint32_t kNoStyle = 0xFFFFFFFFu;
+
+// The keys of the style list's entries after "any" and "no style" (the publication's styles
+// in list order), while the dialog runs.
+std::vector<std::int32_t> g_styleKeys;
+
+void FillCombo(HWND dialog, int item, const std::vector<std::string>& entries, int chosen)
 {
-    const bool change = GetDlgItem(window, kFindItemChangeText) != 0;
-    const INT_PTR answer =
-        DialogBoxParamA(lc::GetResourceLibrary(), change ? kChangeAttrDialog : kFindAttrDialog,
-                        window, &AttrProc, 0);
-    if (answer != 1)
+    const HWND combo = GetDlgItem(dialog, item);
+    SendMessageA(combo, CB_RESETCONTENT, 0, 0);
+    for (const std::string& entry : entries)
+        SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.c_str()));
+    SendMessageA(combo, CB_SETCURSEL, chosen, 0);
+}
+
+// The current publication's styles: their keys into g_styleKeys, their names into *names.
+void LoadStyles(std::vector<std::string>* names)
+{
+    g_styleKeys.clear();
+    PUBCONTEXT pub{};
+    GetPubContext(&pub);
+    HSTORELIST styles = 0;
+    if (!pub.store || OpenStoreList(pub.store, pub.styleListId, 0, &styles) != lc::kNoErr)
         return;
+    if (FSGetListElementSize(styles) == kStyleRecordSize) {
+        const std::uint32_t count = FSGetListElementCount(styles);
+        for (std::uint32_t i = 0; i < count; ++i) {
+            std::uint8_t bytes[kStyleRecordSize];
+            if (FSReadBytes(styles, static_cast<std::int32_t>(i), 1, bytes) != lc::kNoErr)
+                break;
+            StyleRecord record{};
+            ReadStyleRecord(bytes, &record);
+            g_styleKeys.push_back(record.key);
+            names->emplace_back(record.name, strnlen(record.name, sizeof record.name));
+        }
+    }
+    lc::IgnoreCode(CloseStoreList(&styles), "the style list was only read");
+}
+
+void ShowParaColumn(HWND dialog, int styleItem, const FindAttrPattern& pattern,
+                    const std::vector<std::string>& styleNames)
+{
+    if (!GetDlgItem(dialog, styleItem))
+        return;
+    const std::string any = Res(kStringAttrAny);
+    std::vector<std::string> entries{any, Res(kStringNoStyle)};
+    entries.insert(entries.end(), styleNames.begin(), styleNames.end());
+    int chosen = 0;
+    if (pattern.styleKey == kNoStyle)
+        chosen = 1;
+    for (std::size_t n = 0; n < g_styleKeys.size(); ++n)
+        if (static_cast<std::uint32_t>(g_styleKeys[n]) == pattern.styleKey)
+            chosen = static_cast<int>(n) + 2;
+    FillCombo(dialog, styleItem, entries, chosen);
+    entries.assign(1, any);
+    for (int n = 0; n < kParaAlignments; ++n)
+        entries.push_back(Res(kStringParaAlignments + static_cast<std::uint32_t>(n)));
+    FillCombo(dialog, styleItem + 1, entries,
+              pattern.alignment < kParaAlignments ? pattern.alignment + 1 : 0);
+    entries.assign(1, any);
+    for (int n = 0; n < kParaLeadings; ++n)
+        entries.push_back(Res(kStringParaLeadings + static_cast<std::uint32_t>(n)));
+    FillCombo(dialog, styleItem + 2, entries,
+              pattern.modeByte < kParaLeadings ? pattern.modeByte + 1 : 0);
+}
+
+void TakeParaColumn(HWND dialog, int styleItem, FindAttrPattern* pattern)
+{
+    if (!GetDlgItem(dialog, styleItem))
+        return;
+    const LRESULT style = SendDlgItemMessageA(dialog, styleItem, CB_GETCURSEL, 0, 0);
+    pattern->styleKey = style == 1 ? kNoStyle
+                        : style >= 2 && static_cast<std::size_t>(style - 2) < g_styleKeys.size()
+                            ? static_cast<std::uint32_t>(g_styleKeys[static_cast<std::size_t>(style - 2)])
+                            : kFindStyleKeyAny;
+    const LRESULT alignment = SendDlgItemMessageA(dialog, styleItem + 1, CB_GETCURSEL, 0, 0);
+    pattern->alignment = alignment >= 1 && alignment <= kParaAlignments
+                             ? static_cast<std::uint8_t>(alignment - 1)
+                             : std::uint8_t{0xFF};
+    const LRESULT leading = SendDlgItemMessageA(dialog, styleItem + 2, CB_GETCURSEL, 0, 0);
+    pattern->modeByte = leading >= 1 && leading <= kParaLeadings
+                            ? static_cast<std::uint8_t>(leading - 1)
+                            : std::uint8_t{0xFF};
+}
+
+INT_PTR ParaAttrProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
+{
     FindChangeController& fc = TheFindChange();
-    fc.SetFoundState(false);
+    if (message == WM_INITDIALOG) {
+        std::vector<std::string> names;
+        LoadStyles(&names);
+        ShowParaColumn(dialog, kParaItemFindStyle, fc.findPattern, names);
+        ShowParaColumn(dialog, kParaItemChangeStyle, fc.changePattern, names);
+        return TRUE;
+    }
+    if (message != WM_COMMAND || HIWORD(wParam) != BN_CLICKED)
+        return FALSE;
+    if (LOWORD(wParam) == IDCANCEL) {
+        EndDialog(dialog, 0);
+        return TRUE;
+    }
+    if (LOWORD(wParam) != IDOK)
+        return FALSE;
+    TakeParaColumn(dialog, kParaItemFindStyle, &fc.findPattern);
+    TakeParaColumn(dialog, kParaItemChangeStyle, &fc.changePattern);
+    EndDialog(dialog, 1);
+    return TRUE;
+}
+
+// The status line: whether the window's patterns give attributes.
+void ShowAttributesGiven(HWND window)
+{
+    FindChangeController& fc = TheFindChange();
+    const bool change = GetDlgItem(window, kFindItemChangeText) != 0;
     const bool given = IsCharPatternSet(fc.findPattern) || IsParaPatternSet(fc.findPattern) ||
                        (change && (IsCharPatternSet(fc.changePattern) ||
                                    IsParaPatternSet(fc.changePattern)));
     Status(window, kFindItemStatus, given ? Res(kStringAttrGiven) : std::string());
+}
+
+// An attribute button: with Alt held its kind of attributes (with Shift also the other kind)
+// become "any" in the window's patterns; otherwise its dialog. Either way a change makes the
+// next step a new search.
+void AttributeButton(HWND window, bool paragraph)
+{
+    FindChangeController& fc = TheFindChange();
+    const bool change = GetDlgItem(window, kFindItemChangeText) != 0;
+    // Alt held over a click of the button itself; Alt with the button's mnemonic opens the
+    // dialog as the button's key.
+    const HWND button = GetDlgItem(window, paragraph ? kFindItemParaAttributes : kFindItemAttributes);
+    const DWORD at = GetMessagePos();
+    const POINT where{static_cast<short>(LOWORD(at)), static_cast<short>(HIWORD(at))};
+    RECT bounds{};
+    if (GetKeyState(VK_MENU) < 0 && button && GetWindowRect(button, &bounds) &&
+        where.x >= bounds.left && where.x < bounds.right && where.y >= bounds.top &&
+        where.y < bounds.bottom) {
+        const bool both = GetKeyState(VK_SHIFT) < 0;
+        for (FindAttrPattern* pattern : {&fc.findPattern, change ? &fc.changePattern : nullptr}) {
+            if (!pattern)
+                continue;
+            if (paragraph || both)
+                ClearParaAttrs(pattern);
+            if (!paragraph || both)
+                ClearCharAttrs(pattern);
+        }
+        fc.SetFoundState(false);
+        ShowAttributesGiven(window);
+        return;
+    }
+    const std::uint16_t dialog = paragraph ? (change ? kChangeParaAttrDialog : kFindParaAttrDialog)
+                                           : (change ? kChangeAttrDialog : kFindAttrDialog);
+    const INT_PTR answer = DialogBoxParamA(lc::GetResourceLibrary(), dialog, window,
+                                           paragraph ? &ParaAttrProc : &AttrProc, 0);
+    g_styleKeys.clear();
+    if (answer != 1)
+        return;
+    fc.SetFoundState(false);
+    ShowAttributesGiven(window);
 }
 
 INT_PTR FindProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
@@ -418,8 +577,8 @@ INT_PTR FindProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
         DestroyWindow(dialog);
         return TRUE;
     }
-    if (item == kFindItemAttributes) {
-        RunAttributesDialog(dialog);
+    if (item == kFindItemAttributes || item == kFindItemParaAttributes) {
+        AttributeButton(dialog, item == kFindItemParaAttributes);
         return TRUE;
     }
     if (item != kFindItemFind && item != kFindItemChange && item != kFindItemChangeFind &&
@@ -472,6 +631,44 @@ void ShowSpellingStep(HWND dialog, int found)
     Status(dialog, kSpellItemStatus, status);
 }
 
+// The spelling window's alerts (kSpellAlert...); a question only for a word already there.
+int SpellAlert(std::int16_t alert)
+{
+    const auto id = static_cast<std::uint32_t>(alert);
+    if (alert == kSpellAlertWordExists)
+        return FindAlert(id, "The word is in the user dictionary already. Replace it?",
+                         MB_YESNO | MB_ICONQUESTION) == IDYES
+                   ? 1
+                   : 0;
+    FindAlert(id, alert == kSpellAlertWordRemoved ? "The word was removed." : "The user dictionary was not changed.",
+              MB_OK | (alert == kSpellAlertWordRemoved ? MB_ICONINFORMATION : MB_ICONEXCLAMATION));
+    return 1;
+}
+
+// Add: the change-to word, its hyphenation points marked, in the add-word dialog with the
+// dictionary choice; added to or removed from the user dictionary as chosen there.
+void AddSpellingWord(HWND dialog)
+{
+    SpellingSession& session = TheSpelling();
+    const DialogsServices* dialogs = nullptr;
+    if (GetServices(&dialogs) != lc::kNoErr || !dialogs->runAddWordDialog)
+        return;
+    static std::int32_t exactCase = 0;   // the dictionary choice is kept between runs
+    std::int16_t language = session.Language();
+    const std::string marked =
+        SpellingSession::MarkedWord(language, ItemText(dialog, kSpellItemChangeTo));
+    char word[kUserWordSize] = {};
+    std::memcpy(word, marked.data(), std::min(marked.size(), sizeof word - 1));
+    const std::int16_t action = dialogs->runAddWordDialog(word, sizeof word, &language, &exactCase);
+    if (action == kUserWordAdd || action == kUserWordRemove) {
+        session.SetAlertHook(&SpellAlert);
+        static_cast<void>(session.EditUserWord(language, exactCase != 0,
+                                               std::string(word, strnlen(word, sizeof word)),
+                                               action));
+    }
+    SetFocus(dialog);
+}
+
 INT_PTR SpellProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
 {
     SpellingSession& session = TheSpelling();
@@ -501,6 +698,10 @@ INT_PTR SpellProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
         return FALSE;
     if (item == kFindItemClose || item == IDCANCEL) {
         DestroyWindow(dialog);
+        return TRUE;
+    }
+    if (item == kSpellItemAdd) {
+        AddSpellingWord(dialog);
         return TRUE;
     }
     if (item == kSpellItemRepeated) {

@@ -33,6 +33,18 @@ inline constexpr int kAttrItemChangeSize = 112;
 inline constexpr int kAttrItemChangeStyle = 113;
 // The entries of the style lists, in order: any, normal, bold, italic, bold italic, underline.
 inline constexpr int kAttrStyleChoices = 6;
+// The paragraph attribute dialogs of the find window (83: the find pattern) and of the change
+// window (84: both patterns): paragraph style ("any", no style, then the publication's styles
+// in list order), alignment ("any", left, centre, right, justified, forced) and leading method
+// ("any", then methods 0-2).
+inline constexpr std::uint16_t kFindParaAttrDialog = 83;
+inline constexpr std::uint16_t kChangeParaAttrDialog = 84;
+inline constexpr int kParaItemFindStyle = 201;
+inline constexpr int kParaItemFindAlignment = 202;
+inline constexpr int kParaItemFindLeading = 203;
+inline constexpr int kParaItemChangeStyle = 211;
+inline constexpr int kParaItemChangeAlignment = 212;
+inline constexpr int kParaItemChangeLeading = 213;
 
 // Alerts of the find and change windows: Change All changed nothing, the wrap-around
 // question, nothing found.
@@ -52,7 +64,11 @@ inline constexpr int kFindItemChange = 31;
 inline constexpr int kFindItemChangeFind = 32;
 inline constexpr int kFindItemChangeAll = 33;
 inline constexpr int kFindItemStatus = 40;
-inline constexpr int kFindItemAttributes = 9;   // the attribute dialog
+// The attribute buttons: the type attribute dialog (57, 58) and the paragraph attribute dialog
+// (83, 84). Alt+click sets the button's attributes to "any" instead (Alt+Shift+click both
+// kinds): those of the find pattern in the find window, of both patterns in the change window.
+inline constexpr int kFindItemAttributes = 9;
+inline constexpr int kFindItemParaAttributes = 8;
 inline constexpr int kFindItemClose = 2000;
 // Items of the spelling window.
 inline constexpr int kSpellItemStart = 1;
@@ -61,6 +77,7 @@ inline constexpr int kSpellItemChangeTo = 4;
 inline constexpr int kSpellItemSuggestions = 5;
 inline constexpr int kSpellItemRepeated = 7;
 inline constexpr int kSpellItemStatus = 14;
+inline constexpr int kSpellItemAdd = 16;   // the add-word dialog (dialogs/AddWordDialog.h)
 
 // A caret code of the change text asked for an index entry of text that no current story
 // window has selected (the change was made; the entry was not).

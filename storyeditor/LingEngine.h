@@ -38,6 +38,14 @@ inline constexpr std::int32_t kLingVerdictRepeated = 5;
 inline constexpr std::int32_t kLingVerdictMisspelled = 10;
 inline constexpr std::int32_t kLingVerdictCapital = 12;
 
+// The user dictionaries of addWord and removeWord: a word that matches in any case (kept in
+// lower case), or one that matches only as it was typed.
+inline constexpr std::int16_t kLingDictionaryAnyCase = 1;
+inline constexpr std::int16_t kLingDictionaryExactCase = 2;
+// Statuses of addWord and removeWord: the word is there already; the word is not there.
+inline constexpr std::int16_t kLingErrWordExists = 0x7023;
+inline constexpr std::int16_t kLingErrWordMissing = 0x7024;
+
 extern "C" {
 
 // The 56 bytes an engine fills for the manager.

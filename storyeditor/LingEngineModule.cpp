@@ -211,18 +211,22 @@ std::int16_t CloseService(std::uintptr_t handle, std::uint16_t service)
 
 // ---- The user dictionary ------------------------------------------------------------------
 
-std::int16_t AddWord(std::uintptr_t handle, std::int16_t, const void* word, std::int16_t length,
-                     const std::uint8_t* points)
+std::int16_t AddWord(std::uintptr_t handle, std::int16_t dictionary, const void* word,
+                     std::int16_t length, const std::uint8_t* points)
 {
     OpenLanguage* open = Of(handle);
     if (!open || length <= 0 || static_cast<std::size_t>(length) > lc::kMaxWordBytes)
         return kErrEngine;
     if (const std::int16_t status = EnsureUserWords(open); status != 0)
         return status;
-    const std::string text(static_cast<const char*>(word), static_cast<std::size_t>(length));
+    std::string text(static_cast<const char*>(word), static_cast<std::size_t>(length));
     for (const char c : text)
         if (static_cast<unsigned char>(c) <= 32)
             return kErrEngine;
+    if (dictionary != kLingDictionaryExactCase)
+        text = lc::LowerWord(text);
+    if (open->userWords.count(text) != 0)
+        return kLingErrWordExists;
     UserWord entry;
     for (std::size_t i = 0; i < 58 && points[i] != kLingPointsEnd; i += 2) {
         entry.points.push_back(points[i]);
@@ -237,15 +241,22 @@ std::int16_t AddWord(std::uintptr_t handle, std::int16_t, const void* word, std:
     return 0;
 }
 
-std::int16_t RemoveWord(std::uintptr_t handle, std::int16_t, const void* word, std::int16_t length)
+// Removes the word as typed, else (from the any-case dictionary) its lower-case entry.
+std::int16_t RemoveWord(std::uintptr_t handle, std::int16_t dictionary, const void* word,
+                        std::int16_t length)
 {
     OpenLanguage* open = Of(handle);
     if (!open || length <= 0)
         return kErrEngine;
     if (const std::int16_t status = EnsureUserWords(open); status != 0)
         return status;
+    std::string text(static_cast<const char*>(word), static_cast<std::size_t>(length));
+    if (open->userWords.count(text) == 0 && dictionary != kLingDictionaryExactCase)
+        text = lc::LowerWord(text);
+    if (open->userWords.count(text) == 0)
+        return kLingErrWordMissing;
     auto words = open->userWords;
-    words.erase(std::string(static_cast<const char*>(word), static_cast<std::size_t>(length)));
+    words.erase(text);
     if (const std::int16_t status = SaveUserWords(UserDictionaryPath(*open->language), words);
         status != 0)
         return status;

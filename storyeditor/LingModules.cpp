@@ -224,9 +224,15 @@ std::int16_t LingWordOp(std::int16_t which, std::int16_t language, const char* w
         const std::string text(word, static_cast<std::size_t>(length));
         if (which == kLingOpIgnore)
             return mode == kLingModeAdd ? IgnoreWord(text.c_str()) : std::int16_t{-1};
-        return mode == kLingModeAdd
-                   ? AddUserWord(language, 1, text.data(), static_cast<std::int16_t>(length))
-                   : RemoveUserWord(language, 1, text.data(), static_cast<std::int16_t>(length));
+        const auto size = static_cast<std::int16_t>(length);
+        if (mode == kLingModeRemove)
+            return RemoveUserWord(language, kLingDictionaryAnyCase, text.data(), size);
+        // A word added again takes the points given now.
+        const std::int16_t added = AddUserWord(language, kLingDictionaryAnyCase, text.data(), size);
+        if (added != 0 && GetLingError() == kLingErrWordExists &&
+            RemoveUserWord(language, kLingDictionaryAnyCase, text.data(), size) == 0)
+            return AddUserWord(language, kLingDictionaryAnyCase, text.data(), size);
+        return added;
     }
     Module& module = Global().modules[language];
     std::set<std::string>& words = which == kLingOpUserDictionary ? module.userWords

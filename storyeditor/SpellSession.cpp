@@ -1,11 +1,16 @@
 #include "storyeditor/SpellSession.h"
 
+#include "storyeditor/LingEngine.h"
+#include "storyeditor/LingManager.h"
+#include "storyeditor/LingModules.h"
 #include "text/EditLog.h"
 #include "text/OpenStoryList.h"
 #include "text/StoryObject.h"
 #include "text/TextRange.h"
 #include "text/WordReader.h"
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -216,6 +221,82 @@ std::int16_t SpellingSession::ScriptSpellCheck(std::int16_t showRepeatedWords, s
         showRepeated = showRepeatedWords != 0;
     CheckNextProblem(ignore == 1);
     return StatusString();
+}
+
+std::int16_t SpellAlertForError(std::int16_t error)
+{
+    if (error >= 0x7050 && error <= 0x705F)
+        return kSpellAlertDictionaryFile;
+    switch (error) {
+    case kLingErrNoService:
+        return kSpellAlertNoSpelling;
+    case kLingErrTooLong:
+    case 0x7025:
+        return kSpellAlertWordUnfit;
+    case kLingErrUnknownLanguage:
+        return kSpellAlertUnknownLanguage;
+    case kLingErrWordExists:
+        return kSpellAlertWordExists;
+    case kLingErrWordMissing:
+        return kSpellAlertWordMissing;
+    default:
+        return kSpellAlertOther;
+    }
+}
+
+std::int16_t SpellingSession::Language() const
+{
+    if (m_reader && m_reader->CurrentLanguage() > 0)
+        return m_reader->CurrentLanguage();
+    // The program's default language, or English when the default has no spelling.
+    const std::int16_t language = DefaultLingLanguage();
+    return language > 0 && (GetLanguageServices(language) & kLingServiceSpelling) != 0
+               ? language
+               : std::int16_t{1};
+}
+
+std::string SpellingSession::MarkedWord(std::int16_t language, const std::string& word)
+{
+    std::string plain = word.substr(0, kUserWordSize - 1);
+    if (plain.size() > kUserWordMarkedChars)
+        return plain;
+    char marked[kUserWordSize] = {};
+    std::memcpy(marked, plain.data(), plain.size());
+    if (GetHyphenationMarks(language, static_cast<std::int16_t>(plain.size()),
+                            static_cast<std::int16_t>(sizeof marked), marked) != 0)
+        return plain;
+    return std::string(marked, strnlen(marked, sizeof marked));
+}
+
+std::int16_t SpellingSession::EditUserWord(std::int16_t language, bool exactCase,
+                                           const std::string& marked, std::int16_t action)
+{
+    if (action != kUserWordAdd && action != kUserWordRemove)
+        return 0;
+    const std::int16_t dictionary = exactCase ? kLingDictionaryExactCase : kLingDictionaryAnyCase;
+    const auto length = static_cast<std::int16_t>(std::min(marked.size(), kUserWordSize - 1));
+    const auto ask = [this](std::int16_t alert) { return m_alert ? m_alert(alert) : 0; };
+    if (action == kUserWordRemove) {
+        if (RemoveUserWord(language, dictionary, marked.data(), length) != 0) {
+            const std::int16_t error = GetLingError();
+            ask(SpellAlertForError(error));
+            return error;
+        }
+        ask(kSpellAlertWordRemoved);
+        return 0;
+    }
+    if (AddUserWord(language, dictionary, marked.data(), length) == 0)
+        return 0;
+    std::int16_t error = GetLingError();
+    // A word there already: yes puts this one (with its points) in its place.
+    if (ask(SpellAlertForError(error)) != 1 || error != kLingErrWordExists)
+        return error;
+    if (RemoveUserWord(language, dictionary, marked.data(), length) == 0 &&
+        AddUserWord(language, dictionary, marked.data(), length) == 0)
+        return 0;
+    error = GetLingError();
+    ask(SpellAlertForError(error));
+    return error;
 }
 
 SpellingSession& TheSpelling()

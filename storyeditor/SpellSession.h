@@ -31,6 +31,31 @@ inline constexpr std::int16_t kSpellVerdictMisspelled = 1;
 inline constexpr std::int16_t kSpellVerdictRepeated = 5;
 inline constexpr std::int16_t kSpellVerdictCapital = 12;
 
+// Alerts of the spelling window for the module manager's errors: the user dictionary could
+// not be read or written (0x7050-0x705F), the word too long or unfit (0x7003, 0x7025), not in
+// the dictionary (0x7024), already there (0x7023: a question, yes replaces the entry), an
+// unknown language (0x7020), no spelling for the language (0x7002), anything else; and the
+// word removed.
+inline constexpr std::int16_t kSpellAlertDictionaryFile = 304;
+inline constexpr std::int16_t kSpellAlertWordUnfit = 305;
+inline constexpr std::int16_t kSpellAlertWordMissing = 306;
+inline constexpr std::int16_t kSpellAlertWordExists = 307;
+inline constexpr std::int16_t kSpellAlertUnknownLanguage = 308;
+inline constexpr std::int16_t kSpellAlertOther = 309;
+inline constexpr std::int16_t kSpellAlertWordRemoved = 310;
+inline constexpr std::int16_t kSpellAlertNoSpelling = 315;
+// The alert for a status of the module manager.
+[[nodiscard]] std::int16_t SpellAlertForError(std::int16_t error);
+
+// What the add-word dialog asked of a word.
+inline constexpr std::int16_t kUserWordAdd = 1;
+inline constexpr std::int16_t kUserWordCancel = 2;
+inline constexpr std::int16_t kUserWordRemove = 3;
+// The longest word the add-word dialog takes, in bytes with its NUL, and the longest part of
+// it that gets its hyphenation points marked.
+inline constexpr std::size_t kUserWordSize = 128;
+inline constexpr std::size_t kUserWordMarkedChars = 126;
+
 class SpellingSession {
 public:
     SpellingSession();
@@ -72,6 +97,22 @@ public:
     [[nodiscard]] std::int32_t FlaggedStart() const { return m_start; }
     [[nodiscard]] std::int32_t FlaggedEnd() const { return m_end; }
 
+    // The language of the words checked last; before the first check the program's default,
+    // or English (1) when the default has no spelling.
+    [[nodiscard]] std::int16_t Language() const;
+    // `word` in the marked notation of the language (its hyphenation points shown), at most
+    // kUserWordSize - 1 bytes; the plain word (cut to that) when no points can be had.
+    [[nodiscard]] static std::string MarkedWord(std::int16_t language, const std::string& word);
+    // Asks an alert (kSpellAlert...): the answer, 1 for yes (or OK). Without it no alert is
+    // shown and every question is answered no.
+    void SetAlertHook(std::function<int(std::int16_t alert)> hook) { m_alert = std::move(hook); }
+    // Adds (kUserWordAdd) or removes (kUserWordRemove) the marked word in the language's user
+    // dictionary, the one that matches only as typed with `exactCase`. A failure is alerted
+    // (a word there already is replaced when the alert is answered yes), a removal too. 0, or
+    // the module manager's status.
+    std::int16_t EditUserWord(std::int16_t language, bool exactCase, const std::string& marked,
+                              std::int16_t action);
+
     // The spelling script command: one check step; -1 leaves an option as it is. The status
     // string of the result (kSpellStatus...).
     std::int16_t ScriptSpellCheck(std::int16_t showRepeatedWords, std::int16_t ignore);
@@ -85,6 +126,7 @@ private:
     bool m_hasPub = false;
     std::function<TextSelection*()> m_source;
     std::function<TextSelection*(TextSelection* word, bool own)> m_show;
+    std::function<int(std::int16_t alert)> m_alert;
     Story* m_story = nullptr;          // opened by the walk
     TextSelection* m_range = nullptr;  // what is left of the story to check
     LingWordReader* m_reader = nullptr;

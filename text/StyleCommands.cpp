@@ -355,6 +355,18 @@ lc::ErrCode ApplyStyleToRange(std::int16_t /*toolState*/, std::int32_t key, bool
                        : ApplyStyleInLayout(styles.get(), key, replace);
 }
 
+lc::ErrCode ApplyStyleToStoryRange(StoryStorage* storage, std::int32_t key, bool replace,
+                                   std::int32_t* from, std::int32_t* to)
+{
+    if (!storage || !from || !to)
+        return lc::Fail(lc::kErrRefused);
+    OpenList styles;
+    if (lc::ErrCode err = styles.Open(storage->context.store, storage->context.styleListId, 0);
+        err != lc::kNoErr)
+        return err;
+    return ApplyToStory(styles.get(), storage, key, replace, from, to);
+}
+
 lc::ErrCode ApplyStyleInLayout(HSTORELIST styles, std::int32_t key, bool replace)
 {
     const EditServices* edit = nullptr;

@@ -29,6 +29,7 @@
 
 struct DialogContext;
 struct PUBCONTEXT;
+struct StoryStorage;
 class ListTransfer;
 
 // Alert contexts.
@@ -126,6 +127,12 @@ lc::ErrCode ApplyStyleCommand(const StyleCommandRecord& command, std::int16_t to
 [[nodiscard]] lc::ErrCode ApplyStyleToRange(std::int16_t toolState, std::int32_t key,
                                             bool replace, bool storyEditor);
 [[nodiscard]] lc::ErrCode ApplyStyleInLayout(HSTORELIST styles, std::int32_t key, bool replace);
+// The style `key` of its publication's style list over the paragraphs that [*from, *to) of a
+// story touches (*from and *to become the range changed), as ApplyStyleToRange does for a
+// selection; key kNoStyleKey takes the style off keeping the formatting.
+[[nodiscard]] lc::ErrCode ApplyStyleToStoryRange(StoryStorage* storage, std::int32_t key,
+                                                 bool replace, std::int32_t* from,
+                                                 std::int32_t* to);
 [[nodiscard]] lc::ErrCode ApplyStyleInStoryEditor(HSTORELIST styles, std::int32_t key,
                                                   bool replace);
 

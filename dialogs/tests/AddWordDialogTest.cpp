@@ -102,4 +102,50 @@ TEST_F(AddWordDialogTest, WithoutAWordOkDoesNothing)
     EXPECT_EQ(record.language, 1);
 }
 
+// The spelling window's run: the dictionary choice comes in checked and goes out as chosen,
+// Remove ends the dialog with its action; the hyphenation settings' run shows neither.
+TEST_F(AddWordDialogTest, TheSpellingWindowsRunOffersTheDictionaryAndRemove)
+{
+    struct Case {
+        int click;
+        std::int32_t exactCaseIn;
+        int radio;   // 0: left as it came
+        std::int16_t action;
+        std::int32_t exactCaseOut;
+    };
+    for (const Case& c : {Case{IDOK, 0, 0, kAddWordActionAdd, 0},
+                          Case{IDOK, 0, kAddWordItemExactCase, kAddWordActionAdd, 1},
+                          Case{kAddWordItemRemove, 1, 0, kAddWordActionRemove, 1},
+                          Case{kAddWordItemRemove, 1, kAddWordItemAnyCase, kAddWordActionRemove, 0},
+                          Case{IDCANCEL, 1, kAddWordItemAnyCase, kAddWordActionCancel, 1}}) {
+        char word[kAddWordSize] = "Zorb~lax";
+        std::int16_t language = 1;
+        std::int32_t exactCase = c.exactCaseIn;
+        bool checkedIn = false;
+        dialogtest::Drive([&](HWND dialog) {
+            checkedIn = IsDlgButtonChecked(dialog, kAddWordItemExactCase) == BST_CHECKED;
+            if (c.radio != 0)
+                dialogtest::Click(dialog, c.radio);
+            SetDlgItemTextA(dialog, kAddWordItemWord, "Zor~blax");
+            dialogtest::Click(dialog, c.click);
+        });
+        EXPECT_EQ(RunAddWordWithChoices(word, sizeof word, &language, &exactCase), c.action)
+            << c.click;
+        EXPECT_EQ(checkedIn, c.exactCaseIn != 0);
+        EXPECT_EQ(exactCase, c.exactCaseOut) << c.click << " " << c.radio;
+        EXPECT_STREQ(word, c.action == kAddWordActionCancel ? "Zorb~lax" : "Zor~blax");
+    }
+    AddWordRecord record{};
+    std::strcpy(record.word, "word");
+    bool removeShown = true, radioShown = true;
+    dialogtest::Drive([&](HWND dialog) {
+        removeShown = IsWindowVisible(GetDlgItem(dialog, kAddWordItemRemove)) != FALSE;
+        radioShown = IsWindowVisible(GetDlgItem(dialog, kAddWordItemExactCase)) != FALSE;
+        dialogtest::Click(dialog, IDOK);
+    });
+    ASSERT_EQ(RunDialog(&record, kAddWordDialog), 1);
+    EXPECT_FALSE(removeShown);
+    EXPECT_FALSE(radioShown);
+}
+
 }  // namespace

@@ -93,6 +93,9 @@ void RegisterStandIns()
     dialogs.runCommonFileDialog = [](HMODULE, HWND, CommonDialogHook, int, void*) {
         return std::intptr_t{0};
     };
+    dialogs.runAddWordDialog = [](char*, std::size_t, std::int16_t*, std::int32_t*) {
+        return std::int16_t{2};
+    };
     ExchangeServices exchange{};
     exchange.convertImageFields = &InvertRecord<52>;
     exchange.setLinkConvertMode = [](std::uint16_t) {};

@@ -40,6 +40,11 @@ struct DialogsServices {
     // chosen, 0 otherwise.
     std::intptr_t (*runCommonFileDialog)(HMODULE library, HWND owner, CommonDialogHook hook,
                                          int id, void* data);
+    // The add-word dialog (59) with its dictionary choice and Remove, for the spelling window:
+    // the word (NUL-terminated in word[0..size)), the language and the dictionary (1 words as
+    // typed, 0 words in any case) proposed and given back; 1 add, 2 cancel, 3 remove.
+    std::int16_t (*runAddWordDialog)(char* word, std::size_t size, std::int16_t* language,
+                                     std::int32_t* exactCase);
 };
 
 [[nodiscard]] lc::ErrCode RegisterServices(const DialogsServices& table);

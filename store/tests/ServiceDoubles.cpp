@@ -182,6 +182,9 @@ DialogsServices QuietDialogs()
     t.runCommonFileDialog = [](HMODULE, HWND, CommonDialogHook, int, void*) {
         return std::intptr_t{0};
     };
+    t.runAddWordDialog = [](char*, std::size_t, std::int16_t*, std::int32_t*) {
+        return std::int16_t{2};
+    };
     return t;
 }
 

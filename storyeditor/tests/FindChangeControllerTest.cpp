@@ -3,7 +3,11 @@
 #include "app/framework/DialogRunner.h"
 #include "app/framework/Progress.h"
 #include "foundation/tests/ScopedResourceModule.h"
+#include "platform/base/ByteOrder.h"
 #include "platform/base/tests/TestPaths.h"
+#include "platform/store/Store.h"
+#include "store/StoreLists.h"
+#include "store/StyleRecord.h"
 #include "platform/win/Clock.h"
 #include "platform/win/GlobalMemory.h"
 #include "platform/win/Window.h"
@@ -463,6 +467,57 @@ TEST_F(FindChangeAttrTest, ParagraphAttributesApplyToTheWholeParagraph)
         EXPECT_NE(a, 2);
         EXPECT_EQ(b, 2);
     });
+}
+
+// The change pattern's paragraph style goes to the whole paragraph of each change (with an
+// alignment given beside it winning over the style's own); the other paragraph keeps its.
+TEST_F(FindChangeAttrTest, TheParagraphStyleOfTheChangePatternApplies)
+{
+    ASSERT_EQ(NewStoreList(m_ctx.store, kStyleRecordType, &m_ctx.styleListId), lc::kNoErr);
+    m_fc->SetPublication(m_ctx);
+    HSTORELIST styles = 0;
+    ASSERT_EQ(OpenStoreList(m_ctx.store, m_ctx.styleListId, 1, &styles), lc::kNoErr);
+    std::uint8_t* record = nullptr;
+    ASSERT_EQ(FSInsertElements(styles, -2, 1, 1, &record), lc::kNoErr);
+    const auto key = static_cast<std::int32_t>(lc::LoadLE32(record + kStyleKeyAt));
+    lc::ParaSpec para{};
+    para.styleKey = key;
+    para.leftIndent = 360;
+    para.alignment = 1;   // centred
+    std::memcpy(record + kStyleParaSpecAt, &para, sizeof para);
+    FSSetListChanged(styles);
+    ASSERT_EQ(FSMarkModified(FSGetListCurrentBlock(styles)), lc::kNoErr);
+    ASSERT_EQ(FSReleaseElement(styles), lc::kNoErr);
+    ASSERT_EQ(CloseStoreList(&styles), lc::kNoErr);
+    WithStory(2, [](Story* story) {
+        ASSERT_EQ(InsertIntoStory(story, 0, "First line\r", 11, 0), lc::kNoErr);
+    });
+    struct Case {
+        std::uint8_t alignment;   // beside the style: 0xFF none
+        std::uint8_t expected;
+    };
+    for (const Case& c : {Case{0xFF, 1}, Case{2, 2}}) {
+        m_fc->changePattern = FindAttrPattern{};
+        m_fc->changePattern.styleKey = static_cast<std::uint32_t>(key);
+        m_fc->changePattern.alignment = c.alignment;
+        EXPECT_EQ(m_fc->ScriptChangeAll("felines", "", kFindScopeAllStories, 0, 0, 0), 1);
+        EXPECT_EQ(m_fc->LastError(), lc::kNoErr);
+        EXPECT_EQ(Text(2), "First line\rNo felines here, cat");
+        WithStory(2, [&](Story* story) {
+            lc::ParaSpec first{};
+            lc::ParaSpec second{};
+            ASSERT_EQ(GetParaSpecsAt(story->Storage(), 0, &first, nullptr), lc::kNoErr);
+            ASSERT_EQ(GetParaSpecsAt(story->Storage(), 12, &second, nullptr), lc::kNoErr);
+            const std::int32_t firstStyle = first.styleKey;
+            const std::int32_t secondStyle = second.styleKey;
+            const std::int16_t indent = second.leftIndent;
+            const std::uint8_t alignment = second.alignment;
+            EXPECT_NE(firstStyle, key);
+            EXPECT_EQ(secondStyle, key);
+            EXPECT_EQ(indent, 360);
+            EXPECT_EQ(alignment, c.expected);
+        });
+    }
 }
 
 // Change All under the progress indicator: Cancel ends the walk, the changes made stay.

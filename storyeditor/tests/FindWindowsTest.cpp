@@ -7,6 +7,8 @@
 #include "platform/plugmgr/EventDispatch.h"
 #include "platform/plugmgr/PluginEvents.h"
 #include "platform/win/Dialog.h"
+#include "platform/win/Input.h"
+#include "platform/win/Messages.h"
 #include "platform/win/MessageBox.h"
 #include "platform/win/ModalResponder.h"
 #include "platform/win/Window.h"
@@ -151,6 +153,120 @@ TEST_F(FindWindowsTest, TheAttributeDialogSetsTheChangePattern)
     ASSERT_EQ(GetRangeTypeSpec(story.Storage(), 0, 2, &spec, &mask), lc::kNoErr);
     const std::uint16_t before = spec.styleBits;
     EXPECT_EQ(before, 0);
+    fc.changePattern = FindAttrPattern{};
+}
+
+// Alt+click on an attribute button sets its kind of attributes to "any" without a dialog, in
+// the find pattern (find window) or both patterns (change window); Alt+Shift+click both kinds.
+TEST_F(FindWindowsTest, AltClickClearsTheAttributesWithoutTheDialog)
+{
+    FindChangeController& fc = TheFindChange();
+    const auto given = [&fc] {
+        fc.findPattern = FindAttrPattern{};
+        fc.changePattern = FindAttrPattern{};
+        fc.findPattern.font = 3;
+        fc.findPattern.alignment = 2;
+        fc.changePattern.size = 120;
+        fc.changePattern.styleKey = 7;
+    };
+    // GetKeyState answers as of the last message taken from the queue, GetMessagePos where
+    // its mouse was: the keys held with the mouse over the button clicked.
+    const auto keys = [](std::initializer_list<int> held, bool down, HWND over) {
+        for (const int key : held)
+            lc::win::InjectKey(key, down);
+        RECT bounds{};
+        GetWindowRect(over, &bounds);
+        lc::win::InjectMouseMove(POINT{(bounds.left + bounds.right) / 2, (bounds.top + bounds.bottom) / 2});
+        MSG msg{};
+        while (PeekMessageA(&msg, 0, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE) ||
+               PeekMessageA(&msg, 0, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) {
+        }
+    };
+    int dialogs = 0;
+    struct Case {
+        FindWindowKind window;
+        int button;
+        bool shift;
+        bool findFont, findAlignment, changeSize, changeStyle;   // kept as given
+    };
+    for (const Case& c : {
+             Case{FindWindowKind::Change, kFindItemAttributes, false, false, true, false, true},
+             Case{FindWindowKind::Change, kFindItemParaAttributes, false, true, false, true, false},
+             Case{FindWindowKind::Change, kFindItemAttributes, true, false, false, false, false},
+             Case{FindWindowKind::Find, kFindItemAttributes, false, false, true, true, true},
+             Case{FindWindowKind::Find, kFindItemParaAttributes, true, false, false, true, true},
+         }) {
+        given();
+        ASSERT_TRUE(RunFindMenuCommand(c.window == FindWindowKind::Find ? kCmdFind : kCmdChange, 0));
+        const HWND window = FindWindowHandle(c.window);
+        ASSERT_NE(window, HWND{0});
+        lc::win::PushModalResponder(lc::win::ModalKind::Dialog,
+                                    [&dialogs](const lc::win::ModalCall&) {
+                                        ++dialogs;
+                                        return static_cast<LRESULT>(IDCANCEL);
+                                    });
+        const HWND button = GetDlgItem(window, c.button);
+        keys(c.shift ? std::initializer_list<int>{VK_MENU, VK_SHIFT} : std::initializer_list<int>{VK_MENU}, true, button);
+        Click(window, c.button);
+        keys({VK_SHIFT, VK_MENU}, false, button);
+        EXPECT_EQ(fc.findPattern.font == 3, c.findFont) << c.button << c.shift;
+        EXPECT_EQ(fc.findPattern.alignment == 2, c.findAlignment) << c.button << c.shift;
+        EXPECT_EQ(fc.changePattern.size == 120, c.changeSize) << c.button << c.shift;
+        EXPECT_EQ(fc.changePattern.styleKey == 7, c.changeStyle) << c.button << c.shift;
+        // The dialog opens on a plain click, and on Alt with the button's mnemonic (the mouse
+        // elsewhere); the responder answers the first, the second is cancelled.
+        Click(window, c.button);
+        lc::win::PushModalResponder(lc::win::ModalKind::Dialog,
+                                    [&dialogs](const lc::win::ModalCall&) {
+                                        ++dialogs;
+                                        return static_cast<LRESULT>(IDCANCEL);
+                                    });
+        keys({VK_MENU}, true, window);
+        Click(window, c.button);
+        keys({VK_MENU}, false, window);
+    }
+    EXPECT_EQ(dialogs, 10);
+    fc.findPattern = FindAttrPattern{};
+    fc.changePattern = FindAttrPattern{};
+}
+
+// The change window's paragraph attribute dialog: "no style", an alignment and a leading
+// method for the changed text; the find column left at "any".
+TEST_F(FindWindowsTest, TheParagraphAttributeDialogSetsTheChangePattern)
+{
+    FindChangeController& fc = TheFindChange();
+    fc.findPattern = FindAttrPattern{};
+    fc.changePattern = FindAttrPattern{};
+    fc.findPattern.alignment = 3;
+    ASSERT_TRUE(RunFindMenuCommand(kCmdChange, 0));
+    const HWND window = FindWindowHandle(FindWindowKind::Change);
+    ASSERT_NE(window, HWND{0});
+    LRESULT styles = 0, alignments = 0, leadings = 0, findAlignment = -1;
+    lc::win::PushModalResponder(lc::win::ModalKind::Dialog, [&](const lc::win::ModalCall& call) {
+        styles = SendDlgItemMessageA(call.owner, kParaItemChangeStyle, CB_GETCOUNT, 0, 0);
+        alignments = SendDlgItemMessageA(call.owner, kParaItemChangeAlignment, CB_GETCOUNT, 0, 0);
+        leadings = SendDlgItemMessageA(call.owner, kParaItemChangeLeading, CB_GETCOUNT, 0, 0);
+        findAlignment = SendDlgItemMessageA(call.owner, kParaItemFindAlignment, CB_GETCURSEL, 0, 0);
+        SendDlgItemMessageA(call.owner, kParaItemChangeStyle, CB_SETCURSEL, 1, 0);
+        SendDlgItemMessageA(call.owner, kParaItemChangeAlignment, CB_SETCURSEL, 3, 0);
+        SendDlgItemMessageA(call.owner, kParaItemChangeLeading, CB_SETCURSEL, 2, 0);
+        Click(call.owner, IDOK);
+        return static_cast<LRESULT>(IDCANCEL);   // not reached: OK ended the dialog
+    });
+    Click(window, kFindItemParaAttributes);
+    EXPECT_EQ(styles, 2) << "any and no style (the publication has no styles)";
+    EXPECT_EQ(alignments, 6);
+    EXPECT_EQ(leadings, 4);
+    EXPECT_EQ(findAlignment, 4) << "justified, after any";
+    EXPECT_EQ(fc.changePattern.styleKey, 0xFFFFFFFFu);
+    EXPECT_EQ(fc.changePattern.alignment, 2);
+    EXPECT_EQ(fc.changePattern.modeByte, 1);
+    EXPECT_EQ(fc.findPattern.alignment, 3);
+    EXPECT_EQ(fc.findPattern.styleKey, kFindStyleKeyAny);
+    char status[128] = {};
+    GetDlgItemTextA(window, kFindItemStatus, status, sizeof status);
+    EXPECT_STRNE(status, "");
+    fc.findPattern = FindAttrPattern{};
     fc.changePattern = FindAttrPattern{};
 }
 

@@ -1,6 +1,8 @@
 // The program's engine module under the manager, in the build's installation (lang/), with
 // the system's English and Korean dictionaries and the German pattern files (scripts/setup).
 #include "storyeditor/LingManager.h"
+#include "storyeditor/LingModules.h"
+#include "storyeditor/SpellSession.h"
 
 #include "platform/base/tests/TestPaths.h"
 
@@ -145,6 +147,101 @@ TEST_F(LingEngineTest, FourKilobytesWithoutASpaceAreCheckedWithoutOverrun)
     std::memset(word, 'a', sizeof word);
     EXPECT_EQ(GetHyphenationMarks(1, 150, sizeof word, word), -1);
     EXPECT_EQ(GetLingError(), kLingErrTooLong);
+}
+
+// The two user dictionaries: a word added in any case matches every case of it, one kept as
+// typed only that case; a word there already, or not there, is said so (and nothing written).
+TEST_F(LingEngineTest, TheUserDictionariesKeepCaseAsChosenAndSayWhatIsThere)
+{
+    ASSERT_EQ(AddUserWord(1, kLingDictionaryAnyCase, "Zorblax", 7), 0) << std::hex << GetLingError();
+    ASSERT_EQ(AddUserWord(1, kLingDictionaryExactCase, "QuuxCorp", 8), 0);
+    EXPECT_EQ(AddUserWord(1, kLingDictionaryAnyCase, "ZORBLAX", 7), -1);
+    EXPECT_EQ(GetLingError(), kLingErrWordExists);
+    EXPECT_EQ(RemoveUserWord(1, kLingDictionaryAnyCase, "Frobnitz", 8), -1);
+    EXPECT_EQ(GetLingError(), kLingErrWordMissing);
+    ASSERT_EQ(BeginSpelling(), 0);
+    ASSERT_EQ(SetSpellingLanguage(1, GetLanguageCodeOf(1)), 0);
+    struct Case {
+        const char* text;
+        std::int32_t verdict;
+    };
+    for (const Case& c : {Case{"zorblax", 0}, Case{"ZORBLAX", 0}, Case{"Zorblax", 0},
+                          Case{"QuuxCorp", 0}, Case{"quuxcorp", 10}}) {
+        std::int16_t offset = -1, length = -1;
+        ASSERT_EQ(ResetCheckContext(3), 0);
+        EXPECT_EQ(VerifyWordText(c.text, &offset, &length), c.verdict) << c.text;
+    }
+    ASSERT_EQ(EndSpelling(), 0);
+    std::ifstream in(UserDictionary());
+    std::stringstream kept;
+    kept << in.rdbuf();
+    EXPECT_EQ(kept.str(), "QuuxCorp\nzorblax\n");
+}
+
+// The spelling window's Add and Remove: each failure brings its alert, a word there already
+// is replaced only when the alert is answered yes, a removal is told.
+TEST_F(LingEngineTest, AddAndRemoveFromTheSpellingWindowAlertAsTheyGo)
+{
+    SpellingSession session;
+    std::vector<std::int16_t> alerts;
+    int answer = 0;
+    session.SetAlertHook([&](std::int16_t alert) {
+        alerts.push_back(alert);
+        return answer;
+    });
+    const auto points = [] {
+        char word[32] = "example";
+        return GetHyphenationMarks(1, 7, sizeof word, word) == 0 ? std::string(word)
+                                                                  : std::string("<none>");
+    };
+    EXPECT_EQ(session.EditUserWord(1, false, "exam~ple", kUserWordAdd), 0);
+    EXPECT_EQ(points(), "exam~ple");
+    // Again with other points: asked; no keeps the first, yes puts the new one in.
+    EXPECT_EQ(session.EditUserWord(1, false, "ex~ample", kUserWordAdd), kLingErrWordExists);
+    EXPECT_EQ(points(), "exam~ple");
+    answer = 1;
+    EXPECT_EQ(session.EditUserWord(1, false, "ex~ample", kUserWordAdd), 0);
+    EXPECT_EQ(points(), "ex~ample");
+    EXPECT_EQ(session.EditUserWord(1, false, "ex~ample", kUserWordRemove), 0);
+    EXPECT_EQ(session.EditUserWord(1, false, "example", kUserWordRemove), kLingErrWordMissing);
+    EXPECT_EQ(session.EditUserWord(1, false, "example", kUserWordCancel), 0);
+    EXPECT_EQ(alerts, (std::vector<std::int16_t>{kSpellAlertWordExists, kSpellAlertWordExists,
+                                                 kSpellAlertWordRemoved,
+                                                 kSpellAlertWordMissing}));
+    // The marked word the dialog proposes; a word of no language's width stays plain.
+    EXPECT_EQ(SpellingSession::MarkedWord(1, "example"), "ex~am~ple");
+    EXPECT_EQ(SpellingSession::MarkedWord(99, "wordy"), "wordy");
+    EXPECT_EQ(SpellingSession::MarkedWord(1, std::string(300, 'a')).size(), kUserWordSize - 1);
+    // A damaged dictionary: alert 304, the file as it was.
+    alerts.clear();
+    ASSERT_EQ(LingShutdown(), 0);
+    ASSERT_EQ(Start(), 0);
+    std::ofstream(UserDictionary(), std::ios::binary) << "bad 99:192\n";
+    EXPECT_EQ(session.EditUserWord(1, true, "Zorblax", kUserWordAdd), 0x7050);
+    EXPECT_EQ(alerts, (std::vector<std::int16_t>{kSpellAlertDictionaryFile}));
+}
+
+// Before any check the spelling window works in the program's default language, or in
+// English when that has no spelling (German hyphenates only; 0 is none).
+TEST_F(LingEngineTest, TheSpellingLanguageIsTheDefaultWhenItSpells)
+{
+    const std::int16_t kept = DefaultLingLanguage();
+    SpellingSession session;
+    for (const auto& [language, expected] :
+         {std::pair<std::int16_t, std::int16_t>{20, 20}, {1, 1}, {4, 1}, {0, 1}}) {
+        SetDefaultLingLanguage(language);
+        EXPECT_EQ(session.Language(), expected) << language;
+    }
+    SetDefaultLingLanguage(kept);
+}
+
+TEST(SpellAlertTest, EachManagerErrorHasItsAlert)
+{
+    const std::vector<std::pair<std::int16_t, std::int16_t>> table{
+        {0x7002, 315}, {0x7003, 305}, {0x7025, 305}, {0x7020, 308}, {0x7023, 307},
+        {0x7024, 306}, {0x7050, 304}, {0x705F, 304}, {0x7060, 309}, {0x7004, 309}, {-1, 309}};
+    for (const auto& [error, alert] : table)
+        EXPECT_EQ(SpellAlertForError(error), alert) << std::hex << error;
 }
 
 }  // namespace

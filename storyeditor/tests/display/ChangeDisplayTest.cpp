@@ -1,6 +1,8 @@
 // The change window of lc65k on a private X server, driven with xdotool as a person would:
 // Utilities > Change, "cat" typed, the attribute dialog given a size for the changed text,
 // Change All; the text stays and the publication saved holds the three words at that size.
+// And the spelling window's Add: a word typed, the add-word dialog's dictionary of words as
+// typed chosen, the word in the user dictionary file.
 #include "platform/base/tests/TestPaths.h"
 #include "platform/win/tests/XvfbSession.h"
 
@@ -187,6 +189,60 @@ TEST_F(ChangeDisplayTest, ChangeAllWithASizeKeepsTheTextAndSetsTheSize)
     // The three words set in 18 points, each a run of its own; the text as it was.
     EXPECT_EQ(RunsOfSize(pub, 180), 3) << DumpList(pub, kTypeRunList);
     EXPECT_NE(Contents(pub).find("The cat sat on the mat. A CAT and a Cat."), std::string::npos);
+}
+
+TEST_F(ChangeDisplayTest, TheSpellingWindowsAddPutsTheWordIntoTheUserDictionary)
+{
+    LC_SKIP_WITHOUT_XVFB();
+    std::string why;
+    ASSERT_TRUE(x.Start(&why)) << why;
+    const fs::path pub = root / "zorb.G65";
+    const fs::path text = root / "zorb.txt";
+    std::ofstream(text, std::ios::binary) << "Zorblax sat on the mat.\r\n";
+    const fs::path script = root / "lcpub.script";
+    std::ofstream(script) << "new 1\nplace " << text.string() << "\nsaveas " << pub.string()
+                          << "\nclose\n";
+    const CommandResult made = RunCommand({lc::testpaths::Program("lcpub"), "--defaults",
+                                           (root / "lcpub").string(), "run", script.string()},
+                                          {}, 20000);
+    ASSERT_EQ(made.exitCode, 0) << made.output << made.errors;
+
+    const std::vector<std::string> env = {"XDG_CONFIG_HOME=" + (root / "config").string(),
+                                          "XDG_RUNTIME_DIR=" + (root / "run").string(),
+                                          "LC65K_HEADLESS="};
+    const std::string log = (root / "lc65k.log").string();
+    program = x.Spawn({lc::testpaths::Program("lc65k"), pub.string()}, env, log);
+    const unsigned long main = x.WaitForWindow("^Leafcraft 6\\.5$", 10000);
+    ASSERT_NE(main, 0u) << x.WindowTree() << Contents(log);
+    ASSERT_TRUE(WaitUntil(10000, [&] {
+        return x.PublishedText(main).find("zorb.G65") != std::string::npos;
+    })) << x.PublishedText(main);
+    // The story in its window (Window > Tile, a click on the text block, Ctrl+E), then
+    // Utilities > Spelling by its keys.
+    ASSERT_TRUE(PointAt(main));
+    ASSERT_TRUE(x.Keys({"alt+w", "t"}));
+    usleep(500000);
+    ASSERT_EQ(x.Run({"xdotool", "mousemove", "825", "203", "click", "1"}).exitCode, 0);
+    usleep(300000);
+    ASSERT_TRUE(x.Keys({"ctrl+e"}));
+    usleep(800000);
+    ASSERT_TRUE(x.Keys({"alt+u", "s"}));
+    const unsigned long spelling = x.WaitForWindow("^맞춤법 검사$", 10000);
+    ASSERT_NE(spelling, 0u) << "the spelling window did not show\n" << x.WindowTree() << Contents(log);
+    ASSERT_TRUE(PointAt(spelling));
+    ASSERT_TRUE(x.Type("Zorblax"));
+    // Add (Alt+D): the dialog on the word typed; its dictionary of words as typed (Alt+E),
+    // Enter (Add).
+    ASSERT_TRUE(x.Keys({"alt+d"}));
+    const unsigned long add = x.WaitForWindow("^단어 추가$", 10000);
+    ASSERT_NE(add, 0u) << "the add-word dialog did not show\n" << x.WindowTree() << Contents(log);
+    ASSERT_TRUE(PointAt(add));
+    EXPECT_NE(x.PublishedText(add).find("Zorblax"), std::string::npos) << x.PublishedText(add);
+    ASSERT_TRUE(x.Keys({"alt+e", "Return"}));
+    const fs::path dictionary = root / "config" / "lc65k" / "userdict" / "ko_KR.txt";
+    ASSERT_TRUE(WaitUntil(10000, [&] { return Contents(dictionary) == "Zorblax\n"; }))
+        << "the user dictionary holds \"" << Contents(dictionary) << "\"\n" << x.WindowTree()
+        << Contents(log);
 }
 
 }  // namespace
