@@ -634,12 +634,14 @@ bool FillMenu(const Evaluation& e, std::uint16_t rule, std::uint16_t command)
 
 // The page words the View menu's marks read, from the current page record while a
 // publication is open, and the publication's first option word (the first word of its state
-// record: bit 0x0001 enables Column Guides); its other state words are not read here.
+// record: bit 0x0001 enables Column Guides). The View menu's rulers, guides and snap marks
+// (0x0008, 0x0010, 0x0040, 0x0100) are bits of the same word, which the View commands flip.
 bool PubViewWords(PubViewState* out)
 {
     if (::CurrentToolState() == 1)
         return false;
     out->options1 = CurrentPub().settings.options;
+    out->stateWord = CurrentPub().settings.options;
     const std::uint8_t* page = PageBytes(CurrentPub().page);
     out->pageWord0 = lc::LoadLE16(page);
     out->viewKind = static_cast<std::int16_t>(lc::LoadLE16(page + kPageViewKindAt));
@@ -828,9 +830,9 @@ Outcome ApplyRule(Evaluation& e, const CommandStateEntry& entry)
                     CanGroupOrUngroup(kQueryCanSetSharedBit, static_cast<std::int16_t>(cmd));
         break;
     case 57:
+        // As Send to back: any selection comes to the front (the mask's test, two objects and
+        // a shape among them, would grey it for one object).
         SetTextByShift(e, cmd, 10193, 10194, true);
-        o.enabled = s.count >= 2 && s.shapes > 0 &&
-                    s.wrapBoundaries == 0;
         break;
     case 58:
         SetTextByShift(e, cmd, 10195, 10196, true);

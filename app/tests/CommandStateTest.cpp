@@ -290,7 +290,8 @@ TEST_F(CommandStateTest, ElementAndEditRulesBySelection)
           {1548, false, false, nullptr}, {1558, true, false, nullptr},
           {1557, false, false, nullptr}, {1563, true, false, nullptr},
           {1564, true, false, nullptr}, {16385, true, false, nullptr},
-          {1554, true, false, nullptr}, {1555, true, false, nullptr}},
+          {1554, true, false, nullptr}, {1555, true, false, nullptr},
+          {1552, true, false, nullptr}, {1553, true, false, nullptr}},
          {{771, true, false, nullptr}, {772, true, false, nullptr},
           {774, true, false, nullptr}, {773, false, false, nullptr}}},
         {"two boxes, one locked",
@@ -344,6 +345,27 @@ TEST_F(CommandStateTest, ColumnGuidesFollowsTheFirstOptionBit)
         }
         Open(4);
         ExpectItems(4, {{1033, on, false, nullptr}});
+    }
+}
+
+// View > rulers names what it does next by the rulers' bit (0x0008) of the same word.
+TEST_F(CommandStateTest, TheRulersItemSaysWhetherItShowsOrHides)
+{
+    for (const bool shown : {true, false}) {
+        SCOPED_TRACE(shown ? "rulers shown" : "rulers hidden");
+        Restart();
+        {
+            CurrentPubChange change;
+            const std::uint16_t options = change->settings.options;
+            change->settings.options =
+                static_cast<std::uint16_t>(shown ? options | 0x0008 : options & ~0x0008);
+        }
+        const HMENU view = lc::toolbox::FindMenu(Popup(4), 9);   // Layout > View
+        ASSERT_NE(view, 0u);
+        UpdateOpenedMenu(view, 0);
+        const ItemState item = ReadItem(view, 2316);
+        EXPECT_TRUE(item.enabled);
+        EXPECT_EQ(item.text, shown ? "눈금자 숨기기(&R)" : "눈금자 표시(&R)");
     }
 }
 
