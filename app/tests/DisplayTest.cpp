@@ -6,6 +6,7 @@
 // Preferences and the File menu's Exit; what a box says is read back from the text each window publishes.
 #include "platform/base/tests/TestPaths.h"
 #include "platform/win/Window.h"
+#include "platform/win/tests/ProgramDisplayTest.h"
 #include "platform/win/tests/XvfbSession.h"
 
 #include <gtest/gtest.h>
@@ -59,42 +60,27 @@ struct ServerWindow {
     bool overrideRedirect = false;
 };
 
-class DisplayTest : public ::testing::Test {
+class DisplayTest : public lc::win::testing::ProgramDisplayTest {
 protected:
     void SetUp() override
     {
+        ProgramDisplayTest::SetUp();
         LC_SKIP_WITHOUT_XVFB();
         std::string why;
         ASSERT_TRUE(x.Start(&why)) << why;
-        root = fs::temp_directory_path() / ("lc65k_display_" + std::to_string(::getpid()));
-        fs::remove_all(root);
         // The program on the display and its headless double each have a configuration and a
         // runtime folder of their own, with the same settings: neither sees the other's
         // defaults, and the second is not handed to the first as a second start.
-        for (const char* side : {"display", "headless"}) {
-            fs::create_directories(root / side / "config" / "lc65k");
-            fs::create_directories(root / side / "run");
-            fs::permissions(root / side / "run", fs::perms::owner_all);
-            std::ofstream(root / side / "config" / "lc65k" / "settings")
-                << "lc65k-settings 1\n"
-                   "k \"HKCU\\\\software\\\\velmo\\\\Leafcraft65\"\n"
-                   "v \"LC65DBCSLangDir\" sz \"ko\"\n";
-        }
-        fs::create_directories(root / "files");
-        log = (root / "lc65k.log").string();
+        for (const char* side : {"display", "headless"})
+            MakeProgramFolders(root / side);
         server = XOpenDisplay(x.Display().c_str());
         ASSERT_NE(server, nullptr);
     }
     void TearDown() override
     {
-        if (program > 0) {
-            kill(program, SIGKILL);
-            lc::win::testing::WaitForExit(program, 3000);
-        }
         if (server)
             XCloseDisplay(server);
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
+        ProgramDisplayTest::TearDown();
     }
 
     std::vector<std::string> SideEnv(const char* side) const
@@ -102,7 +88,6 @@ protected:
         return {"XDG_CONFIG_HOME=" + (root / side / "config").string(),
                 "XDG_RUNTIME_DIR=" + (root / side / "run").string()};
     }
-    std::string Log() const { return ReadAll(log); }
 
     // lc65k on the display with `arguments`; its main window once it is viewable (0 if not).
     ::Window StartOnDisplay(const std::vector<std::string>& arguments = {})
@@ -297,19 +282,11 @@ protected:
     // A publication of one page saved by lcpub at `pub`.
     void MakePublication(const fs::path& pub)
     {
-        const fs::path script = root / "lcpub.script";
-        std::ofstream(script) << "new 1\nsave " << pub.string() << "\nclose\n";
-        const CommandResult made = RunCommand({lc::testpaths::Program("lcpub"), "--defaults",
-                                               (root / "lcpub").string(), "run", script.string()},
-                                              {}, 20000);
+        const CommandResult made = Lcpub("new 1\nsave " + pub.string() + "\nclose\n");
         ASSERT_EQ(made.exitCode, 0) << made.output << made.errors;
     }
 
-    XvfbSession x;
     Display* server = nullptr;
-    fs::path root;
-    std::string log;
-    pid_t program = -1;
 };
 
 TEST_F(DisplayTest, TheMainWindowShowsTheHeadlessPicture)
@@ -592,12 +569,8 @@ TEST_F(DisplayTest, CtrlSSavesWhatFileLinksUpdated)
     const fs::path text = root / "files" / "story.txt";
     const fs::path pub = root / "files" / "linked.G65";
     std::ofstream(text) << "old text one.\n";
-    const fs::path script = root / "lcpub.script";
-    std::ofstream(script) << "new 1\nplace " << text.string() << "\nsave " << pub.string()
-                          << "\nclose\n";
-    const CommandResult made = RunCommand({lc::testpaths::Program("lcpub"), "--defaults",
-                                           (root / "lcpub").string(), "run", script.string()},
-                                          {}, 20000);
+    const CommandResult made =
+        Lcpub("new 1\nplace " + text.string() + "\nsave " + pub.string() + "\nclose\n");
     ASSERT_EQ(made.exitCode, 0) << made.output << made.errors;
     std::ofstream(text, std::ios::trunc) << "new text two.\n";
     fs::last_write_time(text, fs::last_write_time(text) + std::chrono::seconds(10));

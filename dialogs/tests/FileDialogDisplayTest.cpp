@@ -4,6 +4,7 @@
 // same two dialogs answered by lcdrive's "answer file", headless. The saved publication's
 // window takes its new name.
 #include "platform/base/tests/TestPaths.h"
+#include "platform/win/tests/ProgramDisplayTest.h"
 #include "platform/win/tests/XvfbSession.h"
 
 #include <gtest/gtest.h>
@@ -38,49 +39,12 @@ int Count(const std::string& text, const std::string& needle)
     return count;
 }
 
-class FileDialogDisplayTest : public ::testing::Test {
+class FileDialogDisplayTest : public lc::win::testing::ProgramDisplayTest {
 protected:
-    void SetUp() override
-    {
-        root = fs::temp_directory_path() / ("lc65k_filedlg_" + std::to_string(::getpid()));
-        fs::remove_all(root);
-        fs::create_directories(root / "config" / "lc65k");
-        fs::create_directories(root / "run");
-        fs::permissions(root / "run", fs::perms::owner_all);
-        std::ofstream(root / "config" / "lc65k" / "settings")
-            << "lc65k-settings 1\n"
-               "k \"HKCU\\\\software\\\\velmo\\\\Leafcraft65\"\n"
-               "v \"LC65DBCSLangDir\" sz \"ko\"\n";
-        fs::create_directories(root / "files");
-        log = (root / "lc65k.log").string();
-    }
-    void TearDown() override
-    {
-        if (program > 0) {
-            kill(program, SIGKILL);
-            lc::win::testing::WaitForExit(program, 3000);
-        }
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
-    }
-    std::vector<std::string> Env() const
-    {
-        return {"XDG_CONFIG_HOME=" + (root / "config").string(),
-                "XDG_RUNTIME_DIR=" + (root / "run").string()};
-    }
-    std::string Log() const
-    {
-        std::ifstream in(log);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
     // A publication of one page saved by lcpub.
     void MakePublication(const fs::path& pub)
     {
-        const fs::path script = root / "lcpub.script";
-        std::ofstream(script) << "new 1\nsave " << pub.string() << "\nclose\n";
-        const CommandResult made = RunCommand({lc::testpaths::Program("lcpub"), "--defaults",
-                                               (root / "lcpub").string(), "run", script.string()},
-                                              {}, 20000);
+        const CommandResult made = Lcpub("new 1\nsave " + pub.string() + "\nclose\n");
         ASSERT_EQ(made.exitCode, 0) << made.output << made.errors;
     }
 
@@ -96,19 +60,6 @@ protected:
     }
 
     // ---- On the display ----
-    // The pointer over `window`: the server gives the keys to the window under it.
-    bool PointAt(::Window window) const
-    {
-        const std::string geometry =
-            x.Run({"xdotool", "getwindowgeometry", "--shell", std::to_string(window)}).output;
-        auto value = [&](const char* name) {
-            const std::size_t at = geometry.find(std::string(name) + "=");
-            return at == std::string::npos ? 0 : std::atoi(geometry.c_str() + at + std::strlen(name) + 1);
-        };
-        return x.Run({"xdotool", "mousemove", std::to_string(value("X") + value("WIDTH") / 2),
-                      std::to_string(value("Y") + value("HEIGHT") / 2)})
-                   .exitCode == 0;
-    }
     bool WaitForText(::Window window, const std::string& needle, int timeoutMs) const
     {
         return WaitUntil(timeoutMs, [&] { return x.PublishedText(window).find(needle) != std::string::npos; });
@@ -117,11 +68,6 @@ protected:
     {
         return WaitUntil(timeoutMs, [&] { return x.WaitForWindow(title, 100) == 0; });
     }
-
-    XvfbSession x;
-    fs::path root;
-    std::string log;
-    pid_t program = -1;
 };
 
 TEST_F(FileDialogDisplayTest, SaveAsWritesTheTypedNameAndOpenListsTheFolderAndOpensIt)

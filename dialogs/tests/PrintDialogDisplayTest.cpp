@@ -2,6 +2,7 @@
 // the Print dialog's colour page turns separations on and the cyan plate off, and Print writes
 // the job beside the publication; Ghostscript reads it and finds each page once a plate.
 #include "platform/base/tests/TestPaths.h"
+#include "platform/win/tests/ProgramDisplayTest.h"
 #include "platform/win/tests/XvfbSession.h"
 
 #include <gtest/gtest.h>
@@ -35,55 +36,7 @@ int Count(const std::string& text, const std::string& needle)
     return count;
 }
 
-class PrintDialogDisplayTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        root = fs::temp_directory_path() / ("lc65k_printdlg_" + std::to_string(::getpid()));
-        fs::remove_all(root);
-        fs::create_directories(root / "config" / "lc65k");
-        fs::create_directories(root / "run");
-        fs::permissions(root / "run", fs::perms::owner_all);
-        std::ofstream(root / "config" / "lc65k" / "settings")
-            << "lc65k-settings 1\n"
-               "k \"HKCU\\\\software\\\\velmo\\\\Leafcraft65\"\n"
-               "v \"LC65DBCSLangDir\" sz \"ko\"\n";
-        fs::create_directories(root / "files");
-        log = (root / "lc65k.log").string();
-    }
-    void TearDown() override
-    {
-        if (program > 0) {
-            kill(program, SIGKILL);
-            lc::win::testing::WaitForExit(program, 3000);
-        }
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
-    }
-    std::string Log() const
-    {
-        std::ifstream in(log);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    // The pointer over `window`: the server gives the keys to the window under it.
-    bool PointAt(::Window window) const
-    {
-        const std::string geometry =
-            x.Run({"xdotool", "getwindowgeometry", "--shell", std::to_string(window)}).output;
-        auto value = [&](const char* name) {
-            const std::size_t at = geometry.find(std::string(name) + "=");
-            return at == std::string::npos ? 0 : std::atoi(geometry.c_str() + at + std::strlen(name) + 1);
-        };
-        return x.Run({"xdotool", "mousemove", std::to_string(value("X") + value("WIDTH") / 2),
-                      std::to_string(value("Y") + value("HEIGHT") / 2)})
-                   .exitCode == 0;
-    }
-
-    XvfbSession x;
-    fs::path root;
-    std::string log;
-    pid_t program = -1;
-};
+class PrintDialogDisplayTest : public lc::win::testing::ProgramDisplayTest {};
 
 TEST_F(PrintDialogDisplayTest, TheColourPagesSeparationsPrintEachPageOnceAPlate)
 {
@@ -93,16 +46,10 @@ TEST_F(PrintDialogDisplayTest, TheColourPagesSeparationsPrintEachPageOnceAPlate)
     std::string why;
     ASSERT_TRUE(x.Start(&why)) << why;
     const fs::path pub = root / "files" / "three.G65";
-    const fs::path script = root / "lcpub.script";
-    std::ofstream(script) << "new 3\nsave " << pub.string() << "\nclose\n";
-    const CommandResult made = RunCommand({lc::testpaths::Program("lcpub"), "--defaults",
-                                           (root / "lcpub").string(), "run", script.string()},
-                                          {}, 20000);
+    const CommandResult made = Lcpub("new 3\nsave " + pub.string() + "\nclose\n");
     ASSERT_EQ(made.exitCode, 0) << made.output << made.errors;
 
-    std::vector<std::string> env = {"XDG_CONFIG_HOME=" + (root / "config").string(),
-                                    "XDG_RUNTIME_DIR=" + (root / "run").string(),
-                                    "LC65K_HEADLESS="};
+    std::vector<std::string> env = OnDisplayEnv();
     program = x.Spawn({lc::testpaths::Program("lc65k"), pub.string()}, env, log);
     const ::Window main = x.WaitForWindow("^Leafcraft 6\\.5$", 10000);
     ASSERT_NE(main, 0u) << x.WindowTree() << Log();

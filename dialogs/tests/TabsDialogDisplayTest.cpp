@@ -3,6 +3,7 @@
 // a stop dragged off the ruler goes, and OK keeps the others: the dialog opened again shows
 // the first stop's position.
 #include "platform/base/tests/TestPaths.h"
+#include "platform/win/tests/ProgramDisplayTest.h"
 #include "platform/win/tests/XvfbSession.h"
 
 #include <gtest/gtest.h>
@@ -28,36 +29,8 @@ using lc::win::testing::XvfbSession;
 
 constexpr const char* kTabsTitle = "^들여쓰기/탭$";
 
-class TabsDialogDisplayTest : public ::testing::Test {
+class TabsDialogDisplayTest : public lc::win::testing::ProgramDisplayTest {
 protected:
-    void SetUp() override
-    {
-        root = fs::temp_directory_path() / ("lc65k_tabsdlg_" + std::to_string(::getpid()));
-        fs::remove_all(root);
-        fs::create_directories(root / "config" / "lc65k");
-        fs::create_directories(root / "run");
-        fs::permissions(root / "run", fs::perms::owner_all);
-        std::ofstream(root / "config" / "lc65k" / "settings")
-            << "lc65k-settings 1\n"
-               "k \"HKCU\\\\software\\\\velmo\\\\Leafcraft65\"\n"
-               "v \"LC65DBCSLangDir\" sz \"ko\"\n";
-        fs::create_directories(root / "files");
-        log = (root / "lc65k.log").string();
-    }
-    void TearDown() override
-    {
-        if (program > 0) {
-            kill(program, SIGKILL);
-            lc::win::testing::WaitForExit(program, 3000);
-        }
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
-    }
-    std::string Log() const
-    {
-        std::ifstream in(log);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
     // The pointer moved to (x, y) of `window`, then the actions given ("click", "mousedown",
     // "mouseup" or another "move x y").
     bool Mouse(::Window window, const std::vector<std::string>& steps) const
@@ -94,11 +67,6 @@ protected:
             return 0;
         return x.WaitForWindow(kTabsTitle, 10000);
     }
-
-    XvfbSession x;
-    fs::path root;
-    std::string log;
-    pid_t program = -1;
 };
 
 TEST_F(TabsDialogDisplayTest, StopsClickedOnTheRulerAreKeptByOk)
@@ -107,16 +75,9 @@ TEST_F(TabsDialogDisplayTest, StopsClickedOnTheRulerAreKeptByOk)
     std::string why;
     ASSERT_TRUE(x.Start(&why)) << why;
     const fs::path pub = root / "files" / "tabs.G65";
-    const fs::path script = root / "lcpub.script";
-    std::ofstream(script) << "new 1\nsave " << pub.string() << "\nclose\n";
-    const CommandResult made = RunCommand({lc::testpaths::Program("lcpub"), "--defaults",
-                                           (root / "lcpub").string(), "run", script.string()},
-                                          {}, 20000);
+    const CommandResult made = Lcpub("new 1\nsave " + pub.string() + "\nclose\n");
     ASSERT_EQ(made.exitCode, 0) << made.output << made.errors;
-    program = x.Spawn({lc::testpaths::Program("lc65k"), pub.string()},
-                      {"XDG_CONFIG_HOME=" + (root / "config").string(),
-                       "XDG_RUNTIME_DIR=" + (root / "run").string(), "LC65K_HEADLESS="},
-                      log);
+    program = x.Spawn({lc::testpaths::Program("lc65k"), pub.string()}, OnDisplayEnv(), log);
     const ::Window main = x.WaitForWindow("^Leafcraft 6\\.5$", 10000);
     ASSERT_NE(main, 0u) << x.WindowTree() << Log();
     ASSERT_TRUE(WaitUntil(10000, [&] {

@@ -4,6 +4,7 @@
 // And the spelling window's Add: a word typed, the add-word dialog's dictionary of words as
 // typed chosen, the word in the user dictionary file.
 #include "platform/base/tests/TestPaths.h"
+#include "platform/win/tests/ProgramDisplayTest.h"
 #include "platform/win/tests/XvfbSession.h"
 
 #include <gtest/gtest.h>
@@ -35,29 +36,8 @@ std::string Contents(const fs::path& file)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-class ChangeDisplayTest : public ::testing::Test {
+class ChangeDisplayTest : public lc::win::testing::ProgramDisplayTest {
 protected:
-    void SetUp() override
-    {
-        root = fs::temp_directory_path() / ("lc65k_change_" + std::to_string(::getpid()));
-        fs::remove_all(root);
-        fs::create_directories(root / "config" / "lc65k");
-        fs::create_directories(root / "run");
-        fs::permissions(root / "run", fs::perms::owner_all);
-        std::ofstream(root / "config" / "lc65k" / "settings")
-            << "lc65k-settings 1\n"
-               "k \"HKCU\\\\software\\\\velmo\\\\Leafcraft65\"\n"
-               "v \"LC65DBCSLangDir\" sz \"ko\"\n";
-    }
-    void TearDown() override
-    {
-        if (program > 0) {
-            kill(program, SIGKILL);
-            lc::win::testing::WaitForExit(program, 3000);
-        }
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
-    }
     bool PointAt(unsigned long window) const
     {
         const std::string shell =
@@ -108,9 +88,6 @@ protected:
     }
 
     static constexpr int kTypeRunList = 28;
-    XvfbSession x;
-    fs::path root;
-    pid_t program = -1;
 };
 
 TEST_F(ChangeDisplayTest, ChangeAllWithASizeKeepsTheTextAndSetsTheSize)
@@ -121,21 +98,14 @@ TEST_F(ChangeDisplayTest, ChangeAllWithASizeKeepsTheTextAndSetsTheSize)
     const fs::path pub = root / "cats.G65";
     const fs::path text = root / "cats.txt";
     std::ofstream(text, std::ios::binary) << "The cat sat on the mat. A CAT and a Cat.\r\n";
-    const fs::path script = root / "lcpub.script";
-    std::ofstream(script) << "new 1\nplace " << text.string() << "\nsaveas " << pub.string()
-                          << "\nclose\n";
-    const CommandResult made = RunCommand({lc::testpaths::Program("lcpub"), "--defaults",
-                                           (root / "lcpub").string(), "run", script.string()},
-                                          {}, 20000);
+    const CommandResult made =
+        Lcpub("new 1\nplace " + text.string() + "\nsaveas " + pub.string() + "\nclose\n");
     ASSERT_EQ(made.exitCode, 0) << made.output << made.errors;
     // No type run of 18 points before; the story's text as placed.
     EXPECT_EQ(RunsOfSize(pub, 180), 0);
     ASSERT_NE(Contents(pub).find("A CAT and a Cat."), std::string::npos);
 
-    const std::vector<std::string> env = {"XDG_CONFIG_HOME=" + (root / "config").string(),
-                                          "XDG_RUNTIME_DIR=" + (root / "run").string(),
-                                          "LC65K_HEADLESS="};
-    const std::string log = (root / "lc65k.log").string();
+    const std::vector<std::string> env = OnDisplayEnv();
     program = x.Spawn({lc::testpaths::Program("lc65k"), pub.string()}, env, log);
     const unsigned long main = x.WaitForWindow("^Leafcraft 6\\.5$", 10000);
     ASSERT_NE(main, 0u) << x.WindowTree() << Contents(log);
@@ -199,18 +169,11 @@ TEST_F(ChangeDisplayTest, TheSpellingWindowsAddPutsTheWordIntoTheUserDictionary)
     const fs::path pub = root / "zorb.G65";
     const fs::path text = root / "zorb.txt";
     std::ofstream(text, std::ios::binary) << "Zorblax sat on the mat.\r\n";
-    const fs::path script = root / "lcpub.script";
-    std::ofstream(script) << "new 1\nplace " << text.string() << "\nsaveas " << pub.string()
-                          << "\nclose\n";
-    const CommandResult made = RunCommand({lc::testpaths::Program("lcpub"), "--defaults",
-                                           (root / "lcpub").string(), "run", script.string()},
-                                          {}, 20000);
+    const CommandResult made =
+        Lcpub("new 1\nplace " + text.string() + "\nsaveas " + pub.string() + "\nclose\n");
     ASSERT_EQ(made.exitCode, 0) << made.output << made.errors;
 
-    const std::vector<std::string> env = {"XDG_CONFIG_HOME=" + (root / "config").string(),
-                                          "XDG_RUNTIME_DIR=" + (root / "run").string(),
-                                          "LC65K_HEADLESS="};
-    const std::string log = (root / "lc65k.log").string();
+    const std::vector<std::string> env = OnDisplayEnv();
     program = x.Spawn({lc::testpaths::Program("lc65k"), pub.string()}, env, log);
     const unsigned long main = x.WaitForWindow("^Leafcraft 6\\.5$", 10000);
     ASSERT_NE(main, 0u) << x.WindowTree() << Contents(log);

@@ -2,6 +2,7 @@
 // typed, selected and copied; another program (xclip) then reads the copied text from the
 // display's clipboard, and text that program copies is pasted into the story.
 #include "platform/base/tests/TestPaths.h"
+#include "platform/win/tests/ProgramDisplayTest.h"
 #include "platform/win/tests/XvfbSession.h"
 
 #include <gtest/gtest.h>
@@ -24,36 +25,8 @@ using lc::win::testing::RunCommand;
 using lc::win::testing::WaitUntil;
 using lc::win::testing::XvfbSession;
 
-class StoryDisplayTest : public ::testing::Test {
+class StoryDisplayTest : public lc::win::testing::ProgramDisplayTest {
 protected:
-    void SetUp() override
-    {
-        root = fs::temp_directory_path() / ("lc65k_storywin_" + std::to_string(::getpid()));
-        fs::remove_all(root);
-        fs::create_directories(root / "config" / "lc65k");
-        fs::create_directories(root / "run");
-        fs::permissions(root / "run", fs::perms::owner_all);
-        std::ofstream(root / "config" / "lc65k" / "settings")
-            << "lc65k-settings 1\n"
-               "k \"HKCU\\\\software\\\\velmo\\\\Leafcraft65\"\n"
-               "v \"LC65DBCSLangDir\" sz \"ko\"\n";
-        fs::create_directories(root / "files");
-        log = (root / "lc65k.log").string();
-    }
-    void TearDown() override
-    {
-        if (program > 0) {
-            kill(program, SIGKILL);
-            lc::win::testing::WaitForExit(program, 3000);
-        }
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
-    }
-    std::string Log() const
-    {
-        std::ifstream in(log);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
     // The display's clipboard as text, read by another program.
     std::string Clipboard() const
     {
@@ -67,16 +40,9 @@ protected:
         std::string why;
         EXPECT_TRUE(x.Start(&why)) << why;
         const fs::path pub = root / "files" / name;
-        const fs::path script = root / "lcpub.script";
-        std::ofstream(script) << "new 1\nsave " << pub.string() << "\nclose\n";
-        const CommandResult made = RunCommand({lc::testpaths::Program("lcpub"), "--defaults",
-                                               (root / "lcpub").string(), "run", script.string()},
-                                              {}, 20000);
+        const CommandResult made = Lcpub("new 1\nsave " + pub.string() + "\nclose\n");
         EXPECT_EQ(made.exitCode, 0) << made.output << made.errors;
-        program = x.Spawn({lc::testpaths::Program("lc65k"), pub.string()},
-                          {"XDG_CONFIG_HOME=" + (root / "config").string(),
-                           "XDG_RUNTIME_DIR=" + (root / "run").string(), "LC65K_HEADLESS="},
-                          log);
+        program = x.Spawn({lc::testpaths::Program("lc65k"), pub.string()}, OnDisplayEnv(), log);
         const ::Window main = x.WaitForWindow("^Leafcraft 6\\.5$", 10000);
         if (main == 0 || !WaitUntil(10000, [&] {
                 return x.PublishedText(main).find(name) != std::string::npos;
@@ -93,11 +59,6 @@ protected:
         }
         return main;
     }
-
-    XvfbSession x;
-    fs::path root;
-    std::string log;
-    pid_t program = -1;
 };
 
 TEST_F(StoryDisplayTest, TextCopiedInAStoryWindowIsOnTheDisplaysClipboard)

@@ -2,6 +2,7 @@
 // private X server: the text file is placed at the drop point and saved with the publication.
 #include "platform/base/tests/TestPaths.h"
 #include "platform/win/tests/XdndDragSource.h"
+#include "platform/win/tests/ProgramDisplayTest.h"
 #include "platform/win/tests/XvfbSession.h"
 
 #include <gtest/gtest.h>
@@ -33,45 +34,8 @@ std::string Contents(const fs::path& file)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-class DropDisplayTest : public ::testing::Test {
+class DropDisplayTest : public lc::win::testing::ProgramDisplayTest {
 protected:
-    void SetUp() override
-    {
-        root = fs::temp_directory_path() / ("lc65k_drop_" + std::to_string(::getpid()));
-        fs::remove_all(root);
-        fs::create_directories(root / "config" / "lc65k");
-        fs::create_directories(root / "run");
-        fs::permissions(root / "run", fs::perms::owner_all);
-        std::ofstream(root / "config" / "lc65k" / "settings")
-            << "lc65k-settings 1\n"
-               "k \"HKCU\\\\software\\\\velmo\\\\Leafcraft65\"\n"
-               "v \"LC65DBCSLangDir\" sz \"ko\"\n";
-    }
-    void TearDown() override
-    {
-        if (program > 0) {
-            kill(program, SIGKILL);
-            lc::win::testing::WaitForExit(program, 3000);
-        }
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
-    }
-    // Where a window lies on the screen: x, y, width, height.
-    std::vector<int> Geometry(::Window window) const
-    {
-        const std::string shell =
-            x.Run({"xdotool", "getwindowgeometry", "--shell", std::to_string(window)}).output;
-        std::vector<int> out;
-        for (const char* name : {"X=", "Y=", "WIDTH=", "HEIGHT="}) {
-            const std::size_t at = shell.find(name);
-            out.push_back(at == std::string::npos ? 0 : std::atoi(shell.c_str() + at + std::strlen(name)));
-        }
-        return out;
-    }
-
-    XvfbSession x;
-    fs::path root;
-    pid_t program = -1;
 };
 
 TEST_F(DropDisplayTest, ADroppedTextFileIsPlacedAndSaved)
@@ -80,19 +44,12 @@ TEST_F(DropDisplayTest, ADroppedTextFileIsPlacedAndSaved)
     std::string why;
     ASSERT_TRUE(x.Start(&why)) << why;
     const fs::path pub = root / "drop.G65";
-    const fs::path script = root / "lcpub.script";
-    std::ofstream(script) << "new 1\nsave " << pub.string() << "\nclose\n";
-    const CommandResult made = RunCommand({lc::testpaths::Program("lcpub"), "--defaults",
-                                           (root / "lcpub").string(), "run", script.string()},
-                                          {}, 20000);
+    const CommandResult made = Lcpub("new 1\nsave " + pub.string() + "\nclose\n");
     ASSERT_EQ(made.exitCode, 0) << made.output << made.errors;
     const fs::path text = root / "GPL-3.txt";
     std::ofstream(text) << "Dropped text for the page, marked droptoken-4711.\n";
 
-    std::vector<std::string> env = {"XDG_CONFIG_HOME=" + (root / "config").string(),
-                                    "XDG_RUNTIME_DIR=" + (root / "run").string(),
-                                    "LC65K_HEADLESS="};
-    const std::string log = (root / "lc65k.log").string();
+    std::vector<std::string> env = OnDisplayEnv();
     program = x.Spawn({lc::testpaths::Program("lc65k"), pub.string()}, env, log);
     const ::Window main = x.WaitForWindow("^Leafcraft 6\\.5$", 10000);
     ASSERT_NE(main, 0u) << x.WindowTree() << Contents(log);

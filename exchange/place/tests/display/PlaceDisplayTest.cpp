@@ -2,6 +2,7 @@
 // opened from the File menu's keys, the file's path typed into it, and a click of the loaded
 // text cursor inside an empty frame; the saved publication's frame holds the story.
 #include "platform/base/tests/TestPaths.h"
+#include "platform/win/tests/ProgramDisplayTest.h"
 #include "platform/win/tests/XvfbSession.h"
 
 #include <gtest/gtest.h>
@@ -32,40 +33,8 @@ std::string Contents(const fs::path& file)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-class PlaceDisplayTest : public ::testing::Test {
+class PlaceDisplayTest : public lc::win::testing::ProgramDisplayTest {
 protected:
-    void SetUp() override
-    {
-        root = fs::temp_directory_path() / ("lc65k_place_" + std::to_string(::getpid()));
-        fs::remove_all(root);
-        fs::create_directories(root / "config" / "lc65k");
-        fs::create_directories(root / "run");
-        fs::permissions(root / "run", fs::perms::owner_all);
-        std::ofstream(root / "config" / "lc65k" / "settings")
-            << "lc65k-settings 1\n"
-               "k \"HKCU\\\\software\\\\velmo\\\\Leafcraft65\"\n"
-               "v \"LC65DBCSLangDir\" sz \"ko\"\n";
-    }
-    void TearDown() override
-    {
-        if (program > 0) {
-            kill(program, SIGKILL);
-            lc::win::testing::WaitForExit(program, 3000);
-        }
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
-    }
-    std::vector<int> Geometry(unsigned long window) const
-    {
-        const std::string shell =
-            x.Run({"xdotool", "getwindowgeometry", "--shell", std::to_string(window)}).output;
-        std::vector<int> out;
-        for (const char* name : {"X=", "Y=", "WIDTH=", "HEIGHT="}) {
-            const std::size_t at = shell.find(name);
-            out.push_back(at == std::string::npos ? 0 : std::atoi(shell.c_str() + at + std::strlen(name)));
-        }
-        return out;
-    }
     bool PointAt(int px, int py) const
     {
         return x.Run({"xdotool", "mousemove", std::to_string(px), std::to_string(py)}).exitCode == 0;
@@ -96,10 +65,6 @@ protected:
         }
         return {};
     }
-
-    XvfbSession x;
-    fs::path root;
-    pid_t program = -1;
 };
 
 TEST_F(PlaceDisplayTest, AClickInsideAnEmptyFramePutsThePlacedStoryIntoIt)
@@ -120,11 +85,7 @@ TEST_F(PlaceDisplayTest, AClickInsideAnEmptyFramePutsThePlacedStoryIntoIt)
     const fs::path text = root / "story.txt";
     std::ofstream(text) << "Placed into the frame, marked frametoken-5521.\n";
 
-    const std::string log = (root / "lc65k.log").string();
-    program = x.Spawn({lc::testpaths::Program("lc65k"), pub.string()},
-                      {"XDG_CONFIG_HOME=" + (root / "config").string(),
-                       "XDG_RUNTIME_DIR=" + (root / "run").string(), "LC65K_HEADLESS="},
-                      log);
+    program = x.Spawn({lc::testpaths::Program("lc65k"), pub.string()}, OnDisplayEnv(), log);
     const unsigned long main = x.WaitForWindow("^Leafcraft 6\\.5$", 10000);
     ASSERT_NE(main, 0u) << x.WindowTree() << Contents(log);
     ASSERT_TRUE(WaitUntil(10000, [&] {

@@ -2,6 +2,7 @@
 // (xdotool): File > Links lists a placed text file that changed, Unlink takes its row away,
 // and the saved publication's link record no longer names the file. Skipped where Xvfb is missing.
 #include "platform/base/tests/TestPaths.h"
+#include "platform/win/tests/ProgramDisplayTest.h"
 #include "platform/win/tests/XvfbSession.h"
 
 #include <gtest/gtest.h>
@@ -28,47 +29,16 @@ using lc::win::testing::XvfbSession;
 // The information line of a link whose file is newer than the publication's copy (50008).
 constexpr const char* kNewerLine = "링크된 파일이 출판물의 사본보다 최근 것입니다.";
 
-class LinksDisplay : public ::testing::Test {
+class LinksDisplay : public lc::win::testing::ProgramDisplayTest {
 protected:
     void SetUp() override
     {
+        ProgramDisplayTest::SetUp();
         LC_SKIP_WITHOUT_XVFB();
         std::string why;
         ASSERT_TRUE(x.Start(&why)) << why;
-        root = fs::temp_directory_path() / ("lc65k_links_display_" + std::to_string(::getpid()));
-        fs::remove_all(root);
-        fs::create_directories(root / "config" / "lc65k");
-        fs::create_directories(root / "run");
-        fs::permissions(root / "run", fs::perms::owner_all);
-        std::ofstream(root / "config" / "lc65k" / "settings")
-            << "lc65k-settings 1\n"
-               "k \"HKCU\\\\software\\\\velmo\\\\Leafcraft65\"\n"
-               "v \"LC65DBCSLangDir\" sz \"ko\"\n";
-        log = (root / "lc65k.log").string();
-    }
-    void TearDown() override
-    {
-        if (program > 0) {
-            kill(program, SIGKILL);
-            lc::win::testing::WaitForExit(program, 3000);
-        }
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
     }
 
-    std::string Log() const
-    {
-        std::ifstream in(log, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    CommandResult Lcpub(const std::string& script) const
-    {
-        const fs::path file = root / "lcpub.script";
-        std::ofstream(file) << script;
-        return RunCommand({lc::testpaths::Program("lcpub"), "--defaults",
-                           (root / "lcpub").string(), "run", file.string()},
-                          {}, 20000);
-    }
     // The first bytes of the path of the publication's first link record ("" when none).
     std::string FirstLinkPathByte(const fs::path& pub) const
     {
@@ -123,11 +93,6 @@ protected:
                        std::string::npos;
         });
     }
-
-    XvfbSession x;
-    fs::path root;
-    std::string log;
-    pid_t program = -1;
 };
 
 TEST_F(LinksDisplay, UnlinkTakesTheRowAwayAndTheSavedLinkForgetsTheFile)
@@ -142,10 +107,7 @@ TEST_F(LinksDisplay, UnlinkTakesTheRowAwayAndTheSavedLinkForgetsTheFile)
     // The file written again later: the information line of its row says so.
     fs::last_write_time(text, fs::last_write_time(text) + std::chrono::seconds(30));
 
-    program = x.Spawn({lc::testpaths::Program("lc65k"), pub.string()},
-                      {"XDG_CONFIG_HOME=" + (root / "config").string(),
-                       "XDG_RUNTIME_DIR=" + (root / "run").string(), "LC65K_HEADLESS="},
-                      log);
+    program = x.Spawn({lc::testpaths::Program("lc65k"), pub.string()}, OnDisplayEnv(), log);
     ASSERT_GT(program, 0);
     const unsigned long main = x.WaitForWindow("^Leafcraft 6\\.5$", 10000);
     ASSERT_NE(main, 0u) << x.WindowTree() << Log();
