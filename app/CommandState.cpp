@@ -305,10 +305,10 @@ constexpr CommandStateEntry kMenu84[] = {
 };
 
 constexpr CommandStateEntry kMenu91[] = {
-    {23297, Fields("oxxoxxxx"), 0},
-    {23298, Fields("oxroxxxx"), 200},
-    {23299, Fields("oxxoxxxx"), 0},
-    {23300, Fields("oxroxxxx"), 200},
+    {23297, Fields("oxxoxxxo"), 0},
+    {23298, Fields("oxroxxox"), 200},
+    {23299, Fields("oxxoxxxo"), 0},
+    {23300, Fields("oxroxxox"), 200},
     {23302, Fields("oxxoxxxx"), 0},
     {23303, Fields("oxxoxxxx"), 0},
     {0, 0, 0},

@@ -7,6 +7,7 @@
 #include "app/SizeMenus.h"
 #include "app/TypeValueDialogs.h"
 #include "dialogs/ParaDialogs.h"
+#include "dialogs/RangeAttrDialog.h"
 #include "dialogs/TabsDialog.h"
 #include "dialogs/TypeSpecsDialog.h"
 #include "platform/base/ByteOrder.h"
@@ -117,6 +118,8 @@ void InstallTypeCommandEntries(ShellServices& shell)
     shell.translateLeadingCommand = &TranslateLeadingMenuCommand;
     shell.translateSetWidthOther = &RunSetWidthDialog;
     shell.runTextAttrDialog = &RunTextAttrDialog;
+    InstallRangeAttrDialogs();
+    shell.runRangeAttrDialog = &RunRangeAttrDialog;
     TypeDialogFillers fillers;
     fillers.fillSizePopup = &FillSizeMenu;
     fillers.fillLeadingPopup = &FillLeadingMenu;

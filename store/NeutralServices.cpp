@@ -110,6 +110,7 @@ ShellServices NeutralShell()
     t.runParaSpecsDialog = [](std::int16_t, lc::ParaSpec*, lc::ParaSpec*) { return std::int16_t{0}; };
     t.runParaRulesDialog = [](lc::ParaSpec*, lc::ParaSpec*) { return std::int16_t{0}; };
     t.runTextAttrDialog = [](std::uint8_t*) { return std::int16_t{0}; };
+    t.runRangeAttrDialog = [](std::int16_t, std::uint8_t*) { return std::int16_t{0}; };
     t.showProgramCursor = [](std::int16_t) {};
     t.runAboutBox = [](const LayoutEvent*) {};
     t.getMenuItemText = [](std::uint16_t, char* text, std::size_t size) {

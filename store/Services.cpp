@@ -88,7 +88,7 @@ std::vector<Entry> EntriesOf(const ViewServices& t)
 
 std::vector<Entry> EntriesOf(const ShellServices& t)
 {
-    static_assert(HoldsEntries<ShellServices>(88));
+    static_assert(HoldsEntries<ShellServices>(89));
     return {
         {"errorAlert", Raw(t.errorAlert)},
         {"errorAlertWithReason", Raw(t.errorAlertWithReason)},
@@ -176,6 +176,7 @@ std::vector<Entry> EntriesOf(const ShellServices& t)
         {"runParaSpecsDialog", Raw(t.runParaSpecsDialog)},
         {"runParaRulesDialog", Raw(t.runParaRulesDialog)},
         {"runTextAttrDialog", Raw(t.runTextAttrDialog)},
+        {"runRangeAttrDialog", Raw(t.runRangeAttrDialog)},
         {"showProgramCursor", Raw(t.showProgramCursor)},
         {"runAboutBox", Raw(t.runAboutBox)},
     };

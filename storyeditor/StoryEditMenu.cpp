@@ -8,11 +8,13 @@
 #include "storyeditor/StoryTextLayout.h"
 #include "storyeditor/StoryWindow.h"
 
+#include "app/framework/Alerts.h"
 #include "platform/toolbox/ToolMessages.h"
 #include "platform/win/Input.h"
 #include "platform/win/Messages.h"
 #include "platform/win/Paint.h"
 #include "platform/win/Window.h"
+#include "store/services/ShellServices.h"
 #include "store/services/StoryEditorServices.h"
 #include "text/RangeAttrs.h"
 #include "text/StoryObject.h"
@@ -156,6 +158,46 @@ lc::ErrCode ExpandMarkers(TextSelection* selection, std::uint32_t start, std::ui
     return err;
 }
 
+// The record the pending range-attribute command writes (its Redo writes it again).
+RangeAttrSpec g_rangeSpec{};
+// What each kind wrote last: the next annotation of that kind starts from it.
+RangeAttrRun g_rangeDefaults[5]{};
+
+// g_rangeSpec over [start, end): a marker character first when the record is a new marker.
+lc::ErrCode WriteRangeAttrs(TextSelection* selection, std::uint32_t start, std::uint32_t end,
+                            std::uint32_t* changedEnd)
+{
+    Story* story = selection->RangeStory();
+    if (!story || !story->Storage())
+        return lc::Fail(lc::kErrRefused);
+    RangeAttrSpec spec = g_rangeSpec;
+    *changedEnd = end;
+    const bool insert = start == end;
+    if (insert) {
+        const char marker = static_cast<char>(kRangeAttrMarkerChar);
+        if (lc::ErrCode err = selection->InsertRangeText(&marker, 1, 0, false, nullptr);
+            err != lc::kNoErr)
+            return err;
+        end = start + 1;
+        *changedEnd = end;
+    }
+    spec.start = static_cast<std::int32_t>(start);
+    spec.end = static_cast<std::int32_t>(end);
+    spec.run.runLength = 1;
+    lc::ErrCode err = ApplyRangeAttrs(story->Storage(), spec);
+    if (err != lc::kNoErr && insert) {
+        // The marker goes again: the story is as it was.
+        lc::IgnoreCode(DeleteStoryTextRange(selection, start, end), "the first code is answered");
+        *changedEnd = start;
+        return err;
+    }
+    if (err == lc::kNoErr) {
+        NotifyRangeFormat(story, start, end - start, 0);
+        SelectStoryOffsets(selection, insert ? end : start, end);
+    }
+    return err;
+}
+
 lc::ErrCode RunRangeChange(StoryEditorWindow* window, StoryRangeChangeCommand::Change change)
 {
     TextSelection* selection = window ? window->Selection() : nullptr;
@@ -178,6 +220,116 @@ lc::ErrCode StoryExpandMarkers(StoryEditorWindow* window)
     return RunRangeChange(window, &ExpandMarkers);
 }
 
+namespace {
+
+struct RangeAttrCommandInfo {
+    std::uint16_t command;
+    std::int16_t kind;
+    std::int16_t dialog;
+    std::int16_t errorContext;
+};
+
+constexpr RangeAttrCommandInfo kRangeAttrCommands[] = {
+    {kCmdAnnotateRange, kRangeAttrOverText, 118, 8117},
+    {kCmdInsertMarker, kRangeAttrMarker, 119, 8118},
+    {kCmdMarkRange, kRangeAttrMark, 121, 8119},
+    {kCmdInsertMarker4, kRangeAttrMarker4, 120, 8118},
+};
+
+const ShellServices* ShellTable()
+{
+    const ShellServices* shell = nullptr;
+    return GetServices(&shell) == lc::kNoErr ? shell : nullptr;
+}
+
+// The record of the command for the window's selection: the gathered runs (a marker under a
+// caret is the one edited), else the kind's defaults; the type of the first character and the
+// range's own characters.
+lc::ErrCode GatherForCommand(StoryEditorWindow* window, const RangeAttrCommandInfo& info,
+                             RangeAttrSpec* spec)
+{
+    TextSelection* selection = window->Selection();
+    Story* story = selection ? selection->RangeStory() : nullptr;
+    if (!story || !story->Storage())
+        return lc::Fail(lc::kErrRefused);
+    std::uint32_t start = 0;
+    std::uint32_t end = 0;
+    StorySelectionOffsets(selection, &start, &end);
+    const bool wantsRange = info.kind == kRangeAttrOverText || info.kind == kRangeAttrMark;
+    if (wantsRange != (end > start))
+        return lc::Fail(lc::kErrRefused);
+    *spec = RangeAttrSpec{};
+    std::uint32_t gatherEnd = end;
+    if (!wantsRange) {
+        // A marker of this kind under the caret is edited where it is.
+        RangeAttrRun run{};
+        if (start < story->Length() &&
+            StoryCharReader(story->TextBuffer()).Byte(start) == kRangeAttrMarkerChar &&
+            ReadRangeAttrRun(story->Storage(), static_cast<std::int32_t>(start), &run) == lc::kNoErr &&
+            run.kind == info.kind)
+            gatherEnd = start + 1;
+    }
+    if (gatherEnd > start) {
+        if (lc::ErrCode err = GatherRangeAttrs(story->Storage(), static_cast<std::int32_t>(start),
+                                               static_cast<std::int32_t>(gatherEnd), spec);
+            err != lc::kNoErr)
+            return err;
+    }
+    if (spec->run.kind != info.kind) {
+        spec->run = g_rangeDefaults[info.kind];
+        spec->distinct = 1;
+    }
+    spec->run.kind = info.kind;
+    spec->start = static_cast<std::int32_t>(start);
+    spec->end = static_cast<std::int32_t>(gatherEnd);
+    lc::TypeSpec type{};
+    lc::TypeSpec mask{};
+    if (StorySelectionTypeSpec(window, &type, &mask) == lc::kNoErr)
+        std::memcpy(spec->typeSpec, &type, sizeof spec->typeSpec);
+    StoryCharReader chars(story->TextBuffer());
+    for (std::uint32_t i = 0; i < sizeof spec->chars && start + i < end; ++i)
+        spec->chars[i] = static_cast<char>(chars.Byte(start + i));
+    return lc::kNoErr;
+}
+
+}  // namespace
+
+lc::ErrCode StoryRangeAttrCommand(StoryEditorWindow* window, std::uint16_t command)
+{
+    const RangeAttrCommandInfo* info = nullptr;
+    for (const RangeAttrCommandInfo& c : kRangeAttrCommands)
+        if (c.command == command)
+            info = &c;
+    if (!window || !info)
+        return lc::Fail(lc::kErrRefused);
+    RangeAttrSpec spec{};
+    if (lc::ErrCode err = GatherForCommand(window, *info, &spec); err != lc::kNoErr) {
+        if (err != lc::kErrRefused)
+            ErrorAlert(0, info->errorContext, err);
+        return err;
+    }
+    const ShellServices* shell = ShellTable();
+    if (!shell || shell->runRangeAttrDialog(info->dialog, reinterpret_cast<std::uint8_t*>(&spec)) != 1 ||
+        spec.ended != 1)
+        return lc::kNoErr;
+    spec.run.kind = info->kind;
+    g_rangeSpec = spec;
+    // The existing marker edited is selected so that the change covers it.
+    TextSelection* selection = window->Selection();
+    std::uint32_t start = 0;
+    std::uint32_t end = 0;
+    StorySelectionOffsets(selection, &start, &end);
+    if (static_cast<std::uint32_t>(spec.end) > end)
+        SelectStoryOffsets(selection, start, static_cast<std::uint32_t>(spec.end));
+    const lc::ErrCode err = RunRangeChange(window, &WriteRangeAttrs);
+    if (err != lc::kNoErr) {
+        ErrorAlert(0, info->errorContext, err);
+        return err;
+    }
+    g_rangeDefaults[info->kind] = spec.run;
+    return lc::kNoErr;
+}
+
 bool StoryEditMenuCommand(StoryEditorWindow* window, std::uint16_t command, bool)
 {
     if (!window)
@@ -198,6 +350,14 @@ bool StoryEditMenuCommand(StoryEditorWindow* window, std::uint16_t command, bool
         return true;
     case kCmdStoryClear:
         lc::IgnoreCode(StoryClearSelection(window), "nothing selected");
+        return true;
+    case kCmdAnnotateRange:
+    case kCmdInsertMarker:
+    case kCmdMarkRange:
+    case kCmdInsertMarker4:
+        lc::IgnoreCode(StoryRangeAttrCommand(window, command), "shown in the command's alert");
+        return true;
+    case kCmdRangeAttrNone:
         return true;
     case kCmdRemoveAnnotations:
         lc::IgnoreCode(StoryRemoveAnnotations(window), "the annotations stay");

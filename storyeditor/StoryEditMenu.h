@@ -21,6 +21,11 @@ inline constexpr std::uint16_t kCmdStoryClear = 774;
 inline constexpr std::uint16_t kCmdStoryPasteSpecial = 799;
 // The range-attribute commands of the story editor: annotations of the selection removed, and
 // its markers expanded into their text.
+inline constexpr std::uint16_t kCmdAnnotateRange = 23297;   // dialog 118, kind 1
+inline constexpr std::uint16_t kCmdInsertMarker = 23298;    // dialog 119, kind 2
+inline constexpr std::uint16_t kCmdMarkRange = 23299;       // dialog 121, kind 3
+inline constexpr std::uint16_t kCmdInsertMarker4 = 23300;   // dialog 120, kind 4
+inline constexpr std::uint16_t kCmdRangeAttrNone = 23301;
 inline constexpr std::uint16_t kCmdRemoveAnnotations = 23302;
 inline constexpr std::uint16_t kCmdExpandMarkers = 23303;
 inline constexpr std::uint16_t kCmdStoryTypeSpecs = 1289;
@@ -37,6 +42,14 @@ lc::ErrCode StoryClearSelection(StoryEditorWindow* window);
 // covers the expanded text afterwards.
 lc::ErrCode StoryRemoveAnnotations(StoryEditorWindow* window);
 lc::ErrCode StoryExpandMarkers(StoryEditorWindow* window);
+// Commands 23297-23300: the selection's range attributes gathered, the command's dialog run
+// and, after OK, the record written over the selected text (23297, 23299) or a marker
+// character inserted at the caret with it (23298, 23300; a marker under the caret is edited
+// instead), one step for Undo. The story gets its range-attribute list when it has none. The
+// values written are the next annotation of that kind's defaults. Failures are shown in the
+// command's error alert (8117-8119) and change nothing. kErrRefused for a selection of the
+// wrong shape (23297 and 23299 need text selected, 23298 and 23300 a caret).
+lc::ErrCode StoryRangeAttrCommand(StoryEditorWindow* window, std::uint16_t command);
 
 // The window's editing and formatting commands; false for a command that is not one.
 bool StoryEditMenuCommand(StoryEditorWindow* window, std::uint16_t command, bool shift);

@@ -227,6 +227,8 @@ struct ShellServices {
                                        lc::ParaSpec* mask);
     std::int16_t (*runParaRulesDialog)(lc::ParaSpec* spec, lc::ParaSpec* mask);
     std::int16_t (*runTextAttrDialog)(std::uint8_t* attributes);
+    // Range-attribute dialog 118-121 on a RangeAttrSpec (text/RangeAttrs): 1 OK, 0 cancelled.
+    std::int16_t (*runRangeAttrDialog)(std::int16_t dialog, std::uint8_t* spec);
     // The program cursor `index` (the tools' cursor numbers) shown; the about box run for the
     // toolbox's about button (the event as the toolbox made it).
     void (*showProgramCursor)(std::int16_t index);

@@ -662,6 +662,133 @@ TEST_F(StoryMarkerTest, RemovedAnnotationsComeBackWithOneUndo)
     EXPECT_EQ(kindAt(2), kRangeAttrNone);
 }
 
+// The range-attribute dialogs as the shell runs them: what the test sets goes back as OK.
+struct ScriptedRangeDialog {
+    static inline int calls = 0;
+    static inline std::int16_t dialog = 0;
+    static inline std::string text;
+    static inline std::int16_t answer = 1;
+    static std::int16_t Run(std::int16_t id, std::uint8_t* bytes)
+    {
+        ++calls;
+        dialog = id;
+        RangeAttrSpec spec{};
+        std::memcpy(&spec, bytes, sizeof spec);
+        if (answer != 1)
+            return 0;
+        std::memset(spec.run.text, 0, sizeof spec.run.text);
+        std::memcpy(spec.run.text, text.data(), std::min(text.size(), sizeof spec.run.text));
+        spec.run.textLength = static_cast<std::uint16_t>(text.size());
+        spec.ended = 1;
+        std::memcpy(bytes, &spec, sizeof spec);
+        return 1;
+    }
+};
+
+class StoryRangeAttrTest : public StoryMarkerTest {
+protected:
+    void SetUp() override
+    {
+        StoryMarkerTest::SetUp();
+        ASSERT_EQ(GetServices(&m_registered), lc::kNoErr);
+        m_saved = *m_registered;
+        ShellServices shell = m_saved;
+        shell.runRangeAttrDialog = &ScriptedRangeDialog::Run;
+        ASSERT_EQ(RegisterServices(shell), lc::kNoErr);
+        ScriptedRangeDialog::calls = 0;
+        ScriptedRangeDialog::answer = 1;
+    }
+    void TearDown() override
+    {
+        EXPECT_EQ(RegisterServices(m_saved), lc::kNoErr);
+        StoryMarkerTest::TearDown();
+    }
+    StoryEditorWindow* OpenAt(const std::string& text, std::uint32_t start, std::uint32_t end)
+    {
+        SetText(text);
+        m_storyId = m_story->Ref()->StoryId();
+        delete m_story;
+        m_story = nullptr;
+        EXPECT_EQ(OpenStoryEditorAt(m_ctx.store, m_storyId, start, end), lc::kNoErr);
+        return CurrentStoryEditorWindow();
+    }
+    static RangeAttrRun RunAt(StoryEditorWindow* w, std::int32_t at)
+    {
+        RangeAttrRun run{};
+        EXPECT_EQ(ReadRangeAttrRun(w->Selection()->RangeStory()->Storage(), at, &run), lc::kNoErr);
+        return run;
+    }
+    static std::string TextOf(const RangeAttrRun& run)
+    {
+        return std::string(run.text, RangeAttrTextLength(run));
+    }
+    const ShellServices* m_registered = nullptr;
+    ShellServices m_saved{};
+};
+
+// An annotation (23297, dialog 118) and a mark (23299, dialog 121) over the selected text,
+// each one Undo; Cancel changes nothing.
+TEST_F(StoryRangeAttrTest, TheDialogsAnnotateTheSelectionAsOneUndoStep)
+{
+    StoryEditorWindow* w = OpenAt("abxycd\r", 2, 4);
+    ASSERT_NE(w, nullptr);
+    ScriptedRangeDialog::text = "ruby";
+    EXPECT_TRUE(w->HandleMenuCommand(kCmdAnnotateRange, false));
+    EXPECT_EQ(ScriptedRangeDialog::dialog, 118);
+    EXPECT_EQ(+RunAt(w, 2).kind, kRangeAttrOverText);
+    EXPECT_EQ(TextOf(RunAt(w, 3)), "ruby");
+    EXPECT_EQ(+RunAt(w, 4).kind, kRangeAttrNone);
+    EXPECT_EQ(Text(w), "abxycd\r");
+    ASSERT_EQ(StoryUndoLastEdit(w), lc::kNoErr);
+    EXPECT_EQ(+RunAt(w, 2).kind, kRangeAttrNone);
+    EXPECT_EQ(Text(w), "abxycd\r");
+    ASSERT_EQ(StoryUndoLastEdit(w), lc::kNoErr);   // Redo
+    EXPECT_EQ(TextOf(RunAt(w, 2)), "ruby");
+    // A mark over the same text takes the annotation's place.
+    ScriptedRangeDialog::text = "A";
+    EXPECT_TRUE(w->HandleMenuCommand(kCmdMarkRange, false));
+    EXPECT_EQ(ScriptedRangeDialog::dialog, 121);
+    EXPECT_EQ(+RunAt(w, 2).kind, kRangeAttrMark);
+    // Cancel: nothing changes.
+    ScriptedRangeDialog::answer = 0;
+    EXPECT_TRUE(w->HandleMenuCommand(kCmdAnnotateRange, false));
+    EXPECT_EQ(+RunAt(w, 2).kind, kRangeAttrMark);
+    // 23301 does nothing; a marker command needs a caret, so the dialog is not run.
+    const int calls = ScriptedRangeDialog::calls;
+    EXPECT_TRUE(w->HandleMenuCommand(kCmdRangeAttrNone, false));
+    EXPECT_EQ(StoryRangeAttrCommand(w, kCmdInsertMarker), lc::kErrRefused);
+    EXPECT_EQ(ScriptedRangeDialog::calls, calls);
+}
+
+// A marker (23298, dialog 119) goes in at the caret as one character carrying its text; the
+// same command at the marker edits it; Undo takes the marker out; 23303 expands it.
+TEST_F(StoryRangeAttrTest, AMarkerIsInsertedAtTheCaretAndEditedInPlace)
+{
+    StoryEditorWindow* w = OpenAt("abcd\r", 2, 2);
+    ASSERT_NE(w, nullptr);
+    ScriptedRangeDialog::text = "note";
+    EXPECT_TRUE(w->HandleMenuCommand(kCmdInsertMarker, false));
+    EXPECT_EQ(ScriptedRangeDialog::dialog, 119);
+    EXPECT_EQ(Text(w), "ab\x14" "cd\r");
+    EXPECT_EQ(Sel(w), std::make_pair(3u, 3u));
+    EXPECT_EQ(+RunAt(w, 2).kind, kRangeAttrMarker);
+    EXPECT_EQ(TextOf(RunAt(w, 2)), "note");
+    EXPECT_EQ(+RunAt(w, 3).kind, kRangeAttrNone);
+    ASSERT_EQ(StoryUndoLastEdit(w), lc::kNoErr);
+    EXPECT_EQ(Text(w), "abcd\r");
+    ASSERT_EQ(StoryUndoLastEdit(w), lc::kNoErr);   // Redo
+    EXPECT_EQ(Text(w), "ab\x14" "cd\r");
+    // At the marker the command edits it: no second marker.
+    SelectStoryOffsets(w->Selection(), 2, 2);
+    ScriptedRangeDialog::text = "other";
+    EXPECT_TRUE(w->HandleMenuCommand(kCmdInsertMarker, false));
+    EXPECT_EQ(Text(w), "ab\x14" "cd\r");
+    EXPECT_EQ(TextOf(RunAt(w, 2)), "other");
+    SelectStoryOffsets(w->Selection(), 0, 5);
+    EXPECT_TRUE(w->HandleMenuCommand(kCmdExpandMarkers, false));
+    EXPECT_EQ(Text(w), "abothercd\r");
+}
+
 TEST_F(StoryMarkerTest, AStoredTextLengthPastTheFieldIsClamped)
 {
     const std::string forty(kRangeAttrTextSize, 'x');

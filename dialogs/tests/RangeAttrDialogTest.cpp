@@ -1,0 +1,136 @@
+// The range-attribute dialogs run as a user works them: the gathered values shown, the fields
+// changed and read back into the run on OK; Cancel leaves the record as it was.
+#include "dialogs/RangeAttrDialog.h"
+
+#include "app/framework/tests/DialogFixture.h"
+#include "app/framework/tests/PopupEntries.h"
+#include "foundation/ResourceStrings.h"
+#include "text/RangeAttrs.h"
+#include "text/TextSpecs.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+class RangeAttrDialogTest : public DialogFixture {
+protected:
+    void SetUp() override
+    {
+        DialogFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        InstallRangeAttrDialogs();
+    }
+    void TearDown() override
+    {
+        for (const int dialog : {kRangeAttrOverTextDialog, kRangeAttrMarkerDialog,
+                                 kRangeAttrMarker4Dialog, kRangeAttrMarkDialog})
+            SetDialogProc(dialog, nullptr);
+        DialogFixture::TearDown();
+    }
+};
+
+RangeAttrSpec Gathered()
+{
+    RangeAttrSpec spec{};
+    spec.run.kind = kRangeAttrOverText;
+    std::memcpy(spec.run.text, "old", 3);
+    spec.run.textLength = 3;
+    spec.run.size = 120;
+    spec.run.setWidth = -1;
+    spec.run.offset = -30;
+    spec.run.styleBits = 1;
+    spec.run.flags = kRangeAttrSizeGiven | kRangeAttrSetWidthGiven | kRangeAttrStyleGiven |
+                     kRangeAttrPlaceBit5;
+    lc::TypeSpec type{};
+    type.size = 100;
+    std::memcpy(spec.typeSpec, &type, sizeof spec.typeSpec);
+    std::memcpy(spec.chars, "base", 4);
+    spec.distinct = 1;
+    return spec;
+}
+
+bool Checked(HWND dialog, int item)
+{
+    return SendMessageA(GetDlgItem(dialog, item), BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+TEST_F(RangeAttrDialogTest, TheAnnotationDialogShowsTheRunAndTakesWhatIsTyped)
+{
+    RangeAttrSpec spec = Gathered();
+    std::vector<std::string> shown;
+    bool bold = false, below = false, styleBitsEnabled = false, placeBit5 = false;
+    dialogtest::Drive([&](HWND dialog) {
+        for (const int item : {kRangeAttrItemText, kRangeAttrItemChars, kRangeAttrItemSize,
+                               kRangeAttrItemSetWidth, kRangeAttrItemOffset, kRangeAttrItemBaseSize})
+            shown.push_back(dialogtest::ItemText(dialog, item));
+        bold = Checked(dialog, kRangeAttrItemNoStyle + 2);
+        below = Checked(dialog, kRangeAttrItemBelow);
+        placeBit5 = Checked(dialog, kRangeAttrItemPlaceBit5);
+        styleBitsEnabled = IsWindowEnabled(GetDlgItem(dialog, kRangeAttrItemStyleBit1)) != 0;
+        SetDlgItemTextA(dialog, kRangeAttrItemText, "new");
+        SetDlgItemTextA(dialog, kRangeAttrItemSize, "14");
+        SetDlgItemTextA(dialog, kRangeAttrItemSetWidth, "80");
+        SetDlgItemTextA(dialog, kRangeAttrItemOffset, "2");
+        dialogtest::Click(dialog, kRangeAttrItemAbove);
+        dialogtest::Click(dialog, kRangeAttrItemNoStyle);   // no style given
+        dialogtest::Click(dialog, kRangeAttrItemOption8);
+        dialogtest::Click(dialog, IDOK);
+    });
+    ASSERT_EQ(RunRangeAttrDialog(kRangeAttrOverTextDialog, reinterpret_cast<std::uint8_t*>(&spec)), 1);
+    char normal[64] = {};
+    ASSERT_GT(lc::GetResString(0, 10092, normal, sizeof normal), 0);   // "normal" set width
+    EXPECT_EQ(shown, (std::vector<std::string>{"old", "base", "12", normal, "3", "10"}));
+    EXPECT_TRUE(bold);
+    EXPECT_TRUE(below);
+    EXPECT_TRUE(placeBit5);
+    EXPECT_TRUE(styleBitsEnabled);
+    EXPECT_EQ(+spec.ended, 1);
+    EXPECT_EQ(std::string(spec.run.text, RangeAttrTextLength(spec.run)), "new");
+    EXPECT_EQ(+spec.run.size, 140);
+    EXPECT_EQ(+spec.run.setWidth, 800);
+    EXPECT_EQ(+spec.run.offset, 20);
+    const std::uint16_t flags = spec.run.flags;
+    EXPECT_EQ(flags, kRangeAttrSizeGiven | kRangeAttrSetWidthGiven | kRangeAttrPlaceBit5 |
+                         kRangeAttrOption8);
+}
+
+TEST_F(RangeAttrDialogTest, TheMarkDialogPicksACharacterAndCancelChangesNothing)
+{
+    RangeAttrSpec spec{};
+    spec.run.kind = kRangeAttrMark;
+    std::size_t entries = 0;
+    bool placementHidden = false;
+    dialogtest::Drive([&](HWND dialog) {
+        const HWND marks = GetDlgItem(dialog, kRangeAttrItemMarkChar);
+        entries = popuptest::Entries(marks).size();
+        placementHidden = !IsWindowVisible(GetDlgItem(dialog, kRangeAttrItemPlaceNone));
+        SendMessageA(marks, CB_SETCURSEL, 2, 0);
+        SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(kRangeAttrItemMarkChar, CBN_SELCHANGE),
+                     static_cast<LPARAM>(marks));
+        dialogtest::Click(dialog, IDOK);
+    });
+    ASSERT_EQ(RunRangeAttrDialog(kRangeAttrMarkDialog, reinterpret_cast<std::uint8_t*>(&spec)), 1);
+    EXPECT_EQ(entries, 8u);
+    EXPECT_TRUE(placementHidden);
+    EXPECT_EQ(spec.run.text[0], 'A');   // entry 3: character 65
+    EXPECT_EQ(RangeAttrTextLength(spec.run), 1);
+    const std::uint16_t flags = spec.run.flags;
+    EXPECT_EQ(flags & (kRangeAttrSizeGiven | kRangeAttrSetWidthGiven), 0);
+
+    const RangeAttrSpec before = Gathered();
+    RangeAttrSpec cancelled = before;
+    dialogtest::Drive([&](HWND dialog) {
+        SetDlgItemTextA(dialog, kRangeAttrItemText, "changed");
+        dialogtest::Click(dialog, IDCANCEL);
+    });
+    EXPECT_EQ(RunRangeAttrDialog(kRangeAttrOverTextDialog, reinterpret_cast<std::uint8_t*>(&cancelled)), 0);
+    EXPECT_EQ(std::memcmp(&cancelled, &before, sizeof before), 0);
+    EXPECT_EQ(RunRangeAttrDialog(117, reinterpret_cast<std::uint8_t*>(&cancelled)), 0);
+}
+
+}  // namespace
