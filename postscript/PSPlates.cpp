@@ -31,6 +31,19 @@ bool& SpotsConverted()
     return converted;
 }
 
+// The host-separated plate being written: its number (kCompositePlate for none) and, for a
+// spot colour's plate, the name the procset compares the colour lines' names with.
+struct CurrentPlate {
+    std::int16_t plate = kCompositePlate;
+    std::string spotName;
+};
+
+CurrentPlate& Plate()
+{
+    static CurrentPlate plate;
+    return plate;
+}
+
 }  // namespace
 
 bool IsHostSeparationPlate(const PostScriptJob& job)
@@ -92,6 +105,29 @@ void BeginPSPlate(const PostScriptJob& job)
         SheetSpots().clear();
     SpotsConverted() =
         IsHostSeparationPlate(job) && (job.record->outputFlags & kOutputSpotsToProcess) != 0;
+    CurrentPlate& current = Plate();
+    current = CurrentPlate{};
+    if (!IsHostSeparationPlate(job))
+        return;
+    current.plate = job.plate;
+    // A spot plate whose colour cannot be read keeps an empty name: no colour line then
+    // counts as its ink, as none matches in the procset either.
+    if (!IsProcessPlate(job.plate) && GetPSPlateName(job, &current.spotName) != lc::kNoErr)
+        current.spotName.clear();
+}
+
+bool HasInkOnPSPlate(const OutputColor& color, double share)
+{
+    const CurrentPlate& current = Plate();
+    if (current.plate == kCompositePlate || color.paper != 0 || color.registration != 0)
+        return true;
+    if (share <= 0)
+        return false;
+    const bool asProcess = color.process != 0 || SpotsConverted();
+    if (IsProcessPlate(current.plate))
+        return asProcess && color.cmyk[current.plate] != 0;
+    return !asProcess && !current.spotName.empty() &&
+           current.spotName == std::string(color.name, strnlen(color.name, sizeof color.name));
 }
 
 bool ArePSSpotsConverted() { return SpotsConverted(); }

@@ -15,6 +15,7 @@
 #pragma once
 
 #include "print/PostScriptJob.h"
+#include "store/services/ColorServices.h"
 
 #include "platform/base/ErrCode.h"
 
@@ -37,6 +38,11 @@
 // The plate of the page being begun: the spot colours noted so far are forgotten when it is a
 // process plate (or composite).
 void BeginPSPlate(const PostScriptJob& job);
+// Whether `color` at `share` (0-1, its tint included) puts ink on the current page's plate as
+// the separations procset prints it: always on a composite page, and for the paper and the
+// registration colours (white and every plate); a process colour's component for a process
+// plate, a spot colour on its own plate only.
+[[nodiscard]] bool HasInkOnPSPlate(const OutputColor& color, double share);
 // Whether spot colours print as process colours on the current page's plate.
 [[nodiscard]] bool ArePSSpotsConverted();
 // The spot colours a sheet paints: noted by the colour writers, answered in the order they were

@@ -2,10 +2,12 @@
 // spot colours a sheet paints get plates of their own, and the plates say which they are.
 #include "postscript/PSPlates.h"
 
+#include "postscript/PSFontText.h"
 #include "postscript/PSShapes.h"
 #include "postscript/tests/PSJobFixture.h"
 #include "postscript/tests/PSRender.h"
 
+#include "compose/LineOutput.h"
 #include "print/PrintDevice.h"
 #include "print/PrintJob.h"
 
@@ -77,6 +79,54 @@ lc::ErrCode WriteSheet(const PostScriptJob&, const PrintSheet&)
         if (err == lc::kNoErr)
             err = WriteSegmentPS(seg);
     return err == lc::kNoErr ? PSPrintf("pe`65\n") : err;
+}
+
+// Large text in `color` whose glyphs cover much of a box from x = `left` (points) on.
+lc::ErrCode WriteBigText(std::int32_t left, std::uint16_t color)
+{
+    static const char kText[] = "MM";
+    PSTextRun run{};
+    run.size = 1440;
+    run.horizontalSize = 1440;
+    run.x = left * 20;
+    run.y = 130 * 20;
+    std::strcpy(run.faceName, "NimbusMonoPS-Bold");
+    run.color = color;
+    run.tint = 100;
+    run.byteCount = 2;
+    run.bytes = reinterpret_cast<const std::uint8_t*>(kText);
+    return WritePSTextRun(run);
+}
+
+// Two magenta boxes, the overprinting spot colour's text over the left one, cyan text (which
+// knocks out) over the right one.
+lc::ErrCode WriteTextSheet(const PostScriptJob&, const PrintSheet&)
+{
+    const SEGMENT objects[] = {Box(216, 72, 288, 144, kMagenta), Box(360, 72, 432, 144, kMagenta)};
+    lc::ErrCode err = PSPrintf("0 792 0 0 pf`65\n");
+    for (const SEGMENT& seg : objects)
+        if (err == lc::kNoErr)
+            err = WriteSegmentPS(seg);
+    if (err == lc::kNoErr)
+        err = PSPrintf("pe`65\n");
+    if (err == lc::kNoErr)
+        err = BeginPSPageText(15840);
+    if (err == lc::kNoErr)
+        err = WriteBigText(216, kGold);
+    if (err == lc::kNoErr)
+        err = WriteBigText(360, kCyan);
+    return err == lc::kNoErr ? EndPSPageText() : err;
+}
+
+// The pixels of `plate` inside the box from x = `left` (points), 72 points square at y 72,
+// that are `pixel`.
+int CountInBox(const pstest::Raster& plate, int left, std::uint32_t pixel)
+{
+    int n = 0;
+    for (int y = 74; y < 142; ++y)
+        for (int x = left + 2; x < left + 70; ++x)
+            n += plate.At(x, y) == pixel ? 1 : 0;
+    return n;
 }
 
 class PSPlatesTest : public pstest::JobTest {
@@ -212,6 +262,28 @@ TEST_F(PSPlatesTest, ConvertedSpotColoursPrintOnTheProcessPlatesAndGetNoPlateOfT
         else
             EXPECT_EQ(at, spot[p]) << "plate " << p;
     }
+}
+
+TEST_F(PSPlatesTest, OverprintingTextLeavesAPlateWithoutItsInkAsItIs)
+{
+    writers.writeSheet = &WriteTextSheet;
+    RegisterPostScriptWriters(&writers);
+    PrintJobReport report;
+    const std::string text = PrintSeparations(&report);
+    EXPECT_EQ(report.sheets, 5u);
+    if (pstest::Interpreter().empty())
+        GTEST_SKIP() << "no PostScript interpreter on this machine";
+    std::vector<pstest::Raster> plates;
+    std::string log;
+    ASSERT_TRUE(RenderPages(text, &plates, &log)) << log;
+    ASSERT_EQ(plates.size(), 5u) << log;
+    constexpr std::uint32_t k = 0x000000, w = 0xFFFFFF;
+    EXPECT_EQ(CountInBox(plates[1], 216, w), 0) << "the spot text keeps the magenta under it";
+    EXPECT_GT(CountInBox(plates[1], 360, w), 400) << "the cyan text knocks the magenta out";
+    EXPECT_GT(CountInBox(plates[0], 360, k), 400) << "the cyan text on its own plate";
+    EXPECT_GT(CountInBox(plates[4], 216, k), 400) << "the spot text on its own plate";
+    EXPECT_EQ(CountInBox(plates[4], 360, k), 0);
+    EXPECT_EQ(CountInBox(plates[0], 216, k), 0);
 }
 
 TEST_F(PSPlatesTest, CompositeSheetsAndSeparationsInThePrinterNameNoPlate)
