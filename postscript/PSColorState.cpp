@@ -1,6 +1,7 @@
 #include "postscript/PSColorState.h"
 
 #include "postscript/PSChannel.h"
+#include "postscript/PSInkUsage.h"
 #include "postscript/PSPlates.h"
 #include "postscript/PSText.h"
 
@@ -101,6 +102,7 @@ lc::ErrCode WriteColorLine(const LoadedColor& color, std::int16_t percent, std::
                         c.paper != 0 ? "_paper" : "_registration", op);
     // A spot colour prints on a plate of its own, or as its process components when the job
     // converts spots.
+    MarkPSColorUsed(color.index, c, share);
     const bool converted = c.process == 0 && ArePSSpotsConverted();
     if (c.process == 0 && !converted && share > 0)
         NoteSpotColorUsed(color.index);

@@ -1,6 +1,7 @@
 #include "postscript/PSImages.h"
 
 #include "postscript/PSChannel.h"
+#include "postscript/PSInkUsage.h"
 #include "postscript/PSText.h"
 #include "postscript/SaveLevels.h"
 
@@ -119,6 +120,7 @@ lc::ErrCode WriteStoredPicturePS(const SEGMENT& seg, const ShortRect& visible)
     if (lc::ErrCode err = ReadStoredPicture(bytes, &picture); err != lc::kNoErr)
         return err;
     const ShortRect b = seg.bounds;
+    MarkAllPSProcessPlates();   // an RGB picture
     lc::ErrCode err = PSPrintf("%s\n%d %d %d %d rectclip\n", "cjc^65", visible.left, visible.top,
                                visible.right - visible.left, visible.bottom - visible.top);
     if (err == lc::kNoErr)

@@ -81,6 +81,24 @@ lc::ErrCode WriteSheet(const PostScriptJob&, const PrintSheet&)
     return err == lc::kNoErr ? PSPrintf("pe`65\n") : err;
 }
 
+// Page 1: a cyan box and the spot colour at half strength; page 2: a magenta box and a spot
+// colour at no strength.
+lc::ErrCode WriteTwoColourPages(const PostScriptJob&, const PrintSheet& sheet)
+{
+    SEGMENT objects[2] = {Box(72, 72, 144, 144, kCyan), Box(216, 72, 288, 144, kGold)};
+    objects[1].attr224 = 50;
+    if (sheet.page == 2) {
+        objects[0] = Box(72, 72, 144, 144, kMagenta);
+        objects[1] = Box(216, 72, 288, 144, kUnused);
+        objects[1].attr224 = 0;
+    }
+    lc::ErrCode err = PSPrintf("0 792 0 0 pf`65\n");
+    for (const SEGMENT& seg : objects)
+        if (err == lc::kNoErr)
+            err = WriteSegmentPS(seg);
+    return err == lc::kNoErr ? PSPrintf("pe`65\n") : err;
+}
+
 // Large text in `color` whose glyphs cover much of a box from x = `left` (points) on.
 lc::ErrCode WriteBigText(std::int32_t left, std::uint16_t color)
 {
@@ -284,6 +302,67 @@ TEST_F(PSPlatesTest, OverprintingTextLeavesAPlateWithoutItsInkAsItIs)
     EXPECT_GT(CountInBox(plates[4], 216, k), 400) << "the spot text on its own plate";
     EXPECT_EQ(CountInBox(plates[4], 360, k), 0);
     EXPECT_EQ(CountInBox(plates[0], 216, k), 0);
+}
+
+// The text between `from` and the next `to` after it, empty when either is missing.
+std::string Between(const std::string& text, const std::string& from, const std::string& to,
+                    std::size_t* at)
+{
+    const std::size_t begin = text.find(from, *at);
+    const std::size_t end = begin == std::string::npos ? begin : text.find(to, begin);
+    if (end == std::string::npos)
+        return {};
+    *at = end;
+    return text.substr(begin + from.size(), end - begin - from.size());
+}
+
+TEST_F(PSPlatesTest, ColourCommentsNameExactlyTheColoursEachPageAndTheJobPaint)
+{
+    writers.writeSheet = &WriteTwoColourPages;
+    RegisterPostScriptWriters(&writers);
+    job.pageCount = 2;
+    record.outputFlags = kOutputComposite;
+    const std::string gold = "(Gold \\(a\\\\b)";
+    const struct {
+        const char* what;
+        std::uint16_t fileFlags;
+        std::string page1, page2, trailer;
+    } cases[] = {
+        {"composite to a file", kFileToFile,
+         "%%PageProcessColors: Cyan\n%%PageCustomColors: " + gold + "\n",
+         "%%PageProcessColors: Magenta\n%%PageCustomColors: \n",
+         "%%DocumentProcessColors: Cyan Magenta\n%%DocumentCustomColors: " + gold +
+             "\n%%CMYKCustomColor: 0 0.2 1 0 " + gold +
+             "\n%VLMDocumentInks: \n%VLMDocumentMultiInkColors: \n"},
+        {"composite to a printer: no process colours, custom colours in RGB", 0,
+         "%%PageCustomColors: " + gold + "\n", "%%PageCustomColors: \n",
+         "%%DocumentCustomColors: " + gold + "\n%%RGBCustomColor: 1 1 1 " + gold + "\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        record.fileFlags = c.fileFlags;
+        PrintJobReport report;
+        const std::string text = PrintSeparations(&report);
+        EXPECT_EQ(report.sheets, 2u);
+        EXPECT_EQ(pstest::LintDSC(text), "");
+        // The job prints the last page first.
+        std::size_t at = 0;
+        EXPECT_EQ(Between(text, "%%PageTrailer\n", "%%Page:", &at), c.page2);
+        EXPECT_EQ(Between(text, "%%PageTrailer\n", "%%Trailer", &at), c.page1);
+        EXPECT_EQ(Between(text, "%%DocumentNeededResources:\n", "%%EOF", &at), c.trailer);
+        EXPECT_EQ(text.find("(Unused)"), text.find("(Unused) 0 _spot b`65\n"))
+            << "the colour at no strength is in no comment";
+        if (pstest::Interpreter().empty())
+            continue;
+        std::vector<pstest::Raster> pages;
+        std::string log;
+        ASSERT_TRUE(RenderPages(text, &pages, &log)) << log;
+        ASSERT_EQ(pages.size(), 2u) << log;
+        EXPECT_NE(pages[0].At(108, 108), 0xFFFFFFu) << "the magenta box";
+        EXPECT_EQ(pages[0].At(252, 108), 0xFFFFFFu) << "the spot colour at no strength";
+        EXPECT_NE(pages[1].At(108, 108), 0xFFFFFFu) << "the cyan box";
+        EXPECT_NE(pages[1].At(252, 108), 0xFFFFFFu) << "the spot colour at half strength";
+    }
 }
 
 TEST_F(PSPlatesTest, CompositeSheetsAndSeparationsInThePrinterNameNoPlate)
