@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr const char* kProcessNames[4] = {"Cyan", "Magenta", "Yellow", "Black"};
-
 // A spot colour used: its output name (what the plates and comments call it), the index it
 // was first met by and its process components.
 struct SpotUse {
@@ -112,7 +110,7 @@ lc::ErrCode WritePSColorComments(const PRINTREC& record, bool job)
         err = PSPrintf("%s", job ? "%%DocumentProcessColors:" : "%%PageProcessColors:");
         for (int plate = 0; plate < 4 && err == lc::kNoErr; ++plate)
             if (usage.process[plate])
-                err = PSPrintf(" %s", kProcessNames[plate]);
+                err = PSPrintf(" %s", PSProcessPlateName(plate));
         if (err == lc::kNoErr)
             err = PSPrintf("\n");
     }

@@ -312,6 +312,8 @@ lc::ErrCode BeginPSJob(const PostScriptJob& job, bool* mustEnd)
             err = WriteJobName(job);
         if (err == lc::kNoErr)
             err = WritePageFeatures(job.record, *job.caps, job.ppd, job.features, epsLike);
+        if (err == lc::kNoErr && IsPrinterSeparations(r))
+            err = WriteSeparationsFeature();
     }
     int angle = 0;
     if (IsRotatedOutput(r))

@@ -5,7 +5,10 @@
 #include "postscript/PSText.h"
 #include "postscript/Procsets.h"
 
+#include "store/PageRecords.h"
 #include "store/services/ColorServices.h"
+
+#include "platform/store/Store.h"
 
 #include <algorithm>
 #include <cstring>
@@ -18,6 +21,52 @@ constexpr const char* kProcessPlateKeys[4] = {"c", "m", "y", "k"};
 constexpr const char* kProcessPlateNames[4] = {"Cyan", "Magenta", "Yellow", "Black"};
 
 bool IsProcessPlate(std::int16_t plate) { return plate >= 0 && plate < 4; }
+
+// The colour list's fixed entries before the publication's own colours: none, registration,
+// paper, black.
+constexpr std::int32_t kFirstOwnColor = 4;
+// An ink record's name: its first 32 bytes.
+constexpr std::size_t kInkNameSize = 32;
+constexpr std::size_t kInkRecordSize = 64;
+
+// The colorant names of the printer's separations, each once: the process plates, the
+// publication's inks, its spot colours that are no tints.
+lc::ErrCode SeparationColorantNames(std::vector<std::string>* names)
+{
+    for (const char* name : kProcessPlateNames)
+        names->emplace_back(name);
+    const auto add = [names](std::string name) {
+        if (!name.empty() && std::find(names->begin(), names->end(), name) == names->end())
+            names->push_back(std::move(name));
+    };
+    const HSTORELIST inks = CurrentPub().inks;
+    const std::uint32_t inkCount =
+        FSGetListElementSize(inks) == kInkRecordSize ? FSGetListElementCount(inks) : 0;
+    for (std::uint32_t i = 0; i < inkCount; ++i) {
+        char record[kInkRecordSize] = {};
+        if (lc::ErrCode err = FSReadBytes(inks, static_cast<std::int32_t>(i), 1, record);
+            err != lc::kNoErr)
+            return err;
+        add(std::string(record, strnlen(record, kInkNameSize)));
+    }
+    const ColorServices* colors = nullptr;
+    if (lc::ErrCode err = GetServices(&colors); err != lc::kNoErr)
+        return err;
+    const std::int32_t colorCount =
+        static_cast<std::int32_t>(std::min<std::uint32_t>(FSGetListElementCount(CurrentPub().colors), 0x7FFF));
+    for (std::int32_t i = kFirstOwnColor; i < colorCount; ++i) {
+        OutputColor color{};
+        const lc::ErrCode err = colors->loadOutputColor(static_cast<std::int16_t>(i), &color);
+        if (err == lc::kErrRefused)
+            continue;
+        if (err != lc::kNoErr)
+            return err;
+        if (color.process == 0 && color.tint == 0xFFFF && color.paper == 0 &&
+            color.registration == 0)
+            add(std::string(color.name, strnlen(color.name, sizeof color.name)));
+    }
+    return lc::kNoErr;
+}
 
 std::vector<std::uint16_t>& SheetSpots()
 {
@@ -97,6 +146,30 @@ lc::ErrCode WritePlateSetup(const PostScriptJob& job)
     std::string quoted;
     AppendPSStringText(name, &quoted);
     return PSPrintf("(%s) /spot %s\n", quoted.c_str(), "e2`65");
+}
+
+const char* PSProcessPlateName(int plate)
+{
+    return plate >= 0 && plate < 4 ? kProcessPlateNames[plate] : "";
+}
+
+lc::ErrCode WriteSeparationsFeature()
+{
+    // Every name is gathered first: a colour that cannot be read leaves no feature half
+    // written.
+    std::vector<std::string> names;
+    if (lc::ErrCode err = SeparationColorantNames(&names); err != lc::kNoErr)
+        return err;
+    lc::ErrCode err = PSPrintf("%s %s %s\n<<%s [\n", "%%BeginFeature:", "*Separations", "True",
+                               "/Separations true /ProcessColorModel /DeviceCMYK "
+                               "/SeparationColorNames");
+    for (const std::string& name : names) {
+        std::string quoted;
+        AppendPSStringText(name, &quoted);
+        if (err == lc::kNoErr)
+            err = PSPrintf("(%s)\n", quoted.c_str());
+    }
+    return err == lc::kNoErr ? PSPrintf("]>> setpagedevice\n%s\n", "%%EndFeature") : err;
 }
 
 void BeginPSPlate(const PostScriptJob& job)

@@ -35,6 +35,15 @@
 // The plate line of the separations procset for a host-separated plate; nothing otherwise.
 [[nodiscard]] lc::ErrCode WritePlateSetup(const PostScriptJob& job);
 
+// The colorant name of process plate `plate` (0-3: "Cyan", "Magenta", "Yellow", "Black"),
+// the same in every language; empty for another.
+const char* PSProcessPlateName(int plate);
+
+// The job set-up of separations the printer makes: the "*Separations True" feature with the
+// colorants by their standard names, then the publication's inks and its spot colours (no
+// tints), each name once. Nothing is written when a colour or an ink cannot be read (its code).
+[[nodiscard]] lc::ErrCode WriteSeparationsFeature();
+
 // The plate of the page being begun: the spot colours noted so far are forgotten when it is a
 // process plate (or composite).
 void BeginPSPlate(const PostScriptJob& job);

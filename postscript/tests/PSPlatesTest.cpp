@@ -14,10 +14,12 @@
 #include "store/NeutralServices.h"
 #include "store/services/ColorServices.h"
 #include "store/services/ViewServices.h"
+#include "store/tests/PubFixture.h"
 #include "store/tests/ServiceDoubles.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -152,13 +154,7 @@ protected:
     void SetUp() override
     {
         JobTest::SetUp();
-        ColorServices colors = servicetest::QuietColor();
-        colors.getColorRGB = &pstest::TestColorRGB;
-        colors.loadOutputColor = &PlateColor;
-        ASSERT_EQ(RegisterServices(colors), lc::kNoErr);
-        ViewServices view = NeutralView();
-        view.enumSegmentPath = &pstest::RectanglePath;
-        ASSERT_EQ(RegisterServices(view), lc::kNoErr);
+        RegisterPlateServices();
         writers = FilePrinterWriters();
         writers.writeSheet = &WriteSheet;
         RegisterPostScriptWriters(&writers);
@@ -170,6 +166,16 @@ protected:
         path = (std::filesystem::temp_directory_path() /
                 ("lc-plates-" + std::to_string(::getpid())))
                    .string();
+    }
+    void RegisterPlateServices()
+    {
+        ColorServices colors = servicetest::QuietColor();
+        colors.getColorRGB = &pstest::TestColorRGB;
+        colors.loadOutputColor = &PlateColor;
+        ASSERT_EQ(RegisterServices(colors), lc::kNoErr);
+        ViewServices view = NeutralView();
+        view.enumSegmentPath = &pstest::RectanglePath;
+        ASSERT_EQ(RegisterServices(view), lc::kNoErr);
     }
     void TearDown() override
     {
@@ -384,6 +390,92 @@ TEST_F(PSPlatesTest, CompositeSheetsAndSeparationsInThePrinterNameNoPlate)
         EXPECT_EQ(text.find("%%PlateColor:"), std::string::npos);
         EXPECT_EQ(text.find("e2`65"), std::string::npos);
     }
+}
+
+// Separations the printer makes, for a publication with a colour list of eleven entries (the
+// test's colours at 7 to 10) and an ink list holding a process ink and one ink of its own.
+class PrinterSeparationsTest : public PSPlatesTest {
+protected:
+    void SetUp() override
+    {
+        PSPlatesTest::SetUp();
+        ASSERT_EQ(pub.Build(), lc::kNoErr);
+        RegisterPlateServices();   // the publication's quiet tables replaced them
+        colorList = MakeList(21, 11, {});
+        std::vector<std::uint8_t> inks(2 * 64, 0);
+        std::strcpy(reinterpret_cast<char*>(inks.data()), "Cyan");
+        std::strcpy(reinterpret_cast<char*>(inks.data() + 64), "Varnish (x");
+        inkList = MakeList(48, 2, inks);
+        CurrentPubChange change;
+        change->colors = colorList;
+        change->inks = inkList;
+        record.colorFlags = kColorOption200;
+    }
+    void TearDown() override
+    {
+        {
+            CurrentPubChange change;
+            change->colors = 0;
+            change->inks = 0;
+        }
+        for (HSTORELIST list : {colorList, inkList}) {
+            if (list) {
+                EXPECT_EQ(FSCloseList(list), lc::kNoErr);
+            }
+        }
+        PSPlatesTest::TearDown();
+    }
+    // A new list of `count` records of `type`, zeroed or copied from `bytes`.
+    HSTORELIST MakeList(std::uint8_t type, std::uint32_t count, const std::vector<std::uint8_t>& bytes)
+    {
+        std::int16_t id = 0;
+        HSTORELIST list = 0;
+        EXPECT_EQ(FSNewList(pub.Store(), type, &id), lc::kNoErr);
+        EXPECT_EQ(FSOpenList(pub.Store(), id, 1, &list), lc::kNoErr);
+        EXPECT_EQ(bytes.empty() ? FSInsertElements(list, -2, count, 0, nullptr)
+                                : FSInsertBytes(list, -2, count, 0, bytes.data()),
+                  lc::kNoErr);
+        return list;
+    }
+    PubFixture pub;
+    HSTORELIST colorList = 0, inkList = 0;
+};
+
+TEST_F(PrinterSeparationsTest, ThePrinterGetsTheStandardColorantsAndEveryInkAndSpotColourOnce)
+{
+    PrintJobReport report;
+    const std::string text = PrintSeparations(&report);
+    EXPECT_EQ(report.sheets, 1u);
+    EXPECT_EQ(pstest::LintDSC(text), "");
+    const std::string feature =
+        "%%BeginFeature: *Separations True\n<</Separations true /ProcessColorModel /DeviceCMYK "
+        "/SeparationColorNames [\n(Cyan)\n(Magenta)\n(Yellow)\n(Black)\n(Varnish \\(x)\n"
+        "(Gold \\(a\\\\b)\n(Unused)\n]>> setpagedevice\n%%EndFeature\n";
+    const std::size_t at = text.find(feature);
+    EXPECT_NE(at, std::string::npos) << text.substr(0, 4000);
+    EXPECT_LT(at, text.find("%%EndSetup"));
+    if (pstest::Interpreter().empty())
+        GTEST_SKIP() << "no PostScript interpreter on this machine";
+    // The separating device makes one plate for each colorant the job names.
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                      ("lc-plates-sep-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::string log;
+    const int status = pstest::RunInterpreter(
+        text, "tiffsep -r36 -sOutputFile='" + (dir / "p.tif").string() + "'", &log);
+    std::vector<std::string> plates;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        plates.push_back(entry.path().filename().string());
+    std::filesystem::remove_all(dir);
+    ASSERT_EQ(status, 0) << log;
+    std::sort(plates.begin(), plates.end());
+    std::string all;
+    for (const std::string& p : plates)
+        all += p + "\n";
+    // The device writes a backslash of a name as %5C.
+    EXPECT_EQ(all, "p(Black).tif\np(Cyan).tif\np(Gold (a%5Cb).tif\np(Magenta).tif\n"
+                   "p(Unused).tif\np(Varnish (x).tif\np(Yellow).tif\np.tif\n")
+        << "the four process plates by their standard names, the ink and the spot colours";
 }
 
 }  // namespace
