@@ -105,7 +105,7 @@ lc::ErrCode WriteColorLine(const LoadedColor& color, std::int16_t percent, std::
     MarkPSColorUsed(color.index, c, share);
     const bool converted = c.process == 0 && ArePSSpotsConverted();
     if (c.process == 0 && !converted && share > 0)
-        NoteSpotColorUsed(color.index);
+        NoteSpotColorUsed(color.index, c);
     char name[sizeof c.name + 1] = {};
     std::memcpy(name, c.name, sizeof c.name);
     std::string quoted;

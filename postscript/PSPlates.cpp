@@ -68,9 +68,16 @@ lc::ErrCode SeparationColorantNames(std::vector<std::string>* names)
     return lc::kNoErr;
 }
 
-std::vector<std::uint16_t>& SheetSpots()
+// A spot colour a sheet paints: the colour index it was first met by and its output name (a
+// tint's is its base colour's), by which its plate is told apart.
+struct SheetSpot {
+    std::uint16_t index = 0;
+    std::string name;
+};
+
+std::vector<SheetSpot>& SheetSpots()
 {
-    static std::vector<std::uint16_t> spots;
+    static std::vector<SheetSpot> spots;
     return spots;
 }
 
@@ -205,16 +212,17 @@ bool HasInkOnPSPlate(const OutputColor& color, double share)
 
 bool ArePSSpotsConverted() { return SpotsConverted(); }
 
-void NoteSpotColorUsed(std::uint16_t color)
+void NoteSpotColorUsed(std::uint16_t color, const OutputColor& output)
 {
-    std::vector<std::uint16_t>& spots = SheetSpots();
-    if (color < 0x8000 - kSpotPlateFirst &&
-        std::find(spots.begin(), spots.end(), color) == spots.end())
-        spots.push_back(color);
+    std::vector<SheetSpot>& spots = SheetSpots();
+    SheetSpot spot{color, std::string(output.name, strnlen(output.name, sizeof output.name))};
+    const auto same = [&spot](const SheetSpot& s) { return s.name == spot.name; };
+    if (color < 0x8000 - kSpotPlateFirst && std::none_of(spots.begin(), spots.end(), same))
+        spots.push_back(std::move(spot));
 }
 
 void SheetSpotPlates(std::vector<std::int16_t>* plates)
 {
-    for (const std::uint16_t color : SheetSpots())
-        plates->push_back(static_cast<std::int16_t>(kSpotPlateFirst + color));
+    for (const SheetSpot& spot : SheetSpots())
+        plates->push_back(static_cast<std::int16_t>(kSpotPlateFirst + spot.index));
 }

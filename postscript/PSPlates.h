@@ -54,7 +54,8 @@ void BeginPSPlate(const PostScriptJob& job);
 [[nodiscard]] bool HasInkOnPSPlate(const OutputColor& color, double share);
 // Whether spot colours print as process colours on the current page's plate.
 [[nodiscard]] bool ArePSSpotsConverted();
-// The spot colours a sheet paints: noted by the colour writers, answered in the order they were
-// met as plates (kSpotPlateFirst + colour index).
-void NoteSpotColorUsed(std::uint16_t color);
+// The spot colours a sheet paints: noted by the colour writers (colour index `color`, as
+// `output`), answered in the order they were met as plates (kSpotPlateFirst + colour index),
+// one plate for each output name: a tint prints on its base colour's plate.
+void NoteSpotColorUsed(std::uint16_t color, const OutputColor& output);
 void SheetSpotPlates(std::vector<std::int16_t>* plates);

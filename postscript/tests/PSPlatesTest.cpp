@@ -27,7 +27,7 @@
 
 namespace {
 
-constexpr std::uint16_t kCyan = 7, kMagenta = 8, kGold = 9, kUnused = 10;
+constexpr std::uint16_t kCyan = 7, kMagenta = 8, kGold = 9, kUnused = 10, kGoldTint = 11;
 
 // A spot colour's name that needs escaping, with process components of its own that must not
 // reach the process plates.
@@ -47,6 +47,12 @@ lc::ErrCode PlateColor(std::int16_t index, OutputColor* out)
         c.overprint = 1;
         break;
     case kUnused: std::strcpy(c.name, "Unused"); c.cmyk[3] = 0xFFFF; break;
+    case kGoldTint:   // half of the spot colour, as its output form names the base
+        std::strcpy(c.name, kGoldName);
+        c.cmyk[1] = 0x3333;
+        c.cmyk[2] = 0xFFFF;
+        c.tint = 0x8000;
+        break;
     default: return lc::kErrRefused;
     }
     *out = c;
@@ -94,6 +100,17 @@ lc::ErrCode WriteTwoColourPages(const PostScriptJob&, const PrintSheet& sheet)
         objects[1] = Box(216, 72, 288, 144, kUnused);
         objects[1].attr224 = 0;
     }
+    lc::ErrCode err = PSPrintf("0 792 0 0 pf`65\n");
+    for (const SEGMENT& seg : objects)
+        if (err == lc::kNoErr)
+            err = WriteSegmentPS(seg);
+    return err == lc::kNoErr ? PSPrintf("pe`65\n") : err;
+}
+
+// The spot colour and a tint of it, side by side.
+lc::ErrCode WriteTintSheet(const PostScriptJob&, const PrintSheet&)
+{
+    const SEGMENT objects[] = {Box(72, 72, 144, 144, kGold), Box(216, 72, 288, 144, kGoldTint)};
     lc::ErrCode err = PSPrintf("0 792 0 0 pf`65\n");
     for (const SEGMENT& seg : objects)
         if (err == lc::kNoErr)
@@ -308,6 +325,28 @@ TEST_F(PSPlatesTest, OverprintingTextLeavesAPlateWithoutItsInkAsItIs)
     EXPECT_GT(CountInBox(plates[4], 216, k), 400) << "the spot text on its own plate";
     EXPECT_EQ(CountInBox(plates[4], 360, k), 0);
     EXPECT_EQ(CountInBox(plates[0], 216, k), 0);
+}
+
+TEST_F(PSPlatesTest, ATintPrintsOnItsBaseColoursPlateAndMakesNoPlateOfItsOwn)
+{
+    writers.writeSheet = &WriteTintSheet;
+    RegisterPostScriptWriters(&writers);
+    PrintJobReport report;
+    const std::string text = PrintSeparations(&report);
+    EXPECT_EQ(report.sheets, 5u) << "four process plates and the spot colour's one";
+    std::size_t plates = 0;
+    for (std::size_t at = text.find("%%PlateColor: (Gold"); at != std::string::npos;
+         at = text.find("%%PlateColor: (Gold", at + 1))
+        ++plates;
+    EXPECT_EQ(plates, 1u);
+    if (pstest::Interpreter().empty())
+        GTEST_SKIP() << "no PostScript interpreter on this machine";
+    std::vector<pstest::Raster> rendered;
+    std::string log;
+    ASSERT_TRUE(RenderPages(text, &rendered, &log)) << log;
+    ASSERT_EQ(rendered.size(), 5u) << log;
+    EXPECT_EQ(rendered[4].At(108, 108), 0x000000u) << "the spot colour at full strength";
+    EXPECT_NEAR(static_cast<int>(rendered[4].At(252, 108) & 0xFF), 127, 8) << "its half tint";
 }
 
 // The text between `from` and the next `to` after it, empty when either is missing.
