@@ -4,6 +4,7 @@
 #include "postscript/PSColorState.h"
 #include "postscript/PSFeatures.h"
 #include "postscript/PSFontText.h"
+#include "postscript/PSImages.h"
 #include "postscript/PSInkUsage.h"
 #include "postscript/PSPlates.h"
 #include "postscript/PSText.h"
@@ -278,6 +279,7 @@ lc::ErrCode BeginPSJob(const PostScriptJob& job, bool* mustEnd)
     ClearPSInkUsage(true);
     if (!job.record || !job.caps)
         return kErrNoPrinterDescription;
+    SetPSImageLevel((job.caps->capFlags & kCapLevel2) != 0 ? 2 : 1);
     const PRINTREC& r = *job.record;
     const bool epsLike = IsEpsLikeOutput(r);
     if (lc::ErrCode err = WriteDSCHeader(job); err != lc::kNoErr)
