@@ -52,8 +52,8 @@ lc::ErrCode SeparationColorantNames(std::vector<std::string>* names)
     const ColorServices* colors = nullptr;
     if (lc::ErrCode err = GetServices(&colors); err != lc::kNoErr)
         return err;
-    const std::int32_t colorCount =
-        static_cast<std::int32_t>(std::min<std::uint32_t>(FSGetListElementCount(CurrentPub().colors), 0x7FFF));
+    const std::uint32_t listed = FSGetListElementCount(CurrentPub().colors);
+    const auto colorCount = static_cast<std::int32_t>(std::min<std::uint32_t>(listed, 0x7FFF));
     for (std::int32_t i = kFirstOwnColor; i < colorCount; ++i) {
         OutputColor color{};
         const lc::ErrCode err = colors->loadOutputColor(static_cast<std::int16_t>(i), &color);

@@ -90,7 +90,8 @@ void PSDataLines::Put(char c, std::string* out)
 
 void PSDataLines::PutGroup(std::size_t count, std::string* out)
 {
-    const std::uint32_t value = (std::uint32_t{m_group[0]} << 24) | (std::uint32_t{m_group[1]} << 16) |
+    const std::uint32_t value = (std::uint32_t{m_group[0]} << 24) |
+                                (std::uint32_t{m_group[1]} << 16) |
                                 (std::uint32_t{m_group[2]} << 8) | m_group[3];
     if (count == 4 && value == 0) {
         Put('z', out);

@@ -465,7 +465,8 @@ protected:
         PSPlatesTest::TearDown();
     }
     // A new list of `count` records of `type`, zeroed or copied from `bytes`.
-    HSTORELIST MakeList(std::uint8_t type, std::uint32_t count, const std::vector<std::uint8_t>& bytes)
+    HSTORELIST MakeList(std::uint8_t type, std::uint32_t count,
+                        const std::vector<std::uint8_t>& bytes)
     {
         std::int16_t id = 0;
         HSTORELIST list = 0;
