@@ -1,6 +1,7 @@
 #include "postscript/PSColorState.h"
 
 #include "postscript/PSChannel.h"
+#include "postscript/PSInkUsage.h"
 #include "postscript/PSPlates.h"
 #include "postscript/PSText.h"
 
@@ -30,6 +31,7 @@ struct Slot {
     std::int16_t shade = 0;
     std::int8_t overprint = -1;  // the overprint line last written; -1 none yet
     bool ownOverprint = false;   // the colour's own overprint, or its black's
+    bool inkless = false;        // text: overprints with no ink on the plate
 };
 
 struct ColorState {
@@ -74,6 +76,14 @@ lc::ErrCode LoadColor(std::uint16_t color, std::int16_t percent, LoadedColor* ou
     return colors->getColorRGB(static_cast<std::int16_t>(color), percent, &out->rgb);
 }
 
+// `percent` of the colour (above 99 full strength) times its own tint times `shade`
+// thousandths.
+double ColorShare(const OutputColor& c, std::int16_t percent, std::int16_t shade)
+{
+    return std::clamp<int>(percent, 0, 100) * 0.01 * (c.tint == 0xFFFF ? 1.0 : c.tint / 65535.0) *
+           (shade * 0.001);
+}
+
 // One colour line for the slot operator `op`: `percent` of the colour (above 99 full
 // strength) times its own tint times `shade` thousandths.
 lc::ErrCode WriteColorLine(const LoadedColor& color, std::int16_t percent, std::int16_t shade,
@@ -86,16 +96,16 @@ lc::ErrCode WriteColorLine(const LoadedColor& color, std::int16_t percent, std::
                         "_rgb", op);
     }
     const OutputColor& c = color.c;
-    const double share = std::clamp<int>(percent, 0, 100) * 0.01 *
-                         (c.tint == 0xFFFF ? 1.0 : c.tint / 65535.0) * (shade * 0.001);
+    const double share = ColorShare(c, percent, shade);
     if (c.paper != 0 || c.registration != 0)
         return PSPrintf("%s %g %s %s\n", "null", share,
                         c.paper != 0 ? "_paper" : "_registration", op);
     // A spot colour prints on a plate of its own, or as its process components when the job
     // converts spots.
+    MarkPSColorUsed(color.index, c, share);
     const bool converted = c.process == 0 && ArePSSpotsConverted();
     if (c.process == 0 && !converted && share > 0)
-        NoteSpotColorUsed(color.index);
+        NoteSpotColorUsed(color.index, c);
     char name[sizeof c.name + 1] = {};
     std::memcpy(name, c.name, sizeof c.name);
     std::string quoted;
@@ -186,7 +196,14 @@ lc::ErrCode SetTextColorPS(std::uint16_t color, std::int16_t percent, std::int32
     slot.known = true;
     slot.color = color;
     slot.percent = percent;
+    slot.inkless = overprint && !HasInkOnPSPlate(loaded.c, ColorShare(loaded.c, percent, 1000));
     return lc::kNoErr;
+}
+
+bool IsPSTextInkless()
+{
+    const Slot& slot = State().text;
+    return slot.known && slot.inkless;
 }
 
 lc::ErrCode SetStrokeColorPS(std::uint16_t color, std::int16_t percent, bool overprint,

@@ -29,6 +29,9 @@ void ResetPSColorState();
 // value on an error, so that the next call writes the colour.
 [[nodiscard]] lc::ErrCode SetTextColorPS(std::uint16_t color, std::int16_t percent,
                                          std::int32_t size, bool force);
+// Whether the text colour last set overprints and has no ink on the page's plate: its text
+// paints nothing there (the plate's grey would knock it out of what lies under it).
+[[nodiscard]] bool IsPSTextInkless();
 // The stroke slot: `color` at `percent`, overprinting when the colour does, when `overprint`
 // is set or when it is black enough; no stroke when `present` is false or the colour is 0.
 [[nodiscard]] lc::ErrCode SetStrokeColorPS(std::uint16_t color, std::int16_t percent,

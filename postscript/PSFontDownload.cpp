@@ -13,25 +13,6 @@ constexpr unsigned char kSegmentMark = 0x80;
 constexpr unsigned char kSegmentAscii = 1;
 constexpr unsigned char kSegmentBinary = 2;
 constexpr unsigned char kSegmentEnd = 3;
-constexpr std::size_t kHexPerLine = 64;
-
-void AppendHex(std::string_view bytes, std::string* out)
-{
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::size_t column = 0;
-    for (const char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        out->push_back(kDigits[b >> 4]);
-        out->push_back(kDigits[b & 15]);
-        column += 2;
-        if (column == kHexPerLine) {
-            out->push_back('\n');
-            column = 0;
-        }
-    }
-    if (column != 0)
-        out->push_back('\n');
-}
 
 bool ReadFile(const char* path, std::string* out)
 {
@@ -78,7 +59,10 @@ bool Type1FontText(std::string_view file, std::string* out)
             else {
                 if (!text.empty() && text.back() != '\n' && text.back() != '\r')
                     text.push_back('\n');
-                AppendHex(part, &text);
+                PSDataLines lines(PSDataLines::Kind::Hex);
+                lines.Append({reinterpret_cast<const std::uint8_t*>(part.data()), part.size()},
+                             &text);
+                lines.Finish(&text);
             }
             at += length;
         }

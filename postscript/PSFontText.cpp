@@ -169,6 +169,9 @@ lc::ErrCode WritePSTextRun(const PSTextRun& run)
         err = SetTextColorPS(static_cast<std::uint16_t>(run.color), run.tint, run.size, false);
     if (err != lc::kNoErr)
         return err;
+    // Overprinting text leaves a plate it has no ink on as it is, underline and strike too.
+    if (IsPSTextInkless())
+        return lc::kNoErr;
     std::string text;
     AppendPSStringText(std::string_view(reinterpret_cast<const char*>(run.bytes),
                                         static_cast<std::size_t>(run.byteCount)),

@@ -1,6 +1,7 @@
 #include "postscript/PSImages.h"
 
 #include "postscript/PSChannel.h"
+#include "postscript/PSInkUsage.h"
 #include "postscript/PSText.h"
 #include "postscript/SaveLevels.h"
 
@@ -23,6 +24,12 @@ constexpr std::size_t kDibHeaderSize = 40;
 // Kept EPS data: its head's size and layout.
 constexpr std::size_t kEpsHeadSize = 256;
 constexpr std::size_t kEpsPathAt = 44;
+
+int& ImageLevel()
+{
+    static int level = 2;
+    return level;
+}
 
 std::uint32_t Get16(std::span<const std::uint8_t> b, std::size_t at)
 {
@@ -119,32 +126,50 @@ lc::ErrCode WriteStoredPicturePS(const SEGMENT& seg, const ShortRect& visible)
     if (lc::ErrCode err = ReadStoredPicture(bytes, &picture); err != lc::kNoErr)
         return err;
     const ShortRect b = seg.bounds;
-    lc::ErrCode err = PSPrintf("%s\n%d %d %d %d rectclip\n", "cjc^65", visible.left, visible.top,
-                               visible.right - visible.left, visible.bottom - visible.top);
+    const bool level2 = ImageLevel() >= 2;
+    MarkAllPSProcessPlates();   // an RGB picture
+    lc::ErrCode err = PSPrintf("%s\n", "cjc^65");
+    if (err == lc::kNoErr && level2)
+        err = PSPrintf("%d %d %d %d rectclip\n", visible.left, visible.top,
+                       visible.right - visible.left, visible.bottom - visible.top);
+    else if (err == lc::kNoErr)
+        err = PSPrintf("newpath %d %d moveto %d %d lineto %d %d lineto %d %d lineto closepath "
+                       "clip newpath\n",
+                       visible.left, visible.top, visible.right, visible.top, visible.right,
+                       visible.bottom, visible.left, visible.bottom);
     if (err == lc::kNoErr)
-        err = PSPrintf("%d %d translate %d %d scale /DeviceRGB setcolorspace\n", b.left, b.top,
-                       b.right - b.left, b.bottom - b.top);
-    if (err == lc::kNoErr)
-        err = PSPrintf("<< /ImageType 1 /Width %ld /Height %ld /BitsPerComponent 8 "
-                       "/Decode [0 1 0 1 0 1] /ImageMatrix [%ld 0 0 %ld 0 0] "
-                       "/DataSource currentfile /ASCIIHexDecode filter >> image\n",
+        err = PSPrintf("%d %d translate %d %d scale\n", b.left, b.top, b.right - b.left,
+                       b.bottom - b.top);
+    // Level 2: an image dictionary reading ASCII85; Level 1: colorimage reading a row of hex
+    // at a time into a string of its own.
+    if (err == lc::kNoErr && level2)
+        err = PSPrintf("/DeviceRGB setcolorspace\n<< /ImageType 1 /Width %ld /Height %ld "
+                       "/BitsPerComponent 8 /Decode [0 1 0 1 0 1] /ImageMatrix [%ld 0 0 %ld 0 0] "
+                       "/DataSource currentfile /ASCII85Decode filter >> image\n",
                        picture.width, picture.height, picture.width, picture.height);
-    // The pixels in hex, 64 bytes a line.
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string line;
-    for (std::size_t i = 0; i < picture.rgb.size() && err == lc::kNoErr; ++i) {
-        line += kHex[picture.rgb[i] >> 4];
-        line += kHex[picture.rgb[i] & 0xF];
-        if (line.size() == 128 || i + 1 == picture.rgb.size()) {
-            if (i + 1 == picture.rgb.size())
-                line += '>';
-            line += '\n';
-            err = WritePSData(line.data(), line.size());
-            line.clear();
+    else if (err == lc::kNoErr)
+        err = PSPrintf("1 dict begin /lcRow %ld string def\n%ld %ld 8 [%ld 0 0 %ld 0 0] "
+                       "{ currentfile lcRow readhexstring pop } false 3 colorimage\n",
+                       3 * picture.width, picture.width, picture.height, picture.width,
+                       picture.height);
+    PSDataLines lines(level2 ? PSDataLines::Kind::Ascii85 : PSDataLines::Kind::Hex);
+    std::string text;
+    const std::size_t row = 3 * static_cast<std::size_t>(picture.width);
+    for (std::size_t at = 0; at < picture.rgb.size() && err == lc::kNoErr; at += row) {
+        lines.Append(std::span<const std::uint8_t>(picture.rgb).subspan(at, row), &text);
+        if (at + row >= picture.rgb.size())
+            lines.Finish(&text);
+        if (text.size() >= 4096 || at + row >= picture.rgb.size()) {
+            err = WritePSData(text.data(), text.size());
+            text.clear();
         }
     }
+    if (err == lc::kNoErr && !level2)
+        err = PSPrintf("end\n");
     return err == lc::kNoErr ? PSPrintf("%s\n", "dsd^65") : err;
 }
+
+void SetPSImageLevel(int level) { ImageLevel() = level; }
 
 lc::ErrCode ReadEpsDataHead(std::span<const std::uint8_t> bytes, PSEpsData* out)
 {

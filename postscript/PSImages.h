@@ -1,7 +1,8 @@
 // Placed pictures and EPS graphics in PostScript. The picture a placed raster image keeps in the publication
 // (its stored copy: a 16-bit metafile of one StretchDIB record of a 24-bit DIB, as the place
-// command stores it) written as a Level 2 RGB image dictionary in ASCIIHex over the object's
-// bounds, clipped to the part of it that prints, between "cjc^65" and "dsd^65".
+// command stores it) written over the object's bounds, clipped to the part of it that prints,
+// between "cjc^65" and "dsd^65": for a Level 2 printer as an RGB image dictionary in ASCII85,
+// for a Level 1 printer as colorimage reading hexadecimal rows.
 //
 // A placed EPS graphic (kind 11 with its kept EPS data, exchange/filters/EpsImport.h) copies
 // the PostScript section of its file between %%BeginDocument and %%EndDocument inside a save
@@ -31,6 +32,10 @@ struct PSPicture {
 // holds no StretchDIB record of an uncompressed 24-bit DIB inside its bytes (a damaged or
 // cut copy, a record or a bitmap running past the end, a side of 0 or above 32767).
 [[nodiscard]] lc::ErrCode ReadStoredPicture(std::span<const std::uint8_t> bytes, PSPicture* out);
+
+// The language level of the printer the job's pictures are written for (the job sets it from
+// the printer's capabilities; 2 until then).
+void SetPSImageLevel(int level);
 
 // Whether the object is a placed picture with a stored copy of that kind.
 [[nodiscard]] bool IsStoredPicturePS(const SEGMENT& seg);

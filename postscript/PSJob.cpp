@@ -4,6 +4,8 @@
 #include "postscript/PSColorState.h"
 #include "postscript/PSFeatures.h"
 #include "postscript/PSFontText.h"
+#include "postscript/PSImages.h"
+#include "postscript/PSInkUsage.h"
 #include "postscript/PSPlates.h"
 #include "postscript/PSText.h"
 #include "postscript/PageDispatch.h"
@@ -57,10 +59,6 @@ std::uint16_t FileMode(const PRINTREC& r)
 }
 
 bool IsComposite(const PRINTREC& r) { return (r.outputFlags & kOutputComposite) != 0; }
-bool IsCompositeNotToFile(const PRINTREC& r)
-{
-    return IsComposite(r) && (r.fileFlags & kFileToFile) == 0;
-}
 
 const char* CodeOf(PPDView ppd, std::int16_t id)
 {
@@ -111,27 +109,6 @@ const char* Creator(std::int16_t codePage)
     }
 }
 
-// The colour comments the header leaves to the trailer; the colour writers fill their lists.
-lc::ErrCode WriteColorComments(const PRINTREC& r, bool document)
-{
-    lc::ErrCode err = lc::kNoErr;
-    if (document) {
-        if (!IsCompositeNotToFile(r) && err == lc::kNoErr)
-            err = PSPrintf("%s\n", "%%CMYKCustomColor:");
-        if (err == lc::kNoErr)
-            err = PSPrintf("%s\n", "%%DocumentCustomColors:");
-        if (!IsCompositeNotToFile(r) && err == lc::kNoErr)
-            err = PSPrintf("%s\n%s\n%s\n", "%%DocumentProcessColors:", "%VLMDocumentInks:",
-                           "%VLMDocumentMultiInkColors:");
-        return err;
-    }
-    if (!IsCompositeNotToFile(r))
-        err = PSPrintf("%s\n", "%%PageProcessColors:");
-    if (err == lc::kNoErr)
-        err = PSPrintf("%s\n", "%%PageCustomColors:");
-    return err;
-}
-
 std::uint32_t PrinterMemory(const PostScriptJob& job)
 {
     for (const FEATURESEL& sel : job.features) {
@@ -172,6 +149,11 @@ lc::ErrCode WriteJobName(const PostScriptJob& job)
 }  // namespace
 
 bool IsEpsOutput(const PRINTREC& record) { return FileMode(record) == 2; }
+
+bool IsCompositeNotToFile(const PRINTREC& r)
+{
+    return IsComposite(r) && (r.fileFlags & kFileToFile) == 0;
+}
 bool IsEpsLikeOutput(const PRINTREC& record)
 {
     return FileMode(record) == 2 || FileMode(record) == 4;
@@ -294,8 +276,10 @@ lc::ErrCode BeginPSJob(const PostScriptJob& job, bool* mustEnd)
 {
     *mustEnd = false;
     State() = JobState{};
+    ClearPSInkUsage(true);
     if (!job.record || !job.caps)
         return kErrNoPrinterDescription;
+    SetPSImageLevel((job.caps->capFlags & kCapLevel2) != 0 ? 2 : 1);
     const PRINTREC& r = *job.record;
     const bool epsLike = IsEpsLikeOutput(r);
     if (lc::ErrCode err = WriteDSCHeader(job); err != lc::kNoErr)
@@ -330,6 +314,8 @@ lc::ErrCode BeginPSJob(const PostScriptJob& job, bool* mustEnd)
             err = WriteJobName(job);
         if (err == lc::kNoErr)
             err = WritePageFeatures(job.record, *job.caps, job.ppd, job.features, epsLike);
+        if (err == lc::kNoErr && IsPrinterSeparations(r))
+            err = WriteSeparationsFeature();
     }
     int angle = 0;
     if (IsRotatedOutput(r))
@@ -352,6 +338,7 @@ lc::ErrCode BeginPSPage(const PostScriptJob& job, std::int16_t label)
     SetSaveLevelPage(s.pages);
     ResetPSColorState();
     BeginPSPlate(job);
+    ClearPSInkUsage(false);
     lc::ErrCode err = PSPrintf("%s %u %u\n", "%%Page:", label, s.pages);
     if (err == lc::kNoErr)
         err = WritePlateColorComment(job);
@@ -398,7 +385,7 @@ lc::ErrCode EndPSPage(const PostScriptJob& job, bool skip)
     if (err == lc::kNoErr && ((IsComposite(r) && !IsEpsOutput(r)) || IsPrinterSeparations(r))) {
         err = PSPrintf("%s\n", "%%PageTrailer");
         if (err == lc::kNoErr)
-            err = WriteColorComments(r, false);
+            err = WritePSColorComments(r, false);
     }
     return err;
 }
@@ -422,7 +409,7 @@ lc::ErrCode EndPSJob(const PostScriptJob& job, lc::ErrCode result)
         if (err == lc::kNoErr)
             err = PSPrintf("%s\n", "%%DocumentNeededResources:");
         if (err == lc::kNoErr)
-            err = WriteColorComments(r, true);
+            err = WritePSColorComments(r, true);
         if (err == lc::kNoErr && s.wrapped)
             err = PSPrintf("LCpub` restore\n");
         if (err == lc::kNoErr)

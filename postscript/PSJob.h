@@ -25,6 +25,7 @@ inline constexpr std::size_t kDSCLineLimit = 254;
 // Output kinds the frame tells apart, from the record.
 bool IsEpsOutput(const PRINTREC& record);       // a file in file mode 2
 bool IsEpsLikeOutput(const PRINTREC& record);   // a file in file mode 2 or 4
+bool IsCompositeNotToFile(const PRINTREC& record);   // composite, sent to a printer
 
 // The clock and user the header names; replaceable for tests (null: the system's).
 struct PSJobEnvironment {

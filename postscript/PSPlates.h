@@ -15,6 +15,7 @@
 #pragma once
 
 #include "print/PostScriptJob.h"
+#include "store/services/ColorServices.h"
 
 #include "platform/base/ErrCode.h"
 
@@ -34,12 +35,27 @@
 // The plate line of the separations procset for a host-separated plate; nothing otherwise.
 [[nodiscard]] lc::ErrCode WritePlateSetup(const PostScriptJob& job);
 
+// The colorant name of process plate `plate` (0-3: "Cyan", "Magenta", "Yellow", "Black"),
+// the same in every language; empty for another.
+const char* PSProcessPlateName(int plate);
+
+// The job set-up of separations the printer makes: the "*Separations True" feature with the
+// colorants by their standard names, then the publication's inks and its spot colours (no
+// tints), each name once. Nothing is written when a colour or an ink cannot be read (its code).
+[[nodiscard]] lc::ErrCode WriteSeparationsFeature();
+
 // The plate of the page being begun: the spot colours noted so far are forgotten when it is a
 // process plate (or composite).
 void BeginPSPlate(const PostScriptJob& job);
+// Whether `color` at `share` (0-1, its tint included) puts ink on the current page's plate as
+// the separations procset prints it: always on a composite page, and for the paper and the
+// registration colours (white and every plate); a process colour's component for a process
+// plate, a spot colour on its own plate only.
+[[nodiscard]] bool HasInkOnPSPlate(const OutputColor& color, double share);
 // Whether spot colours print as process colours on the current page's plate.
 [[nodiscard]] bool ArePSSpotsConverted();
-// The spot colours a sheet paints: noted by the colour writers, answered in the order they were
-// met as plates (kSpotPlateFirst + colour index).
-void NoteSpotColorUsed(std::uint16_t color);
+// The spot colours a sheet paints: noted by the colour writers (colour index `color`, as
+// `output`), answered in the order they were met as plates (kSpotPlateFirst + colour index),
+// one plate for each output name: a tint prints on its base colour's plate.
+void NoteSpotColorUsed(std::uint16_t color, const OutputColor& output);
 void SheetSpotPlates(std::vector<std::int16_t>* plates);

@@ -69,3 +69,75 @@ void AppendDSCText(std::string_view text, std::string* out, std::size_t limit)
     AppendPSStringText(text, out, limit - 2);
     out->push_back(')');
 }
+
+namespace {
+constexpr std::size_t kDataLineLength = 64;
+}  // namespace
+
+void PSDataLines::Put(char c, std::string* out)
+{
+    if (m_column == kDataLineLength) {
+        out->push_back('\n');
+        m_column = 0;
+    }
+    if (m_column == 0 && c == '%') {
+        out->push_back(' ');   // blanks are no data to either decoder
+        ++m_column;
+    }
+    out->push_back(c);
+    ++m_column;
+}
+
+void PSDataLines::PutGroup(std::size_t count, std::string* out)
+{
+    const std::uint32_t value = (std::uint32_t{m_group[0]} << 24) |
+                                (std::uint32_t{m_group[1]} << 16) |
+                                (std::uint32_t{m_group[2]} << 8) | m_group[3];
+    if (count == 4 && value == 0) {
+        Put('z', out);
+        return;
+    }
+    char digits[5];
+    std::uint32_t rest = value;
+    for (int i = 4; i >= 0; --i) {
+        digits[i] = static_cast<char>('!' + rest % 85);
+        rest /= 85;
+    }
+    // A short group of n bytes (zero-padded) gives its first n + 1 characters.
+    for (std::size_t i = 0; i < count + 1; ++i)
+        Put(digits[i], out);
+}
+
+void PSDataLines::Append(std::span<const std::uint8_t> bytes, std::string* out)
+{
+    static constexpr char kDigits[] = "0123456789abcdef";
+    for (const std::uint8_t b : bytes) {
+        if (m_kind == Kind::Hex) {
+            Put(kDigits[b >> 4], out);
+            Put(kDigits[b & 15], out);
+            continue;
+        }
+        m_group[m_groupBytes++] = b;
+        if (m_groupBytes == 4) {
+            PutGroup(4, out);
+            m_groupBytes = 0;
+        }
+    }
+}
+
+void PSDataLines::Finish(std::string* out)
+{
+    if (m_kind == Kind::Ascii85) {
+        if (m_groupBytes != 0) {
+            for (std::size_t i = m_groupBytes; i < 4; ++i)
+                m_group[i] = 0;
+            PutGroup(m_groupBytes, out);
+            m_groupBytes = 0;
+        }
+        Put('~', out);
+        Put('>', out);
+    }
+    if (m_column != 0)
+        out->push_back('\n');
+    m_column = 0;
+}

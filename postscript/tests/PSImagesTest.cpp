@@ -225,8 +225,6 @@ TEST_F(PagePicturesTest, APictureAndAFramedPicturePrintTheirPixelsInsideTheirCli
     ASSERT_EQ(MarkListDirty(pub.FrameContents()), lc::kNoErr);
     ASSERT_EQ(FSReleaseElement(pub.FrameContents()), lc::kNoErr);
 
-    const pstest::Raster r = PrintObjects();
-    ASSERT_EQ(r.width, 612);
     struct Probe {
         const char* what;
         int x, y;
@@ -245,9 +243,31 @@ TEST_F(PagePicturesTest, APictureAndAFramedPicturePrintTheirPixelsInsideTheirCli
         {"outside the frame, right", 420, 90, kWhite},
         {"outside the frame, below", 340, 200, kWhite},
     };
-    for (const Probe& p : probes)
-        EXPECT_EQ(r.At(p.x, p.y), p.colour) << p.what << std::hex << " " << r.At(p.x, p.y);
-    EXPECT_NE(text.find("bell^65"), std::string::npos);
+    // A Level 2 printer reads the pixels through an image dictionary in ASCII85, a Level 1
+    // printer through colorimage in hex: the same page either way.
+    const struct {
+        const char* what;
+        std::uint32_t capFlags;
+        const char* reads;
+        const char* readsNot;
+    } levels[] = {
+        {"Level 2", kCapLevel2, "/ASCII85Decode filter >> image\n", "colorimage"},
+        {"Level 1", 0, "{ currentfile lcRow readhexstring pop } false 3 colorimage\n", "<<"},
+    };
+    for (const auto& level : levels) {
+        SCOPED_TRACE(level.what);
+        caps.capFlags = level.capFlags;
+        const pstest::Raster r = PrintObjects();
+        ASSERT_EQ(r.width, 612);
+        for (const Probe& p : probes)
+            EXPECT_EQ(r.At(p.x, p.y), p.colour) << p.what << std::hex << " " << r.At(p.x, p.y);
+        EXPECT_NE(text.find("bell^65"), std::string::npos);
+        const std::size_t image = text.find("cjc^65\n");
+        ASSERT_NE(image, std::string::npos);
+        const std::string picture = text.substr(image, text.find("dsd^65", image) - image);
+        EXPECT_NE(picture.find(level.reads), std::string::npos) << picture.substr(0, 600);
+        EXPECT_EQ(picture.find(level.readsNot), std::string::npos);
+    }
 }
 
 std::int32_t VetoFirst(std::int32_t event, void* data, void*)

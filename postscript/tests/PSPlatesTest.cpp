@@ -2,20 +2,24 @@
 // spot colours a sheet paints get plates of their own, and the plates say which they are.
 #include "postscript/PSPlates.h"
 
+#include "postscript/PSFontText.h"
 #include "postscript/PSShapes.h"
 #include "postscript/tests/PSJobFixture.h"
 #include "postscript/tests/PSRender.h"
 
+#include "compose/LineOutput.h"
 #include "print/PrintDevice.h"
 #include "print/PrintJob.h"
 
 #include "store/NeutralServices.h"
 #include "store/services/ColorServices.h"
 #include "store/services/ViewServices.h"
+#include "store/tests/PubFixture.h"
 #include "store/tests/ServiceDoubles.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -23,7 +27,7 @@
 
 namespace {
 
-constexpr std::uint16_t kCyan = 7, kMagenta = 8, kGold = 9, kUnused = 10;
+constexpr std::uint16_t kCyan = 7, kMagenta = 8, kGold = 9, kUnused = 10, kGoldTint = 11;
 
 // A spot colour's name that needs escaping, with process components of its own that must not
 // reach the process plates.
@@ -43,6 +47,12 @@ lc::ErrCode PlateColor(std::int16_t index, OutputColor* out)
         c.overprint = 1;
         break;
     case kUnused: std::strcpy(c.name, "Unused"); c.cmyk[3] = 0xFFFF; break;
+    case kGoldTint:   // half of the spot colour, as its output form names the base
+        std::strcpy(c.name, kGoldName);
+        c.cmyk[1] = 0x3333;
+        c.cmyk[2] = 0xFFFF;
+        c.tint = 0x8000;
+        break;
     default: return lc::kErrRefused;
     }
     *out = c;
@@ -79,18 +89,89 @@ lc::ErrCode WriteSheet(const PostScriptJob&, const PrintSheet&)
     return err == lc::kNoErr ? PSPrintf("pe`65\n") : err;
 }
 
+// Page 1: a cyan box and the spot colour at half strength; page 2: a magenta box and a spot
+// colour at no strength.
+lc::ErrCode WriteTwoColourPages(const PostScriptJob&, const PrintSheet& sheet)
+{
+    SEGMENT objects[2] = {Box(72, 72, 144, 144, kCyan), Box(216, 72, 288, 144, kGold)};
+    objects[1].attr224 = 50;
+    if (sheet.page == 2) {
+        objects[0] = Box(72, 72, 144, 144, kMagenta);
+        objects[1] = Box(216, 72, 288, 144, kUnused);
+        objects[1].attr224 = 0;
+    }
+    lc::ErrCode err = PSPrintf("0 792 0 0 pf`65\n");
+    for (const SEGMENT& seg : objects)
+        if (err == lc::kNoErr)
+            err = WriteSegmentPS(seg);
+    return err == lc::kNoErr ? PSPrintf("pe`65\n") : err;
+}
+
+// The spot colour and a tint of it, side by side.
+lc::ErrCode WriteTintSheet(const PostScriptJob&, const PrintSheet&)
+{
+    const SEGMENT objects[] = {Box(72, 72, 144, 144, kGold), Box(216, 72, 288, 144, kGoldTint)};
+    lc::ErrCode err = PSPrintf("0 792 0 0 pf`65\n");
+    for (const SEGMENT& seg : objects)
+        if (err == lc::kNoErr)
+            err = WriteSegmentPS(seg);
+    return err == lc::kNoErr ? PSPrintf("pe`65\n") : err;
+}
+
+// Large text in `color` whose glyphs cover much of a box from x = `left` (points) on.
+lc::ErrCode WriteBigText(std::int32_t left, std::uint16_t color)
+{
+    static const char kText[] = "MM";
+    PSTextRun run{};
+    run.size = 1440;
+    run.horizontalSize = 1440;
+    run.x = left * 20;
+    run.y = 130 * 20;
+    std::strcpy(run.faceName, "NimbusMonoPS-Bold");
+    run.color = color;
+    run.tint = 100;
+    run.byteCount = 2;
+    run.bytes = reinterpret_cast<const std::uint8_t*>(kText);
+    return WritePSTextRun(run);
+}
+
+// Two magenta boxes, the overprinting spot colour's text over the left one, cyan text (which
+// knocks out) over the right one.
+lc::ErrCode WriteTextSheet(const PostScriptJob&, const PrintSheet&)
+{
+    const SEGMENT objects[] = {Box(216, 72, 288, 144, kMagenta), Box(360, 72, 432, 144, kMagenta)};
+    lc::ErrCode err = PSPrintf("0 792 0 0 pf`65\n");
+    for (const SEGMENT& seg : objects)
+        if (err == lc::kNoErr)
+            err = WriteSegmentPS(seg);
+    if (err == lc::kNoErr)
+        err = PSPrintf("pe`65\n");
+    if (err == lc::kNoErr)
+        err = BeginPSPageText(15840);
+    if (err == lc::kNoErr)
+        err = WriteBigText(216, kGold);
+    if (err == lc::kNoErr)
+        err = WriteBigText(360, kCyan);
+    return err == lc::kNoErr ? EndPSPageText() : err;
+}
+
+// The pixels of `plate` inside the box from x = `left` (points), 72 points square at y 72,
+// that are `pixel`.
+int CountInBox(const pstest::Raster& plate, int left, std::uint32_t pixel)
+{
+    int n = 0;
+    for (int y = 74; y < 142; ++y)
+        for (int x = left + 2; x < left + 70; ++x)
+            n += plate.At(x, y) == pixel ? 1 : 0;
+    return n;
+}
+
 class PSPlatesTest : public pstest::JobTest {
 protected:
     void SetUp() override
     {
         JobTest::SetUp();
-        ColorServices colors = servicetest::QuietColor();
-        colors.getColorRGB = &pstest::TestColorRGB;
-        colors.loadOutputColor = &PlateColor;
-        ASSERT_EQ(RegisterServices(colors), lc::kNoErr);
-        ViewServices view = NeutralView();
-        view.enumSegmentPath = &pstest::RectanglePath;
-        ASSERT_EQ(RegisterServices(view), lc::kNoErr);
+        RegisterPlateServices();
         writers = FilePrinterWriters();
         writers.writeSheet = &WriteSheet;
         RegisterPostScriptWriters(&writers);
@@ -102,6 +183,16 @@ protected:
         path = (std::filesystem::temp_directory_path() /
                 ("lc-plates-" + std::to_string(::getpid())))
                    .string();
+    }
+    void RegisterPlateServices()
+    {
+        ColorServices colors = servicetest::QuietColor();
+        colors.getColorRGB = &pstest::TestColorRGB;
+        colors.loadOutputColor = &PlateColor;
+        ASSERT_EQ(RegisterServices(colors), lc::kNoErr);
+        ViewServices view = NeutralView();
+        view.enumSegmentPath = &pstest::RectanglePath;
+        ASSERT_EQ(RegisterServices(view), lc::kNoErr);
     }
     void TearDown() override
     {
@@ -214,6 +305,111 @@ TEST_F(PSPlatesTest, ConvertedSpotColoursPrintOnTheProcessPlatesAndGetNoPlateOfT
     }
 }
 
+TEST_F(PSPlatesTest, OverprintingTextLeavesAPlateWithoutItsInkAsItIs)
+{
+    writers.writeSheet = &WriteTextSheet;
+    RegisterPostScriptWriters(&writers);
+    PrintJobReport report;
+    const std::string text = PrintSeparations(&report);
+    EXPECT_EQ(report.sheets, 5u);
+    if (pstest::Interpreter().empty())
+        GTEST_SKIP() << "no PostScript interpreter on this machine";
+    std::vector<pstest::Raster> plates;
+    std::string log;
+    ASSERT_TRUE(RenderPages(text, &plates, &log)) << log;
+    ASSERT_EQ(plates.size(), 5u) << log;
+    constexpr std::uint32_t k = 0x000000, w = 0xFFFFFF;
+    EXPECT_EQ(CountInBox(plates[1], 216, w), 0) << "the spot text keeps the magenta under it";
+    EXPECT_GT(CountInBox(plates[1], 360, w), 400) << "the cyan text knocks the magenta out";
+    EXPECT_GT(CountInBox(plates[0], 360, k), 400) << "the cyan text on its own plate";
+    EXPECT_GT(CountInBox(plates[4], 216, k), 400) << "the spot text on its own plate";
+    EXPECT_EQ(CountInBox(plates[4], 360, k), 0);
+    EXPECT_EQ(CountInBox(plates[0], 216, k), 0);
+}
+
+TEST_F(PSPlatesTest, ATintPrintsOnItsBaseColoursPlateAndMakesNoPlateOfItsOwn)
+{
+    writers.writeSheet = &WriteTintSheet;
+    RegisterPostScriptWriters(&writers);
+    PrintJobReport report;
+    const std::string text = PrintSeparations(&report);
+    EXPECT_EQ(report.sheets, 5u) << "four process plates and the spot colour's one";
+    std::size_t plates = 0;
+    for (std::size_t at = text.find("%%PlateColor: (Gold"); at != std::string::npos;
+         at = text.find("%%PlateColor: (Gold", at + 1))
+        ++plates;
+    EXPECT_EQ(plates, 1u);
+    if (pstest::Interpreter().empty())
+        GTEST_SKIP() << "no PostScript interpreter on this machine";
+    std::vector<pstest::Raster> rendered;
+    std::string log;
+    ASSERT_TRUE(RenderPages(text, &rendered, &log)) << log;
+    ASSERT_EQ(rendered.size(), 5u) << log;
+    EXPECT_EQ(rendered[4].At(108, 108), 0x000000u) << "the spot colour at full strength";
+    EXPECT_NEAR(static_cast<int>(rendered[4].At(252, 108) & 0xFF), 127, 8) << "its half tint";
+}
+
+// The text between `from` and the next `to` after it, empty when either is missing.
+std::string Between(const std::string& text, const std::string& from, const std::string& to,
+                    std::size_t* at)
+{
+    const std::size_t begin = text.find(from, *at);
+    const std::size_t end = begin == std::string::npos ? begin : text.find(to, begin);
+    if (end == std::string::npos)
+        return {};
+    *at = end;
+    return text.substr(begin + from.size(), end - begin - from.size());
+}
+
+TEST_F(PSPlatesTest, ColourCommentsNameExactlyTheColoursEachPageAndTheJobPaint)
+{
+    writers.writeSheet = &WriteTwoColourPages;
+    RegisterPostScriptWriters(&writers);
+    job.pageCount = 2;
+    record.outputFlags = kOutputComposite;
+    const std::string gold = "(Gold \\(a\\\\b)";
+    const struct {
+        const char* what;
+        std::uint16_t fileFlags;
+        std::string page1, page2, trailer;
+    } cases[] = {
+        {"composite to a file", kFileToFile,
+         "%%PageProcessColors: Cyan\n%%PageCustomColors: " + gold + "\n",
+         "%%PageProcessColors: Magenta\n%%PageCustomColors: \n",
+         "%%DocumentProcessColors: Cyan Magenta\n%%DocumentCustomColors: " + gold +
+             "\n%%CMYKCustomColor: 0 0.2 1 0 " + gold +
+             "\n%VLMDocumentInks: \n%VLMDocumentMultiInkColors: \n"},
+        {"composite to a printer: no process colours, custom colours in RGB", 0,
+         "%%PageCustomColors: " + gold + "\n", "%%PageCustomColors: \n",
+         "%%DocumentCustomColors: " + gold + "\n%%RGBCustomColor: 1 1 1 " + gold + "\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        record.fileFlags = c.fileFlags;
+        PrintJobReport report;
+        const std::string text = PrintSeparations(&report);
+        EXPECT_EQ(report.sheets, 2u);
+        EXPECT_EQ(pstest::LintDSC(text), "");
+        // The job prints the last page first.
+        std::size_t at = 0;
+        EXPECT_EQ(Between(text, "%%PageTrailer\n", "%%Page:", &at), c.page2);
+        EXPECT_EQ(Between(text, "%%PageTrailer\n", "%%Trailer", &at), c.page1);
+        EXPECT_EQ(Between(text, "%%DocumentNeededResources:\n", "%%EOF", &at), c.trailer);
+        EXPECT_EQ(text.find("(Unused)"), text.find("(Unused) 0 _spot b`65\n"))
+            << "the colour at no strength is in no comment";
+        if (pstest::Interpreter().empty())
+            continue;
+        std::vector<pstest::Raster> pages;
+        std::string log;
+        ASSERT_TRUE(RenderPages(text, &pages, &log)) << log;
+        ASSERT_EQ(pages.size(), 2u) << log;
+        EXPECT_NE(pages[0].At(108, 108), 0xFFFFFFu) << "the magenta box";
+        EXPECT_EQ(pages[0].At(252, 108), 0xFFFFFFu) << "the spot colour at no strength";
+        EXPECT_NE(pages[1].At(108, 108), 0xFFFFFFu) << "the cyan box";
+        EXPECT_NE(pages[1].At(252, 108), 0xFFFFFFu) << "the spot colour at half strength";
+    }
+}
+
 TEST_F(PSPlatesTest, CompositeSheetsAndSeparationsInThePrinterNameNoPlate)
 {
     const struct {
@@ -233,6 +429,93 @@ TEST_F(PSPlatesTest, CompositeSheetsAndSeparationsInThePrinterNameNoPlate)
         EXPECT_EQ(text.find("%%PlateColor:"), std::string::npos);
         EXPECT_EQ(text.find("e2`65"), std::string::npos);
     }
+}
+
+// Separations the printer makes, for a publication with a colour list of eleven entries (the
+// test's colours at 7 to 10) and an ink list holding a process ink and one ink of its own.
+class PrinterSeparationsTest : public PSPlatesTest {
+protected:
+    void SetUp() override
+    {
+        PSPlatesTest::SetUp();
+        ASSERT_EQ(pub.Build(), lc::kNoErr);
+        RegisterPlateServices();   // the publication's quiet tables replaced them
+        colorList = MakeList(21, 11, {});
+        std::vector<std::uint8_t> inks(2 * 64, 0);
+        std::strcpy(reinterpret_cast<char*>(inks.data()), "Cyan");
+        std::strcpy(reinterpret_cast<char*>(inks.data() + 64), "Varnish (x");
+        inkList = MakeList(48, 2, inks);
+        CurrentPubChange change;
+        change->colors = colorList;
+        change->inks = inkList;
+        record.colorFlags = kColorOption200;
+    }
+    void TearDown() override
+    {
+        {
+            CurrentPubChange change;
+            change->colors = 0;
+            change->inks = 0;
+        }
+        for (HSTORELIST list : {colorList, inkList}) {
+            if (list) {
+                EXPECT_EQ(FSCloseList(list), lc::kNoErr);
+            }
+        }
+        PSPlatesTest::TearDown();
+    }
+    // A new list of `count` records of `type`, zeroed or copied from `bytes`.
+    HSTORELIST MakeList(std::uint8_t type, std::uint32_t count,
+                        const std::vector<std::uint8_t>& bytes)
+    {
+        std::int16_t id = 0;
+        HSTORELIST list = 0;
+        EXPECT_EQ(FSNewList(pub.Store(), type, &id), lc::kNoErr);
+        EXPECT_EQ(FSOpenList(pub.Store(), id, 1, &list), lc::kNoErr);
+        EXPECT_EQ(bytes.empty() ? FSInsertElements(list, -2, count, 0, nullptr)
+                                : FSInsertBytes(list, -2, count, 0, bytes.data()),
+                  lc::kNoErr);
+        return list;
+    }
+    PubFixture pub;
+    HSTORELIST colorList = 0, inkList = 0;
+};
+
+TEST_F(PrinterSeparationsTest, ThePrinterGetsTheStandardColorantsAndEveryInkAndSpotColourOnce)
+{
+    PrintJobReport report;
+    const std::string text = PrintSeparations(&report);
+    EXPECT_EQ(report.sheets, 1u);
+    EXPECT_EQ(pstest::LintDSC(text), "");
+    const std::string feature =
+        "%%BeginFeature: *Separations True\n<</Separations true /ProcessColorModel /DeviceCMYK "
+        "/SeparationColorNames [\n(Cyan)\n(Magenta)\n(Yellow)\n(Black)\n(Varnish \\(x)\n"
+        "(Gold \\(a\\\\b)\n(Unused)\n]>> setpagedevice\n%%EndFeature\n";
+    const std::size_t at = text.find(feature);
+    EXPECT_NE(at, std::string::npos) << text.substr(0, 4000);
+    EXPECT_LT(at, text.find("%%EndSetup"));
+    if (pstest::Interpreter().empty())
+        GTEST_SKIP() << "no PostScript interpreter on this machine";
+    // The separating device makes one plate for each colorant the job names.
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                      ("lc-plates-sep-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::string log;
+    const int status = pstest::RunInterpreter(
+        text, "tiffsep -r36 -sOutputFile='" + (dir / "p.tif").string() + "'", &log);
+    std::vector<std::string> plates;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        plates.push_back(entry.path().filename().string());
+    std::filesystem::remove_all(dir);
+    ASSERT_EQ(status, 0) << log;
+    std::sort(plates.begin(), plates.end());
+    std::string all;
+    for (const std::string& p : plates)
+        all += p + "\n";
+    // The device writes a backslash of a name as %5C.
+    EXPECT_EQ(all, "p(Black).tif\np(Cyan).tif\np(Gold (a%5Cb).tif\np(Magenta).tif\n"
+                   "p(Unused).tif\np(Varnish (x).tif\np(Yellow).tif\np.tif\n")
+        << "the four process plates by their standard names, the ink and the spot colours";
 }
 
 }  // namespace

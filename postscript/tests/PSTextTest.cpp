@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -54,6 +57,57 @@ TEST(DSCText, OneLineOfTextOrAString)
         EXPECT_EQ(out, c.expected) << c.text;
         EXPECT_EQ(out.find('\n'), std::string::npos);
         EXPECT_LE(out.size(), c.limit);
+    }
+}
+
+std::vector<std::uint8_t> Bytes(std::initializer_list<std::uint8_t> b) { return b; }
+
+std::vector<std::uint8_t> Counting(std::uint8_t from, std::uint8_t to)
+{
+    std::vector<std::uint8_t> b;
+    for (int v = from; v <= to; ++v)
+        b.push_back(static_cast<std::uint8_t>(v));
+    return b;
+}
+
+// The encodings as the decoders read them (the ASCII85 texts as Python's base64.a85encode
+// writes them), data given whole or in parts.
+TEST(PSDataLines, EncodeAsTheDecodersReadThemInLinesThatAreNoComments)
+{
+    const std::string counted = "!<N?+\"U52;#mq%K%1Wm[&J>`k'c%T&)&aG6*?H:F+X/-V,pjuf.4Qi!/M8\\1";
+    std::vector<std::uint8_t> percentAtLineStart(16, 0);
+    for (std::uint8_t b : Counting(1, 48))
+        percentAtLineStart.push_back(b);
+    for (std::uint8_t b : {0x0C, 0x72, 0x12, 0xC4})   // a group that starts with "%"
+        percentAtLineStart.push_back(b);
+    const struct {
+        const char* what;
+        PSDataLines::Kind kind;
+        std::vector<std::uint8_t> bytes;
+        std::string expected;
+    } cases[] = {
+        {"nothing", PSDataLines::Kind::Ascii85, {}, "~>\n"},
+        {"a whole group", PSDataLines::Kind::Ascii85, Bytes({'M', 'a', 'n', ' '}), "9jqo^~>\n"},
+        {"a short last group", PSDataLines::Kind::Ascii85, Bytes({'M', 'a', 'n'}), "9jqo~>\n"},
+        {"zeros", PSDataLines::Kind::Ascii85, Bytes({0, 0, 0, 0, 1}), "z!<~>\n"},
+        {"a data line never starts with %", PSDataLines::Kind::Ascii85, percentAtLineStart,
+         "zzzz" + counted + "\n %!!!!~>\n"},
+        {"hex in lines of 64", PSDataLines::Kind::Hex, Counting(0, 32),
+         "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f\n20\n"},
+        {"no hex", PSDataLines::Kind::Hex, {}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (std::size_t part : {std::size_t{1}, std::size_t{3}, c.bytes.size() + 1}) {
+            PSDataLines lines(c.kind);
+            std::string out;
+            for (std::size_t at = 0; at < c.bytes.size(); at += part)
+                lines.Append(std::span<const std::uint8_t>(c.bytes).subspan(
+                                 at, std::min(part, c.bytes.size() - at)),
+                             &out);
+            lines.Finish(&out);
+            EXPECT_EQ(out, c.expected) << "in parts of " << part;
+        }
     }
 }
 
