@@ -7,6 +7,7 @@
 #include "compose/TextBlockDraw.h"
 #include "edit/TextEntry.h"
 #include "edit/TextSelection.h"
+#include "store/DefaultsRecord.h"
 #include "store/Layers.h"
 #include "store/PageObjectLists.h"
 #include "store/PageRecords.h"
@@ -449,9 +450,15 @@ lc::ErrCode FindBlockPageOfPos(StoryStorage* story, std::int32_t position, std::
     if (lc::ErrCode err = OpenPageRecords(*story, *master, &pages); err != lc::kNoErr)
         return err;
     ListCloser pagesCloser(pages);
-    const std::int32_t at = FSIndexOfId(pages, *pageId);
+    std::int32_t at = FSIndexOfId(pages, *pageId);
     if (at < 0)
         return lc::kNoErr;
+    // A spread of facing pages keeps its objects in the list of its odd-numbered page, as
+    // the page switch enters it: a block on the even page of the pair is found there.
+    const DEFAULTSREC& s = CurrentPub().settings;
+    if (!*master && IsFacing(s) && ((at + s.firstPageNumber) & 1) == 0 &&
+        at + 1 < static_cast<std::int32_t>(FSGetListElementCount(pages)))
+        ++at;
     std::int16_t objectListId = -1;
     if (*master) {
         MasterPageRecord record{};
