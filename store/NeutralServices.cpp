@@ -423,6 +423,12 @@ HyperlinkServices NeutralHyperlinks()
         return lc::kNoErr;
     };
     t.notifyStoryEditorOpened = [] { return lc::kNoErr; };
+    t.objectHyperlinkTarget = [](const SEGMENT*, char*, std::size_t) { return false; };
+    t.linkObjectToNamed = [](const SEGMENT*, const char*, bool* linked) {
+        if (linked)
+            *linked = false;
+        return lc::kNoErr;
+    };
     t.drawLinkFrames = [] {};
     return t;
 }

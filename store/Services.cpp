@@ -384,7 +384,7 @@ std::vector<Entry> EntriesOf(const ExchangeServices& t)
 
 std::vector<Entry> EntriesOf(const HyperlinkServices& t)
 {
-    static_assert(HoldsEntries<HyperlinkServices>(35));
+    static_assert(HoldsEntries<HyperlinkServices>(37));
     return {
         {"deleteObjectHyperlink", Raw(t.deleteObjectHyperlink)},
         {"restoreObjectHyperlink", Raw(t.restoreObjectHyperlink)},
@@ -421,6 +421,8 @@ std::vector<Entry> EntriesOf(const HyperlinkServices& t)
         {"deleteTextLinks", Raw(t.deleteTextLinks)},
         {"notifyStoryEditorOpened", Raw(t.notifyStoryEditorOpened)},
         {"drawLinkFrames", Raw(t.drawLinkFrames)},
+        {"objectHyperlinkTarget", Raw(t.objectHyperlinkTarget)},
+        {"linkObjectToNamed", Raw(t.linkObjectToNamed)},
     };
 }
 
