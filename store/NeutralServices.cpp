@@ -280,6 +280,9 @@ EditServices NeutralEdit()
     t.copySelectionToClipboard = [] { return lc::Fail(kErrServiceMissing); };
     t.pasteClipboard = [] { return lc::Fail(kErrServiceMissing); };
     t.pasteIntoPub = [](std::int32_t, std::int32_t) { return lc::Fail(kErrServiceMissing); };
+    t.insertInlineGraphic = [](const SEGMENT*, std::int16_t*) {
+        return lc::Fail(kErrServiceMissing);
+    };
     t.getTextSelRange = [](std::int32_t*, std::int32_t*, std::int32_t*) { return false; };
     t.openSelectionStory = [](StoryStorage** storage) {
         *storage = nullptr;

@@ -220,7 +220,7 @@ std::vector<Entry> EntriesOf(const ToolsServices& t)
 
 std::vector<Entry> EntriesOf(const EditServices& t)
 {
-    static_assert(HoldsEntries<EditServices>(46));
+    static_assert(HoldsEntries<EditServices>(47));
     return {
         {"deselectLayerObjects", Raw(t.deselectLayerObjects)},
         {"selectLayerObjects", Raw(t.selectLayerObjects)},
@@ -238,6 +238,7 @@ std::vector<Entry> EntriesOf(const EditServices& t)
         {"copySelectionToClipboard", Raw(t.copySelectionToClipboard)},
         {"pasteClipboard", Raw(t.pasteClipboard)},
         {"pasteIntoPub", Raw(t.pasteIntoPub)},
+        {"insertInlineGraphic", Raw(t.insertInlineGraphic)},
         {"getTextSelRange", Raw(t.getTextSelRange)},
         {"openSelectionStory", Raw(t.openSelectionStory)},
         {"getTypingSpecs", Raw(t.getTypingSpecs)},
