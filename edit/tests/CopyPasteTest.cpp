@@ -233,7 +233,7 @@ TEST_F(CopyPasteTest, ACopiedObjectsHyperlinkGoesWithEachPastedCopy)
     std::vector<std::int32_t> boxes;
     for (const SEGMENT& seg : Objects())
         if (GetSegKind(seg) == kSegKindBox && std::int32_t{seg.key} != Carried().linkedKey)
-            boxes.push_back(seg.key);
+            boxes.push_back(std::int32_t{seg.key});
     ASSERT_EQ(boxes.size(), 2u);
     ASSERT_EQ(Carried().made.size(), 2u) << "the ellipse has none";
     for (std::size_t i = 0; i < 2; ++i) {
