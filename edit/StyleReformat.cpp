@@ -5,6 +5,7 @@
 #include "edit/TextChanges.h"
 #include "edit/TextLocate.h"
 #include "edit/TextSelection.h"
+#include "edit/TextTyping.h"
 #include "edit/clipboard/CopyPaste.h"
 
 #include "platform/base/ByteOrder.h"
@@ -314,5 +315,6 @@ lc::ErrCode RegisterEditServices()
     SetTextSelectionEntries(&table);
     SetCopyPasteEntries(&table);
     SetTextLocateEntries(&table);
+    table.insertInlineGraphic = &InsertInlineGraphicAtSelection;
     return RegisterServices(table);
 }

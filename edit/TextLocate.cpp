@@ -7,6 +7,7 @@
 #include "compose/TextBlockDraw.h"
 #include "edit/TextEntry.h"
 #include "edit/TextSelection.h"
+#include "store/DefaultsRecord.h"
 #include "store/Layers.h"
 #include "store/PageObjectLists.h"
 #include "store/PageRecords.h"
@@ -412,6 +413,32 @@ lc::ErrCode OpenPageRecords(const StoryStorage& story, bool master, HSTORELIST* 
 
 }  // namespace
 
+lc::ErrCode FindBlockEntryOfPos(StoryStorage* story, std::int32_t position, BlockEntry* entry,
+                                std::int32_t* entryId)
+{
+    if (!story || !entry || !entryId)
+        return lc::Fail(lc::kErrRefused);
+    *entryId = -1;
+    const HSTORELIST blocks = story->lists[kSlotBlocks];
+    const auto count = blocks ? static_cast<std::int32_t>(FSGetListElementCount(blocks)) : 0;
+    if (count == 0)
+        return lc::kNoErr;
+    std::vector<BlockEntry> entries(static_cast<std::size_t>(count));
+    if (lc::ErrCode err = FSReadBytes(blocks, 0, static_cast<std::uint32_t>(count), entries.data());
+        err != lc::kNoErr)
+        return err;
+    std::int32_t sum = 0;
+    for (std::int32_t i = 0; i < count; ++i) {
+        sum += entries[static_cast<std::size_t>(i)].charCount;
+        if (position < sum || (position == sum && i == count - 1)) {
+            *entry = entries[static_cast<std::size_t>(i)];
+            *entryId = FSIdAtIndex(blocks, i);
+            return lc::kNoErr;
+        }
+    }
+    return lc::kNoErr;
+}
+
 lc::ErrCode FindBlockPageOfPos(StoryStorage* story, std::int32_t position, std::int32_t* pageId,
                                bool* master)
 {
@@ -423,23 +450,12 @@ lc::ErrCode FindBlockPageOfPos(StoryStorage* story, std::int32_t position, std::
         *pageId = -4;
         return lc::kNoErr;
     }
-    const HSTORELIST blocks = story->lists[kSlotBlocks];
-    const auto count = blocks ? static_cast<std::int32_t>(FSGetListElementCount(blocks)) : 0;
-    if (count == 0)
-        return lc::kNoErr;
-    std::vector<BlockEntry> entries(static_cast<std::size_t>(count));
-    if (lc::ErrCode err = FSReadBytes(blocks, 0, static_cast<std::uint32_t>(count), entries.data());
-        err != lc::kNoErr)
+    BlockEntry entry{};
+    std::int32_t entryId = -1;
+    if (lc::ErrCode err = FindBlockEntryOfPos(story, position, &entry, &entryId);
+        err != lc::kNoErr || entryId == -1)
         return err;
-    std::int32_t sum = 0;
-    const BlockEntry* found = nullptr;
-    for (std::int32_t i = 0; i < count && !found; ++i) {
-        sum += entries[static_cast<std::size_t>(i)].charCount;
-        if (position < sum || (position == sum && i == count - 1))
-            found = &entries[static_cast<std::size_t>(i)];
-    }
-    if (!found)
-        return lc::kNoErr;
+    const BlockEntry* found = &entry;
     *pageId = found->pageId;
     *master = (found->flags & kBlockEntryOnMaster) != 0;
     if ((CurrentPub().settings.options1422 & kNoLayerTestForTextPages) != 0 || *pageId < 0)
@@ -449,9 +465,15 @@ lc::ErrCode FindBlockPageOfPos(StoryStorage* story, std::int32_t position, std::
     if (lc::ErrCode err = OpenPageRecords(*story, *master, &pages); err != lc::kNoErr)
         return err;
     ListCloser pagesCloser(pages);
-    const std::int32_t at = FSIndexOfId(pages, *pageId);
+    std::int32_t at = FSIndexOfId(pages, *pageId);
     if (at < 0)
         return lc::kNoErr;
+    // A spread of facing pages keeps its objects in the list of its odd-numbered page, as
+    // the page switch enters it: a block on the even page of the pair is found there.
+    const DEFAULTSREC& s = CurrentPub().settings;
+    if (!*master && IsFacing(s) && ((at + s.firstPageNumber) & 1) == 0 &&
+        at + 1 < static_cast<std::int32_t>(FSGetListElementCount(pages)))
+        ++at;
     std::int16_t objectListId = -1;
     if (*master) {
         MasterPageRecord record{};

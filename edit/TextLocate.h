@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdint>
 
+struct BlockEntry;
 struct LineRecord;
 struct StoryStorage;
 struct TextCursor;
@@ -83,6 +84,11 @@ inline constexpr lc::ErrCode kErrEndNotOnPage = 5421;
 // Locates the anchor, the active end and the extension anchor of the open selection story;
 // TextGoalX follows the active end. kErrRefused without an open story.
 [[nodiscard]] lc::ErrCode LocateTextSelection();
+
+// The block entry holding `position` (position < the sum of the counts so far, or the text's
+// end in the last block) and its id in the block list; *entryId -1 when no block holds it.
+[[nodiscard]] lc::ErrCode FindBlockEntryOfPos(StoryStorage* story, std::int32_t position,
+                                              BlockEntry* entry, std::int32_t* entryId);
 
 // The page of the text block that holds `position` of `story`: *pageId the block entry's page
 // id and *master whether it lies on a master page. -4 for a story never composed, -3 when no

@@ -2,6 +2,7 @@
 
 #include "app/framework/Alerts.h"
 #include "compose/Recompose.h"
+#include "edit/InlineGraphic.h"
 #include "edit/TextCaret.h"
 #include "edit/TextChanges.h"
 #include "edit/TextLocate.h"
@@ -593,6 +594,51 @@ lc::ErrCode InsertTextString(TextEditChange* change, const char* text, std::uint
         TakeNextStyle(noStyle, next);
     SendEvent(kEventTextInserted);
     return RestartUndoWhenLost(change, lc::kNoErr);
+}
+
+lc::ErrCode InsertInlineAtChange(TextEditChange* change, const SEGMENT& object)
+{
+    TextEditState& t = TextEdit();
+    if (t.selStory == nullptr)
+        return lc::Fail(lc::kErrRefused);
+    if (lc::ErrCode err = DeleteSelected(change, SpanCaller::Typing); err != lc::kNoErr)
+        return RestartUndoWhenLost(change, err);
+    const auto pos = static_cast<std::int32_t>(change->position);
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    if (lc::ErrCode err = InsertInlineGraphic(object, &ctx, t.selStory, pos, t.typingTypeSpec,
+                                              t.typingParaSpec, t.typingTabSpec);
+        err != lc::kNoErr)
+        return RestartUndoWhenLost(change, err);
+    ResetDbcsCache();
+    if (lc::ErrCode err = AdvanceAfterInsert(change, 1, static_cast<std::uint32_t>(pos));
+        err != lc::kNoErr) {
+        lc::IgnoreCode(DeleteStoryText(t.selStory, pos, 1), "the text reads as before");
+        return RestartUndoWhenLost(change, err);
+    }
+    SendEvent(kEventTextInserted);
+    return RestartUndoWhenLost(change, lc::kNoErr);
+}
+
+lc::ErrCode InsertInlineGraphicAtSelection(const SEGMENT* object, std::int16_t* toolState)
+{
+    if (!object)
+        return lc::Fail(lc::kErrRefused);
+    std::int16_t* state = toolState ? toolState : &CurrentToolState();
+    TextEditChange change{};
+    lc::ErrCode err = BeginTextChange(&change, true, state);
+    if (err == kStatusTypingContinues)
+        err = lc::kNoErr;
+    if (err != lc::kNoErr)
+        return err;
+    err = InsertInlineAtChange(&change, *object);
+    if (err == lc::kNoErr)
+        err = RecomposeTextChange(&change, 0);
+    if (err == kStatusTypingContinues)
+        err = lc::kNoErr;
+    err = FirstFailure(err, EndTextChange(&change, state));
+    RefreshUndoItem();
+    return err;
 }
 
 lc::ErrCode DeleteTextSpans(TextEditChange* change, std::uint32_t position, std::uint32_t length,

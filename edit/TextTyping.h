@@ -19,6 +19,7 @@
 #include <cstdint>
 
 struct ShortRect;
+struct SEGMENT;
 struct StoryStorage;
 
 // The change record (eight 32-bit fields, filled by BeginTextChange).
@@ -132,6 +133,13 @@ enum class SpanCaller : std::uint8_t { Typing, InsertStory, DeleteKeys, Clear, U
 // undo.
 [[nodiscard]] lc::ErrCode InsertTextOfStory(TextEditChange* change, StoryStorage* source,
                                             bool undo);
+// Replaces the selected range (when any) by `object` as an in-line graphic with the typing
+// attributes, at the change position, which moves after it (InsertInlineGraphic's codes).
+[[nodiscard]] lc::ErrCode InsertInlineAtChange(TextEditChange* change, const SEGMENT& object);
+// The whole change of placing `object` into the text at the selection: begun, the graphic
+// inserted, composed and ended; *toolState (the current one when null) follows.
+[[nodiscard]] lc::ErrCode InsertInlineGraphicAtSelection(const SEGMENT* object,
+                                                         std::int16_t* toolState);
 // Backspace and Delete pressed `count` times: a selected range goes first (for one press);
 // a double-byte character counts as one.
 [[nodiscard]] lc::ErrCode DeleteBackward(TextEditChange* change, std::uint32_t count);

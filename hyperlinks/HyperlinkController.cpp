@@ -17,6 +17,7 @@
 
 #include "platform/plugmgr/EventDispatch.h"
 
+#include <cstring>
 #include <memory>
 #include <unordered_map>
 
@@ -104,6 +105,46 @@ lc::ErrCode CopyObjectHyperlink(std::uint8_t kind, std::int32_t key, std::uint8_
             context->SetSource(item, {newKind, key, -1});
     }
     return lc::kNoErr;
+}
+
+bool ObjectHyperlinkTarget(const SEGMENT* seg, char* name, std::size_t size)
+{
+    HcmContext* context = seg && name && size > 0 ? CurrentContext() : nullptr;
+    HcmItem* link = nullptr;
+    if (!context ||
+        context->FindBySourceAndKind(ObjectSource(*seg), kHcmKindHyperlink, true, &link) !=
+            lc::kNoErr)
+        return false;
+    for (const HcmItem* partner : link->Refs()) {
+        if (!IsDestinationSide(partner->kind))
+            continue;
+        if (partner->name.empty() || partner->name.size() >= size)
+            return false;
+        std::memcpy(name, partner->name.c_str(), partner->name.size() + 1);
+        return true;
+    }
+    return false;
+}
+
+lc::ErrCode LinkObjectToNamed(const SEGMENT* seg, const char* name, bool* linked)
+{
+    if (!seg || !name || !linked)
+        return lc::Fail(kErrHcmBadArgument);
+    *linked = false;
+    HcmContext* context = CurrentContext();
+    if (!context)
+        return kErrHcmNoContext;
+    LCItemRequest request{};
+    request.kind = kHcmKindHyperlink;
+    request.source = {GetSegKind(*seg), seg->key, -1};
+    request.targetMode = kLCTargetByName;
+    request.target = name;
+    std::uint32_t id = 0;
+    const lc::ErrCode err = CreateItemIn(context, request, &id);
+    if (err == kErrHcmNotFound)
+        return lc::kNoErr;
+    *linked = err == lc::kNoErr;
+    return err;
 }
 
 void PushHistoryPosition()
@@ -308,6 +349,8 @@ lc::ErrCode RegisterHyperlinkServices()
     t.deleteNavigationHistory = &DeleteNavigationHistory;
     t.refreshHyperlinkState = &RefreshHyperlinkState;
     t.drawLinkFrames = &DrawLinkFrames;
+    t.objectHyperlinkTarget = &ObjectHyperlinkTarget;
+    t.linkObjectToNamed = &LinkObjectToNamed;
     t.setHyperlinkRefreshSuppressed = [](std::int16_t on) { SetHyperlinkRefreshSuppressed(on != 0); };
     if (lc::ErrCode err = RegisterServices(t); err != lc::kNoErr)
         return err;

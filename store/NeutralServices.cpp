@@ -281,6 +281,9 @@ EditServices NeutralEdit()
     t.copySelectionToClipboard = [] { return lc::Fail(kErrServiceMissing); };
     t.pasteClipboard = [] { return lc::Fail(kErrServiceMissing); };
     t.pasteIntoPub = [](std::int32_t, std::int32_t) { return lc::Fail(kErrServiceMissing); };
+    t.insertInlineGraphic = [](const SEGMENT*, std::int16_t*) {
+        return lc::Fail(kErrServiceMissing);
+    };
     t.getTextSelRange = [](std::int32_t*, std::int32_t*, std::int32_t*) { return false; };
     t.openSelectionStory = [](StoryStorage** storage) {
         *storage = nullptr;
@@ -424,6 +427,12 @@ HyperlinkServices NeutralHyperlinks()
         return lc::kNoErr;
     };
     t.notifyStoryEditorOpened = [] { return lc::kNoErr; };
+    t.objectHyperlinkTarget = [](const SEGMENT*, char*, std::size_t) { return false; };
+    t.linkObjectToNamed = [](const SEGMENT*, const char*, bool* linked) {
+        if (linked)
+            *linked = false;
+        return lc::kNoErr;
+    };
     t.drawLinkFrames = [] {};
     return t;
 }

@@ -425,13 +425,10 @@ lc::ErrCode PlaceGraphicAtTarget(SEGMENT* newSeg, const SEGPOS* target, PUBCONTE
             edit->deselectAll();
         return err;
     }
-    if (inlineGraphic) {
-        // FIXME: an inline graphic goes in at the insertion point of the current story: the
-        // text runs grow by one character, the story is recomposed there and the selection
-        // moves on. Text editing (edit/) and composition (compose/) are not built yet.
-        return lc::Fail(lc::kErrRefused);
-    }
     PrepareNewPlaced(newSeg, CurrentPub().settings);
+    // An inline graphic goes in at the insertion point of the text selection's story.
+    if (inlineGraphic)
+        return edit->insertInlineGraphic(newSeg, nullptr);
     return AddNewSegment(newSeg);
 }
 

@@ -221,7 +221,7 @@ std::vector<Entry> EntriesOf(const ToolsServices& t)
 
 std::vector<Entry> EntriesOf(const EditServices& t)
 {
-    static_assert(HoldsEntries<EditServices>(46));
+    static_assert(HoldsEntries<EditServices>(47));
     return {
         {"deselectLayerObjects", Raw(t.deselectLayerObjects)},
         {"selectLayerObjects", Raw(t.selectLayerObjects)},
@@ -239,6 +239,7 @@ std::vector<Entry> EntriesOf(const EditServices& t)
         {"copySelectionToClipboard", Raw(t.copySelectionToClipboard)},
         {"pasteClipboard", Raw(t.pasteClipboard)},
         {"pasteIntoPub", Raw(t.pasteIntoPub)},
+        {"insertInlineGraphic", Raw(t.insertInlineGraphic)},
         {"getTextSelRange", Raw(t.getTextSelRange)},
         {"openSelectionStory", Raw(t.openSelectionStory)},
         {"getTypingSpecs", Raw(t.getTypingSpecs)},
@@ -385,7 +386,7 @@ std::vector<Entry> EntriesOf(const ExchangeServices& t)
 
 std::vector<Entry> EntriesOf(const HyperlinkServices& t)
 {
-    static_assert(HoldsEntries<HyperlinkServices>(35));
+    static_assert(HoldsEntries<HyperlinkServices>(37));
     return {
         {"deleteObjectHyperlink", Raw(t.deleteObjectHyperlink)},
         {"restoreObjectHyperlink", Raw(t.restoreObjectHyperlink)},
@@ -422,6 +423,8 @@ std::vector<Entry> EntriesOf(const HyperlinkServices& t)
         {"deleteTextLinks", Raw(t.deleteTextLinks)},
         {"notifyStoryEditorOpened", Raw(t.notifyStoryEditorOpened)},
         {"drawLinkFrames", Raw(t.drawLinkFrames)},
+        {"objectHyperlinkTarget", Raw(t.objectHyperlinkTarget)},
+        {"linkObjectToNamed", Raw(t.linkObjectToNamed)},
     };
 }
 

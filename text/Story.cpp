@@ -233,8 +233,8 @@ lc::ErrCode OpenStoryStorage(const PUBCONTEXT* ctx, std::int32_t storyId, std::i
 
 lc::ErrCode CreateStory(const PUBCONTEXT* ctx, StoryStorage** storage)
 {
-    // FIXME: stories of the internal clipboard publication are plain; that publication is not
-    // built yet, so every story made here has a block list and line runs.
+    // A publication's story has a block list and line runs; the clipboard slots make their
+    // plain stories with CreateStoryOfKind.
     return CreateStoryOfKind(ctx, 0, storage);
 }
 

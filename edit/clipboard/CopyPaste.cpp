@@ -19,6 +19,7 @@
 #include "store/StoreDescription.h"
 #include "store/StoreLists.h"
 #include "store/services/EditServices.h"
+#include "store/services/HyperlinkServices.h"
 #include "store/services/ToolsServices.h"
 #include "store/services/ViewServices.h"
 #include "text/AttrRuns.h"
@@ -33,6 +34,7 @@
 #include <cstddef>
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -49,6 +51,8 @@ constexpr std::uint8_t kLayerListType = 49;
 constexpr std::uint8_t kTransformListType = 40;
 constexpr std::uint8_t kRuleSetListType = 51;
 constexpr std::int16_t kNudgePixels = 5;
+// The longest destination name a carried hyperlink keeps (a hyperlink item's name field).
+constexpr std::size_t kHyperlinkTargetNameSize = 2052;
 // A slot holding page objects, text blocks among them.
 constexpr std::uint16_t kSlotPageContent = kSlotHasObjects | kSlotHasTextBlocks;
 constexpr std::int32_t kMostSavedDelta = 65534;
@@ -56,10 +60,18 @@ constexpr std::int32_t kMostSavedDelta = 65534;
 constexpr std::int16_t kEditingTextFirst = 3;
 constexpr std::int16_t kEditingTextLast = 5;
 
+// A slot object's hyperlink: its key in the slot and the name of the destination it leads to.
+struct CarriedLink {
+    std::int32_t key = 0;
+    std::string target;
+};
+
 struct ClipboardStore {
     HSTORE store = 0;
     // The store of the publication each slot was filled from.
     HSTORE source[kClipboardSlotCount] = {};
+    // The hyperlinks of each slot's objects.
+    std::vector<CarriedLink> links[kClipboardSlotCount];
 };
 
 ClipboardStore& Clip()
@@ -756,9 +768,38 @@ lc::ErrCode PasteFrameContent(const PUBCONTEXT& slot, PUBCONTEXT* pub, ListTrans
     return PlaceIntoFrame(pub, copy.key, placed.key, true);
 }
 
+// The hyperlink of source object `seg`, noted for its slot copy.
+void NoteCarriedLink(const SEGMENT& seg, std::vector<CarriedLink>* links)
+{
+    const HyperlinkServices* hyperlinks = nullptr;
+    if (GetServices(&hyperlinks) != lc::kNoErr)
+        return;
+    char name[kHyperlinkTargetNameSize] = {};
+    if (hyperlinks->objectHyperlinkTarget(&seg, name, sizeof name))
+        links->push_back({seg.key, name});
+}
+
+// Pasted `copy` of slot object `slotKey` gets the hyperlink the slot object carries, to the
+// destination of its name in the publication pasted into (none there: no hyperlink).
+lc::ErrCode PasteCarriedLink(const std::vector<CarriedLink>& links, std::int32_t slotKey,
+                             const SEGMENT& copy)
+{
+    const auto found = std::find_if(links.begin(), links.end(),
+                                    [slotKey](const CarriedLink& l) { return l.key == slotKey; });
+    if (found == links.end())
+        return lc::kNoErr;
+    const HyperlinkServices* hyperlinks = nullptr;
+    if (lc::ErrCode err = GetServices(&hyperlinks); err != lc::kNoErr)
+        return err;
+    bool linked = false;
+    return hyperlinks->linkObjectToNamed(&copy, found->target.c_str(), &linked);
+}
+
 lc::ErrCode CopyIntoSlot(PUBCONTEXT* pub, PUBCONTEXT* slot, std::int32_t* copied)
 {
     *copied = 0;
+    std::vector<CarriedLink>& links = Clip().links[ClipboardSlotIndex()];
+    links.clear();
     if (lc::ErrCode err = ClearClipboardSlot(slot); err != lc::kNoErr)
         return err;
     if (lc::ErrCode err = CopyPubListsTo(*pub, slot, false); err != lc::kNoErr)
@@ -834,6 +875,7 @@ lc::ErrCode CopyIntoSlot(PUBCONTEXT* pub, PUBCONTEXT* slot, std::int32_t* copied
         copy.flags &= static_cast<std::uint16_t>(~(kSegRecompose | kSegNoFraming));
         if (lc::ErrCode err = FSInsertBytes(dest, -2, 1, 0, &copy); err != lc::kNoErr)
             return err;
+        NoteCarriedLink(seg, &links);
         if (!text)
             slot->flags |= kSlotHasObjects;
         ++*copied;
@@ -927,6 +969,7 @@ lc::ErrCode ReadIntoNextSlot(const std::uint8_t* block, std::size_t size, bool* 
         return err;
     }
     Clip().source[ClipboardSlotIndex()] = 0;
+    Clip().links[ClipboardSlotIndex()].clear();
     if (fetched)
         *fetched = true;
     return lc::kNoErr;
@@ -1002,6 +1045,8 @@ lc::ErrCode PasteObjects(std::int16_t kind, std::int32_t dx, std::int32_t dy)
             err = layers.Map(seg.layerKey, &layer);
         if (err == lc::kNoErr)
             err = AddOnLayer(&copy, layer);
+        if (err == lc::kNoErr)
+            err = PasteCarriedLink(Clip().links[ClipboardSlotIndex()], seg.key, copy);
         if (err == lc::kNoErr && (seg.frameFlags & kFrameIsFrame) != 0 && seg.contentKey != -1)
             err = PasteFrameContent(*slot, &pub, otherPub ? &transfer : nullptr, seg, copy, layer);
         if (err != lc::kNoErr) {

@@ -18,6 +18,8 @@
 // the publication it is pasted into. With "paste remembers layers" a pasted object goes to the
 // layer of its own layer's name (the current layer when there is none; from another
 // publication that layer is made, at the front of the layer list), else to the current layer.
+// An object's hyperlink goes with each pasted copy to the destination of the same name in the
+// publication pasted into (none there: the copy has no hyperlink; a URL is made there).
 #pragma once
 
 #include "platform/base/ErrCode.h"

@@ -10,6 +10,8 @@
 #include "store/Layers.h"
 #include "store/PageRecords.h"
 #include "store/StoreLists.h"
+#include "store/NeutralServices.h"
+#include "store/services/HyperlinkServices.h"
 #include "store/tests/PubFixture.h"
 #include "store/tests/ServiceDoubles.h"
 #include "tools/ToolState.h"
@@ -19,6 +21,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -190,6 +194,63 @@ TEST_F(CopyPasteTest, ABlockFromAnotherInstanceIsPastedFromTheNextSlot)
     EXPECT_EQ(std::int16_t{objects[1].bounds.left}, 100 + kNudge);
     EXPECT_TRUE(IsSegmentSelected(objects[1]));
     EXPECT_FALSE(IsSegmentSelected(objects[0]));
+}
+
+// The hyperlinks table's double: object `linkedKey` leads to "Top"; the links made are noted.
+struct CarriedLinks {
+    std::int32_t linkedKey = -1;
+    std::vector<std::pair<std::int32_t, std::string>> made;
+};
+CarriedLinks& Carried()
+{
+    static CarriedLinks links;
+    return links;
+}
+
+TEST_F(CopyPasteTest, ACopiedObjectsHyperlinkGoesWithEachPastedCopy)
+{
+    Carried() = {};
+    HyperlinkServices links = NeutralHyperlinks();
+    links.objectHyperlinkTarget = [](const SEGMENT* seg, char* name, std::size_t size) {
+        if (std::int32_t{seg->key} != Carried().linkedKey || size < 4)
+            return false;
+        std::strcpy(name, "Top");
+        return true;
+    };
+    links.linkObjectToNamed = [](const SEGMENT* seg, const char* name, bool* linked) {
+        Carried().made.emplace_back(std::int32_t{seg->key}, name);
+        *linked = true;
+        return lc::kNoErr;
+    };
+    ASSERT_EQ(RegisterServices(links), lc::kNoErr);
+    Carried().linkedKey = m_pub.AddObject(m_pub.PageObjects(), kSegKindBox, &Select);
+    m_pub.AddObject(m_pub.PageObjects(), kSegKindEllipse, &Select);
+    ASSERT_EQ(CopySelectionToClipboard(), lc::kNoErr);
+    std::vector<std::uint8_t> block;
+    ASSERT_EQ(WriteTransferBlock(*CurrentClipboardSlot(), &block), lc::kNoErr);
+    ASSERT_EQ(PasteObjects(kPasteNudged, 0, 0), lc::kNoErr);
+    ASSERT_EQ(PasteObjects(kPasteNudged, 0, 0), lc::kNoErr);
+    std::vector<std::int32_t> boxes;
+    for (const SEGMENT& seg : Objects())
+        if (GetSegKind(seg) == kSegKindBox && std::int32_t{seg.key} != Carried().linkedKey)
+            boxes.push_back(std::int32_t{seg.key});
+    ASSERT_EQ(boxes.size(), 2u);
+    ASSERT_EQ(Carried().made.size(), 2u) << "the ellipse has none";
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(Carried().made[i].first, boxes[i]);
+        EXPECT_EQ(Carried().made[i].second, "Top");
+    }
+
+    // Another copy fills the other slot; the block of another instance then comes into the
+    // first slot again, with the same keys, and carries no hyperlinks.
+    ASSERT_EQ(CopySelectionToClipboard(), lc::kNoErr);
+    bool fetched = false;
+    ASSERT_EQ(ReadIntoNextSlot(block.data(), block.size(), &fetched), lc::kNoErr);
+    ASSERT_TRUE(fetched);
+    Carried().made.clear();
+    ASSERT_EQ(PasteObjects(kPasteNudged, 0, 0), lc::kNoErr);
+    EXPECT_TRUE(Carried().made.empty());
+    ASSERT_EQ(RegisterServices(NeutralHyperlinks()), lc::kNoErr);
 }
 
 TEST_F(CopyPasteTest, AMaskBetweenCopiedObjectsGoesWithTheCopiesAndOneLeftBehindGoes)

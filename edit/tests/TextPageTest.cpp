@@ -4,6 +4,7 @@
 #include "edit/StyleReformat.h"
 #include "edit/TextLocate.h"
 
+#include "store/DefaultsRecord.h"
 #include "store/Layers.h"
 #include "store/PageRecords.h"
 #include "store/services/EditServices.h"
@@ -22,14 +23,17 @@ class TextPageTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(m_pub.BuildPaged({.options = 0, .pages = 3}), lc::kNoErr);
+        ASSERT_EQ(m_pub.BuildPaged({.options = Options(), .pages = 3}), lc::kNoErr);
         ASSERT_EQ(RegisterEditServices(), lc::kNoErr);
     }
 
+    virtual std::uint16_t Options() const { return 0; }
+
     // A story of two blocks of five characters, the first on page index 0, the second on
-    // master `master` (-1: page index 2); composed when `placed`. Its id; the second block's
-    // entry id in *second.
-    std::int32_t MakeStory(bool placed, int master, std::int32_t* second)
+    // master `master` (-1: page index `pageIndex`); composed when `placed`. Its id; the
+    // second block's entry id in *second.
+    std::int32_t MakeStory(bool placed, int master, std::int32_t* second,
+                           std::size_t pageIndex = 2)
     {
         PUBCONTEXT ctx{};
         GetPubContext(&ctx);
@@ -49,7 +53,7 @@ protected:
             other.pageId = m_pub.MasterIds()[static_cast<std::size_t>(master)];
             other.flags = kBlockEntryOnMaster;
         } else {
-            other.pageId = m_pub.PageIds()[2];
+            other.pageId = m_pub.PageIds()[pageIndex];
         }
         for (const BlockEntry& entry : {first, other})
             EXPECT_EQ(FSInsertBytes(story->lists[kSlotBlocks], -2, 1, 0, &entry), lc::kNoErr);
@@ -68,7 +72,37 @@ protected:
         return edit ? edit->findPageOfTextPos(storyId, position) : -1;
     }
 
+
+    // The second block put on a new hidden layer in the object list of page index
+    // `listIndex` (where it stands).
+    void HideSecondBlock(std::int32_t story, std::int32_t second, std::size_t listIndex)
+    {
+        LAYERREC hidden{};
+        std::strncpy(hidden.name, "Hidden", sizeof hidden.name - 1);
+        ASSERT_EQ(AddLayerRecord(CurrentPub().store, CurrentPub().settings.layerListId, -2,
+                                 &hidden, 0),
+                  lc::kNoErr);
+        InvalidateLayerCache();
+        HSTORELIST objects = 0;
+        ASSERT_EQ(FSOpenList(m_pub.Store(), m_pub.PageObjectListIds()[listIndex], 1, &objects),
+                  lc::kNoErr);
+        const std::int32_t block = m_pub.AddTextBlock(objects, story, second, -1);
+        auto* seg =
+            reinterpret_cast<SEGMENT*>(FSLockElement(objects, FSIndexOfId(objects, block), 1));
+        ASSERT_NE(seg, nullptr);
+        seg->layerKey = hidden.key;
+        ASSERT_EQ(FSMarkModified(FSGetListCurrentBlock(objects)), lc::kNoErr);
+        ASSERT_EQ(FSReleaseElement(objects), lc::kNoErr);
+        ASSERT_EQ(FSCloseList(objects), lc::kNoErr);
+    }
+
     PubFixture m_pub;
+};
+
+// Facing pages from page 1: page 1 alone, pages 2 and 3 a spread kept in page 3's list.
+class FacingTextPageTest : public TextPageTest {
+protected:
+    std::uint16_t Options() const override { return kDefaultsDoubleSided | kDefaultsFacingPages; }
 };
 
 TEST_F(TextPageTest, APositionGivesThePageOfTheBlockThatHoldsIt)
@@ -116,20 +150,7 @@ TEST_F(TextPageTest, TextOnAHiddenLayerIsOnNoPage)
 {
     std::int32_t second = -1;
     const std::int32_t story = MakeStory(true, -1, &second);
-    LAYERREC hidden{};
-    std::strncpy(hidden.name, "Hidden", sizeof hidden.name - 1);
-    ASSERT_EQ(AddLayerRecord(CurrentPub().store, CurrentPub().settings.layerListId, -2, &hidden, 0),
-              lc::kNoErr);
-    InvalidateLayerCache();
-    HSTORELIST objects = 0;
-    ASSERT_EQ(FSOpenList(m_pub.Store(), m_pub.PageObjectListIds()[2], 1, &objects), lc::kNoErr);
-    const std::int32_t block = m_pub.AddTextBlock(objects, story, second, -1);
-    auto* seg = reinterpret_cast<SEGMENT*>(FSLockElement(objects, FSIndexOfId(objects, block), 1));
-    ASSERT_NE(seg, nullptr);
-    seg->layerKey = hidden.key;
-    ASSERT_EQ(FSMarkModified(FSGetListCurrentBlock(objects)), lc::kNoErr);
-    ASSERT_EQ(FSReleaseElement(objects), lc::kNoErr);
-    ASSERT_EQ(FSCloseList(objects), lc::kNoErr);
+    HideSecondBlock(story, second, 2);
     EXPECT_EQ(PageOf(story, 7), 0x7FF5);
     EXPECT_EQ(PageOf(story, 2), CurrentPub().settings.firstPageNumber) << "the first block's layer";
     {
@@ -137,6 +158,17 @@ TEST_F(TextPageTest, TextOnAHiddenLayerIsOnNoPage)
         change->settings.options1422 |= 0x0100;   // the pages of text without the layer test
     }
     EXPECT_EQ(PageOf(story, 7), CurrentPub().settings.firstPageNumber + 2);
+}
+
+TEST_F(FacingTextPageTest, TheLeftPageOfASpreadIsTestedInTheSpreadsList)
+{
+    // The second block on page 2, the left page of the spread 2-3, whose objects page 3 keeps.
+    std::int32_t second = -1;
+    const std::int32_t story = MakeStory(true, -1, &second, 1);
+    EXPECT_EQ(PageOf(story, 7), CurrentPub().settings.firstPageNumber + 1) << "shown layers";
+    HideSecondBlock(story, second, 2);
+    EXPECT_EQ(PageOf(story, 7), 0x7FF5) << "on a hidden layer in the spread's list";
+    EXPECT_EQ(PageOf(story, 2), CurrentPub().settings.firstPageNumber) << "page 1 stands alone";
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // text change protocol over a composed Korean story (keys, bursts, input-method strings,
 // Backspace over double-byte characters, a story made at a click and removed when emptied),
 // and clicks, cursor keys and Select All in that story.
+#include "edit/InlineGraphic.h"
 #include "edit/TextCaret.h"
 #include "edit/TextClick.h"
 #include "edit/TextLocate.h"
@@ -339,6 +340,41 @@ TEST_F(TypingInStory, KeysAndAnInputMethodStringGoInAtTheCaretAndCompose)
     EXPECT_GT(+TextEdit().anchor.x, kBlock.left);
     EXPECT_LT(+TextEdit().anchor.x, kBlock.right);
     EXPECT_EQ(+TextEdit().anchor.edge, 1);
+}
+
+TEST_F(TypingInStory, APlacedGraphicGoesInAtTheCaretAndComposesInTheLine)
+{
+    for (const char c : std::string("ab"))
+        Type(static_cast<std::uint8_t>(c));
+    Caret(1);
+    SEGMENT box{};
+    box.flags = kSegKindBox | kSegSelected;
+    box.bounds = ShortRect{0, 0, 120, 90};
+    ASSERT_EQ(InsertInlineGraphicAtSelection(&box, &m_state), lc::kNoErr);
+    EXPECT_EQ(f.Text(), std::string("a\x11" "b"));
+    EXPECT_EQ(m_state, kToolTextCaret);
+    EXPECT_EQ(+TextEdit().anchor.position, 2u) << "the caret moves on past the graphic";
+    EXPECT_TRUE(f.CheckInvariants()) << f.Dump();
+    StoryRunRecords records{};
+    std::uint32_t piece = 0;
+    ASSERT_EQ(GetRunSpecsAt(f.Story(), 1, 1, &records, &piece), lc::kNoErr);
+    ASSERT_TRUE(HasInlineObject(records));
+    SEGMENT held{};
+    std::memcpy(&held, records.inlineObject + 4, sizeof held);
+    EXPECT_EQ(GetSegKind(held), kSegKindBox);
+    EXPECT_EQ(held.flags & kSegSelected, 0);
+    // Typing after it takes the typing attributes, not the graphic's run.
+    Type('c');
+    EXPECT_EQ(f.Text(), std::string("a\x11" "cb"));
+    ASSERT_EQ(GetRunSpecsAt(f.Story(), 2, 1, &records, &piece), lc::kNoErr);
+    EXPECT_FALSE(HasInlineObject(records));
+
+    // Refused objects leave text and caret as they were.
+    SEGMENT group = box;
+    group.flags = kSegKindGroup;
+    EXPECT_EQ(InsertInlineGraphicAtSelection(&group, &m_state), kErrNotInlineKind);
+    EXPECT_EQ(f.Text(), std::string("a\x11" "cb"));
+    EXPECT_EQ(+TextEdit().anchor.position, 3u);
 }
 
 TEST_F(TypingInStory, BackspaceAndDeleteTakeADoubleByteCharacterWhole)

@@ -129,4 +129,48 @@ TEST_F(HyperContentFileTest, ObjectsAndStoriesTakeTheirItemsWithThem)
     EXPECT_TRUE(context->ItemsOfStory(7).empty());
 }
 
+TEST_F(HyperContentFileTest, ACopiedObjectsHyperlinkGoesByItsDestinationsName)
+{
+    HcmContext* context = CurrentContext();
+    ASSERT_NE(context, nullptr);
+    HcmItem* anchor = hcmtest::Add(*context, kHcmKindAnchor, {kSegKindBox, 41, -1}, "Top");
+    HcmItem* link = hcmtest::Add(*context, kHcmKindHyperlink, {kSegKindBox, 42, -1}, "To top");
+    ASSERT_EQ(link->LinkTo(anchor), lc::kNoErr);
+    SEGMENT source{};
+    source.flags = kSegKindBox;
+    source.key = 42;
+    char name[16] = {};
+    ASSERT_TRUE(m_links->objectHyperlinkTarget(&source, name, sizeof name));
+    EXPECT_STREQ(name, "Top");
+    EXPECT_FALSE(m_links->objectHyperlinkTarget(&source, name, 3)) << "a name that does not fit";
+    SEGMENT destination = source;
+    destination.key = 41;
+    EXPECT_FALSE(m_links->objectHyperlinkTarget(&destination, name, sizeof name))
+        << "a destination is no hyperlink";
+
+    // The copy gets a hyperlink of its own to the same destination.
+    SEGMENT copy = source;
+    copy.key = 50;
+    bool linked = false;
+    ASSERT_EQ(m_links->linkObjectToNamed(&copy, "Top", &linked), lc::kNoErr);
+    EXPECT_TRUE(linked);
+    HcmItem* made = nullptr;
+    ASSERT_EQ(context->FindBySourceAndKind({kSegKindBox, 50, -1}, kHcmKindHyperlink, true, &made),
+              lc::kNoErr);
+    EXPECT_TRUE(made->IsLinkedTo(anchor));
+    EXPECT_EQ(anchor->Refs().size(), 2u);
+    EXPECT_EQ(m_links->linkObjectToNamed(&copy, "Top", &linked), kErrHcmSourceTaken)
+        << "one hyperlink a source";
+    // A destination the publication lacks: no hyperlink; a URL is made.
+    copy.key = 51;
+    ASSERT_EQ(m_links->linkObjectToNamed(&copy, "Elsewhere", &linked), lc::kNoErr);
+    EXPECT_FALSE(linked);
+    EXPECT_FALSE(m_links->hasHyperlink(&copy));
+    ASSERT_EQ(m_links->linkObjectToNamed(&copy, "https://example.org/", &linked), lc::kNoErr);
+    EXPECT_TRUE(linked);
+    char url[64] = {};
+    ASSERT_TRUE(m_links->objectHyperlinkTarget(&copy, url, sizeof url));
+    EXPECT_STREQ(url, "https://example.org/");
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 
 struct LayoutEvent;
 struct PUBCONTEXT;
+struct SEGMENT;
 struct SEGREF;
 struct StoryStorage;
 class ListTransfer;
@@ -57,6 +58,9 @@ struct EditServices {
     // Pastes the clipboard onto the current page as pasteClipboard does, moved by (dx, dy)
     // twips from where a plain paste puts it (the steps of a multiple paste).
     lc::ErrCode (*pasteIntoPub)(std::int32_t dx, std::int32_t dy);
+    // A placed object put into the text at the layout view's text selection as an in-line
+    // graphic (replacing a selected range), composed there; the tool state word follows.
+    lc::ErrCode (*insertInlineGraphic)(const SEGMENT* object, std::int16_t* toolState);
     // The layout view's text selection and its typing attributes (the publication state's
     // TypeSpec, ParaSpec and TabSpec: kTypeSpecSize, kParaSpecSize, kTabSpecSize bytes):
     // - getTextSelRange: false when there is no text selection, else its start, length and

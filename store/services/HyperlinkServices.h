@@ -5,6 +5,7 @@
 #include "platform/store/Store.h"
 #include "store/services/ServiceRegistry.h"
 
+#include <cstddef>
 #include <cstdint>
 
 struct SEGMENT;
@@ -95,6 +96,12 @@ struct HyperlinkServices {
     lc::ErrCode (*notifyStoryEditorOpened)();
     // Within a paint of the page, under the hand tool: the link source frames drawn.
     void (*drawLinkFrames)();
+    // Copy and paste carry an object's hyperlink by its destination's name: the name (false
+    // when the object has no hyperlink or the name does not fit `size`), and a hyperlink made
+    // on the pasted object to the current publication's destination of that name (a URL is
+    // made when missing; *linked false when there is no such destination).
+    bool (*objectHyperlinkTarget)(const SEGMENT* seg, char* name, std::size_t size);
+    lc::ErrCode (*linkObjectToNamed)(const SEGMENT* seg, const char* name, bool* linked);
 };
 
 [[nodiscard]] lc::ErrCode RegisterServices(const HyperlinkServices& table);

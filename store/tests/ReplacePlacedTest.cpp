@@ -50,6 +50,7 @@ struct ServiceLog {
     std::vector<std::tuple<int, std::int32_t, int>> hyperlinksCopied;   // old kind, key, new kind
     std::vector<std::int32_t> gone;
     int undoCommits = 0;
+    std::vector<SEGMENT> putInText;   // objects handed to the text as in-line graphics
 };
 
 ServiceLog& Log()
@@ -70,6 +71,10 @@ void RegisterRecordingServices()
         Log().selected.push_back(V(ref->key));
     };
     edit.deselectAll = [] { ++Log().deselectAll; };
+    edit.insertInlineGraphic = [](const SEGMENT* seg, std::int16_t*) {
+        Log().putInText.push_back(*seg);
+        return lc::kNoErr;
+    };
     LinkServices links = servicetest::QuietLinks();
     links.copyImageSegRecord = [](const SEGMENT*, SEGMENT*) {
         ++Log().imageRecordsCopied;
@@ -613,15 +618,20 @@ TEST_F(ReplacePlaced, PlaceGraphicElsewhereStoresANewObject)
     EXPECT_EQ(added.flags & kSegSelected, kSegSelected);
 }
 
-TEST_F(ReplacePlaced, AnInlineGraphicIsRefusedUntilTextEditingExists)
+TEST_F(ReplacePlaced, AnInlineGraphicGoesIntoTheTextNotOntoThePage)
 {
+    Log().putInText.clear();
     SEGMENT graphic = NewGraphic(2);
-    const SEGMENT before = graphic;
     PUBCONTEXT ctx = Context();
-    EXPECT_EQ(PlaceGraphicAtTarget(&graphic, nullptr, &ctx, true, false, false), lc::kErrRefused);
-    EXPECT_EQ(std::memcmp(&before, &graphic, sizeof graphic), 0);
+    EXPECT_EQ(PlaceGraphicAtTarget(&graphic, nullptr, &ctx, true, false, false), lc::kNoErr);
     EXPECT_EQ(FSGetListElementCount(m_pub.PageObjects()), 0u);
-    EXPECT_EQ(PlaceReplacingSelection(&graphic, 3, &ctx, true), lc::kErrRefused);
+    ASSERT_EQ(Log().putInText.size(), 1u);
+    const SEGMENT handed = Log().putInText[0];
+    EXPECT_EQ(GetSegKind(handed), GetSegKind(graphic));
+    EXPECT_EQ(V(handed.wrapListId), -1) << "prepared as a new placed object";
+    EXPECT_EQ(V(handed.transformRef), kNoTransform);
+    EXPECT_EQ(PlaceReplacingSelection(&graphic, 3, &ctx, true), lc::kNoErr);
+    EXPECT_EQ(Log().putInText.size(), 2u);
     EXPECT_EQ(FSGetListElementCount(m_pub.PageObjects()), 0u);
 }
 
