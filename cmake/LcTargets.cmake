@@ -80,16 +80,23 @@ function(lc_add_test_program name target)
   add_test(NAME ${name} COMMAND "${CMAKE_COMMAND}" -E env ${environment} $<TARGET_FILE:${target}>)
 endfunction()
 
-# lc_add_tests(<target> SOURCES <files...> LIBS <libraries...> [LABELS <labels...>])
+# lc_add_tests(<target> SOURCES <files...> LIBS <libraries...> [LABELS <labels...>] [SERIAL])
 # One GoogleTest program per folder; each test case becomes a CTest test so that
 # `ctest -j` runs them side by side. Tests are discovered when CTest runs, not at
 # build time, so a sanitizer build does not run them twice. LABELS go on every test case
-# (`ctest -LE large` leaves out the ones labelled large).
+# (`ctest -LE large` leaves out the ones labelled large). SERIAL runs the program's cases
+# alone, for timings that other tests running beside them would spoil.
 function(lc_add_tests target)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "SERIAL" "" "SOURCES;LIBS;LABELS" ${ARGN})
   set(properties)
+  if(ARG_LABELS OR ARG_SERIAL)
+    set(properties PROPERTIES)
+  endif()
   if(ARG_LABELS)
-    set(properties PROPERTIES LABELS "${ARG_LABELS}")
+    list(APPEND properties LABELS "${ARG_LABELS}")
+  endif()
+  if(ARG_SERIAL)
+    list(APPEND properties RUN_SERIAL TRUE)
   endif()
   add_executable(${target} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
