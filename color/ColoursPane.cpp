@@ -166,6 +166,7 @@ public:
         case kColoursMenuKind: err = RunColourCommand(kColourCommandKind, color, false); break;
         case kColoursMenuRemove: err = RemovePaletteColour(color, alt); break;
         case kColoursMenuRemoveUnused: err = RemoveUnusedPaletteColours(); break;
+        case kColoursMenuCopy: err = CopyColoursCommand(nullptr); break;
         case kColoursMenuModelIcons:
         case kColoursMenuKindIcons: {
             bool& shown = command == kColoursMenuModelIcons ? m_modelIcons : m_kindIcons;
