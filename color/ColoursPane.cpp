@@ -183,6 +183,12 @@ public:
             ErrorAlert(0, 8521, static_cast<std::int16_t>(err));
         SyncColorsPaletteToSelection(0);
         Refresh();
+        // A new tint, or a kind its tints follow: the colour's tints are selected and shown.
+        if (err == lc::kNoErr && (command == kColoursMenuTint || command == kColoursMenuKind)) {
+            const std::int32_t first = SelectTintRowsOfColour(color);
+            if (first >= 0)
+                KeepRowInView(first);
+        }
     }
 
     // The tint field and the list shown from the palette's state, the selected row in view.
@@ -256,7 +262,9 @@ protected:
     {
         const ColoursPaletteState& s = ColoursPalette();
         const int y = row.top;
-        const bool selected = r == s.selected;
+        const bool selected =
+            r == s.selected ||
+            std::find(s.tintRows.begin(), s.tintRows.end(), r) != s.tintRows.end();
         if (selected)
             Fill(dc, RECT{row.left + 1, row.top + 1, row.right, row.bottom - 1},
                  GetSysColor(COLOR_HIGHLIGHT));

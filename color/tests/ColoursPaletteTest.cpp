@@ -333,6 +333,48 @@ TEST(ColoursPaletteTest, ReloadingShowsEveryColourAndSelectsNone)
     EXPECT_TRUE(ColoursPalette().rows.empty());
 }
 
+TEST(ColoursPaletteTest, AColoursTintRowsAreSelectedUntilTheNextReload)
+{
+    PubFixture pub;
+    ASSERT_EQ(pub.Build(), lc::kNoErr);
+    ASSERT_EQ(RegisterColoursPalette(), lc::kNoErr);
+    ColorList colors;
+    // 4 Teal, 5 Teal 50 and 7 Teal 20 its tints, 6 a tint of the tint, 8 a tint of black.
+    ASSERT_EQ(colors.Build(pub.Store(), {Cmyk("Teal", 65535, 0, 32768, 0), TintOf("Teal 50", 4, 32768),
+                                         TintOf("Teal 50 50", 5, 32768), TintOf("Teal 20", 4, 13107),
+                                         TintOf("Black 50", 3, 32768)}),
+              lc::kNoErr);
+    CurrentPubChange()->colors = colors.Colors();
+    ASSERT_EQ(ReloadColorList(colors.Names()->list), lc::kNoErr);
+    const ColoursPaletteState& s = ColoursPalette();
+    const auto rowOf = [&](const char* name) {
+        for (std::size_t r = 0; r < s.rows.size(); ++r)
+            if (s.rows[r] == name)
+                return static_cast<std::int32_t>(r);
+        return std::int32_t{-1};
+    };
+    const struct {
+        std::int32_t color;
+        std::vector<std::int32_t> rows;
+    } cases[] = {
+        {4, {rowOf("Teal 20"), rowOf("Teal 50")}},
+        {5, {rowOf("Teal 50 50")}},
+        {3, {rowOf("Black 50")}},
+        {7, {}},
+        {-1, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.color);
+        const std::int32_t first = SelectTintRowsOfColour(c.color);
+        EXPECT_EQ(s.tintRows, c.rows);
+        EXPECT_EQ(first, c.rows.empty() ? -1 : c.rows.front());
+    }
+    ASSERT_EQ(SelectTintRowsOfColour(4), rowOf("Teal 20"));
+    ASSERT_EQ(ReloadColorList(colors.Names()->list), lc::kNoErr);
+    EXPECT_TRUE(s.tintRows.empty());
+    CurrentPubChange()->colors = 0;
+}
+
 TEST(ColoursPaletteTest, TheButtonsChooseTheTarget)
 {
     SetColourTargetButtons(kTargetFill, true, true);
