@@ -2,6 +2,7 @@
 #include "color/ColorInfoLine.h"
 #include "color/ColorList.h"
 #include "color/ColoursPalette.h"
+#include "color/ColoursPane.h"
 #include "color/tests/ColorListBuilder.h"
 
 #include "store/NeutralServices.h"
@@ -373,6 +374,41 @@ TEST(ColoursPaletteTest, AColoursTintRowsAreSelectedUntilTheNextReload)
     ASSERT_EQ(ReloadColorList(colors.Names()->list), lc::kNoErr);
     EXPECT_TRUE(s.tintRows.empty());
     CurrentPubChange()->colors = 0;
+}
+
+// A row dropped on the fill button removes a user colour; on the line button it edits the
+// colour, or starts a new one from a row the dialog does not edit.
+TEST(ColoursPaletteTest, ARowDroppedOnATargetButtonChoosesItsCommand)
+{
+    PubFixture pub;
+    ASSERT_EQ(pub.Build(), lc::kNoErr);
+    ASSERT_EQ(RegisterColoursPalette(), lc::kNoErr);
+    ColorList colors;
+    ASSERT_EQ(colors.Build(pub.Store(), {Cmyk("Teal", 65535, 0, 32768, 0)}), lc::kNoErr);
+    ASSERT_EQ(ReloadColorList(colors.Names()->list), lc::kNoErr);
+    const int none = -1;
+    const struct {
+        std::int32_t row;
+        std::int16_t button;
+        int command;
+    } cases[] = {
+        {4, kFillButton, static_cast<int>(kColoursMenuRemove)},
+        {4, kLineButton, static_cast<int>(kColoursMenuEdit)},
+        {4, kBothButton, none},
+        {2, kLineButton, static_cast<int>(kColoursMenuEdit)},
+        {0, kLineButton, static_cast<int>(kColoursMenuNew)},
+        {1, kLineButton, static_cast<int>(kColoursMenuNew)},
+        {3, kLineButton, static_cast<int>(kColoursMenuNew)},
+        {0, kFillButton, none},
+        {3, kFillButton, none},
+        {5, kFillButton, none},
+        {-1, kLineButton, none},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "row " << c.row << " button " << c.button);
+        EXPECT_EQ(ColourRowDropCommand(c.row, c.button), c.command);
+    }
+    ASSERT_EQ(ReloadColorList(0), lc::kNoErr);
 }
 
 TEST(ColoursPaletteTest, TheButtonsChooseTheTarget)
