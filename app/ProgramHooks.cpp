@@ -169,8 +169,12 @@ void InstallProgramHooks(std::vector<std::string> arguments)
     InstallAddWordDialog();
     InstallColorMergeDialog();
     InstallColorDialogs();
-    // Colour pickers are looked for in the program folder's "pickers".
+    // Colour pickers are looked for in the folder the settings name, else in the program
+    // folder's "pickers".
     SetColorPickerFolder([]() -> std::string {
+        char named[260] = {};
+        if (GetPickerFolder(named, sizeof named) == lc::kNoErr && named[0] != '\0')
+            return named;
         const std::string language = GetLanguageDir();
         return language.empty() ? std::string()
                                 : lc::FolderOfPath(lc::FolderOfPath(language)) + "/pickers";

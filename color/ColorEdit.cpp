@@ -6,6 +6,7 @@
 #include "color/ColorList.h"
 #include "color/ColoursPalette.h"
 #include "color/Inks.h"
+#include "color/OtherPubColors.h"
 #include "color/TintChains.h"
 #include "color/UnusedColors.h"
 
@@ -15,6 +16,9 @@
 
 #include "foundation/Geometry.h"
 #include "platform/base/ByteOrder.h"
+#include "store/NewOpen.h"
+#include "store/Progress.h"
+#include "store/StoreLists.h"
 #include "store/services/ViewServices.h"
 #include "text/NameList.h"
 
@@ -231,6 +235,54 @@ lc::ErrCode RemoveUnusedColoursCommand(std::int16_t toolState, bool* removed)
         lc::IgnoreCode(ReloadColorList(lists.names), "the palette shows the list at its next sync");
         RedrawAllViews();
         static_cast<void>(LCSetupAndDispatchEvent(kEventColourRemoved, nullptr));
+    }
+    return err;
+}
+
+lc::ErrCode CopyColoursCommand(bool* copied)
+{
+    if (copied)
+        *copied = false;
+    HSTORE store = 0;
+    HSTORELIST root = 0;
+    std::uint8_t* rootRecord = nullptr;
+    std::uint8_t state[kPubRootRecordCopySize] = {};
+    if (lc::ErrCode err = OpenPubOrTemplate(0, &store, &root, &rootRecord, state);
+        err != lc::kNoErr)
+        return err == kErrUserCancelled ? lc::kNoErr : err;
+    const lc::ErrCode err = CopyColoursFromStore(store, state, copied);
+    lc::IgnoreCode(CloseStoreList(&root), "read only");
+    lc::IgnoreCode(FSCloseStore(store, 1), "read only");
+    return err;
+}
+
+lc::ErrCode CopyColoursFromStore(HSTORE store, const std::uint8_t* stateRecord, bool* copied)
+{
+    if (copied)
+        *copied = false;
+    if (!store || !stateRecord)
+        return lc::Fail(lc::kErrRefused);
+    WritablePubColorLists lists;
+    if (lc::ErrCode err = lists.Open(); err != lc::kNoErr)
+        return err;
+    // The colour list's id is word 8 of the state record.
+    const auto otherColors = static_cast<std::int16_t>(lc::LoadLE16(stateRecord + 2 * 8));
+    ColorTable was;
+    if (lc::ErrCode err = LoadColorTable(lists.colors, &was); err != lc::kNoErr)
+        return err;
+    NameList names{};
+    names.list = lists.names;
+    const lc::ErrCode err =
+        MergeOtherPubColors(store, otherColors, lists.colors, lists.inks, &names);
+    ColorTable now;
+    const bool changed =
+        LoadColorTable(lists.colors, &now) != lc::kNoErr || now.size() != was.size() ||
+        std::memcmp(now.data(), was.data(), now.size() * sizeof(ColorRecord)) != 0;
+    if (changed) {
+        if (copied)
+            *copied = true;
+        lc::IgnoreCode(ReloadColorList(lists.names), "the palette shows the list at its next sync");
+        RedrawAllViews();
     }
     return err;
 }

@@ -31,6 +31,16 @@ inline constexpr std::int32_t kEventColourRemoved = 137;
 // The palette menu's Remove unused: RemoveUnusedColors with its questions and summary over
 // the publication's lists; event 137 when a colour went.
 [[nodiscard]] lc::ErrCode RemoveUnusedColoursCommand(std::int16_t toolState, bool* removed);
+// The palette menu's Copy colours: the colours of a publication or template file chosen in
+// the open dialog added by name (MergeOtherPubColors: a name kept here with another
+// definition is asked about through the colour list's clash question). Cancel is kNoErr;
+// *copied (may be null) says whether the list changed.
+[[nodiscard]] lc::ErrCode CopyColoursCommand(bool* copied);
+// The copy itself, from the other publication's `store` whose state record (its first
+// kPubRootRecordCopySize bytes) is `stateRecord`; the palette reloaded and the views painted
+// again when the list changed.
+[[nodiscard]] lc::ErrCode CopyColoursFromStore(HSTORE store, const std::uint8_t* stateRecord,
+                                               bool* copied);
 
 // What the edit-colour dialog is run with: the publication's lists open writable, the colour
 // edited (-1 for a new one), and the record it starts from.

@@ -2,6 +2,7 @@
 
 #include "color/ColorApply.h"
 #include "color/ColorEdit.h"
+#include "color/ColorList.h"
 #include "color/PaletteRows.h"
 
 #include "app/framework/Alerts.h"
@@ -145,9 +146,25 @@ void ClickTargetButton(std::int16_t id, bool shift)
     SyncColorsPaletteToSelection(0);
 }
 
+std::int32_t SelectTintRowsOfColour(std::int32_t color)
+{
+    g_state.tintRows.clear();
+    const HSTORELIST colors = CurrentPub().colors;
+    for (std::int32_t r = 4; colors && color >= 0 && InRange(r); ++r) {
+        ColorRecord record{};
+        const std::int32_t index = ColourOfRow(r);
+        if (index >= 0 && ReadColorRecord(colors, index, &record) == lc::kNoErr &&
+            (record.flags & kColorIsTint) && record.tintBase == color)
+            g_state.tintRows.push_back(r);
+    }
+    NotifyColoursPalette();
+    return g_state.tintRows.empty() ? -1 : g_state.tintRows.front();
+}
+
 lc::ErrCode ReloadColorList(HSTORELIST names)
 {
     g_state.rows.clear();
+    g_state.tintRows.clear();
     g_names = NameList{nullptr, kNameViewColorsPalette};
     lc::ErrCode err = lc::kNoErr;
     if (names)
@@ -172,6 +189,7 @@ std::int32_t SyncColorsPaletteToSelection(std::int32_t argument)
     if (current && current != g_names.list)
         lc::IgnoreCode(ReloadColorList(current), "the rows stay as they were");
     if (g_names.list && g_names.list == current) {
+        const std::int32_t wasSelected = g_state.selected;
         const std::int16_t toolState = ToolStateOfTools();
         // The layout view is in front unless a story editor is.
         if (!StoryEditorInFront() && !IsTextToolState(toolState)) {
@@ -186,6 +204,9 @@ std::int32_t SyncColorsPaletteToSelection(std::int32_t argument)
         } else {
             SyncColorsPaletteToText(toolState);
         }
+        // The tint rows stay selected while the selection's colour does.
+        if (g_state.selected != wasSelected)
+            g_state.tintRows.clear();
     }
     NotifyColoursPalette();
     return argument;
@@ -231,6 +252,7 @@ void ClickColourRow(std::int32_t row, std::uint16_t modifiers)
     if (GetServices(&tools) == lc::kNoErr && tools->commitUndo)
         tools->commitUndo();
     g_state.selected = row;
+    g_state.tintRows.clear();
     static_cast<void>(ApplyPaletteColour(row, modifiers, ToolStateOfTools()));
     g_state.infoColor = -1;
     SyncColorsPaletteToSelection(0);

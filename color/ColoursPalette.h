@@ -32,6 +32,7 @@ inline constexpr std::uint16_t kClickAlt = 0x80;
 struct ColoursPaletteState {
     std::vector<std::string> rows;   // the rows' texts, in order
     std::int32_t selected = -1;      // the selected row (-1: none)
+    std::vector<std::int32_t> tintRows;   // rows selected beside it: a colour's tints
     bool redraw = true;              // drawing of the rows on
     // The buttons: on, enabled; the swatches (colour index, -1 none).
     bool fillOn = false, lineOn = false, bothOn = true;
@@ -73,6 +74,10 @@ void SetTargetSwatches(std::int32_t fill, std::int32_t line);
 // enables it and shows that tint. Get answers the field's tint, 100 when empty.
 void SetPaletteTintField(std::int32_t value);
 [[nodiscard]] std::int16_t GetPaletteTintField();
+// Every row whose colour is a tint based on colour `color` selected beside the selected row
+// (ColoursPaletteState::tintRows), in row order; a reload, a click on a row and a
+// synchronisation that selects another row clear them. Answers the first such row, -1 for none.
+std::int32_t SelectTintRowsOfColour(std::int32_t color);
 
 // The button clicks of the header: fill (id 3), line (id 2), both (id 5); Shift on a fill or
 // line button that is off acts as both.

@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -56,7 +57,7 @@ class ColoursPane : public ListPane {
 public:
     ColoursPane(std::int16_t id, std::string title, std::uint16_t modeFlags)
         : ListPane(id, std::move(title), modeFlags, {},
-                   ListPaneShape{kHeaderHeight, 1, true, false})
+                   ListPaneShape{kHeaderHeight, 1, true, true})
     {
         SetMenuLabels(kMenuLabels);
     }
@@ -156,7 +157,12 @@ public:
 
     void DoPaletteCommand(UINT command) override
     {
-        const std::int32_t color = ColourOfRow(ColoursPalette().selected);
+        RunCommand(command, ColourOfRow(ColoursPalette().selected));
+    }
+
+    // Menu command `command` on colour `color` (-1: none).
+    void RunCommand(UINT command, std::int32_t color)
+    {
         const bool alt = GetKeyState(VK_MENU) < 0;
         lc::ErrCode err = lc::kNoErr;
         switch (command) {
@@ -166,6 +172,7 @@ public:
         case kColoursMenuKind: err = RunColourCommand(kColourCommandKind, color, false); break;
         case kColoursMenuRemove: err = RemovePaletteColour(color, alt); break;
         case kColoursMenuRemoveUnused: err = RemoveUnusedPaletteColours(); break;
+        case kColoursMenuCopy: err = CopyColoursCommand(nullptr); break;
         case kColoursMenuModelIcons:
         case kColoursMenuKindIcons: {
             bool& shown = command == kColoursMenuModelIcons ? m_modelIcons : m_kindIcons;
@@ -182,6 +189,12 @@ public:
             ErrorAlert(0, 8521, static_cast<std::int16_t>(err));
         SyncColorsPaletteToSelection(0);
         Refresh();
+        // A new tint, or a kind its tints follow: the colour's tints are selected and shown.
+        if (err == lc::kNoErr && (command == kColoursMenuTint || command == kColoursMenuKind)) {
+            const std::int32_t first = SelectTintRowsOfColour(color);
+            if (first >= 0)
+                KeepRowInView(first);
+        }
     }
 
     // The tint field and the list shown from the palette's state, the selected row in view.
@@ -245,6 +258,28 @@ protected:
         }
     }
 
+    [[nodiscard]] int HeaderButtonAt(POINT at) const override
+    {
+        for (const std::int16_t id : {kFillButton, kLineButton, kBothButton}) {
+            const RECT r = ColoursButtonRect(id);
+            if (at.x >= r.left && at.x < r.right && at.y >= r.top && at.y < r.bottom)
+                return id;
+        }
+        return -1;
+    }
+
+    bool RowDroppedOnButton(int row, int button, WPARAM) override
+    {
+        const int command = ColourRowDropCommand(row, static_cast<std::int16_t>(button));
+        if (command < 0)
+            return false;
+        ColoursPalette().selected = row;
+        RunCommand(static_cast<UINT>(command), ColourOfRow(row));
+        ColoursPalette().infoColor = -1;
+        NotifyColoursPalette();
+        return true;
+    }
+
     void HeaderCommand(WPARAM wParam, LPARAM) override
     {
         if (LOWORD(wParam) == kTintField && HIWORD(wParam) == CBN_SELCHANGE)
@@ -255,7 +290,9 @@ protected:
     {
         const ColoursPaletteState& s = ColoursPalette();
         const int y = row.top;
-        const bool selected = r == s.selected;
+        const bool selected =
+            r == s.selected ||
+            std::find(s.tintRows.begin(), s.tintRows.end(), r) != s.tintRows.end();
         if (selected)
             Fill(dc, RECT{row.left + 1, row.top + 1, row.right, row.bottom - 1},
                  GetSysColor(COLOR_HIGHLIGHT));
@@ -288,18 +325,30 @@ protected:
         }
     }
 
-    void ListMouse(UINT message, int row, POINT, WPARAM keys) override
+    // A row is applied when the press on it ends as a click (or on the row itself); a row
+    // dragged away is not, and one dropped on a target button runs its command instead.
+    void ListMouse(UINT message, int row, POINT at, WPARAM keys) override
     {
-        if (message != WM_LBUTTONDOWN || row < 0)
+        if (message == WM_LBUTTONDOWN) {
+            m_pressRow = row;
+            m_pressAt = at;
+            m_pressModifiers = 0;
+            if (keys & MK_SHIFT)
+                m_pressModifiers |= kClickShift;
+            if (keys & MK_CONTROL)
+                m_pressModifiers |= kClickControl;
+            if (GetKeyState(VK_MENU) < 0)
+                m_pressModifiers |= kClickAlt;
             return;
-        std::uint16_t modifiers = 0;
-        if (keys & MK_SHIFT)
-            modifiers |= kClickShift;
-        if (keys & MK_CONTROL)
-            modifiers |= kClickControl;
-        if (GetKeyState(VK_MENU) < 0)
-            modifiers |= kClickAlt;
-        ClickColourRow(row, modifiers);
+        }
+        if (message != WM_LBUTTONUP)
+            return;
+        const int pressed = m_pressRow;
+        m_pressRow = -1;
+        const bool click = std::abs(at.x - m_pressAt.x) < kListDragSlop &&
+                           std::abs(at.y - m_pressAt.y) < kListDragSlop;
+        if (pressed >= 0 && (click || row == pressed))
+            ClickColourRow(pressed, m_pressModifiers);
     }
 
     void DrawFooter(HDC dc, const RECT& client) override
@@ -385,6 +434,10 @@ private:
     PaneRoster<ColoursPane, &SetColoursPaletteListener> m_roster{this};
     HWND m_tint = 0;
     HFONT m_italic = 0;
+    // The row pressed (-1: none), where, and the modifiers held.
+    int m_pressRow = -1;
+    POINT m_pressAt{};
+    std::uint16_t m_pressModifiers = 0;
     // The list's options as last saved (ListPaletteOptions.h).
     ListPaletteOptions m_saved = LoadListPaletteOptions();
     bool m_modelIcons = m_saved.colourModelIcons;
@@ -407,6 +460,17 @@ std::unique_ptr<PalettePane> MakeColoursPane(std::int16_t id, std::string title,
                                              std::uint16_t modeFlags)
 {
     return std::make_unique<ColoursPane>(id, std::move(title), modeFlags);
+}
+
+int ColourRowDropCommand(std::int32_t row, std::int16_t button)
+{
+    if (row < 0 || row >= static_cast<std::int32_t>(ColoursPalette().rows.size()))
+        return -1;
+    if (button == kFillButton)
+        return IsUserColourRow(row) ? static_cast<int>(kColoursMenuRemove) : -1;
+    if (button == kLineButton)
+        return static_cast<int>(RowTakesTint(row) ? kColoursMenuEdit : kColoursMenuNew);
+    return -1;
 }
 
 int ColoursHeaderHeight() { return kHeaderHeight; }

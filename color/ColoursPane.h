@@ -26,6 +26,12 @@ inline constexpr UINT kColoursMenuRemoveUnused = 8;
 inline constexpr UINT kColoursMenuModelIcons = 10;
 inline constexpr UINT kColoursMenuKindIcons = 11;
 
+// The palette command a colour row dropped on a target button runs: on the fill button a
+// user colour's row is removed, on the line button a row the edit-colour dialog takes is
+// edited and another one (paper, black, registration) starts a new colour from it. -1 for no
+// command (the both button, a row past the list, a fixed row on the fill button).
+[[nodiscard]] int ColourRowDropCommand(std::int32_t row, std::int16_t button);
+
 // The pane's geometry, for the tests and the drivers: the list's first row, the row height,
 // the header's height and the buttons' rectangles (pane client coordinates).
 [[nodiscard]] int ColoursHeaderHeight();

@@ -353,16 +353,9 @@ bool IsLayersCommandRunning() { return g_commandRunning; }
 
 lc::ErrCode DoLayersCommand(std::int16_t item, bool alt, bool shift)
 {
-    // A command's dialog lets the palette be clicked again meanwhile: a second command would
-    // change the layers under the first one, which goes on with the keys it read.
     if (g_commandRunning)
         return lc::kNoErr;
-    struct Running {
-        Running() { g_commandRunning = true; }
-        ~Running() { g_commandRunning = false; }
-        Running(const Running&) = delete;
-        Running& operator=(const Running&) = delete;
-    } running;
+    const RunningFlag running(g_commandRunning);
     const ToolsServices* tools = nullptr;
     if (GetServices(&tools) == lc::kNoErr && tools->commitUndo)
         tools->commitUndo();

@@ -17,6 +17,20 @@
 #include <string>
 #include <vector>
 
+// Set for as long as it lives: a palette's command running. A command's dialog lets its
+// palette be used again meanwhile, and a second command would change the list under the first
+// one, so a command that finds its palette's flag set does nothing.
+class RunningFlag {
+public:
+    explicit RunningFlag(bool& flag) : m_flag(flag) { m_flag = true; }
+    ~RunningFlag() { m_flag = false; }
+    RunningFlag(const RunningFlag&) = delete;
+    RunningFlag& operator=(const RunningFlag&) = delete;
+
+private:
+    bool& m_flag;
+};
+
 // How far a press moves before it becomes a drag, in pixels either way.
 inline constexpr int kListDragSlop = 3;
 

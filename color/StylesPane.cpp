@@ -22,6 +22,14 @@ namespace {
 constexpr std::uint32_t kMenuLabels[] = {10514, 10515, 10516, 0, 10517, 0,
                                          10518, 10519, 0,     10522, 10523};
 constexpr std::int16_t kToolContext = 8521;
+bool g_commandRunning = false;
+
+lc::ErrCode RunStyleRowCommand(std::int32_t row)
+{
+    const StyleCommandRecord command{kSourceStylesPalette, kCmdFlagEditChosen | kCmdFlagEditWith,
+                                     static_cast<std::int16_t>(row)};
+    return ApplyStyleCommand(command, ToolStateOfTools());
+}
 
 class StylesPane : public ListPane {
 public:
@@ -55,37 +63,7 @@ public:
 
     void DoPaletteCommand(UINT command) override
     {
-        StylesPaletteState& s = StylesPalette();
-        lc::ErrCode err = lc::kNoErr;
-        switch (command) {
-        case kStylesMenuNew:
-            err = EditOneStyle(ToolStateOfTools(), kNoStyleKey, false);
-            break;
-        case kStylesMenuEdit:
-            if (s.selected > 0)
-                err = RunStyleRowCommand(s.selected);
-            break;
-        case kStylesMenuDuplicate:
-        case kStylesMenuRemove:
-        case kStylesMenuSecond:
-            if (s.selected <= 0)
-                break;
-            err = command == kStylesMenuDuplicate ? DuplicatePaletteStyle(s.selected)
-                  : command == kStylesMenuRemove  ? RemovePaletteStyle(s.selected, true)
-                                                  : ResetPaletteStyleBase(s.selected);
-            if (err != lc::kNoErr)
-                ErrorAlert(0, kAlertEditStyle, static_cast<std::int16_t>(err));
-            break;
-        case kStylesMenuTool:
-            err = StartStyleTool();
-            if (err != lc::kNoErr)
-                ErrorAlert(0, kToolContext, static_cast<std::int16_t>(err));
-            return;
-        case kStylesMenuOption1: s.options[0] = !s.options[0]; break;
-        case kStylesMenuOption2: s.options[1] = !s.options[1]; break;
-        default: break;
-        }
-        static_cast<void>(err);
+        static_cast<void>(DoStylesCommand(command));
         Refresh();
     }
 
@@ -123,14 +101,6 @@ protected:
 
 private:
     PaneRoster<StylesPane, &SetStylesPaletteListener> m_roster{this};
-    static lc::ErrCode RunStyleRowCommand(std::int32_t row)
-    {
-        const StyleCommandRecord command{kSourceStylesPalette,
-                                         kCmdFlagEditChosen | kCmdFlagEditWith,
-                                         static_cast<std::int16_t>(row)};
-        return ApplyStyleCommand(command, ToolStateOfTools());
-    }
-
 };
 
 }  // namespace
@@ -139,4 +109,44 @@ std::unique_ptr<PalettePane> MakeStylesPane(std::int16_t id, std::string title,
                                             std::uint16_t modeFlags)
 {
     return std::make_unique<StylesPane>(id, std::move(title), modeFlags);
+}
+
+bool IsStylesCommandRunning() { return g_commandRunning; }
+
+lc::ErrCode DoStylesCommand(UINT command)
+{
+    if (g_commandRunning)
+        return lc::kNoErr;
+    const RunningFlag running(g_commandRunning);
+    StylesPaletteState& s = StylesPalette();
+    lc::ErrCode err = lc::kNoErr;
+    switch (command) {
+    case kStylesMenuNew:
+        err = EditOneStyle(ToolStateOfTools(), kNoStyleKey, false);
+        break;
+    case kStylesMenuEdit:
+        if (s.selected > 0)
+            err = RunStyleRowCommand(s.selected);
+        break;
+    case kStylesMenuDuplicate:
+    case kStylesMenuRemove:
+    case kStylesMenuSecond:
+        if (s.selected <= 0)
+            break;
+        err = command == kStylesMenuDuplicate ? DuplicatePaletteStyle(s.selected)
+              : command == kStylesMenuRemove  ? RemovePaletteStyle(s.selected, true)
+                                              : ResetPaletteStyleBase(s.selected);
+        if (err != lc::kNoErr)
+            ErrorAlert(0, kAlertEditStyle, static_cast<std::int16_t>(err));
+        break;
+    case kStylesMenuTool:
+        err = StartStyleTool();
+        if (err != lc::kNoErr)
+            ErrorAlert(0, kToolContext, static_cast<std::int16_t>(err));
+        return err;
+    case kStylesMenuOption1: s.options[0] = !s.options[0]; break;
+    case kStylesMenuOption2: s.options[1] = !s.options[1]; break;
+    default: break;
+    }
+    return err;
 }

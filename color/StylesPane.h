@@ -5,6 +5,8 @@
 
 #include "palettes/PaletteWindows.h"
 
+#include "platform/base/ErrCode.h"
+
 #include <memory>
 #include <string>
 
@@ -21,3 +23,9 @@ inline constexpr UINT kStylesMenuTool = 6;
 inline constexpr UINT kStylesMenuSecond = 7;
 inline constexpr UINT kStylesMenuOption1 = 9;
 inline constexpr UINT kStylesMenuOption2 = 10;
+
+// The palette menu's command `command` on the palette's selected row (the pane's menu runs
+// it). While one runs (its dialog open) a second one does nothing. A failure of duplicate,
+// remove, reset base and the outside program is shown and answered; the others' answered.
+[[nodiscard]] lc::ErrCode DoStylesCommand(UINT command);
+[[nodiscard]] bool IsStylesCommandRunning();

@@ -252,6 +252,14 @@ lc::ErrCode GetSharedSubfolderPath(std::uint32_t stringId, char* path, std::size
     return lc::kNoErr;
 }
 
+lc::ErrCode GetPickerFolder(char* path, std::size_t size)
+{
+    if (lc::ErrCode err = GetSharedFolderPath(kFilterFolderString, path, size);
+        err != lc::kNoErr || path[0] != '\0')
+        return err;
+    return GetSharedFolderPath(kNetworkFolderString, path, size);
+}
+
 lc::ErrCode SetFilterManagerPaths(const char* programFolder)
 {
     if (!programFolder)

@@ -122,6 +122,10 @@ inline constexpr lc::ErrCode kErrNoSharedFolderName = 5347;
 // kErrRefused when the result does not fit.
 [[nodiscard]] lc::ErrCode GetSharedSubfolderPath(std::uint32_t stringId, char* path,
                                                  std::size_t size);
+// The folder of the colour-picker Additions named in the settings: the shared folder of
+// section string 10103, else that of section string 10107 ("" when neither is kept). The codes
+// of GetSharedFolderPath.
+[[nodiscard]] lc::ErrCode GetPickerFolder(char* path, std::size_t size);
 
 // Hands the filter manager its files and folders, `programFolder` the program's folder: the
 // registration file (string 10121) from the program folder when it is there, else from the

@@ -2,6 +2,7 @@
 #include "color/ColorInfoLine.h"
 #include "color/ColorList.h"
 #include "color/ColoursPalette.h"
+#include "color/ColoursPane.h"
 #include "color/tests/ColorListBuilder.h"
 
 #include "store/NeutralServices.h"
@@ -331,6 +332,83 @@ TEST(ColoursPaletteTest, ReloadingShowsEveryColourAndSelectsNone)
     EXPECT_EQ(s.choice, kColourChoiceNone);
     ASSERT_EQ(ReloadColorList(0), lc::kNoErr);
     EXPECT_TRUE(ColoursPalette().rows.empty());
+}
+
+TEST(ColoursPaletteTest, AColoursTintRowsAreSelectedUntilTheNextReload)
+{
+    PubFixture pub;
+    ASSERT_EQ(pub.Build(), lc::kNoErr);
+    ASSERT_EQ(RegisterColoursPalette(), lc::kNoErr);
+    ColorList colors;
+    // 4 Teal, 5 Teal 50 and 7 Teal 20 its tints, 6 a tint of the tint, 8 a tint of black.
+    ASSERT_EQ(colors.Build(pub.Store(), {Cmyk("Teal", 65535, 0, 32768, 0), TintOf("Teal 50", 4, 32768),
+                                         TintOf("Teal 50 50", 5, 32768), TintOf("Teal 20", 4, 13107),
+                                         TintOf("Black 50", 3, 32768)}),
+              lc::kNoErr);
+    CurrentPubChange()->colors = colors.Colors();
+    ASSERT_EQ(ReloadColorList(colors.Names()->list), lc::kNoErr);
+    const ColoursPaletteState& s = ColoursPalette();
+    const auto rowOf = [&](const char* name) {
+        for (std::size_t r = 0; r < s.rows.size(); ++r)
+            if (s.rows[r] == name)
+                return static_cast<std::int32_t>(r);
+        return std::int32_t{-1};
+    };
+    const struct {
+        std::int32_t color;
+        std::vector<std::int32_t> rows;
+    } cases[] = {
+        {4, {rowOf("Teal 20"), rowOf("Teal 50")}},
+        {5, {rowOf("Teal 50 50")}},
+        {3, {rowOf("Black 50")}},
+        {7, {}},
+        {-1, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.color);
+        const std::int32_t first = SelectTintRowsOfColour(c.color);
+        EXPECT_EQ(s.tintRows, c.rows);
+        EXPECT_EQ(first, c.rows.empty() ? -1 : c.rows.front());
+    }
+    ASSERT_EQ(SelectTintRowsOfColour(4), rowOf("Teal 20"));
+    ASSERT_EQ(ReloadColorList(colors.Names()->list), lc::kNoErr);
+    EXPECT_TRUE(s.tintRows.empty());
+    CurrentPubChange()->colors = 0;
+}
+
+// A row dropped on the fill button removes a user colour; on the line button it edits the
+// colour, or starts a new one from a row the dialog does not edit.
+TEST(ColoursPaletteTest, ARowDroppedOnATargetButtonChoosesItsCommand)
+{
+    PubFixture pub;
+    ASSERT_EQ(pub.Build(), lc::kNoErr);
+    ASSERT_EQ(RegisterColoursPalette(), lc::kNoErr);
+    ColorList colors;
+    ASSERT_EQ(colors.Build(pub.Store(), {Cmyk("Teal", 65535, 0, 32768, 0)}), lc::kNoErr);
+    ASSERT_EQ(ReloadColorList(colors.Names()->list), lc::kNoErr);
+    const int none = -1;
+    const struct {
+        std::int32_t row;
+        std::int16_t button;
+        int command;
+    } cases[] = {
+        {4, kFillButton, static_cast<int>(kColoursMenuRemove)},
+        {4, kLineButton, static_cast<int>(kColoursMenuEdit)},
+        {4, kBothButton, none},
+        {2, kLineButton, static_cast<int>(kColoursMenuEdit)},
+        {0, kLineButton, static_cast<int>(kColoursMenuNew)},
+        {1, kLineButton, static_cast<int>(kColoursMenuNew)},
+        {3, kLineButton, static_cast<int>(kColoursMenuNew)},
+        {0, kFillButton, none},
+        {3, kFillButton, none},
+        {5, kFillButton, none},
+        {-1, kLineButton, none},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "row " << c.row << " button " << c.button);
+        EXPECT_EQ(ColourRowDropCommand(c.row, c.button), c.command);
+    }
+    ASSERT_EQ(ReloadColorList(0), lc::kNoErr);
 }
 
 TEST(ColoursPaletteTest, TheButtonsChooseTheTarget)

@@ -3,6 +3,7 @@
 // rebased on its parent, event 136) and resetting a style's base (its formatting kept); rows
 // that name no style are refused and change nothing.
 #include "color/StylesPalette.h"
+#include "color/StylesPane.h"
 
 #include "store/services/PaletteServices.h"
 #include "text/NameList.h"
@@ -124,6 +125,25 @@ TEST_F(StylesPaletteOpsTest, DuplicateMakesACopyUnderAFreeNameOnOkAndNothingOnCa
     EXPECT_EQ(Copy(styletest::Style("Head").triple.type.size), 240);
     EXPECT_EQ(styletest::Styles().size(), 4u);
     EXPECT_EQ(m_events->Count(kEventStyleEdited), 1u);
+}
+
+// A style command chosen again while the first one's dialog is open does nothing: no second
+// dialog, no second copy.
+TEST_F(StylesPaletteOpsTest, ACommandStartedWhileAnotherRunsDoesNothing)
+{
+    StylesPalette().selected = 2;
+    static bool s_runningSeen = false;
+    static lc::ErrCode s_nested = -1;
+    DialogStep() = [](StyleEditRecord*) {
+        s_runningSeen = IsStylesCommandRunning();
+        s_nested = DoStylesCommand(kStylesMenuDuplicate);
+        return std::int16_t{1};
+    };
+    ASSERT_EQ(DoStylesCommand(kStylesMenuDuplicate), lc::kNoErr);
+    EXPECT_TRUE(s_runningSeen);
+    EXPECT_EQ(s_nested, lc::kNoErr);
+    EXPECT_EQ(styletest::Styles().size(), 4u) << "one copy, made by the first command";
+    EXPECT_FALSE(IsStylesCommandRunning());
 }
 
 TEST_F(StylesPaletteOpsTest, RemoveRebasesTheDependentsOnTheParentAndTellsThePlugins)

@@ -329,6 +329,24 @@ TEST_F(SettingsStorageTest, FilterManagerPathsFindTheRegistrationFile)
               (std::vector<std::string>{"/opt/filters/Filters"}));
 }
 
+// The picker folder: the shared filter section's folder, else the network section's, else none.
+TEST_F(SettingsStorageTest, ThePickerFolderIsTheOneTheSettingsName)
+{
+    char path[260] = "left over";
+    ASSERT_EQ(GetPickerFolder(path, sizeof path), lc::kNoErr);
+    EXPECT_STREQ(path, "") << "none kept";
+    ASSERT_TRUE(WriteProfileStringA("NetworkShared", "LC65DBCSLangDir", "/net/shared"));
+    ASSERT_EQ(GetPickerFolder(path, sizeof path), lc::kNoErr);
+    EXPECT_STREQ(path, "/net/shared");
+    ASSERT_TRUE(WriteProfileStringA("SharedFilters", "LC65DBCSLangDir", "/opt/my pickers"));
+    ASSERT_EQ(GetPickerFolder(path, sizeof path), lc::kNoErr);
+    EXPECT_STREQ(path, "/opt/my pickers");
+    LoadStrings(10044);
+    EXPECT_EQ(GetPickerFolder(path, sizeof path), kErrNoSharedFolderName);
+    LoadStrings(0);
+    EXPECT_EQ(GetPickerFolder(nullptr, 0), lc::kErrRefused);
+}
+
 TEST_F(SettingsStorageTest, AMissingFilterNameHandsNothingOver)
 {
     const fs::path program = m_folder / "program";
