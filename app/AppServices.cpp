@@ -15,6 +15,7 @@
 #include "edit/TextSelection.h"
 #include "foundation/ResourceStrings.h"
 #include "platform/memory/FileSpecOps.h"
+#include "storyeditor/LingManager.h"
 #include "platform/win/Clipboard.h"
 #include "platform/win/Settings.h"
 #include "platform/store/Store.h"
@@ -358,6 +359,25 @@ lc::ErrCode InitLinguisticServices()
     for (auto it = createdKeys.rbegin(); it != createdKeys.rend(); ++it)
         (void)RegDeleteKeyA(HKEY_CURRENT_USER, it->c_str());
     return err;
+}
+
+lc::ErrCode StartLinguisticModules(const LinguisticStartup& start)
+{
+    const auto orNone = [](const std::string& folder) {
+        return folder.empty() ? nullptr : folder.c_str();
+    };
+    if (LingInit(start.errorReporter, static_cast<std::uint16_t>(start.number),
+                 static_cast<std::uint8_t>(start.discretionaryChar),
+                 start.programDirectory.c_str(), orNone(start.networkDirectory),
+                 start.languageDirectory.c_str(), orNone(start.networkLanguageDirectory)) == 0)
+        return lc::kNoErr;
+    const std::int16_t code = GetLingError();
+    return code != 0 ? static_cast<lc::ErrCode>(code) : lc::kErrRefused;
+}
+
+void CloseLinguisticModules()
+{
+    lc::IgnoreCode(LingShutdown(), "the modules go with the program");
 }
 
 void LingErrorReporter(const std::uint8_t* message, const std::uint8_t* detail,

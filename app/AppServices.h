@@ -38,6 +38,11 @@ struct LinguisticStartup {
     HMODULE resourceInstance = 0;
 };
 
+// The linguistic module manager started with `start` (storyeditor/LingManager); kNoErr, or
+// the manager's own error answer when it cannot start. CloseLinguisticModules closes it.
+[[nodiscard]] lc::ErrCode StartLinguisticModules(const LinguisticStartup& start);
+void CloseLinguisticModules();
+
 struct AppServiceHooks {
     // FIXME(image library session)
     std::function<lc::ErrCode()> openImageLibrary;
@@ -60,10 +65,13 @@ struct AppServiceHooks {
     // filter manager's platform edge can be made to fail for the start-up tests.
     std::function<lc::ErrCode()> initFilterManager;
     std::function<void()> closeFilterManager;
-    // FIXME(linguistic module manager: its start with the folders below, and its close)
+    // FIXME(linguistic manager fault switch): the manager itself unless a test puts its own
+    // start here to see what it is started with or to fail it; a direct call once the
+    // manager's platform edge can be watched and made to fail.
     // Answers kNoErr or the manager's own error.
-    std::function<lc::ErrCode(const LinguisticStartup&)> startLinguisticManager;
-    std::function<void()> closeLinguisticModules;
+    std::function<lc::ErrCode(const LinguisticStartup&)> startLinguisticManager =
+        &StartLinguisticModules;
+    std::function<void()> closeLinguisticModules = &CloseLinguisticModules;
     // FIXME(international settings)
     std::function<void()> saveInternationalSettings;
     // FIXME(OLE objects)

@@ -20,6 +20,7 @@
 #include "palettes/DocumentSwitch.h"
 #include "palettes/PaletteRefresh.h"
 #include "platform/plugmgr/EventDispatch.h"
+#include "plugins/PluginSetup.h"
 #include "platform/resources/Resources.h"
 #include "platform/toolbox/Application.h"
 #include "platform/toolbox/EventChain.h"
@@ -128,7 +129,7 @@ bool Application::ChainSubObjects()
     m_spelling = hooks.createSpellingHolder();
     if (!Constructed(m_spelling))
         return false;
-    m_pluginManager = hooks.createPluginManager();
+    m_pluginManager = CreatePluginManager();
     if (!Constructed(m_pluginManager))
         return false;
     lc::toolbox::EventChain& chain = GetEventChain();
@@ -257,7 +258,7 @@ BOOL Application::Initialize()
     }
 
     TraceStartup("step 17: plug-in interfaces");
-    if (!hooks.initPluginManagers())
+    if (!InitPluginManagers())
         return fail(17);
 
     TraceStartup("step 18: show the main window");

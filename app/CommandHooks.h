@@ -37,7 +37,12 @@ struct CommandHooks {
     using IdTool = void (*)(std::uint16_t, Tool);
     using Plain = void (*)();
 
-    // ---- FIXME(layout tools): the pointer and drawing tools, undo and guides ---------------
+    // ---- The pointer and drawing tools, undo and guides. Filled by the program from tools/
+    // (app/ToolWiring): the layout adjustment, column and clear guides, the Line, Fill, box and
+    // polygon menus, lock, arrange, non-printing, the element transform, fill and line; to be
+    // direct calls once the menu tests check their effects. FIXME(guide and page commands):
+    // the page's guides copied, the guide order, the redisplay, the palette colour, the four
+    // layer operations and the image colour source -----------------------------------------
     // The tool's cursor put back.
     Plain restoreCursor = &NeutralCommand;
     // The layout fitted to a changed document setup (Ctrl down as given).
@@ -65,7 +70,9 @@ struct CommandHooks {
     Plain layerMenuOpD = &NeutralCommand;
     void (*imageColorSourceCommand)(std::int16_t toolState) = &NeutralCommand;
 
-    // ---- FIXME(selection): the selection of objects and text, the caret, the clipboard ----
+    // ---- The selection of objects and text, the caret, the clipboard: filled by the program
+    // from edit/ (app/ProgramHooks); to be direct calls once the menu and context-menu tests
+    // check their effects ------------------------------------------------------------------
     ToolOnly copySelectionToClipboard = &NeutralCommand;
     RecordTool deleteSelectedText = &NeutralCommand;
     void (*pasteIntoPub)(Tool, std::int16_t alt) = &NeutralCommand;

@@ -278,14 +278,14 @@ enum class FrameQuery : std::int16_t {
 // (fonts, line and fill samples) are read directly. DefaultCommandStateHooks is the neutral
 // set: nothing selected, nothing to paste, no palette shown.
 struct CommandStateHooks {
-    // FIXME(story windows): the story editor: 0 not active, 12 insertion point, 14 selection,
-    // -1 its story cannot be read.
+    // The story editor (its services' current story window): 0 not active, 12 insertion
+    // point, 14 selection, -1 its story cannot be read.
     std::int16_t (*storyEditorState)();
-    // FIXME(selection): the layout view's text selection (false for none); the character and
-    // paragraph state for the type and style menus (false: none read); the clipboard (rules
-    // 11, 15, 16).
+    // FIXME(selection summary: the text selection and type state): the layout view's text selection (false for none); the
+    // character and paragraph state for the type and style menus (false: none read).
     bool (*textSelection)(TextSelectionState* out);
     bool (*typeSelection)(std::int16_t toolState, bool storyEditor, TypeSelection* out);
+    // Whether the clipboard holds what Paste takes (rules 11, 15, 16).
     bool (*canPaste)();
     // FIXME(OLE objects): an OLE operation running (rule 18).
     bool (*oleBusy)();

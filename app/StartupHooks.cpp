@@ -15,7 +15,6 @@
 #include "app/StartupResources.h"
 #include "app/ToolWiring.h"
 #include "platform/base/CodePage.h"
-#include "plugins/PluginSetup.h"
 #include "platform/toolbox/EventChain.h"
 #include "platform/win/Input.h"
 #include "platform/win/MessageBox.h"
@@ -194,7 +193,6 @@ StartupHooks Defaults()
     h.reportOleStartError = [](std::int16_t code) { TraceStartup("OLE start failed (%d)", code); };
     h.createFindChangeHolder = &MakeInert;
     h.createSpellingHolder = &MakeInert;
-    h.createPluginManager = &CreatePluginManager;
     h.loadAppSettings = [](std::uint8_t* settings) {
         lc::IgnoreCode(LoadAppSettingsFromDefaults(reinterpret_cast<APPSETTINGS*>(settings)),
                        "a file that cannot be read leaves the defaults");
@@ -203,7 +201,6 @@ StartupHooks Defaults()
         RegisterHyperContentManager();
         return std::int16_t{0};
     };
-    h.initPluginManagers = [] { return InitPluginManagers() ? BOOL{1} : BOOL{0}; };
     h.loadAdditions = [] { return false; };
     h.releaseAdditions = [] {};
     h.createQuickTimeGlue = [] {};

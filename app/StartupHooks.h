@@ -57,18 +57,17 @@ struct StartupHooks {
     void (*reportOleStartError)(std::int16_t code);
     // The sub-objects chained into the toolbox's event chain after the open story list and the
     // colour session: each made through the toolbox allocator (null, or one whose
-    // construction failed, ends start-up). FIXME(find and change windows), FIXME(spelling
-    // windows); the plug-in manager's object (plugins/).
+    // construction failed, ends start-up); the plug-in manager's object follows them
+    // (plugins/PluginSetup, called directly). FIXME(find and change and spelling window
+    // holders): the holders of those windows; inert objects until they come.
     lc::toolbox::EventChainObject* (*createFindChangeHolder)();
     lc::toolbox::EventChainObject* (*createSpellingHolder)();
-    lc::toolbox::EventChainObject* (*createPluginManager)();
     // FIXME(palette windows): the settings record loaded after it is made.
     void (*loadAppSettings)(std::uint8_t* settings);
     // The hyper-content manager made program interface 107: 0, or nonzero to end start-up.
     std::int16_t (*createHyperContentManager)(std::int16_t oleCode);
-    // The plug-in library's interface set-up (0 ends start-up); the Additions loaded (true
-    // when any were), and released again (the program fills these from plugins/).
-    BOOL (*initPluginManagers)();
+    // The Additions loaded (true when any were), and released again (the program fills these
+    // from plugins/; the plug-in library's interface set-up is called directly).
     bool (*loadAdditions)();
     void (*releaseAdditions)();
     // FIXME(movies): the movie library's glue.

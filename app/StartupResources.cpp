@@ -21,7 +21,6 @@
 #include "platform/win/Window.h"
 #include "store/DefaultsRecord.h"
 #include "store/PageRecords.h"
-#include "storyeditor/LingManager.h"
 #include "storyeditor/LingModules.h"
 #include "tools/ToolState.h"
 #include "view/DrawPipeline.h"
@@ -349,16 +348,6 @@ BOOL LoadStartupLibrary()
     globals.localeLanguage = static_cast<std::int16_t>(locale.language);
     lc::IgnoreCode(InitLocaleSwitches(), "letter and inches without the table");
     SetOemFacesAllowed(TheAppSettings().oemFonts != 0);
-    // The linguistic modules: the installation's lang/lingmods/ and the language folder's
-    // linguistic resource file. Without them spelling and hyphenation still run over the
-    // dictionaries directly (storyeditor/LingModules), so a failure does not end start-up.
-    const std::string languageDir = GetLanguageDir();
-    const std::string install = languageDir.substr(0, LastBackslash(languageDir.c_str()));
-    char marker[8] = {};
-    const std::uint16_t markerChar =
-        lc::GetResString(0, 10129, marker, sizeof marker) > 0 ? static_cast<std::uint8_t>(marker[0]) : '~';
-    if (LingInit(nullptr, 7, markerChar, install.c_str(), nullptr, languageDir.c_str(), nullptr) != 0)
-        lc::IgnoreCode(GetLingError(), "the linguistic modules at start-up");
     // The language record's language is the one spelling starts in.
     SetDefaultLingLanguage(globals.localeLanguage);
     return TRUE;

@@ -122,8 +122,8 @@ public:
     [[nodiscard]] PubDocument* Document() const { return m_document; }
     [[nodiscard]] static PubView* FromHandle(HWND window);
 
-protected:
-    // Makes the view's publication current for the life of the scope.
+    // Makes the view's publication current for the life of the scope (also for the window's
+    // children, the rulers, which paint their own publication's state).
     class CurrentScope {
     public:
         explicit CurrentScope(const PubView& view);

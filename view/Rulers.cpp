@@ -2,6 +2,7 @@
 
 #include "view/DrawPipeline.h"
 #include "view/MouseTracking.h"
+#include "view/PubWindow.h"
 #include "view/ViewTransform.h"
 #include "view/WindowChildren.h"
 
@@ -19,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -542,9 +544,16 @@ LRESULT RulerWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         return ShortPoint{static_cast<std::int16_t>(p.x), static_cast<std::int16_t>(p.y)};
     };
     switch (message) {
-    case WM_PAINT:
+    case WM_PAINT: {
+        // The rulers of a window whose publication is not current draw that publication's
+        // scale and zero point, not blank strips.
+        const PubView* view = FindPubView(GetParent(window));
+        std::optional<PubView::CurrentScope> own;
+        if (view)
+            own.emplace(*view);
         PaintRuler(window);
         return 0;
+    }
     case WM_SETCURSOR:
         if (ShowHelpCursorInHelpMode())
             return TRUE;

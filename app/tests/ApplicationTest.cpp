@@ -1,6 +1,7 @@
 #include "app/Application.h"
 
 #include "app/MainWindow.h"
+#include "app/ResourceLibrary.h"
 #include "app/StartupChecks.h"
 #include "app/StartupHooks.h"
 #include "app/framework/DialogRunner.h"
@@ -22,6 +23,7 @@
 #include "store/services/ConvertServices.h"
 #include "store/services/ToolsServices.h"
 #include "store/services/ViewServices.h"
+#include "storyeditor/LingManager.h"
 #include "tools/ToolState.h"
 #include "view/AppPalette.h"
 #include "view/DrawPipeline.h"
@@ -342,6 +344,24 @@ TEST_F(ApplicationTest, AFailingStepEndsStartUpWithNothingLeft)
         EXPECT_EQ(GetResourceLibraryInstance(), HMODULE{0}) << "the library is let go";
     }
     EXPECT_EQ(Log().oleAlert, 2);
+}
+
+// The linguistic modules start with the late services: an installation without them ends
+// start-up there with their alert, as the engine's failure does.
+TEST_F(ApplicationTest, AnInstallationWithoutTheLinguisticModulesEndsStartUpWithTheirAlert)
+{
+    const std::filesystem::path root = settings.Install("nolinguistic", "ko");
+    SetProgramFileFolder((root / "bin").string());
+    std::vector<std::string> log;
+    SetStartupLogSink([&log](std::string_view line) { log.emplace_back(line); });
+    EXPECT_EQ(RunProgram(0, 0, "", SW_SHOWNORMAL), lc::toolbox::kExitStartFailed);
+    SetStartupLogSink({});
+    SetProgramFileFolder({});
+    EXPECT_THAT(log, testing::Contains("alert 8208:8031"));
+    EXPECT_THAT(log, testing::Contains("start-up ends at step 22"));
+    EXPECT_FALSE(IsLingRunning());
+    EXPECT_TRUE(LifeEvents(*recorder).empty()) << "no start-up or shutdown event";
+    EXPECT_EQ(lc::toolbox::GetApplication(), nullptr);
 }
 
 TEST_F(ApplicationTest, AFailedAllocationOfTheApplicationIsAnErrorExit)

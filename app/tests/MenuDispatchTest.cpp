@@ -10,7 +10,10 @@
 #include "app/tests/CursorNote.h"
 #include "edit/StyleReformat.h"
 #include "edit/TextCaret.h"
+#include "foundation/ResourceStrings.h"
+#include "foundation/tests/ScopedResourceModule.h"
 #include "exchange/place/LoadedCursor.h"
+#include "platform/base/tests/TestPaths.h"
 #include "platform/plugmgr/AdditionSet.h"
 #include "platform/plugmgr/EventRecorder.h"
 #include "store/NeutralServices.h"
@@ -84,13 +87,13 @@ std::int32_t NoteAdditionRun(std::int32_t message, void* param, CIInterfaceManag
     return 0;
 }
 
-void AddNotingAddition()
+void AddNotingAddition(const char* name = "Noting")
 {
     LCADDITIONDESC d{};
     d.magic = kAdditionMagic;
     d.abi = kAdditionAbi;
     d.itemCount = 1;
-    std::strcpy(d.name, "Noting");
+    std::strncpy(d.name, name, sizeof d.name - 1);
     std::strcpy(d.items[0], "Note");
     static_cast<void>(LCAddAdditionInProcess(d, &NoteAdditionRun));
 }
@@ -244,6 +247,31 @@ TEST_F(MenuDispatchTest, APlugInThatTakesTheCommandStopsEverythingElse)
     EXPECT_EQ(Dispatch(1289, 6), 1);
     EXPECT_THAT(Calls(), ElementsAre("commit", "after"));
     EXPECT_EQ(BitmapMenuFlags(), 0) << "the sample bitmaps are taken out";
+}
+
+// The commands that run an Addition by name find it by the name the resource library gives:
+// each runs the Addition of that name, with no alert.
+TEST_F(MenuDispatchTest, EachAdditionCommandRunsTheAdditionItsResourceStringNames)
+{
+    lc::testres::ScopedResourceModule resources;
+    ASSERT_EQ(resources.Load(lc::testpaths::KoResourceLibrary()), lc::kNoErr);
+    struct Case {
+        std::uint16_t command;
+        std::uint16_t nameString;
+    };
+    const Case kCases[] = {{21249, 11600}, {1028, 11601}, {7937, 11602}, {17665, 11604},
+                           {17666, 11605}, {17923, 11606}, {1544, 11607}, {21250, 11612}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << "command " << c.command);
+        char name[kAdditionNameTextSize] = {};
+        ASSERT_GT(lc::GetResString(0, c.nameString, name, sizeof name), 0) << c.nameString;
+        LCUnloadAdditionSet();
+        AddNotingAddition(name);
+        InstallRecorders();
+        Dispatch(c.command, 6);
+        EXPECT_TRUE(Called("addition item 0"));
+        EXPECT_FALSE(Called("alert 1"));
+    }
 }
 
 TEST_F(MenuDispatchTest, AnUnknownGroupRunsTheHousekeepingAndAnswersZero)

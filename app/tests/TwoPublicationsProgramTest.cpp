@@ -12,8 +12,11 @@
 #include "platform/win/MessageBox.h"
 #include "platform/win/ModalResponder.h"
 #include "store/PubDocument.h"
+#include "store/SaveClose.h"
 #include "store/services/ShellServices.h"
+#include "view/Rulers.h"
 #include "view/ViewSize.h"
+#include "view/WindowChildren.h"
 
 #include <gtest/gtest.h>
 
@@ -141,6 +144,64 @@ TEST_F(TwoPublicationsProgramTest, ADialogLeavesThePublicationCurrentThatWasWhen
         EXPECT_TRUE(swapped) << "the other publication was current inside the dialog";
         EXPECT_EQ(CurrentPubDocument(), secondDoc);
     });
+}
+
+// The tick marks a ruler window shows: its dark pixels above its bottom line and left of its
+// right edge (a blank ruler has none).
+int RulerTicks(HWND ruler)
+{
+    RECT box{};
+    GetClientRect(ruler, &box);
+    const HDC dc = GetDC(ruler);
+    int dark = 0;
+    for (int y = 0; y < box.bottom - 1; ++y)
+        for (int x = 0; x < box.right - 1; ++x)
+            dark += GetPixel(dc, x, y) == RGB(0, 0, 0) ? 1 : 0;
+    ReleaseDC(ruler, dc);
+    return dark;
+}
+
+// The rulers of the window whose publication is not current draw that publication's scale
+// (they were blank strips), and stay drawn when the current publication closes and leaves that
+// window alone, whichever of the two was opened first.
+TEST_F(TwoPublicationsProgramTest, TheRulersOfTheOtherWindowAreDrawnAndStaySoWhenTheCurrentCloses)
+{
+    const std::string second = m_second;
+    for (const bool firstStays : {true, false}) {
+        SCOPED_TRACE(firstStays ? "the second opened closes" : "the first opened closes");
+        RunWith(PubPath(), [second, firstStays](HWND) {
+            const HSTORE first = CurrentPub().store;
+            std::int16_t toolState = 1;
+            OpenCommandLineFiles(&toolState, second.c_str());
+            const HSTORE other = CurrentPub().store;
+            const ShellServices* shell = nullptr;
+            ASSERT_EQ(GetServices(&shell), lc::kNoErr);
+            // Both with their rulers on (View > Rulers); the one that stays not current.
+            ShowRulers(true);
+            ASSERT_TRUE(shell->activatePubWindow(first));
+            ShowRulers(true);
+            const HSTORE stays = firstStays ? first : other;
+            ASSERT_TRUE(shell->activatePubWindow(stays));
+            const PubWindowParts parts = CurrentPub().windowParts;
+            ASSERT_TRUE(shell->activatePubWindow(firstStays ? other : first));
+            for (const HWND ruler : {parts.hRuler, parts.vRuler}) {
+                ASSERT_TRUE(IsWindowVisible(ruler));
+                InvalidateRect(ruler, nullptr, TRUE);
+                UpdateWindow(ruler);
+                EXPECT_GT(RulerTicks(ruler), 0) << "the window not current";
+            }
+            toolState = 6;
+            CloseOrDiscardPub(&toolState);
+            ASSERT_EQ(CurrentPub().store, stays);
+            ASSERT_EQ(CurrentPub().windowParts.hRuler, parts.hRuler);
+            UpdateWindow(parts.window);
+            for (const HWND ruler : {parts.hRuler, parts.vRuler}) {
+                UpdateWindow(ruler);
+                EXPECT_TRUE(IsWindowVisible(ruler));
+                EXPECT_GT(RulerTicks(ruler), 0) << "the window left";
+            }
+        });
+    }
 }
 
 }  // namespace
