@@ -17,6 +17,7 @@
 #include "store/SegXformStore.h"
 
 #include <cmath>
+#include <cstdlib>
 
 namespace {
 
@@ -138,6 +139,33 @@ lc::ErrCode ApplyCpMove(const CpSnapshot& snap, std::int32_t dx, std::int32_t dy
                                    static_cast<std::int16_t>(next.line.end.v + dy));
     }
     return Write(snap, next, x, toolState);
+}
+
+lc::ErrCode ApplyCpOffset(const CpSnapshot& snap, std::int32_t offset, std::int16_t toolState)
+{
+    if (snap.count != 1)
+        return lc::Fail(lc::kErrRefused);
+    SEGMENT next = snap.record;
+    if (GetSegKind(next) == kSegKindLine)
+        SetLineSegBounds(&next);
+    const std::int32_t height = std::abs(next.bounds.bottom - next.bounds.top);
+    if (offset < 0 || offset > height)
+        return kCpErrOffsetRange;
+    const std::int32_t dy = offset - static_cast<std::int16_t>(next.reserved24);
+    if (dy == 0)
+        return lc::kNoErr;
+    SEGMENT moved = snap.record;
+    SEGXFORM x = snap.xform;
+    moved.bounds = Moved(moved.bounds, 0, dy);
+    if (IsUntransformed(x))
+        x.baseRect = Moved(x.baseRect, 0, dy);
+    x.refPoint = ShortPoint(x.refPoint.h, static_cast<std::int16_t>(x.refPoint.v + dy));
+    if (GetSegKind(moved) == kSegKindLine) {
+        moved.line.start = ShortPoint(moved.line.start.h, static_cast<std::int16_t>(moved.line.start.v + dy));
+        moved.line.end = ShortPoint(moved.line.end.h, static_cast<std::int16_t>(moved.line.end.v + dy));
+    }
+    moved.reserved24 = static_cast<std::uint16_t>(offset);
+    return Write(snap, moved, x, toolState);
 }
 
 lc::ErrCode ApplyCpResize(const CpSnapshot& snap, int point, std::int32_t dw, std::int32_t dh,

@@ -47,6 +47,11 @@ bool GetControlPaletteSnapshot(CpSnapshot* out);
 // pasteboard less its margins, nothing changed.
 [[nodiscard]] lc::ErrCode ApplyCpMove(const CpSnapshot& snap, std::int32_t dx, std::int32_t dy,
                                       std::int16_t toolState);
+// The offset word of the one in-line graphic (mode 5) set to `offset`, the object moved down
+// by the change: kCpErrOffsetRange (300) for an offset outside 0..its height (a line's
+// height from its end points), nothing changed.
+[[nodiscard]] lc::ErrCode ApplyCpOffset(const CpSnapshot& snap, std::int32_t offset,
+                                        std::int16_t toolState);
 // A change of width and height by (dw, dh) that keeps proxy point `point` where it is; with
 // `proportional` the other side follows in proportion, with `printerFit` an image keeps whole
 // printer dots (the palette's toggles 11 and 12).

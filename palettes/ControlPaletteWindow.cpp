@@ -16,6 +16,7 @@
 #include "text/Styles.h"
 #include "platform/plugmgr/EventDispatch.h"
 #include "app/framework/DialogRunner.h"
+#include "store/services/EditServices.h"
 #include "store/services/PaletteServices.h"
 #include "platform/win/Controls.h"
 #include "platform/win/Fonts.h"
@@ -28,6 +29,7 @@
 #include "platform/win/Window.h"
 #include "store/PageRecords.h"
 #include "text/AttrRuns.h"
+#include "text/OpenStoryList.h"
 #include "text/TextSpecs.h"
 #include "text/TypeCommands.h"
 #include "view/Rulers.h"
@@ -375,11 +377,19 @@ constexpr const char* kGridLabels = "-#";
 constexpr const char* kAlignmentLabels = "klmno";
 constexpr int kAlignmentButtons = 5;
 
-// The automatic leading of a size: the paragraph's percentage of it, at most 1300 points.
-std::int32_t AutoLeading(std::int32_t size, std::int32_t percent)
+// The automatic leading of a size: the paragraph's percentage of it, at most 1300 points (1638
+// points for a marked range).
+std::int32_t AutoLeading(std::int32_t size, std::int32_t percent, bool marker)
 {
-    return std::min<std::int32_t>((size * percent + 50) / 100, 13000);
+    return std::min<std::int32_t>((size * percent + 50) / 100, marker ? 16380 : 13000);
 }
+
+// Byte 15's bit that marks a range of type as one unit (the run is never merged); such a
+// range selected shows its leading only.
+constexpr std::uint8_t kTypeMarkerBit = lc::kTypeFlagNoMerge;
+// The character view's fields a marked range disables: font, style strip, size, set width,
+// kerning, baseline shift.
+constexpr int kMarkerDisabledFields[] = {18, 19, 20, 23, 24, 25};
 
 }  // namespace
 
@@ -644,6 +654,7 @@ void ControlPaletteWindow::ShowPositionValues()
     const bool middleColumn = point == 3 || point == 5, middleRow = point == 1 || point == 7;
     if (m_mode == kCpModeOffset) {
         SetFieldState(4, m_locked ? kCpDisabled : kCpEnabled);
+        ShowFieldValue(4, static_cast<std::int16_t>(m_snap.record.reserved24));
         return;
     }
     SetFieldState(2, m_locked || (text2 ? middleRow : middleColumn) ? kCpDisabled : kCpEnabled);
@@ -773,6 +784,8 @@ lc::ErrCode ControlPaletteWindow::ApplyTypedValue(int f, double value)
         const auto delta = static_cast<std::int32_t>(value - previous);
         return ApplyCpMove(m_snap, f == 2 ? delta : 0, f == 3 ? delta : 0, tool);
     }
+    case 4:
+        return ApplyCpOffset(m_snap, static_cast<std::int32_t>(value), tool);
     case 5:
     case 6: {
         const auto delta = static_cast<std::int32_t>(value - previous);
@@ -870,11 +883,15 @@ void ControlPaletteWindow::ShowTextValues()
     const std::int16_t kind = ToolState();
     const bool haveType = GetSelTypeSpec(kind, &type, &typeMask) == lc::kNoErr;
     const bool havePara = GetSelParaSpec(kind, &para, &paraMask) == lc::kNoErr;
+    m_marker = haveType && (typeMask.flags & kTypeMarkerBit) != 0 && (type.flags & kTypeMarkerBit) != 0 &&
+               TextSelectionIsRange();
+    ShowMarkerStates();
     for (const TextMember& m : kTextMembers) {
         const void* spec = m.para ? static_cast<const void*>(&para) : &type;
         const void* mask = m.para ? static_cast<const void*>(&paraMask) : &typeMask;
-        // A mixed value shows empty.
-        if (!(m.para ? havePara : haveType) || Word(mask, m.offset) == 0) {
+        // A mixed value shows empty, and so does a value of the marked range's type.
+        if (!(m.para ? havePara : haveType) || Word(mask, m.offset) == 0 ||
+            (m_marker && !m.para && m.field != 21)) {
             SetFieldText(m.field, "");
             continue;
         }
@@ -885,7 +902,7 @@ void ControlPaletteWindow::ShowTextValues()
         const bool automatic = m.field == 21 && Word(spec, m.offset) == lc::kLeadingAuto;
         const bool normal = m.field == 23 && Word(spec, m.offset) == lc::kSetWidthNormal;
         if (automatic)
-            value = AutoLeading(type.size, para.spacingPercent);
+            value = AutoLeading(type.size, para.spacingPercent, m_marker);
         if (normal)
             value = 1000;
         if (IsListField(m.field))
@@ -906,7 +923,7 @@ void ControlPaletteWindow::ShowTextValues()
     SetFieldText(22, m_shownTrack.c_str());
     // The font and the style, each selected in its pop-up list; mixed shows empty.
     std::string font, style;
-    if (haveType && typeMask.font != 0) {
+    if (haveType && typeMask.font != 0 && !m_marker) {
         char name[kFontMenuNameSize] = {};
         if (GetFontMenuName(type.font, name))
             font = name;
@@ -930,6 +947,8 @@ void ControlPaletteWindow::ShowTextValues()
             look = !colorKnown ? kButtonMixed : reverse ? kButtonOn : kButtonOff;
         else
             look = (bitsMask & bit) == 0 ? kButtonMixed : (bits & bit) ? kButtonOn : kButtonOff;
+        if (m_marker)
+            look = b == kReverseButton ? kButtonMixed : kButtonOff;
         m_styleButtons[static_cast<std::size_t>(b)] = look;
     }
     // Align to grid: both rules' bit, uniform; -1 mixed.
@@ -937,11 +956,11 @@ void ControlPaletteWindow::ShowTextValues()
     const std::uint16_t gridBit = para.ruleAbove.flags;
     m_shownGrid = (gridMask & lc::kRuleAlignToGrid) == 0 ? -1 : (gridBit & lc::kRuleAlignToGrid) ? 1 : 0;
     m_shownGridSize = para.gridSize;
-    m_shownLeading = type.leading == lc::kLeadingAuto ? AutoLeading(type.size, para.spacingPercent)
+    m_shownLeading = type.leading == lc::kLeadingAuto ? AutoLeading(type.size, para.spacingPercent, m_marker)
                                                        : type.leading;
     // Kerning: what the selection carries, empty when mixed.
     const std::int16_t kerning = type.kerning, kerningMask = typeMask.kerning;
-    if (haveType && kerningMask != 0)
+    if (haveType && kerningMask != 0 && !m_marker)
         ShowFieldValue(24, kerning);
     else
         SetFieldText(24, "");
@@ -966,17 +985,43 @@ void ControlPaletteWindow::ShowTextValues()
     m_shownPercent = para.spacingPercent;
 }
 
+bool ControlPaletteWindow::TextSelectionIsRange() const
+{
+    if (!LayoutViewFront()) {
+        std::int32_t start = 0, end = 0;
+        return GetStoryEdSelection(&start, &end) == lc::kNoErr && end > start;
+    }
+    const EditServices* edit = nullptr;
+    std::int32_t start = 0, length = 0, story = -1;
+    return GetServices(&edit) == lc::kNoErr && edit->getTextSelRange &&
+           edit->getTextSelRange(&start, &length, &story) && length > 0;
+}
+
+void ControlPaletteWindow::ShowMarkerStates()
+{
+    if (m_mode != kCpModeCharacter || TrackingDrag())
+        return;
+    bool changed = false;
+    for (const int f : kMarkerDisabledFields) {
+        const std::int32_t state = m_marker ? kCpDisabled : FieldStateForMode(f, m_mode, m_locked);
+        changed = changed || m_states[static_cast<std::size_t>(f)] != state;
+        SetFieldState(f, state);
+    }
+    if (changed)
+        ApplyFieldStates();
+}
+
 lc::ErrCode ControlPaletteWindow::ApplyTextValue(int f, std::int32_t value)
 {
     const TextMember* m = TextMemberOf(f);
     if (!m)
         return lc::kNoErr;
-    if (lc::ErrCode err = CheckCpTextValue(f, value, false, m_shownLeftIndent, m_shownFirstIndent);
+    if (lc::ErrCode err = CheckCpTextValue(f, value, m_marker, m_shownLeftIndent, m_shownFirstIndent);
         err != lc::kNoErr)
         return err;
     std::uint16_t stored = static_cast<std::uint16_t>(value);
     // The automatic leading of the size is stored as automatic, normal set width as normal.
-    if (f == 21 && value == AutoLeading(m_shownSize, m_shownPercent))
+    if (f == 21 && value == AutoLeading(m_shownSize, m_shownPercent, m_marker))
         stored = lc::kLeadingAuto;
     if (f == 23 && value == 1000)
         stored = lc::kSetWidthNormal;
@@ -1279,7 +1324,7 @@ std::int16_t ControlPaletteWindow::ShowControlPaletteError(lc::ErrCode code)
 {
     if (code == kCpErrSilent)
         return 1;
-    m_lastAlert = ControlPaletteAlertOf(code, m_current, false);
+    m_lastAlert = ControlPaletteAlertOf(code, m_current, m_marker);
     const int answer = showAlert ? showAlert(m_lastAlert) : 1;
     if (const HWND view = FieldView(m_current)) {
         SetFocus(view);
@@ -1312,15 +1357,23 @@ bool ControlPaletteWindow::HandleControlPaletteCode(int code, bool shift)
         return true;
     }
     if (code >= 1 && code <= 8 && IsCpObjectMode(m_mode) && !TrackingDrag() &&
-        (m_current == kCpNoField || m_current == 0 || m_current == 11 || m_current == 12 ||
-         m_current == 15 || m_current == 16)) {
-        // A keyboard nudge: 1 and 5 left, 2 and 6 right, 3 and 8 up, 4 and 7 down; Shift ten
-        // times as far.
-        const std::int32_t step = shift ? 200 : 20;
+        (!HoldsKeyboard() || m_current == kCpNoField || m_current == 0 || m_current == 11 ||
+         m_current == 12 || m_current == 15 || m_current == 16)) {
+        // A keyboard nudge by the preferences' amounts: 1 and 5 left, 2 and 6 right, 3 and 8
+        // up, 4 and 7 down; Shift ten times as far. Up and down nudge the offset of an in-line
+        // graphic (mode 5), which has no position fields.
         const bool horizontal = code == 1 || code == 2 || code == 5 || code == 6;
         const std::int32_t sign = (code == 1 || code == 5 || code == 3 || code == 8) ? -1 : 1;
-        const lc::ErrCode err = ApplyCpMove(m_snap, horizontal ? sign * step : 0,
-                                            horizontal ? 0 : sign * step, ToolState());
+        const DEFAULTSREC& prefs = CurrentPub().settings;
+        const std::int32_t step = (horizontal ? prefs.prefDistance2244 : prefs.prefDistance2242) *
+                                  (shift ? kNudgeFastSteps : 1);
+        lc::ErrCode err = lc::kNoErr;
+        if (m_mode == kCpModeOffset && !horizontal)
+            err = ApplyCpOffset(m_snap, static_cast<std::int16_t>(m_snap.record.reserved24) + sign * step,
+                                ToolState());
+        else if (m_mode != kCpModeOffset || m_states[2] == kCpEnabled)
+            err = ApplyCpMove(m_snap, horizontal ? sign * step : 0, horizontal ? 0 : sign * step,
+                              ToolState());
         if (err != lc::kNoErr) {
             ShowControlPaletteError(err);
             return true;

@@ -712,6 +712,9 @@ TEST_F(ControlPaletteWindowTest, TheGridStripAlignsToTheGridAndKerningIsChecked)
 // palette takes no key.
 TEST_F(ControlPaletteWindowTest, ArrowsTheLayoutViewLeavesNudgeTheSelection)
 {
+    // The preferences' nudges: the first across, the second up and down.
+    CurrentPubChange()->settings.prefDistance2244 = 20;
+    CurrentPubChange()->settings.prefDistance2242 = 30;
     const std::int32_t key = Box(ShortRect{1000, 1000, 2000, 1500});
     ASSERT_EQ(m_cp->Mode(), kCpModeObject);
     struct Step {
@@ -720,15 +723,24 @@ TEST_F(ControlPaletteWindowTest, ArrowsTheLayoutViewLeavesNudgeTheSelection)
     };
     const Step steps[] = {
         {VK_RIGHT, {1020, 1000, 2020, 1500}},
-        {VK_DOWN, {1020, 1020, 2020, 1520}},
-        {VK_LEFT | 0x100, {820, 1020, 1820, 1520}},
-        {VK_UP | 0x100, {820, 820, 1820, 1320}},
+        {VK_DOWN, {1020, 1030, 2020, 1530}},
+        {VK_LEFT | 0x100, {820, 1030, 1820, 1530}},
+        {VK_UP | 0x100, {820, 730, 1820, 1230}},
     };
     for (const Step& step : steps) {
         EXPECT_TRUE(m_cp->HandleLayoutViewKey(step.key)) << step.key;
         EXPECT_EQ(Read(key).bounds, step.bounds) << step.key;
     }
     EXPECT_EQ(m_cp->FieldText(2), "0.569 in") << "the position shown follows";
+    // Preferences changed meanwhile are what the next nudge takes.
+    CurrentPubChange()->settings.prefDistance2244 = 144;
+    EXPECT_TRUE(m_cp->HandleLayoutViewKey(VK_LEFT));
+    EXPECT_EQ(Read(key).bounds, (ShortRect{676, 730, 1676, 1230}));
+    CurrentPubChange()->settings.prefDistance2244 = 20;
+    EXPECT_TRUE(m_cp->HandleLayoutViewKey(VK_RIGHT));
+    EXPECT_TRUE(m_cp->HandleLayoutViewKey(VK_RIGHT | 0x100));
+    EXPECT_TRUE(m_cp->HandleLayoutViewKey(VK_DOWN | 0x100));
+    ASSERT_EQ(Read(key).bounds, (ShortRect{896, 1030, 1896, 1530}));
     EXPECT_FALSE(m_cp->HandleLayoutViewKey(VK_HOME));
     Tool() = 2;
     m_cp->RebuildControlPalette();
@@ -736,7 +748,115 @@ TEST_F(ControlPaletteWindowTest, ArrowsTheLayoutViewLeavesNudgeTheSelection)
     Tool() = 6;
     ASSERT_EQ(SetPaletteShown(2, 0), lc::kNoErr);
     EXPECT_FALSE(m_cp->HandleLayoutViewKey(VK_RIGHT));
-    EXPECT_EQ(Read(key).bounds, (ShortRect{820, 820, 1820, 1320}));
+    EXPECT_EQ(Read(key).bounds, (ShortRect{896, 1030, 1896, 1530}));
+}
+
+// An in-line graphic (mode 5) shows its offset word in field 4 and takes a typed one within
+// 0..its height, moving down by the change as one undo; past its height alert 1523 and
+// nothing changes. Up and down nudge the offset, not the position.
+TEST_F(ControlPaletteWindowTest, TheOffsetFieldMovesAnInlineGraphic)
+{
+    CurrentPubChange()->settings.prefDistance2242 = 30;
+    const std::int32_t key = m_pub.AddObject(Page(), kSegKindBox);
+    {
+        auto* s = reinterpret_cast<SEGMENT*>(FSLockElement(Page(), FSIndexOfId(Page(), key), 0));
+        s->bounds = ShortRect{1000, 1000, 2000, 1720};
+        s->flags |= kSegSelected | kSegNoFraming;
+        s->transformRef = -1;
+        s->reserved24 = 144;
+        ASSERT_EQ(FSMarkModified(FSGetListCurrentBlock(Page())), lc::kNoErr);
+        ASSERT_EQ(FSReleaseElement(Page()), lc::kNoErr);
+    }
+    m_cp->RebuildControlPalette();
+    ASSERT_EQ(m_cp->Mode(), kCpModeOffset);
+    EXPECT_EQ(m_cp->FieldState(4), kCpEnabled);
+    EXPECT_EQ(m_cp->FieldText(4), "0.1 in");
+
+    ASSERT_TRUE(Type(4, "0.2i"));
+    SEGMENT s = Read(key);
+    EXPECT_EQ(s.reserved24, 288);
+    EXPECT_EQ(s.bounds, (ShortRect{1000, 1144, 2000, 1864}));
+    std::int16_t state = 6;
+    RunUndoHooks(&state);
+    s = Read(key);
+    EXPECT_EQ(s.reserved24, 144) << "one undo";
+    EXPECT_EQ(s.bounds, (ShortRect{1000, 1000, 2000, 1720}));
+
+    m_cp->RebuildControlPalette();
+    EXPECT_FALSE(Type(4, "0.51i"));
+    EXPECT_EQ(m_cp->LastAlert(), 1523);
+    EXPECT_EQ(Read(key).reserved24, 144);
+    EXPECT_FALSE(Type(4, "-0.01i"));
+    EXPECT_EQ(m_cp->LastAlert(), 1523);
+    ASSERT_TRUE(Type(4, "0.5i")) << "exactly the height is taken";
+    EXPECT_EQ(Read(key).reserved24, 720);
+
+    m_cp->ReleaseControlPaletteFocus();
+    m_cp->RebuildControlPalette();
+    EXPECT_TRUE(m_cp->HandleLayoutViewKey(VK_UP));
+    s = Read(key);
+    EXPECT_EQ(s.reserved24, 690);
+    EXPECT_EQ(s.bounds.left, 1000) << "up and down leave the position across";
+    EXPECT_TRUE(m_cp->HandleLayoutViewKey(VK_DOWN));
+    EXPECT_TRUE(m_cp->HandleLayoutViewKey(VK_DOWN));
+    EXPECT_EQ(Read(key).reserved24, 720) << "a nudge past the height is refused";
+}
+
+// A selected range of type carrying the marker bit: its type fields are disabled and show
+// nothing, and its leading may go to 1638 points (alert 1536 past it); without a range the
+// limit is 1300 points (alert 1535).
+TEST_F(ControlPaletteWindowTest, AMarkedRangeTakesTheLongerLeading)
+{
+    static bool range = false;
+    EditServices edit = NeutralEdit();
+    edit.getTextSelRange = [](std::int32_t* start, std::int32_t* length, std::int32_t* story) {
+        *start = 4;
+        *length = range ? 3 : 0;
+        *story = 1;
+        return true;
+    };
+    ASSERT_EQ(RegisterServices(edit), lc::kNoErr);
+    {
+        CurrentPubChange change;
+        lc::StoreLE16(change->settings.typeSpec + offsetof(lc::TypeSpec, size), 120);
+        lc::StoreLE16(change->settings.typeSpec + offsetof(lc::TypeSpec, leading), 150);
+        change->settings.typeSpec[offsetof(lc::TypeSpec, flags)] = lc::kTypeFlagNoMerge;
+    }
+    const auto leading = [] {
+        return lc::LoadLE16(CurrentPub().settings.typeSpec + offsetof(lc::TypeSpec, leading));
+    };
+    Tool() = 2;
+    range = false;
+    m_cp->RebuildControlPalette();
+    ASSERT_EQ(m_cp->Mode(), kCpModeCharacter);
+    EXPECT_FALSE(m_cp->MarkedRange()) << "an empty selection is no marked range";
+    EXPECT_EQ(m_cp->FieldState(20), kCpEnabled);
+    EXPECT_FALSE(Type(21, "1300.1"));
+    EXPECT_EQ(m_cp->LastAlert(), 1535);
+    EXPECT_EQ(leading(), 150);
+
+    range = true;
+    m_cp->RebuildControlPalette();
+    EXPECT_TRUE(m_cp->MarkedRange());
+    for (const int f : {18, 19, 20, 23, 24, 25})
+        EXPECT_EQ(m_cp->FieldState(f), kCpDisabled) << "field " << f;
+    EXPECT_EQ(m_cp->FieldState(21), kCpEnabled);
+    EXPECT_TRUE(m_cp->FieldText(20).empty());
+    EXPECT_EQ(m_cp->StyleButton(1), kButtonOff);
+    ASSERT_TRUE(Type(21, "1400"));
+    EXPECT_EQ(leading(), 14000);
+    EXPECT_FALSE(Type(21, "1638.1"));
+    EXPECT_EQ(m_cp->LastAlert(), 1536);
+    EXPECT_EQ(leading(), 14000);
+    ASSERT_TRUE(Type(21, "1638"));
+    EXPECT_EQ(leading(), 16380);
+
+    // Without the bit the same range is plain type again.
+    CurrentPubChange()->settings.typeSpec[offsetof(lc::TypeSpec, flags)] = 0;
+    m_cp->RebuildControlPalette();
+    EXPECT_FALSE(m_cp->MarkedRange());
+    EXPECT_EQ(m_cp->FieldState(20), kCpEnabled);
+    ASSERT_EQ(RegisterServices(NeutralEdit()), lc::kNoErr);
 }
 
 // While the rotating tool drags, the rotation field shows the rotation at the press plus the
