@@ -173,7 +173,8 @@ lc::ErrCode ApplyCpResize(const CpSnapshot& snap, int point, std::int32_t dw, st
 {
     if (snap.count != 1)
         return lc::Fail(lc::kErrRefused);
-    if (dw == 0 && dh == 0)
+    // No change of size still brings the object into a constraint just switched on.
+    if (dw == 0 && dh == 0 && !proportional && !printerFit)
         return lc::kNoErr;
     // The handle that moves is the one opposite the reference point.
     const int index = 8 - point;
@@ -191,6 +192,8 @@ lc::ErrCode ApplyCpResize(const CpSnapshot& snap, int point, std::int32_t dw, st
     if (lc::ErrCode err = TransformSegment(ProxyToRefPoint(index), dw, dh, &next, &x, &start, options);
         err != lc::kNoErr)
         return err;
+    if (next.bounds == snap.record.bounds && x.baseRect == start)
+        return lc::kNoErr;
     LCSetupAndDispatchEvent(kCpEventResizeBegin, nullptr);
     const lc::ErrCode err = Write(snap, next, x, toolState);
     LCSetupAndDispatchEvent(kCpEventResizeEnd, nullptr);

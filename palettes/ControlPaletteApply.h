@@ -54,7 +54,8 @@ bool GetControlPaletteSnapshot(CpSnapshot* out);
                                         std::int16_t toolState);
 // A change of width and height by (dw, dh) that keeps proxy point `point` where it is; with
 // `proportional` the other side follows in proportion, with `printerFit` an image keeps whole
-// printer dots (the palette's toggles 11 and 12).
+// printer dots (the palette's toggles 11 and 12). With a constraint, no change of size (0, 0)
+// fits the object to it; nothing is written when the size stays.
 [[nodiscard]] lc::ErrCode ApplyCpResize(const CpSnapshot& snap, int point, std::int32_t dw,
                                         std::int32_t dh, std::int16_t toolState,
                                         bool proportional = false, bool printerFit = false);

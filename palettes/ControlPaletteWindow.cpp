@@ -1738,10 +1738,23 @@ void ControlPaletteWindow::OnClick(POINT at)
         }
         case 11:
         case 12: {
-            // The proportional and printer-resolution toggles constrain the sizes typed next.
+            // The proportional and printer-resolution toggles constrain the sizes typed next;
+            // switched on, the object is brought into the constraint at once (the
+            // proportional one without the printer's dots).
             bool& toggle = f == 11 ? m_proportional : m_printerFit;
             toggle = !toggle;
             InvalidateRect(Handle(), nullptr, FALSE);
+            if (!toggle || !IsCpObjectMode(m_mode) || TrackingDrag())
+                return;
+            if (lc::ErrCode err = ApplyCpResize(m_snap, m_proxy.Point(), 0, 0, ToolState(),
+                                                m_proportional, f == 12);
+                err != lc::kNoErr) {
+                toggle = false;
+                ShowControlPaletteError(err);
+                return;
+            }
+            InvalPubView();
+            RebuildControlPalette();
             return;
         }
         case 15:

@@ -982,4 +982,46 @@ TEST_F(ControlPaletteWindowTest, TheProportionalToggleKeepsTheBoxsProportions)
     EXPECT_EQ(Read(key).bounds, (ShortRect{1000, 1000, 2440, 2440}));
 }
 
+// Switched on, the proportional toggle brings an image back to its own proportions at once
+// (events 77 and 78, one undo); a box already in proportion is not written, and switching
+// the toggle off changes nothing.
+TEST_F(ControlPaletteWindowTest, TheProportionalToggleSwitchedOnFitsTheImage)
+{
+    const std::int32_t key = m_pub.AddObject(Page(), kSegKindImage);
+    {
+        auto* s = reinterpret_cast<SEGMENT*>(FSLockElement(Page(), FSIndexOfId(Page(), key), 0));
+        s->bounds = ShortRect{1000, 1000, 2000, 2000};
+        s->flags |= kSegSelected;
+        s->transformRef = -1;
+        s->graphic.word64 = 1000;   // its own size: twice as wide as high
+        s->graphic.word66 = 500;
+        s->graphic.rect32 = ShortRect{0, 0, 200, 100};
+        ASSERT_EQ(FSMarkModified(FSGetListCurrentBlock(Page())), lc::kNoErr);
+        ASSERT_EQ(FSReleaseElement(Page()), lc::kNoErr);
+    }
+    m_cp->RebuildControlPalette();
+    ASSERT_EQ(m_cp->FieldState(11), kCpEnabled);
+    const RECT toggle = m_cp->FieldRect(11);
+    const POINT at{(toggle.left + toggle.right) / 2, (toggle.top + toggle.bottom) / 2};
+    m_cp->OnClick(at);
+    ASSERT_TRUE(m_cp->Proportional());
+    const ShortRect fitted = Read(key).bounds;
+    EXPECT_EQ(fitted.right - fitted.left, 2 * (fitted.bottom - fitted.top)) << "its own proportions";
+    EXPECT_EQ(Heard(), (std::vector<std::int32_t>{77, 78}));
+    m_cp->OnClick(at);
+    EXPECT_FALSE(m_cp->Proportional());
+    EXPECT_EQ(Read(key).bounds, fitted) << "switched off it changes nothing";
+    std::int16_t state = 6;
+    RunUndoHooks(&state);
+    EXPECT_EQ(Read(key).bounds, (ShortRect{1000, 1000, 2000, 2000})) << "one undo";
+
+    Deselect(key);
+    const std::int32_t box = Box(ShortRect{3000, 1000, 4000, 1500});
+    Heard().clear();
+    m_cp->OnClick(at);
+    ASSERT_TRUE(m_cp->Proportional());
+    EXPECT_EQ(Read(box).bounds, (ShortRect{3000, 1000, 4000, 1500}));
+    EXPECT_TRUE(Heard().empty()) << "nothing written for a box in its own proportions";
+}
+
 }  // namespace
