@@ -169,7 +169,7 @@ lc::ErrCode ApplyCpOffset(const CpSnapshot& snap, std::int32_t offset, std::int1
 }
 
 lc::ErrCode ApplyCpResize(const CpSnapshot& snap, int point, std::int32_t dw, std::int32_t dh,
-                          std::int16_t toolState, bool proportional, bool printerFit)
+                          std::int16_t toolState, bool proportional, bool printerFit, bool crop)
 {
     if (snap.count != 1)
         return lc::Fail(lc::kErrRefused);
@@ -189,6 +189,7 @@ lc::ErrCode ApplyCpResize(const CpSnapshot& snap, int point, std::int32_t dw, st
     options.axis = dw != 0 || dh == 0 ? 1 : 2;
     options.keepProportions = proportional;
     options.printerFit = printerFit;
+    options.crop = crop;
     if (lc::ErrCode err = TransformSegment(ProxyToRefPoint(index), dw, dh, &next, &x, &start, options);
         err != lc::kNoErr)
         return err;

@@ -56,9 +56,11 @@ bool GetControlPaletteSnapshot(CpSnapshot* out);
 // `proportional` the other side follows in proportion, with `printerFit` an image keeps whole
 // printer dots (the palette's toggles 11 and 12). With a constraint, no change of size (0, 0)
 // fits the object to it; nothing is written when the size stays.
+// With `crop` a graphic's frame is cropped instead (field 10's second button).
 [[nodiscard]] lc::ErrCode ApplyCpResize(const CpSnapshot& snap, int point, std::int32_t dw,
                                         std::int32_t dh, std::int16_t toolState,
-                                        bool proportional = false, bool printerFit = false);
+                                        bool proportional = false, bool printerFit = false,
+                                        bool crop = false);
 // The rotation or the skew (thousandths of a degree) set about proxy point `point`.
 [[nodiscard]] lc::ErrCode ApplyCpRotation(const CpSnapshot& snap, int point,
                                           std::int32_t rotation, std::int16_t toolState);

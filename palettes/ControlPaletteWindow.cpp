@@ -373,6 +373,14 @@ constexpr std::uint16_t kStyleCommandOfButton[kStyleButtons] = {
 // The grid strip: off, on.
 constexpr const char* kGridLabels = "-#";
 
+// The resize-or-crop strip (field 10): resize, crop.
+constexpr const char* kCropStripLabels = "\xA2\xC6\xA2\xC7";
+// The toolbox buttons of the pointer and the cropping tool, and the tool states the strip
+// switches between.
+constexpr std::int16_t kPointerButton = 1;
+constexpr std::int16_t kCropButton = 4;
+constexpr std::int16_t kToolStateCropping = 27;
+
 // The alignment strip's buttons: left, right, centred, justified, force-justified.
 constexpr const char* kAlignmentLabels = "klmno";
 constexpr int kAlignmentButtons = 5;
@@ -547,6 +555,14 @@ void ControlPaletteWindow::RebuildControlPalette()
         m_states[static_cast<std::size_t>(f)] = FieldStateForMode(f, m_mode, m_locked);
     if (m_mode == kCpModeOffset && GetSegKind(m_snap.record) == kSegKindLine)
         m_states[14] = kCpHidden;
+    // An image shown for cropping (the cropping tool, or field 10's second button) has no
+    // scale fields.
+    if (in.toolState == kToolStateCropping)
+        m_cropping = true;
+    else if (m_toolStateSeen == kToolStateCropping)
+        m_cropping = false;
+    m_cropping = m_cropping && m_mode == kCpModeImage;
+    ShowScaleFields();
     m_proxy.SetEnabled(m_mode != kCpModeSeveral);
     if (choice.proxyToCentre)
         m_proxy.SetPoint(4);
@@ -790,7 +806,8 @@ lc::ErrCode ControlPaletteWindow::ApplyTypedValue(int f, double value)
     case 6: {
         const auto delta = static_cast<std::int32_t>(value - previous);
         return ApplyCpResize(m_snap, point, f == 5 ? delta : 0, f == 6 ? delta : 0, tool,
-                             m_proportional, m_printerFit);
+                             m_proportional && !m_cropping, m_printerFit && !m_cropping,
+                             m_cropping);
     }
     case 8:
     case 9: {
@@ -983,6 +1000,32 @@ void ControlPaletteWindow::ShowTextValues()
     m_shownFirstIndent = para.firstIndent;
     m_shownSize = type.size;
     m_shownPercent = para.spacingPercent;
+}
+
+void ControlPaletteWindow::ShowScaleFields()
+{
+    for (const int f : {8, 9, 11, 12})
+        m_states[static_cast<std::size_t>(f)] =
+            m_cropping ? kCpHidden : FieldStateForMode(f, m_mode, m_locked);
+}
+
+void ControlPaletteWindow::SetCropping(bool crop)
+{
+    m_cropping = crop;
+    ShowScaleFields();
+    // The pointer tool with an image becomes the cropping tool, and back.
+    const std::int16_t button = crop && (m_toolStateSeen == 7 || m_toolStateSeen == 13) ? kCropButton
+                                : !crop && m_toolStateSeen == kToolStateCropping   ? kPointerButton
+                                                                                   : 0;
+    if (button != 0) {
+        SetToolboxButton(button);
+        if (m_manager && m_manager->Host().toolboxClick)
+            m_manager->Host().toolboxClick(button);
+        m_toolStateSeen = ToolState();
+    }
+    if (!crop)
+        ShowGeometryValues();
+    ApplyFieldStates();
 }
 
 bool ControlPaletteWindow::TextSelectionIsRange() const
@@ -1656,11 +1699,11 @@ void ControlPaletteWindow::OnPaint(HDC dc, const RECT& client)
         case 1: m_proxy.Draw(dc, r); break;
         case 10:
         case 17: {
-            PaletteButtonStrip strip(f == 10 ? "\xA2\xC6\xA2\xC7" : "T\xA2\xD2", 2, f == 17);
+            PaletteButtonStrip strip(f == 10 ? kCropStripLabels : "T\xA2\xD2", 2, f == 17);
             if (strip.Layout(r))
                 for (int b = 0; b < 2; ++b)
                     DrawButton(dc, f, strip.ButtonRect(b), strip.Label(b).c_str(),
-                               b == (f == 17 ? (m_mode == kCpModeCharacter ? 0 : 1) : 0));
+                               b == (f == 17 ? (m_mode == kCpModeCharacter ? 0 : 1) : m_cropping ? 1 : 0));
             break;
         }
         case 27: {
@@ -1714,6 +1757,13 @@ void ControlPaletteWindow::OnClick(POINT at)
             ShowGeometryValues();
             ApplyFieldStates();
             return;
+        case 10: {
+            PaletteButtonStrip strip(kCropStripLabels, 2, false);
+            const int pressed = strip.Layout(r) ? strip.ButtonAt(at) : -1;
+            if (pressed >= 0 && (pressed == 1) != m_cropping)
+                SetCropping(pressed == 1);
+            return;
+        }
         case 27: {
             PaletteButtonStrip strip(kAlignmentLabels, kAlignmentButtons, false);
             const int pressed = strip.Layout(r) ? strip.ButtonAt(at) : -1;

@@ -119,6 +119,7 @@ public:
     }
     [[nodiscard]] int ShownGrid() const { return m_shownGrid; }
     [[nodiscard]] bool MarkedRange() const { return m_marker; }
+    [[nodiscard]] bool Cropping() const { return m_cropping; }
     [[nodiscard]] bool Proportional() const { return m_proportional; }
     void SetControlPaletteFieldOrigin(std::int32_t x, std::int32_t y);
     void TrackPointerPosition(ShortPoint point);
@@ -183,6 +184,10 @@ private:
     [[nodiscard]] bool LayoutViewFront() const;
     // Whether the text selection (the layout view's or the story editor's) holds characters.
     [[nodiscard]] bool TextSelectionIsRange() const;
+    // Field 10: the image's frame cropped (true) or resized by the sizes typed; cropping
+    // hides the scale fields 8, 9, 11 and 12.
+    void SetCropping(bool crop);
+    void ShowScaleFields();
     // The character view's fields a marked range disables, disabled or given back.
     void ShowMarkerStates();
 
@@ -209,6 +214,7 @@ private:
     // The text selection is a range of type carrying the marker bit: its leading may go up
     // to 1638 points.
     bool m_marker = false;
+    bool m_cropping = false;
     std::int32_t m_shownLeftIndent = 0;
     std::int32_t m_shownFirstIndent = 0;
     std::int32_t m_shownSize = 0;

@@ -44,6 +44,14 @@ std::int16_t& Tool()
     return tool;
 }
 
+// The toolbox buttons the palette clicked; the pointer (1) and the cropping tool (4) set the
+// tool states of an image selected.
+std::vector<std::int16_t>& Clicked()
+{
+    static std::vector<std::int16_t> clicked;
+    return clicked;
+}
+
 // The main window's size, leading, set width and track menus as the shell fills them.
 struct TypeMenus {
     std::uint16_t number;
@@ -106,6 +114,11 @@ protected:
         host.mainWindow = m_main;
         Tool() = 6;
         host.toolState = [] { return Tool(); };
+        host.toolboxClick = [](std::int16_t button) {
+            Clicked().push_back(button);
+            Tool() = button == 4 ? 27 : 7;
+        };
+        Clicked().clear();
         MakeTypeMenus();
         host.typeMenu = &TypeMenu;
         PaletteManager* m = CreatePaletteManager(host);
@@ -1022,6 +1035,55 @@ TEST_F(ControlPaletteWindowTest, TheProportionalToggleSwitchedOnFitsTheImage)
     ASSERT_TRUE(m_cp->Proportional());
     EXPECT_EQ(Read(box).bounds, (ShortRect{3000, 1000, 4000, 1500}));
     EXPECT_TRUE(Heard().empty()) << "nothing written for a box in its own proportions";
+}
+
+// Field 10 of an image: its second button shows the image for cropping (no scale fields,
+// the pointer tool becomes the cropping tool) and a width typed then crops the frame, the
+// picture keeping its scale; the first button goes back to resizing and the pointer.
+TEST_F(ControlPaletteWindowTest, TheCropStripSwitchesTheSizesToCropping)
+{
+    Tool() = 7;
+    const std::int32_t key = m_pub.AddObject(Page(), kSegKindImage);
+    {
+        auto* s = reinterpret_cast<SEGMENT*>(FSLockElement(Page(), FSIndexOfId(Page(), key), 0));
+        s->bounds = ShortRect{1000, 1000, 3000, 2000};
+        s->flags |= kSegSelected;
+        s->transformRef = -1;
+        s->graphic.rect32 = ShortRect{1000, 1000, 3000, 2000};
+        ASSERT_EQ(FSMarkModified(FSGetListCurrentBlock(Page())), lc::kNoErr);
+        ASSERT_EQ(FSReleaseElement(Page()), lc::kNoErr);
+    }
+    m_cp->RebuildControlPalette();
+    ASSERT_EQ(m_cp->Mode(), kCpModeImage);
+    ASSERT_EQ(m_cp->FieldState(10), kCpEnabled);
+    EXPECT_EQ(m_cp->FieldState(8), kCpEnabled);
+    const RECT strip = m_cp->FieldRect(10);
+    const LONG middle = (strip.top + strip.bottom) / 2;
+    m_cp->OnClick(POINT{strip.right - 3, middle});
+    ASSERT_TRUE(m_cp->Cropping());
+    EXPECT_EQ(Clicked(), (std::vector<std::int16_t>{4}));
+    EXPECT_EQ(Tool(), 27);
+    for (const int f : {8, 9, 11, 12})
+        EXPECT_EQ(m_cp->FieldState(f), kCpHidden) << "field " << f;
+    m_cp->RebuildControlPalette();
+    EXPECT_TRUE(m_cp->Cropping()) << "the cropping tool keeps it";
+
+    const SEGMENT before = Read(key);
+    ASSERT_TRUE(Type(5, "1i"));
+    const SEGMENT cropped = Read(key);
+    EXPECT_EQ(cropped.bounds.right - cropped.bounds.left, 1440);
+    EXPECT_NE(cropped.graphic.rect32, before.graphic.rect32) << "the frame cropped";
+
+    m_cp->OnClick(POINT{strip.left + 3, middle});
+    EXPECT_FALSE(m_cp->Cropping());
+    EXPECT_EQ(Clicked(), (std::vector<std::int16_t>{4, 1}));
+    EXPECT_EQ(m_cp->FieldState(8), kCpEnabled);
+    m_cp->RebuildControlPalette();
+    const SEGMENT plain = Read(key);
+    ASSERT_TRUE(Type(5, "2i"));
+    EXPECT_EQ(Read(key).bounds.right - Read(key).bounds.left, 2880);
+    EXPECT_EQ(Read(key).graphic.rect32, plain.graphic.rect32) << "resized, not cropped";
+    Tool() = 6;
 }
 
 }  // namespace
