@@ -1049,7 +1049,8 @@ TEST_F(ControlPaletteWindowTest, TheCropStripSwitchesTheSizesToCropping)
         s->bounds = ShortRect{1000, 1000, 3000, 2000};
         s->flags |= kSegSelected;
         s->transformRef = -1;
-        s->graphic.rect32 = ShortRect{1000, 1000, 3000, 2000};
+        s->graphic.rect32 = ShortRect{100, 100, 300, 200};   // the part of the image shown
+        s->graphic.rect40 = ShortRect{0, 0, 400, 300};       // the whole image
         ASSERT_EQ(FSMarkModified(FSGetListCurrentBlock(Page())), lc::kNoErr);
         ASSERT_EQ(FSReleaseElement(Page()), lc::kNoErr);
     }
