@@ -291,6 +291,11 @@ LRESULT FieldViewProc(HWND view, UINT message, WPARAM wParam, LPARAM lParam)
         // The characters of the keys the palette took do not reach the text.
         if (message == WM_CHAR && (wParam == '\r' || wParam == '\t' || wParam == 27))
             return 0;
+        // The keyboard coming from or going to a window outside the palette.
+        const HWND other = static_cast<HWND>(wParam);
+        const bool outside = other == 0 || (other != cp->Handle() && !IsChild(cp->Handle(), other));
+        if ((message == WM_SETFOCUS || message == WM_KILLFOCUS) && outside)
+            cp->SetFocusLinkActive(message == WM_SETFOCUS);
     }
     return CallWindowProcA(EditProc(), view, message, wParam, lParam);
 }
@@ -734,6 +739,7 @@ bool ControlPaletteWindow::SetCurrentField(int field)
         SetFocus(view);
         SendMessageA(view, EM_SETSEL, 0, -1);
     }
+    SetFocusLinkActive(HoldsKeyboard());
     return true;
 }
 
@@ -1000,6 +1006,29 @@ void ControlPaletteWindow::ShowTextValues()
     m_shownFirstIndent = para.firstIndent;
     m_shownSize = type.size;
     m_shownPercent = para.spacingPercent;
+}
+
+void ControlPaletteWindow::SetFocusLinkActive(bool active)
+{
+    if (active == m_linkActive)
+        return;
+    m_linkActive = active;
+    const EditServices* edit = nullptr;
+    if (GetServices(&edit) != lc::kNoErr)
+        return;
+    // The layout view's blinking caret (the text tool with an insertion point) is held while
+    // the palette has the keyboard; a selected range keeps its highlight either way.
+    if (active) {
+        const std::int16_t tool = ToolState();
+        if (LayoutViewFront() && (tool == 3 || tool == 4) && !TextSelectionIsRange() && edit->holdCaret) {
+            edit->holdCaret();
+            m_caretHeld = true;
+        }
+    } else if (m_caretHeld) {
+        m_caretHeld = false;
+        if (edit->resumeCaret)
+            edit->resumeCaret();
+    }
 }
 
 void ControlPaletteWindow::ShowScaleFields()
@@ -1464,6 +1493,7 @@ void ControlPaletteWindow::ReleaseControlPaletteFocus()
         SetFocus(pub);
     else
         SetFocus(GetParent(Handle()));
+    SetFocusLinkActive(false);
 }
 
 bool ControlPaletteWindow::HandleControlPaletteCommand(int command)
@@ -1645,6 +1675,8 @@ void ControlPaletteWindow::ShowHandleRefPoint(std::int16_t handle)
 
 void ControlPaletteWindow::OnShown(bool shown)
 {
+    if (!shown)
+        SetFocusLinkActive(false);
     ShowControlPalette(shown);
 }
 

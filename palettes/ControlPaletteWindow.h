@@ -120,6 +120,10 @@ public:
     [[nodiscard]] int ShownGrid() const { return m_shownGrid; }
     [[nodiscard]] bool MarkedRange() const { return m_marker; }
     [[nodiscard]] bool Cropping() const { return m_cropping; }
+    // The palette's fields took the keyboard from another window (true) or gave it to one:
+    // the layout view's caret is held steady meanwhile.
+    void SetFocusLinkActive(bool active);
+    [[nodiscard]] bool CaretHeld() const { return m_caretHeld; }
     [[nodiscard]] bool Proportional() const { return m_proportional; }
     void SetControlPaletteFieldOrigin(std::int32_t x, std::int32_t y);
     void TrackPointerPosition(ShortPoint point);
@@ -215,6 +219,8 @@ private:
     // to 1638 points.
     bool m_marker = false;
     bool m_cropping = false;
+    bool m_linkActive = false;
+    bool m_caretHeld = false;
     std::int32_t m_shownLeftIndent = 0;
     std::int32_t m_shownFirstIndent = 0;
     std::int32_t m_shownSize = 0;

@@ -220,7 +220,7 @@ std::vector<Entry> EntriesOf(const ToolsServices& t)
 
 std::vector<Entry> EntriesOf(const EditServices& t)
 {
-    static_assert(HoldsEntries<EditServices>(46));
+    static_assert(HoldsEntries<EditServices>(48));
     return {
         {"deselectLayerObjects", Raw(t.deselectLayerObjects)},
         {"selectLayerObjects", Raw(t.selectLayerObjects)},
@@ -246,6 +246,8 @@ std::vector<Entry> EntriesOf(const EditServices& t)
         {"locateTextSelection", Raw(t.locateTextSelection)},
         {"startCaret", Raw(t.startCaret)},
         {"prepareCaretGeometry", Raw(t.prepareCaretGeometry)},
+        {"holdCaret", Raw(t.holdCaret)},
+        {"resumeCaret", Raw(t.resumeCaret)},
         {"expandToParagraphs", Raw(t.expandToParagraphs)},
         {"removeMarkerChars", Raw(t.removeMarkerChars)},
         {"removeTextSelMark", Raw(t.removeTextSelMark)},

@@ -1087,4 +1087,55 @@ TEST_F(ControlPaletteWindowTest, TheCropStripSwitchesTheSizesToCropping)
     Tool() = 6;
 }
 
+// The layout view's caret with an insertion point (the text tool) is held steady while a
+// field of the palette has the keyboard and blinks again when the keyboard goes back; a
+// selected range, or the pointer tool, holds nothing.
+TEST_F(ControlPaletteWindowTest, TheCaretIsHeldWhileThePaletteHasTheKeyboard)
+{
+    static int held = 0, resumed = 0;
+    static bool range = false;
+    held = resumed = 0;
+    range = false;
+    EditServices edit = NeutralEdit();
+    edit.holdCaret = [] { ++held; };
+    edit.resumeCaret = [] { ++resumed; };
+    edit.getTextSelRange = [](std::int32_t* start, std::int32_t* length, std::int32_t* story) {
+        *start = 2;
+        *length = range ? 5 : 0;
+        *story = 1;
+        return true;
+    };
+    ASSERT_EQ(RegisterServices(edit), lc::kNoErr);
+    CurrentPubChange()->windowParts.window = m_main;
+    lc::StoreLE16(CurrentPubChange()->settings.typeSpec + offsetof(lc::TypeSpec, size), 120);
+    Tool() = 3;
+    m_cp->RebuildControlPalette();
+    ASSERT_EQ(m_cp->Mode(), kCpModeCharacter);
+    SetFocus(m_main);
+    ASSERT_TRUE(m_cp->TakeControlPaletteFocus());
+    EXPECT_TRUE(m_cp->HoldsKeyboard());
+    EXPECT_EQ(held, 1);
+    EXPECT_TRUE(m_cp->TabToNextField(false));
+    EXPECT_EQ(held, 1) << "moving between fields keeps it held";
+    EXPECT_EQ(resumed, 0);
+    m_cp->ReleaseControlPaletteFocus();
+    EXPECT_EQ(resumed, 1);
+    EXPECT_FALSE(m_cp->CaretHeld());
+
+    range = true;
+    ASSERT_TRUE(m_cp->TakeControlPaletteFocus());
+    m_cp->ReleaseControlPaletteFocus();
+    EXPECT_EQ(held, 1) << "a selected range has no caret to hold";
+    EXPECT_EQ(resumed, 1);
+
+    range = false;
+    ASSERT_TRUE(m_cp->TakeControlPaletteFocus());
+    EXPECT_EQ(held, 2);
+    ASSERT_EQ(SetPaletteShown(2, 0), lc::kNoErr);
+    EXPECT_EQ(resumed, 2) << "hiding the palette lets the caret blink";
+    CurrentPubChange()->windowParts.window = 0;
+    Tool() = 6;
+    ASSERT_EQ(RegisterServices(NeutralEdit()), lc::kNoErr);
+}
+
 }  // namespace
