@@ -275,6 +275,8 @@ void SetTextSelectionEntries(EditServices* table)
     };
     table->redrawTextHighlight = [] { HiliteTextSelectionInDC(nullptr); };
     table->startCaret = &StartCaret;
+    table->holdCaret = &HoldCaret;
+    table->resumeCaret = &ResumeCaret;
     table->caretAroundPaint = [](std::int16_t after) { CaretAroundPaint(after != 0); };
     table->locateTextSelection = &LocateTextSelection;
 }

@@ -17,6 +17,7 @@
 #include "store/SegXformStore.h"
 
 #include <cmath>
+#include <cstdlib>
 
 namespace {
 
@@ -140,12 +141,40 @@ lc::ErrCode ApplyCpMove(const CpSnapshot& snap, std::int32_t dx, std::int32_t dy
     return Write(snap, next, x, toolState);
 }
 
-lc::ErrCode ApplyCpResize(const CpSnapshot& snap, int point, std::int32_t dw, std::int32_t dh,
-                          std::int16_t toolState, bool proportional, bool printerFit)
+lc::ErrCode ApplyCpOffset(const CpSnapshot& snap, std::int32_t offset, std::int16_t toolState)
 {
     if (snap.count != 1)
         return lc::Fail(lc::kErrRefused);
-    if (dw == 0 && dh == 0)
+    SEGMENT next = snap.record;
+    if (GetSegKind(next) == kSegKindLine)
+        SetLineSegBounds(&next);
+    const std::int32_t height = std::abs(next.bounds.bottom - next.bounds.top);
+    if (offset < 0 || offset > height)
+        return kCpErrOffsetRange;
+    const std::int32_t dy = offset - static_cast<std::int16_t>(next.reserved24);
+    if (dy == 0)
+        return lc::kNoErr;
+    SEGMENT moved = snap.record;
+    SEGXFORM x = snap.xform;
+    moved.bounds = Moved(moved.bounds, 0, dy);
+    if (IsUntransformed(x))
+        x.baseRect = Moved(x.baseRect, 0, dy);
+    x.refPoint = ShortPoint(x.refPoint.h, static_cast<std::int16_t>(x.refPoint.v + dy));
+    if (GetSegKind(moved) == kSegKindLine) {
+        moved.line.start = ShortPoint(moved.line.start.h, static_cast<std::int16_t>(moved.line.start.v + dy));
+        moved.line.end = ShortPoint(moved.line.end.h, static_cast<std::int16_t>(moved.line.end.v + dy));
+    }
+    moved.reserved24 = static_cast<std::uint16_t>(offset);
+    return Write(snap, moved, x, toolState);
+}
+
+lc::ErrCode ApplyCpResize(const CpSnapshot& snap, int point, std::int32_t dw, std::int32_t dh,
+                          std::int16_t toolState, bool proportional, bool printerFit, bool crop)
+{
+    if (snap.count != 1)
+        return lc::Fail(lc::kErrRefused);
+    // No change of size still brings the object into a constraint just switched on.
+    if (dw == 0 && dh == 0 && !proportional && !printerFit)
         return lc::kNoErr;
     // The handle that moves is the one opposite the reference point.
     const int index = 8 - point;
@@ -160,9 +189,12 @@ lc::ErrCode ApplyCpResize(const CpSnapshot& snap, int point, std::int32_t dw, st
     options.axis = dw != 0 || dh == 0 ? 1 : 2;
     options.keepProportions = proportional;
     options.printerFit = printerFit;
+    options.crop = crop;
     if (lc::ErrCode err = TransformSegment(ProxyToRefPoint(index), dw, dh, &next, &x, &start, options);
         err != lc::kNoErr)
         return err;
+    if (next.bounds == snap.record.bounds && x.baseRect == start)
+        return lc::kNoErr;
     LCSetupAndDispatchEvent(kCpEventResizeBegin, nullptr);
     const lc::ErrCode err = Write(snap, next, x, toolState);
     LCSetupAndDispatchEvent(kCpEventResizeEnd, nullptr);

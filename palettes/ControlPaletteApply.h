@@ -47,12 +47,20 @@ bool GetControlPaletteSnapshot(CpSnapshot* out);
 // pasteboard less its margins, nothing changed.
 [[nodiscard]] lc::ErrCode ApplyCpMove(const CpSnapshot& snap, std::int32_t dx, std::int32_t dy,
                                       std::int16_t toolState);
+// The offset word of the one in-line graphic (mode 5) set to `offset`, the object moved down
+// by the change: kCpErrOffsetRange (300) for an offset outside 0..its height (a line's
+// height from its end points), nothing changed.
+[[nodiscard]] lc::ErrCode ApplyCpOffset(const CpSnapshot& snap, std::int32_t offset,
+                                        std::int16_t toolState);
 // A change of width and height by (dw, dh) that keeps proxy point `point` where it is; with
 // `proportional` the other side follows in proportion, with `printerFit` an image keeps whole
-// printer dots (the palette's toggles 11 and 12).
+// printer dots (the palette's toggles 11 and 12). With a constraint, no change of size (0, 0)
+// fits the object to it; nothing is written when the size stays.
+// With `crop` a graphic's frame is cropped instead (field 10's second button).
 [[nodiscard]] lc::ErrCode ApplyCpResize(const CpSnapshot& snap, int point, std::int32_t dw,
                                         std::int32_t dh, std::int16_t toolState,
-                                        bool proportional = false, bool printerFit = false);
+                                        bool proportional = false, bool printerFit = false,
+                                        bool crop = false);
 // The rotation or the skew (thousandths of a degree) set about proxy point `point`.
 [[nodiscard]] lc::ErrCode ApplyCpRotation(const CpSnapshot& snap, int point,
                                           std::int32_t rotation, std::int16_t toolState);

@@ -16,6 +16,7 @@
 #include "text/Styles.h"
 #include "platform/plugmgr/EventDispatch.h"
 #include "app/framework/DialogRunner.h"
+#include "store/services/EditServices.h"
 #include "store/services/PaletteServices.h"
 #include "platform/win/Controls.h"
 #include "platform/win/Fonts.h"
@@ -28,6 +29,7 @@
 #include "platform/win/Window.h"
 #include "store/PageRecords.h"
 #include "text/AttrRuns.h"
+#include "text/OpenStoryList.h"
 #include "text/TextSpecs.h"
 #include "text/TypeCommands.h"
 #include "view/Rulers.h"
@@ -289,6 +291,11 @@ LRESULT FieldViewProc(HWND view, UINT message, WPARAM wParam, LPARAM lParam)
         // The characters of the keys the palette took do not reach the text.
         if (message == WM_CHAR && (wParam == '\r' || wParam == '\t' || wParam == 27))
             return 0;
+        // The keyboard coming from or going to a window outside the palette.
+        const HWND other = static_cast<HWND>(wParam);
+        const bool outside = other == 0 || (other != cp->Handle() && !IsChild(cp->Handle(), other));
+        if ((message == WM_SETFOCUS || message == WM_KILLFOCUS) && outside)
+            cp->SetFocusLinkActive(message == WM_SETFOCUS);
     }
     return CallWindowProcA(EditProc(), view, message, wParam, lParam);
 }
@@ -371,15 +378,31 @@ constexpr std::uint16_t kStyleCommandOfButton[kStyleButtons] = {
 // The grid strip: off, on.
 constexpr const char* kGridLabels = "-#";
 
+// The resize-or-crop strip (field 10): resize, crop.
+constexpr const char* kCropStripLabels = "\xA2\xC6\xA2\xC7";
+// The toolbox buttons of the pointer and the cropping tool, and the tool states the strip
+// switches between.
+constexpr std::int16_t kPointerButton = 1;
+constexpr std::int16_t kCropButton = 4;
+constexpr std::int16_t kToolStateCropping = 27;
+
 // The alignment strip's buttons: left, right, centred, justified, force-justified.
 constexpr const char* kAlignmentLabels = "klmno";
 constexpr int kAlignmentButtons = 5;
 
-// The automatic leading of a size: the paragraph's percentage of it, at most 1300 points.
-std::int32_t AutoLeading(std::int32_t size, std::int32_t percent)
+// The automatic leading of a size: the paragraph's percentage of it, at most 1300 points (1638
+// points for a marked range).
+std::int32_t AutoLeading(std::int32_t size, std::int32_t percent, bool marker)
 {
-    return std::min<std::int32_t>((size * percent + 50) / 100, 13000);
+    return std::min<std::int32_t>((size * percent + 50) / 100, marker ? 16380 : 13000);
 }
+
+// Byte 15's bit that marks a range of type as one unit (the run is never merged); such a
+// range selected shows its leading only.
+constexpr std::uint8_t kTypeMarkerBit = lc::kTypeFlagNoMerge;
+// The character view's fields a marked range disables: font, style strip, size, set width,
+// kerning, baseline shift.
+constexpr int kMarkerDisabledFields[] = {18, 19, 20, 23, 24, 25};
 
 }  // namespace
 
@@ -537,6 +560,14 @@ void ControlPaletteWindow::RebuildControlPalette()
         m_states[static_cast<std::size_t>(f)] = FieldStateForMode(f, m_mode, m_locked);
     if (m_mode == kCpModeOffset && GetSegKind(m_snap.record) == kSegKindLine)
         m_states[14] = kCpHidden;
+    // An image shown for cropping (the cropping tool, or field 10's second button) has no
+    // scale fields.
+    if (in.toolState == kToolStateCropping)
+        m_cropping = true;
+    else if (m_toolStateSeen == kToolStateCropping)
+        m_cropping = false;
+    m_cropping = m_cropping && m_mode == kCpModeImage;
+    ShowScaleFields();
     m_proxy.SetEnabled(m_mode != kCpModeSeveral);
     if (choice.proxyToCentre)
         m_proxy.SetPoint(4);
@@ -644,6 +675,7 @@ void ControlPaletteWindow::ShowPositionValues()
     const bool middleColumn = point == 3 || point == 5, middleRow = point == 1 || point == 7;
     if (m_mode == kCpModeOffset) {
         SetFieldState(4, m_locked ? kCpDisabled : kCpEnabled);
+        ShowFieldValue(4, static_cast<std::int16_t>(m_snap.record.reserved24));
         return;
     }
     SetFieldState(2, m_locked || (text2 ? middleRow : middleColumn) ? kCpDisabled : kCpEnabled);
@@ -707,6 +739,7 @@ bool ControlPaletteWindow::SetCurrentField(int field)
         SetFocus(view);
         SendMessageA(view, EM_SETSEL, 0, -1);
     }
+    SetFocusLinkActive(HoldsKeyboard());
     return true;
 }
 
@@ -773,11 +806,14 @@ lc::ErrCode ControlPaletteWindow::ApplyTypedValue(int f, double value)
         const auto delta = static_cast<std::int32_t>(value - previous);
         return ApplyCpMove(m_snap, f == 2 ? delta : 0, f == 3 ? delta : 0, tool);
     }
+    case 4:
+        return ApplyCpOffset(m_snap, static_cast<std::int32_t>(value), tool);
     case 5:
     case 6: {
         const auto delta = static_cast<std::int32_t>(value - previous);
         return ApplyCpResize(m_snap, point, f == 5 ? delta : 0, f == 6 ? delta : 0, tool,
-                             m_proportional, m_printerFit);
+                             m_proportional && !m_cropping, m_printerFit && !m_cropping,
+                             m_cropping);
     }
     case 8:
     case 9: {
@@ -870,11 +906,15 @@ void ControlPaletteWindow::ShowTextValues()
     const std::int16_t kind = ToolState();
     const bool haveType = GetSelTypeSpec(kind, &type, &typeMask) == lc::kNoErr;
     const bool havePara = GetSelParaSpec(kind, &para, &paraMask) == lc::kNoErr;
+    m_marker = haveType && (typeMask.flags & kTypeMarkerBit) != 0 && (type.flags & kTypeMarkerBit) != 0 &&
+               TextSelectionIsRange();
+    ShowMarkerStates();
     for (const TextMember& m : kTextMembers) {
         const void* spec = m.para ? static_cast<const void*>(&para) : &type;
         const void* mask = m.para ? static_cast<const void*>(&paraMask) : &typeMask;
-        // A mixed value shows empty.
-        if (!(m.para ? havePara : haveType) || Word(mask, m.offset) == 0) {
+        // A mixed value shows empty, and so does a value of the marked range's type.
+        if (!(m.para ? havePara : haveType) || Word(mask, m.offset) == 0 ||
+            (m_marker && !m.para && m.field != 21)) {
             SetFieldText(m.field, "");
             continue;
         }
@@ -885,7 +925,7 @@ void ControlPaletteWindow::ShowTextValues()
         const bool automatic = m.field == 21 && Word(spec, m.offset) == lc::kLeadingAuto;
         const bool normal = m.field == 23 && Word(spec, m.offset) == lc::kSetWidthNormal;
         if (automatic)
-            value = AutoLeading(type.size, para.spacingPercent);
+            value = AutoLeading(type.size, para.spacingPercent, m_marker);
         if (normal)
             value = 1000;
         if (IsListField(m.field))
@@ -906,7 +946,7 @@ void ControlPaletteWindow::ShowTextValues()
     SetFieldText(22, m_shownTrack.c_str());
     // The font and the style, each selected in its pop-up list; mixed shows empty.
     std::string font, style;
-    if (haveType && typeMask.font != 0) {
+    if (haveType && typeMask.font != 0 && !m_marker) {
         char name[kFontMenuNameSize] = {};
         if (GetFontMenuName(type.font, name))
             font = name;
@@ -930,6 +970,8 @@ void ControlPaletteWindow::ShowTextValues()
             look = !colorKnown ? kButtonMixed : reverse ? kButtonOn : kButtonOff;
         else
             look = (bitsMask & bit) == 0 ? kButtonMixed : (bits & bit) ? kButtonOn : kButtonOff;
+        if (m_marker)
+            look = b == kReverseButton ? kButtonMixed : kButtonOff;
         m_styleButtons[static_cast<std::size_t>(b)] = look;
     }
     // Align to grid: both rules' bit, uniform; -1 mixed.
@@ -937,11 +979,11 @@ void ControlPaletteWindow::ShowTextValues()
     const std::uint16_t gridBit = para.ruleAbove.flags;
     m_shownGrid = (gridMask & lc::kRuleAlignToGrid) == 0 ? -1 : (gridBit & lc::kRuleAlignToGrid) ? 1 : 0;
     m_shownGridSize = para.gridSize;
-    m_shownLeading = type.leading == lc::kLeadingAuto ? AutoLeading(type.size, para.spacingPercent)
+    m_shownLeading = type.leading == lc::kLeadingAuto ? AutoLeading(type.size, para.spacingPercent, m_marker)
                                                        : type.leading;
     // Kerning: what the selection carries, empty when mixed.
     const std::int16_t kerning = type.kerning, kerningMask = typeMask.kerning;
-    if (haveType && kerningMask != 0)
+    if (haveType && kerningMask != 0 && !m_marker)
         ShowFieldValue(24, kerning);
     else
         SetFieldText(24, "");
@@ -966,17 +1008,92 @@ void ControlPaletteWindow::ShowTextValues()
     m_shownPercent = para.spacingPercent;
 }
 
+void ControlPaletteWindow::SetFocusLinkActive(bool active)
+{
+    if (active == m_linkActive)
+        return;
+    m_linkActive = active;
+    const EditServices* edit = nullptr;
+    if (GetServices(&edit) != lc::kNoErr)
+        return;
+    // The layout view's blinking caret (the text tool with an insertion point) is held while
+    // the palette has the keyboard; a selected range keeps its highlight either way.
+    if (active) {
+        const std::int16_t tool = ToolState();
+        if (LayoutViewFront() && (tool == 3 || tool == 4) && !TextSelectionIsRange() && edit->holdCaret) {
+            edit->holdCaret();
+            m_caretHeld = true;
+        }
+    } else if (m_caretHeld) {
+        m_caretHeld = false;
+        if (edit->resumeCaret)
+            edit->resumeCaret();
+    }
+}
+
+void ControlPaletteWindow::ShowScaleFields()
+{
+    for (const int f : {8, 9, 11, 12})
+        m_states[static_cast<std::size_t>(f)] =
+            m_cropping ? kCpHidden : FieldStateForMode(f, m_mode, m_locked);
+}
+
+void ControlPaletteWindow::SetCropping(bool crop)
+{
+    m_cropping = crop;
+    ShowScaleFields();
+    // The pointer tool with an image becomes the cropping tool, and back.
+    const std::int16_t button = crop && (m_toolStateSeen == 7 || m_toolStateSeen == 13) ? kCropButton
+                                : !crop && m_toolStateSeen == kToolStateCropping   ? kPointerButton
+                                                                                   : 0;
+    if (button != 0) {
+        SetToolboxButton(button);
+        if (m_manager && m_manager->Host().toolboxClick)
+            m_manager->Host().toolboxClick(button);
+        m_toolStateSeen = ToolState();
+    }
+    if (!crop)
+        ShowGeometryValues();
+    ApplyFieldStates();
+}
+
+bool ControlPaletteWindow::TextSelectionIsRange() const
+{
+    if (!LayoutViewFront()) {
+        std::int32_t start = 0, end = 0;
+        return GetStoryEdSelection(&start, &end) == lc::kNoErr && end > start;
+    }
+    const EditServices* edit = nullptr;
+    std::int32_t start = 0, length = 0, story = -1;
+    return GetServices(&edit) == lc::kNoErr && edit->getTextSelRange &&
+           edit->getTextSelRange(&start, &length, &story) && length > 0;
+}
+
+void ControlPaletteWindow::ShowMarkerStates()
+{
+    if (m_mode != kCpModeCharacter || TrackingDrag())
+        return;
+    bool changed = false;
+    for (const int f : kMarkerDisabledFields) {
+        const std::int32_t state = m_marker ? kCpDisabled : FieldStateForMode(f, m_mode, m_locked);
+        changed = changed || m_states[static_cast<std::size_t>(f)] != state;
+        SetFieldState(f, state);
+    }
+    if (changed)
+        ApplyFieldStates();
+}
+
 lc::ErrCode ControlPaletteWindow::ApplyTextValue(int f, std::int32_t value)
 {
     const TextMember* m = TextMemberOf(f);
     if (!m)
         return lc::kNoErr;
-    if (lc::ErrCode err = CheckCpTextValue(f, value, false, m_shownLeftIndent, m_shownFirstIndent);
+    if (lc::ErrCode err = CheckCpTextValue(f, value, m_marker, m_shownLeftIndent, m_shownFirstIndent);
         err != lc::kNoErr)
         return err;
     std::uint16_t stored = static_cast<std::uint16_t>(value);
     // The automatic leading of the size is stored as automatic, normal set width as normal.
-    if (f == 21 && value == AutoLeading(m_shownSize, m_shownPercent))
+    if (f == 21 && value == AutoLeading(m_shownSize, m_shownPercent, m_marker))
         stored = lc::kLeadingAuto;
     if (f == 23 && value == 1000)
         stored = lc::kSetWidthNormal;
@@ -1279,7 +1396,7 @@ std::int16_t ControlPaletteWindow::ShowControlPaletteError(lc::ErrCode code)
 {
     if (code == kCpErrSilent)
         return 1;
-    m_lastAlert = ControlPaletteAlertOf(code, m_current, false);
+    m_lastAlert = ControlPaletteAlertOf(code, m_current, m_marker);
     const int answer = showAlert ? showAlert(m_lastAlert) : 1;
     if (const HWND view = FieldView(m_current)) {
         SetFocus(view);
@@ -1312,15 +1429,23 @@ bool ControlPaletteWindow::HandleControlPaletteCode(int code, bool shift)
         return true;
     }
     if (code >= 1 && code <= 8 && IsCpObjectMode(m_mode) && !TrackingDrag() &&
-        (m_current == kCpNoField || m_current == 0 || m_current == 11 || m_current == 12 ||
-         m_current == 15 || m_current == 16)) {
-        // A keyboard nudge: 1 and 5 left, 2 and 6 right, 3 and 8 up, 4 and 7 down; Shift ten
-        // times as far.
-        const std::int32_t step = shift ? 200 : 20;
+        (!HoldsKeyboard() || m_current == kCpNoField || m_current == 0 || m_current == 11 ||
+         m_current == 12 || m_current == 15 || m_current == 16)) {
+        // A keyboard nudge by the preferences' amounts: 1 and 5 left, 2 and 6 right, 3 and 8
+        // up, 4 and 7 down; Shift ten times as far. Up and down nudge the offset of an in-line
+        // graphic (mode 5), which has no position fields.
         const bool horizontal = code == 1 || code == 2 || code == 5 || code == 6;
         const std::int32_t sign = (code == 1 || code == 5 || code == 3 || code == 8) ? -1 : 1;
-        const lc::ErrCode err = ApplyCpMove(m_snap, horizontal ? sign * step : 0,
-                                            horizontal ? 0 : sign * step, ToolState());
+        const DEFAULTSREC& prefs = CurrentPub().settings;
+        const std::int32_t step = (horizontal ? prefs.prefDistance2244 : prefs.prefDistance2242) *
+                                  (shift ? kNudgeFastSteps : 1);
+        lc::ErrCode err = lc::kNoErr;
+        if (m_mode == kCpModeOffset && !horizontal)
+            err = ApplyCpOffset(m_snap, static_cast<std::int16_t>(m_snap.record.reserved24) + sign * step,
+                                ToolState());
+        else if (m_mode != kCpModeOffset || m_states[2] == kCpEnabled)
+            err = ApplyCpMove(m_snap, horizontal ? sign * step : 0, horizontal ? 0 : sign * step,
+                              ToolState());
         if (err != lc::kNoErr) {
             ShowControlPaletteError(err);
             return true;
@@ -1368,6 +1493,7 @@ void ControlPaletteWindow::ReleaseControlPaletteFocus()
         SetFocus(pub);
     else
         SetFocus(GetParent(Handle()));
+    SetFocusLinkActive(false);
 }
 
 bool ControlPaletteWindow::HandleControlPaletteCommand(int command)
@@ -1549,6 +1675,8 @@ void ControlPaletteWindow::ShowHandleRefPoint(std::int16_t handle)
 
 void ControlPaletteWindow::OnShown(bool shown)
 {
+    if (!shown)
+        SetFocusLinkActive(false);
     ShowControlPalette(shown);
 }
 
@@ -1603,11 +1731,11 @@ void ControlPaletteWindow::OnPaint(HDC dc, const RECT& client)
         case 1: m_proxy.Draw(dc, r); break;
         case 10:
         case 17: {
-            PaletteButtonStrip strip(f == 10 ? "\xA2\xC6\xA2\xC7" : "T\xA2\xD2", 2, f == 17);
+            PaletteButtonStrip strip(f == 10 ? kCropStripLabels : "T\xA2\xD2", 2, f == 17);
             if (strip.Layout(r))
                 for (int b = 0; b < 2; ++b)
                     DrawButton(dc, f, strip.ButtonRect(b), strip.Label(b).c_str(),
-                               b == (f == 17 ? (m_mode == kCpModeCharacter ? 0 : 1) : 0));
+                               b == (f == 17 ? (m_mode == kCpModeCharacter ? 0 : 1) : m_cropping ? 1 : 0));
             break;
         }
         case 27: {
@@ -1661,6 +1789,13 @@ void ControlPaletteWindow::OnClick(POINT at)
             ShowGeometryValues();
             ApplyFieldStates();
             return;
+        case 10: {
+            PaletteButtonStrip strip(kCropStripLabels, 2, false);
+            const int pressed = strip.Layout(r) ? strip.ButtonAt(at) : -1;
+            if (pressed >= 0 && (pressed == 1) != m_cropping)
+                SetCropping(pressed == 1);
+            return;
+        }
         case 27: {
             PaletteButtonStrip strip(kAlignmentLabels, kAlignmentButtons, false);
             const int pressed = strip.Layout(r) ? strip.ButtonAt(at) : -1;
@@ -1685,10 +1820,23 @@ void ControlPaletteWindow::OnClick(POINT at)
         }
         case 11:
         case 12: {
-            // The proportional and printer-resolution toggles constrain the sizes typed next.
+            // The proportional and printer-resolution toggles constrain the sizes typed next;
+            // switched on, the object is brought into the constraint at once (the
+            // proportional one without the printer's dots).
             bool& toggle = f == 11 ? m_proportional : m_printerFit;
             toggle = !toggle;
             InvalidateRect(Handle(), nullptr, FALSE);
+            if (!toggle || !IsCpObjectMode(m_mode) || TrackingDrag())
+                return;
+            if (lc::ErrCode err = ApplyCpResize(m_snap, m_proxy.Point(), 0, 0, ToolState(),
+                                                m_proportional, f == 12);
+                err != lc::kNoErr) {
+                toggle = false;
+                ShowControlPaletteError(err);
+                return;
+            }
+            InvalPubView();
+            RebuildControlPalette();
             return;
         }
         case 15:

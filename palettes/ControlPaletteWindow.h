@@ -106,6 +106,9 @@ public:
     // The facades' workers.
     void SetControlPaletteFieldUnits(std::int16_t horizontal, std::int16_t vertical);
     [[nodiscard]] std::int16_t FieldUnit(int field) const;
+    // A keyboard nudge moves by the preferences' nudge distances (the first horizontally, the
+    // second vertically); Shift nudges kNudgeFastSteps times as far.
+    static constexpr std::int32_t kNudgeFastSteps = 10;
     // The alignment the strip shows pressed (-1 for a mixed one).
     [[nodiscard]] int ShownAlignment() const { return m_shownAlignment; }
     // The look of the type style strip's button 0-9 (kButtonOff, kButtonOn, kButtonMixed) and
@@ -115,6 +118,12 @@ public:
         return button >= 0 && button < 10 ? m_styleButtons[static_cast<std::size_t>(button)] : kButtonOff;
     }
     [[nodiscard]] int ShownGrid() const { return m_shownGrid; }
+    [[nodiscard]] bool MarkedRange() const { return m_marker; }
+    [[nodiscard]] bool Cropping() const { return m_cropping; }
+    // The palette's fields took the keyboard from another window (true) or gave it to one:
+    // the layout view's caret is held steady meanwhile.
+    void SetFocusLinkActive(bool active);
+    [[nodiscard]] bool CaretHeld() const { return m_caretHeld; }
     [[nodiscard]] bool Proportional() const { return m_proportional; }
     void SetControlPaletteFieldOrigin(std::int32_t x, std::int32_t y);
     void TrackPointerPosition(ShortPoint point);
@@ -177,6 +186,14 @@ private:
     void DrawButton(HDC dc, int field, const RECT& r, const char* label, bool on, bool mixed = false) const;
     [[nodiscard]] std::int16_t ToolState() const;
     [[nodiscard]] bool LayoutViewFront() const;
+    // Whether the text selection (the layout view's or the story editor's) holds characters.
+    [[nodiscard]] bool TextSelectionIsRange() const;
+    // Field 10: the image's frame cropped (true) or resized by the sizes typed; cropping
+    // hides the scale fields 8, 9, 11 and 12.
+    void SetCropping(bool crop);
+    void ShowScaleFields();
+    // The character view's fields a marked range disables, disabled or given back.
+    void ShowMarkerStates();
 
     std::array<std::unique_ptr<Field>, kCpFieldCount> m_fields;
     std::array<std::int32_t, kCpFieldCount> m_states{};
@@ -198,6 +215,12 @@ private:
     std::int16_t m_toolStateSeen = 1;
     char m_icon = 'A';
     bool m_textSpecsRead = false;
+    // The text selection is a range of type carrying the marker bit: its leading may go up
+    // to 1638 points.
+    bool m_marker = false;
+    bool m_cropping = false;
+    bool m_linkActive = false;
+    bool m_caretHeld = false;
     std::int32_t m_shownLeftIndent = 0;
     std::int32_t m_shownFirstIndent = 0;
     std::int32_t m_shownSize = 0;

@@ -295,6 +295,8 @@ EditServices NeutralEdit()
     t.locateTextSelection = [] { return lc::kNoErr; };
     t.startCaret = [] {};
     t.prepareCaretGeometry = [] {};
+    t.holdCaret = [] {};
+    t.resumeCaret = [] {};
     t.expandToParagraphs = [](StoryStorage*, std::int32_t*, std::int32_t*) {
         return lc::Fail(kErrServiceMissing);
     };

@@ -221,7 +221,7 @@ std::vector<Entry> EntriesOf(const ToolsServices& t)
 
 std::vector<Entry> EntriesOf(const EditServices& t)
 {
-    static_assert(HoldsEntries<EditServices>(47));
+    static_assert(HoldsEntries<EditServices>(49));
     return {
         {"deselectLayerObjects", Raw(t.deselectLayerObjects)},
         {"selectLayerObjects", Raw(t.selectLayerObjects)},
@@ -248,6 +248,8 @@ std::vector<Entry> EntriesOf(const EditServices& t)
         {"locateTextSelection", Raw(t.locateTextSelection)},
         {"startCaret", Raw(t.startCaret)},
         {"prepareCaretGeometry", Raw(t.prepareCaretGeometry)},
+        {"holdCaret", Raw(t.holdCaret)},
+        {"resumeCaret", Raw(t.resumeCaret)},
         {"expandToParagraphs", Raw(t.expandToParagraphs)},
         {"removeMarkerChars", Raw(t.removeMarkerChars)},
         {"removeTextSelMark", Raw(t.removeTextSelMark)},

@@ -44,6 +44,14 @@ std::int16_t& Tool()
     return tool;
 }
 
+// The toolbox buttons the palette clicked; the pointer (1) and the cropping tool (4) set the
+// tool states of an image selected.
+std::vector<std::int16_t>& Clicked()
+{
+    static std::vector<std::int16_t> clicked;
+    return clicked;
+}
+
 // The main window's size, leading, set width and track menus as the shell fills them.
 struct TypeMenus {
     std::uint16_t number;
@@ -106,6 +114,11 @@ protected:
         host.mainWindow = m_main;
         Tool() = 6;
         host.toolState = [] { return Tool(); };
+        host.toolboxClick = [](std::int16_t button) {
+            Clicked().push_back(button);
+            Tool() = button == 4 ? 27 : 7;
+        };
+        Clicked().clear();
         MakeTypeMenus();
         host.typeMenu = &TypeMenu;
         PaletteManager* m = CreatePaletteManager(host);
@@ -712,6 +725,9 @@ TEST_F(ControlPaletteWindowTest, TheGridStripAlignsToTheGridAndKerningIsChecked)
 // palette takes no key.
 TEST_F(ControlPaletteWindowTest, ArrowsTheLayoutViewLeavesNudgeTheSelection)
 {
+    // The preferences' nudges: the first across, the second up and down.
+    CurrentPubChange()->settings.prefDistance2244 = 20;
+    CurrentPubChange()->settings.prefDistance2242 = 30;
     const std::int32_t key = Box(ShortRect{1000, 1000, 2000, 1500});
     ASSERT_EQ(m_cp->Mode(), kCpModeObject);
     struct Step {
@@ -720,15 +736,24 @@ TEST_F(ControlPaletteWindowTest, ArrowsTheLayoutViewLeavesNudgeTheSelection)
     };
     const Step steps[] = {
         {VK_RIGHT, {1020, 1000, 2020, 1500}},
-        {VK_DOWN, {1020, 1020, 2020, 1520}},
-        {VK_LEFT | 0x100, {820, 1020, 1820, 1520}},
-        {VK_UP | 0x100, {820, 820, 1820, 1320}},
+        {VK_DOWN, {1020, 1030, 2020, 1530}},
+        {VK_LEFT | 0x100, {820, 1030, 1820, 1530}},
+        {VK_UP | 0x100, {820, 730, 1820, 1230}},
     };
     for (const Step& step : steps) {
         EXPECT_TRUE(m_cp->HandleLayoutViewKey(step.key)) << step.key;
         EXPECT_EQ(Read(key).bounds, step.bounds) << step.key;
     }
     EXPECT_EQ(m_cp->FieldText(2), "0.569 in") << "the position shown follows";
+    // Preferences changed meanwhile are what the next nudge takes.
+    CurrentPubChange()->settings.prefDistance2244 = 144;
+    EXPECT_TRUE(m_cp->HandleLayoutViewKey(VK_LEFT));
+    EXPECT_EQ(Read(key).bounds, (ShortRect{676, 730, 1676, 1230}));
+    CurrentPubChange()->settings.prefDistance2244 = 20;
+    EXPECT_TRUE(m_cp->HandleLayoutViewKey(VK_RIGHT));
+    EXPECT_TRUE(m_cp->HandleLayoutViewKey(VK_RIGHT | 0x100));
+    EXPECT_TRUE(m_cp->HandleLayoutViewKey(VK_DOWN | 0x100));
+    ASSERT_EQ(Read(key).bounds, (ShortRect{896, 1030, 1896, 1530}));
     EXPECT_FALSE(m_cp->HandleLayoutViewKey(VK_HOME));
     Tool() = 2;
     m_cp->RebuildControlPalette();
@@ -736,7 +761,115 @@ TEST_F(ControlPaletteWindowTest, ArrowsTheLayoutViewLeavesNudgeTheSelection)
     Tool() = 6;
     ASSERT_EQ(SetPaletteShown(2, 0), lc::kNoErr);
     EXPECT_FALSE(m_cp->HandleLayoutViewKey(VK_RIGHT));
-    EXPECT_EQ(Read(key).bounds, (ShortRect{820, 820, 1820, 1320}));
+    EXPECT_EQ(Read(key).bounds, (ShortRect{896, 1030, 1896, 1530}));
+}
+
+// An in-line graphic (mode 5) shows its offset word in field 4 and takes a typed one within
+// 0..its height, moving down by the change as one undo; past its height alert 1523 and
+// nothing changes. Up and down nudge the offset, not the position.
+TEST_F(ControlPaletteWindowTest, TheOffsetFieldMovesAnInlineGraphic)
+{
+    CurrentPubChange()->settings.prefDistance2242 = 30;
+    const std::int32_t key = m_pub.AddObject(Page(), kSegKindBox);
+    {
+        auto* s = reinterpret_cast<SEGMENT*>(FSLockElement(Page(), FSIndexOfId(Page(), key), 0));
+        s->bounds = ShortRect{1000, 1000, 2000, 1720};
+        s->flags |= kSegSelected | kSegNoFraming;
+        s->transformRef = -1;
+        s->reserved24 = 144;
+        ASSERT_EQ(FSMarkModified(FSGetListCurrentBlock(Page())), lc::kNoErr);
+        ASSERT_EQ(FSReleaseElement(Page()), lc::kNoErr);
+    }
+    m_cp->RebuildControlPalette();
+    ASSERT_EQ(m_cp->Mode(), kCpModeOffset);
+    EXPECT_EQ(m_cp->FieldState(4), kCpEnabled);
+    EXPECT_EQ(m_cp->FieldText(4), "0.1 in");
+
+    ASSERT_TRUE(Type(4, "0.2i"));
+    SEGMENT s = Read(key);
+    EXPECT_EQ(s.reserved24, 288);
+    EXPECT_EQ(s.bounds, (ShortRect{1000, 1144, 2000, 1864}));
+    std::int16_t state = 6;
+    RunUndoHooks(&state);
+    s = Read(key);
+    EXPECT_EQ(s.reserved24, 144) << "one undo";
+    EXPECT_EQ(s.bounds, (ShortRect{1000, 1000, 2000, 1720}));
+
+    m_cp->RebuildControlPalette();
+    EXPECT_FALSE(Type(4, "0.51i"));
+    EXPECT_EQ(m_cp->LastAlert(), 1523);
+    EXPECT_EQ(Read(key).reserved24, 144);
+    EXPECT_FALSE(Type(4, "-0.01i"));
+    EXPECT_EQ(m_cp->LastAlert(), 1523);
+    ASSERT_TRUE(Type(4, "0.5i")) << "exactly the height is taken";
+    EXPECT_EQ(Read(key).reserved24, 720);
+
+    m_cp->ReleaseControlPaletteFocus();
+    m_cp->RebuildControlPalette();
+    EXPECT_TRUE(m_cp->HandleLayoutViewKey(VK_UP));
+    s = Read(key);
+    EXPECT_EQ(s.reserved24, 690);
+    EXPECT_EQ(s.bounds.left, 1000) << "up and down leave the position across";
+    EXPECT_TRUE(m_cp->HandleLayoutViewKey(VK_DOWN));
+    EXPECT_TRUE(m_cp->HandleLayoutViewKey(VK_DOWN));
+    EXPECT_EQ(Read(key).reserved24, 720) << "a nudge past the height is refused";
+}
+
+// A selected range of type carrying the marker bit: its type fields are disabled and show
+// nothing, and its leading may go to 1638 points (alert 1536 past it); without a range the
+// limit is 1300 points (alert 1535).
+TEST_F(ControlPaletteWindowTest, AMarkedRangeTakesTheLongerLeading)
+{
+    static bool range = false;
+    EditServices edit = NeutralEdit();
+    edit.getTextSelRange = [](std::int32_t* start, std::int32_t* length, std::int32_t* story) {
+        *start = 4;
+        *length = range ? 3 : 0;
+        *story = 1;
+        return true;
+    };
+    ASSERT_EQ(RegisterServices(edit), lc::kNoErr);
+    {
+        CurrentPubChange change;
+        lc::StoreLE16(change->settings.typeSpec + offsetof(lc::TypeSpec, size), 120);
+        lc::StoreLE16(change->settings.typeSpec + offsetof(lc::TypeSpec, leading), 150);
+        change->settings.typeSpec[offsetof(lc::TypeSpec, flags)] = lc::kTypeFlagNoMerge;
+    }
+    const auto leading = [] {
+        return lc::LoadLE16(CurrentPub().settings.typeSpec + offsetof(lc::TypeSpec, leading));
+    };
+    Tool() = 2;
+    range = false;
+    m_cp->RebuildControlPalette();
+    ASSERT_EQ(m_cp->Mode(), kCpModeCharacter);
+    EXPECT_FALSE(m_cp->MarkedRange()) << "an empty selection is no marked range";
+    EXPECT_EQ(m_cp->FieldState(20), kCpEnabled);
+    EXPECT_FALSE(Type(21, "1300.1"));
+    EXPECT_EQ(m_cp->LastAlert(), 1535);
+    EXPECT_EQ(leading(), 150);
+
+    range = true;
+    m_cp->RebuildControlPalette();
+    EXPECT_TRUE(m_cp->MarkedRange());
+    for (const int f : {18, 19, 20, 23, 24, 25})
+        EXPECT_EQ(m_cp->FieldState(f), kCpDisabled) << "field " << f;
+    EXPECT_EQ(m_cp->FieldState(21), kCpEnabled);
+    EXPECT_TRUE(m_cp->FieldText(20).empty());
+    EXPECT_EQ(m_cp->StyleButton(1), kButtonOff);
+    ASSERT_TRUE(Type(21, "1400"));
+    EXPECT_EQ(leading(), 14000);
+    EXPECT_FALSE(Type(21, "1638.1"));
+    EXPECT_EQ(m_cp->LastAlert(), 1536);
+    EXPECT_EQ(leading(), 14000);
+    ASSERT_TRUE(Type(21, "1638"));
+    EXPECT_EQ(leading(), 16380);
+
+    // Without the bit the same range is plain type again.
+    CurrentPubChange()->settings.typeSpec[offsetof(lc::TypeSpec, flags)] = 0;
+    m_cp->RebuildControlPalette();
+    EXPECT_FALSE(m_cp->MarkedRange());
+    EXPECT_EQ(m_cp->FieldState(20), kCpEnabled);
+    ASSERT_EQ(RegisterServices(NeutralEdit()), lc::kNoErr);
 }
 
 // While the rotating tool drags, the rotation field shows the rotation at the press plus the
@@ -860,6 +993,149 @@ TEST_F(ControlPaletteWindowTest, TheProportionalToggleKeepsTheBoxsProportions)
     m_cp->RebuildControlPalette();
     ASSERT_TRUE(Type(5, "1i"));
     EXPECT_EQ(Read(key).bounds, (ShortRect{1000, 1000, 2440, 2440}));
+}
+
+// Switched on, the proportional toggle brings an image back to its own proportions at once
+// (events 77 and 78, one undo); a box already in proportion is not written, and switching
+// the toggle off changes nothing.
+TEST_F(ControlPaletteWindowTest, TheProportionalToggleSwitchedOnFitsTheImage)
+{
+    const std::int32_t key = m_pub.AddObject(Page(), kSegKindImage);
+    {
+        auto* s = reinterpret_cast<SEGMENT*>(FSLockElement(Page(), FSIndexOfId(Page(), key), 0));
+        s->bounds = ShortRect{1000, 1000, 2000, 2000};
+        s->flags |= kSegSelected;
+        s->transformRef = -1;
+        s->graphic.word64 = 1000;   // its own size: twice as wide as high
+        s->graphic.word66 = 500;
+        s->graphic.rect32 = ShortRect{0, 0, 200, 100};
+        ASSERT_EQ(FSMarkModified(FSGetListCurrentBlock(Page())), lc::kNoErr);
+        ASSERT_EQ(FSReleaseElement(Page()), lc::kNoErr);
+    }
+    m_cp->RebuildControlPalette();
+    ASSERT_EQ(m_cp->FieldState(11), kCpEnabled);
+    const RECT toggle = m_cp->FieldRect(11);
+    const POINT at{(toggle.left + toggle.right) / 2, (toggle.top + toggle.bottom) / 2};
+    m_cp->OnClick(at);
+    ASSERT_TRUE(m_cp->Proportional());
+    const ShortRect fitted = Read(key).bounds;
+    EXPECT_EQ(fitted.right - fitted.left, 2 * (fitted.bottom - fitted.top)) << "its own proportions";
+    EXPECT_EQ(Heard(), (std::vector<std::int32_t>{77, 78}));
+    m_cp->OnClick(at);
+    EXPECT_FALSE(m_cp->Proportional());
+    EXPECT_EQ(Read(key).bounds, fitted) << "switched off it changes nothing";
+    std::int16_t state = 6;
+    RunUndoHooks(&state);
+    EXPECT_EQ(Read(key).bounds, (ShortRect{1000, 1000, 2000, 2000})) << "one undo";
+
+    Deselect(key);
+    const std::int32_t box = Box(ShortRect{3000, 1000, 4000, 1500});
+    Heard().clear();
+    m_cp->OnClick(at);
+    ASSERT_TRUE(m_cp->Proportional());
+    EXPECT_EQ(Read(box).bounds, (ShortRect{3000, 1000, 4000, 1500}));
+    EXPECT_TRUE(Heard().empty()) << "nothing written for a box in its own proportions";
+}
+
+// Field 10 of an image: its second button shows the image for cropping (no scale fields,
+// the pointer tool becomes the cropping tool) and a width typed then crops the frame, the
+// picture keeping its scale; the first button goes back to resizing and the pointer.
+TEST_F(ControlPaletteWindowTest, TheCropStripSwitchesTheSizesToCropping)
+{
+    Tool() = 7;
+    const std::int32_t key = m_pub.AddObject(Page(), kSegKindImage);
+    {
+        auto* s = reinterpret_cast<SEGMENT*>(FSLockElement(Page(), FSIndexOfId(Page(), key), 0));
+        s->bounds = ShortRect{1000, 1000, 3000, 2000};
+        s->flags |= kSegSelected;
+        s->transformRef = -1;
+        s->graphic.rect32 = ShortRect{100, 100, 300, 200};   // the part of the image shown
+        s->graphic.rect40 = ShortRect{0, 0, 400, 300};       // the whole image
+        ASSERT_EQ(FSMarkModified(FSGetListCurrentBlock(Page())), lc::kNoErr);
+        ASSERT_EQ(FSReleaseElement(Page()), lc::kNoErr);
+    }
+    m_cp->RebuildControlPalette();
+    ASSERT_EQ(m_cp->Mode(), kCpModeImage);
+    ASSERT_EQ(m_cp->FieldState(10), kCpEnabled);
+    EXPECT_EQ(m_cp->FieldState(8), kCpEnabled);
+    const RECT strip = m_cp->FieldRect(10);
+    const LONG middle = (strip.top + strip.bottom) / 2;
+    m_cp->OnClick(POINT{strip.right - 3, middle});
+    ASSERT_TRUE(m_cp->Cropping());
+    EXPECT_EQ(Clicked(), (std::vector<std::int16_t>{4}));
+    EXPECT_EQ(Tool(), 27);
+    for (const int f : {8, 9, 11, 12})
+        EXPECT_EQ(m_cp->FieldState(f), kCpHidden) << "field " << f;
+    m_cp->RebuildControlPalette();
+    EXPECT_TRUE(m_cp->Cropping()) << "the cropping tool keeps it";
+
+    const SEGMENT before = Read(key);
+    ASSERT_TRUE(Type(5, "1i"));
+    const SEGMENT cropped = Read(key);
+    EXPECT_EQ(cropped.bounds.right - cropped.bounds.left, 1440);
+    EXPECT_NE(cropped.graphic.rect32, before.graphic.rect32) << "the frame cropped";
+
+    m_cp->OnClick(POINT{strip.left + 3, middle});
+    EXPECT_FALSE(m_cp->Cropping());
+    EXPECT_EQ(Clicked(), (std::vector<std::int16_t>{4, 1}));
+    EXPECT_EQ(m_cp->FieldState(8), kCpEnabled);
+    m_cp->RebuildControlPalette();
+    const SEGMENT plain = Read(key);
+    ASSERT_TRUE(Type(5, "2i"));
+    EXPECT_EQ(Read(key).bounds.right - Read(key).bounds.left, 2880);
+    EXPECT_EQ(Read(key).graphic.rect32, plain.graphic.rect32) << "resized, not cropped";
+    Tool() = 6;
+}
+
+// The layout view's caret with an insertion point (the text tool) is held steady while a
+// field of the palette has the keyboard and blinks again when the keyboard goes back; a
+// selected range, or the pointer tool, holds nothing.
+TEST_F(ControlPaletteWindowTest, TheCaretIsHeldWhileThePaletteHasTheKeyboard)
+{
+    static int held = 0, resumed = 0;
+    static bool range = false;
+    held = resumed = 0;
+    range = false;
+    EditServices edit = NeutralEdit();
+    edit.holdCaret = [] { ++held; };
+    edit.resumeCaret = [] { ++resumed; };
+    edit.getTextSelRange = [](std::int32_t* start, std::int32_t* length, std::int32_t* story) {
+        *start = 2;
+        *length = range ? 5 : 0;
+        *story = 1;
+        return true;
+    };
+    ASSERT_EQ(RegisterServices(edit), lc::kNoErr);
+    CurrentPubChange()->windowParts.window = m_main;
+    lc::StoreLE16(CurrentPubChange()->settings.typeSpec + offsetof(lc::TypeSpec, size), 120);
+    Tool() = 3;
+    m_cp->RebuildControlPalette();
+    ASSERT_EQ(m_cp->Mode(), kCpModeCharacter);
+    SetFocus(m_main);
+    ASSERT_TRUE(m_cp->TakeControlPaletteFocus());
+    EXPECT_TRUE(m_cp->HoldsKeyboard());
+    EXPECT_EQ(held, 1);
+    EXPECT_TRUE(m_cp->TabToNextField(false));
+    EXPECT_EQ(held, 1) << "moving between fields keeps it held";
+    EXPECT_EQ(resumed, 0);
+    m_cp->ReleaseControlPaletteFocus();
+    EXPECT_EQ(resumed, 1);
+    EXPECT_FALSE(m_cp->CaretHeld());
+
+    range = true;
+    ASSERT_TRUE(m_cp->TakeControlPaletteFocus());
+    m_cp->ReleaseControlPaletteFocus();
+    EXPECT_EQ(held, 1) << "a selected range has no caret to hold";
+    EXPECT_EQ(resumed, 1);
+
+    range = false;
+    ASSERT_TRUE(m_cp->TakeControlPaletteFocus());
+    EXPECT_EQ(held, 2);
+    ASSERT_EQ(SetPaletteShown(2, 0), lc::kNoErr);
+    EXPECT_EQ(resumed, 2) << "hiding the palette lets the caret blink";
+    CurrentPubChange()->windowParts.window = 0;
+    Tool() = 6;
+    ASSERT_EQ(RegisterServices(NeutralEdit()), lc::kNoErr);
 }
 
 }  // namespace

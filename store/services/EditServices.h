@@ -71,7 +71,9 @@ struct EditServices {
     //   left alone. refreshTypingSpecs brings the shown current specs up to date after a set.
     // - locateTextSelection recomputes where both selection ends stand (kNoErr or a code);
     //   startCaret shows the caret and starts its blink; prepareCaretGeometry sets the caret
-    //   transform and anchor again after the typing attributes changed.
+    //   transform and anchor again after the typing attributes changed; holdCaret keeps a
+    //   shown caret steady (no blinking) while the keyboard is elsewhere, resumeCaret lets
+    //   it blink again.
     // - expandToParagraphs widens [*start, *start + *length) of a story to whole paragraphs.
     // - removeMarkerChars removes the marker characters 21-23 from [position, position +
     //   count) of a story; *removed their number.
@@ -85,6 +87,8 @@ struct EditServices {
     lc::ErrCode (*locateTextSelection)();
     void (*startCaret)();
     void (*prepareCaretGeometry)();
+    void (*holdCaret)();
+    void (*resumeCaret)();
     lc::ErrCode (*expandToParagraphs)(StoryStorage* storage, std::int32_t* start,
                                       std::int32_t* length);
     lc::ErrCode (*removeMarkerChars)(StoryStorage* storage, std::int32_t position,

@@ -36,6 +36,13 @@ std::int16_t CurrentFont()
         lc::LoadLE16(CurrentPub().settings.typeSpec + offsetof(lc::TypeSpec, font)));
 }
 
+// The tool state the palette reads: the text tool unless a test chooses another.
+std::int16_t& DisplayTool()
+{
+    static std::int16_t tool = 2;
+    return tool;
+}
+
 class ControlPaletteDisplayTest : public OnXServerTest {
 protected:
     void SetUp() override
@@ -62,7 +69,8 @@ protected:
         PaletteHost host;
         host.mainWindow = m_main;
         // The text tool without a text selection: the character view of the defaults.
-        host.toolState = [] { return std::int16_t{2}; };
+        DisplayTool() = 2;
+        host.toolState = [] { return DisplayTool(); };
         PaletteManager* m = CreatePaletteManager(host);
         m->Settings() = PaletteSettings{};
         ASSERT_EQ(m->CreatePalettes(), 0);
@@ -206,4 +214,50 @@ TEST_F(ControlPaletteDisplayTest, WithTheFontListDroppedUpAndReturnPick)
 }
 
 }  // namespace
+// An image selected with the pointer: a click with xdotool on the second button of the
+// resize-or-crop strip shows it for cropping, the scale fields hidden.
+TEST_F(ControlPaletteDisplayTest, TheCropStripClickedHidesTheScaleFields)
+{
+    if (!Ready())
+        return;
+    ControlPaletteWindow* cp = TheControlPalette();
+    ASSERT_NE(cp, nullptr);
+    cp->showAlert = [](int) { return 1; };
+    ASSERT_EQ(m_pub.AddLayerAndTransformLists(), lc::kNoErr);
+    const HSTORELIST page = m_pub.PageObjects();
+    const std::int32_t key = m_pub.AddObject(page, kSegKindImage);
+    auto* s = reinterpret_cast<SEGMENT*>(FSLockElement(page, FSIndexOfId(page, key), 0));
+    s->bounds = ShortRect{1000, 1000, 3000, 2000};
+    s->flags |= kSegSelected;
+    s->transformRef = -1;
+    ASSERT_EQ(FSMarkModified(FSGetListCurrentBlock(page)), lc::kNoErr);
+    ASSERT_EQ(FSReleaseElement(page), lc::kNoErr);
+    DisplayTool() = 6;
+    cp->RebuildControlPalette();
+    Pump(100);
+    ASSERT_EQ(cp->Mode(), kCpModeImage);
+    ASSERT_EQ(cp->FieldState(10), kCpEnabled);
+    ASSERT_TRUE(IsWindowVisible(cp->FieldView(8)));
+    // Placed from the screen position of field 8's view, which sits on the same row.
+    const RECT strip = cp->FieldRect(10);
+    const RECT scale = cp->FieldRect(8);
+    RECT view{};
+    GetWindowRect(cp->FieldView(8), &view);
+    POINT at{view.left + (strip.right - 3 - scale.left), view.top + (strip.top + strip.bottom) / 2 - scale.top};
+    const CommandResult move = m_x.Run({kXdotoolPath, "mousemove", std::to_string(at.x),
+                                        std::to_string(at.y)});
+    ASSERT_EQ(move.exitCode, 0) << move.errors;
+    Pump(200);
+    const CommandResult click = m_x.Run({kXdotoolPath, "click", "1"});
+    ASSERT_EQ(click.exitCode, 0) << click.errors;
+    ASSERT_TRUE(WaitUntil(5000, [&] {
+        Pump(20);
+        return cp->Cropping();
+    })) << "the click on the strip did not switch to cropping: " << at.x << "," << at.y << " strip "
+        << strip.left << "," << strip.top << "," << strip.right << "," << strip.bottom;
+    EXPECT_FALSE(IsWindowVisible(cp->FieldView(8)));
+    EXPECT_FALSE(IsWindowVisible(cp->FieldView(9)));
+    DisplayTool() = 2;
+}
+
 }  // namespace lc::win::testing
