@@ -46,6 +46,8 @@ void DescribePrinter(const PRINTREC& record, PrintDialogData* data)
     PPDView ppd{};
     if (GetCachedPPDView(&ppd) == lc::kNoErr) {
         data->screenSets = ListScreenSets(ppd);
+        data->paper.papers = ListPaperSizes(ppd);
+        data->paper.sources = ListPaperPageChoices(ppd, kPPDListInputSlot);
         // The caps alone are wanted: the record the dialog shows is left as it is.
         PRINTREC scratch = record;
         lc::IgnoreCode(ApplyPPDDefaults(ppd, {}, &scratch, &data->caps),

@@ -240,6 +240,14 @@ INT_PTR PrintDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
             static_cast<void>(RunPrintColorPage(&page));
             return TRUE;
         }
+        if (item == kPrintItemPaper && data) {
+            PaperPageSetup setup = data->paper;
+            setup.capFlags = data->caps.capFlags;
+            setup.pageWidth = data->pageWidth;
+            setup.pageHeight = data->pageHeight;
+            static_cast<void>(RunPrintPaperPage(&data->record, &data->caps, setup, data->measureUnit));
+            return TRUE;
+        }
         if (item == kPrintItemCustomPaper && data) {
             // A custom size set here is the paper the job asks for.
             if (RunCustomPaperDialog(&data->record, data->caps, data->measureUnit))

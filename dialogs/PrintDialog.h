@@ -7,6 +7,7 @@
 #pragma once
 
 #include "dialogs/PrintColorPage.h"
+#include "dialogs/PrintPaperPage.h"
 #include "print/PrintRecord.h"
 
 #include "platform/base/PlatformTypes.h"
@@ -31,6 +32,7 @@ inline constexpr int kPrintItemPSOptions = 6;      // the PostScript options pag
 inline constexpr int kPrintItemOptions = 7;        // the options page of other printers
 inline constexpr int kPrintItemColor = kColorPageButton;   // the colour page
 inline constexpr int kPrintItemCustomPaper = 9;    // the custom paper size, when it may have one
+inline constexpr int kPrintItemPaper = kPaperPageButton;   // the paper page
 
 // Strings of the odd/even pop-up's entries, in its order.
 inline constexpr std::uint32_t kPrintBothPagesString = 10178;
@@ -99,6 +101,9 @@ struct PrintDialogData {
     std::int32_t pageWidth = 12240, pageHeight = 15840;   // the publication's page (twips)
     // The screen sets of the record's printer description, for the colour page.
     std::vector<ScreenSetChoice> screenSets;
+    // Its papers and input slots, for the paper page (the page's size comes from pageWidth
+    // and pageHeight when it runs).
+    PaperPageSetup paper;
 };
 
 // Runs dialog 101 on `data`: true when Print was pressed and the values were stored.

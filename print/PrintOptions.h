@@ -174,6 +174,15 @@ struct ScreenSetChoice {
 // The description's screen sets, each label once, in list order; none without a description.
 std::vector<ScreenSetChoice> ListScreenSets(PPDView ppd);
 
+// The paper page's list of a description list (papers, input slots): each entry's name as the
+// record keeps it and the text the list shows (its translation; its name when it has none or
+// when that translation was shown already), from the last entry to the first as they are listed.
+struct PaperListChoice {
+    std::string name;
+    std::string label;
+};
+std::vector<PaperListChoice> ListPaperPageChoices(PPDView ppd, std::int16_t list);
+
 // A block with its own copies of `record` and `device` (each null: none given) and its
 // options for the current publication; null when memory fails. Freed with
 // FreePrintSettingsBlock, which destroys the options too.
