@@ -61,6 +61,14 @@ std::int16_t PrintShownUnit(std::int16_t unit);
 // (PrintDialogReason), then the item focused with its whole text selected.
 void RefusePrintEntry(HWND dialog, int item, std::int16_t reason);
 
+// The controls of the print dialog and its pages: a button's check, an item's text (at most
+// 255 bytes), a pop-up filled with `texts` and `selected` chosen, a pop-up's choice (0 for none).
+bool PrintItemChecked(HWND dialog, int item);
+void CheckPrintItem(HWND dialog, int item, bool on);
+std::string PrintItemText(HWND dialog, int item);
+void FillPrintPopup(HWND dialog, int item, const std::vector<std::string>& texts, int selected);
+int PrintPopupSelection(HWND dialog, int item);
+
 // 0 both, 1 even only, 2 odd only, from the record's job flags (both flags or neither: both).
 int OddEvenChoice(std::uint16_t jobFlags);
 std::uint16_t WithOddEvenChoice(std::uint16_t jobFlags, int choice);

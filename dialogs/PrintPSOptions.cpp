@@ -1,5 +1,7 @@
 #include "dialogs/PrintPSOptions.h"
 
+#include "dialogs/PrintDialog.h"
+
 #include "print/PrintPages.h"
 
 #include "app/framework/Alerts.h"
@@ -18,7 +20,9 @@
 #include <cstdio>
 #include <initializer_list>
 #include <filesystem>
+#include <string>
 #include <system_error>
+#include <vector>
 
 #include <unistd.h>
 
@@ -199,25 +203,15 @@ struct PSPage {
 // pop-ups show the texts of the style summary.
 void FillPopup(HWND dialog, int item, std::initializer_list<std::uint32_t> ids, int selected)
 {
-    SendDlgItemMessageA(dialog, item, CB_RESETCONTENT, 0, 0);
-    for (const std::uint32_t id : ids) {
-        const std::string text = lc::ResText(id);
-        SendDlgItemMessageA(dialog, item, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
-    }
-    SendDlgItemMessageA(dialog, item, CB_SETCURSEL, static_cast<WPARAM>(selected), 0);
+    std::vector<std::string> texts;
+    for (const std::uint32_t id : ids)
+        texts.push_back(lc::ResText(id));
+    FillPrintPopup(dialog, item, texts, selected);
 }
-
-int Popup(HWND dialog, int item)
-{
-    const LRESULT at = SendDlgItemMessageA(dialog, item, CB_GETCURSEL, 0, 0);
-    return at < 0 ? 0 : static_cast<int>(at);
-}
-
-bool Checked(HWND dialog, int item) { return IsDlgButtonChecked(dialog, item) == BST_CHECKED; }
 
 int CheckedMode(HWND dialog)
 {
-    return Checked(dialog, kPSItemModePages) ? 1 : Checked(dialog, kPSItemModePlates) ? 2 : 0;
+    return PrintItemChecked(dialog, kPSItemModePages) ? 1 : PrintItemChecked(dialog, kPSItemModePlates) ? 2 : 0;
 }
 
 std::string NameText(HWND dialog)
@@ -243,7 +237,7 @@ std::string DefaultName(const PSPage& page, int mode)
 
 void EnableFileItems(HWND dialog)
 {
-    const bool toFile = Checked(dialog, kPSItemToFile);
+    const bool toFile = PrintItemChecked(dialog, kPSItemToFile);
     for (const int item : {kPSItemFileName, kPSItemModeJob, kPSItemModePages, kPSItemModePlates})
         EnableWindow(GetDlgItem(dialog, item), toFile);
 }
@@ -270,7 +264,7 @@ void ShowPSValues(HWND dialog, PSPage* page)
 // Items 9, 12, 13 and 14: the file and its mode.
 void FileRowChanged(HWND dialog, PSPage* page, int item)
 {
-    const bool toFile = Checked(dialog, kPSItemToFile);
+    const bool toFile = PrintItemChecked(dialog, kPSItemToFile);
     const int mode = toFile ? CheckedMode(dialog) : 0;
     if (page->leftMode4 && toFile && mode != 2) {
         SendDlgItemMessageA(dialog, kPSItemImageMode, CB_SETCURSEL, 1, 0);
@@ -310,7 +304,7 @@ void FocusName(HWND dialog)
 // Whether Print may go on with the file named: the questions asked, nothing deleted.
 bool CanLeavePSPage(HWND dialog, PSPage* page, std::string* path)
 {
-    if (!Checked(dialog, kPSItemToFile) || lc::win::IsKeyDown(VK_SHIFT) || lc::win::IsKeyDown(VK_CONTROL))
+    if (!PrintItemChecked(dialog, kPSItemToFile) || lc::win::IsKeyDown(VK_SHIFT) || lc::win::IsKeyDown(VK_CONTROL))
         return true;
     const int mode = CheckedMode(dialog);
     std::string name;
@@ -347,15 +341,15 @@ void StorePSValues(HWND dialog, PSPage* page, const std::string& path)
     PRINTREC& r = page->data->record;
     std::uint16_t file = r.fileFlags;
     std::uint16_t out = r.outputFlags;
-    file = static_cast<std::uint16_t>((file & ~kFileImageModeMask) | (Popup(dialog, kPSItemImageMode) << 4));
-    file = Popup(dialog, kPSItemColorChoice) == 1 ? static_cast<std::uint16_t>(file | kFileOption40)
+    file = static_cast<std::uint16_t>((file & ~kFileImageModeMask) | (PrintPopupSelection(dialog, kPSItemImageMode) << 4));
+    file = PrintPopupSelection(dialog, kPSItemColorChoice) == 1 ? static_cast<std::uint16_t>(file | kFileOption40)
                                                   : static_cast<std::uint16_t>(file & ~kFileOption40);
-    const int download = Popup(dialog, kPSItemDownload);
+    const int download = PrintPopupSelection(dialog, kPSItemDownload);
     out = download == 0 ? static_cast<std::uint16_t>(out | 0x1000) : static_cast<std::uint16_t>(out & ~0x1000);
     file = download == 1 ? static_cast<std::uint16_t>(file | 0x0400) : static_cast<std::uint16_t>(file & ~0x0400);
-    file = WithPSFontMode(file, Popup(dialog, kPSItemFontMode));
-    r.reserved516[4] = static_cast<std::uint8_t>(Popup(dialog, kPSItemCharset));
-    const bool toFile = Checked(dialog, kPSItemToFile);
+    file = WithPSFontMode(file, PrintPopupSelection(dialog, kPSItemFontMode));
+    r.reserved516[4] = static_cast<std::uint8_t>(PrintPopupSelection(dialog, kPSItemCharset));
+    const bool toFile = PrintItemChecked(dialog, kPSItemToFile);
     file = toFile ? static_cast<std::uint16_t>(file | kFileToFile) : static_cast<std::uint16_t>(file & ~kFileToFile);
     if (toFile) {
         file = WithPrintFileMode(file, CheckedMode(dialog));
@@ -404,7 +398,7 @@ INT_PTR PSOptionsPageProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPara
         if (code == EN_SETFOCUS) {
             page->replaceConfirmed = false;
             page->userNamed = true;
-            if (Checked(dialog, kPSItemModePages) && page->data->pagesInRange >= 2)
+            if (PrintItemChecked(dialog, kPSItemModePages) && page->data->pagesInRange >= 2)
                 QueryAlert(dialog, kPrintFilePagesQuery, {static_cast<int>(page->data->pagesInRange)});
         } else if (code == EN_CHANGE) {
             page->userNamed = true;

@@ -35,13 +35,6 @@ constexpr int kRowScaled = 29;
 constexpr int kRowReduce = 30;
 constexpr int kRowThumbnails = 32;
 
-std::string ResText(std::uint32_t id)
-{
-    char text[128] = {};
-    static_cast<void>(lc::GetResString(0, id, text, sizeof text));
-    return text;
-}
-
 bool HasCustomItem(const PaperPageSetup& setup) { return (setup.capFlags & kCapCustomPage) != 0; }
 
 // The paper of item `index`; null for the custom item or an index outside the list.
@@ -91,7 +84,7 @@ std::vector<std::string> PaperItems(const PaperPageSetup& setup)
 {
     std::vector<std::string> items;
     if (HasCustomItem(setup))
-        items.push_back(ResText(kPaperCustomString));
+        items.push_back(lc::ResText(kPaperCustomString));
     for (const PaperSize& paper : setup.papers)
         items.push_back(paper.label);
     return items;
@@ -101,11 +94,11 @@ std::vector<std::string> SourceItems(const PaperPageSetup& setup)
 {
     std::vector<std::string> items;
     if (setup.sources.empty())
-        items.push_back(ResText(HasCustomItem(setup) ? kPaperAutoSourceString : kPaperDefaultSourceString));
+        items.push_back(lc::ResText(HasCustomItem(setup) ? kPaperAutoSourceString : kPaperDefaultSourceString));
     for (const PaperListChoice& source : setup.sources)
         items.push_back(source.label);
     if (setup.capFlags & kCapManualFeed)
-        items.push_back(ResText(kPaperManualFeedString));
+        items.push_back(lc::ResText(kPaperManualFeedString));
     return items;
 }
 
@@ -216,52 +209,24 @@ struct PaperPage {
     bool statesLoaded = false;
 };
 
-bool Checked(HWND dialog, int item) { return IsDlgButtonChecked(dialog, item) == BST_CHECKED; }
-
-std::string Text(HWND dialog, int item)
-{
-    char text[64] = {};
-    GetDlgItemTextA(dialog, item, text, static_cast<int>(sizeof text));
-    return text;
-}
-
-void Check(HWND dialog, int item, bool on)
-{
-    CheckDlgButton(dialog, item, on ? BST_CHECKED : BST_UNCHECKED);
-}
-
-int Selection(HWND dialog, int item)
-{
-    const LRESULT at = SendDlgItemMessageA(dialog, item, CB_GETCURSEL, 0, 0);
-    return at < 0 ? 0 : static_cast<int>(at);
-}
-
-void Fill(HWND dialog, int item, const std::vector<std::string>& texts, int selected)
-{
-    SendDlgItemMessageA(dialog, item, CB_RESETCONTENT, 0, 0);
-    for (const std::string& text : texts)
-        SendDlgItemMessageA(dialog, item, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
-    SendDlgItemMessageA(dialog, item, CB_SETCURSEL, static_cast<WPARAM>(selected), 0);
-}
-
 PaperPageValues ReadPaperValues(HWND dialog, const PaperPage& page)
 {
     PaperPageValues v;
     v.options = LoadNonPSValues(*page.record, page.unit);   // the two-sided choice stays
-    v.paper = Selection(dialog, kPaperItemSize);
-    v.source = Selection(dialog, kPaperItemSource);
-    const int tiling = Selection(dialog, kPaperItemTiling);
+    v.paper = PrintPopupSelection(dialog, kPaperItemSize);
+    v.source = PrintPopupSelection(dialog, kPaperItemSource);
+    const int tiling = PrintPopupSelection(dialog, kPaperItemTiling);
     v.options.tiling = tiling != 0;
     v.options.manualTiling = tiling == 2;
-    v.options.overlap = Text(dialog, kPaperItemOverlap);
-    v.options.reduceToFit = Checked(dialog, kPaperItemReduce);
-    v.options.scale = Text(dialog, kPaperItemScale);
-    v.options.thumbnails = Checked(dialog, kPaperItemThumbnails);
-    v.options.thumbnailCount = Text(dialog, kPaperItemThumbnailCount);
-    v.options.marks = Checked(dialog, kPaperItemMarks);
-    v.options.marksOption = Checked(dialog, kPaperItemMarksOption);
-    v.options.marksCjk = Checked(dialog, kPaperItemMarksCjk);
-    v.options.pageInfo = Checked(dialog, kPaperItemPageInfo);
+    v.options.overlap = PrintItemText(dialog, kPaperItemOverlap);
+    v.options.reduceToFit = PrintItemChecked(dialog, kPaperItemReduce);
+    v.options.scale = PrintItemText(dialog, kPaperItemScale);
+    v.options.thumbnails = PrintItemChecked(dialog, kPaperItemThumbnails);
+    v.options.thumbnailCount = PrintItemText(dialog, kPaperItemThumbnailCount);
+    v.options.marks = PrintItemChecked(dialog, kPaperItemMarks);
+    v.options.marksOption = PrintItemChecked(dialog, kPaperItemMarksOption);
+    v.options.marksCjk = PrintItemChecked(dialog, kPaperItemMarksCjk);
+    v.options.pageInfo = PrintItemChecked(dialog, kPaperItemPageInfo);
     return v;
 }
 
@@ -293,11 +258,11 @@ void PushStates(HWND dialog, PaperPage& page)
 void ShowPaperValues(HWND dialog, PaperPage& page)
 {
     const PaperPageValues v = LoadPaperValues(*page.record, *page.setup, page.unit);
-    Fill(dialog, kPaperItemSize, PaperItems(*page.setup), v.paper);
-    Fill(dialog, kPaperItemSource, SourceItems(*page.setup), v.source);
-    Fill(dialog, kPaperItemTiling,
-         {ResText(kPaperTilingOffString), ResText(kPaperTilingOffString + 1),
-          ResText(kPaperTilingOffString + 2)},
+    FillPrintPopup(dialog, kPaperItemSize, PaperItems(*page.setup), v.paper);
+    FillPrintPopup(dialog, kPaperItemSource, SourceItems(*page.setup), v.source);
+    FillPrintPopup(dialog, kPaperItemTiling,
+         {lc::ResText(kPaperTilingOffString), lc::ResText(kPaperTilingOffString + 1),
+          lc::ResText(kPaperTilingOffString + 2)},
          !v.options.tiling ? 0 : v.options.manualTiling ? 2 : 1);
     SetDlgItemTextA(dialog, kPaperItemOverlap, v.options.overlap.c_str());
     char unit[33] = {};
@@ -305,14 +270,14 @@ void ShowPaperValues(HWND dialog, PaperPage& page)
     SetDlgItemTextA(dialog, kPaperItemUnitName, unit);
     SetDlgItemTextA(dialog, kPaperItemScale, v.options.scale.c_str());
     SetDlgItemTextA(dialog, kPaperItemThumbnailCount, v.options.thumbnailCount.c_str());
-    Check(dialog, kPaperItemScaled, !v.options.reduceToFit);
-    Check(dialog, kPaperItemReduce, v.options.reduceToFit);
-    Check(dialog, kPaperItemThumbnails, v.options.thumbnails);
-    Check(dialog, kPaperItemMarks, v.options.marks);
-    Check(dialog, kPaperItemMarksOption, v.options.marksOption);
-    Check(dialog, kPaperItemMarksCjk, v.options.marksCjk);
-    Check(dialog, kPaperItemMarksPlain, !v.options.marksCjk);
-    Check(dialog, kPaperItemPageInfo, v.options.pageInfo);
+    CheckPrintItem(dialog, kPaperItemScaled, !v.options.reduceToFit);
+    CheckPrintItem(dialog, kPaperItemReduce, v.options.reduceToFit);
+    CheckPrintItem(dialog, kPaperItemThumbnails, v.options.thumbnails);
+    CheckPrintItem(dialog, kPaperItemMarks, v.options.marks);
+    CheckPrintItem(dialog, kPaperItemMarksOption, v.options.marksOption);
+    CheckPrintItem(dialog, kPaperItemMarksCjk, v.options.marksCjk);
+    CheckPrintItem(dialog, kPaperItemMarksPlain, !v.options.marksCjk);
+    CheckPrintItem(dialog, kPaperItemPageInfo, v.options.pageInfo);
     page.statesLoaded = page.states.Load() == lc::kNoErr;
     if (page.statesLoaded) {
         ControlStates& s = page.states;
@@ -343,7 +308,7 @@ void ControlChanged(HWND dialog, PaperPage& page, int item)
     if (row < 0)
         return;
     const ControlRow state = page.states.Row(row);
-    const int value = state.kind == 2 ? Selection(dialog, item) : Checked(dialog, item) ? 1 : 0;
+    const int value = state.kind == 2 ? PrintPopupSelection(dialog, item) : PrintItemChecked(dialog, item) ? 1 : 0;
     // A radio's partner turned off with it: both rows hear of it.
     if (item == kPaperItemScaled || item == kPaperItemReduce)
         page.states.SetValue(page.states.RowOf(kPaperPane, item == kPaperItemScaled ? kPaperItemReduce

@@ -28,6 +28,10 @@ struct DEFAULTSREC;
 inline constexpr std::int16_t kAlertPrinterNotPostScript = 8314;
 inline constexpr lc::ErrCode kErrPrinterNotPostScript = 5825;
 inline constexpr std::int16_t kAlertNoDescriptions = 8317;
+// The description a record names is not there: another one takes its place (alert 8318 with
+// reason 5837 naming the one missing).
+inline constexpr std::int16_t kAlertDescriptionReplaced = 8318;
+inline constexpr lc::ErrCode kErrDescriptionMissing = 5837;
 inline constexpr lc::ErrCode kErrNoCmdPrinter = 7212;
 // The publication's option word at 1420: the catalogue lists descriptions by file name.
 inline constexpr std::uint16_t kDefaultsPPDByFileName = 0x2000;
