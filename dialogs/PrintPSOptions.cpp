@@ -9,6 +9,7 @@
 #include "foundation/ResourceStrings.h"
 
 #include "platform/base/DurableWrite.h"
+#include "platform/win/CommonDialogs.h"
 #include "platform/win/Controls.h"
 #include "platform/win/Dialog.h"
 #include "platform/win/Files.h"
@@ -238,7 +239,8 @@ std::string DefaultName(const PSPage& page, int mode)
 void EnableFileItems(HWND dialog)
 {
     const bool toFile = PrintItemChecked(dialog, kPSItemToFile);
-    for (const int item : {kPSItemFileName, kPSItemModeJob, kPSItemModePages, kPSItemModePlates})
+    for (const int item : {kPSItemFileName, kPSItemSaveAs, kPSItemModeJob, kPSItemModePages,
+                           kPSItemModePlates})
         EnableWindow(GetDlgItem(dialog, item), toFile);
 }
 
@@ -299,6 +301,51 @@ void FocusName(HWND dialog)
         SetFocus(field);
         SendMessageA(field, EM_SETSEL, 0, -1);
     }
+}
+
+// Save as (item 11): the save dialog on the name shown with the mode's extension. The folder
+// chosen is where the name goes from now on; one file a page keeps its generated name (query
+// 36 when another was chosen), a pre-separated job of a book list too (query 38); any other
+// name chosen there counts as confirmed.
+void SavePrintFileAs(HWND dialog, PSPage* page)
+{
+    const int mode = CheckedMode(dialog);
+    char path[kPrintFileNameMax + 1] = {};
+    std::snprintf(path, sizeof path, "%s", WithPrintFileExtension(NameText(dialog), mode).c_str());
+    const std::string extension = ModeExtension(mode);
+    const std::string folder = page->data->folder;
+    OPENFILENAMEA ofn{};
+    ofn.lStructSize = kOpenFileNameShortSize;
+    ofn.hwndOwner = dialog;
+    ofn.lpstrFile = path;
+    ofn.nMaxFile = sizeof path;
+    ofn.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
+    ofn.lpstrDefExt = extension.empty() ? nullptr : extension.c_str() + (extension[0] == '.' ? 1 : 0);
+    ofn.Flags = OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_PATHMUSTEXIST;
+    if (!GetSaveFileNameA(&ofn))
+        return;
+    const std::string chosen = path;
+    const std::size_t slash = chosen.rfind('/');
+    page->data->folder = slash == std::string::npos ? std::string() : chosen.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? chosen : chosen.substr(slash + 1);
+    const bool bookList = (page->data->record.jobFlags & kJobBookList) != 0;
+    if ((mode == 1 && page->data->pagesInRange >= 2) || (mode == 2 && bookList)) {
+        const std::string generated = DefaultName(*page, mode);
+        page->replaceConfirmed = generated == name;
+        if (!page->replaceConfirmed) {
+            if (mode == 1)
+                QueryAlert(dialog, kPrintFilePagesQuery, {static_cast<int>(page->data->pagesInRange)});
+            else
+                QueryAlert(dialog, kPrintFilePlatesQuery);
+        }
+        if (mode == 1)
+            SetName(dialog, page, generated);
+    } else {
+        page->userNamed = page->userNamed || name != NameText(dialog);
+        SetName(dialog, page, name);
+        page->replaceConfirmed = true;
+    }
+    FocusName(dialog);
 }
 
 // Whether Print may go on with the file named: the questions asked, nothing deleted.
@@ -394,12 +441,19 @@ INT_PTR PSOptionsPageProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPara
         if (code == BN_CLICKED)
             FileRowChanged(dialog, page, item);
         return TRUE;
+    case kPSItemSaveAs:
+        if (code == BN_CLICKED)
+            SavePrintFileAs(dialog, page);
+        return TRUE;
     case kPSItemFileName:
         if (code == EN_SETFOCUS) {
             page->replaceConfirmed = false;
             page->userNamed = true;
             if (PrintItemChecked(dialog, kPSItemModePages) && page->data->pagesInRange >= 2)
                 QueryAlert(dialog, kPrintFilePagesQuery, {static_cast<int>(page->data->pagesInRange)});
+            else if (PrintItemChecked(dialog, kPSItemModePlates) &&
+                     (page->data->record.jobFlags & kJobBookList) != 0)
+                QueryAlert(dialog, kPrintFilePlatesQuery);   // a book list's file is named for it
         } else if (code == EN_CHANGE) {
             page->userNamed = true;
             page->replaceConfirmed = false;
