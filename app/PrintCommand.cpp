@@ -9,6 +9,7 @@
 
 #include "foundation/DoubleByte.h"
 #include "foundation/Units.h"
+#include "print/PPDCatalogue.h"
 #include "print/PostScriptJob.h"
 #include "print/PrintDevice.h"
 #include "print/PrintJob.h"
@@ -41,11 +42,13 @@ void UseDialogRecord(PRINTREC* record, const void* context)
 void DescribePrinter(const PRINTREC& record, PrintDialogData* data)
 {
     const std::uint8_t* base = nullptr;
-    if (record.ppdName[0] == '\0' || GetCachedPPD(record.ppdName, &base) != lc::kNoErr)
+    if (record.ppdName[0] == '\0' || GetRecordPPD(record.ppdName, &base) != lc::kNoErr)
         return;
     PPDView ppd{};
     if (GetCachedPPDView(&ppd) == lc::kNoErr) {
         data->screenSets = ListScreenSets(ppd);
+        data->paper.papers = ListPaperSizes(ppd);
+        data->paper.sources = ListPaperPageChoices(ppd, kPPDListInputSlot);
         // The caps alone are wanted: the record the dialog shows is left as it is.
         PRINTREC scratch = record;
         lc::IgnoreCode(ApplyPPDDefaults(ppd, {}, &scratch, &data->caps),
@@ -101,6 +104,29 @@ lc::ErrCode RunPrintCommand(PrintJobReport* report, bool* printed)
     const PrintRecordBasis basis = PrintRecordBasisOf(state.settings);
     if (LoadPrintRecord(state.store, &state.settings, basis, &data.record) != lc::kNoErr)
         DefaultPrintRecord(basis, &data.record);
+    // A record naming no description, or one that is not there any more, opens on the
+    // catalogue's first, as the document page chooses one for a PostScript printer; a
+    // description replaced so is named in alert 8318.
+    const std::string named(data.record.ppdName, strnlen(data.record.ppdName, sizeof data.record.ppdName));
+    const std::uint8_t* found = nullptr;
+    const bool readable = !named.empty() && GetRecordPPD(named.c_str(), &found) == lc::kNoErr;
+    if (readable)
+        UnlockCachedPPD();
+    if (!readable && EnsurePPDCatalogue(false) >= 0 && PPDCatalogueCount() > 0) {
+        PRINTREC chosen = data.record;
+        SetRecordText(chosen.ppdName, GetPPDEntry(0)->nickName);
+        PPDView ppd{};
+        if (GetRecordPPD(chosen.ppdName, &found) == lc::kNoErr && GetCachedPPDView(&ppd) == lc::kNoErr) {
+            PRINTERCAPS caps{};
+            if (ApplyPPDDefaults(ppd, {}, &chosen, &caps) == lc::kNoErr) {
+                data.record = chosen;
+                if (!named.empty())
+                    ErrorAlert(0, kAlertDescriptionReplaced, kErrDescriptionMissing, {named.c_str()});
+            }
+        }
+        if (found)
+            UnlockCachedPPD();
+    }
     data.firstPage = state.settings.firstPageNumber;
     data.pageCount = state.settings.pageCount;
     const PRINTERDEV target = TargetPrinterOf(state.settings);

@@ -128,16 +128,24 @@ int StoreMainValues(const PrintMainValues& values, std::int16_t firstPage, std::
     return 0;
 }
 
-namespace {
+bool PrintItemChecked(HWND dialog, int item)
+{
+    return IsDlgButtonChecked(dialog, item) == BST_CHECKED;
+}
 
-std::string ItemText(HWND dialog, int item)
+void CheckPrintItem(HWND dialog, int item, bool on)
+{
+    CheckDlgButton(dialog, item, on ? BST_CHECKED : BST_UNCHECKED);
+}
+
+std::string PrintItemText(HWND dialog, int item)
 {
     char text[256] = {};
     GetDlgItemTextA(dialog, item, text, static_cast<int>(sizeof text));
     return text;
 }
 
-void FillPopup(HWND dialog, int item, const std::vector<std::string>& texts, int selected)
+void FillPrintPopup(HWND dialog, int item, const std::vector<std::string>& texts, int selected)
 {
     SendDlgItemMessageA(dialog, item, CB_RESETCONTENT, 0, 0);
     for (const std::string& text : texts)
@@ -145,23 +153,25 @@ void FillPopup(HWND dialog, int item, const std::vector<std::string>& texts, int
     SendDlgItemMessageA(dialog, item, CB_SETCURSEL, static_cast<WPARAM>(selected), 0);
 }
 
-int PopupSelection(HWND dialog, int item)
+int PrintPopupSelection(HWND dialog, int item)
 {
     const LRESULT at = SendDlgItemMessageA(dialog, item, CB_GETCURSEL, 0, 0);
     return at < 0 ? 0 : static_cast<int>(at);
 }
 
+namespace {
+
 void ShowMainValues(HWND dialog, const PrintDialogData& data)
 {
     const PrintMainValues values = MainValuesOf(data.record, data.firstPage, data.pageCount);
-    FillPopup(dialog, kPrintItemPrinter, data.printers, data.printer);
+    FillPrintPopup(dialog, kPrintItemPrinter, data.printers, data.printer);
     std::vector<std::string> oddEven;
     for (const std::uint32_t id : {kPrintBothPagesString, kPrintEvenPagesString, kPrintOddPagesString}) {
         char text[64] = {};
         static_cast<void>(lc::GetResString(0, id, text, sizeof text));
         oddEven.emplace_back(text);
     }
-    FillPopup(dialog, kPrintItemOddEven, oddEven, values.oddEven);
+    FillPrintPopup(dialog, kPrintItemOddEven, oddEven, values.oddEven);
     SetDlgItemTextA(dialog, kPrintItemCopies, values.copies.c_str());
     SetDlgItemTextA(dialog, kPrintItemRangeText, values.rangeText.c_str());
     CheckRadioButton(dialog, kPrintItemAllPages, kPrintItemRanges,
@@ -172,12 +182,12 @@ void ShowMainValues(HWND dialog, const PrintDialogData& data)
 PrintMainValues ReadMainValues(HWND dialog)
 {
     PrintMainValues values;
-    values.printer = PopupSelection(dialog, kPrintItemPrinter);
-    values.copies = ItemText(dialog, kPrintItemCopies);
+    values.printer = PrintPopupSelection(dialog, kPrintItemPrinter);
+    values.copies = PrintItemText(dialog, kPrintItemCopies);
     // The ranges radio decides: the range text is what the user typed for it.
     values.ranges = IsDlgButtonChecked(dialog, kPrintItemRanges) == BST_CHECKED;
-    values.rangeText = ItemText(dialog, kPrintItemRangeText);
-    values.oddEven = PopupSelection(dialog, kPrintItemOddEven);
+    values.rangeText = PrintItemText(dialog, kPrintItemRangeText);
+    values.oddEven = PrintPopupSelection(dialog, kPrintItemOddEven);
     values.reverse = IsDlgButtonChecked(dialog, kPrintItemReverse) == BST_CHECKED;
     return values;
 }
@@ -238,6 +248,14 @@ INT_PTR PrintDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
             // Every job of this build is PostScript (RunPrintJob refuses other printers).
             PrintColorPageData page{&data->record, data->screenSets, data->caps.capFlags, true};
             static_cast<void>(RunPrintColorPage(&page));
+            return TRUE;
+        }
+        if (item == kPrintItemPaper && data) {
+            PaperPageSetup setup = data->paper;
+            setup.capFlags = data->caps.capFlags;
+            setup.pageWidth = data->pageWidth;
+            setup.pageHeight = data->pageHeight;
+            static_cast<void>(RunPrintPaperPage(&data->record, &data->caps, setup, data->measureUnit));
             return TRUE;
         }
         if (item == kPrintItemCustomPaper && data) {

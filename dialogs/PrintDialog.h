@@ -7,6 +7,7 @@
 #pragma once
 
 #include "dialogs/PrintColorPage.h"
+#include "dialogs/PrintPaperPage.h"
 #include "print/PrintRecord.h"
 
 #include "platform/base/PlatformTypes.h"
@@ -31,6 +32,7 @@ inline constexpr int kPrintItemPSOptions = 6;      // the PostScript options pag
 inline constexpr int kPrintItemOptions = 7;        // the options page of other printers
 inline constexpr int kPrintItemColor = kColorPageButton;   // the colour page
 inline constexpr int kPrintItemCustomPaper = 9;    // the custom paper size, when it may have one
+inline constexpr int kPrintItemPaper = kPaperPageButton;   // the paper page
 
 // Strings of the odd/even pop-up's entries, in its order.
 inline constexpr std::uint32_t kPrintBothPagesString = 10178;
@@ -58,6 +60,14 @@ std::int16_t PrintShownUnit(std::int16_t unit);
 // A refused entry of a print dialog or page: alert kPrintEntryAlert with the check's reason
 // (PrintDialogReason), then the item focused with its whole text selected.
 void RefusePrintEntry(HWND dialog, int item, std::int16_t reason);
+
+// The controls of the print dialog and its pages: a button's check, an item's text (at most
+// 255 bytes), a pop-up filled with `texts` and `selected` chosen, a pop-up's choice (0 for none).
+bool PrintItemChecked(HWND dialog, int item);
+void CheckPrintItem(HWND dialog, int item, bool on);
+std::string PrintItemText(HWND dialog, int item);
+void FillPrintPopup(HWND dialog, int item, const std::vector<std::string>& texts, int selected);
+int PrintPopupSelection(HWND dialog, int item);
 
 // 0 both, 1 even only, 2 odd only, from the record's job flags (both flags or neither: both).
 int OddEvenChoice(std::uint16_t jobFlags);
@@ -99,6 +109,9 @@ struct PrintDialogData {
     std::int32_t pageWidth = 12240, pageHeight = 15840;   // the publication's page (twips)
     // The screen sets of the record's printer description, for the colour page.
     std::vector<ScreenSetChoice> screenSets;
+    // Its papers and input slots, for the paper page (the page's size comes from pageWidth
+    // and pageHeight when it runs).
+    PaperPageSetup paper;
 };
 
 // Runs dialog 101 on `data`: true when Print was pressed and the values were stored.

@@ -123,13 +123,6 @@ int StoreNonPSValues(const NonPSValues& v, const PRINTERCAPS& caps, std::int16_t
     return 0;
 }
 
-const char* SidesOfJobFlags(std::uint16_t jobFlags)
-{
-    if ((jobFlags & kJobDuplex) == 0)
-        return "one-sided";
-    return (jobFlags & kJobTumble) != 0 ? "two-sided-short-edge" : "two-sided-long-edge";
-}
-
 TilingPreviewInput NonPSPreviewInput(const NonPSValues& v, const PRINTREC& record,
                                      const PRINTERCAPS& caps, std::int16_t unit,
                                      std::int32_t pageWidth, std::int32_t pageHeight)
@@ -178,63 +171,49 @@ struct NonPSPage {
     bool legend = false;   // a click on the preview shows the sizes, another the picture
 };
 
-bool Checked(HWND dialog, int item) { return IsDlgButtonChecked(dialog, item) == BST_CHECKED; }
-
-std::string Text(HWND dialog, int item)
-{
-    char text[64] = {};
-    GetDlgItemTextA(dialog, item, text, static_cast<int>(sizeof text));
-    return text;
-}
-
-void Check(HWND dialog, int item, bool on)
-{
-    CheckDlgButton(dialog, item, on ? BST_CHECKED : BST_UNCHECKED);
-}
-
 void ShowNonPSValues(HWND dialog, const NonPSPage& page)
 {
     const NonPSValues v = LoadNonPSValues(*page.record, page.unit);
     CheckRadioButton(dialog, kNonPSItemScaled, kNonPSItemReduce,
                      v.reduceToFit ? kNonPSItemReduce : kNonPSItemScaled);
     SetDlgItemTextA(dialog, kNonPSItemScale, v.scale.c_str());
-    Check(dialog, kNonPSItemThumbnails, v.thumbnails);
+    CheckPrintItem(dialog, kNonPSItemThumbnails, v.thumbnails);
     SetDlgItemTextA(dialog, kNonPSItemThumbnailCount, v.thumbnailCount.c_str());
     CheckRadioButton(dialog, kNonPSItemOneSided, kNonPSItemLongEdge, kNonPSItemOneSided + v.sides);
     const bool duplex = (page.caps->capFlags & kCapDuplex) != 0;
     for (const int item : {kNonPSItemTumble, kNonPSItemLongEdge})
         EnableWindow(GetDlgItem(dialog, item), duplex || v.sides != 0);
-    Check(dialog, kNonPSItemTiling, v.tiling);
+    CheckPrintItem(dialog, kNonPSItemTiling, v.tiling);
     CheckRadioButton(dialog, kNonPSItemManual, kNonPSItemAutomatic,
                      v.manualTiling ? kNonPSItemManual : kNonPSItemAutomatic);
     SetDlgItemTextA(dialog, kNonPSItemOverlap, v.overlap.c_str());
     char unit[33] = {};
     static_cast<void>(lc::GetUnitName(PrintShownUnit(page.unit), unit, sizeof unit));
     SetDlgItemTextA(dialog, kNonPSItemUnitName, unit);
-    Check(dialog, kNonPSItemMarks, v.marks);
-    Check(dialog, kNonPSItemMarksOption, v.marksOption);
+    CheckPrintItem(dialog, kNonPSItemMarks, v.marks);
+    CheckPrintItem(dialog, kNonPSItemMarksOption, v.marksOption);
     CheckRadioButton(dialog, kNonPSItemMarksCjk, kNonPSItemMarksPlain,
                      v.marksCjk ? kNonPSItemMarksCjk : kNonPSItemMarksPlain);
     for (const int item : {kNonPSItemMarksCjk, kNonPSItemMarksPlain})
         EnableWindow(GetDlgItem(dialog, item), v.marks);
-    Check(dialog, kNonPSItemPageInfo, v.pageInfo);
+    CheckPrintItem(dialog, kNonPSItemPageInfo, v.pageInfo);
 }
 
 NonPSValues ReadNonPSValues(HWND dialog)
 {
     NonPSValues v;
-    v.reduceToFit = Checked(dialog, kNonPSItemReduce);
-    v.scale = Text(dialog, kNonPSItemScale);
-    v.thumbnails = Checked(dialog, kNonPSItemThumbnails);
-    v.thumbnailCount = Text(dialog, kNonPSItemThumbnailCount);
-    v.sides = Checked(dialog, kNonPSItemTumble) ? 1 : Checked(dialog, kNonPSItemLongEdge) ? 2 : 0;
-    v.tiling = Checked(dialog, kNonPSItemTiling);
-    v.manualTiling = Checked(dialog, kNonPSItemManual);
-    v.overlap = Text(dialog, kNonPSItemOverlap);
-    v.marks = Checked(dialog, kNonPSItemMarks);
-    v.marksOption = Checked(dialog, kNonPSItemMarksOption);
-    v.marksCjk = Checked(dialog, kNonPSItemMarksCjk);
-    v.pageInfo = Checked(dialog, kNonPSItemPageInfo);
+    v.reduceToFit = PrintItemChecked(dialog, kNonPSItemReduce);
+    v.scale = PrintItemText(dialog, kNonPSItemScale);
+    v.thumbnails = PrintItemChecked(dialog, kNonPSItemThumbnails);
+    v.thumbnailCount = PrintItemText(dialog, kNonPSItemThumbnailCount);
+    v.sides = PrintItemChecked(dialog, kNonPSItemTumble) ? 1 : PrintItemChecked(dialog, kNonPSItemLongEdge) ? 2 : 0;
+    v.tiling = PrintItemChecked(dialog, kNonPSItemTiling);
+    v.manualTiling = PrintItemChecked(dialog, kNonPSItemManual);
+    v.overlap = PrintItemText(dialog, kNonPSItemOverlap);
+    v.marks = PrintItemChecked(dialog, kNonPSItemMarks);
+    v.marksOption = PrintItemChecked(dialog, kNonPSItemMarksOption);
+    v.marksCjk = PrintItemChecked(dialog, kNonPSItemMarksCjk);
+    v.pageInfo = PrintItemChecked(dialog, kNonPSItemPageInfo);
     return v;
 }
 
@@ -273,7 +252,7 @@ INT_PTR NonPSOptionsPageProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
     }
     if (item == kNonPSItemMarks) {
         for (const int style : {kNonPSItemMarksCjk, kNonPSItemMarksPlain})
-            EnableWindow(GetDlgItem(dialog, style), Checked(dialog, kNonPSItemMarks));
+            EnableWindow(GetDlgItem(dialog, style), PrintItemChecked(dialog, kNonPSItemMarks));
         return TRUE;
     }
     if (item == kNonPSItemPreview) {

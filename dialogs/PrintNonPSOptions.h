@@ -63,8 +63,6 @@ NonPSValues LoadNonPSValues(const PRINTREC& record, std::int16_t unit);
 int StoreNonPSValues(const NonPSValues& values, const PRINTERCAPS& caps, std::int16_t unit,
                      PRINTREC* record, std::int16_t* reason);
 
-// The printing system's "sides" of the record's two-sided flags.
-const char* SidesOfJobFlags(std::uint16_t jobFlags);
 
 struct TilingPreviewInput;
 // The preview's picture of what the page's values would print: a page of `pageWidth` x

@@ -1,5 +1,7 @@
 #include "dialogs/PrintPSOptions.h"
 
+#include "dialogs/PrintDialog.h"
+
 #include "print/PrintPages.h"
 
 #include "app/framework/Alerts.h"
@@ -7,6 +9,7 @@
 #include "foundation/ResourceStrings.h"
 
 #include "platform/base/DurableWrite.h"
+#include "platform/win/CommonDialogs.h"
 #include "platform/win/Controls.h"
 #include "platform/win/Dialog.h"
 #include "platform/win/Files.h"
@@ -18,7 +21,9 @@
 #include <cstdio>
 #include <initializer_list>
 #include <filesystem>
+#include <string>
 #include <system_error>
+#include <vector>
 
 #include <unistd.h>
 
@@ -199,25 +204,15 @@ struct PSPage {
 // pop-ups show the texts of the style summary.
 void FillPopup(HWND dialog, int item, std::initializer_list<std::uint32_t> ids, int selected)
 {
-    SendDlgItemMessageA(dialog, item, CB_RESETCONTENT, 0, 0);
-    for (const std::uint32_t id : ids) {
-        const std::string text = lc::ResText(id);
-        SendDlgItemMessageA(dialog, item, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
-    }
-    SendDlgItemMessageA(dialog, item, CB_SETCURSEL, static_cast<WPARAM>(selected), 0);
+    std::vector<std::string> texts;
+    for (const std::uint32_t id : ids)
+        texts.push_back(lc::ResText(id));
+    FillPrintPopup(dialog, item, texts, selected);
 }
-
-int Popup(HWND dialog, int item)
-{
-    const LRESULT at = SendDlgItemMessageA(dialog, item, CB_GETCURSEL, 0, 0);
-    return at < 0 ? 0 : static_cast<int>(at);
-}
-
-bool Checked(HWND dialog, int item) { return IsDlgButtonChecked(dialog, item) == BST_CHECKED; }
 
 int CheckedMode(HWND dialog)
 {
-    return Checked(dialog, kPSItemModePages) ? 1 : Checked(dialog, kPSItemModePlates) ? 2 : 0;
+    return PrintItemChecked(dialog, kPSItemModePages) ? 1 : PrintItemChecked(dialog, kPSItemModePlates) ? 2 : 0;
 }
 
 std::string NameText(HWND dialog)
@@ -243,8 +238,9 @@ std::string DefaultName(const PSPage& page, int mode)
 
 void EnableFileItems(HWND dialog)
 {
-    const bool toFile = Checked(dialog, kPSItemToFile);
-    for (const int item : {kPSItemFileName, kPSItemModeJob, kPSItemModePages, kPSItemModePlates})
+    const bool toFile = PrintItemChecked(dialog, kPSItemToFile);
+    for (const int item : {kPSItemFileName, kPSItemSaveAs, kPSItemModeJob, kPSItemModePages,
+                           kPSItemModePlates})
         EnableWindow(GetDlgItem(dialog, item), toFile);
 }
 
@@ -270,7 +266,7 @@ void ShowPSValues(HWND dialog, PSPage* page)
 // Items 9, 12, 13 and 14: the file and its mode.
 void FileRowChanged(HWND dialog, PSPage* page, int item)
 {
-    const bool toFile = Checked(dialog, kPSItemToFile);
+    const bool toFile = PrintItemChecked(dialog, kPSItemToFile);
     const int mode = toFile ? CheckedMode(dialog) : 0;
     if (page->leftMode4 && toFile && mode != 2) {
         SendDlgItemMessageA(dialog, kPSItemImageMode, CB_SETCURSEL, 1, 0);
@@ -307,10 +303,55 @@ void FocusName(HWND dialog)
     }
 }
 
+// Save as (item 11): the save dialog on the name shown with the mode's extension. The folder
+// chosen is where the name goes from now on; one file a page keeps its generated name (query
+// 36 when another was chosen), a pre-separated job of a book list too (query 38); any other
+// name chosen there counts as confirmed.
+void SavePrintFileAs(HWND dialog, PSPage* page)
+{
+    const int mode = CheckedMode(dialog);
+    char path[kPrintFileNameMax + 1] = {};
+    std::snprintf(path, sizeof path, "%s", WithPrintFileExtension(NameText(dialog), mode).c_str());
+    const std::string extension = ModeExtension(mode);
+    const std::string folder = page->data->folder;
+    OPENFILENAMEA ofn{};
+    ofn.lStructSize = kOpenFileNameShortSize;
+    ofn.hwndOwner = dialog;
+    ofn.lpstrFile = path;
+    ofn.nMaxFile = sizeof path;
+    ofn.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
+    ofn.lpstrDefExt = extension.empty() ? nullptr : extension.c_str() + (extension[0] == '.' ? 1 : 0);
+    ofn.Flags = OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_PATHMUSTEXIST;
+    if (!GetSaveFileNameA(&ofn))
+        return;
+    const std::string chosen = path;
+    const std::size_t slash = chosen.rfind('/');
+    page->data->folder = slash == std::string::npos ? std::string() : chosen.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? chosen : chosen.substr(slash + 1);
+    const bool bookList = (page->data->record.jobFlags & kJobBookList) != 0;
+    if ((mode == 1 && page->data->pagesInRange >= 2) || (mode == 2 && bookList)) {
+        const std::string generated = DefaultName(*page, mode);
+        page->replaceConfirmed = generated == name;
+        if (!page->replaceConfirmed) {
+            if (mode == 1)
+                QueryAlert(dialog, kPrintFilePagesQuery, {static_cast<int>(page->data->pagesInRange)});
+            else
+                QueryAlert(dialog, kPrintFilePlatesQuery);
+        }
+        if (mode == 1)
+            SetName(dialog, page, generated);
+    } else {
+        page->userNamed = page->userNamed || name != NameText(dialog);
+        SetName(dialog, page, name);
+        page->replaceConfirmed = true;
+    }
+    FocusName(dialog);
+}
+
 // Whether Print may go on with the file named: the questions asked, nothing deleted.
 bool CanLeavePSPage(HWND dialog, PSPage* page, std::string* path)
 {
-    if (!Checked(dialog, kPSItemToFile) || lc::win::IsKeyDown(VK_SHIFT) || lc::win::IsKeyDown(VK_CONTROL))
+    if (!PrintItemChecked(dialog, kPSItemToFile) || lc::win::IsKeyDown(VK_SHIFT) || lc::win::IsKeyDown(VK_CONTROL))
         return true;
     const int mode = CheckedMode(dialog);
     std::string name;
@@ -347,15 +388,15 @@ void StorePSValues(HWND dialog, PSPage* page, const std::string& path)
     PRINTREC& r = page->data->record;
     std::uint16_t file = r.fileFlags;
     std::uint16_t out = r.outputFlags;
-    file = static_cast<std::uint16_t>((file & ~kFileImageModeMask) | (Popup(dialog, kPSItemImageMode) << 4));
-    file = Popup(dialog, kPSItemColorChoice) == 1 ? static_cast<std::uint16_t>(file | kFileOption40)
+    file = static_cast<std::uint16_t>((file & ~kFileImageModeMask) | (PrintPopupSelection(dialog, kPSItemImageMode) << 4));
+    file = PrintPopupSelection(dialog, kPSItemColorChoice) == 1 ? static_cast<std::uint16_t>(file | kFileOption40)
                                                   : static_cast<std::uint16_t>(file & ~kFileOption40);
-    const int download = Popup(dialog, kPSItemDownload);
+    const int download = PrintPopupSelection(dialog, kPSItemDownload);
     out = download == 0 ? static_cast<std::uint16_t>(out | 0x1000) : static_cast<std::uint16_t>(out & ~0x1000);
     file = download == 1 ? static_cast<std::uint16_t>(file | 0x0400) : static_cast<std::uint16_t>(file & ~0x0400);
-    file = WithPSFontMode(file, Popup(dialog, kPSItemFontMode));
-    r.reserved516[4] = static_cast<std::uint8_t>(Popup(dialog, kPSItemCharset));
-    const bool toFile = Checked(dialog, kPSItemToFile);
+    file = WithPSFontMode(file, PrintPopupSelection(dialog, kPSItemFontMode));
+    r.reserved516[4] = static_cast<std::uint8_t>(PrintPopupSelection(dialog, kPSItemCharset));
+    const bool toFile = PrintItemChecked(dialog, kPSItemToFile);
     file = toFile ? static_cast<std::uint16_t>(file | kFileToFile) : static_cast<std::uint16_t>(file & ~kFileToFile);
     if (toFile) {
         file = WithPrintFileMode(file, CheckedMode(dialog));
@@ -400,12 +441,19 @@ INT_PTR PSOptionsPageProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPara
         if (code == BN_CLICKED)
             FileRowChanged(dialog, page, item);
         return TRUE;
+    case kPSItemSaveAs:
+        if (code == BN_CLICKED)
+            SavePrintFileAs(dialog, page);
+        return TRUE;
     case kPSItemFileName:
         if (code == EN_SETFOCUS) {
             page->replaceConfirmed = false;
             page->userNamed = true;
-            if (Checked(dialog, kPSItemModePages) && page->data->pagesInRange >= 2)
+            if (PrintItemChecked(dialog, kPSItemModePages) && page->data->pagesInRange >= 2)
                 QueryAlert(dialog, kPrintFilePagesQuery, {static_cast<int>(page->data->pagesInRange)});
+            else if (PrintItemChecked(dialog, kPSItemModePlates) &&
+                     (page->data->record.jobFlags & kJobBookList) != 0)
+                QueryAlert(dialog, kPrintFilePlatesQuery);   // a book list's file is named for it
         } else if (code == EN_CHANGE) {
             page->userNamed = true;
             page->replaceConfirmed = false;

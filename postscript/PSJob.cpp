@@ -31,7 +31,6 @@ constexpr std::int16_t kPPDJCLEnd = 49;
 constexpr std::int16_t kPPDJCLToPSInterpreter = 50;
 constexpr std::uint16_t kJobWrapped = kJobBookList;      // jobFlags 0x0200: a save of its own
 constexpr std::uint16_t kJobWide = kJobOption8000;       // wide orientation
-constexpr std::uint16_t kOutputNegative = 0x0004;
 
 struct JobState {
     std::uint16_t pages = 0;
@@ -353,7 +352,7 @@ lc::ErrCode BeginPSPage(const PostScriptJob& job, std::int16_t label)
         err = PSPrintf("%s \n", "%%BeginPageSetup");
     if (err == lc::kNoErr)
         err = WritePlateSetup(job);
-    const bool negative = (r.outputFlags & kOutputNegative) != 0;
+    const bool negative = (r.outputFlags & kOutputPrintNegative) != 0;
     if (err == lc::kNoErr && negative &&
         (!IsComposite(r) || (job.caps->capFlags & kCapColor) == 0))
         err = PSPrintf("%s\n", "s`65");

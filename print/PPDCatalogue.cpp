@@ -555,6 +555,19 @@ bool GetPPDFileName(int position, char* out, std::size_t size)
     return true;
 }
 
+lc::ErrCode GetRecordPPD(const char* ppdName, const std::uint8_t** base)
+{
+    if (!ppdName || !*ppdName || !base)
+        return lc::Fail(lc::kErrRefused);
+    if (EnsurePPDCatalogue(false) >= 0)
+        if (const PPDCATENTRY* entry = GetPPDEntry(FindPPDByNickName(ppdName))) {
+            const std::string path = MakePPDFilePath(entry->fileName);
+            if (!path.empty() && GetCachedPPD(path.c_str(), base) == lc::kNoErr)
+                return lc::kNoErr;
+        }
+    return GetCachedPPD(ppdName, base);
+}
+
 std::string MakePPDFilePath(const char* fileName)
 {
     if (FindPPDByFileName(fileName) < 0)

@@ -97,6 +97,10 @@ int FindPPDByNickName(const char* name);
 [[nodiscard]] bool GetPPDFileName(int position, char* out, std::size_t size);
 // The full path of a catalogued file; empty when the file is not in the catalogue.
 std::string MakePPDFilePath(const char* fileName);
+// Loads and locks the description a print record names (GetCachedPPD): the catalogue entry of
+// that nickname, as the print options choose descriptions, else the name taken as a file's
+// path. Unlock with UnlockCachedPPD; the cache's code when neither loads.
+[[nodiscard]] lc::ErrCode GetRecordPPD(const char* ppdName, const std::uint8_t** base);
 // 1 when the file is not catalogued or its stamp changed since, else 0.
 int PPDFileChanged(const char* fileName);
 // Keeps the entry at `position` as current, in the cache file's header too.

@@ -1,5 +1,6 @@
 #include "print/PostScriptJob.h"
 
+#include "print/PPDCatalogue.h"
 #include "print/PrintDevice.h"
 #include "print/PrintJob.h"
 #include "print/PrintOptions.h"
@@ -56,7 +57,7 @@ lc::ErrCode PrintStoredSettings(HSTORE store, const DEFAULTSREC& settings, PostS
     caps.capFlags = kCapCopies | kCapNormalOrder;
     const std::uint8_t* base = nullptr;
     const bool described =
-        record.ppdName[0] != '\0' && GetCachedPPD(record.ppdName, &base) == lc::kNoErr;
+        record.ppdName[0] != '\0' && GetRecordPPD(record.ppdName, &base) == lc::kNoErr;
     if (described) {
         lc::IgnoreCode(GetCachedPPDView(&job.ppd), "the description was just locked");
         GetPaperDimension(job.ppd, record.paperName, 0, &caps.paperWidth, &caps.paperHeight);

@@ -206,9 +206,13 @@ void RemovePrintDeviceSource(PrintDeviceSource source)
     sources.erase(std::remove(sources.begin(), sources.end(), source), sources.end());
 }
 
-lc::ErrCode StartPrintDocument(const char* title)
+lc::ErrCode StartPrintDocument(const char* title, const char* sides)
 {
-    return Open().device ? Open().device->StartDocument(title ? title : "") : kErrNoPrinterDC;
+    if (!Open().device)
+        return kErrNoPrinterDC;
+    if (sides)
+        Open().device->TakeSides(sides);
+    return Open().device->StartDocument(title ? title : "");
 }
 
 lc::ErrCode EndPrintDocument(lc::ErrCode result)

@@ -56,6 +56,9 @@ public:
     // The spooler document of one job: started before its first byte, ended after its last
     // (`result` the job's code: a device drops the document for a nonzero one).
     [[nodiscard]] virtual lc::ErrCode StartDocument(const char* /*title*/) { return lc::kNoErr; }
+    // The printing system's "sides" of the document about to start (SidesOfJobFlags); a
+    // device that prints no sides of its own ignores it.
+    virtual void TakeSides(const char* /*sides*/) {}
     [[nodiscard]] virtual lc::ErrCode EndDocument(lc::ErrCode /*result*/) { return lc::kNoErr; }
     // Whether the device (its spooler or its user) asked the job to stop.
     virtual bool CancelRequested() const { return false; }
@@ -80,8 +83,9 @@ bool IsFilePrinter(const PRINTERDEV& device);
 void ClosePrintDevice();
 // The open device; null when none.
 const PrintDevice* CurrentPrintDevice();
-// Starts and ends the open device's spooler document (kErrNoPrinterDC without a device).
-[[nodiscard]] lc::ErrCode StartPrintDocument(const char* title);
+// Starts and ends the open device's spooler document (kErrNoPrinterDC without a device),
+// started with the two-sided printing `sides` asks of the printing system (null: none asked).
+[[nodiscard]] lc::ErrCode StartPrintDocument(const char* title, const char* sides = nullptr);
 [[nodiscard]] lc::ErrCode EndPrintDocument(lc::ErrCode result);
 // Whether the open device asked the job to stop (the job then ends with 5222).
 bool PollPrintCancel();

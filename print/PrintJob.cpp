@@ -466,7 +466,7 @@ lc::ErrCode RunPrintJob(const PostScriptJob& job, const PRINTERDEV& printer, con
     const bool fileStarted = file && !perPageFile && err == lc::kNoErr;
     bool documentStarted = false;
     if (err == lc::kNoErr) {
-        err = StartPrintDocument(job.title);
+        err = StartPrintDocument(job.title, SidesOfJobFlags(work.jobFlags));
         documentStarted = err == lc::kNoErr;
     }
     CreatePrintStatus(sides);

@@ -510,6 +510,22 @@ std::vector<ScreenSetChoice> ListScreenSets(PPDView ppd)
     return sets;
 }
 
+std::vector<PaperListChoice> ListPaperPageChoices(PPDView ppd, std::int16_t list)
+{
+    std::vector<PaperListChoice> choices;
+    for (std::uint16_t i = ListCount(ppd, list); i-- > 0;) {
+        PPDITEM item{};
+        if (GetPPDListItem(ppd, list, i, &item) != lc::kNoErr || !item.name)
+            continue;
+        PaperListChoice choice{Text(ppd, item.name), ItemText(ppd, item, true)};
+        if (std::any_of(choices.begin(), choices.end(),
+                        [&](const PaperListChoice& shown) { return shown.label == choice.label; }))
+            choice.label = choice.name;
+        choices.push_back(std::move(choice));
+    }
+    return choices;
+}
+
 PrintRecordBasis PrintRecordBasisOf(const DEFAULTSREC& defaults)
 {
     PrintRecordBasis basis;

@@ -28,6 +28,10 @@ struct DEFAULTSREC;
 inline constexpr std::int16_t kAlertPrinterNotPostScript = 8314;
 inline constexpr lc::ErrCode kErrPrinterNotPostScript = 5825;
 inline constexpr std::int16_t kAlertNoDescriptions = 8317;
+// The description a record names is not there: another one takes its place (alert 8318 with
+// reason 5837 naming the one missing).
+inline constexpr std::int16_t kAlertDescriptionReplaced = 8318;
+inline constexpr lc::ErrCode kErrDescriptionMissing = 5837;
 inline constexpr lc::ErrCode kErrNoCmdPrinter = 7212;
 // The publication's option word at 1420: the catalogue lists descriptions by file name.
 inline constexpr std::uint16_t kDefaultsPPDByFileName = 0x2000;
@@ -173,6 +177,15 @@ struct ScreenSetChoice {
 };
 // The description's screen sets, each label once, in list order; none without a description.
 std::vector<ScreenSetChoice> ListScreenSets(PPDView ppd);
+
+// The paper page's list of a description list (papers, input slots): each entry's name as the
+// record keeps it and the text the list shows (its translation; its name when it has none or
+// when that translation was shown already), from the last entry to the first as they are listed.
+struct PaperListChoice {
+    std::string name;
+    std::string label;
+};
+std::vector<PaperListChoice> ListPaperPageChoices(PPDView ppd, std::int16_t list);
 
 // A block with its own copies of `record` and `device` (each null: none given) and its
 // options for the current publication; null when memory fails. Freed with

@@ -268,6 +268,13 @@ void NameFirstOutputFile(const PrintDefaultsContext& context, const PRINTREC& re
 
 }  // namespace
 
+const char* SidesOfJobFlags(std::uint16_t jobFlags)
+{
+    if ((jobFlags & kJobDuplex) == 0)
+        return "one-sided";
+    return (jobFlags & kJobTumble) != 0 ? "two-sided-short-edge" : "two-sided-long-edge";
+}
+
 void DefaultPrintRecord(const PrintRecordBasis& basis, PRINTREC* out)
 {
     std::memset(out, 0, sizeof *out);

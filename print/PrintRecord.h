@@ -189,6 +189,10 @@ struct PrintRecordBasis {
 // All 524 bytes of a new record (see the flag constants for the defaults).
 void DefaultPrintRecord(const PrintRecordBasis& basis, PRINTREC* out);
 
+// The printing system's "sides" of the record's two-sided flags: one-sided,
+// two-sided-short-edge (turned on the short edge), two-sided-long-edge.
+const char* SidesOfJobFlags(std::uint16_t jobFlags);
+
 // The record of the publication: its list's first element, or the defaults when the list id
 // (DEFAULTSREC byte 2450) is -1 or the list is empty. The store's code of opening the list.
 [[nodiscard]] lc::ErrCode LoadPrintRecord(HSTORE store, const DEFAULTSREC* defaults,

@@ -33,8 +33,9 @@ public:
     }
     lc::ErrCode StartDocument(const char* title) override
     {
-        return m_job.Start(m_queue.c_str(), title);
+        return m_job.Start(m_queue.c_str(), title, m_sides.empty() ? nullptr : m_sides.c_str());
     }
+    void TakeSides(const char* sides) override { m_sides = sides ? sides : ""; }
     lc::ErrCode EndDocument(lc::ErrCode result) override
     {
         if (result == lc::kNoErr)
@@ -46,6 +47,7 @@ public:
 
 private:
     std::string m_queue;
+    std::string m_sides;
     lc::spool::Job m_job;
 };
 

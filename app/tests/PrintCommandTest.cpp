@@ -12,6 +12,7 @@
 #include "print/PrintOptions.h"
 #include "print/PrinterList.h"
 #include "print/PrintDevice.h"
+#include "print/tests/PPDFolder.h"
 #include "store/PageRecords.h"
 #include "store/tests/SaveCloseFixture.h"
 
@@ -139,6 +140,56 @@ TEST_F(PrintCommand, ThePrinterChosenIsStoredTheFilePrinterWhileNoneIsInstalled)
     EXPECT_TRUE(IsFilePrinter(target)) << target.device;
     EXPECT_STREQ(target.port, FilePrinter().port);
     EXPECT_EQ(CountFrames(ReadJob(PrintFileOfCurrentPub())), static_cast<std::size_t>(CurrentPub().settings.pageCount));
+}
+
+// With descriptions installed the dialog opens on the catalogue's first when the settings name
+// none, and says so (8318) when they name one that is not there; its paper page lists the
+// description's papers and Print stores the one chosen.
+TEST_F(PrintCommand, TheDialogOpensOnAnInstalledDescriptionAndItsPapers)
+{
+    PPDFolder folder("printcommand");
+    folder.Write("alpha.ppd",
+                 "*PPD-Adobe: \"4.3\"\n*NickName: \"Alpha Proof\"\n*LanguageLevel: \"3\"\n"
+                 "*OpenUI *PageSize/Media Size: PickOne\n*DefaultPageSize: Letter\n"
+                 "*PageSize Letter/US Letter: \"\"\n*PageSize A4/A4 sheet: \"\"\n*CloseUI: *PageSize\n"
+                 "*OpenUI *PageRegion: PickOne\n*DefaultPageRegion: Letter\n"
+                 "*PageRegion Letter/US Letter: \"\"\n*PageRegion A4/A4 sheet: \"\"\n*CloseUI: *PageRegion\n"
+                 "*PaperDimension Letter: \"612 792\"\n*PaperDimension A4: \"595 842\"\n");
+    for (const char* named : {"", "Gone Proof"}) {
+        {
+            CurrentPubChange change;
+            PRINTREC record = StoredRecord();
+            SetRecordText(record.ppdName, named);
+            ASSERT_EQ(SavePrintRecord(change->store, &change->settings, &record), lc::kNoErr);
+        }
+        std::vector<std::string> alerts;
+        if (*named)
+            dialogtest::NoteAlert(&alerts);
+        std::vector<std::string> papers;
+        dialogtest::Drive([&](HWND dialog) {
+            dialogtest::Drive([&](HWND page) {
+                const LRESULT count = SendDlgItemMessageA(page, kPaperItemSize, CB_GETCOUNT, 0, 0);
+                for (LRESULT i = 0; i < count; ++i) {
+                    char text[64] = {};
+                    SendDlgItemMessageA(page, kPaperItemSize, CB_GETLBTEXT, static_cast<WPARAM>(i),
+                                        reinterpret_cast<LPARAM>(text));
+                    papers.push_back(text);
+                }
+                SendDlgItemMessageA(page, kPaperItemSize, CB_SETCURSEL, 0, 0);
+                dialogtest::Click(page, kPaperItemOK);
+            });
+            dialogtest::Click(dialog, kPrintItemPaper);
+            dialogtest::Click(dialog, kPrintItemPrint);
+        });
+        bool printed = false;
+        ASSERT_EQ(RunPrintCommand(nullptr, &printed), lc::kNoErr);
+        EXPECT_TRUE(printed);
+        EXPECT_EQ(alerts, *named ? std::vector<std::string>{"8318:5837"} : std::vector<std::string>{});
+        EXPECT_EQ(papers, (std::vector<std::string>{"A4 sheet", "US Letter"})) << named;
+        const PRINTREC stored = StoredRecord();
+        EXPECT_STREQ(stored.ppdName, "Alpha Proof");
+        EXPECT_STREQ(stored.paperName, "A4");
+    }
 }
 
 // Cancel prints nothing and keeps the stored settings; so does a refused entry given up.

@@ -13,6 +13,7 @@
 #include "platform/win/CommonDialogs.h"
 #include "platform/win/Gdi.h"
 #include "platform/win/Input.h"
+#include "platform/win/ListControls.h"
 #include "platform/win/Messages.h"
 #include "platform/win/Presenter.h"
 #include "platform/win/ModalResponder.h"
@@ -20,12 +21,21 @@
 #include "store/PageRecords.h"
 
 #include <chrono>
+#include <cstring>
 #include <map>
 #include <string_view>
 #include <thread>
 
 namespace lcdrive {
 namespace {
+
+bool IsDropDownList(HWND control)
+{
+    char name[16] = {};
+    return control && GetClassNameA(control, name, sizeof name) > 0 &&
+           std::strcmp(name, "COMBOBOX") == 0 &&
+           (static_cast<DWORD>(GetWindowLongA(control, GWL_STYLE)) & 0x3) == CBS_DROPDOWNLIST;
+}
 
 struct Run {
     const std::vector<Line>* script = nullptr;
@@ -250,6 +260,14 @@ bool Carry(const Line& line)
                                          text == "on" ? BST_CHECKED : BST_UNCHECKED, 0);
                         } else if (text == "click") {
                             SendMessageA(GetDlgItem(call.owner, item), BM_CLICK, 0, 0);
+                            lc::win::PumpDialogMessages();
+                        } else if (HWND list = GetDlgItem(call.owner, item); IsDropDownList(list)) {
+                            // A drop-down list has no text of its own: the item of that text
+                            // is picked, as a person would.
+                            SendMessageA(list, CB_SELECTSTRING, static_cast<WPARAM>(-1),
+                                         reinterpret_cast<LPARAM>(text.c_str()));
+                            SendMessageA(call.owner, WM_COMMAND, MAKEWPARAM(item, CBN_SELCHANGE),
+                                         static_cast<LPARAM>(list));
                             lc::win::PumpDialogMessages();
                         } else
                             SetDlgItemTextA(call.owner, item, text.c_str());

@@ -21,7 +21,8 @@
 //                            a dialog answered so is over before the next line runs
 //   answer dialog 1 3=2 5=on the next dialog's items filled in first (ITEM=TEXT; ITEM=on or
 //                            ITEM=off checks a check box; ITEM=click clicks it, as a person
-//                            would), then its button 1 pressed
+//                            would; a drop-down list picks the item of that text), then its
+//                            button 1 pressed
 //   answer file /a/b c.g65   the next file dialog gets that path typed into its name field
 //                            and OK pressed (the rest of the line is the path)
 //   await 1567 5000          real time, at most that many milliseconds, until message 1567 is

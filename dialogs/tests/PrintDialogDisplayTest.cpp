@@ -1,6 +1,7 @@
 // File > Print of lc65k as a person works it on a private X server (Xvfb), with keys only:
 // the Print dialog's colour page turns separations on and the cyan plate off, and Print writes
-// the job beside the publication; Ghostscript reads it and finds each page once a plate.
+// the job beside the publication; Ghostscript reads it and finds each page once a plate. The
+// paper page chooses another paper of the printer description, on which Ghostscript renders.
 #include "platform/base/tests/TestPaths.h"
 #include "platform/win/tests/ProgramDisplayTest.h"
 #include "platform/win/tests/XvfbSession.h"
@@ -18,6 +19,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -36,33 +38,67 @@ int Count(const std::string& text, const std::string& needle)
     return count;
 }
 
-class PrintDialogDisplayTest : public lc::win::testing::ProgramDisplayTest {};
+class PrintDialogDisplayTest : public lc::win::testing::ProgramDisplayTest {
+protected:
+    void SetUp() override
+    {
+        ProgramDisplayTest::SetUp();
+        std::ofstream(root / "config" / "lc65k" / "settings", std::ios::app)
+            << "v \"PPDDirectory\" sz \"" << (root / "ppd").string() << "\"\n";
+        // One printer description of two papers: the paper list shows A5 first, Letter last.
+        fs::create_directories(root / "ppd");
+        std::ofstream(root / "ppd" / "proof.ppd")
+            << "*PPD-Adobe: \"4.3\"\n*NickName: \"Display Proof\"\n*LanguageLevel: \"2\"\n"
+               "*ColorDevice: False\n"
+               "*OpenUI *PageSize/Media Size: PickOne\n*DefaultPageSize: Letter\n"
+               "*PageSize Letter/Letter: \"<</PageSize[612 792]/ImagingBBox null>>setpagedevice\"\n"
+               "*PageSize A5/A5: \"<</PageSize[420 595]/ImagingBBox null>>setpagedevice\"\n"
+               "*CloseUI: *PageSize\n"
+               "*OpenUI *PageRegion: PickOne\n*DefaultPageRegion: Letter\n"
+               "*PageRegion Letter/Letter: \"<</PageSize[612 792]/ImagingBBox null>>setpagedevice\"\n"
+               "*PageRegion A5/A5: \"<</PageSize[420 595]/ImagingBBox null>>setpagedevice\"\n"
+               "*CloseUI: *PageRegion\n"
+               "*ImageableArea Letter: \"18 18 594 774\"\n*ImageableArea A5: \"18 18 402 577\"\n"
+               "*PaperDimension Letter: \"612 792\"\n*PaperDimension A5: \"420 595\"\n";
+    }
+
+    // lcpub makes a publication of `pages` pages in files/, lc65k opens it, and Ctrl+P
+    // opens the Print dialog over it: the dialog's window, 0 after a failed assertion.
+    ::Window PrintDialogOver(const std::string& name, int pages)
+    {
+        std::string why;
+        EXPECT_TRUE(x.Start(&why)) << why;
+        const fs::path pub = root / "files" / name;
+        const CommandResult made =
+            Lcpub("new " + std::to_string(pages) + "\nsave " + pub.string() + "\nclose\n");
+        EXPECT_EQ(made.exitCode, 0) << made.output << made.errors;
+        if (made.exitCode != 0)
+            return 0;
+        program = x.Spawn({lc::testpaths::Program("lc65k"), pub.string()}, OnDisplayEnv(), log);
+        const ::Window main = x.WaitForWindow("^Leafcraft 6\\.5$", 10000);
+        EXPECT_NE(main, 0u) << x.WindowTree() << Log();
+        const bool shown = main != 0 && WaitUntil(10000, [&] {
+            return Count(x.PublishedText(main), name) > 0;
+        });
+        EXPECT_TRUE(shown) << x.PublishedText(main) << Log();
+        if (!shown || !PointAt(main) || !x.Keys({"ctrl+p"}))
+            return 0;
+        const ::Window print = x.WaitForWindow("^인쇄$", 10000);
+        EXPECT_NE(print, 0u) << "Print did not show\n" << x.WindowTree() << Log();
+        return print;
+    }
+};
 
 TEST_F(PrintDialogDisplayTest, TheColourPagesSeparationsPrintEachPageOnceAPlate)
 {
     LC_SKIP_WITHOUT_XVFB();
     if (!fs::exists("/usr/bin/gs"))
         GTEST_SKIP() << "gs (package ghostscript) is not installed";
-    std::string why;
-    ASSERT_TRUE(x.Start(&why)) << why;
-    const fs::path pub = root / "files" / "three.G65";
-    const CommandResult made = Lcpub("new 3\nsave " + pub.string() + "\nclose\n");
-    ASSERT_EQ(made.exitCode, 0) << made.output << made.errors;
-
-    std::vector<std::string> env = OnDisplayEnv();
-    program = x.Spawn({lc::testpaths::Program("lc65k"), pub.string()}, env, log);
-    const ::Window main = x.WaitForWindow("^Leafcraft 6\\.5$", 10000);
-    ASSERT_NE(main, 0u) << x.WindowTree() << Log();
-    ASSERT_TRUE(WaitUntil(10000, [&] { return Count(x.PublishedText(main), "three.G65") > 0; }))
-        << x.PublishedText(main) << Log();
-
     // Ctrl+P opens the Print dialog; Alt+C its colour page, where Alt+S chooses separations
     // and Alt+P turns the selected (cyan) plate off; Return closes the page with OK and then
     // prints.
-    ASSERT_TRUE(PointAt(main));
-    ASSERT_TRUE(x.Keys({"ctrl+p"}));
-    const ::Window print = x.WaitForWindow("^인쇄$", 10000);
-    ASSERT_NE(print, 0u) << "Print did not show\n" << x.WindowTree() << Log();
+    const ::Window print = PrintDialogOver("three.G65", 3);
+    ASSERT_NE(print, 0u);
     ASSERT_TRUE(PointAt(print));
     ASSERT_TRUE(x.Keys({"alt+c"}));
     const ::Window colour = x.WaitForWindow("^색상$", 10000);
@@ -88,6 +124,56 @@ TEST_F(PrintDialogDisplayTest, TheColourPagesSeparationsPrintEachPageOnceAPlate)
     EXPECT_EQ(gs.exitCode, 0) << gs.output << gs.errors;
     EXPECT_EQ(Count(gs.output + gs.errors, "%%BoundingBox:"), 9) << gs.output << gs.errors;
     EXPECT_EQ(Count(gs.output + gs.errors, "Error"), 0) << gs.output << gs.errors;
+}
+
+// The width and height of a PNG file, from its header; 0 x 0 for anything else.
+std::pair<int, int> PngSize(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    unsigned char header[24] = {};
+    in.read(reinterpret_cast<char*>(header), sizeof header);
+    if (in.gcount() != sizeof header || header[1] != 'P' || header[2] != 'N' || header[3] != 'G')
+        return {0, 0};
+    auto word = [&](int at) {
+        return (header[at] << 24) | (header[at + 1] << 16) | (header[at + 2] << 8) | header[at + 3];
+    };
+    return {word(16), word(20)};
+}
+
+TEST_F(PrintDialogDisplayTest, ThePaperPageChoosesThePaperTheJobPrintsOn)
+{
+    LC_SKIP_WITHOUT_XVFB();
+    if (!fs::exists("/usr/bin/gs"))
+        GTEST_SKIP() << "gs (package ghostscript) is not installed";
+    // Ctrl+P, then Alt+A opens the paper page with the focus in its paper list: Home picks the
+    // list's first paper (A5), Return closes the page with OK and then prints.
+    const ::Window print = PrintDialogOver("one.G65", 1);
+    ASSERT_NE(print, 0u);
+    ASSERT_TRUE(PointAt(print));
+    ASSERT_TRUE(x.Keys({"alt+a"}));
+    const ::Window paper = x.WaitForWindow("^용지$", 10000);
+    ASSERT_NE(paper, 0u) << "the paper page did not show\n" << x.WindowTree() << Log();
+    ASSERT_TRUE(PointAt(paper));
+    ASSERT_TRUE(x.Keys({"Home"}));
+    static_cast<void>(WaitUntil(500, [] { return false; }));
+    static_cast<void>(x.Screenshot((fs::temp_directory_path() / "lc65k_paper_page.png").string(), paper));
+    ASSERT_TRUE(x.Keys({"Return"}));
+    ASSERT_TRUE(WaitUntil(10000, [&] { return x.WaitForWindow("^용지$", 100) == 0; }))
+        << x.WindowTree() << Log();
+    ASSERT_TRUE(PointAt(print));
+    ASSERT_TRUE(x.Keys({"Return"}));
+    const fs::path job = root / "files" / "one.ps";
+    ASSERT_TRUE(WaitUntil(20000, [&] { return x.WaitForWindow("^인쇄$", 100) == 0 && fs::exists(job); }))
+        << x.WindowTree() << x.PublishedText(x.WaitForWindow("^오류$", 100)) << Log();
+
+    // At 72 dots an inch the rendered sheet is A5's 420 x 595 points.
+    const fs::path png = root / "one.png";
+    const CommandResult gs = RunCommand({"/usr/bin/gs", "-q", "-dSAFER", "-dNOPAUSE", "-dBATCH",
+                                         "-sDEVICE=pnggray", "-r72", "-o", png.string(), job.string()},
+                                        {}, 30000);
+    EXPECT_EQ(gs.exitCode, 0) << gs.output << gs.errors;
+    EXPECT_EQ(Count(gs.output + gs.errors, "Error"), 0) << gs.output << gs.errors;
+    EXPECT_EQ(PngSize(png), std::make_pair(420, 595));
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include "platform/win/Controls.h"
 #include "platform/win/ListControls.h"
 
+#include "platform/win/CommonDialogs.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -237,6 +239,70 @@ TEST_F(PrintPSOptionsPageTest, AnExistingFileIsAskedAboutAndKept)
         EXPECT_EQ(fs::file_size(earlier), 7u);
     }
     EXPECT_EQ(m_data.fileName, earlier.string());
+}
+
+// Save as chooses the folder and the name of the job's file; for one file a page the
+// generated name stays, and a different name chosen asks query 36 with the page count.
+TEST_F(PrintPSOptionsPageTest, SaveAsChoosesTheFolderAndNameOfTheFile)
+{
+    fs::create_directories(m_dir / "out");
+    const fs::path chosen = m_dir / "out" / "proof.ps";
+    std::string shown;
+    Drive([&](HWND dialog) {
+        Click(dialog, kPSItemToFile);
+        lc::win::PushTypedFile(chosen.string());
+        Click(dialog, kPSItemSaveAs);
+        shown = ItemText(dialog, kPSItemFileName);
+        Click(dialog, kPSItemOK);
+    });
+    ASSERT_TRUE(RunPrintPSOptionsPage(&m_data));
+    EXPECT_EQ(shown, "proof.ps");
+    EXPECT_EQ(m_data.folder, (m_dir / "out").string() + "/");
+    EXPECT_EQ(m_data.fileName, chosen.string());
+
+    int asked = 0;
+    Drive([&](HWND dialog) {
+        Click(dialog, kPSItemModePages);
+        lc::win::PushTypedFile((m_dir / "other.eps").string());
+        lc::win::PushModalResponder(lc::win::ModalKind::MessageBox,
+                                    [&](const lc::win::ModalCall&) -> LRESULT {
+                                        ++asked;
+                                        return IDOK;
+                                    });
+        Click(dialog, kPSItemSaveAs);
+        shown = ItemText(dialog, kPSItemFileName);
+        Click(dialog, kPSItemCancel);
+    });
+    EXPECT_FALSE(RunPrintPSOptionsPage(&m_data));
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(shown, DefaultPrintFileName("Brochure", 1, 1, 5));
+}
+
+// Pre-separating a book list's job: entering the name field asks query 38; without a book
+// list nothing is asked.
+TEST_F(PrintPSOptionsPageTest, ThePlatesFileOfABookListAsksQuery38)
+{
+    for (const bool bookList : {true, false}) {
+        m_data.record.jobFlags = static_cast<std::uint16_t>(bookList ? m_data.record.jobFlags | kJobBookList
+                                                                     : m_data.record.jobFlags & ~kJobBookList);
+        std::vector<int> asked;
+        Drive([&](HWND dialog) {
+            Click(dialog, kPSItemToFile);
+            Click(dialog, kPSItemModePlates);
+            lc::win::PushModalResponder(lc::win::ModalKind::MessageBox,
+                                        [&](const lc::win::ModalCall&) -> LRESULT {
+                                            asked.push_back(38);
+                                            return IDOK;
+                                        });
+            SetFocus(GetDlgItem(dialog, kPSItemFileName));
+            dialogtest::Pump();
+            Click(dialog, kPSItemCancel);
+        });
+        EXPECT_FALSE(RunPrintPSOptionsPage(&m_data));
+        EXPECT_EQ(asked.size(), bookList ? 1u : 0u) << bookList;
+        if (!bookList)
+            lc::win::ResetModalResponders();   // the answer nobody asked for
+    }
 }
 
 TEST_F(PrintPSOptionsPageTest, ANameThatCannotBeWrittenAlerts5279AndStays)

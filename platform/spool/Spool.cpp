@@ -100,7 +100,7 @@ Job::~Job()
         Cancel();
 }
 
-ErrCode Job::Start(const char* queue, const char* title)
+ErrCode Job::Start(const char* queue, const char* title, const char* sides)
 {
     if (m_open)
         Cancel();
@@ -111,7 +111,13 @@ ErrCode Job::Start(const char* queue, const char* title)
                           30000, nullptr);
     if (!m_http)
         return kErrSpoolGeneral;
-    m_id = cupsCreateJob(Http(m_http), queue, title && *title ? title : "untitled", 0, nullptr);
+    cups_option_t* options = nullptr;
+    int optionCount = 0;
+    if (sides && *sides)
+        optionCount = cupsAddOption("sides", sides, optionCount, &options);
+    m_id = cupsCreateJob(Http(m_http), queue, title && *title ? title : "untitled", optionCount,
+                         options);
+    cupsFreeOptions(optionCount, options);
     if (m_id <= 0) {
         const ErrCode err = LastError();
         httpClose(Http(m_http));

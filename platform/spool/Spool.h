@@ -49,7 +49,9 @@ public:
     Job(const Job&) = delete;
     Job& operator=(const Job&) = delete;
     ~Job();   // a job neither finished nor cancelled is cancelled
-    [[nodiscard]] ErrCode Start(const char* queue, const char* title);
+    // `sides` the job's "sides" option (one-sided, two-sided-long-edge, two-sided-short-edge);
+    // null leaves it to the queue.
+    [[nodiscard]] ErrCode Start(const char* queue, const char* title, const char* sides = nullptr);
     // All of `count` bytes or a code.
     [[nodiscard]] ErrCode Write(const void* data, std::size_t count);
     [[nodiscard]] ErrCode Finish();

@@ -19,6 +19,7 @@ struct FakeDeviceScript {
 struct FakeDeviceLog {
     std::string bytes;
     std::string document;         // "start TITLE;end CODE;"
+    std::string sides;            // the sides the document started with
     int blocks = 0;
 };
 
@@ -58,6 +59,7 @@ public:
         FakeLog().bytes.append(reinterpret_cast<const char*>(data), *taken);
         return lc::kNoErr;
     }
+    void TakeSides(const char* sides) override { FakeLog().sides = sides; }
     lc::ErrCode StartDocument(const char* title) override
     {
         FakeLog().document += std::string("start ") + title + ";";

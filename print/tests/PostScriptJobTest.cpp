@@ -3,6 +3,7 @@
 #include "print/PrintDevice.h"
 #include "print/PrintJob.h"
 #include "print/tests/FakePrintDevice.h"
+#include "print/tests/PPDFolder.h"
 #include "store/DefaultsRecord.h"
 #include "store/tests/PubFixture.h"
 
@@ -151,6 +152,53 @@ TEST_F(PostScriptJobRun, StoredSettingsGoToThePrinterChosen)
     EXPECT_EQ(PrintStoredSettings(pub.Store(), settings, job, FilePrinter(), path.c_str()),
               lc::kNoErr);
     EXPECT_TRUE(std::filesystem::exists(path));
+}
+
+// What the job's beginning saw of its sheet and description.
+struct Seen {
+    static inline std::uint16_t width = 0;
+    static inline bool described = false;
+    static lc::ErrCode Begin(const PostScriptJob& job, bool* mustEnd)
+    {
+        width = job.caps->paperWidth;
+        described = job.ppd.base != nullptr;
+        return Scripted::Begin(job, mustEnd);
+    }
+};
+
+// The print options name a description by its catalogue nickname; the job finds it by that
+// name and prints on the record's paper of it (it took the publication's page size before,
+// for a description it never found).
+TEST_F(PostScriptJobRun, TheJobFindsTheDescriptionByItsNicknameAndPrintsOnItsPaper)
+{
+    PPDFolder folder("psrun-ppd");
+    folder.Write("proof.ppd",
+                 "*PPD-Adobe: \"4.3\"\n*NickName: \"Paper Proof\"\n*LanguageLevel: \"3\"\n"
+                 "*OpenUI *PageSize/Media Size: PickOne\n*DefaultPageSize: Letter\n"
+                 "*PageSize Letter/US Letter: \"\"\n*PageSize A4/A4: \"\"\n*CloseUI: *PageSize\n"
+                 "*PaperDimension Letter: \"612 792\"\n*PaperDimension A4: \"595 842\"\n");
+    PubFixture pub;
+    ASSERT_EQ(pub.Build(), lc::kNoErr);
+    DEFAULTSREC settings{};
+    settings.printListId = -1;
+    settings.firstPageNumber = 1;
+    settings.pageCount = 1;
+    settings.rightPage = {0, 0, 15840, 12240};
+    const PostScriptWriters seen{&Seen::Begin, &Scripted::Page, &Scripted::EndPage, &Scripted::End};
+    RegisterPostScriptWriters(&seen);
+    Scripted::failPage = 0;
+    const PrintRecordEdit edit{[](PRINTREC* record, const void*) {
+                                   SetRecordText(record->ppdName, "Paper Proof");
+                                   SetRecordText(record->paperName, "A4");
+                               },
+                               nullptr};
+    PostScriptJob job;
+    job.title = "Proof";
+    const std::string path = (dir / "proof.ps").string();
+    ASSERT_EQ(PrintStoredSettings(pub.Store(), settings, job, FilePrinter(), path.c_str(), edit),
+              lc::kNoErr);
+    EXPECT_TRUE(Seen::described);
+    EXPECT_EQ(Seen::width, 11900);
 }
 
 }  // namespace

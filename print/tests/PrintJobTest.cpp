@@ -299,6 +299,26 @@ TEST_F(PrintJobRun, TheDeviceGetsTheSheetsOfEveryCopyInOneDocument)
     EXPECT_EQ(CurrentPrintStatus(), nullptr);
 }
 
+// The record's two-sided choice reaches the printing system as the document's sides (the
+// job asked for none before, so a queue printed two-sided jobs on one side).
+TEST_F(PrintJobRun, TheDocumentStartsWithTheRecordsSides)
+{
+    const struct {
+        std::uint16_t flags;
+        const char* sides;
+    } cases[] = {{0, "one-sided"},
+                 {kJobDuplex, "two-sided-long-edge"},
+                 {kJobDuplex | kJobTumble, "two-sided-short-edge"},
+                 {kJobTumble, "one-sided"}};
+    for (const auto& c : cases) {
+        FakeLog() = {};
+        record.jobFlags = static_cast<std::uint16_t>(kJobAllPages | c.flags);
+        ASSERT_EQ(RunPrintJob(job, FakePrinter(), nullptr, &report), lc::kNoErr);
+        EXPECT_EQ(FakeLog().sides, c.sides) << c.flags;
+        EXPECT_EQ(FakeLog().document, "start Brochure;end 0;");
+    }
+}
+
 TEST_F(PrintJobRun, ACancelAtPageTwoEndsTheJobWith5222AndNoWarning)
 {
     FakeScript().cancelAfterPages = 2;

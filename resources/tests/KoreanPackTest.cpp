@@ -86,6 +86,7 @@ constexpr FormatCase kFormatCases[] = {
     {8309, "ss", "printer description statement skipped, with its file and line"},
     {8310, "s", "printer description statement skipped, with its file"},
     {8311, "ss", "printer description statement skipped, with its file and keyword"},
+    {8318, "s", "printer description replaced, with the one that is gone"},
     {10760, "s", "progress: publication being collected"},
     {10763, "s", "progress: file being copied into"},
     {10764, "s", "progress: file being opened"},

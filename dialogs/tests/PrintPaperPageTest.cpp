@@ -1,0 +1,310 @@
+// The paper page: the lists it shows for a printer's papers and sources, the record's paper
+// and source through the page and back, the fit scale it shows against the job's, and the
+// page worked from the Print dialog with the controls the state rows enable.
+#include "dialogs/PrintPaperPage.h"
+
+#include "dialogs/PrintDialog.h"
+#include "print/PrintJob.h"
+
+#include "app/framework/tests/DialogFixture.h"
+#include "foundation/Units.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using dialogtest::Click;
+using dialogtest::Drive;
+using dialogtest::ItemText;
+using dialogtest::NoteAlert;
+
+PaperSize Paper(const char* name, const char* label, std::uint16_t w, std::uint16_t h)
+{
+    PaperSize paper;
+    paper.name = name;
+    paper.label = label;
+    paper.width = w;
+    paper.height = h;
+    // Quarter-inch margins: left, top, right, bottom from the lower-left corner.
+    paper.area[0] = 360;
+    paper.area[1] = static_cast<std::int16_t>(h - 360);
+    paper.area[2] = static_cast<std::int16_t>(w - 360);
+    paper.area[3] = 360;
+    return paper;
+}
+
+PaperPageSetup Sheets(std::uint32_t capFlags = 0)
+{
+    PaperPageSetup setup;
+    setup.papers = {Paper("Letter", "US Letter", 12240, 15840), Paper("A4", "A4", 11906, 16838),
+                    Paper("Tabloid", "Tabloid", 15840, 24480)};
+    setup.sources = {{"Upper", "Upper tray"}, {"Lower", "Lower tray"}};
+    setup.capFlags = capFlags;
+    return setup;
+}
+
+PRINTREC Record(const char* paper, const char* slot = "")
+{
+    PRINTREC record;
+    DefaultPrintRecord({}, &record);
+    record.scale = 1000;
+    SetRecordText(record.paperName, paper);
+    SetRecordText(record.inputSlot, slot);
+    return record;
+}
+
+class PaperPageTest : public DialogFixture {};
+
+TEST_F(PaperPageTest, ListsHoldCustomAndManualItemsAndThePrinterWithoutSlotsOneSource)
+{
+    PaperPageSetup setup = Sheets(kCapCustomPage | kCapManualFeed);
+    const std::vector<std::string> papers = PaperItems(setup);
+    ASSERT_EQ(papers.size(), 4u);
+    EXPECT_EQ(papers[1], "US Letter");
+    const std::vector<std::string> sources = SourceItems(setup);
+    ASSERT_EQ(sources.size(), 3u);
+    EXPECT_EQ(sources[0], "Upper tray");
+    EXPECT_NE(sources[2], "");          // the manual feed item
+    setup.sources.clear();
+    setup.capFlags = 0;
+    ASSERT_EQ(SourceItems(setup).size(), 1u);
+    // The one source of a printer without slots is stored as its text.
+    PRINTREC record = Record("A4", "Upper");
+    PRINTERCAPS caps;
+    std::int16_t reason = 0;
+    ASSERT_EQ(StorePaperValues(LoadPaperValues(record, setup, lc::kUnitPicas), setup,
+                               lc::kUnitPicas, &record, &caps, &reason), 0);
+    EXPECT_EQ(std::string(record.inputSlot), SourceItems(setup)[0]);
+}
+
+TEST(PaperPageValuesTest, TheRecordsPaperAndSourceThroughThePageAndBack)
+{
+    struct Case {
+        std::uint32_t caps;
+        const char* paper;
+        bool customPaper;
+        int shown;
+    };
+    const Case cases[] = {
+        {0, "A4", false, 1},
+        {0, "Nothing", false, 0},
+        {kCapCustomPage, "A4", false, 2},
+        {kCapCustomPage, "Nothing", false, 1},
+        {kCapCustomPage, "A4", true, 0},
+        {0, "A4", true, 1},            // a custom paper the printer cannot take shows the name
+    };
+    for (const Case& c : cases) {
+        const PaperPageSetup setup = Sheets(c.caps);
+        PRINTREC record = Record(c.paper, "Lower");
+        if (c.customPaper)
+            record.colorFlags |= kColorCustomPaper;
+        const PaperPageValues v = LoadPaperValues(record, setup, lc::kUnitPicas);
+        EXPECT_EQ(v.paper, c.shown) << c.paper << " " << c.caps;
+        EXPECT_EQ(v.source, 1);
+    }
+
+    // Choosing Tabloid and the upper tray stores their names and the sheet into the caps.
+    const PaperPageSetup setup = Sheets(kCapCustomPage | kCapManualFeed);
+    PRINTREC record = Record("A4", "Lower");
+    PaperPageValues v = LoadPaperValues(record, setup, lc::kUnitPicas);
+    v.paper = 3;
+    v.source = 0;
+    PRINTERCAPS caps;
+    std::int16_t reason = 0;
+    ASSERT_EQ(StorePaperValues(v, setup, lc::kUnitPicas, &record, &caps, &reason), 0);
+    EXPECT_STREQ(record.paperName, "Tabloid");
+    EXPECT_STREQ(record.inputSlot, "Upper");
+    EXPECT_EQ(record.colorFlags & (kColorCustomPaper | kColorManualFeed), 0);
+    const std::uint16_t width = caps.paperWidth;
+    const std::int16_t right = caps.areaRight;
+    EXPECT_EQ(width, 15840);
+    EXPECT_EQ(right, 15840 - 360);
+    // The manual feed item sets the record's manual feed and keeps its slot.
+    v.source = 2;
+    ASSERT_EQ(StorePaperValues(v, setup, lc::kUnitPicas, &record, &caps, &reason), 0);
+    EXPECT_NE(record.colorFlags & kColorManualFeed, 0);
+    EXPECT_STREQ(record.inputSlot, "Upper");
+    // The custom item: the record's custom paper.
+    v.paper = 0;
+    ASSERT_EQ(StorePaperValues(v, setup, lc::kUnitPicas, &record, &caps, &reason), 0);
+    EXPECT_NE(record.colorFlags & kColorCustomPaper, 0);
+    EXPECT_STREQ(record.paperName, "Tabloid");
+}
+
+TEST(PaperPageValuesTest, RefusedEntriesLeaveRecordAndCapsAlone)
+{
+    const PaperPageSetup setup = Sheets();
+    const PRINTREC before = Record("Letter");
+    struct Case {
+        int paper, source;
+        bool thumbnails;
+        const char* count;
+        bool tiling;
+        const char* overlap;
+        int item;
+    };
+    // The overlap is checked against the chosen sheet: half of Letter's width is 6120 twips
+    // (25p6), half of Tabloid's 7920 (33p).
+    const Case cases[] = {
+        {5, 0, false, "1", false, "0", kPaperItemSize},
+        {0, 2, false, "1", false, "0", kPaperItemSource},
+        {0, 0, true, "16a", false, "0", kPaperItemThumbnailCount},
+        {0, 0, true, "1001", false, "0", kPaperItemThumbnailCount},
+        {0, 0, false, "1", true, "30p", kPaperItemOverlap},
+        {2, 0, false, "1", true, "30p", 0},
+        {0, 0, true, " 16 ", false, "0", 0},
+    };
+    for (const Case& c : cases) {
+        PRINTREC record = before;
+        PRINTERCAPS caps;
+        const PRINTERCAPS capsBefore = caps;
+        PaperPageValues v = LoadPaperValues(record, setup, lc::kUnitPicas);
+        v.paper = c.paper;
+        v.source = c.source;
+        v.options.thumbnails = c.thumbnails;
+        v.options.thumbnailCount = c.count;
+        v.options.tiling = c.tiling;
+        v.options.overlap = c.overlap;
+        std::int16_t reason = 0;
+        EXPECT_EQ(StorePaperValues(v, setup, lc::kUnitPicas, &record, &caps, &reason), c.item)
+            << c.paper << " " << c.count << " " << c.overlap;
+        if (c.item != 0) {
+            EXPECT_NE(reason, 0);
+            EXPECT_EQ(std::memcmp(&record, &before, sizeof record), 0);
+            EXPECT_EQ(caps.paperWidth, capsBefore.paperWidth);
+        }
+    }
+}
+
+// The fit scale the page shows is the one the job prints with: the job's FitPageScale over
+// the chosen paper's imageable area, with the marks' room when marks or page information print.
+TEST(PaperPageValuesTest, TheFitScaleShownIsTheJobs)
+{
+    PaperPageSetup setup = Sheets();
+    setup.pageWidth = 24480;
+    setup.pageHeight = 15840;
+    PaperPageValues v = LoadPaperValues(Record("Letter"), setup, lc::kUnitPicas);
+    for (const bool marks : {false, true}) {
+        for (const bool cjk : {false, true}) {
+            v.options.marks = marks;
+            v.options.marksCjk = cjk;
+            const std::int16_t job = std::min(FitPageScale(12240 - 720, 24480, marks, cjk),
+                                              FitPageScale(15840 - 720, 15840, marks, cjk));
+            EXPECT_EQ(PaperFitScale(v, setup), job) << marks << cjk;
+        }
+    }
+    EXPECT_LT(PaperFitScale(v, setup), 500);
+    v.paper = 2;   // Tabloid holds a page of Letter's width whole without marks
+    v.options.marks = false;
+    setup.pageWidth = 12240;
+    EXPECT_EQ(PaperFitScale(v, setup), 1000);
+}
+
+void Choose(HWND page, int item, int index)
+{
+    SendDlgItemMessageA(page, item, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+    SendMessageA(page, WM_COMMAND, MAKEWPARAM(item, CBN_SELCHANGE),
+                 static_cast<LPARAM>(GetDlgItem(page, item)));
+    dialogtest::Pump();
+}
+
+bool Enabled(HWND page, int item) { return IsWindowEnabled(GetDlgItem(page, item)) != FALSE; }
+
+// From the Print dialog: A4 and the lower tray chosen, tiling and thumbnails turned on and
+// off with the controls they govern following, and Print hands the paper back.
+TEST_F(PaperPageTest, ThePaperButtonOfThePrintDialogOpensThePage)
+{
+    PrintDialogData data;
+    data.record = Record("Letter", "Upper");
+    data.record.copies = 1;
+    data.pageCount = 2;
+    data.printers = {"File - FILE:"};
+    data.paper = Sheets();
+    std::vector<std::string> papers;
+    struct Seen {
+        bool overlapOff, overlapOn, scaleOn, scaleOffWithThumbnails, countOnWithThumbnails,
+            radiosOffWithThumbnails, scaleBack, stylesOffWithoutMarks, stylesOnWithMarks;
+    } seen{};
+    std::string fit;
+    Drive([&](HWND dialog) {
+        Drive([&](HWND page) {
+            for (int i = 0; i < 3; ++i) {
+                char text[64] = {};
+                SendDlgItemMessageA(page, kPaperItemSize, CB_GETLBTEXT, static_cast<WPARAM>(i),
+                                    reinterpret_cast<LPARAM>(text));
+                papers.push_back(text);
+            }
+            seen.overlapOff = !Enabled(page, kPaperItemOverlap);
+            Choose(page, kPaperItemTiling, 1);
+            seen.overlapOn = Enabled(page, kPaperItemOverlap);
+            Choose(page, kPaperItemTiling, 0);
+            seen.scaleOn = Enabled(page, kPaperItemScale);
+            Click(page, kPaperItemThumbnails);
+            seen.scaleOffWithThumbnails = !Enabled(page, kPaperItemScale);
+            seen.countOnWithThumbnails = Enabled(page, kPaperItemThumbnailCount);
+            seen.radiosOffWithThumbnails =
+                !Enabled(page, kPaperItemScaled) && !Enabled(page, kPaperItemReduce);
+            Click(page, kPaperItemThumbnails);
+            seen.scaleBack = Enabled(page, kPaperItemScale) && !Enabled(page, kPaperItemThumbnailCount);
+            seen.stylesOffWithoutMarks = !Enabled(page, kPaperItemMarksCjk);
+            Click(page, kPaperItemMarks);
+            seen.stylesOnWithMarks = Enabled(page, kPaperItemMarksCjk) && Enabled(page, kPaperItemMarksPlain);
+            Click(page, kPaperItemMarks);
+            Choose(page, kPaperItemSize, 1);
+            Choose(page, kPaperItemSource, 1);
+            fit = ItemText(page, kPaperItemFitScale);
+            Click(page, kPaperItemOK);
+        });
+        Click(dialog, kPrintItemPaper);
+        Click(dialog, kPrintItemPrint);
+    });
+    ASSERT_TRUE(RunPrintDialog(&data));
+    EXPECT_EQ(papers, (std::vector<std::string>{"US Letter", "A4", "Tabloid"}));
+    EXPECT_TRUE(seen.overlapOff);
+    EXPECT_TRUE(seen.overlapOn);
+    EXPECT_TRUE(seen.scaleOn);
+    EXPECT_TRUE(seen.scaleOffWithThumbnails);
+    EXPECT_TRUE(seen.countOnWithThumbnails);
+    EXPECT_TRUE(seen.radiosOffWithThumbnails);
+    EXPECT_TRUE(seen.scaleBack);
+    EXPECT_TRUE(seen.stylesOffWithoutMarks);
+    EXPECT_TRUE(seen.stylesOnWithMarks);
+    // A4 less its margins takes the Letter page at the job's scale.
+    EXPECT_EQ(FitPageScale(11906 - 720, 12240, false, false), 913);
+    EXPECT_EQ(fit, "(91.3%)");
+    EXPECT_STREQ(data.record.paperName, "A4");
+    EXPECT_STREQ(data.record.inputSlot, "Lower");
+    EXPECT_EQ(data.record.jobFlags & kJobThumbnails, 0);
+    const std::uint16_t width = data.caps.paperWidth;
+    EXPECT_EQ(width, 11906);
+}
+
+TEST_F(PaperPageTest, ABadThumbnailCountAlertsAndCancelKeepsTheRecord)
+{
+    PRINTREC record = Record("Letter");
+    const PRINTREC before = record;
+    PRINTERCAPS caps;
+    const PaperPageSetup setup = Sheets();
+    std::vector<std::string> alerts;
+    bool stayedOpen = false;
+    Drive([&](HWND page) {
+        Click(page, kPaperItemThumbnails);
+        SetDlgItemTextA(page, kPaperItemThumbnailCount, "0");
+        NoteAlert(&alerts);
+        Click(page, kPaperItemOK);
+        stayedOpen = IsWindow(page) && IsWindowVisible(page);
+        Choose(page, kPaperItemSize, 2);
+        Click(page, kPaperItemCancel);
+    });
+    EXPECT_FALSE(RunPrintPaperPage(&record, &caps, setup, lc::kUnitPicas));
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0], "8503:5206");
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(std::memcmp(&record, &before, sizeof record), 0);
+}
+
+}  // namespace
