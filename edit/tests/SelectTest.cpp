@@ -705,6 +705,67 @@ TEST_F(EmptyBlockTest, DeletingTextBlocksDropsTheLinksInTheirText)
     }
 }
 
+// The text of a frame that holds none of its story's characters goes when the frame is
+// deselected: the entry leaves the story, the frame its content record, and the block's
+// counterpart on the page is deleted; the marks of the story's other blocks follow.
+TEST_F(EmptyBlockTest, DeselectingAFrameWhoseTextIsAnEmptyBlockEmptiesTheFrame)
+{
+    struct Case {
+        const char* name;
+        std::vector<Entry> entries;
+        bool failRemove;
+        bool emptied;
+    };
+    const std::vector<Case> cases = {
+        {"an empty last block goes", {{4, 1}, {0, 0}}, false, true},
+        {"a block with text stays", {{4, 1}, {3, 1}}, false, false},
+        {"a store failure keeps it", {{4, 1}, {0, 0}}, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::int32_t> blocks = AddStory(c.entries, 4);
+        // The second block becomes the counterpart of a frame's text.
+        const std::pair<std::int32_t, std::int32_t> keysOf =
+            pub.AddFrame(pub.PageObjects(), kSegKindText);
+        const std::int32_t frame = keysOf.first;
+        const std::int32_t content = keysOf.second;
+        Edit(frame, &Shown);
+        const SEGMENT block = Read(blocks[1]);
+        const HSTORELIST contents = pub.FrameContents();
+        auto* text = reinterpret_cast<SEGMENT*>(
+            FSLockElement(contents, FSIndexOfId(contents, content), 0));
+        ASSERT_NE(text, nullptr);
+        text->text.storyId = block.text.storyId;
+        text->text.blockEntryId = block.text.blockEntryId;
+        text->text.counterpartListId = static_cast<std::int16_t>(FSGetListId(pub.PageObjects()));
+        text->text.counterpartKey = blocks[1];
+        text->text.frameShapeListId = -1;
+        ASSERT_EQ(MarkListDirty(contents), lc::kNoErr);
+        lc::IgnoreCode(UnlockListRecord(contents), "the lock just taken");
+        Edit(blocks[1], [content](SEGMENT* s) {
+            s->frameFlags |= kFrameIsContent;
+            s->text.counterpartKey = content;
+            s->text.frameShapeListId = -1;
+        });
+
+        const SEGPOS at = PosOf(frame);
+        ASSERT_TRUE(SelectByClick(&at, 0, &tool));
+        s_failRemove = c.failRemove;
+        ASSERT_EQ(DeselectSegments(&tool, 0, -1), lc::kNoErr);
+        s_failRemove = false;
+
+        const std::size_t entries = EntriesOf(pub.Store(), block.text.storyId).size();
+        EXPECT_EQ(entries, c.emptied ? 1u : 2u);
+        const std::int32_t contentKey = Read(frame).contentKey;
+        EXPECT_EQ(contentKey, c.emptied ? -1 : content);
+        EXPECT_EQ(FSIndexOfId(contents, content) < 0, c.emptied);
+        EXPECT_EQ((Read(blocks[1]).flags & kSegDeleted) != 0, c.emptied);
+        EXPECT_EQ(Read(frame).flags & kSegSelected, 0);
+        EXPECT_EQ(Marks(blocks[0]), (std::pair<int, int>{1, c.emptied ? 2 : 3}));
+        EXPECT_FALSE(AnySegmentSelected());
+    }
+}
+
 TEST_F(EmptyBlockTest, PurgingDeletedBlocksRefreshesTheMarksOfTheirStory)
 {
     const std::vector<std::int32_t> blocks = AddStory({{4, 1}, {3, 1}, {2, 1}}, 9);
