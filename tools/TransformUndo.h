@@ -136,6 +136,25 @@ void DiscardInlineUndoList(void* context);
                                            const SEGMENT& newRecord, const SEGXFORM& newXform,
                                            bool restorePoints, std::int32_t storyId = -1);
 
+// A selected in-line graphic of the current page's stories: its story, the id of the story's
+// in-line object list and its index there, its record and its own transform (the run's).
+struct SelectedInline {
+    std::int32_t storyId = -1;
+    std::int16_t listId = -1;
+    std::int32_t index = -1;
+    SEGMENT record{};
+    SEGXFORM xform{};
+};
+// Finds the selected in-line graphic whose key is `key` (-1: the first one met) among the
+// in-line objects of the current page's text blocks. False when there is none, or on a store
+// error (its code in *err when err is given).
+bool FindSelectedInline(std::int32_t key, SelectedInline* out, lc::ErrCode* err = nullptr);
+// Writes the new geometry of the in-line graphic `at` (WriteSegGeometry through its story's
+// in-line list) and has the host text block recomposed. The codes of WriteSegGeometry.
+[[nodiscard]] lc::ErrCode WriteInlineSegGeometry(const SelectedInline& at,
+                                                 const SEGMENT& newRecord,
+                                                 const SEGXFORM& newXform);
+
 // After element `index` of the page list `list` took a new geometry by the page-to-page
 // matrix `change` (its old matrix undone, its new one applied): a frame with a content that
 // is not text gives the content the same change (ApplyMatrixToSegment, written with
