@@ -547,7 +547,8 @@ lc::ErrCode WriteSegGeometry(HSTORELIST list, std::int32_t index, const SEGMENT&
     return lc::kNoErr;
 }
 
-bool FindSelectedInline(std::int32_t key, SelectedInline* out, lc::ErrCode* err)
+bool FindSelectedInline(std::int32_t key, SelectedInline* out, lc::ErrCode* err,
+                        const SEGPOS* at)
 {
     if (err)
         *err = lc::kNoErr;
@@ -565,7 +566,8 @@ bool FindSelectedInline(std::int32_t key, SelectedInline* out, lc::ErrCode* err)
         SEGPOS pos{-1, -1, 0};
         GetSegIterPos(&it, &pos);
         const std::uint8_t* run = CurInlineObjectRun(&it);
-        if (!run || !IsSegmentSelected(*seg) || (key != -1 && seg->key != key))
+        if (!run || !IsSegmentSelected(*seg) || (key != -1 && seg->key != key) ||
+            (at && (at->listId != pos.listId || at->index != pos.index)))
             continue;
         out->storyId = it.storyId;
         out->listId = pos.listId;

@@ -18,6 +18,7 @@
 #include "foundation/Matrix.h"
 #include "platform/base/ErrCode.h"
 #include "platform/store/Store.h"
+#include "store/PubContext.h"
 #include "store/Segment.h"
 
 #include <cstdint>
@@ -145,10 +146,12 @@ struct SelectedInline {
     SEGMENT record{};
     SEGXFORM xform{};
 };
-// Finds the selected in-line graphic whose key is `key` (-1: the first one met) among the
-// in-line objects of the current page's text blocks. False when there is none, or on a store
-// error (its code in *err when err is given).
-bool FindSelectedInline(std::int32_t key, SelectedInline* out, lc::ErrCode* err = nullptr);
+// Finds the selected in-line graphic whose key is `key` (-1: the first one met; with `at`,
+// the one at that walk position's list and index) among the in-line objects of the current
+// page's text blocks. False when there is none, or on a store error (its code in *err when err
+// is given).
+bool FindSelectedInline(std::int32_t key, SelectedInline* out, lc::ErrCode* err = nullptr,
+                        const SEGPOS* at = nullptr);
 // Writes the new geometry of the in-line graphic `at` (WriteSegGeometry through its story's
 // in-line list) and has the host text block recomposed. The codes of WriteSegGeometry.
 [[nodiscard]] lc::ErrCode WriteInlineSegGeometry(const SelectedInline& at,
