@@ -846,6 +846,29 @@ bool TextBlockRange(const PUBCONTEXT* ctx, const SEGMENT& seg, StoryRange* out)
     return false;
 }
 
+// The hyperlinks' list refresh held off from construction to Release (or the end of the
+// scope).
+class LinkRefreshHold {
+public:
+    explicit LinkRefreshHold(const HyperlinkServices& links) : m_links(links)
+    {
+        m_links.setHyperlinkRefreshSuppressed(1);
+    }
+    LinkRefreshHold(const LinkRefreshHold&) = delete;
+    LinkRefreshHold& operator=(const LinkRefreshHold&) = delete;
+    ~LinkRefreshHold() { Release(); }
+    void Release()
+    {
+        if (m_held)
+            m_links.setHyperlinkRefreshSuppressed(0);
+        m_held = false;
+    }
+
+private:
+    const HyperlinkServices& m_links;
+    bool m_held = true;
+};
+
 }  // namespace
 
 lc::ErrCode DeleteSelectedSegments(std::int16_t* toolState)
@@ -866,8 +889,11 @@ lc::ErrCode DeleteSelectedSegments(std::int16_t* toolState)
     // before anything changes.
     if (lc::ErrCode err = UpdateDeletedLinks(&ctx, *links); err != lc::kNoErr)
         return err;
-    // FIXME(text hyperlinks): the hyper-content saved and a live hyperlinks palette switched off
-    // around the delete.
+    // The hyper-content is saved as it stands before anything goes (a failure stops the
+    // delete), and the hyperlinks' list is not rebuilt while the page changes.
+    if (lc::ErrCode err = links->saveHyperContent(); err != lc::kNoErr)
+        return err;
+    LinkRefreshHold hold(*links);
     const std::uint16_t before = CurrentUndo().undoString;
     // The text of the deleted blocks, whose link sources go with them.
     std::vector<StoryRange> deletedText;
@@ -947,6 +973,7 @@ lc::ErrCode DeleteSelectedSegments(std::int16_t* toolState)
         InvalMasked(&ctx, key, *t.tools, false);
     if (colorsChanged)
         colors.Redraw();
+    hold.Release();
     if (linkDeleted)
         links->resetHyperlinkPending();
     // A link marker removed from the text does not come back with an undo of the delete.

@@ -328,6 +328,11 @@ TEST_F(SelectTest, DeletingDropsTheHyperlinksOfWhatGoesUnlessTheyMayNotChange)
         int pendingReset = 0;
         lc::ErrCode answer = lc::kNoErr;
         std::int32_t linked = 0;
+        int saves = 0;
+        lc::ErrCode saveAnswer = lc::kNoErr;
+        // The refresh holds (1 on, 0 off) and whether the hold stood at each link dropped.
+        std::vector<int> holds;
+        std::vector<bool> heldWhenDropped;
     };
     static LinkCalls calls;
     calls = LinkCalls{};
@@ -338,8 +343,16 @@ TEST_F(SelectTest, DeletingDropsTheHyperlinksOfWhatGoesUnlessTheyMayNotChange)
         return calls.answer;
     };
     links.hasHyperlink = [](const SEGMENT* s) { return std::int32_t{s->key} == calls.linked; };
-    links.deleteObjectHyperlink = [](SEGMENT* s) { calls.dropped.push_back(std::int32_t{s->key}); };
+    links.deleteObjectHyperlink = [](SEGMENT* s) {
+        calls.dropped.push_back(std::int32_t{s->key});
+        calls.heldWhenDropped.push_back(!calls.holds.empty() && calls.holds.back() == 1);
+    };
     links.resetHyperlinkPending = [] { ++calls.pendingReset; };
+    links.saveHyperContent = [] {
+        ++calls.saves;
+        return calls.saveAnswer;
+    };
+    links.setHyperlinkRefreshSuppressed = [](std::int16_t on) { calls.holds.push_back(on); };
     ASSERT_EQ(RegisterServices(links), lc::kNoErr);
     for (const std::int32_t key : {keys[0], keys[1]}) {
         const SEGPOS pos = PosOf(key);
@@ -350,13 +363,26 @@ TEST_F(SelectTest, DeletingDropsTheHyperlinksOfWhatGoesUnlessTheyMayNotChange)
     EXPECT_EQ(Read(keys[0]).flags & kSegDeleted, 0);
     EXPECT_EQ(Read(keys[1]).flags & kSegDeleted, 0);
     EXPECT_TRUE(calls.dropped.empty());
+    EXPECT_EQ(calls.saves, 0);
     calls.answer = lc::kNoErr;
+    // The hyper-content cannot be saved: nothing goes either, and no hold is left standing.
+    calls.saveAnswer = lc::ErrCode{4321};
+    EXPECT_EQ(DeleteSelectedSegments(&tool), lc::ErrCode{4321});
+    EXPECT_EQ(Read(keys[0]).flags & kSegDeleted, 0);
+    EXPECT_EQ(Read(keys[1]).flags & kSegDeleted, 0);
+    EXPECT_TRUE(calls.holds.empty());
+    calls.saveAnswer = lc::kNoErr;
     calls.updated.clear();
+    calls.saves = 0;
     ASSERT_EQ(DeleteSelectedSegments(&tool), lc::kNoErr);
     EXPECT_EQ(calls.updated, (std::vector<std::int32_t>{keys[0], keys[1]}));
     EXPECT_EQ(calls.dropped, (std::vector<std::int32_t>{keys[1]}));
     EXPECT_EQ(calls.pendingReset, 1);
     EXPECT_NE(Read(keys[1]).flags & kSegDeleted, 0);
+    // Saved once before the delete; the refresh held while the links went, then let go.
+    EXPECT_EQ(calls.saves, 1);
+    EXPECT_EQ(calls.holds, (std::vector<int>{1, 0}));
+    EXPECT_EQ(calls.heldWhenDropped, (std::vector<bool>{true}));
 }
 
 // The press whose commit purges a delete still names the object it hit.
