@@ -354,7 +354,7 @@ void RemoveEmptyFrameTextEntry(const SEGMENT& frame, bool* removedEnd,
         return;
     if (removedEnd && atEnd)
         *removedEnd = true;
-    emptied->push_back(frame.key);
+    emptied->push_back(std::int32_t{frame.key});
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ protected:
         ToolsServices tools = servicetest::QuietTools();
         tools.toolState = [] { return C().toolState; };
         tools.drawSegHandles = [](const SEGMENT* seg, std::int16_t) {
-            C().drawn.push_back(seg->key);
+            C().drawn.push_back(std::int32_t{seg->key});
         };
         ASSERT_EQ(RegisterServices(tools), lc::kNoErr);
         m_box = AddRedBox(pubwindowtest::SRect(100, 100, 500, 400));
