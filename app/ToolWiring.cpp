@@ -1,5 +1,6 @@
 #include "app/ToolWiring.h"
 
+#include "app/ActivationFeedback.h"
 #include "app/AppFrame.h"
 #include "app/CommandHooks.h"
 #include "app/FrameMessages.h"
@@ -80,6 +81,8 @@ void InstallToolWiring()
     };
     view.dispatchKey = [](LayoutEvent* event) { return DispatchToolKey(event, &CurrentToolState()); };
     view.showPointInControlPalette = &ShowPointerInControlPalette;
+    view.activateLayoutView = &ShowSelectionFeedback;
+    view.deactivateLayoutView = &HideSelectionFeedback;
     FrameHooks& frame = AppStartupHooks().frame;
     frame.dispatchToolKey = [](HWND, const LayoutEvent& event) {
         // The frame names a typed character kind 29 and a key of the remap table kind 27; the

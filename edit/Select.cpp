@@ -265,34 +265,46 @@ void SelectSegment(SEGMENT* seg, HSTORELIST list)
 
 namespace {
 
+// Where the entry `blockId` of story `storyId` stands when the story has other blocks and the
+// entry holds nothing (no characters, no line runs): *atEnd true for the first or last entry.
+bool IsEmptyBlockOfSeveral(PUBCONTEXT* ctx, std::int32_t storyId, std::int32_t blockId,
+                           bool* atEnd)
+{
+    std::vector<StoryBlockEntryInfo> entries;
+    if (ReadStoryBlockEntries(ctx, storyId, &entries, nullptr) != lc::kNoErr ||
+        entries.size() < 2)
+        return false;
+    std::size_t at = 0;
+    while (at < entries.size() && entries[at].id != blockId)
+        ++at;
+    if (at == entries.size() || entries[at].charCount != 0 || entries[at].thirdWord != 0)
+        return false;
+    *atEnd = at == 0 || at + 1 == entries.size();
+    return true;
+}
+
 // Removes the text block `seg` when its story has other blocks and its own entry holds nothing
 // (no characters, no line runs): the entry goes first, so that a store failure leaves the block
 // as it was, then a hyperlink on it, and the record becomes a deleted record of kind 0. True in
 // *removedEnd when the entry was the story's first or last.
 void RemoveEmptyTextBlock(SEGMENT* seg, bool* removedEnd)
 {
-    // A frame's text goes with its frame, never by itself.
+    // A frame's text goes with its frame's content record (RemoveEmptyFrameText).
     if (GetSegKind(*seg) != kSegKindText || (seg->flags & kSegDeleted) != 0 || InFrame(*seg))
         return;
     PUBCONTEXT ctx{};
     GetPubContext(&ctx);
     const std::int32_t storyId = seg->text.storyId;
     const std::int32_t blockId = seg->text.blockEntryId;
-    std::vector<StoryBlockEntryInfo> entries;
-    if (ReadStoryBlockEntries(&ctx, storyId, &entries, nullptr) != lc::kNoErr ||
-        entries.size() < 2)
-        return;
-    std::size_t at = 0;
-    while (at < entries.size() && entries[at].id != blockId)
-        ++at;
-    if (at == entries.size() || entries[at].charCount != 0 || entries[at].thirdWord != 0)
+    bool atEnd = false;
+    if (!IsEmptyBlockOfSeveral(&ctx, storyId, blockId, &atEnd))
         return;
     const StoryServices* stories = nullptr;
     const HyperlinkServices* links = nullptr;
     if (GetServices(&stories) != lc::kNoErr || GetServices(&links) != lc::kNoErr ||
         stories->removeBlockEntry(ctx.store, storyId, blockId) != lc::kNoErr)
         return;
-    if (removedEnd && (at == 0 || at + 1 == entries.size()))
+    if (removedEnd && atEnd)
         *removedEnd = true;
     const bool linked = links->hasHyperlink(seg);
     if (linked)
@@ -304,9 +316,91 @@ void RemoveEmptyTextBlock(SEGMENT* seg, bool* removedEnd)
         links->resetHyperlinkPending();
 }
 
+// A copy of the frame content record `key` of the current publication.
+bool ReadContentCopy(const PUBCONTEXT& ctx, std::int32_t key, SEGMENT* out)
+{
+    const std::int32_t at = ctx.frameContents == 0 ? -1 : FSIndexOfId(ctx.frameContents, key);
+    auto* seg = at < 0 ? nullptr
+                       : reinterpret_cast<SEGMENT*>(FSLockElement(ctx.frameContents, at, 0));
+    if (!seg)
+        return false;
+    *out = *seg;
+    lc::IgnoreCode(UnlockListRecord(ctx.frameContents), "read into a copy");
+    return true;
+}
+
+// The text of the frame `frame` when it is an empty block of a story of several: its entry
+// leaves the story (a store failure keeps everything as it was) and the frame's key goes into
+// *emptied, whose content records RemoveEmptyFrameText drops once the walk has let go of the
+// page list.
+void RemoveEmptyFrameTextEntry(const SEGMENT& frame, bool* removedEnd,
+                               std::vector<std::int32_t>* emptied)
+{
+    if (!emptied || (frame.frameFlags & kFrameIsFrame) == 0 || frame.contentKey == -1)
+        return;
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    SEGMENT content{};
+    if (!ReadContentCopy(ctx, frame.contentKey, &content))
+        return;
+    if (GetSegKind(content) != kSegKindText || (content.flags & kSegDeleted) != 0)
+        return;
+    bool atEnd = false;
+    const StoryServices* stories = nullptr;
+    if (!IsEmptyBlockOfSeveral(&ctx, content.text.storyId, content.text.blockEntryId, &atEnd) ||
+        GetServices(&stories) != lc::kNoErr ||
+        stories->removeBlockEntry(ctx.store, content.text.storyId, content.text.blockEntryId) !=
+            lc::kNoErr)
+        return;
+    if (removedEnd && atEnd)
+        *removedEnd = true;
+    emptied->push_back(std::int32_t{frame.key});
+}
+
 }  // namespace
 
-void DeselectSegment(SEGMENT* seg, HSTORELIST list, bool* removedEnd)
+// The frames of `emptied` (keys in the current page's list) lose their content records and the
+// counterparts of their text (DeleteFrameContentRec), a hyperlink on the text first; each is
+// redrawn empty.
+void RemoveEmptyFrameText(const std::vector<std::int32_t>& emptied)
+{
+    if (emptied.empty())
+        return;
+    const ToolsServices* tools = nullptr;
+    const HyperlinkServices* links = nullptr;
+    if (GetServices(&tools) != lc::kNoErr || GetServices(&links) != lc::kNoErr)
+        return;
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    bool anyLinked = false;
+    for (const std::int32_t key : emptied) {
+        const std::int32_t at = FSIndexOfId(ctx.pageObjects, key);
+        if (at < 0)
+            continue;
+        auto* frame = reinterpret_cast<SEGMENT*>(FSLockElement(ctx.pageObjects, at, 0));
+        if (!frame)
+            continue;
+        SEGMENT content{};
+        if (ReadContentCopy(ctx, frame->contentKey, &content) && links->hasHyperlink(&content)) {
+            links->deleteObjectHyperlink(&content);
+            anyLinked = true;
+        }
+        lc::ErrCode err = DeleteFrameContentRec(&ctx, frame, true);
+        if (err == lc::kNoErr)
+            err = MarkListDirty(ctx.pageObjects);
+        const SEGMENT shown = *frame;
+        lc::IgnoreCode(FSReleaseElement(ctx.pageObjects), "written");
+        if (err == lc::kNoErr)
+            tools->invalSegment(&shown);
+        else
+            lc::IgnoreCode(lc::Fail(err), "the frame keeps a content its story lost");
+    }
+    if (anyLinked)
+        links->resetHyperlinkPending();
+}
+
+void DeselectSegment(SEGMENT* seg, HSTORELIST list, bool* removedEnd,
+                     std::vector<std::int32_t>* emptiedFrames)
 {
     if (!seg || IsCounterpartRecord(*seg))
         return;
@@ -321,6 +415,7 @@ void DeselectSegment(SEGMENT* seg, HSTORELIST list, bool* removedEnd)
     if ((seg->frameFlags & kFrameIsFrame) != 0 && seg->contentKey != -1)
         lc::IgnoreCode(UnmarkFrameContent(seg, list), "the content keeps its own bits");
     RemoveEmptyTextBlock(seg, removedEnd);
+    RemoveEmptyFrameTextEntry(*seg, removedEnd, emptiedFrames);
 }
 
 void UpdateTextBlockThreadMarks(SEGMENT* seg, const std::vector<StoryBlockEntryInfo>& entries,
@@ -548,6 +643,7 @@ lc::ErrCode DeselectByClick(const SEGPOS* hit, std::int16_t* toolState)
     WindowDC dc(t.view);
     std::int32_t groupKey = -1;
     bool removedEnd = false;
+    std::vector<std::int32_t> emptiedFrames;
     {
         SEGITER it;
         SEGMENT* seg = SegmentAtPos(&it, &ctx, hit);
@@ -557,10 +653,11 @@ lc::ErrCode DeselectByClick(const SEGPOS* hit, std::int16_t* toolState)
                 groupKey = seg->key;
                 seg->flags2 = static_cast<std::uint16_t>(seg->flags2 & ~kSeg2GroupSelected);
             }
-            DeselectSegment(seg, CurSegList(&it), &removedEnd);
+            DeselectSegment(seg, CurSegList(&it), &removedEnd, &emptiedFrames);
             DirtyCurSegment(&it);
         }
     }
+    RemoveEmptyFrameText(emptiedFrames);
     if (groupKey != -1)
         lc::IgnoreCode(DeselectGroup(&ctx, groupKey), "the header is deselected already");
     if (removedEnd)
@@ -589,6 +686,7 @@ lc::ErrCode DeselectSegments(std::int16_t* toolState, std::int16_t markSelectabl
         return lc::kNoErr;
     WindowDC dc(t.view);
     bool removedEnd = false;
+    std::vector<std::int32_t> emptiedFrames;
     SEGITER it;
     InitSegIter(&it, ctx.store);
     {
@@ -604,7 +702,7 @@ lc::ErrCode DeselectSegments(std::int16_t* toolState, std::int16_t markSelectabl
             const bool candidate = (seg->flags & kSegSelected) != 0 || IsSelectedMember(*seg) ||
                                    MarkedWithFrame(*seg);
             if (candidate && (layer == -1 || seg->layerKey == layer)) {
-                DeselectSegment(seg, CurSegList(&it), &removedEnd);
+                DeselectSegment(seg, CurSegList(&it), &removedEnd, &emptiedFrames);
                 seg->flags2 = static_cast<std::uint16_t>(seg->flags2 & ~kSeg2GroupSelected);
                 changed = true;
             }
@@ -614,6 +712,7 @@ lc::ErrCode DeselectSegments(std::int16_t* toolState, std::int16_t markSelectabl
         if (it.error != lc::kNoErr)
             return it.error;
     }
+    RemoveEmptyFrameText(emptiedFrames);
     if (removedEnd)
         lc::IgnoreCode(RefreshTextBlockThreadMarks(), "the marks are only drawn stale");
     if (layer != -1 && AnySegmentSelected())
@@ -747,6 +846,29 @@ bool TextBlockRange(const PUBCONTEXT* ctx, const SEGMENT& seg, StoryRange* out)
     return false;
 }
 
+// The hyperlinks' list refresh held off from construction to Release (or the end of the
+// scope).
+class LinkRefreshHold {
+public:
+    explicit LinkRefreshHold(const HyperlinkServices& links) : m_links(links)
+    {
+        m_links.setHyperlinkRefreshSuppressed(1);
+    }
+    LinkRefreshHold(const LinkRefreshHold&) = delete;
+    LinkRefreshHold& operator=(const LinkRefreshHold&) = delete;
+    ~LinkRefreshHold() { Release(); }
+    void Release()
+    {
+        if (m_held)
+            m_links.setHyperlinkRefreshSuppressed(0);
+        m_held = false;
+    }
+
+private:
+    const HyperlinkServices& m_links;
+    bool m_held = true;
+};
+
 }  // namespace
 
 lc::ErrCode DeleteSelectedSegments(std::int16_t* toolState)
@@ -767,8 +889,11 @@ lc::ErrCode DeleteSelectedSegments(std::int16_t* toolState)
     // before anything changes.
     if (lc::ErrCode err = UpdateDeletedLinks(&ctx, *links); err != lc::kNoErr)
         return err;
-    // FIXME(text hyperlinks): the hyper-content saved and a live hyperlinks palette switched off
-    // around the delete.
+    // The hyper-content is saved as it stands before anything goes (a failure stops the
+    // delete), and the hyperlinks' list is not rebuilt while the page changes.
+    if (lc::ErrCode err = links->saveHyperContent(); err != lc::kNoErr)
+        return err;
+    LinkRefreshHold hold(*links);
     const std::uint16_t before = CurrentUndo().undoString;
     // The text of the deleted blocks, whose link sources go with them.
     std::vector<StoryRange> deletedText;
@@ -848,6 +973,7 @@ lc::ErrCode DeleteSelectedSegments(std::int16_t* toolState)
         InvalMasked(&ctx, key, *t.tools, false);
     if (colorsChanged)
         colors.Redraw();
+    hold.Release();
     if (linkDeleted)
         links->resetHyperlinkPending();
     // A link marker removed from the text does not come back with an undo of the delete.

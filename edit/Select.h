@@ -53,8 +53,16 @@ void SelectSegment(SEGMENT* seg, HSTORELIST list);
 // entry leaves the story's block list, a hyperlink on it is deleted, and the record becomes a
 // deleted record of kind 0; *removedEnd (when given) is set to true when that entry was the
 // first or the last of its story, whose thread marks then want RefreshTextBlockThreadMarks.
-// A store failure leaves the block as it was.
-void DeselectSegment(SEGMENT* seg, HSTORELIST list, bool* removedEnd = nullptr);
+// A store failure leaves the block as it was. A frame whose text is such a block (with
+// emptiedFrames given) loses the block's entry at once and its content record later: its key
+// goes into *emptiedFrames for the caller to hand to RemoveEmptyFrameText once its walk has
+// let go of the page list.
+void DeselectSegment(SEGMENT* seg, HSTORELIST list, bool* removedEnd = nullptr,
+                     std::vector<std::int32_t>* emptiedFrames = nullptr);
+// The frames `emptied` (keys of the current page's objects) lose their content records and
+// the counterparts of their text (DeleteFrameContentRec), a hyperlink on the text first; each
+// is redrawn. A frame no longer there is passed over.
+void RemoveEmptyFrameText(const std::vector<std::int32_t>& emptied);
 // Whether any object of the current page is selected or is a selected member.
 [[nodiscard]] bool AnySegmentSelected();
 // True when exactly one object is selected and it is neither a text block, a line nor a box,

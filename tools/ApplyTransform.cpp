@@ -80,7 +80,15 @@ lc::ErrCode SetSegmentsTransform(const SEGMENT& newRecord, const SEGXFORM& newXf
                 return err;
             return Finish();
         }
-        return lc::Fail(lc::kErrRefused);
+        // An in-line graphic, written through its host story.
+        SelectedInline at;
+        lc::ErrCode walkErr = lc::kNoErr;
+        if (!FindSelectedInline(newRecord.key, &at, &walkErr))
+            return walkErr != lc::kNoErr ? walkErr : lc::Fail(lc::kErrRefused);
+        if (lc::ErrCode err = WriteInlineSegGeometry(at, newRecord, newXform); err != lc::kNoErr)
+            return err;
+        RecordTransformUndo(toolState, at.record, at.xform, newRecord, newXform);
+        return Finish();
     }
     DMATRIX undoOld, change;
     BuildSegDMatrix(oldXform, undoOld);

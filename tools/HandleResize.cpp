@@ -1,6 +1,7 @@
 #include "tools/HandleResize.h"
 
 #include "tools/TextWrap.h"
+#include "tools/ToolTransformCodes.h"
 #include "tools/ToolTransform.h"
 #include "tools/TransformUndo.h"
 
@@ -76,4 +77,35 @@ lc::ErrCode ResizeObjectByHandle(HSTORELIST list, std::int32_t index, std::int16
     }
     RecordTransformUndo(toolState, before, xBefore, after, xAfter);
     return RecomputePageTextWrap();
+}
+
+lc::ErrCode ResizeInlineByHandle(const SelectedInline& at, std::int16_t ref, std::int32_t dx,
+                                 std::int32_t dy, std::int16_t toolState,
+                                 const TransformOptions& options)
+{
+    const std::uint8_t kind = GetSegKind(at.record);
+    if (kind == kSegKindLine || kind == kSegKindPolygon)
+        return lc::Fail(lc::kErrRefused);
+    // The handles move the base rectangle placed with its corner on the reference point (the
+    // same shape on the page); the write centres it again.
+    SEGMENT after = at.record;
+    SEGXFORM xAfter = at.xform;
+    ShortRect placed = at.xform.baseRect;
+    const std::int32_t dh = xAfter.refPoint.h - placed.left;
+    const std::int32_t dv = xAfter.refPoint.v - placed.top;
+    const std::int32_t right = placed.right + dh, bottom = placed.bottom + dv;
+    if (right > 32767 || bottom > 32767 || right < -32767 || bottom < -32767 || dh > 32767 ||
+        dh < -32767 || dv > 32767 || dv < -32767)
+        return kXformOutOfRange;
+    placed.Offset(static_cast<std::int16_t>(dh), static_cast<std::int16_t>(dv));
+    xAfter.baseRect = placed;
+    const ShortRect start = placed;
+    if (lc::ErrCode err = TransformSegment(ref, dx, dy, &after, &xAfter, &start, options);
+        err != lc::kNoErr)
+        return err;
+    if (lc::ErrCode err = WriteInlineSegGeometry(at, after, xAfter); err != lc::kNoErr) {
+        return err;
+    }
+    RecordTransformUndo(toolState, at.record, at.xform, after, xAfter);
+    return lc::kNoErr;
 }

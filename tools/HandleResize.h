@@ -10,6 +10,7 @@
 #include "platform/store/Store.h"
 #include "store/Segment.h"
 #include "tools/ToolTransform.h"
+#include "tools/TransformUndo.h"
 
 #include <cstdint>
 
@@ -23,6 +24,13 @@
 [[nodiscard]] lc::ErrCode ResizeObjectByHandle(HSTORELIST list, std::int32_t index,
                                                std::int16_t ref, std::int32_t dx,
                                                std::int32_t dy, std::int16_t toolState,
+                                               const TransformOptions& options = {});
+
+// The same for the selected in-line graphic `at` (FindSelectedInline), in its own frame: the
+// new geometry goes through its host story (WriteInlineSegGeometry) and becomes the undo.
+[[nodiscard]] lc::ErrCode ResizeInlineByHandle(const SelectedInline& at, std::int16_t ref,
+                                               std::int32_t dx, std::int32_t dy,
+                                               std::int16_t toolState,
                                                const TransformOptions& options = {});
 
 // The object at `pos` when it is an element of the current page's object list and no

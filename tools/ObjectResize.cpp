@@ -67,22 +67,46 @@ struct HandleTrack {
     std::int32_t dx = 0;
     std::int32_t dy = 0;
     std::uint16_t buttons = 0;  // the buttons and keys of the last step
+    bool inLine = false;        // an in-line graphic, in its story's in-line list
+    SelectedInline inlineAt{};
 };
 
 bool BeginTrack(const LayoutEvent* event, std::int16_t ref, HandleTrack* t)
 {
-    if (!event || !ReadPageObjectAt(event->pos, &t->rec, &t->index))
+    if (!event)
         return false;
-    t->list = CurrentPub().pageObjects;
+    if (ReadPageObjectAt(event->pos, &t->rec, &t->index)) {
+        t->list = CurrentPub().pageObjects;
+        if (BuildSegXform(GetCurrentSegXformContext(), &t->rec, &t->x) != lc::kNoErr)
+            return false;
+    } else if (FindSelectedInline(-1, &t->inlineAt, nullptr, &event->pos) &&
+               GetSegKind(t->inlineAt.record) != kSegKindLine &&
+               GetSegKind(t->inlineAt.record) != kSegKindPolygon) {
+        // Its own transform is in its run; the host's turns the frame onto the page.
+        t->inLine = true;
+        t->rec = t->inlineAt.record;
+        t->x = t->inlineAt.xform;
+    } else {
+        return false;
+    }
     t->ref = ref;
-    if (BuildSegXform(GetCurrentSegXformContext(), &t->rec, &t->x) != lc::kNoErr)
-        return false;
     if (GetSegKind(t->rec) == kSegKindLine) {
         InitDMatrix(t->matrix);
         t->frame = t->rec.bounds;
     } else {
         BuildSegDMatrix(t->x, t->matrix);
         t->frame = t->x.baseRect;
+    }
+    if (t->inLine) {
+        SEGXFORM host{};
+        bool turned = false;
+        if (GetInlineHostXform(t->inlineAt.storyId, &host, &turned) != lc::kNoErr)
+            return false;
+        if (turned) {
+            DMATRIX hostMatrix;
+            BuildSegDMatrix(host, hostMatrix);
+            ConcatDMatrix(t->matrix, hostMatrix, t->matrix);
+        }
     }
     CopyDMatrix(t->matrix, t->inverse);
     InvertDMatrix(t->inverse);
@@ -207,6 +231,11 @@ void ApplyHandleResize(const HandleTrack& t, std::int16_t* state, const Transfor
 {
     if (t.dx == 0 && t.dy == 0)
         return;
+    if (t.inLine) {
+        if (ResizeInlineByHandle(t.inlineAt, t.ref, t.dx, t.dy, *state, options) == lc::kNoErr)
+            RetitleTransformUndo(kUndoStringShapeResize);
+        return;
+    }
     if (ResizeObjectByHandle(t.list, t.index, t.ref, t.dx, t.dy, *state, options) == lc::kNoErr)
         RetitleTransformUndo(kUndoStringShapeResize);
     // else a size the object cannot take leaves it as it was

@@ -19,6 +19,8 @@
 #include "store/PubContext.h"
 #include "store/Predicates.h"
 #include "store/SegXformStore.h"
+#include "store/Scopes.h"
+#include "store/StoreLists.h"
 
 #include <algorithm>
 #include <cmath>
@@ -167,6 +169,7 @@ void UndoTransform(std::int16_t* toolState)
     }
     const HSTORELIST page = CurrentPub().pageObjects;
     const std::int32_t n = page == 0 ? 0 : static_cast<std::int32_t>(FSGetListElementCount(page));
+    bool taken = false;
     for (std::int32_t i = 0; i < n; ++i) {
         SEGMENT s;
         if (FSReadBytes(page, i, 1, &s) != lc::kNoErr)
@@ -205,7 +208,22 @@ void UndoTransform(std::int16_t* toolState)
             return;
         if (CarryChangeToFrameContent(page, i, ChangeBetweenXforms(now, nextX)) != lc::kNoErr)
             return;
+        taken = true;
         break;   // the single-object form handles the first object only
+    }
+    // Else the first selected in-line graphic takes it, through its host story.
+    if (!whole && !taken) {
+        SelectedInline at;
+        if (!FindSelectedInline(-1, &at))
+            return;
+        SEGMENT next = at.record;
+        SEGXFORM nextX{};
+        TakeSide(r, undo, &next, &nextX);
+        if (GetSegKind(next) == kSegKindPolygon && string <= kRedoStringTransform &&
+            ScaleInlinePolygonPoints(&next, undo) != lc::kNoErr)
+            return;
+        if (WriteInlineSegGeometry(at, next, nextX) != lc::kNoErr)
+            return;
     }
     if (toolState) {
         std::swap(*toolState, r.toolState);
@@ -422,6 +440,10 @@ lc::ErrCode WriteInlineGeometry(HSTORELIST list, std::int32_t index, const SEGME
         s.graphic.rect32 = newRecord.graphic.rect32;
         std::memcpy(s.graphic.reserved56, newRecord.graphic.reserved56, 4);
     }
+    // A polygon takes the point list of its new geometry (a working copy when it was scaled)
+    // before its base rectangle is centred: the centring moves those points.
+    if (kind == kSegKindPolygon)
+        s.polygon.pointListId = newRecord.polygon.pointListId;
     SEGXFORM x = newXform;
     if (kind == kSegKindLine) {
         ShortPoint a = newRecord.line.start, b = newRecord.line.end;
@@ -522,6 +544,69 @@ lc::ErrCode WriteSegGeometry(HSTORELIST list, std::int32_t index, const SEGMENT&
         MarkWrapAffectedBlocks(&s, true, true);
     if (!inFrame)
         InvalSegment(&s);
+    return lc::kNoErr;
+}
+
+bool FindSelectedInline(std::int32_t key, SelectedInline* out, lc::ErrCode* err,
+                        const SEGPOS* at)
+{
+    if (err)
+        *err = lc::kNoErr;
+    if (!out)
+        return false;
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    if (ctx.pageObjects == 0)
+        return false;
+    SEGITER it;
+    InitSegIter(&it, ctx.store);
+    SegWalkEnder ender(&it);
+    for (SEGMENT* seg = FirstSegment(&it, &ctx, kWalkInline | kWalkReadOnly, 0, 1); seg;
+         seg = NextSegment(&it, 1)) {
+        SEGPOS pos{-1, -1, 0};
+        GetSegIterPos(&it, &pos);
+        const std::uint8_t* run = CurInlineObjectRun(&it);
+        if (!run || !IsSegmentSelected(*seg) || (key != -1 && seg->key != key) ||
+            (at && (at->listId != pos.listId || at->index != pos.index)))
+            continue;
+        out->storyId = it.storyId;
+        out->listId = pos.listId;
+        out->index = pos.index;
+        std::memcpy(&out->record, seg, sizeof out->record);
+        std::memcpy(&out->xform, run + kInlineRunTransformAt, sizeof out->xform);
+        return true;
+    }
+    if (err)
+        *err = it.error;
+    return false;
+}
+
+lc::ErrCode WriteInlineSegGeometry(const SelectedInline& at, const SEGMENT& newRecord,
+                                   const SEGXFORM& newXform)
+{
+    const DocumentState& g = CurrentPub();
+    HSTORELIST runs = 0;
+    if (lc::ErrCode err = OpenStoreList(g.store, at.listId, 1, &runs); err != lc::kNoErr)
+        return err;
+    lc::ErrCode err = WriteSegGeometry(runs, at.index, newRecord, newXform, true, at.storyId);
+    if (lc::ErrCode closed = CloseStoreList(&runs); err == lc::kNoErr)
+        err = closed;
+    if (err != lc::kNoErr)
+        return err;
+    // The host's lines make room for the new size.
+    const HSTORELIST page = g.pageObjects;
+    const std::int32_t n = static_cast<std::int32_t>(FSGetListElementCount(page));
+    for (std::int32_t i = 0; i < n; ++i) {
+        SEGMENT s;
+        if (lc::ErrCode read = FSReadBytes(page, i, 1, &s); read != lc::kNoErr)
+            return read;
+        if (GetSegKind(s) != kSegKindText || s.text.storyId != at.storyId ||
+            (s.flags & kSegDeleted) != 0)
+            continue;
+        lc::IgnoreCode(RecomposeTextBlock(i, 0, 1), "the block stays marked for the next pass");
+        InvalSegment(&s);
+        break;
+    }
     return lc::kNoErr;
 }
 

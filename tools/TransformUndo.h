@@ -18,6 +18,7 @@
 #include "foundation/Matrix.h"
 #include "platform/base/ErrCode.h"
 #include "platform/store/Store.h"
+#include "store/PubContext.h"
 #include "store/Segment.h"
 
 #include <cstdint>
@@ -135,6 +136,27 @@ void DiscardInlineUndoList(void* context);
 [[nodiscard]] lc::ErrCode WriteSegGeometry(HSTORELIST list, std::int32_t index,
                                            const SEGMENT& newRecord, const SEGXFORM& newXform,
                                            bool restorePoints, std::int32_t storyId = -1);
+
+// A selected in-line graphic of the current page's stories: its story, the id of the story's
+// in-line object list and its index there, its record and its own transform (the run's).
+struct SelectedInline {
+    std::int32_t storyId = -1;
+    std::int16_t listId = -1;
+    std::int32_t index = -1;
+    SEGMENT record{};
+    SEGXFORM xform{};
+};
+// Finds the selected in-line graphic whose key is `key` (-1: the first one met; with `at`,
+// the one at that walk position's list and index) among the in-line objects of the current
+// page's text blocks. False when there is none, or on a store error (its code in *err when err
+// is given).
+bool FindSelectedInline(std::int32_t key, SelectedInline* out, lc::ErrCode* err = nullptr,
+                        const SEGPOS* at = nullptr);
+// Writes the new geometry of the in-line graphic `at` (WriteSegGeometry through its story's
+// in-line list) and has the host text block recomposed. The codes of WriteSegGeometry.
+[[nodiscard]] lc::ErrCode WriteInlineSegGeometry(const SelectedInline& at,
+                                                 const SEGMENT& newRecord,
+                                                 const SEGXFORM& newXform);
 
 // After element `index` of the page list `list` took a new geometry by the page-to-page
 // matrix `change` (its old matrix undone, its new one applied): a frame with a content that

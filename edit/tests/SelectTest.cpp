@@ -328,6 +328,11 @@ TEST_F(SelectTest, DeletingDropsTheHyperlinksOfWhatGoesUnlessTheyMayNotChange)
         int pendingReset = 0;
         lc::ErrCode answer = lc::kNoErr;
         std::int32_t linked = 0;
+        int saves = 0;
+        lc::ErrCode saveAnswer = lc::kNoErr;
+        // The refresh holds (1 on, 0 off) and whether the hold stood at each link dropped.
+        std::vector<int> holds;
+        std::vector<bool> heldWhenDropped;
     };
     static LinkCalls calls;
     calls = LinkCalls{};
@@ -338,8 +343,16 @@ TEST_F(SelectTest, DeletingDropsTheHyperlinksOfWhatGoesUnlessTheyMayNotChange)
         return calls.answer;
     };
     links.hasHyperlink = [](const SEGMENT* s) { return std::int32_t{s->key} == calls.linked; };
-    links.deleteObjectHyperlink = [](SEGMENT* s) { calls.dropped.push_back(std::int32_t{s->key}); };
+    links.deleteObjectHyperlink = [](SEGMENT* s) {
+        calls.dropped.push_back(std::int32_t{s->key});
+        calls.heldWhenDropped.push_back(!calls.holds.empty() && calls.holds.back() == 1);
+    };
     links.resetHyperlinkPending = [] { ++calls.pendingReset; };
+    links.saveHyperContent = [] {
+        ++calls.saves;
+        return calls.saveAnswer;
+    };
+    links.setHyperlinkRefreshSuppressed = [](std::int16_t on) { calls.holds.push_back(on); };
     ASSERT_EQ(RegisterServices(links), lc::kNoErr);
     for (const std::int32_t key : {keys[0], keys[1]}) {
         const SEGPOS pos = PosOf(key);
@@ -350,13 +363,26 @@ TEST_F(SelectTest, DeletingDropsTheHyperlinksOfWhatGoesUnlessTheyMayNotChange)
     EXPECT_EQ(Read(keys[0]).flags & kSegDeleted, 0);
     EXPECT_EQ(Read(keys[1]).flags & kSegDeleted, 0);
     EXPECT_TRUE(calls.dropped.empty());
+    EXPECT_EQ(calls.saves, 0);
     calls.answer = lc::kNoErr;
+    // The hyper-content cannot be saved: nothing goes either, and no hold is left standing.
+    calls.saveAnswer = lc::ErrCode{4321};
+    EXPECT_EQ(DeleteSelectedSegments(&tool), lc::ErrCode{4321});
+    EXPECT_EQ(Read(keys[0]).flags & kSegDeleted, 0);
+    EXPECT_EQ(Read(keys[1]).flags & kSegDeleted, 0);
+    EXPECT_TRUE(calls.holds.empty());
+    calls.saveAnswer = lc::kNoErr;
     calls.updated.clear();
+    calls.saves = 0;
     ASSERT_EQ(DeleteSelectedSegments(&tool), lc::kNoErr);
     EXPECT_EQ(calls.updated, (std::vector<std::int32_t>{keys[0], keys[1]}));
     EXPECT_EQ(calls.dropped, (std::vector<std::int32_t>{keys[1]}));
     EXPECT_EQ(calls.pendingReset, 1);
     EXPECT_NE(Read(keys[1]).flags & kSegDeleted, 0);
+    // Saved once before the delete; the refresh held while the links went, then let go.
+    EXPECT_EQ(calls.saves, 1);
+    EXPECT_EQ(calls.holds, (std::vector<int>{1, 0}));
+    EXPECT_EQ(calls.heldWhenDropped, (std::vector<bool>{true}));
 }
 
 // The press whose commit purges a delete still names the object it hit.
@@ -702,6 +728,67 @@ TEST_F(EmptyBlockTest, DeletingTextBlocksDropsTheLinksInTheirText)
         EXPECT_EQ(CurrentUndo().undoString,
                   c.markers && c.start != c.end ? kUndoStringNone : kUndoStringDelete);
         ASSERT_EQ(CommitUndo(nullptr), lc::kNoErr);
+    }
+}
+
+// The text of a frame that holds none of its story's characters goes when the frame is
+// deselected: the entry leaves the story, the frame its content record, and the block's
+// counterpart on the page is deleted; the marks of the story's other blocks follow.
+TEST_F(EmptyBlockTest, DeselectingAFrameWhoseTextIsAnEmptyBlockEmptiesTheFrame)
+{
+    struct Case {
+        const char* name;
+        std::vector<Entry> entries;
+        bool failRemove;
+        bool emptied;
+    };
+    const std::vector<Case> cases = {
+        {"an empty last block goes", {{4, 1}, {0, 0}}, false, true},
+        {"a block with text stays", {{4, 1}, {3, 1}}, false, false},
+        {"a store failure keeps it", {{4, 1}, {0, 0}}, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::int32_t> blocks = AddStory(c.entries, 4);
+        // The second block becomes the counterpart of a frame's text.
+        const std::pair<std::int32_t, std::int32_t> keysOf =
+            pub.AddFrame(pub.PageObjects(), kSegKindText);
+        const std::int32_t frame = keysOf.first;
+        const std::int32_t content = keysOf.second;
+        Edit(frame, &Shown);
+        const SEGMENT block = Read(blocks[1]);
+        const HSTORELIST contents = pub.FrameContents();
+        auto* text = reinterpret_cast<SEGMENT*>(
+            FSLockElement(contents, FSIndexOfId(contents, content), 0));
+        ASSERT_NE(text, nullptr);
+        text->text.storyId = block.text.storyId;
+        text->text.blockEntryId = block.text.blockEntryId;
+        text->text.counterpartListId = static_cast<std::int16_t>(FSGetListId(pub.PageObjects()));
+        text->text.counterpartKey = blocks[1];
+        text->text.frameShapeListId = -1;
+        ASSERT_EQ(MarkListDirty(contents), lc::kNoErr);
+        lc::IgnoreCode(UnlockListRecord(contents), "the lock just taken");
+        Edit(blocks[1], [content](SEGMENT* s) {
+            s->frameFlags |= kFrameIsContent;
+            s->text.counterpartKey = content;
+            s->text.frameShapeListId = -1;
+        });
+
+        const SEGPOS at = PosOf(frame);
+        ASSERT_TRUE(SelectByClick(&at, 0, &tool));
+        s_failRemove = c.failRemove;
+        ASSERT_EQ(DeselectSegments(&tool, 0, -1), lc::kNoErr);
+        s_failRemove = false;
+
+        const std::size_t entries = EntriesOf(pub.Store(), block.text.storyId).size();
+        EXPECT_EQ(entries, c.emptied ? 1u : 2u);
+        const std::int32_t contentKey = Read(frame).contentKey;
+        EXPECT_EQ(contentKey, c.emptied ? -1 : content);
+        EXPECT_EQ(FSIndexOfId(contents, content) < 0, c.emptied);
+        EXPECT_EQ((Read(blocks[1]).flags & kSegDeleted) != 0, c.emptied);
+        EXPECT_EQ(Read(frame).flags & kSegSelected, 0);
+        EXPECT_EQ(Marks(blocks[0]), (std::pair<int, int>{1, c.emptied ? 2 : 3}));
+        EXPECT_FALSE(AnySegmentSelected());
     }
 }
 

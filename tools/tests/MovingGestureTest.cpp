@@ -234,6 +234,79 @@ TEST_F(MovingGestureTest, HandleDragsResizePlainAndTurnedShapes)
     lc::IgnoreCode(CommitUndo(nullptr), "done");
 }
 
+// A handle drag on a selected in-line graphic resizes it in its own frame through its host's
+// story, and Undo puts it back.
+TEST_F(MovingGestureTest, AHandleDragResizesASelectedInlineGraphic)
+{
+    const PubFixture::Story story = m_pub.AddStory({{3, true, 7, 0}});
+    ASSERT_EQ(story.keys.size(), 1u);
+    m_pub.AddTextBlock(m_pub.PageObjects(), story.id, 7, story.inlineId);
+    HSTORELIST runs = 0;
+    ASSERT_EQ(FSOpenList(m_pub.Store(), story.inlineId, 1, &runs), lc::kNoErr);
+    const auto stored = [&](SEGXFORM* x) {
+        SEGMENT seg;
+        std::uint8_t* run = nullptr;
+        EXPECT_EQ(FSReadElement(runs, 0, &run, nullptr), lc::kNoErr);
+        std::memcpy(&seg, run + kInlineRunSegmentAt, sizeof seg);
+        std::memcpy(x, run + kInlineRunTransformAt, sizeof *x);
+        EXPECT_EQ(FSReleaseElement(runs), lc::kNoErr);
+        return seg;
+    };
+    {
+        std::uint8_t* run = nullptr;
+        ASSERT_EQ(FSReadElement(runs, 0, &run, nullptr), lc::kNoErr);
+        reinterpret_cast<SEGMENT*>(run + kInlineRunSegmentAt)->flags |= kSegSelected;
+        ASSERT_EQ(FSMarkModified(FSGetListCurrentBlock(runs)), lc::kNoErr);
+        ASSERT_EQ(FSReleaseElement(runs), lc::kNoErr);
+    }
+    SEGXFORM x0{};
+    stored(&x0);
+    x0.baseRect = ShortRect{0, 0, 600, 900};
+    x0.refPoint = ShortPoint(2400, 2100);
+    SEGXFORM unused{};
+    ASSERT_EQ(WriteSegGeometry(runs, 0, stored(&unused), x0, true, story.id), lc::kNoErr);
+    SEGXFORM before{};
+    const ShortRect boundsBefore = stored(&before).bounds;
+    ASSERT_EQ(FSCloseList(runs), lc::kNoErr);
+    {
+        auto* box = reinterpret_cast<SEGMENT*>(
+            FSLockElement(m_pub.PageObjects(), FSIndexOfId(m_pub.PageObjects(), m_box), 0));
+        ASSERT_NE(box, nullptr);
+        box->flags &= ~kSegSelected;
+        ASSERT_EQ(FSMarkModified(FSGetListCurrentBlock(m_pub.PageObjects())), lc::kNoErr);
+        ASSERT_EQ(FSReleaseElement(m_pub.PageObjects()), lc::kNoErr);
+    }
+    UpdateWindow(m_window);
+    Drain();
+
+    POINT corner = Device(boundsBefore.right, boundsBefore.bottom);
+    LayoutEvent e =
+        Gesture(corner, {POINT{corner.x + 8, corner.y + 4}, POINT{corner.x + 20, corner.y + 10}});
+    e.kind = kHitHandle;
+    e.part = static_cast<std::uint16_t>(MakeHitHandle(2, 2));
+    e.pos = SEGPOS{story.inlineId, 0, 0};
+    std::int16_t state = 7;
+    TrackHandleDrag(&e, &state);
+    Drain();
+    ASSERT_EQ(FSOpenList(m_pub.Store(), story.inlineId, 1, &runs), lc::kNoErr);
+    SEGXFORM after{};
+    const ShortRect boundsAfter = stored(&after).bounds;
+    const int widthBefore = before.baseRect.right - before.baseRect.left;
+    const int heightBefore = before.baseRect.bottom - before.baseRect.top;
+    EXPECT_EQ(after.baseRect.right - after.baseRect.left, widthBefore + 300);
+    EXPECT_EQ(after.baseRect.bottom - after.baseRect.top, heightBefore + 150);
+    // The top-left corner stays on the page.
+    EXPECT_NEAR(boundsAfter.left, boundsBefore.left, 1);
+    EXPECT_NEAR(boundsAfter.top, boundsBefore.top, 1);
+    EXPECT_EQ(CurrentUndo().undoString, kUndoStringShapeResize);
+    RunUndoHooks(&state);
+    SEGXFORM undone{};
+    const ShortRect boundsUndone = stored(&undone).bounds;
+    EXPECT_EQ(boundsUndone, boundsBefore);
+    EXPECT_EQ(undone.baseRect, before.baseRect);
+    ASSERT_EQ(FSCloseList(runs), lc::kNoErr);
+}
+
 // The cropping tool's handle press names the hit test's handle too: the picture's
 // bottom-right handle crops from the right and the bottom (10214 to undo).
 TEST_F(MovingGestureTest, TheCroppingToolCropsByTheHandlePressed)

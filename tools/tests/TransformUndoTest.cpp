@@ -1,3 +1,4 @@
+#include "tools/ApplyTransform.h"
 #include "tools/TextWrap.h"
 #include "tools/ToolTransform.h"
 #include "tools/ToolTransformCodes.h"
@@ -348,6 +349,132 @@ TEST_F(TransformUndoTest, AnInlineGraphicIsWrittenThroughItsHost)
     EXPECT_EQ(line.line.end, b);
     EXPECT_EQ(WriteSegGeometry(runs, 1, box, x, true, story.id), lc::kErrRefused)
         << "another object there";
+    ASSERT_EQ(FSCloseList(runs), lc::kNoErr);
+}
+
+// The control palette's change of one selected in-line graphic reaches it through its host's
+// story, and its undo and redo take it back and forth there; an in-line polygon keeps the
+// point list of its new geometry, moved with its centred base rectangle.
+TEST_F(TransformUndoTest, ASelectedInlineGraphicTakesItsTransformAndItsUndo)
+{
+    const PubFixture::Story story = m_pub.AddStory({{3, true, 7, 0}, {2, true, 7, 0}});
+    ASSERT_EQ(story.keys.size(), 2u);
+    m_pub.AddTextBlock(Page(), story.id, 7, story.inlineId);
+    HSTORELIST runs = 0;
+    ASSERT_EQ(FSOpenList(m_pub.Store(), story.inlineId, 1, &runs), lc::kNoErr);
+    const auto stored = [&](std::int32_t index, SEGXFORM* x) {
+        SEGMENT s;
+        std::uint8_t* run = nullptr;
+        EXPECT_EQ(FSReadElement(runs, index, &run, nullptr), lc::kNoErr);
+        std::memcpy(&s, run + kInlineRunSegmentAt, sizeof s);
+        if (x)
+            std::memcpy(x, run + kInlineRunTransformAt, sizeof *x);
+        EXPECT_EQ(FSReleaseElement(runs), lc::kNoErr);
+        return s;
+    };
+    const auto edit = [&](std::int32_t index, std::uint8_t kind, std::int16_t points) {
+        std::uint8_t* run = nullptr;
+        ASSERT_EQ(FSReadElement(runs, index, &run, nullptr), lc::kNoErr);
+        auto* seg = reinterpret_cast<SEGMENT*>(run + kInlineRunSegmentAt);
+        SetSegKind(seg, kind);
+        seg->flags |= kSegSelected;
+        seg->polygon.pointListId = points;
+        ASSERT_EQ(FSMarkModified(FSGetListCurrentBlock(runs)), lc::kNoErr);
+        ASSERT_EQ(FSReleaseElement(runs), lc::kNoErr);
+    };
+    const auto newPoints = [&](const std::vector<ShortPoint>& pts) {
+        std::int16_t id = -1;
+        HSTORELIST list = 0;
+        EXPECT_EQ(NewPointList(m_pub.Store(), 1, &id, &list), lc::kNoErr);
+        EXPECT_EQ(FSInsertBytes(list, -2, static_cast<std::int32_t>(pts.size()), 0, pts.data()),
+                  lc::kNoErr);
+        EXPECT_EQ(CloseListHandle(&list), lc::kNoErr);
+        return id;
+    };
+    const auto pointsOf = [&](std::int16_t id) {
+        HSTORELIST list = 0;
+        EXPECT_EQ(FSOpenList(m_pub.Store(), id, 0, &list), lc::kNoErr);
+        std::vector<ShortPoint> pts(FSGetListElementCount(list));
+        if (!pts.empty()) {
+            EXPECT_EQ(FSReadBytes(list, 0, static_cast<std::int32_t>(pts.size()), pts.data()),
+                      lc::kNoErr);
+        }
+        EXPECT_EQ(CloseListHandle(&list), lc::kNoErr);
+        return pts;
+    };
+
+    // The box starts centred at the page's (100, 100).
+    edit(0, kSegKindBox, -1);
+    SEGXFORM x0{};
+    x0.baseRect = ShortRect{0, 0, 100, 100};
+    x0.refPoint = ShortPoint(50, 50);
+    ASSERT_EQ(WriteSegGeometry(runs, 0, stored(0, nullptr), x0, true, story.id), lc::kNoErr);
+    SEGXFORM before{};
+    const SEGMENT boxBefore = stored(0, &before);
+    SEGXFORM x1 = before;
+    x1.baseRect = ShortRect{0, 0, 200, 100};
+    x1.rotation = 30000;
+    ASSERT_EQ(SetSegmentsTransform(boxBefore, x1, false, before, 6), lc::kNoErr);
+    SEGXFORM after{};
+    const SEGMENT boxAfter = stored(0, &after);
+    const ShortRect centred{-100, -50, 100, 50};
+    EXPECT_EQ(after.baseRect, centred);
+    EXPECT_EQ(after.rotation, 30000);
+    EXPECT_NE(boxAfter.bounds, boxBefore.bounds);
+    EXPECT_EQ(CurrentUndoItem().stringId, kUndoStringTransform);
+    std::int16_t toolState = 6;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        RunUndoHooks(&toolState);
+        SEGXFORM x{};
+        ShortRect bounds = stored(0, &x).bounds;
+        EXPECT_EQ(bounds, boxBefore.bounds);
+        EXPECT_EQ(x.rotation, before.rotation);
+        EXPECT_EQ(CurrentUndo().undoString, kRedoStringTransform);
+        RunUndoHooks(&toolState);
+        bounds = stored(0, &x).bounds;
+        EXPECT_EQ(bounds, boxAfter.bounds);
+        EXPECT_EQ(x.rotation, 30000);
+    }
+    ASSERT_EQ(CommitUndo(nullptr), lc::kNoErr);
+
+    // A polygon given a working copy of its points: the record names the copy, whose points
+    // move with the centring; its old points stay where they were.
+    const std::vector<ShortPoint> pts = {{0, 0}, {200, 0}, {200, 100}};
+    const std::int16_t old = newPoints(pts);
+    const std::int16_t copy = newPoints(pts);
+    edit(0, kSegKindBox, -1);
+    {
+        std::uint8_t* run = nullptr;
+        ASSERT_EQ(FSReadElement(runs, 0, &run, nullptr), lc::kNoErr);
+        reinterpret_cast<SEGMENT*>(run + kInlineRunSegmentAt)->flags &= ~kSegSelected;
+        ASSERT_EQ(FSMarkModified(FSGetListCurrentBlock(runs)), lc::kNoErr);
+        ASSERT_EQ(FSReleaseElement(runs), lc::kNoErr);
+    }
+    edit(1, kSegKindPolygon, old);
+    SEGMENT polygon = stored(1, nullptr);
+    polygon.polygon.pointListId = copy;
+    SEGXFORM px{};
+    px.baseRect = ShortRect{0, 0, 100, 200};
+    px.refPoint = ShortPoint(300, 300);
+    ASSERT_EQ(SetSegmentsTransform(polygon, px, false, SEGXFORM{}, 6), lc::kNoErr);
+    SEGXFORM pAfter{};
+    const std::int16_t named = stored(1, &pAfter).polygon.pointListId;
+    EXPECT_EQ(named, copy);
+    const ShortRect pCentred = pAfter.baseRect;
+    const int dh = pCentred.left - px.baseRect.left, dv = pCentred.top - px.baseRect.top;
+    ASSERT_TRUE(dh != 0 || dv != 0);
+    const std::vector<ShortPoint> moved = pointsOf(copy);
+    ASSERT_EQ(moved.size(), pts.size());
+    for (std::size_t i = 0; i < pts.size(); ++i) {
+        EXPECT_EQ(moved[i].h, pts[i].h + dh) << i;
+        EXPECT_EQ(moved[i].v, pts[i].v + dv) << i;
+    }
+    EXPECT_EQ(pointsOf(old), pts);
+    // No in-line graphic of that key is selected: refused.
+    SEGMENT stranger = polygon;
+    stranger.key = 999999;
+    EXPECT_EQ(SetSegmentsTransform(stranger, px, false, SEGXFORM{}, 6), lc::kErrRefused);
     ASSERT_EQ(FSCloseList(runs), lc::kNoErr);
 }
 
