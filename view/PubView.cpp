@@ -335,9 +335,26 @@ BOOL PubView::OnSetCursor(POINT point)
     return TRUE;
 }
 
+void PubView::TakeCurrentOnPress() const
+{
+    if (!m_document || m_document == CurrentPubDocument())
+        return;
+    const ShellServices* shell = nullptr;
+    if (GetServices(&shell) != lc::kNoErr)
+        return;
+    HSTORE store = 0;
+    {
+        CurrentScope scope(*this);
+        store = CurrentPub().store;
+    }
+    // When it cannot, the press still goes to this window's publication for its while.
+    static_cast<void>(shell->activatePubWindow(store));
+}
+
 BOOL PubView::OnMouseDown(POINT point, std::uint16_t forcedFlags)
 {
     PubViewHooks& hooks = ThePubViewHooks();
+    TakeCurrentOnPress();
     CurrentScope scope(*this);
     const std::int16_t toolState = ToolsToolState();
     if (toolState == kToolStateContextHelp) {
@@ -355,6 +372,7 @@ BOOL PubView::OnMouseDown(POINT point, std::uint16_t forcedFlags)
 
 BOOL PubView::OnRightMouseDown(HWND window, POINT point)
 {
+    TakeCurrentOnPress();
     CurrentScope scope(*this);
     if (ToolsToolState() == kToolStateContextHelp) {
         static_cast<void>(LeaveHelpModeOnClick());

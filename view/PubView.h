@@ -137,6 +137,9 @@ public:
     };
 
 private:
+    // A press in the window of a publication that is not current makes that publication the
+    // current one (and its window the front one), as choosing it in the Window menu does.
+    void TakeCurrentOnPress() const;
     // A scroll event of `kind` (kLayoutEventHScroll / kLayoutEventVScroll) to the scrolling code.
     BOOL OnScroll(std::int16_t kind, std::uint16_t code, std::int16_t position);
 

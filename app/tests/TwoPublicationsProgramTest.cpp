@@ -4,6 +4,7 @@
 #include "app/tests/ProgramRunFixture.h"
 
 #include "app/CommandLineFiles.h"
+#include "app/Help.h"
 #include "app/framework/DialogRunner.h"
 #include "compose/FontCache.h"
 #include "dialogs/AddWordDialog.h"
@@ -14,6 +15,7 @@
 #include "store/PubDocument.h"
 #include "store/SaveClose.h"
 #include "store/services/ShellServices.h"
+#include "tools/ToolState.h"
 #include "view/Rulers.h"
 #include "view/ViewSize.h"
 #include "view/WindowChildren.h"
@@ -104,6 +106,27 @@ TEST_F(TwoPublicationsProgramTest, TheCurrentPublicationsWindowIsBroughtInFrontO
         ASSERT_EQ(GetWindow(frame, GW_CHILD), first);
         BringPubWindowToFront();
         EXPECT_EQ(GetWindow(frame, GW_CHILD), current);
+    });
+}
+
+// A press in the window of the publication that is not current makes that one current and
+// brings its window to the front, so that the menus work on what the user pointed at (they
+// went on with the other one). In help mode, so that the press only leaves it.
+TEST_F(TwoPublicationsProgramTest, APressInTheOtherWindowMakesItsPublicationCurrent)
+{
+    const std::string second = m_second;
+    RunWith(PubPath(), [second](HWND main) {
+        const HSTORE first = CurrentPub().store;
+        const HWND firstWindow = CurrentPub().windowParts.window;
+        SendMessageA(main, WM_COMMAND, kCmdContextHelp, 0);
+        ASSERT_EQ(CurrentToolState(), kToolStateHelp);
+        std::int16_t toolState = 1;
+        OpenCommandLineFiles(&toolState, second.c_str());
+        ASSERT_NE(CurrentPub().store, first);
+        SendMessageA(firstWindow, WM_LBUTTONDOWN, 0, MAKELPARAM(40, 40));
+        EXPECT_EQ(CurrentPub().store, first);
+        EXPECT_EQ(GetWindow(GetParent(firstWindow), GW_CHILD), firstWindow);
+        EXPECT_NE(CurrentToolState(), kToolStateHelp) << "the press left help mode";
     });
 }
 
