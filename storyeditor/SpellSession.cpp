@@ -40,6 +40,7 @@ void SpellingSession::Restart()
     m_startStory = -1;
     m_start = m_end = -1;
     m_word.clear();
+    m_sure = false;
     g_suggestions.clear();
 }
 
@@ -132,6 +133,10 @@ int SpellingSession::CheckNextProblem(bool /*ignore*/)
         for (std::int16_t n = 1; n <= m_reader->AlternativeCount(); ++n)
             if (const char* s = m_reader->GetLingAlternative(n))
                 g_suggestions.emplace_back(s);
+        // A repeated word has no alternatives and a capital only the one the reader made:
+        // the engine's word on sureness is about neither.
+        m_sure = code != kSpellVerdictRepeated && code != kSpellVerdictCapital &&
+                 !g_suggestions.empty() && LingAlternativesSure();
         m_flaggedBefore = true;
         return ShowFlagged() ? 1 : 0;
     }
@@ -197,6 +202,20 @@ std::string SpellingSession::Suggestion(std::int16_t n) const
 std::int16_t SpellingSession::SuggestionCount() const
 {
     return static_cast<std::int16_t>(g_suggestions.size());
+}
+
+std::string SpellingSession::ChangeToText() const
+{
+    if (m_start < 0 || m_verdict == kSpellVerdictRepeated)
+        return std::string();
+    return m_sure ? Suggestion(1) : m_word;
+}
+
+std::vector<std::string> SpellingSession::ListedSuggestions() const
+{
+    if (!showSuggestions || m_start < 0)
+        return {};
+    return {g_suggestions.begin() + (m_sure ? 1 : 0), g_suggestions.end()};
 }
 
 std::int16_t SpellingSession::StatusString() const

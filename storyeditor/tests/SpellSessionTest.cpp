@@ -12,8 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -176,6 +179,48 @@ TEST_F(SpellSessionTest, TheWalkGoesThroughTheModuleManagerWhenItRuns)
     m_session.Restart();
     ResetLingModules();   // ends the manager's spelling session
     EXPECT_EQ(LingShutdown(), 0);
+}
+
+// What the window offers for a flagged word: the word itself when the engine is not sure of
+// a correction (the installed dictionary never is), every suggestion listed; a sure
+// correction (the fake module's) in the change-to field and left out of the list; nothing
+// for a repeated word; no list with the suggestions option off.
+TEST_F(SpellSessionTest, TheChangeToTextIsTheFlaggedWordUnlessACorrectionIsSure)
+{
+    ASSERT_EQ(m_session.CheckNextProblem(false), 1);
+    EXPECT_FALSE(m_session.SureCorrection());
+    EXPECT_EQ(m_session.ChangeToText(), "Teh");
+    const std::vector<std::string> listed = m_session.ListedSuggestions();
+    ASSERT_EQ(listed.size(), static_cast<std::size_t>(m_session.SuggestionCount()));
+    EXPECT_EQ(listed.front(), m_session.Suggestion(1));
+    m_session.showSuggestions = false;
+    EXPECT_TRUE(m_session.ListedSuggestions().empty());
+    m_session.showSuggestions = true;
+    ASSERT_EQ(m_session.CheckNextProblem(false), 1);
+    EXPECT_EQ(m_session.FlaggedWord(), " sat");
+    EXPECT_EQ(m_session.ChangeToText(), "");
+    EXPECT_TRUE(m_session.ListedSuggestions().empty());
+    m_session.Restart();
+
+    namespace fs = std::filesystem;
+    const fs::path root = fs::path(testing::TempDir()) / ("spell_sure_" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "ko");
+    fs::create_directories(root / "lingmods" / "fake");
+    fs::copy_file(lc::testpaths::BuildPath("lang/ko/inlng1.rsl"), root / "ko" / "inlng1.rsl");
+    const fs::path module = root / "lingmods" / "fake" / "fake.lcling";
+    fs::copy_file(lc::testpaths::BuildPath("storyeditor/lingfake/liblc_ling_fake.so"), module);
+    std::ofstream(module.string() + ".conf") << "languages 1 1\n";
+    ASSERT_EQ(LingInit(nullptr, 7, '~', root.c_str(), nullptr, (root / "ko").c_str(), nullptr), 0);
+    ASSERT_EQ(m_session.CheckNextProblem(false), 1);
+    EXPECT_EQ(m_session.FlaggedWord(), "Teh");
+    EXPECT_TRUE(m_session.SureCorrection());
+    EXPECT_EQ(m_session.ChangeToText(), "The");
+    EXPECT_TRUE(m_session.ListedSuggestions().empty());   // the one suggestion is in the field
+    m_session.Restart();
+    ResetLingModules();
+    EXPECT_EQ(LingShutdown(), 0);
+    fs::remove_all(root);
 }
 
 }  // namespace
