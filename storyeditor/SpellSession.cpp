@@ -72,8 +72,29 @@ bool SpellingSession::OpenStory(std::int32_t storyId)
     return true;
 }
 
-int SpellingSession::CheckNextProblem(bool /*ignore*/)
+namespace {
+
+// The verdicts of a word the engine does not know (the older path's one, the module
+// manager's several): Ignore makes the engine pass over such a word for the rest of the
+// session. A repeated word or a missing capital is only stepped over.
+bool IsIgnorableVerdict(std::int16_t verdict)
 {
+    switch (verdict) {
+    case kSpellVerdictMisspelled:
+    case 10: case 11: case 17: case 22: case 23: case 26: case 36:
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+int SpellingSession::CheckNextProblem(bool ignore)
+{
+    if (ignore && m_start >= 0 && IsIgnorableVerdict(m_verdict) && !m_word.empty())
+        static_cast<void>(LingWordOp(kLingOpIgnore, Language(), m_word.data(),
+                                     static_cast<std::int32_t>(m_word.size()), kLingModeAdd));
     m_noLanguage = false;
     if (!m_reader) {
         m_reader = new LingWordReader;

@@ -81,7 +81,9 @@ public:
     bool showSuggestions = true;
 
     // The next problem from where the walk stands: 1 with the word flagged (and selected in
-    // its story), 0 when every story was checked (the walk then starts afresh).
+    // its story), 0 when every story was checked (the walk then starts afresh). With
+    // `ignore` a flagged word the engine does not know is passed over for the rest of the
+    // session.
     int CheckNextProblem(bool ignore);
     // Replaces the flagged word by `text`; false when nothing is flagged or the story refuses.
     bool Replace(const std::string& text);

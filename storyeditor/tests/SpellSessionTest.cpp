@@ -155,6 +155,23 @@ TEST_F(SpellSessionTest, FlaggedWordsAreShownInStoryWindows)
     EXPECT_EQ(m_session.FlaggedStory(), -1);
 }
 
+// Ignore on a misspelled word passes over it for the rest of the session, a later walk too;
+// on a repeated word it only moves on.
+TEST_F(SpellSessionTest, IgnoreKeepsAMisspelledWordFromBeingFlaggedAgain)
+{
+    ASSERT_EQ(m_session.CheckNextProblem(false), 1);
+    EXPECT_EQ(m_session.FlaggedWord(), "Teh");
+    ASSERT_EQ(m_session.CheckNextProblem(true), 1);
+    EXPECT_EQ(m_session.FlaggedWord(), " sat");
+    ASSERT_EQ(m_session.CheckNextProblem(true), 1);
+    EXPECT_EQ(m_session.FlaggedWord(), "secnd");
+    EXPECT_EQ(m_session.CheckNextProblem(false), 0);
+    std::vector<std::string> again;
+    while (m_session.CheckNextProblem(false) == 1)
+        again.push_back(m_session.FlaggedWord());
+    EXPECT_EQ(again, (std::vector<std::string>{" sat", "secnd"}));
+}
+
 TEST_F(SpellSessionTest, TheScriptCommandAnswersTheStatusOfEachStep)
 {
     EXPECT_EQ(m_session.ScriptSpellCheck(-1, 0), kSpellStatusMisspelled);
