@@ -231,6 +231,7 @@ TEST_F(SpellSessionTest, TheChangeToTextIsTheFlaggedWordUnlessACorrectionIsSure)
     ASSERT_EQ(LingInit(nullptr, 7, '~', root.c_str(), nullptr, (root / "ko").c_str(), nullptr), 0);
     ASSERT_EQ(m_session.CheckNextProblem(false), 1);
     EXPECT_EQ(m_session.FlaggedWord(), "Teh");
+    EXPECT_EQ(m_session.StatusString(), kSpellStatusMisspelled) << m_session.Verdict();
     EXPECT_TRUE(m_session.SureCorrection());
     EXPECT_EQ(m_session.ChangeToText(), "The");
     EXPECT_TRUE(m_session.ListedSuggestions().empty());   // the one suggestion is in the field
