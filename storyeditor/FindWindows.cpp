@@ -645,10 +645,14 @@ void ShowSpellingStep(HWND dialog, int found)
         ListSpellingSuggestions(dialog);
         SetDlgItemTextA(dialog, kSpellItemChangeTo, session.ChangeToText().c_str());
         SetSpellMode(dialog, SpellMode::Ignore);
+        // Return takes a sure correction; otherwise it goes on with the walk.
+        SendMessageA(dialog, DM_SETDEFID,
+                     session.SureCorrection() ? kSpellItemReplace : kSpellItemStart, 0);
     } else {
         SendDlgItemMessageA(dialog, kSpellItemSuggestions, LB_RESETCONTENT, 0, 0);
         SetDlgItemTextA(dialog, kSpellItemChangeTo, "");
         SetSpellMode(dialog, SpellMode::Start);
+        SendMessageA(dialog, DM_SETDEFID, kSpellItemStart, 0);
     }
     Status(dialog, kSpellItemStatus, status);
 }
@@ -717,9 +721,11 @@ INT_PTR SpellProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
     if (item == kSpellItemSuggestions && HIWORD(wParam) == LBN_SELCHANGE) {
         const LRESULT at = SendDlgItemMessageA(dialog, kSpellItemSuggestions, LB_GETCURSEL, 0, 0);
         const std::vector<std::string> listed = session.ListedSuggestions();
-        if (at >= 0 && static_cast<std::size_t>(at) < listed.size())
+        if (at >= 0 && static_cast<std::size_t>(at) < listed.size()) {
             SetDlgItemTextA(dialog, kSpellItemChangeTo,
                             listed[static_cast<std::size_t>(at)].c_str());
+            SendMessageA(dialog, DM_SETDEFID, kSpellItemReplace, 0);   // Return takes it
+        }
         return TRUE;
     }
     if (HIWORD(wParam) != BN_CLICKED)

@@ -383,6 +383,7 @@ TEST_F(FindWindowsTest, TheSpellingWindowOffersTheFlaggedWordAndItsSuggestions)
 
     Click(window, kSpellItemStart);
     EXPECT_EQ(text(kSpellItemChangeTo), "Teh");
+    EXPECT_EQ(LOWORD(SendMessageA(window, DM_GETDEFID, 0, 0)), kSpellItemStart);
     const std::vector<std::string> suggestions = listed();
     ASSERT_FALSE(suggestions.empty());
     EXPECT_NE(std::find(suggestions.begin(), suggestions.end(), "The"), suggestions.end());
@@ -401,6 +402,7 @@ TEST_F(FindWindowsTest, TheSpellingWindowOffersTheFlaggedWordAndItsSuggestions)
     SendMessageA(window, WM_COMMAND, MAKEWPARAM(kSpellItemSuggestions, LBN_SELCHANGE),
                  static_cast<LPARAM>(GetDlgItem(window, kSpellItemSuggestions)));
     EXPECT_EQ(text(kSpellItemChangeTo), "The");
+    EXPECT_EQ(LOWORD(SendMessageA(window, DM_GETDEFID, 0, 0)), kSpellItemReplace);
     Click(window, kSpellItemReplace);
     // The repeated word: nothing to offer, replacing by nothing takes it out.
     EXPECT_EQ(text(kSpellItemChangeTo), "");
