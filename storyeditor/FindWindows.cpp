@@ -611,22 +611,48 @@ INT_PTR FindProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
     return TRUE;
 }
 
+// The mode of the spelling window's first button: Start, Ignore (a word is flagged), or
+// Continue (the flagged word was added to or taken out of the user dictionary).
+enum class SpellMode { Start, Ignore, Continue };
+SpellMode g_spellMode = SpellMode::Start;
+
+void SetSpellMode(HWND dialog, SpellMode mode)
+{
+    g_spellMode = mode;
+    const std::uint32_t title = mode == SpellMode::Start    ? kSpellTitleStart
+                                : mode == SpellMode::Ignore ? kSpellTitleIgnore
+                                                            : kSpellTitleContinue;
+    SetDlgItemTextA(dialog, kSpellItemStart, Res(title).c_str());
+    EnableWindow(GetDlgItem(dialog, kSpellItemReplace), mode != SpellMode::Start ? TRUE : FALSE);
+}
+
+// The suggestions list of the flagged word, as the session's options have it.
+void ListSpellingSuggestions(HWND dialog)
+{
+    SendDlgItemMessageA(dialog, kSpellItemSuggestions, LB_RESETCONTENT, 0, 0);
+    for (const std::string& suggestion : TheSpelling().ListedSuggestions())
+        SendDlgItemMessageA(dialog, kSpellItemSuggestions, LB_ADDSTRING, 0,
+                            reinterpret_cast<LPARAM>(suggestion.c_str()));
+}
+
 void ShowSpellingStep(HWND dialog, int found)
 {
     SpellingSession& session = TheSpelling();
-    SendDlgItemMessageA(dialog, kSpellItemSuggestions, LB_RESETCONTENT, 0, 0);
     std::string status = Res(static_cast<std::uint32_t>(session.StatusString()));
     if (found == 1) {
         if (session.StatusString() != kSpellStatusCapital)
             status += session.FlaggedWord();
-        for (std::int16_t n = 1; n <= session.SuggestionCount(); ++n)
-            SendDlgItemMessageA(dialog, kSpellItemSuggestions, LB_ADDSTRING, 0,
-                                reinterpret_cast<LPARAM>(session.Suggestion(n).c_str()));
-        SetDlgItemTextA(dialog, kSpellItemChangeTo, session.Suggestion(1).c_str());
-        SetDlgItemTextA(dialog, kSpellItemStart, Res(604).c_str());
+        ListSpellingSuggestions(dialog);
+        SetDlgItemTextA(dialog, kSpellItemChangeTo, session.ChangeToText().c_str());
+        SetSpellMode(dialog, SpellMode::Ignore);
+        // Return takes a sure correction; otherwise it goes on with the walk.
+        SendMessageA(dialog, DM_SETDEFID,
+                     session.SureCorrection() ? kSpellItemReplace : kSpellItemStart, 0);
     } else {
+        SendDlgItemMessageA(dialog, kSpellItemSuggestions, LB_RESETCONTENT, 0, 0);
         SetDlgItemTextA(dialog, kSpellItemChangeTo, "");
-        SetDlgItemTextA(dialog, kSpellItemStart, Res(603).c_str());
+        SetSpellMode(dialog, SpellMode::Start);
+        SendMessageA(dialog, DM_SETDEFID, kSpellItemStart, 0);
     }
     Status(dialog, kSpellItemStatus, status);
 }
@@ -665,6 +691,9 @@ void AddSpellingWord(HWND dialog)
         static_cast<void>(session.EditUserWord(language, exactCase != 0,
                                                std::string(word, strnlen(word, sizeof word)),
                                                action));
+        // The flagged word is settled: the first button goes on without ignoring it.
+        if (g_spellMode == SpellMode::Ignore)
+            SetSpellMode(dialog, SpellMode::Continue);
     }
     SetFocus(dialog);
 }
@@ -674,6 +703,8 @@ INT_PTR SpellProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
     SpellingSession& session = TheSpelling();
     if (message == WM_INITDIALOG) {
         CheckDlgButton(dialog, kSpellItemRepeated, session.showRepeated ? 1 : 0);
+        CheckDlgButton(dialog, kSpellItemShowSuggestions, session.showSuggestions ? 1 : 0);
+        SetSpellMode(dialog, SpellMode::Start);
         return TRUE;
     }
     if (message == WM_CLOSE) {
@@ -689,9 +720,12 @@ INT_PTR SpellProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
     const int item = LOWORD(wParam);
     if (item == kSpellItemSuggestions && HIWORD(wParam) == LBN_SELCHANGE) {
         const LRESULT at = SendDlgItemMessageA(dialog, kSpellItemSuggestions, LB_GETCURSEL, 0, 0);
-        if (at >= 0)
+        const std::vector<std::string> listed = session.ListedSuggestions();
+        if (at >= 0 && static_cast<std::size_t>(at) < listed.size()) {
             SetDlgItemTextA(dialog, kSpellItemChangeTo,
-                            session.Suggestion(static_cast<std::int16_t>(at + 1)).c_str());
+                            listed[static_cast<std::size_t>(at)].c_str());
+            SendMessageA(dialog, DM_SETDEFID, kSpellItemReplace, 0);   // Return takes it
+        }
         return TRUE;
     }
     if (HIWORD(wParam) != BN_CLICKED)
@@ -708,6 +742,12 @@ INT_PTR SpellProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
         session.showRepeated = IsDlgButtonChecked(dialog, kSpellItemRepeated) != 0;
         return TRUE;
     }
+    if (item == kSpellItemShowSuggestions) {
+        session.showSuggestions = IsDlgButtonChecked(dialog, kSpellItemShowSuggestions) != 0;
+        if (g_spellMode != SpellMode::Start)
+            ListSpellingSuggestions(dialog);
+        return TRUE;
+    }
     if (item == kSpellItemReplace) {
         if (!session.Replace(ItemText(dialog, kSpellItemChangeTo)))
             return TRUE;
@@ -716,7 +756,8 @@ INT_PTR SpellProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
     } else if (item != kSpellItemStart) {
         return FALSE;
     }
-    ShowSpellingStep(dialog, session.CheckNextProblem(item == kSpellItemStart));
+    ShowSpellingStep(dialog, session.CheckNextProblem(item == kSpellItemStart &&
+                                                      g_spellMode == SpellMode::Ignore));
     return TRUE;
 }
 

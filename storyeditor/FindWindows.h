@@ -75,9 +75,14 @@ inline constexpr int kSpellItemStart = 1;
 inline constexpr int kSpellItemReplace = 3;
 inline constexpr int kSpellItemChangeTo = 4;
 inline constexpr int kSpellItemSuggestions = 5;
+inline constexpr int kSpellItemShowSuggestions = 6;
 inline constexpr int kSpellItemRepeated = 7;
 inline constexpr int kSpellItemStatus = 14;
 inline constexpr int kSpellItemAdd = 16;   // the add-word dialog (dialogs/AddWordDialog.h)
+// Titles of the first button: Start, Ignore (a word is flagged), Continue (after Add).
+inline constexpr std::uint32_t kSpellTitleStart = 603;
+inline constexpr std::uint32_t kSpellTitleIgnore = 604;
+inline constexpr std::uint32_t kSpellTitleContinue = 605;
 
 // A caret code of the change text asked for an index entry of text that no current story
 // window has selected (the change was made; the entry was not).

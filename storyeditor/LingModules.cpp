@@ -187,8 +187,17 @@ std::int16_t LingWordScan(const char* chunk, std::int32_t length, std::int32_t* 
     return kLingScanNone;
 }
 
+namespace {
+
+bool g_alternativesSure = false;
+
+}  // namespace
+
+bool LingAlternativesSure() { return g_alternativesSure; }
+
 std::int16_t LingAlternatives(const char* word, char* buffer, std::int32_t size)
 {
+    g_alternativesSure = false;
     if (size > 0)
         buffer[0] = '\0';
     Manager& manager = Global();
@@ -199,6 +208,7 @@ std::int16_t LingAlternatives(const char* word, char* buffer, std::int32_t size)
                 ? GetSuggestions(word, buffer, static_cast<std::int16_t>(std::min(size, 0x7FFF)),
                                  &sure)
                 : -1;
+        g_alternativesSure = sure && count > 0;
         return static_cast<std::int16_t>(std::clamp<std::int32_t>(count, -1, INT16_MAX));
     }
     const auto found = manager.modules.find(manager.selected);

@@ -109,6 +109,9 @@ void LingNotice(std::int16_t notice);
 // platform/linguistic/Speller.h); their count, -1 with nothing selected or a word the engine
 // refuses.
 [[nodiscard]] std::int16_t LingAlternatives(const char* word, char* buffer, std::int32_t size);
+// Whether the engine called the first alternative of the last LingAlternatives call a sure
+// correction of the word (false after a call that gave none, and on the older path).
+[[nodiscard]] bool LingAlternativesSure();
 
 // Adds (kLingModeAdd) or removes (kLingModeRemove) word[0, length) in the user dictionary
 // (kLingOpUserDictionary) or the words ignored (kLingOpIgnore) of `language`. 0 when done, -1

@@ -40,6 +40,7 @@ void SpellingSession::Restart()
     m_startStory = -1;
     m_start = m_end = -1;
     m_word.clear();
+    m_sure = false;
     g_suggestions.clear();
 }
 
@@ -71,8 +72,29 @@ bool SpellingSession::OpenStory(std::int32_t storyId)
     return true;
 }
 
-int SpellingSession::CheckNextProblem(bool /*ignore*/)
+namespace {
+
+// The verdicts of a word the engine does not know (the older path's one, the module
+// manager's several): Ignore makes the engine pass over such a word for the rest of the
+// session. A repeated word or a missing capital is only stepped over.
+bool IsIgnorableVerdict(std::int16_t verdict)
 {
+    switch (verdict) {
+    case kSpellVerdictMisspelled:
+    case 10: case 11: case 17: case 22: case 23: case 26: case 36:
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+int SpellingSession::CheckNextProblem(bool ignore)
+{
+    if (ignore && m_start >= 0 && IsIgnorableVerdict(m_verdict) && !m_word.empty())
+        static_cast<void>(LingWordOp(kLingOpIgnore, Language(), m_word.data(),
+                                     static_cast<std::int32_t>(m_word.size()), kLingModeAdd));
     m_noLanguage = false;
     if (!m_reader) {
         m_reader = new LingWordReader;
@@ -132,6 +154,10 @@ int SpellingSession::CheckNextProblem(bool /*ignore*/)
         for (std::int16_t n = 1; n <= m_reader->AlternativeCount(); ++n)
             if (const char* s = m_reader->GetLingAlternative(n))
                 g_suggestions.emplace_back(s);
+        // A repeated word has no alternatives and a capital only the one the reader made:
+        // the engine's word on sureness is about neither.
+        m_sure = code != kSpellVerdictRepeated && code != kSpellVerdictCapital &&
+                 !g_suggestions.empty() && LingAlternativesSure();
         m_flaggedBefore = true;
         return ShowFlagged() ? 1 : 0;
     }
@@ -197,6 +223,20 @@ std::string SpellingSession::Suggestion(std::int16_t n) const
 std::int16_t SpellingSession::SuggestionCount() const
 {
     return static_cast<std::int16_t>(g_suggestions.size());
+}
+
+std::string SpellingSession::ChangeToText() const
+{
+    if (m_start < 0 || m_verdict == kSpellVerdictRepeated)
+        return std::string();
+    return m_sure ? Suggestion(1) : m_word;
+}
+
+std::vector<std::string> SpellingSession::ListedSuggestions() const
+{
+    if (!showSuggestions || m_start < 0)
+        return {};
+    return {g_suggestions.begin() + (m_sure ? 1 : 0), g_suggestions.end()};
 }
 
 std::int16_t SpellingSession::StatusString() const

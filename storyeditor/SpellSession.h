@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 class Story;
 class TextSelection;
@@ -76,9 +77,13 @@ public:
     }
     // Repeated words are flagged as well (default on).
     bool showRepeated = true;
+    // The window lists the suggestions for a flagged word (default on).
+    bool showSuggestions = true;
 
     // The next problem from where the walk stands: 1 with the word flagged (and selected in
-    // its story), 0 when every story was checked (the walk then starts afresh).
+    // its story), 0 when every story was checked (the walk then starts afresh). With
+    // `ignore` a flagged word the engine does not know is passed over for the rest of the
+    // session.
     int CheckNextProblem(bool ignore);
     // Replaces the flagged word by `text`; false when nothing is flagged or the story refuses.
     bool Replace(const std::string& text);
@@ -90,6 +95,15 @@ public:
     // The n-th (1-based) suggestion for the flagged word (empty: none).
     [[nodiscard]] std::string Suggestion(std::int16_t n) const;
     [[nodiscard]] std::int16_t SuggestionCount() const;
+    // The engine called suggestion 1 a sure correction of the flagged word.
+    [[nodiscard]] bool SureCorrection() const { return m_sure; }
+    // What the change-to field offers for the flagged word: a sure correction, else the word
+    // itself for the user to mend; empty for a repeated word (replacing it by nothing takes
+    // the repetition out) and when nothing is flagged.
+    [[nodiscard]] std::string ChangeToText() const;
+    // The suggestions the window lists: none while showSuggestions is off, and a sure
+    // correction (in the change-to field already) left out.
+    [[nodiscard]] std::vector<std::string> ListedSuggestions() const;
     // The status string of the last check (kSpellStatus...).
     [[nodiscard]] std::int16_t StatusString() const;
     // The story id and offsets of the flagged word (-1 when none).
@@ -137,6 +151,7 @@ private:
     std::string m_word;
     std::int16_t m_verdict = 0;
     bool m_flaggedBefore = false;
+    bool m_sure = false;
     bool m_noLanguage = false;
 };
 

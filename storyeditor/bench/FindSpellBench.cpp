@@ -102,7 +102,7 @@ TEST_F(FindSpellBench, SpellingWithinTwiceHunspellAndFindAndChangeTimed)
             session.SetPublication(m_ctx);
             session.showRepeated = false;
             flagged = 0;
-            while (session.CheckNextProblem(true) == 1 && flagged <= 2 * kPages)
+            while (session.CheckNextProblem(false) == 1 && flagged <= 2 * kPages)
                 ++flagged;
         },
         3);

@@ -2,8 +2,12 @@
 // one is open, and the change window's Change All changes the publication's stories.
 #include "storyeditor/FindWindows.h"
 
+#include "storyeditor/LingModules.h"
+#include "storyeditor/SpellSession.h"
+
 #include "foundation/tests/ScopedResourceModule.h"
 #include "platform/base/tests/TestPaths.h"
+#include "platform/linguistic/Speller.h"
 #include "platform/plugmgr/EventDispatch.h"
 #include "platform/plugmgr/PluginEvents.h"
 #include "platform/win/Dialog.h"
@@ -20,7 +24,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -324,6 +330,90 @@ TEST_F(FindWindowsTest, MenuCommandsGoToThePluginsFirstAndFindNextNeedsAWindow)
     EXPECT_STRNE(status, "");
     EXPECT_FALSE(fc.HasFound());
     EXPECT_EQ(Text(), "A cat, a CAT.");
+}
+
+// The spelling window over a story with a misspelled and a repeated word, through the
+// installed English dictionary (which calls no suggestion sure): the change-to field holds
+// the flagged word itself for the user to mend, every suggestion is listed and picking one
+// puts it in the field; the suggestions check box empties and refills the list; the first
+// button is Start, then Ignore with Replace enabled, and Replace is off again when the walk
+// is done.
+TEST_F(FindWindowsTest, TheSpellingWindowOffersTheFlaggedWordAndItsSuggestions)
+{
+    lc::SetDictionaryFolder("");
+    if (!lc::HasDictionary("en_US"))
+        GTEST_SKIP() << "no en_US dictionary (scripts/setup installs hunspell-en-us)";
+    ResetLingModules();
+    ASSERT_EQ(RegisterStoryEditorServices(), lc::kNoErr);
+    SetDefaultLingLanguage(kLingLanguageEnglish);
+    m_story = new Story(new StoryRef(m_ctx, -1));
+    ASSERT_TRUE(lc::toolbox::IsObjectConstructed(m_story));
+    Append("Teh cat sat sat.", kLingLanguageEnglish, 0);
+    delete m_story;
+    m_story = nullptr;
+    SpellingSession& session = TheSpelling();
+    session.Restart();
+    session.showSuggestions = true;
+    ASSERT_TRUE(RunFindMenuCommand(kCmdSpelling, 0));
+    const HWND window = FindWindowHandle(FindWindowKind::Spelling);
+    ASSERT_NE(window, HWND{0});
+    // No story windows here: the walk reads the stories itself.
+    session.SetPublication(m_ctx);
+    session.SetSelectionSource({});
+    session.SetShowHook({});
+    const auto text = [window](int item) {
+        char buffer[256] = {};
+        GetDlgItemTextA(window, item, buffer, sizeof buffer);
+        return std::string(buffer);
+    };
+    const auto listed = [window]() {
+        std::vector<std::string> items;
+        const LRESULT count = SendDlgItemMessageA(window, kSpellItemSuggestions, LB_GETCOUNT, 0, 0);
+        for (LRESULT i = 0; i < count; ++i) {
+            char buffer[256] = {};
+            SendDlgItemMessageA(window, kSpellItemSuggestions, LB_GETTEXT,
+                                static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(buffer));
+            items.emplace_back(buffer);
+        }
+        return items;
+    };
+    const std::string start = text(kSpellItemStart);
+    EXPECT_EQ(IsDlgButtonChecked(window, kSpellItemShowSuggestions), 1u);
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(window, kSpellItemReplace)));
+
+    Click(window, kSpellItemStart);
+    EXPECT_EQ(text(kSpellItemChangeTo), "Teh");
+    EXPECT_EQ(LOWORD(SendMessageA(window, DM_GETDEFID, 0, 0)), kSpellItemStart);
+    const std::vector<std::string> suggestions = listed();
+    ASSERT_FALSE(suggestions.empty());
+    EXPECT_NE(std::find(suggestions.begin(), suggestions.end(), "The"), suggestions.end());
+    EXPECT_NE(text(kSpellItemStart), start);
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(window, kSpellItemReplace)));
+
+    CheckDlgButton(window, kSpellItemShowSuggestions, 0);
+    Click(window, kSpellItemShowSuggestions);
+    EXPECT_TRUE(listed().empty());
+    CheckDlgButton(window, kSpellItemShowSuggestions, 1);
+    Click(window, kSpellItemShowSuggestions);
+    EXPECT_EQ(listed(), suggestions);
+
+    const auto the = std::find(suggestions.begin(), suggestions.end(), "The") - suggestions.begin();
+    SendDlgItemMessageA(window, kSpellItemSuggestions, LB_SETCURSEL, static_cast<WPARAM>(the), 0);
+    SendMessageA(window, WM_COMMAND, MAKEWPARAM(kSpellItemSuggestions, LBN_SELCHANGE),
+                 static_cast<LPARAM>(GetDlgItem(window, kSpellItemSuggestions)));
+    EXPECT_EQ(text(kSpellItemChangeTo), "The");
+    EXPECT_EQ(LOWORD(SendMessageA(window, DM_GETDEFID, 0, 0)), kSpellItemReplace);
+    Click(window, kSpellItemReplace);
+    // The repeated word: nothing to offer, replacing by nothing takes it out.
+    EXPECT_EQ(text(kSpellItemChangeTo), "");
+    EXPECT_TRUE(listed().empty());
+    Click(window, kSpellItemReplace);
+    EXPECT_EQ(text(kSpellItemStart), start);
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(window, kSpellItemReplace)));
+
+    CloseFindWindow(FindWindowKind::Spelling);
+    session.Restart();
+    ResetLingModules();
 }
 
 }  // namespace

@@ -12,8 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -152,6 +155,23 @@ TEST_F(SpellSessionTest, FlaggedWordsAreShownInStoryWindows)
     EXPECT_EQ(m_session.FlaggedStory(), -1);
 }
 
+// Ignore on a misspelled word passes over it for the rest of the session, a later walk too;
+// on a repeated word it only moves on.
+TEST_F(SpellSessionTest, IgnoreKeepsAMisspelledWordFromBeingFlaggedAgain)
+{
+    ASSERT_EQ(m_session.CheckNextProblem(false), 1);
+    EXPECT_EQ(m_session.FlaggedWord(), "Teh");
+    ASSERT_EQ(m_session.CheckNextProblem(true), 1);
+    EXPECT_EQ(m_session.FlaggedWord(), " sat");
+    ASSERT_EQ(m_session.CheckNextProblem(true), 1);
+    EXPECT_EQ(m_session.FlaggedWord(), "secnd");
+    EXPECT_EQ(m_session.CheckNextProblem(false), 0);
+    std::vector<std::string> again;
+    while (m_session.CheckNextProblem(false) == 1)
+        again.push_back(m_session.FlaggedWord());
+    EXPECT_EQ(again, (std::vector<std::string>{" sat", "secnd"}));
+}
+
 TEST_F(SpellSessionTest, TheScriptCommandAnswersTheStatusOfEachStep)
 {
     EXPECT_EQ(m_session.ScriptSpellCheck(-1, 0), kSpellStatusMisspelled);
@@ -176,6 +196,49 @@ TEST_F(SpellSessionTest, TheWalkGoesThroughTheModuleManagerWhenItRuns)
     m_session.Restart();
     ResetLingModules();   // ends the manager's spelling session
     EXPECT_EQ(LingShutdown(), 0);
+}
+
+// What the window offers for a flagged word: the word itself when the engine is not sure of
+// a correction (the installed dictionary never is), every suggestion listed; a sure
+// correction (the fake module's) in the change-to field and left out of the list; nothing
+// for a repeated word; no list with the suggestions option off.
+TEST_F(SpellSessionTest, TheChangeToTextIsTheFlaggedWordUnlessACorrectionIsSure)
+{
+    ASSERT_EQ(m_session.CheckNextProblem(false), 1);
+    EXPECT_FALSE(m_session.SureCorrection());
+    EXPECT_EQ(m_session.ChangeToText(), "Teh");
+    const std::vector<std::string> listed = m_session.ListedSuggestions();
+    ASSERT_EQ(listed.size(), static_cast<std::size_t>(m_session.SuggestionCount()));
+    EXPECT_EQ(listed.front(), m_session.Suggestion(1));
+    m_session.showSuggestions = false;
+    EXPECT_TRUE(m_session.ListedSuggestions().empty());
+    m_session.showSuggestions = true;
+    ASSERT_EQ(m_session.CheckNextProblem(false), 1);
+    EXPECT_EQ(m_session.FlaggedWord(), " sat");
+    EXPECT_EQ(m_session.ChangeToText(), "");
+    EXPECT_TRUE(m_session.ListedSuggestions().empty());
+    m_session.Restart();
+
+    namespace fs = std::filesystem;
+    const fs::path root = fs::path(testing::TempDir()) / ("spell_sure_" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "ko");
+    fs::create_directories(root / "lingmods" / "fake");
+    fs::copy_file(lc::testpaths::BuildPath("lang/ko/inlng1.rsl"), root / "ko" / "inlng1.rsl");
+    const fs::path module = root / "lingmods" / "fake" / "fake.lcling";
+    fs::copy_file(lc::testpaths::BuildPath("storyeditor/lingfake/liblc_ling_fake.so"), module);
+    std::ofstream(module.string() + ".conf") << "languages 1 1\n";
+    ASSERT_EQ(LingInit(nullptr, 7, '~', root.c_str(), nullptr, (root / "ko").c_str(), nullptr), 0);
+    ASSERT_EQ(m_session.CheckNextProblem(false), 1);
+    EXPECT_EQ(m_session.FlaggedWord(), "Teh");
+    EXPECT_EQ(m_session.StatusString(), kSpellStatusMisspelled) << m_session.Verdict();
+    EXPECT_TRUE(m_session.SureCorrection());
+    EXPECT_EQ(m_session.ChangeToText(), "The");
+    EXPECT_TRUE(m_session.ListedSuggestions().empty());   // the one suggestion is in the field
+    m_session.Restart();
+    ResetLingModules();
+    EXPECT_EQ(LingShutdown(), 0);
+    fs::remove_all(root);
 }
 
 }  // namespace

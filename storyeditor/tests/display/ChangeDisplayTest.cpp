@@ -193,6 +193,10 @@ TEST_F(ChangeDisplayTest, TheSpellingWindowsAddPutsTheWordIntoTheUserDictionary)
     const unsigned long spelling = x.WaitForWindow("^맞춤법 검사$", 10000);
     ASSERT_NE(spelling, 0u) << "the spelling window did not show\n" << x.WindowTree() << Contents(log);
     ASSERT_TRUE(PointAt(spelling));
+    // The window's first button starts the walk; the suggestions are listed by a check box.
+    const std::string items = x.PublishedText(spelling);
+    EXPECT_NE(items.find("시작(&S)"), std::string::npos) << items;
+    EXPECT_NE(items.find("추천 단어 표시(&G)"), std::string::npos) << items;
     ASSERT_TRUE(x.Type("Zorblax"));
     // Add (Alt+D): the dialog on the word typed; its dictionary of words as typed (Alt+E),
     // Enter (Add).
