@@ -244,7 +244,7 @@ void SetupMetafileDC(HDC dc, const SEGMENT* seg, bool printerPostScriptEmbedded)
 }
 
 lc::ErrCode RenderPlacedPicture(HSTORE store, const SEGMENT& seg, std::int32_t* resolution,
-                                lc::image::Image* out)
+                                std::uint16_t depth, lc::image::Image* out)
 {
     const std::uint8_t format = seg.graphic.createdKind;
     if (out == nullptr || resolution == nullptr ||
@@ -284,32 +284,43 @@ lc::ErrCode RenderPlacedPicture(HSTORE store, const SEGMENT& seg, std::int32_t* 
                                static_cast<std::int16_t>(height));
         err = PlayOnDevice(memory, &seg, bytes.data(), bytes.size(), format, nullptr, device);
         SelectObject(memory, old);
-        // Bottom-up rows of 32 bits, blue first.
-        BITMAPINFOHEADER header{};
-        header.biSize = sizeof(BITMAPINFOHEADER);
-        header.biWidth = LONG(width);
-        header.biHeight = LONG(height);
-        header.biPlanes = 1;
-        header.biBitCount = 32;
-        header.biCompression = BI_RGB;
-        std::vector<std::uint8_t> rows(static_cast<std::size_t>(width * height * 4));
+        // Bottom-up rows of `bits` bits: 32 blue first, or indices into the colour table.
+        const WORD bits = depth == 1 || depth == 8 ? WORD(depth) : WORD(32);
+        struct {
+            BITMAPINFOHEADER header;
+            RGBQUAD colours[256];
+        } info{};
+        info.header.biSize = sizeof(BITMAPINFOHEADER);
+        info.header.biWidth = LONG(width);
+        info.header.biHeight = LONG(height);
+        info.header.biPlanes = 1;
+        info.header.biBitCount = bits;
+        info.header.biCompression = BI_RGB;
+        const std::int64_t stride = (width * bits + 31) / 32 * 4;
+        std::vector<std::uint8_t> rows(static_cast<std::size_t>(stride * height));
         if (err == lc::kNoErr &&
             GetDIBits(memory, bitmap, 0, UINT(height), rows.data(),
-                      reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS) != int(height))
+                      reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS) != int(height))
             err = lc::Fail(lc::kErrRefused);
         if (err == lc::kNoErr) {
+            const std::size_t planes = bits == 32 ? 3 : 1;
             image.width = int(width);
             image.height = int(height);
-            image.mode = lc::image::PixelMode::Rgb;
-            image.planes = 3;
-            image.pixels.resize(static_cast<std::size_t>(width * height * 3));
+            image.mode = planes == 3 ? lc::image::PixelMode::Rgb : lc::image::PixelMode::Grey;
+            image.planes = static_cast<std::uint16_t>(planes);
+            image.pixels.resize(static_cast<std::size_t>(width * height) * planes);
             for (std::int64_t y = 0; y < height; ++y) {
-                const std::uint8_t* from = rows.data() + (height - 1 - y) * width * 4;
-                std::uint8_t* to = image.pixels.data() + y * width * 3;
+                const std::uint8_t* from = rows.data() + (height - 1 - y) * stride;
+                std::uint8_t* to = image.pixels.data() + y * width * std::int64_t(planes);
                 for (std::int64_t x = 0; x < width; ++x) {
-                    to[x * 3] = from[x * 4 + 2];
-                    to[x * 3 + 1] = from[x * 4 + 1];
-                    to[x * 3 + 2] = from[x * 4];
+                    if (bits == 32) {
+                        to[x * 3] = from[x * 4 + 2];
+                        to[x * 3 + 1] = from[x * 4 + 1];
+                        to[x * 3 + 2] = from[x * 4];
+                    } else {
+                        const int index = bits == 8 ? from[x] : (from[x / 8] >> (7 - x % 8)) & 1;
+                        to[x] = info.colours[index].rgbRed;   // the table is a grey ramp
+                    }
                 }
             }
         }

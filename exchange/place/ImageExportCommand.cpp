@@ -88,11 +88,8 @@ lc::ErrCode FindSelectedPicture(PUBCONTEXT* ctx, SelectedPicture* out)
         err = ReadStoredCopyPixels(bytes.data(), bytes.size(), &out->pixels);
     }
     if (err == kErrStoredCopyUnreadable) {
-        // Not a picture's stored copy: a metafile or an EPS preview, rendered.
-        out->resolution = 0;
-        if (err = RenderPlacedPicture(ctx->store, out->seg, &out->resolution, &out->pixels);
-            err != lc::kNoErr)
-            return err == lc::kErrRefused ? lc::Fail(kErrExportNothing) : err;
+        // Not a picture's stored copy: a metafile or an EPS preview, rendered once the
+        // options are known (RenderSelectedGraphic).
         out->rendered = true;
         out->sourcePath = linked;
         return lc::kNoErr;
@@ -106,6 +103,15 @@ lc::ErrCode FindSelectedPicture(PUBCONTEXT* ctx, SelectedPicture* out)
         out->sourcePath = linked;
     }
     return lc::kNoErr;
+}
+
+// A graphic's pixels at actual size and the screen's resolution, `depth` bits a pixel.
+lc::ErrCode RenderSelectedGraphic(PUBCONTEXT* ctx, std::uint16_t depth, SelectedPicture* picture)
+{
+    picture->resolution = 0;
+    const lc::ErrCode err =
+        RenderPlacedPicture(ctx->store, picture->seg, &picture->resolution, depth, &picture->pixels);
+    return err == lc::kErrRefused ? lc::Fail(kErrExportNothing) : err;
 }
 
 // The visible rectangle in the stored copy's pixels, when the object is cropped.
@@ -228,6 +234,16 @@ lc::ErrCode AdoptExportedPicture(PUBCONTEXT* ctx, const SelectedPicture& picture
     return lc::kNoErr;
 }
 
+// The bits a pixel of a rendered graphic has for the export: the TIFF colour option's 1 bit
+// (option 1) or 8 bits (3), else colour. The platform's bitmaps have no 4-bit form: option 2
+// renders in colour.
+std::uint16_t RenderDepth(const ImageExportOptions& options)
+{
+    if (options.format != kExportTiff)
+        return 24;
+    return options.tifColour == 1 ? 1 : options.tifColour == 3 ? 8 : 24;
+}
+
 std::uint16_t FormatOfName(const char* path, std::uint16_t chosen)
 {
     const char* dot = std::strrchr(path, '.');
@@ -281,6 +297,13 @@ lc::ErrCode ExportSelectedImage(const ImageExportOptions& given, bool dialogs)
     std::memcpy(options->spec.fileType, GetExportFileType(options->format), 4);
     if (dialogs && options->remember != 0)
         StoreExportOptions(*options);
+    // A graphic is rendered at the depth of the TIFF colour option, for the other formats in
+    // colour.
+    if (picture.rendered) {
+        if (lc::ErrCode err = RenderSelectedGraphic(&ctx, RenderDepth(*options), &picture);
+            err != lc::kNoErr)
+            return err;
+    }
 
     ExportRequest request;
     request.source = &picture.pixels;

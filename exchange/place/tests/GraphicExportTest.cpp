@@ -179,6 +179,41 @@ TEST_F(GraphicExportTest, MetafilesAndEpsAreRenderedAndExported)
     }
 }
 
+TEST_F(GraphicExportTest, TheTiffColourOptionSetsTheRenderedDepth)
+{
+    const auto wmf = BlueWmf();
+    ASSERT_EQ(Place(File("blue.wmf", std::string(wmf.begin(), wmf.end()))), lc::kNoErr);
+    const struct {
+        std::uint16_t format;
+        std::uint16_t colour;
+        const char* name;
+        std::uint16_t planes;
+        int boxLow, boxHigh;   // the range of the box's first sample
+    } cases[] = {
+        {kExportTiff, 1, "bilevel.tif", 1, 0, 0},     // blue is nearer black than white
+        {kExportTiff, 3, "grey.tif", 1, 1, 254},      // one of the greys between
+        {kExportTiff, 4, "colour.tif", 3, 0, 8},      // red 0 of blue
+        {kExportJpeg, 1, "colour.jpg", 3, 0, 8},      // other formats render in colour
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ImageExportOptions options = Options(c.name, false);
+        options.format = c.format;
+        options.tifColour = c.colour;
+        ASSERT_EQ(ExportSelectedImage(options, false), lc::kNoErr);
+        Image file;
+        ASSERT_EQ(lc::image::ReadImageFile(m_folder + "/" + c.name, {}, &file), lc::kNoErr);
+        EXPECT_EQ(file.planes, c.planes);
+        const int box = At(file, file.width / 4, file.height / 2, 0);
+        EXPECT_GE(box, c.boxLow);
+        EXPECT_LE(box, c.boxHigh);
+        EXPECT_GE(At(file, file.width * 3 / 4, file.height / 2, 0), 250);
+        if (c.planes == 3) {
+            EXPECT_GE(At(file, file.width / 4, file.height / 2, 2), 240);
+        }
+    }
+}
+
 TEST_F(GraphicExportTest, AGraphicWithoutItsPictureWritesNothing)
 {
     const auto wmf = BlueWmf();
