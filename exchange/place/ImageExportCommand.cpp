@@ -278,13 +278,20 @@ lc::ErrCode ExportSelectedImage(const ImageExportOptions& given, bool dialogs)
         record->filterIndex = options->format >= kExportTiff && options->format <= kExportDcs
                                   ? options->format
                                   : kExportTiff;
+        // The option dialogs offer what the picture allows.
+        struct OptionsData {
+            ImageExportOptions* options;
+            ExportPictureTraits traits;
+        } optionsData{options.get(),
+                      {picture.rendered,
+                       !picture.rendered && picture.pixels.mode == lc::image::PixelMode::Grey}};
         record->options = [](void* data, std::int32_t filterIndex) {
-            RunImageOptionsDialog(static_cast<ImageExportOptions*>(data),
-                                  static_cast<std::uint16_t>(filterIndex));
+            const auto* d = static_cast<OptionsData*>(data);
+            RunImageOptionsDialog(d->options, static_cast<std::uint16_t>(filterIndex), d->traits);
         };
-        record->optionsData = options.get();
+        record->optionsData = &optionsData;
         // Defaults sets every choice back, the file name kept.
-        record->defaults = [](void* data) { SetImageExportDefaults(static_cast<ImageExportOptions*>(data)); };
+        record->defaults = [](void* data) { SetImageExportDefaults(static_cast<OptionsData*>(data)->options); };
         if (RunSaveImageFileDialog(record.get()) == 0)
             return kErrExportCancelled;
         record->spec.path[sizeof record->spec.path - 1] = '\0';
