@@ -169,36 +169,12 @@ std::uint16_t PlayPlacedMetafile(HSTORE store, HDC dc, const SEGMENT* seg, std::
     return PlayPlacedMetafileBytes(dc, seg, bytes.data(), bytes.size(), format, screen);
 }
 
-std::uint16_t PlayPlacedMetafileBytes(HDC dc, const SEGMENT* seg, const std::uint8_t* data,
-                                      std::size_t size, std::uint8_t format, bool screen)
-{
-    if (seg == nullptr || data == nullptr ||
-        (format != kPlacedFormatWmf && format != kPlacedFormatEmf))
-        return kPlacedNotDrawn;
-    const int saved = SaveDC(dc);
-    if (saved == 0)
-        return kPlacedNotDrawn;
-    SetupMetafileDC(dc, seg);
-    const MetafileInterruptProc interrupt = screen ? GRMFInterrupt : nullptr;
-    lc::ErrCode played = lc::kNoErr;
-    if (format == kPlacedFormatWmf) {
-        played = PlayMetafileBits(dc, data, size, interrupt, 0);
-    } else {
-        // The whole picture fills the frame rectangle; the window shows its crop.
-        const ShortRect frame = seg->graphic.rect32;
-        const RECT target{frame.left, frame.top, frame.right, frame.bottom};
-        played = PlayEnhMetafileBits(dc, data, size, &target, interrupt, 0);
-    }
-    RestoreDC(dc, saved);
-    return static_cast<std::uint16_t>(played);
-}
+namespace {
 
-void SetupMetafileDC(HDC dc, const SEGMENT* seg, bool printerPostScriptEmbedded)
+// SetupMetafileDC onto the device rectangle `device`, clipped to it when `clip` is set.
+void SetupMetafileOn(HDC dc, const SEGMENT* seg, const ShortRect& device, bool clip)
 {
-    if (seg == nullptr)
-        return;
-    const ShortRect device = DeviceBounds(seg);
-    if (!printerPostScriptEmbedded)
+    if (clip)
         IntersectClipRect(dc, device.left, device.top, device.right, device.bottom);
     const ShortRect viewport = CropOnDevice(seg, device);
     const ShortRect crop = seg->graphic.rect40;
@@ -224,6 +200,138 @@ void SetupMetafileDC(HDC dc, const SEGMENT* seg, bool printerPostScriptEmbedded)
     SetPolyFillMode(dc, ALTERNATE);
     SetTextAlign(dc, 0);
     // Extra character spacing: the platform's DCs have none.
+}
+
+// Plays the metafile onto the device rectangle `device` of dc, as PlayPlacedMetafileBytes.
+lc::ErrCode PlayOnDevice(HDC dc, const SEGMENT* seg, const std::uint8_t* data, std::size_t size,
+                         std::uint8_t format, MetafileInterruptProc interrupt,
+                         const ShortRect& device)
+{
+    const int saved = SaveDC(dc);
+    if (saved == 0)
+        return lc::Fail(lc::kErrRefused);
+    SetupMetafileOn(dc, seg, device, true);
+    lc::ErrCode played = lc::kNoErr;
+    if (format == kPlacedFormatWmf) {
+        played = PlayMetafileBits(dc, data, size, interrupt, 0);
+    } else {
+        // The whole picture fills the frame rectangle; the window shows its crop.
+        const ShortRect frame = seg->graphic.rect32;
+        const RECT target{frame.left, frame.top, frame.right, frame.bottom};
+        played = PlayEnhMetafileBits(dc, data, size, &target, interrupt, 0);
+    }
+    RestoreDC(dc, saved);
+    return played;
+}
+
+}  // namespace
+
+std::uint16_t PlayPlacedMetafileBytes(HDC dc, const SEGMENT* seg, const std::uint8_t* data,
+                                      std::size_t size, std::uint8_t format, bool screen)
+{
+    if (seg == nullptr || data == nullptr ||
+        (format != kPlacedFormatWmf && format != kPlacedFormatEmf))
+        return kPlacedNotDrawn;
+    const lc::ErrCode played = PlayOnDevice(dc, seg, data, size, format,
+                                            screen ? GRMFInterrupt : nullptr, DeviceBounds(seg));
+    return played == lc::kErrRefused ? kPlacedNotDrawn : static_cast<std::uint16_t>(played);
+}
+
+void SetupMetafileDC(HDC dc, const SEGMENT* seg, bool printerPostScriptEmbedded)
+{
+    if (seg != nullptr)
+        SetupMetafileOn(dc, seg, DeviceBounds(seg), !printerPostScriptEmbedded);
+}
+
+lc::ErrCode RenderPlacedPicture(HSTORE store, const SEGMENT& seg, std::int32_t* resolution,
+                                std::uint16_t depth, lc::image::Image* out)
+{
+    const std::uint8_t format = seg.graphic.createdKind;
+    if (out == nullptr || resolution == nullptr ||
+        (format != kPlacedFormatWmf && format != kPlacedFormatEmf))
+        return lc::Fail(lc::kErrRefused);
+    const HDC screen = GetDC(0);
+    if (*resolution <= 0)
+        *resolution = screen != 0 ? GetDeviceCaps(screen, LOGPIXELSX) : 96;
+    const std::int32_t ppi = *resolution;
+    // Actual size: the object's bounds (twips) at ppi.
+    const auto pixels = [ppi](std::int32_t twips) {
+        return static_cast<std::int64_t>((std::int64_t{twips} * ppi + 720) / 1440);
+    };
+    const std::int64_t width = pixels(seg.bounds.right - seg.bounds.left);
+    const std::int64_t height = pixels(seg.bounds.bottom - seg.bounds.top);
+    std::vector<std::uint8_t> bytes;
+    lc::ErrCode err = lc::kNoErr;
+    if (width < 1 || height < 1 || width > 32767 || height > 32767)
+        err = lc::Fail(lc::kErrRefused);
+    else if ((err = ReadStoredMetafile(store, seg.graphic.dataListId, &bytes)) == lc::kNoErr &&
+             bytes.empty())
+        err = lc::Fail(lc::kErrRefused);
+    const HDC memory = err == lc::kNoErr ? CreateCompatibleDC(0) : 0;
+    const HBITMAP bitmap = memory != 0 && screen != 0
+                               ? CreateCompatibleBitmap(screen, int(width), int(height))
+                               : 0;
+    if (screen != 0)
+        ReleaseDC(0, screen);
+    if (err == lc::kNoErr && bitmap == 0)
+        err = lc::Fail(lc::kErrNoMemory);
+    lc::image::Image image;
+    if (err == lc::kNoErr) {
+        const HGDIOBJ old = SelectObject(memory, bitmap);
+        const RECT all{0, 0, LONG(width), LONG(height)};
+        FillRect(memory, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        const ShortRect device(0, 0, static_cast<std::int16_t>(width),
+                               static_cast<std::int16_t>(height));
+        err = PlayOnDevice(memory, &seg, bytes.data(), bytes.size(), format, nullptr, device);
+        SelectObject(memory, old);
+        // Bottom-up rows of `bits` bits: 32 blue first, or indices into the colour table.
+        const WORD bits = depth == 1 || depth == 8 ? WORD(depth) : WORD(32);
+        struct {
+            BITMAPINFOHEADER header;
+            RGBQUAD colours[256];
+        } info{};
+        info.header.biSize = sizeof(BITMAPINFOHEADER);
+        info.header.biWidth = LONG(width);
+        info.header.biHeight = LONG(height);
+        info.header.biPlanes = 1;
+        info.header.biBitCount = bits;
+        info.header.biCompression = BI_RGB;
+        const std::int64_t stride = (width * bits + 31) / 32 * 4;
+        std::vector<std::uint8_t> rows(static_cast<std::size_t>(stride * height));
+        if (err == lc::kNoErr &&
+            GetDIBits(memory, bitmap, 0, UINT(height), rows.data(),
+                      reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS) != int(height))
+            err = lc::Fail(lc::kErrRefused);
+        if (err == lc::kNoErr) {
+            const std::size_t planes = bits == 32 ? 3 : 1;
+            image.width = int(width);
+            image.height = int(height);
+            image.mode = planes == 3 ? lc::image::PixelMode::Rgb : lc::image::PixelMode::Grey;
+            image.planes = static_cast<std::uint16_t>(planes);
+            image.pixels.resize(static_cast<std::size_t>(width * height) * planes);
+            for (std::int64_t y = 0; y < height; ++y) {
+                const std::uint8_t* from = rows.data() + (height - 1 - y) * stride;
+                std::uint8_t* to = image.pixels.data() + y * width * std::int64_t(planes);
+                for (std::int64_t x = 0; x < width; ++x) {
+                    if (bits == 32) {
+                        to[x * 3] = from[x * 4 + 2];
+                        to[x * 3 + 1] = from[x * 4 + 1];
+                        to[x * 3 + 2] = from[x * 4];
+                    } else {
+                        const int index = bits == 8 ? from[x] : (from[x / 8] >> (7 - x % 8)) & 1;
+                        to[x] = info.colours[index].rgbRed;   // the table is a grey ramp
+                    }
+                }
+            }
+        }
+    }
+    if (bitmap != 0)
+        DeleteObject(bitmap);
+    if (memory != 0)
+        DeleteDC(memory);
+    if (err == lc::kNoErr)
+        *out = std::move(image);
+    return err;
 }
 
 std::int32_t GRMFInterrupt(std::int32_t event, std::int32_t /*data*/)

@@ -16,6 +16,7 @@
 #include "foundation/Geometry.h"
 #include "platform/base/ErrCode.h"
 #include "platform/base/PlatformTypes.h"
+#include "platform/image/ImageFile.h"
 #include "platform/store/StoreDesc.h"
 #include "store/Segment.h"
 
@@ -73,6 +74,17 @@ std::uint16_t PlayPlacedMetafile(HSTORE store, HDC dc, const SEGMENT* seg,
 // Plays metafile bytes already in memory as PlayPlacedMetafile does after loading them.
 std::uint16_t PlayPlacedMetafileBytes(HDC dc, const SEGMENT* seg, const std::uint8_t* data,
                                       std::size_t size, std::uint8_t format, bool screen = true);
+
+// The object's stored picture (the metafile of byte 48 in the format of byte 50: a placed
+// metafile, or the preview of an EPS) rendered without its transform onto a white bitmap at
+// actual size and *resolution pixels per inch (0 on entry: the screen's, answered there), the
+// crop rectangle filling it; rows top first. `depth` 1 gives a Grey image of black and white,
+// 8 one of the device-independent bitmap's 256 greys, anything else Rgb. kErrRefused for no
+// picture, another format, an empty object or one whose sides pass 32767 pixels; the player's
+// code for refused data (*out untouched on failure).
+[[nodiscard]] lc::ErrCode RenderPlacedPicture(HSTORE store, const SEGMENT& seg,
+                                              std::int32_t* resolution, std::uint16_t depth,
+                                              lc::image::Image* out);
 
 // Sets `dc` up to play the object's metafile: MM_ANISOTROPIC; the clip intersected with the
 // device bounds; the viewport the crop rectangle mapped from the frame rectangle onto the

@@ -160,6 +160,8 @@ std::vector<std::string> DcsPlatePaths(const std::string& path)
 
 lc::ErrCode ExportDcsFile(const DcsRequest& request, const ImageExportOptions& options)
 {
+    if (IsExportSource(request.path, request.sourcePath))
+        return lc::Fail(kErrExportSameFile);
     const Image* picture = request.picture;
     if (!picture || picture->mode != PixelMode::Cmyk || picture->planes != 4 ||
         picture->width <= 0 || picture->height <= 0 ||

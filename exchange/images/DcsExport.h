@@ -28,6 +28,7 @@ struct DcsRequest {
     double xResolution = 72, yResolution = 72;   // pixels per inch
     std::string path;                            // the composite
     std::string sourceName;                      // the placed file's name ("" none)
+    std::string sourcePath;                      // the file the picture came from ("" none)
     std::string creator = "Leafcraft 6.5K";         // as the PostScript job names the program
     std::function<bool()> cancelled;             // asked between the files' parts
 };
@@ -44,7 +45,8 @@ std::string DscText(const std::string& text);
 // The plate files' names of the composite at `path` (multi-file form).
 std::vector<std::string> DcsPlatePaths(const std::string& path);
 
-// Writes the DCS files as options.dcsFlags and dcsComposite say. kErrDcsNoColourSource for
-// a picture that is not CMYK, kErrDcsCancelled, lc::image::kErrImageWrite for a write that
+// Writes the DCS files as options.dcsFlags and dcsComposite say. kErrExportSameFile when the
+// composite would be the picture's own file, kErrDcsNoColourSource for a picture that is not
+// CMYK, kErrDcsCancelled, lc::image::kErrImageWrite for a write that
 // failed.
 [[nodiscard]] lc::ErrCode ExportDcsFile(const DcsRequest& request, const ImageExportOptions& options);

@@ -410,9 +410,7 @@ lc::ErrCode QuantiseForGif(const Image& image, const ImageExportOptions& options
 
 // ---- The whole export --------------------------------------------------------------------
 
-namespace {
-
-bool SameFile(const std::string& a, const std::string& b)
+bool IsExportSource(const std::string& a, const std::string& b)
 {
     if (a.empty() || b.empty())
         return false;
@@ -421,6 +419,8 @@ bool SameFile(const std::string& a, const std::string& b)
         return true;
     return std::filesystem::weakly_canonical(a, error) == std::filesystem::weakly_canonical(b, error);
 }
+
+namespace {
 
 std::uint32_t RoundHalfUp(double v)
 {
@@ -469,7 +469,7 @@ lc::ErrCode ExportRasterImage(const ExportRequest& request, const ImageExportOpt
         return lc::Fail(kErrExportNothing);
     if (options.format != kExportTiff && options.format != kExportJpeg && options.format != kExportGif)
         return lc::Fail(kErrExportFormat);
-    if (SameFile(request.path, request.sourcePath))
+    if (IsExportSource(request.path, request.sourcePath))
         return lc::Fail(kErrExportSameFile);
     const Image& source = *request.source;
     if (source.mode == PixelMode::Cmyk && request.inkNames && options.format != kExportTiff)

@@ -98,6 +98,9 @@ void AppendResourceBlock(std::vector<std::uint8_t>* buffer, const char signature
                                          lc::image::GifPicture* out);
 
 // ---- The whole export --------------------------------------------------------------------
+// Whether `target` is the file `source` (the same file by another name too); never for "".
+[[nodiscard]] bool IsExportSource(const std::string& target, const std::string& source);
+
 struct ExportRequest {
     const lc::image::Image* source = nullptr;
     double xResolution = 72, yResolution = 72;  // of the source, pixels per inch

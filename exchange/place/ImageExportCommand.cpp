@@ -12,6 +12,7 @@
 #include "store/PubContext.h"
 #include "store/Segment.h"
 #include "tools/Invalidate.h"
+#include "view/PlacedGraphics.h"
 
 #include <cstring>
 #include <memory>
@@ -22,6 +23,7 @@ namespace {
 
 constexpr std::uint16_t kWalkSelectable = kWalkObjects | kWalkGroups | kWalkFrameContent;
 constexpr std::uint8_t kPlacedPicture = 10;
+constexpr std::uint8_t kPlacedEnhMetafile = 15;
 constexpr std::uint8_t kMetafileCopy = 10;
 constexpr std::uint8_t kStoredCopyListType = 14;
 
@@ -32,6 +34,10 @@ struct SelectedPicture {
     SEGMENT seg{};
     lc::image::Image pixels;
     std::string sourcePath;
+    // A graphic that is not a raster image (a metafile, an EPS) rendered at actual size and
+    // `resolution` pixels per inch: its pixels are the visible area already.
+    bool rendered = false;
+    std::int32_t resolution = 0;
 };
 
 // The file the object's link names, when the link has one and it is there.
@@ -47,8 +53,10 @@ std::string LinkedFile(const PUBCONTEXT* ctx, std::int32_t linkId)
     return link.rec.spec.path;
 }
 
-// The one selected object, which must be a placed picture with a readable stored copy. Its
-// pixels come from the linked file at full size when it reads, else from the stored copy.
+// The one selected object, which must be a placed picture with a readable stored copy or a
+// placed graphic (metafile, EPS) with a picture to render. A picture's pixels come from the
+// linked file at full size when it reads, else from the stored copy; a graphic is rendered
+// (its linked file still names the source, which the export must not overwrite).
 lc::ErrCode FindSelectedPicture(PUBCONTEXT* ctx, SelectedPicture* out)
 {
     if (ctx->pageObjects == 0)
@@ -66,18 +74,28 @@ lc::ErrCode FindSelectedPicture(PUBCONTEXT* ctx, SelectedPicture* out)
         GetSegIterPos(&it, &out->pos);
     }
     EndSegIter(&it);
-    if (selected != 1 || GetSegKind(out->seg) != kPlacedPicture ||
-        out->seg.graphic.createdKind != kMetafileCopy || out->seg.graphic.dataListId < 0)
+    const std::uint8_t kind = GetSegKind(out->seg);
+    if (selected != 1 || out->seg.graphic.dataListId < 0 ||
+        (kind != kPlacedPicture && kind != kPlacedEnhMetafile && kind != kSegKindBuiltInGraphic))
         return lc::Fail(kErrExportNothing);
-    std::vector<std::uint8_t> bytes;
-    if (lc::ErrCode err = ReadByteList(ctx->store, out->seg.graphic.dataListId, &bytes);
-        err != lc::kNoErr)
-        return err;
-    if (lc::ErrCode err = ReadStoredCopyPixels(bytes.data(), bytes.size(), &out->pixels);
-        err != lc::kNoErr)
-        return err;
     const std::int32_t linkId = out->seg.graphic.linkId;
     const std::string linked = LinkedFile(ctx, linkId);
+    lc::ErrCode err = lc::Fail(kErrStoredCopyUnreadable);
+    if (kind == kPlacedPicture && out->seg.graphic.createdKind == kMetafileCopy) {
+        std::vector<std::uint8_t> bytes;
+        if (err = ReadByteList(ctx->store, out->seg.graphic.dataListId, &bytes); err != lc::kNoErr)
+            return err;
+        err = ReadStoredCopyPixels(bytes.data(), bytes.size(), &out->pixels);
+    }
+    if (err == kErrStoredCopyUnreadable) {
+        // Not a picture's stored copy: a metafile or an EPS preview, rendered once the
+        // options are known (RenderSelectedGraphic).
+        out->rendered = true;
+        out->sourcePath = linked;
+        return lc::kNoErr;
+    }
+    if (err != lc::kNoErr)
+        return err;
     lc::image::Image original;
     if (!linked.empty() && lc::image::ReadImageFile(linked, {}, &original) == lc::kNoErr &&
         original.width > 0 && original.height > 0) {
@@ -85,6 +103,15 @@ lc::ErrCode FindSelectedPicture(PUBCONTEXT* ctx, SelectedPicture* out)
         out->sourcePath = linked;
     }
     return lc::kNoErr;
+}
+
+// A graphic's pixels at actual size and the screen's resolution, `depth` bits a pixel.
+lc::ErrCode RenderSelectedGraphic(PUBCONTEXT* ctx, std::uint16_t depth, SelectedPicture* picture)
+{
+    picture->resolution = 0;
+    const lc::ErrCode err =
+        RenderPlacedPicture(ctx->store, picture->seg, &picture->resolution, depth, &picture->pixels);
+    return err == lc::kErrRefused ? lc::Fail(kErrExportNothing) : err;
 }
 
 // The visible rectangle in the stored copy's pixels, when the object is cropped.
@@ -144,6 +171,10 @@ lc::ErrCode AdoptExportedPicture(PUBCONTEXT* ctx, const SelectedPicture& picture
                                  const std::string& path, std::uint16_t format, bool cropped,
                                  const lc::image::Image& written)
 {
+    // A rendered graphic becomes a picture of the object's size (twips), its visible area.
+    const ShortRect bounds = picture.seg.bounds;
+    const ShortRect renderedArea(0, 0, static_cast<std::int16_t>(bounds.right - bounds.left),
+                                 static_cast<std::int16_t>(bounds.bottom - bounds.top));
     lc::image::Image shown;
     if (format == kExportGif) {
         shown = written;
@@ -154,7 +185,9 @@ lc::ErrCode AdoptExportedPicture(PUBCONTEXT* ctx, const SelectedPicture& picture
     if (lc::ErrCode err = MakeScreenCopy(shown, kScreenCopyMaxSide, &copy); err != lc::kNoErr)
         return err;
     // A cropped export becomes the whole picture of the visible area.
-    const ShortRect area = cropped ? picture.seg.graphic.rect32 : picture.seg.graphic.rect40;
+    const ShortRect area = picture.rendered ? renderedArea
+                           : cropped        ? picture.seg.graphic.rect32
+                                            : picture.seg.graphic.rect40;
     const auto width = static_cast<std::int16_t>(area.right - area.left);
     const auto height = static_cast<std::int16_t>(area.bottom - area.top);
     std::vector<std::uint8_t> metafile;
@@ -177,6 +210,13 @@ lc::ErrCode AdoptExportedPicture(PUBCONTEXT* ctx, const SelectedPicture& picture
         lc::IgnoreCode(FSDeleteList(ctx->store, listId), "the object is not there to take it");
         return lc::Fail(kErrExportNothing);
     }
+    // A graphic turns into a picture: its kept EPS data goes with its old form.
+    const std::int16_t epsData =
+        GetSegKind(*seg) == kSegKindBuiltInGraphic ? seg->builtIn.dataListId : std::int16_t{-1};
+    if (picture.rendered) {
+        seg->flags = static_cast<std::uint16_t>((seg->flags & ~kSegKindMask) | kPlacedPicture);
+        seg->graphic.createdKind = kMetafileCopy;
+    }
     seg->graphic.dataListId = listId;
     if (oldLink != -1)
         seg->graphic.linkId = newLink;
@@ -188,8 +228,20 @@ lc::ErrCode AdoptExportedPicture(PUBCONTEXT* ctx, const SelectedPicture& picture
     lc::IgnoreCode(FSDeleteList(ctx->store, picture.seg.graphic.dataListId),
                    "an old copy left behind costs only space");
     lc::IgnoreCode(DeleteLink(ctx, oldLink), "an old link left behind names only the source");
+    if (picture.rendered && epsData > 0)
+        lc::IgnoreCode(FSDeleteList(ctx->store, epsData), "old EPS data left behind costs only space");
     InvalSegment(&changed);
     return lc::kNoErr;
+}
+
+// The bits a pixel of a rendered graphic has for the export: the TIFF colour option's 1 bit
+// (option 1) or 8 bits (3), else colour. The platform's bitmaps have no 4-bit form: option 2
+// renders in colour.
+std::uint16_t RenderDepth(const ImageExportOptions& options)
+{
+    if (options.format != kExportTiff)
+        return 24;
+    return options.tifColour == 1 ? 1 : options.tifColour == 3 ? 8 : 24;
 }
 
 std::uint16_t FormatOfName(const char* path, std::uint16_t chosen)
@@ -226,13 +278,20 @@ lc::ErrCode ExportSelectedImage(const ImageExportOptions& given, bool dialogs)
         record->filterIndex = options->format >= kExportTiff && options->format <= kExportDcs
                                   ? options->format
                                   : kExportTiff;
+        // The option dialogs offer what the picture allows.
+        struct OptionsData {
+            ImageExportOptions* options;
+            ExportPictureTraits traits;
+        } optionsData{options.get(),
+                      {picture.rendered,
+                       !picture.rendered && picture.pixels.mode == lc::image::PixelMode::Grey}};
         record->options = [](void* data, std::int32_t filterIndex) {
-            RunImageOptionsDialog(static_cast<ImageExportOptions*>(data),
-                                  static_cast<std::uint16_t>(filterIndex));
+            const auto* d = static_cast<OptionsData*>(data);
+            RunImageOptionsDialog(d->options, static_cast<std::uint16_t>(filterIndex), d->traits);
         };
-        record->optionsData = options.get();
+        record->optionsData = &optionsData;
         // Defaults sets every choice back, the file name kept.
-        record->defaults = [](void* data) { SetImageExportDefaults(static_cast<ImageExportOptions*>(data)); };
+        record->defaults = [](void* data) { SetImageExportDefaults(static_cast<OptionsData*>(data)->options); };
         if (RunSaveImageFileDialog(record.get()) == 0)
             return kErrExportCancelled;
         record->spec.path[sizeof record->spec.path - 1] = '\0';
@@ -245,16 +304,27 @@ lc::ErrCode ExportSelectedImage(const ImageExportOptions& given, bool dialogs)
     std::memcpy(options->spec.fileType, GetExportFileType(options->format), 4);
     if (dialogs && options->remember != 0)
         StoreExportOptions(*options);
+    // A graphic is rendered at the depth of the TIFF colour option, for the other formats in
+    // colour.
+    if (picture.rendered) {
+        if (lc::ErrCode err = RenderSelectedGraphic(&ctx, RenderDepth(*options), &picture);
+            err != lc::kNoErr)
+            return err;
+    }
 
     ExportRequest request;
     request.source = &picture.pixels;
     const ShortRect& whole = picture.seg.graphic.rect40;
-    // The copy's resolution: its pixels over the object's extent (twips) in inches.
-    if (whole.right > 0 && whole.bottom > 0) {
+    // The copy's resolution: its pixels over the object's extent (twips) in inches; a rendered
+    // graphic's the one it was rendered at.
+    if (picture.rendered) {
+        request.xResolution = request.yResolution = picture.resolution;
+    } else if (whole.right > 0 && whole.bottom > 0) {
         request.xResolution = picture.pixels.width * 1440.0 / whole.right;
         request.yResolution = picture.pixels.height * 1440.0 / whole.bottom;
     }
-    request.cropped = options->crop != 0 && CropInPixels(picture.seg, picture.pixels, request.crop);
+    request.cropped = !picture.rendered && options->crop != 0 &&
+                      CropInPixels(picture.seg, picture.pixels, request.crop);
     request.path = options->spec.path;
     request.sourcePath = picture.sourcePath;
     std::string eventPath = request.path;
@@ -270,6 +340,7 @@ lc::ErrCode ExportSelectedImage(const ImageExportOptions& given, bool dialogs)
         dcs.xResolution = request.xResolution;
         dcs.yResolution = request.yResolution;
         dcs.path = request.path;
+        dcs.sourcePath = request.sourcePath;
         err = ExportDcsFile(dcs, *options);
         if (err == lc::image::kErrImageWrite)
             err = lc::Fail(kErrExportWrite);

@@ -52,6 +52,12 @@ constexpr PopupField<DcsChoices> kDcsPopups[] = {
     {kDcsPreviewItem, "dcsdspsz", &DcsChoices::preview},
     {kDcsCompositeItem, "dcspssz", &DcsChoices::composite},
 };
+// The picture of the dialog running (they are modal: one at a time).
+ExportPictureTraits g_traits;
+
+// The LZW-with-predictor entry of the TIFF compression pop-up.
+constexpr int kTiffPredictorEntry = 4;
+
 constexpr std::uint8_t kDcsBinaryFlag = 0x01;
 constexpr std::uint8_t kDcsPlateFilesFlag = 0x02;
 
@@ -110,7 +116,18 @@ std::int16_t TiffOptionsProc(DialogContext* context, void* data, std::uintptr_t 
         CheckDlgBox(context, kTiffCheck11Item, options->tifCheck11 != 0 ? 1 : 0);
     else if (IsCommand(event, IDOK, BN_CLICKED))
         options->tifCheck11 = IsDlgBoxChecked(context, kTiffCheck11Item) ? 1 : 0;
-    return OptionsProc(context, data, event, kTiffPopups);
+    const std::int16_t result = OptionsProc(context, data, event, kTiffPopups);
+    if (event == 0) {
+        if (g_traits.grey) {
+            DeletePopupItem(context, kTiffCompressionItem, kTiffPredictorEntry);
+            if (options->tifCompression == kTiffPredictorEntry)
+                SetPopupSel(context, kTiffCompressionItem, 3, 1);
+        }
+        SetDlgItemState(context, kTiffPreviewItem,
+                        options->colourManaged != 0 && !g_traits.grey ? kItemEnable : kItemDisable);
+        SetDlgItemState(context, kTiffColourItem, g_traits.rendered ? kItemEnable : kItemDisable);
+    }
+    return result;
 }
 
 std::int16_t JpegOptionsProc(DialogContext* context, void* data, std::uintptr_t event)
@@ -122,7 +139,10 @@ std::int16_t JpegOptionsProc(DialogContext* context, void* data, std::uintptr_t 
 void EnableGifColours(DialogContext* context)
 {
     const int palette = GetPopupSel(context, kGifPaletteItem);
-    SetDlgItemState(context, kGifColoursItem, palette == 2 || palette == 3 ? kItemEnable : kItemDisable);
+    SetDlgItemState(context, kGifColoursItem,
+                    !g_traits.grey && (palette == 2 || palette == 3) ? kItemEnable : kItemDisable);
+    // A picture of greys is written with its own greys.
+    SetDlgItemState(context, kGifPaletteItem, g_traits.grey ? kItemDisable : kItemEnable);
 }
 
 std::int16_t GifOptionsProc(DialogContext* context, void* data, std::uintptr_t event)
@@ -168,10 +188,17 @@ std::int16_t DcsOptionsProc(DialogContext* context, void* data, std::uintptr_t e
 
 }  // namespace
 
-std::int32_t RunImageOptionsDialog(ImageExportOptions* options, std::uint16_t format)
+std::int32_t RunImageOptionsDialog(ImageExportOptions* options, std::uint16_t format,
+                                   const ExportPictureTraits& traits)
 {
     if (!options || format < kExportTiff || format > kExportDcs)
         return 0;
+    const ExportPictureTraits outer = g_traits;
+    g_traits = traits;
+    struct Restore {
+        ExportPictureTraits traits;
+        ~Restore() { g_traits = traits; }
+    } restore{outer};
     if (format == kExportDcs) {
         DcsChoices choices{options->dcsPreview, options->dcsComposite, options->dcsFlags};
         if (RunDialog(&choices, kDcsOptionsDialog) != 1)

@@ -40,8 +40,18 @@ inline constexpr int kDcsHexRadio = 12;
 inline constexpr int kDcsPlateFilesRadio = 13;
 inline constexpr int kDcsOneFileRadio = 14;
 
+// What the exported picture lets the dialogs offer. The TIFF colour depth is chosen only for a
+// graphic that is rendered first; a picture of greys has no LZW with predictor (a 4 becomes
+// 3), no preview, and no GIF colour or palette choice; the TIFF preview is chosen only with
+// the colour-managed option on.
+struct ExportPictureTraits {
+    bool rendered = false;   // a metafile or an EPS, rendered before the export
+    bool grey = false;
+};
+
 // 1 when the user confirmed the dialog of `format` (the options then hold its choices), 0
 // after Cancel and for a format without options dialog.
-std::int32_t RunImageOptionsDialog(ImageExportOptions* options, std::uint16_t format);
+std::int32_t RunImageOptionsDialog(ImageExportOptions* options, std::uint16_t format,
+                                   const ExportPictureTraits& traits = {});
 
 void InstallImageExportDialogs();

@@ -1,6 +1,7 @@
 // DCS output: plate suffixes and DSC texts, the single-file form's plate offsets, the
 // multi-file form's plate files, and cancels and failures that leave no file of the export.
 #include "exchange/images/DcsExport.h"
+#include "exchange/images/ImageExport.h"
 
 #include <gtest/gtest.h>
 
@@ -170,6 +171,17 @@ TEST_F(DcsExportTest, CancelAndFailuresLeaveNoFileOfTheExport)
     rgb.pixels.resize(9 * 5 * 3);
     m_request.picture = &rgb;
     EXPECT_EQ(ExportDcsFile(m_request, m_options), kErrDcsNoColourSource);
+}
+
+TEST_F(DcsExportTest, ThePicturesOwnFileIsNoTarget)
+{
+    { std::ofstream(m_request.path) << "the placed EPS"; }
+    for (const std::string& source : {m_request.path, m_folder + "/./pic.eps"}) {
+        m_request.sourcePath = source;
+        EXPECT_EQ(ExportDcsFile(m_request, m_options), kErrExportSameFile) << source;
+        EXPECT_EQ(Read(m_request.path), "the placed EPS");
+        EXPECT_EQ(Files(), 1u);
+    }
 }
 
 }  // namespace

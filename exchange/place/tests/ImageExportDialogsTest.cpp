@@ -131,6 +131,49 @@ TEST_F(ImageExportDialogsTest, GifTakesItsFieldsAndTheColoursFollowThePalette)
     EXPECT_EQ(std::memcmp(&before, &m_options, sizeof before), 0);
 }
 
+TEST_F(ImageExportDialogsTest, ThePictureSetsWhatTheTiffAndGifDialogsOffer)
+{
+    struct Case {
+        const char* what;
+        ExportPictureTraits traits;
+        std::uint32_t colourManaged;
+        bool colourDepth, preview, predictor;
+    } cases[] = {
+        {"colour picture", {false, false}, 0, false, false, true},
+        {"colour picture, colour-managed", {false, false}, 1, false, true, true},
+        {"grey picture, colour-managed", {false, true}, 1, false, false, false},
+        {"rendered graphic", {true, false}, 0, true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_options.colourManaged = c.colourManaged;
+        m_options.tifCompression = 4;
+        Drive([&](HWND dialog) {
+            EXPECT_EQ(IsWindowEnabled(GetDlgItem(dialog, kTiffColourItem)) != 0, c.colourDepth);
+            EXPECT_EQ(IsWindowEnabled(GetDlgItem(dialog, kTiffPreviewItem)) != 0, c.preview);
+            EXPECT_EQ(SendDlgItemMessageA(dialog, kTiffCompressionItem, CB_GETCOUNT, 0, 0),
+                      c.predictor ? 4 : 3);
+            EXPECT_EQ(Shown(dialog, kTiffCompressionItem), c.predictor ? 4 : 3);
+            Click(dialog, IDOK);
+        });
+        ASSERT_EQ(RunImageOptionsDialog(&m_options, kExportTiff, c.traits), 1);
+        const std::uint16_t compression = m_options.tifCompression;
+        EXPECT_EQ(compression, c.predictor ? 4 : 3);
+
+        // GIF: a picture of greys keeps its greys; otherwise the palette is chosen.
+        Drive([&](HWND dialog) {
+            EXPECT_EQ(IsWindowEnabled(GetDlgItem(dialog, kGifPaletteItem)) != 0, !c.traits.grey);
+            EXPECT_EQ(IsWindowEnabled(GetDlgItem(dialog, kGifColoursItem)) != 0, !c.traits.grey);
+            Choose(dialog, kGifPaletteItem, 2);
+            SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(kGifPaletteItem, CBN_SELCHANGE),
+                         static_cast<LPARAM>(GetDlgItem(dialog, kGifPaletteItem)));
+            EXPECT_EQ(IsWindowEnabled(GetDlgItem(dialog, kGifColoursItem)) != 0, !c.traits.grey);
+            Click(dialog, IDCANCEL);
+        });
+        EXPECT_EQ(RunImageOptionsDialog(&m_options, kExportGif, c.traits), 0);
+    }
+}
+
 TEST_F(ImageExportDialogsTest, DcsTakesItsPopupsAndRadios)
 {
     Drive([&](HWND dialog) {
