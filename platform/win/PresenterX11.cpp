@@ -688,8 +688,14 @@ bool HandleEvent(Presenter& p, XEvent& event)
     }
     Shown* shown = nullptr;
     const HWND hwnd = FindByX(p, event.xany.window, &shown);
-    if (!hwnd || !shown)
-        return false;
+    if (!hwnd || !shown) {
+        // A key let go over a window gone since (a dialog its press closed) still ends the
+        // key's hold: else Alt or Ctrl would stay down for every key after it.
+        if (event.type != KeyRelease)
+            return false;
+        HandleKey(p, event.xkey, 0, nullptr);
+        return true;
+    }
     switch (event.type) {
     case KeyPress:
     case KeyRelease:

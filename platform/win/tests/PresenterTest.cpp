@@ -25,6 +25,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 
 namespace lc::win::testing {
 namespace {
@@ -398,6 +399,43 @@ TEST_F(PresenterTest, KeysAndClicksFromTheDisplayArrive)
     }));
     EXPECT_EQ(down.hwnd, child);
     EXPECT_EQ(down.lParam, MAKELPARAM(7, 9));
+}
+
+// A key pressed in one window and let go after that window is gone (Alt+U closing a dialog)
+// ends its hold all the same: the release reaches the window that has the focus now, and the
+// key reads as up, so that a Ctrl+S typed next is not taken for Ctrl+Alt+S.
+TEST_F(PresenterTest, AKeyLetGoAfterItsWindowWentIsUpAgain)
+{
+    const HWND top = MakeShown("main");
+    const HWND dialog = MakeShown("dialog");
+    const ::Window gone = PresenterWindowId(dialog);
+    XEvent event{};
+    event.xkey.type = KeyPress;
+    event.xkey.display = m_display;
+    event.xkey.window = gone;
+    event.xkey.root = DefaultRootWindow(m_display);
+    event.xkey.keycode = XKeysymToKeycode(m_display, XK_Alt_L);
+    event.xkey.same_screen = True;
+    XSendEvent(m_display, gone, True, KeyPressMask, &event);
+    XSync(m_display, False);
+    ASSERT_TRUE(PumpUntil([] { return (GetKeyState(VK_MENU) & 0x8000) != 0; }));
+
+    // The release is on its way while the dialog goes.
+    event.xkey.type = KeyRelease;
+    event.xkey.state = Mod1Mask;
+    XSendEvent(m_display, gone, True, KeyReleaseMask, &event);
+    XSync(m_display, False);
+    DestroyWindow(dialog);
+    SetActiveWindow(top);
+    SetFocus(top);
+    Log().seen.clear();
+    EXPECT_TRUE(PumpUntil([] { return (GetKeyState(VK_MENU) & 0x8000) == 0; }))
+        << "Alt still reads as held";
+    EXPECT_EQ(GetAsyncKeyState(VK_MENU) & 0x8000, 0);
+    bool released = false;
+    for (const Seen& s : Log().seen)
+        released = released || (s.hwnd == top && s.message == WM_SYSKEYUP && s.wParam == VK_MENU);
+    EXPECT_TRUE(released) << "the focus window saw no release of Alt";
 }
 
 // Drawing through GetDC outside any paint (a live preview, a control's feedback) reaches the
