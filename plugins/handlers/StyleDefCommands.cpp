@@ -541,6 +541,244 @@ lc::ErrCode SetHyphenationCommand(CMDCONTEXT* c)
     });
 }
 
+namespace {
+
+// The fixed record of a setter's arguments, `size` bytes into `out`.
+lc::ErrCode ArgRecord(const CMDCONTEXT* c, void* out, std::size_t size)
+{
+    if (!c->params)
+        return kErrNoParamBlock;
+    if (lc::ErrCode err = c->params->Lock(out, static_cast<std::int32_t>(size)); err != lc::kNoErr)
+        return err;
+    c->params->Release();
+    return lc::kNoErr;
+}
+
+// Tenths of a percent as whole percents, rounded half away from zero.
+std::int16_t PercentOfTenths(std::int16_t tenths)
+{
+    return static_cast<std::int16_t>((tenths < 0 ? tenths - 5 : tenths + 5) / 10);
+}
+
+// `bit` of *word set when `on` is nonzero, else cleared; its mask bit set.
+template <class Word>
+void PutBit(Word* word, Word* mask, unsigned bit, std::int32_t on)
+{
+    *word = static_cast<Word>(on != 0 ? *word | bit : *word & ~bit);
+    *mask = static_cast<Word>(*mask | bit);
+}
+
+constexpr std::int16_t kSkip = -2;
+
+}  // namespace
+
+lc::ErrCode SetSpacingOptionsCommand(CMDCONTEXT* c)
+{
+    std::int16_t v[4] = {};
+    if (lc::ErrCode err = ArgRecord(c, v, sizeof v); err != lc::kNoErr)
+        return err;
+    if (v[1] != kSkip)
+        if (lc::ErrCode err = CheckShortRange(v[1], 40, 6500, 2); err != lc::kNoErr)
+            return err;
+    // The script's leading modes 0, 1, 2 as the paragraph keeps them: 1, 0, 2.
+    std::int16_t mode = v[2];
+    if (mode != kSkip) {
+        if (mode < 0 || mode > 2)
+            return ReportBadArg(3);
+        mode = mode == 0 ? std::int16_t{1} : mode == 1 ? std::int16_t{0} : mode;
+    }
+    const std::int16_t percent = v[3] == kSkip ? kSkip : PercentOfTenths(v[3]);
+    if (percent != kSkip)
+        if (lc::ErrCode err = CheckShortRange(percent, 0, 200, 4); err != lc::kNoErr)
+            return err;
+    return ChangeParaSpec([&](lc::ParaSpec* spec, lc::ParaSpec* mask) {
+        if (v[0] != kSkip)
+            PutBit(&spec->flags, &mask->flags, lc::kParaFlagSizeThreshold, v[0]);
+        if (v[1] != kSkip) {
+            spec->sizeThreshold = v[1];
+            mask->sizeThreshold = static_cast<std::int16_t>(0xFFFF);
+        }
+        if (mode != kSkip) {
+            lc::IgnoreCode(lc::SetParaModeBits(*spec, mode), "checked above");
+            mask->modeBits |= lc::kParaModeBit2 | lc::kParaModeBit0;
+        }
+        if (percent != kSkip) {
+            spec->spacingPercent = static_cast<std::uint16_t>(percent);
+            mask->spacingPercent = 0xFFFF;
+        }
+        return lc::kNoErr;
+    });
+}
+
+lc::ErrCode SetSpacingRangeCommand(CMDCONTEXT* c)
+{
+    // minimum, desired, maximum in tenths of a percent
+    std::int16_t v[3] = {};
+    if (lc::ErrCode err = ArgRecord(c, v, sizeof v); err != lc::kNoErr)
+        return err;
+    const std::int16_t id = c->row.id;
+    const bool word = id == kCmdWordSpacingRange;
+    const std::int16_t low = word ? 0 : -200;
+    const std::int16_t high = word ? 500 : 200;
+    std::int16_t pct[3];
+    for (int i = 0; i < 3; ++i)
+        pct[i] = v[i] == kSkip ? kSkip : PercentOfTenths(v[i]);
+    if (pct[0] != kSkip)
+        if (lc::ErrCode err = CheckShortRange(pct[0], low, high, 1); err != lc::kNoErr)
+            return err;
+    if (pct[2] != kSkip)
+        if (lc::ErrCode err = CheckShortRange(pct[2], low, high, 3); err != lc::kNoErr)
+            return err;
+    return ChangeParaSpec([&](lc::ParaSpec* spec, lc::ParaSpec* mask) {
+        lc::SpacingTriple* triple = word ? &spec->wordSpacing
+                                    : id == kCmdDoubleByteSpacingRange ? &spec->doubleByteSpacing
+                                                                       : &spec->letterSpacing;
+        lc::SpacingTriple* bits = word ? &mask->wordSpacing
+                                  : id == kCmdDoubleByteSpacingRange ? &mask->doubleByteSpacing
+                                                                     : &mask->letterSpacing;
+        // The desired value lies between the range as it will be, skipped ends as they are.
+        lc::SpacingTriple next = *triple;
+        if (pct[0] != kSkip)
+            next.minimum = pct[0];
+        if (pct[1] != kSkip)
+            next.desired = pct[1];
+        if (pct[2] != kSkip)
+            next.maximum = pct[2];
+        if (next.desired < next.minimum || next.desired > next.maximum)
+            return ReportBadArg(2);
+        *triple = next;
+        if (pct[0] != kSkip)
+            bits->minimum = static_cast<std::int16_t>(0xFFFF);
+        if (pct[1] != kSkip)
+            bits->desired = static_cast<std::int16_t>(0xFFFF);
+        if (pct[2] != kSkip)
+            bits->maximum = static_cast<std::int16_t>(0xFFFF);
+        return lc::kNoErr;
+    });
+}
+
+namespace {
+
+// The paragraph option word's (ParaSpec word 40) flags and two-bit counts.
+constexpr std::uint16_t kParaOptionFlags[3] = {0x0001, 0x0800, 0x0400};
+constexpr unsigned kParaOptionCountShift[3] = {1, 4, 7};
+constexpr std::uint8_t kParaFlagOption = 0x40;
+// The CJK paragraph word (ParaSpec word 86): the three-way choice and the five flags.
+constexpr std::uint16_t kBreakChoiceA = 0x10;
+constexpr std::uint16_t kBreakChoiceB = 0x08;
+constexpr std::uint16_t kBreakFlags[5] = {0x02, 0x04, 0x20, 0x40, 0x01};
+
+lc::ErrCode SetCjkParaOptions(CMDCONTEXT* c)
+{
+    unsigned char bytes[26] = {};
+    if (lc::ErrCode err = ArgRecord(c, bytes, sizeof bytes); err != lc::kNoErr)
+        return err;
+    std::int16_t v[3];
+    std::int32_t flags[5];
+    std::memcpy(v, bytes, sizeof v);
+    std::memcpy(flags, bytes + sizeof v, sizeof flags);
+    const std::int16_t kind = CurrentToolState();
+    lc::ParaSpec spec{};
+    lc::ParaSpec mask{};
+    if (lc::ErrCode err = GetLayoutParaSpec(kind, &spec, &mask); err != lc::kNoErr) {
+        ErrorAlert(0, static_cast<std::int16_t>(kAlertSpecRead), static_cast<std::int16_t>(err));
+        return err;
+    }
+    if (v[0] != kSkip) {
+        spec.optionCount88 = v[0];
+        mask.optionCount88 = static_cast<std::int16_t>(0xFFFF);
+    }
+    if (v[1] != kSkip) {
+        spec.optionCount90 = v[1];
+        mask.optionCount90 = static_cast<std::int16_t>(0xFFFF);
+    }
+    if (v[2] != kSkip) {
+        spec.breakOptions = static_cast<std::uint16_t>(spec.breakOptions & ~(kBreakChoiceA | kBreakChoiceB));
+        if (v[2] == 1)
+            spec.breakOptions |= kBreakChoiceA;
+        else if (v[2] != 0)
+            spec.breakOptions |= kBreakChoiceB;
+        mask.breakOptions |= kBreakChoiceA | kBreakChoiceB;
+    }
+    for (int i = 0; i < 5; ++i)
+        if (flags[i] != kSkip)
+            PutBit(&spec.breakOptions, &mask.breakOptions, kBreakFlags[i], flags[i]);
+    if (lc::ErrCode err = SetLayoutParaSpec(kind, spec, mask, 0); err != lc::kNoErr) {
+        ErrorAlert(0, static_cast<std::int16_t>(kAlertSpecWrite), static_cast<std::int16_t>(err));
+        return err;
+    }
+    return lc::kNoErr;
+}
+
+}  // namespace
+
+lc::ErrCode SetParaOptionsCommand(CMDCONTEXT* c)
+{
+    if (c->row.id == kCmdCjkParaOptions)
+        return SetCjkParaOptions(c);
+    // four flags, three counts
+    std::int16_t v[7] = {};
+    if (lc::ErrCode err = ArgRecord(c, v, sizeof v); err != lc::kNoErr)
+        return err;
+    for (int i = 4; i < 7; ++i)
+        if (v[i] != kSkip)
+            if (lc::ErrCode err = CheckShortRange(v[i], 0, 3, static_cast<std::int16_t>(i + 1));
+                err != lc::kNoErr)
+                return err;
+    return ChangeParaSpec([&](lc::ParaSpec* spec, lc::ParaSpec* mask) {
+        for (int i = 0; i < 3; ++i)
+            if (v[i] != kSkip)
+                PutBit(&spec->optionBits, &mask->optionBits, kParaOptionFlags[i], v[i]);
+        if (v[3] != kSkip)
+            PutBit(&spec->flags, &mask->flags, kParaFlagOption, v[3]);
+        for (int i = 0; i < 3; ++i) {
+            if (v[4 + i] == kSkip)
+                continue;
+            const unsigned shift = kParaOptionCountShift[i];
+            const auto field = static_cast<std::uint16_t>(3u << shift);
+            spec->optionBits = static_cast<std::uint16_t>((spec->optionBits & ~field) |
+                                                          (static_cast<unsigned>(v[4 + i]) << shift));
+            mask->optionBits |= field;
+        }
+        return lc::kNoErr;
+    });
+}
+
+lc::ErrCode SetRuleOptionsCommand(CMDCONTEXT* c)
+{
+    // above, below (32-bit), grid flag, grid size
+    unsigned char bytes[12] = {};
+    if (lc::ErrCode err = ArgRecord(c, bytes, sizeof bytes); err != lc::kNoErr)
+        return err;
+    std::int32_t distance[2];
+    std::int16_t grid[2];
+    std::memcpy(distance, bytes, sizeof distance);
+    std::memcpy(grid, bytes + sizeof distance, sizeof grid);
+    for (int i = 0; i < 2; ++i)
+        if (distance[i] != -1 && distance[i] != kSkip && (distance[i] < 0 || distance[i] > 32767))
+            return ReportBadArg(static_cast<std::int16_t>(i + 1));
+    if (grid[1] != kSkip)
+        if (lc::ErrCode err = CheckShortRange(grid[1], 0, 13000, 4); err != lc::kNoErr)
+            return err;
+    return ChangeParaSpec([&](lc::ParaSpec* spec, lc::ParaSpec* mask) {
+        lc::ParaRule* rules[2] = {&spec->ruleAbove, &spec->ruleBelow};
+        lc::ParaRule* masks[2] = {&mask->ruleAbove, &mask->ruleBelow};
+        for (int i = 0; i < 2; ++i) {
+            if (distance[i] != kSkip) {
+                rules[i]->distance16 = static_cast<std::int16_t>(distance[i]);   // -1 automatic
+                masks[i]->distance16 = static_cast<std::int16_t>(0xFFFF);
+            }
+            if (grid[0] != kSkip)
+                PutBit(&rules[i]->flags, &masks[i]->flags, lc::kRuleAlignToGrid, grid[0]);
+        }
+        if (grid[1] != kSkip) {
+            spec->gridSize = grid[1];
+            mask->gridSize = static_cast<std::int16_t>(0xFFFF);
+        }
+        return lc::kNoErr;
+    });
+}
+
 lc::ErrCode SetTabsCommand(CMDCONTEXT* c)
 {
     if (!c->params)
@@ -555,8 +793,15 @@ lc::ErrCode SetTabsCommand(CMDCONTEXT* c)
     char leaders[lc::kMaxLeaders][2];
     std::memcpy(leaders, CurrentPub().settings.tabLeaders, sizeof leaders);
     StyleDefinition* def = PendingStyleDefinition();
-    if (def)
+    if (def) {
         tabs = def->edit.triple.tab;
+    } else {
+        lc::TabSpec mask{};
+        if (lc::ErrCode err = GetLayoutTabSpec(CurrentToolState(), &tabs, &mask); err != lc::kNoErr) {
+            ErrorAlert(0, static_cast<std::int16_t>(kAlertSpecRead), static_cast<std::int16_t>(err));
+            return err;
+        }
+    }
     tabs.count = static_cast<std::uint8_t>(count);
     constexpr std::uint8_t kKinds[4] = {0, 2, 1, 3};
     std::int32_t previous = -1;
@@ -580,10 +825,17 @@ lc::ErrCode SetTabsCommand(CMDCONTEXT* c)
         tabs.stops[i].leader = code;
         previous = position;
     }
-    // FIXME(tab records): without a definition the selection's tabs need the tab record writer
-    // of the Indents/Tabs dialog.
-    if (!def)
-        return kErrNotSupported;
+    if (!def) {
+        // The whole tab record over the selection's paragraphs, as the Indents/Tabs dialog
+        // writes it; the leader table changes only when the tabs were taken.
+        if (lc::ErrCode err = SetLayoutTabSpec(CurrentToolState(), tabs); err != lc::kNoErr) {
+            ErrorAlert(0, static_cast<std::int16_t>(kAlertSpecWrite),
+                       static_cast<std::int16_t>(err));
+            return err;
+        }
+        std::memcpy(CurrentPubChange()->settings.tabLeaders, leaders, sizeof leaders);
+        return lc::kNoErr;
+    }
     def->edit.triple.tab = tabs;
     std::memset(&def->edit.mask.tab, 0xFF, sizeof def->edit.mask.tab);
     std::memcpy(CurrentPubChange()->settings.tabLeaders, leaders, sizeof leaders);
