@@ -213,6 +213,8 @@ CmdHandler HandlerOfRow(std::int16_t row)
     case 300: return &SetSpacingRangeCommand;
     case 147:
     case 287: return &SetParaOptionsCommand;
+    case 208:
+    case 209: return &SetRuleCommand;
     case 210: return &SetRuleOptionsCommand;
     case 236: return &SetSpacingOptionsCommand;
     case 156: return &SetPositionCommand;

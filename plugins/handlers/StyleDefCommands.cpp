@@ -1,6 +1,7 @@
 #include "plugins/handlers/StyleDefCommands.h"
 
 #include "plugins/commands/HandlerFrame.h"
+#include "plugins/handlers/ColorCommands.h"
 
 #include "app/framework/Alerts.h"
 #include "compose/FontList.h"
@@ -13,6 +14,7 @@
 #include "text/AttrRuns.h"
 #include "text/StyleList.h"
 #include "text/TypeCommands.h"
+#include "tools/SelectionSummary.h"
 #include "tools/ToolState.h"
 
 #include <cstring>
@@ -774,6 +776,118 @@ lc::ErrCode SetRuleOptionsCommand(CMDCONTEXT* c)
         if (grid[1] != kSkip) {
             spec->gridSize = grid[1];
             mask->gridSize = static_cast<std::int16_t>(0xFFFF);
+        }
+        return lc::kNoErr;
+    });
+}
+
+lc::ErrCode SetRuleCommand(CMDCONTEXT* c)
+{
+    if (!c->params)
+        return kErrNoParamBlock;
+    const bool above = c->row.id == kCmdRuleAbove;
+    const auto ruleOf = [above](lc::ParaSpec* spec) { return above ? &spec->ruleAbove : &spec->ruleBelow; };
+    std::int16_t on = 0;
+    if (ShortArg(c, 0, &on) != lc::kNoErr)
+        return ReportBadArg(1);
+    if (on == 0)
+        return ChangeParaSpec([&](lc::ParaSpec* spec, lc::ParaSpec* mask) {
+            PutBit(&ruleOf(spec)->flags, &ruleOf(mask)->flags, lc::kRuleOn, 0);
+            return lc::kNoErr;
+        });
+    const std::int16_t count = c->params->CountParms();
+    constexpr std::int16_t kCustomLine = 31;
+    constexpr std::int16_t kMaxCustomWeight = 8000;
+    std::int16_t index = 0;
+    if (ShortArg(c, 1, &index) != lc::kNoErr)
+        return ReportBadArg(2);
+    // The line: an entry of the line menu, or the custom line of its own weight; -2 leaves it.
+    bool leaveLine = false;
+    bool leaveWeight = false;
+    std::uint8_t style = 0;
+    std::uint32_t weight = 0;
+    if (index != kCustomLine && count >= 7) {
+        if (index == kSkip) {
+            leaveLine = true;
+        } else {
+            if (index < 0 || index > 17)
+                return ReportBadArg(2);
+            lc::IgnoreCode(GetLineStyleEntry(index + 1, &style, &weight, nullptr, false, false),
+                           "a fixed entry");
+        }
+    } else {
+        std::int16_t custom = 0;
+        if (ShortArg(c, 6, &custom) != lc::kNoErr || custom == -1)
+            return ReportBadArg(7);
+        if (custom == kSkip) {
+            leaveWeight = true;
+        } else {
+            if (custom < 0 || custom > kMaxCustomWeight)
+                return ReportBadArg(7);
+            weight = static_cast<std::uint32_t>(custom) * 128;
+        }
+    }
+    const char* name = StringArg(c, 2);
+    const std::int32_t color = name ? ColorIndexByName(name) : -1;
+    if (color < 0)
+        return ReportBadArg(3);
+    std::int16_t widthFlag = 0;
+    if (ShortArg(c, 3, &widthFlag) != lc::kNoErr)
+        return ReportBadArg(4);
+    std::int16_t offsets[2] = {};
+    for (std::int16_t i = 0; i < 2; ++i) {
+        std::int32_t v = 0;
+        if (LongArg(c, static_cast<std::int16_t>(4 + i), &v) != lc::kNoErr || v < -32767 || v > 32767)
+            return ReportBadArg(static_cast<std::int16_t>(5 + i));
+        offsets[i] = static_cast<std::int16_t>(v == -1 ? 0 : v);
+    }
+    std::int16_t option = kSkip;
+    if (count >= 8) {
+        if (ShortArg(c, 7, &option) != lc::kNoErr)
+            return ReportBadArg(8);
+        option = option == 1 ? std::int16_t{1} : std::int16_t{0};
+    }
+    std::int16_t tint = kSkip;
+    if (count >= 9) {
+        std::int16_t tenths = 0;
+        if (ShortArg(c, 8, &tenths) != lc::kNoErr)
+            return ReportBadArg(9);
+        if (tenths != -1 && tenths != kSkip && !ScriptTintPercent(tenths, &tint))
+            return ReportBadArg(9);
+    }
+    return ChangeParaSpec([&](lc::ParaSpec* spec, lc::ParaSpec* mask) {
+        lc::ParaRule* rule = ruleOf(spec);
+        lc::ParaRule* bits = ruleOf(mask);
+        PutBit(&rule->flags, &bits->flags, lc::kRuleOn, 1);
+        if (!leaveLine) {
+            rule->lineKind = style;
+            bits->lineKind = 0xFF;
+            if (!leaveWeight) {
+                rule->lineCode = static_cast<std::int32_t>(weight);
+                bits->lineCode = -1;
+            }
+        }
+        rule->color = static_cast<std::int16_t>(color);
+        bits->color = static_cast<std::int16_t>(0xFFFF);
+        // A rule of no colour, or of no line, has neither.
+        if (rule->color == 0 || (rule->lineKind == 0 && rule->lineCode == 0)) {
+            rule->color = 0;
+            rule->lineKind = 0;
+            rule->lineCode = 0;
+            bits->lineKind = 0xFF;
+            bits->lineCode = -1;
+        }
+        if (tint != kSkip) {
+            rule->tint = static_cast<std::uint16_t>(tint);
+            bits->tint = 0xFFFF;
+        }
+        PutBit(&rule->flags, &bits->flags, lc::kRuleChoice, widthFlag == 0 ? 1 : 0);
+        rule->distance12 = offsets[0];
+        rule->distance14 = offsets[1];
+        bits->distance12 = bits->distance14 = static_cast<std::int16_t>(0xFFFF);
+        if (option != kSkip) {
+            rule->byte3 = static_cast<std::uint8_t>(option);
+            bits->byte3 = 0xFF;
         }
         return lc::kNoErr;
     });

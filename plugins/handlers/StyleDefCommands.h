@@ -99,6 +99,13 @@ lc::ErrCode SetHyphenationCommand(CMDCONTEXT* c);
 inline constexpr std::int16_t kCmdWordSpacingRange = 415;
 inline constexpr std::int16_t kCmdDoubleByteSpacingRange = 451;
 inline constexpr std::int16_t kCmdCjkParaOptions = 454;
+inline constexpr std::int16_t kCmdRuleAbove = 412;
+// setruleabove / setrulebelow: on (0 turns the rule off and reads nothing else), the line
+// menu index (0 .. 17, 31 the custom line, -2 leaves), the colour's name, the width flag (0
+// sets the rule's two-way choice), the left and right offsets (-32767 .. 32767 twips, -1 is
+// 0), the custom line's weight (0 .. 8000, by 128 as stored), the option byte (1 or 0) and the
+// tint in tenths (-1 or -2 leaves). A rule of colour 0 or of no line keeps neither.
+lc::ErrCode SetRuleCommand(CMDCONTEXT* c);
 // setspacingoptions (a record of four shorts, -2 leaves each): the size-threshold switch, the
 // threshold (40 .. 6500 tenths of a point), the leading mode (0 .. 2), the spacing percentage
 // in tenths (0 .. 200 %).

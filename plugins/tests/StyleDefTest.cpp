@@ -22,6 +22,8 @@
 #include "text/TextServices.h"
 #include "text/TextSpecs.h"
 #include "text/tests/StylePubFixture.h"
+#include "tools/SelectionSummary.h"
+#include "color/tests/ColorListBuilder.h"
 #include "tools/ToolState.h"
 
 #include <gtest/gtest.h>
@@ -330,6 +332,83 @@ TEST_F(TypeScript, SpacingOptionAndRuleOptionSetters)
     ASSERT_GE(custom, kFixedLeaders);
     EXPECT_EQ(CurrentPub().settings.tabLeaders[custom][0], '=');
     EXPECT_EQ(CurrentPub().settings.tabLeaders[custom][1], '~');
+}
+
+// The rules above and below by name of colour: a menu line's style and weight, the tint in
+// tenths, the offsets (-1 is 0) and the flags; each refusal names its argument and leaves the
+// paragraph; turning one rule off leaves the other.
+TEST_F(TypeScript, RulesAboveAndBelowByColourName)
+{
+    colortest::ColorList colors;
+    ASSERT_EQ(colors.Build(m_pub.Store(), {colortest::Cmyk("Teal", 65535, 0, 32768, 0)}), kNoErr);
+    bool found = false;
+    std::int32_t teal = -1;
+    ASSERT_EQ(FindNameValue(colors.Names()->list, "Teal", &found, &teal), kNoErr);
+    ASSERT_TRUE(found);
+    CurrentPubChange()->tempListHandles[kTempColorArray] = colors.Names()->list;
+    struct Restore {
+        ~Restore() { CurrentPubChange()->tempListHandles[kTempColorArray] = 0; }
+    } restore;
+
+    const auto para = [] {
+        ParaSpec spec{};
+        ParaSpec mask{};
+        EXPECT_EQ(GetSelParaSpec(kDefaultsKind, &spec, &mask), kNoErr);
+        return spec;
+    };
+    const ParaSpec start = para();
+    std::int32_t unit = 0;   // twips of one preference unit
+    ASSERT_EQ(ParseMeasure("1", &unit, -2), kNoErr);
+    ASSERT_GT(unit, 0);
+    const std::string far = std::to_string(40000 / unit);   // past 32767 twips
+    const struct {
+        std::string line;
+        std::int16_t argument;
+    } refused[] = {
+        {"setruleabove 1,18,\"Teal\",1,0,0,-2,0,-2", 2},
+        {"setruleabove 1,2,\"Nobody\",1,0,0,-2,0,-2", 3},
+        {"setruleabove 1,2,\"Teal\",1," + far + ",0,-2,0,-2", 5},
+        {"setrulebelow 1,2,\"Teal\",1,0,-" + far + ",-2,0,-2", 6},
+        {"setrulebelow 1,31,\"Teal\",1,0,0,-1,0,-2", 7},     // a custom line needs its weight
+        {"setrulebelow 1,31,\"Teal\",1,0,0,8001,0,-2", 7},
+        {"setruleabove 1,2,\"Teal\",1,0,0,-2,0,101", 9},
+    };
+    for (const auto& c : refused) {
+        LCXvtMgr_clearErr();
+        EXPECT_EQ(Run(c.line), kErrOutOfRange) << c.line;
+        const ParaSpec now = para();
+        EXPECT_EQ(std::memcmp(&now, &start, sizeof now), 0) << c.line << " changed the paragraph";
+        EXPECT_EQ(LCXvtMgr_lastErrArgument(), c.argument) << c.line;
+    }
+
+    ASSERT_EQ(Run("setruleabove 1,2,\"Teal\",0,0.25,-1,-2,1,50\n"
+                  "setrulebelow 1,31,\"Teal\",1,0,0,40,0,-2"),
+              kNoErr);
+    ParaSpec set = para();
+    std::uint8_t style = 0;
+    std::uint32_t weight = 0;
+    GetLineStyleEntry(3, &style, &weight, nullptr, false, false);
+    std::int32_t quarter = 0;
+    ASSERT_EQ(ParseMeasure("0.25", &quarter, -2), kNoErr);
+    const ParaRule above = set.ruleAbove;
+    EXPECT_EQ(above.flags & (kRuleOn | kRuleChoice), kRuleOn | kRuleChoice);   // width flag 0
+    EXPECT_EQ(above.lineKind, style);
+    EXPECT_EQ(static_cast<std::uint32_t>(above.lineCode), weight);
+    EXPECT_EQ(above.color, teal);
+    EXPECT_EQ(above.tint, 50);
+    EXPECT_EQ(above.distance12, quarter);
+    EXPECT_EQ(above.distance14, 0);   // -1 stores 0
+    EXPECT_EQ(above.byte3, 1);
+    const ParaRule below = set.ruleBelow;
+    EXPECT_EQ(below.flags & (kRuleOn | kRuleChoice), kRuleOn);
+    EXPECT_EQ(below.lineKind, 0);     // the custom line
+    EXPECT_EQ(below.lineCode, 40 * 128);
+    EXPECT_EQ(below.tint, start.ruleBelow.tint);   // left
+
+    ASSERT_EQ(Run("setrulebelow 0"), kNoErr);
+    set = para();
+    EXPECT_EQ(set.ruleBelow.flags & kRuleOn, 0);
+    EXPECT_EQ(set.ruleAbove.flags & kRuleOn, kRuleOn);
 }
 
 // Hyphenation and tabs of a pending definition: the modes' levels and bits, the limit and the
