@@ -380,8 +380,9 @@ lc::ErrCode SetFrameBoundsRef(const SEGREF* ref, const std::int32_t rect[4])
         return kErrBadValue;
     ShortPoint topLeft{};
     ShortPoint bottomRight{};
-    if (!OnPasteboard(rect[0], rect[1], &topLeft) || !OnPasteboard(rect[2], rect[3], &bottomRight) ||
-        topLeft.h >= bottomRight.h || topLeft.v >= bottomRight.v)
+    if (!OnPasteboard(rect[0], rect[1], &topLeft) ||
+        !OnPasteboard(rect[2], rect[3], &bottomRight) || topLeft.h >= bottomRight.h ||
+        topLeft.v >= bottomRight.v)
         return kErrBadValue;
     PageFrame frame(ref);
     if (frame.Err() != lc::kNoErr)

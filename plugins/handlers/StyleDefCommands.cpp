@@ -38,16 +38,13 @@ constexpr std::uint16_t kTypeStyleCommands[8] = {6145, 6146, 6147, 6148, 6150, 6
 // Runs `change` over the pending definition's record and mask of one kind (`pending` picks
 // them), else over the selection's, read with `get` and written back with `set` without
 // composing (the runner recomposes after the command).
-template <class Spec, class Pending, class Change>
-lc::ErrCode ChangeSpec(Pending pending,
-                       lc::ErrCode (*get)(std::int16_t, Spec*, Spec*),
-                       lc::ErrCode (*set)(std::int16_t, const Spec&, const Spec&, std::int16_t),
-                       Change change)
+// The selection's half alone: `change` over the record and mask read with `get`, written back
+// with `set`; a failed read shows alert 8104, a failed write 8105.
+template <class Spec, class Change>
+lc::ErrCode ChangeSelSpec(lc::ErrCode (*get)(std::int16_t, Spec*, Spec*),
+                          lc::ErrCode (*set)(std::int16_t, const Spec&, const Spec&, std::int16_t),
+                          Change change)
 {
-    if (StyleDefinition* def = PendingStyleDefinition()) {
-        auto [spec, mask] = pending(def);
-        return change(spec, mask);
-    }
     const std::int16_t kind = CurrentToolState();
     Spec spec{};
     Spec mask{};
@@ -62,6 +59,19 @@ lc::ErrCode ChangeSpec(Pending pending,
         return err;
     }
     return lc::kNoErr;
+}
+
+template <class Spec, class Pending, class Change>
+lc::ErrCode ChangeSpec(Pending pending,
+                       lc::ErrCode (*get)(std::int16_t, Spec*, Spec*),
+                       lc::ErrCode (*set)(std::int16_t, const Spec&, const Spec&, std::int16_t),
+                       Change change)
+{
+    if (StyleDefinition* def = PendingStyleDefinition()) {
+        auto [spec, mask] = pending(def);
+        return change(spec, mask);
+    }
+    return ChangeSelSpec(get, set, change);
 }
 
 template <class Change>
@@ -679,37 +689,31 @@ lc::ErrCode SetCjkParaOptions(CMDCONTEXT* c)
     std::int32_t flags[5];
     std::memcpy(v, bytes, sizeof v);
     std::memcpy(flags, bytes + sizeof v, sizeof flags);
-    const std::int16_t kind = CurrentToolState();
-    lc::ParaSpec spec{};
-    lc::ParaSpec mask{};
-    if (lc::ErrCode err = GetLayoutParaSpec(kind, &spec, &mask); err != lc::kNoErr) {
-        ErrorAlert(0, static_cast<std::int16_t>(kAlertSpecRead), static_cast<std::int16_t>(err));
-        return err;
-    }
-    if (v[0] != kSkip) {
-        spec.optionCount88 = v[0];
-        mask.optionCount88 = static_cast<std::int16_t>(0xFFFF);
-    }
-    if (v[1] != kSkip) {
-        spec.optionCount90 = v[1];
-        mask.optionCount90 = static_cast<std::int16_t>(0xFFFF);
-    }
-    if (v[2] != kSkip) {
-        spec.breakOptions = static_cast<std::uint16_t>(spec.breakOptions & ~(kBreakChoiceA | kBreakChoiceB));
-        if (v[2] == 1)
-            spec.breakOptions |= kBreakChoiceA;
-        else if (v[2] != 0)
-            spec.breakOptions |= kBreakChoiceB;
-        mask.breakOptions |= kBreakChoiceA | kBreakChoiceB;
-    }
-    for (int i = 0; i < 5; ++i)
-        if (flags[i] != kSkip)
-            PutBit(&spec.breakOptions, &mask.breakOptions, kBreakFlags[i], flags[i]);
-    if (lc::ErrCode err = SetLayoutParaSpec(kind, spec, mask, 0); err != lc::kNoErr) {
-        ErrorAlert(0, static_cast<std::int16_t>(kAlertSpecWrite), static_cast<std::int16_t>(err));
-        return err;
-    }
-    return lc::kNoErr;
+    // The layout's selection only, whatever definition is pending.
+    const auto change = [&](lc::ParaSpec* spec, lc::ParaSpec* mask) {
+        if (v[0] != kSkip) {
+            spec->optionCount88 = v[0];
+            mask->optionCount88 = static_cast<std::int16_t>(0xFFFF);
+        }
+        if (v[1] != kSkip) {
+            spec->optionCount90 = v[1];
+            mask->optionCount90 = static_cast<std::int16_t>(0xFFFF);
+        }
+        if (v[2] != kSkip) {
+            spec->breakOptions =
+                static_cast<std::uint16_t>(spec->breakOptions & ~(kBreakChoiceA | kBreakChoiceB));
+            if (v[2] == 1)
+                spec->breakOptions |= kBreakChoiceA;
+            else if (v[2] != 0)
+                spec->breakOptions |= kBreakChoiceB;
+            mask->breakOptions |= kBreakChoiceA | kBreakChoiceB;
+        }
+        for (int i = 0; i < 5; ++i)
+            if (flags[i] != kSkip)
+                PutBit(&spec->breakOptions, &mask->breakOptions, kBreakFlags[i], flags[i]);
+        return lc::kNoErr;
+    };
+    return ChangeSelSpec(&GetLayoutParaSpec, &SetLayoutParaSpec, change);
 }
 
 }  // namespace
@@ -738,8 +742,8 @@ lc::ErrCode SetParaOptionsCommand(CMDCONTEXT* c)
                 continue;
             const unsigned shift = kParaOptionCountShift[i];
             const auto field = static_cast<std::uint16_t>(3u << shift);
-            spec->optionBits = static_cast<std::uint16_t>((spec->optionBits & ~field) |
-                                                          (static_cast<unsigned>(v[4 + i]) << shift));
+            const auto count = static_cast<unsigned>(v[4 + i]) << shift;
+            spec->optionBits = static_cast<std::uint16_t>((spec->optionBits & ~field) | count);
             mask->optionBits |= field;
         }
         return lc::kNoErr;
@@ -786,7 +790,9 @@ lc::ErrCode SetRuleCommand(CMDCONTEXT* c)
     if (!c->params)
         return kErrNoParamBlock;
     const bool above = c->row.id == kCmdRuleAbove;
-    const auto ruleOf = [above](lc::ParaSpec* spec) { return above ? &spec->ruleAbove : &spec->ruleBelow; };
+    const auto ruleOf = [above](lc::ParaSpec* spec) {
+        return above ? &spec->ruleAbove : &spec->ruleBelow;
+    };
     std::int16_t on = 0;
     if (ShortArg(c, 0, &on) != lc::kNoErr)
         return ReportBadArg(1);
@@ -837,7 +843,8 @@ lc::ErrCode SetRuleCommand(CMDCONTEXT* c)
     std::int16_t offsets[2] = {};
     for (std::int16_t i = 0; i < 2; ++i) {
         std::int32_t v = 0;
-        if (LongArg(c, static_cast<std::int16_t>(4 + i), &v) != lc::kNoErr || v < -32767 || v > 32767)
+        if (LongArg(c, static_cast<std::int16_t>(4 + i), &v) != lc::kNoErr || v < -32767 ||
+            v > 32767)
             return ReportBadArg(static_cast<std::int16_t>(5 + i));
         offsets[i] = static_cast<std::int16_t>(v == -1 ? 0 : v);
     }
@@ -911,8 +918,10 @@ lc::ErrCode SetTabsCommand(CMDCONTEXT* c)
         tabs = def->edit.triple.tab;
     } else {
         lc::TabSpec mask{};
-        if (lc::ErrCode err = GetLayoutTabSpec(CurrentToolState(), &tabs, &mask); err != lc::kNoErr) {
-            ErrorAlert(0, static_cast<std::int16_t>(kAlertSpecRead), static_cast<std::int16_t>(err));
+        if (lc::ErrCode err = GetLayoutTabSpec(CurrentToolState(), &tabs, &mask);
+            err != lc::kNoErr) {
+            ErrorAlert(0, static_cast<std::int16_t>(kAlertSpecRead),
+                       static_cast<std::int16_t>(err));
             return err;
         }
     }

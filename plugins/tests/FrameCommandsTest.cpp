@@ -355,7 +355,7 @@ TEST_F(FrameInterface, FramesAreMovedAndResizedByReference)
         {"bounds turned over", m_frames->SetFrameBounds(&ref, inverted), kErrBadValue},
         {"bounds without depth", m_frames->SetFrameBounds(&ref, flat), kErrBadValue},
         {"bounds off the pasteboard", m_frames->SetFrameBounds(&ref, offBoard), kErrBadValue},
-        {"bounds of a key no object has", m_frames->SetFrameBounds(&gone, rect), kErrFrameNotLocked},
+        {"bounds of an unknown key", m_frames->SetFrameBounds(&gone, rect), kErrFrameNotLocked},
     };
     for (const Case& c : refused)
         EXPECT_EQ(c.got, c.want) << c.what;
