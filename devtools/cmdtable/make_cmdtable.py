@@ -134,6 +134,7 @@ NAMES = {
 NAMES.update({
     11: "line", 105: "box", 138: "oval", 157: "polygon", 192: "flip", 205: "skew", 233: "rotate",
     201: "resize", 202: "scale", 82: "addvguide", 84: "addhguide", 44: "removevguide",
+    208: "setruleabove", 209: "setrulebelow",
     47: "removehguide", 123: "pastemultiple", 124: "setpasteoffsets",
 })
 
@@ -148,6 +149,7 @@ LETTERS = {
     267: "B", 241: "S", 197: "S", 320: "SN", 321: "LN",
     8: "S", 131: "S", 240: "S",
     6: "S", 7: "L", 79: "NNNN", 3: "N", 87: "NNM", 91: "MMM", 148: "MM", 257: "CNMS:", 80: "AAAA", 113: "CL:", 347: "N", 324: "L", 358: "L",
+    208: "NNSNAANND", 209: "NNSNAANND", 104: "DDD", 282: "DDD", 300: "DDD", 147: "BBBBNNN", 287: "NNNLLLLL", 210: "AABD", 236: "BDND",
 }
 LETTERS.update({160: "NNNSS", 162: "NN", 163: "NNLNL", 164: "NNNN", 165: "N" * 9, 166: "N" * 6, 169: "NNNNS" + "N" * 8, 171: "N" * 6 + "L", 172: "N" * 10, 54: "SN", 186: "N", 187: "N", 245: "N", 289: "N", 292: "N", 174: "SS", 5: "S", 178: "S", 212: "S", 189: "N", 168: "NNNNNNSN", 301: "N", 193: "L", 177: "SS", 173: "SSLLLLNNNLNNN", 444: "S", 445: "S"})  # print settings
 
@@ -164,7 +166,10 @@ LETTERS.update({
 FIXED_IDS = {
     143: 11, 140: 12, 142: 13, 141: 14, 291: 51, 161: 1630,      # document setup items
     289: 52, 292: 53,                                            # print scaling variants
-    208: 208, 209: 209, 250: 250,
+    92: 208, 93: 209, 250: 250,                                  # index entries
+    208: 412, 209: 186,                                          # rules above and below
+    104: 415, 282: 351, 300: 451,                                # word, letter, CJK spacing
+    286: 453, 287: 454, 288: 455,                                # CJK type and paragraph options
     29: 602, 89: 603, 114: 1346, 126: 1490, 243: 1527,           # palettes
     11: 800, 105: 801, 138: 802, 157: 803,                       # line, box, ellipse, polygon
     219: 902, 221: 903, 222: 1730, 223: 1731, 278: 1801, 279: 1802,
@@ -178,8 +183,10 @@ FIXED_IDS = {
     357: 2800, 358: 2812,                                        # graphics' second rectangle
 }
 # Ids the handlers test whose rows are not settled yet: no other row takes them.
-RESERVED = {412, 415, 425, 451, 453, 454, 455, 1003, 1005, 1215, 1100, 1695, 1173, 1175, 1176,
+RESERVED = {425, 1003, 1005, 1215, 1100, 1695, 1173, 1175, 1176,
             1177, 1276, 1278, 1279, 1280, 1733, 7000}
+# Ids that rows held before their own ids were fixed: kept free so that no other row's id moves.
+RESERVED |= {185, 197, 355, 356, 357, 366}
 
 # Rows below 302 are commands but row 1; beyond, queries but these.
 QUERY_ROWS_BELOW = {1}

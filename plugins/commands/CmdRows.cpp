@@ -208,6 +208,15 @@ CmdHandler HandlerOfRow(std::int16_t row)
     case 103: return &SetLeadingCommand;
     case 113: return &CmdThreadFrames;
     case 148: return &SetSpacingCommand;
+    case 104:
+    case 282:
+    case 300: return &SetSpacingRangeCommand;
+    case 147:
+    case 287: return &SetParaOptionsCommand;
+    case 208:
+    case 209: return &SetRuleCommand;
+    case 210: return &SetRuleOptionsCommand;
+    case 236: return &SetSpacingOptionsCommand;
     case 156: return &SetPositionCommand;
     case 197: return &DefineAndApplyStyle;
     case 228: return &SetWidthCommand;

@@ -120,7 +120,8 @@ void RgbToHls(const std::uint16_t rgb[3], std::int32_t out[3])
     out[2] = static_cast<std::int32_t>(s * 100 + 0.5) * 10;
 }
 
-// The colour's index by name in the current publication's colour name index; -1 when none.
+}  // namespace
+
 std::int32_t ColorIndexByName(const char* name)
 {
     bool found = false;
@@ -131,8 +132,6 @@ std::int32_t ColorIndexByName(const char* name)
         return -1;
     return value;
 }
-
-}  // namespace
 
 bool ScriptTintPercent(std::int16_t tenths, std::int16_t* percent)
 {

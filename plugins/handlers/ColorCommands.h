@@ -18,6 +18,8 @@
 
 #include <cstdint>
 
+// The colour's index by name in the current publication's colour name index; -1 when none.
+[[nodiscard]] std::int32_t ColorIndexByName(const char* name);
 // A script tint in tenths of a percent as the percent stored: (value + 5) / 10, 0..100;
 // false outside.
 [[nodiscard]] bool ScriptTintPercent(std::int16_t tenths, std::int16_t* percent);

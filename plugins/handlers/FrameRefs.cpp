@@ -11,6 +11,7 @@
 #include "palettes/PaletteManager.h"
 #include "platform/store/Store.h"
 #include "store/FrameContent.h"
+#include "store/FrameMaintenance.h"
 #include "store/FrameOptions.h"
 #include "store/Layers.h"
 #include "store/PageRecords.h"
@@ -340,6 +341,61 @@ lc::ErrCode FitContentToFrameRef(const SEGREF* ref, std::int32_t mode)
     const lc::ErrCode err = RefitFrameContent(frame.Slot(), nullptr, nullptr, 0);
     if (frame.Get()) {
         SetFrameFit(frame.Get(), own);
+        frame.MarkChanged();
+        InvalSegment(frame.Get());
+    }
+    return err == lc::kNoErr ? lc::kNoErr : kErrFrameRefused;
+}
+
+lc::ErrCode MoveFrameRef(const SEGREF* ref, std::int32_t dx, std::int32_t dy)
+{
+    PageFrame frame(ref);
+    if (frame.Err() != lc::kNoErr)
+        return frame.Err();
+    // Both corners of the moved bounds must stay on the pasteboard: no coordinate wraps.
+    const ShortRect bounds = frame.Get()->bounds;
+    const ShortRect inner = PasteboardLessMargins();
+    const std::int64_t left = std::int64_t{bounds.left} + dx;
+    const std::int64_t right = std::int64_t{bounds.right} + dx;
+    const std::int64_t top = std::int64_t{bounds.top} + dy;
+    const std::int64_t bottom = std::int64_t{bounds.bottom} + dy;
+    if (left < inner.left || right > inner.right || top < inner.top || bottom > inner.bottom)
+        return kErrBadValue;
+    InvalSegment(frame.Get());
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    const lc::ErrCode err = MoveFrameWithContent(
+        frame.Slot(), ShortPoint(static_cast<std::int16_t>(dx), static_cast<std::int16_t>(dy)),
+        &ctx, false);
+    if (frame.Get()) {
+        frame.MarkChanged();
+        InvalSegment(frame.Get());
+    }
+    return err == lc::kNoErr ? lc::kNoErr : kErrFrameRefused;
+}
+
+lc::ErrCode SetFrameBoundsRef(const SEGREF* ref, const std::int32_t rect[4])
+{
+    if (!rect)
+        return kErrBadValue;
+    ShortPoint topLeft{};
+    ShortPoint bottomRight{};
+    if (!OnPasteboard(rect[0], rect[1], &topLeft) ||
+        !OnPasteboard(rect[2], rect[3], &bottomRight) || topLeft.h >= bottomRight.h ||
+        topLeft.v >= bottomRight.v)
+        return kErrBadValue;
+    PageFrame frame(ref);
+    if (frame.Err() != lc::kNoErr)
+        return frame.Err();
+    const ShortRect base(topLeft, bottomRight);
+    InvalSegment(frame.Get());
+    lc::ErrCode err = ResizeSegBase(frame.Get(), &base);
+    if (err == lc::kNoErr) {
+        PUBCONTEXT ctx{};
+        GetPubContext(&ctx);
+        err = FitFrameAfterChange(frame.Slot(), &ctx);
+    }
+    if (frame.Get()) {
         frame.MarkChanged();
         InvalSegment(frame.Get());
     }

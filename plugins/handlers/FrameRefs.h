@@ -62,3 +62,11 @@ inline constexpr std::int16_t kFrameShapePolygon = 4;
 // content, 2 the content to the frame; the frame keeps its own option): a text content is
 // reshaped to the frame whatever the mode. 7209 for another mode, 7261 for an empty frame.
 [[nodiscard]] lc::ErrCode FitContentToFrameRef(const SEGREF* ref, std::int32_t mode);
+// The frame and its content moved by (dx, dy) twips (a polygon's points too), redrawn before
+// and after. 7209 when the moved frame would leave the pasteboard, nothing moved; 7269 when
+// the store refuses.
+[[nodiscard]] lc::ErrCode MoveFrameRef(const SEGREF* ref, std::int32_t dx, std::int32_t dy);
+// The frame given rect (left, top, right, bottom, twips from the ruler zero point) as its base
+// rectangle, its content fitted again as after a resize. 7209 for a null rect, a corner off the
+// pasteboard or an empty rectangle, nothing changed; 7269 when the store refuses.
+[[nodiscard]] lc::ErrCode SetFrameBoundsRef(const SEGREF* ref, const std::int32_t rect[4]);

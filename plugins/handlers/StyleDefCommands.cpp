@@ -1,6 +1,7 @@
 #include "plugins/handlers/StyleDefCommands.h"
 
 #include "plugins/commands/HandlerFrame.h"
+#include "plugins/handlers/ColorCommands.h"
 
 #include "app/framework/Alerts.h"
 #include "compose/FontList.h"
@@ -13,6 +14,7 @@
 #include "text/AttrRuns.h"
 #include "text/StyleList.h"
 #include "text/TypeCommands.h"
+#include "tools/SelectionSummary.h"
 #include "tools/ToolState.h"
 
 #include <cstring>
@@ -36,16 +38,13 @@ constexpr std::uint16_t kTypeStyleCommands[8] = {6145, 6146, 6147, 6148, 6150, 6
 // Runs `change` over the pending definition's record and mask of one kind (`pending` picks
 // them), else over the selection's, read with `get` and written back with `set` without
 // composing (the runner recomposes after the command).
-template <class Spec, class Pending, class Change>
-lc::ErrCode ChangeSpec(Pending pending,
-                       lc::ErrCode (*get)(std::int16_t, Spec*, Spec*),
-                       lc::ErrCode (*set)(std::int16_t, const Spec&, const Spec&, std::int16_t),
-                       Change change)
+// The selection's half alone: `change` over the record and mask read with `get`, written back
+// with `set`; a failed read shows alert 8104, a failed write 8105.
+template <class Spec, class Change>
+lc::ErrCode ChangeSelSpec(lc::ErrCode (*get)(std::int16_t, Spec*, Spec*),
+                          lc::ErrCode (*set)(std::int16_t, const Spec&, const Spec&, std::int16_t),
+                          Change change)
 {
-    if (StyleDefinition* def = PendingStyleDefinition()) {
-        auto [spec, mask] = pending(def);
-        return change(spec, mask);
-    }
     const std::int16_t kind = CurrentToolState();
     Spec spec{};
     Spec mask{};
@@ -60,6 +59,19 @@ lc::ErrCode ChangeSpec(Pending pending,
         return err;
     }
     return lc::kNoErr;
+}
+
+template <class Spec, class Pending, class Change>
+lc::ErrCode ChangeSpec(Pending pending,
+                       lc::ErrCode (*get)(std::int16_t, Spec*, Spec*),
+                       lc::ErrCode (*set)(std::int16_t, const Spec&, const Spec&, std::int16_t),
+                       Change change)
+{
+    if (StyleDefinition* def = PendingStyleDefinition()) {
+        auto [spec, mask] = pending(def);
+        return change(spec, mask);
+    }
+    return ChangeSelSpec(get, set, change);
 }
 
 template <class Change>
@@ -541,6 +553,353 @@ lc::ErrCode SetHyphenationCommand(CMDCONTEXT* c)
     });
 }
 
+namespace {
+
+// The fixed record of a setter's arguments, `size` bytes into `out`.
+lc::ErrCode ArgRecord(const CMDCONTEXT* c, void* out, std::size_t size)
+{
+    if (!c->params)
+        return kErrNoParamBlock;
+    if (lc::ErrCode err = c->params->Lock(out, static_cast<std::int32_t>(size)); err != lc::kNoErr)
+        return err;
+    c->params->Release();
+    return lc::kNoErr;
+}
+
+// Tenths of a percent as whole percents, rounded half away from zero.
+std::int16_t PercentOfTenths(std::int16_t tenths)
+{
+    return static_cast<std::int16_t>((tenths < 0 ? tenths - 5 : tenths + 5) / 10);
+}
+
+// `bit` of *word set when `on` is nonzero, else cleared; its mask bit set.
+template <class Word>
+void PutBit(Word* word, Word* mask, unsigned bit, std::int32_t on)
+{
+    *word = static_cast<Word>(on != 0 ? *word | bit : *word & ~bit);
+    *mask = static_cast<Word>(*mask | bit);
+}
+
+constexpr std::int16_t kSkip = -2;
+
+}  // namespace
+
+lc::ErrCode SetSpacingOptionsCommand(CMDCONTEXT* c)
+{
+    std::int16_t v[4] = {};
+    if (lc::ErrCode err = ArgRecord(c, v, sizeof v); err != lc::kNoErr)
+        return err;
+    if (v[1] != kSkip)
+        if (lc::ErrCode err = CheckShortRange(v[1], 40, 6500, 2); err != lc::kNoErr)
+            return err;
+    // The script's leading modes 0, 1, 2 as the paragraph keeps them: 1, 0, 2.
+    std::int16_t mode = v[2];
+    if (mode != kSkip) {
+        if (mode < 0 || mode > 2)
+            return ReportBadArg(3);
+        mode = mode == 0 ? std::int16_t{1} : mode == 1 ? std::int16_t{0} : mode;
+    }
+    const std::int16_t percent = v[3] == kSkip ? kSkip : PercentOfTenths(v[3]);
+    if (percent != kSkip)
+        if (lc::ErrCode err = CheckShortRange(percent, 0, 200, 4); err != lc::kNoErr)
+            return err;
+    return ChangeParaSpec([&](lc::ParaSpec* spec, lc::ParaSpec* mask) {
+        if (v[0] != kSkip)
+            PutBit(&spec->flags, &mask->flags, lc::kParaFlagSizeThreshold, v[0]);
+        if (v[1] != kSkip) {
+            spec->sizeThreshold = v[1];
+            mask->sizeThreshold = static_cast<std::int16_t>(0xFFFF);
+        }
+        if (mode != kSkip) {
+            lc::IgnoreCode(lc::SetParaModeBits(*spec, mode), "checked above");
+            mask->modeBits |= lc::kParaModeBit2 | lc::kParaModeBit0;
+        }
+        if (percent != kSkip) {
+            spec->spacingPercent = static_cast<std::uint16_t>(percent);
+            mask->spacingPercent = 0xFFFF;
+        }
+        return lc::kNoErr;
+    });
+}
+
+lc::ErrCode SetSpacingRangeCommand(CMDCONTEXT* c)
+{
+    // minimum, desired, maximum in tenths of a percent
+    std::int16_t v[3] = {};
+    if (lc::ErrCode err = ArgRecord(c, v, sizeof v); err != lc::kNoErr)
+        return err;
+    const std::int16_t id = c->row.id;
+    const bool word = id == kCmdWordSpacingRange;
+    const std::int16_t low = word ? 0 : -200;
+    const std::int16_t high = word ? 500 : 200;
+    std::int16_t pct[3];
+    for (int i = 0; i < 3; ++i)
+        pct[i] = v[i] == kSkip ? kSkip : PercentOfTenths(v[i]);
+    if (pct[0] != kSkip)
+        if (lc::ErrCode err = CheckShortRange(pct[0], low, high, 1); err != lc::kNoErr)
+            return err;
+    if (pct[2] != kSkip)
+        if (lc::ErrCode err = CheckShortRange(pct[2], low, high, 3); err != lc::kNoErr)
+            return err;
+    return ChangeParaSpec([&](lc::ParaSpec* spec, lc::ParaSpec* mask) {
+        lc::SpacingTriple* triple = word ? &spec->wordSpacing
+                                    : id == kCmdDoubleByteSpacingRange ? &spec->doubleByteSpacing
+                                                                       : &spec->letterSpacing;
+        lc::SpacingTriple* bits = word ? &mask->wordSpacing
+                                  : id == kCmdDoubleByteSpacingRange ? &mask->doubleByteSpacing
+                                                                     : &mask->letterSpacing;
+        // The desired value lies between the range as it will be, skipped ends as they are.
+        lc::SpacingTriple next = *triple;
+        if (pct[0] != kSkip)
+            next.minimum = pct[0];
+        if (pct[1] != kSkip)
+            next.desired = pct[1];
+        if (pct[2] != kSkip)
+            next.maximum = pct[2];
+        if (next.desired < next.minimum || next.desired > next.maximum)
+            return ReportBadArg(2);
+        *triple = next;
+        if (pct[0] != kSkip)
+            bits->minimum = static_cast<std::int16_t>(0xFFFF);
+        if (pct[1] != kSkip)
+            bits->desired = static_cast<std::int16_t>(0xFFFF);
+        if (pct[2] != kSkip)
+            bits->maximum = static_cast<std::int16_t>(0xFFFF);
+        return lc::kNoErr;
+    });
+}
+
+namespace {
+
+// The paragraph option word's (ParaSpec word 40) flags and two-bit counts.
+constexpr std::uint16_t kParaOptionFlags[3] = {0x0001, 0x0800, 0x0400};
+constexpr unsigned kParaOptionCountShift[3] = {1, 4, 7};
+constexpr std::uint8_t kParaFlagOption = 0x40;
+// The CJK paragraph word (ParaSpec word 86): the three-way choice and the five flags.
+constexpr std::uint16_t kBreakChoiceA = 0x10;
+constexpr std::uint16_t kBreakChoiceB = 0x08;
+constexpr std::uint16_t kBreakFlags[5] = {0x02, 0x04, 0x20, 0x40, 0x01};
+
+lc::ErrCode SetCjkParaOptions(CMDCONTEXT* c)
+{
+    unsigned char bytes[26] = {};
+    if (lc::ErrCode err = ArgRecord(c, bytes, sizeof bytes); err != lc::kNoErr)
+        return err;
+    std::int16_t v[3];
+    std::int32_t flags[5];
+    std::memcpy(v, bytes, sizeof v);
+    std::memcpy(flags, bytes + sizeof v, sizeof flags);
+    // The layout's selection only, whatever definition is pending.
+    const auto change = [&](lc::ParaSpec* spec, lc::ParaSpec* mask) {
+        if (v[0] != kSkip) {
+            spec->optionCount88 = v[0];
+            mask->optionCount88 = static_cast<std::int16_t>(0xFFFF);
+        }
+        if (v[1] != kSkip) {
+            spec->optionCount90 = v[1];
+            mask->optionCount90 = static_cast<std::int16_t>(0xFFFF);
+        }
+        if (v[2] != kSkip) {
+            spec->breakOptions =
+                static_cast<std::uint16_t>(spec->breakOptions & ~(kBreakChoiceA | kBreakChoiceB));
+            if (v[2] == 1)
+                spec->breakOptions |= kBreakChoiceA;
+            else if (v[2] != 0)
+                spec->breakOptions |= kBreakChoiceB;
+            mask->breakOptions |= kBreakChoiceA | kBreakChoiceB;
+        }
+        for (int i = 0; i < 5; ++i)
+            if (flags[i] != kSkip)
+                PutBit(&spec->breakOptions, &mask->breakOptions, kBreakFlags[i], flags[i]);
+        return lc::kNoErr;
+    };
+    return ChangeSelSpec(&GetLayoutParaSpec, &SetLayoutParaSpec, change);
+}
+
+}  // namespace
+
+lc::ErrCode SetParaOptionsCommand(CMDCONTEXT* c)
+{
+    if (c->row.id == kCmdCjkParaOptions)
+        return SetCjkParaOptions(c);
+    // four flags, three counts
+    std::int16_t v[7] = {};
+    if (lc::ErrCode err = ArgRecord(c, v, sizeof v); err != lc::kNoErr)
+        return err;
+    for (int i = 4; i < 7; ++i)
+        if (v[i] != kSkip)
+            if (lc::ErrCode err = CheckShortRange(v[i], 0, 3, static_cast<std::int16_t>(i + 1));
+                err != lc::kNoErr)
+                return err;
+    return ChangeParaSpec([&](lc::ParaSpec* spec, lc::ParaSpec* mask) {
+        for (int i = 0; i < 3; ++i)
+            if (v[i] != kSkip)
+                PutBit(&spec->optionBits, &mask->optionBits, kParaOptionFlags[i], v[i]);
+        if (v[3] != kSkip)
+            PutBit(&spec->flags, &mask->flags, kParaFlagOption, v[3]);
+        for (int i = 0; i < 3; ++i) {
+            if (v[4 + i] == kSkip)
+                continue;
+            const unsigned shift = kParaOptionCountShift[i];
+            const auto field = static_cast<std::uint16_t>(3u << shift);
+            const auto count = static_cast<unsigned>(v[4 + i]) << shift;
+            spec->optionBits = static_cast<std::uint16_t>((spec->optionBits & ~field) | count);
+            mask->optionBits |= field;
+        }
+        return lc::kNoErr;
+    });
+}
+
+lc::ErrCode SetRuleOptionsCommand(CMDCONTEXT* c)
+{
+    // above, below (32-bit), grid flag, grid size
+    unsigned char bytes[12] = {};
+    if (lc::ErrCode err = ArgRecord(c, bytes, sizeof bytes); err != lc::kNoErr)
+        return err;
+    std::int32_t distance[2];
+    std::int16_t grid[2];
+    std::memcpy(distance, bytes, sizeof distance);
+    std::memcpy(grid, bytes + sizeof distance, sizeof grid);
+    for (int i = 0; i < 2; ++i)
+        if (distance[i] != -1 && distance[i] != kSkip && (distance[i] < 0 || distance[i] > 32767))
+            return ReportBadArg(static_cast<std::int16_t>(i + 1));
+    if (grid[1] != kSkip)
+        if (lc::ErrCode err = CheckShortRange(grid[1], 0, 13000, 4); err != lc::kNoErr)
+            return err;
+    return ChangeParaSpec([&](lc::ParaSpec* spec, lc::ParaSpec* mask) {
+        lc::ParaRule* rules[2] = {&spec->ruleAbove, &spec->ruleBelow};
+        lc::ParaRule* masks[2] = {&mask->ruleAbove, &mask->ruleBelow};
+        for (int i = 0; i < 2; ++i) {
+            if (distance[i] != kSkip) {
+                rules[i]->distance16 = static_cast<std::int16_t>(distance[i]);   // -1 automatic
+                masks[i]->distance16 = static_cast<std::int16_t>(0xFFFF);
+            }
+            if (grid[0] != kSkip)
+                PutBit(&rules[i]->flags, &masks[i]->flags, lc::kRuleAlignToGrid, grid[0]);
+        }
+        if (grid[1] != kSkip) {
+            spec->gridSize = grid[1];
+            mask->gridSize = static_cast<std::int16_t>(0xFFFF);
+        }
+        return lc::kNoErr;
+    });
+}
+
+lc::ErrCode SetRuleCommand(CMDCONTEXT* c)
+{
+    if (!c->params)
+        return kErrNoParamBlock;
+    const bool above = c->row.id == kCmdRuleAbove;
+    const auto ruleOf = [above](lc::ParaSpec* spec) {
+        return above ? &spec->ruleAbove : &spec->ruleBelow;
+    };
+    std::int16_t on = 0;
+    if (ShortArg(c, 0, &on) != lc::kNoErr)
+        return ReportBadArg(1);
+    if (on == 0)
+        return ChangeParaSpec([&](lc::ParaSpec* spec, lc::ParaSpec* mask) {
+            PutBit(&ruleOf(spec)->flags, &ruleOf(mask)->flags, lc::kRuleOn, 0);
+            return lc::kNoErr;
+        });
+    const std::int16_t count = c->params->CountParms();
+    constexpr std::int16_t kCustomLine = 31;
+    constexpr std::int16_t kMaxCustomWeight = 8000;
+    std::int16_t index = 0;
+    if (ShortArg(c, 1, &index) != lc::kNoErr)
+        return ReportBadArg(2);
+    // The line: an entry of the line menu, or the custom line of its own weight; -2 leaves it.
+    bool leaveLine = false;
+    bool leaveWeight = false;
+    std::uint8_t style = 0;
+    std::uint32_t weight = 0;
+    if (index != kCustomLine && count >= 7) {
+        if (index == kSkip) {
+            leaveLine = true;
+        } else {
+            if (index < 0 || index > 17)
+                return ReportBadArg(2);
+            lc::IgnoreCode(GetLineStyleEntry(index + 1, &style, &weight, nullptr, false, false),
+                           "a fixed entry");
+        }
+    } else {
+        std::int16_t custom = 0;
+        if (ShortArg(c, 6, &custom) != lc::kNoErr || custom == -1)
+            return ReportBadArg(7);
+        if (custom == kSkip) {
+            leaveWeight = true;
+        } else {
+            if (custom < 0 || custom > kMaxCustomWeight)
+                return ReportBadArg(7);
+            weight = static_cast<std::uint32_t>(custom) * 128;
+        }
+    }
+    const char* name = StringArg(c, 2);
+    const std::int32_t color = name ? ColorIndexByName(name) : -1;
+    if (color < 0)
+        return ReportBadArg(3);
+    std::int16_t widthFlag = 0;
+    if (ShortArg(c, 3, &widthFlag) != lc::kNoErr)
+        return ReportBadArg(4);
+    std::int16_t offsets[2] = {};
+    for (std::int16_t i = 0; i < 2; ++i) {
+        std::int32_t v = 0;
+        if (LongArg(c, static_cast<std::int16_t>(4 + i), &v) != lc::kNoErr || v < -32767 ||
+            v > 32767)
+            return ReportBadArg(static_cast<std::int16_t>(5 + i));
+        offsets[i] = static_cast<std::int16_t>(v == -1 ? 0 : v);
+    }
+    std::int16_t option = kSkip;
+    if (count >= 8) {
+        if (ShortArg(c, 7, &option) != lc::kNoErr)
+            return ReportBadArg(8);
+        option = option == 1 ? std::int16_t{1} : std::int16_t{0};
+    }
+    std::int16_t tint = kSkip;
+    if (count >= 9) {
+        std::int16_t tenths = 0;
+        if (ShortArg(c, 8, &tenths) != lc::kNoErr)
+            return ReportBadArg(9);
+        if (tenths != -1 && tenths != kSkip && !ScriptTintPercent(tenths, &tint))
+            return ReportBadArg(9);
+    }
+    return ChangeParaSpec([&](lc::ParaSpec* spec, lc::ParaSpec* mask) {
+        lc::ParaRule* rule = ruleOf(spec);
+        lc::ParaRule* bits = ruleOf(mask);
+        PutBit(&rule->flags, &bits->flags, lc::kRuleOn, 1);
+        if (!leaveLine) {
+            rule->lineKind = style;
+            bits->lineKind = 0xFF;
+            if (!leaveWeight) {
+                rule->lineCode = static_cast<std::int32_t>(weight);
+                bits->lineCode = -1;
+            }
+        }
+        rule->color = static_cast<std::int16_t>(color);
+        bits->color = static_cast<std::int16_t>(0xFFFF);
+        // A rule of no colour, or of no line, has neither.
+        if (rule->color == 0 || (rule->lineKind == 0 && rule->lineCode == 0)) {
+            rule->color = 0;
+            rule->lineKind = 0;
+            rule->lineCode = 0;
+            bits->lineKind = 0xFF;
+            bits->lineCode = -1;
+        }
+        if (tint != kSkip) {
+            rule->tint = static_cast<std::uint16_t>(tint);
+            bits->tint = 0xFFFF;
+        }
+        PutBit(&rule->flags, &bits->flags, lc::kRuleChoice, widthFlag == 0 ? 1 : 0);
+        rule->distance12 = offsets[0];
+        rule->distance14 = offsets[1];
+        bits->distance12 = bits->distance14 = static_cast<std::int16_t>(0xFFFF);
+        if (option != kSkip) {
+            rule->byte3 = static_cast<std::uint8_t>(option);
+            bits->byte3 = 0xFF;
+        }
+        return lc::kNoErr;
+    });
+}
+
 lc::ErrCode SetTabsCommand(CMDCONTEXT* c)
 {
     if (!c->params)
@@ -555,8 +914,17 @@ lc::ErrCode SetTabsCommand(CMDCONTEXT* c)
     char leaders[lc::kMaxLeaders][2];
     std::memcpy(leaders, CurrentPub().settings.tabLeaders, sizeof leaders);
     StyleDefinition* def = PendingStyleDefinition();
-    if (def)
+    if (def) {
         tabs = def->edit.triple.tab;
+    } else {
+        lc::TabSpec mask{};
+        if (lc::ErrCode err = GetLayoutTabSpec(CurrentToolState(), &tabs, &mask);
+            err != lc::kNoErr) {
+            ErrorAlert(0, static_cast<std::int16_t>(kAlertSpecRead),
+                       static_cast<std::int16_t>(err));
+            return err;
+        }
+    }
     tabs.count = static_cast<std::uint8_t>(count);
     constexpr std::uint8_t kKinds[4] = {0, 2, 1, 3};
     std::int32_t previous = -1;
@@ -580,10 +948,17 @@ lc::ErrCode SetTabsCommand(CMDCONTEXT* c)
         tabs.stops[i].leader = code;
         previous = position;
     }
-    // FIXME(tab records): without a definition the selection's tabs need the tab record writer
-    // of the Indents/Tabs dialog.
-    if (!def)
-        return kErrNotSupported;
+    if (!def) {
+        // The whole tab record over the selection's paragraphs, as the Indents/Tabs dialog
+        // writes it; the leader table changes only when the tabs were taken.
+        if (lc::ErrCode err = SetLayoutTabSpec(CurrentToolState(), tabs); err != lc::kNoErr) {
+            ErrorAlert(0, static_cast<std::int16_t>(kAlertSpecWrite),
+                       static_cast<std::int16_t>(err));
+            return err;
+        }
+        std::memcpy(CurrentPubChange()->settings.tabLeaders, leaders, sizeof leaders);
+        return lc::kNoErr;
+    }
     def->edit.triple.tab = tabs;
     std::memset(&def->edit.mask.tab, 0xFF, sizeof def->edit.mask.tab);
     std::memcpy(CurrentPubChange()->settings.tabLeaders, leaders, sizeof leaders);

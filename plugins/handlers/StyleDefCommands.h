@@ -93,10 +93,39 @@ lc::ErrCode SetSpacingCommand(CMDCONTEXT* c);
 // 255); the zone (0 .. 2880 twips). A level that needs a dictionary is refused (7209) where
 // the paragraph is defined to have none.
 lc::ErrCode SetHyphenationCommand(CMDCONTEXT* c);
+// The identifiers the paragraph setters tell their variants by: the word-spacing and the
+// double-byte spacing ranges (any other identifier sets the letter spacing), the CJK
+// paragraph options.
+inline constexpr std::int16_t kCmdWordSpacingRange = 415;
+inline constexpr std::int16_t kCmdDoubleByteSpacingRange = 451;
+inline constexpr std::int16_t kCmdCjkParaOptions = 454;
+inline constexpr std::int16_t kCmdRuleAbove = 412;
+// setruleabove / setrulebelow: on (0 turns the rule off and reads nothing else), the line
+// menu index (0 .. 17, 31 the custom line, -2 leaves), the colour's name, the width flag (0
+// sets the rule's two-way choice), the left and right offsets (-32767 .. 32767 twips, -1 is
+// 0), the custom line's weight (0 .. 8000, by 128 as stored), the option byte (1 or 0) and the
+// tint in tenths (-1 or -2 leaves). A rule of colour 0 or of no line keeps neither.
+lc::ErrCode SetRuleCommand(CMDCONTEXT* c);
+// setspacingoptions (a record of four shorts, -2 leaves each): the size-threshold switch, the
+// threshold (40 .. 6500 tenths of a point), the leading mode (0 .. 2), the spacing percentage
+// in tenths (0 .. 200 %).
+lc::ErrCode SetSpacingOptionsCommand(CMDCONTEXT* c);
+// setspacingrange (minimum, desired, maximum in tenths of a percent, -2 leaves each): the
+// word spacing 0 .. 500 %, the letter and double-byte spacing -200 .. 200 %; the desired value
+// between the range as it becomes (argument 2).
+lc::ErrCode SetSpacingRangeCommand(CMDCONTEXT* c);
+// setparaoptions: three option flags and the paragraph option bit, then three counts 0 .. 3,
+// -2 leaves each. Under the CJK identifier: two values, the three-way break choice and five
+// break flags over the layout selection.
+lc::ErrCode SetParaOptionsCommand(CMDCONTEXT* c);
+// setruleoptions: the rules' distances above and below (0 .. 32767 twips, -1 automatic), the
+// align-to-grid flag of both rules and the grid size (0 .. 13000 tenths of a point); -2 leaves.
+lc::ErrCode SetRuleOptionsCommand(CMDCONTEXT* c);
 // settabs: a count (0 .. 40), then per stop its kind (0 .. 3),
 // position (twips, rising, at most 32767) and leader ("" none, "." or ".." dots, "-", "_",
 // " ", or two characters of the publication's custom leaders). Anything refused is 7209 and
-// changes nothing. Kept by a pending definition; the selection's tabs answer 7206.
+// changes nothing. Kept by a pending definition, else written over the selection's
+// paragraphs as the Indents/Tabs dialog writes them.
 lc::ErrCode SetTabsCommand(CMDCONTEXT* c);
 // The leader code of `text` (the rules of settabs) against the publication's leader table,
 // where a new custom pair takes the first empty entry. False when the text is no leader or the

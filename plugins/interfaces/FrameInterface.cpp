@@ -194,8 +194,14 @@ public:
     {
         return FitContentToFrameRef(r, m);
     }
-    lc::ErrCode MoveFrame(const SEGREF*, std::int32_t, std::int32_t) override { return Unbuilt(); }
-    lc::ErrCode SetFrameBounds(const SEGREF*, const std::int32_t*) override { return Unbuilt(); }
+    lc::ErrCode MoveFrame(const SEGREF* r, std::int32_t dx, std::int32_t dy) override
+    {
+        return MoveFrameRef(r, dx, dy);
+    }
+    lc::ErrCode SetFrameBounds(const SEGREF* r, const std::int32_t* rect) override
+    {
+        return SetFrameBoundsRef(r, rect);
+    }
 
     lc::ErrCode GetThreadLink(const SEGREF* ref, SEGREF* out, std::int32_t next) override
     {

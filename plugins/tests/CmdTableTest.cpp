@@ -123,6 +123,14 @@ TEST_F(CmdTableResource, EveryIdIsFoundAtItsRowAndNamesPairCommandsWithQueries)
     EXPECT_EQ(table.FindNextByName(-1, "recorder", kKindCommand, &command), 214);
     EXPECT_EQ(table.FindNextByName(-1, "recorder", kKindQuery, &query), 462);
     EXPECT_EQ(table.FindNextByName(-1, "new", kKindCommand, nullptr), 128);
+    // The identifiers handlers tell their variants by sit on those handlers' rows: the index
+    // entries' two, the rule above, the word and double-byte spacing ranges, the CJK options.
+    const struct {
+        std::int16_t id, row;
+    } pinned[] = {{208, 92}, {209, 93}, {412, 208}, {415, 104}, {451, 300}, {453, 286},
+                  {454, 287}, {455, 288}};
+    for (const auto& p : pinned)
+        EXPECT_EQ(table.FindById(p.id, nullptr), p.row) << p.id;
 }
 
 TEST_F(CmdTableResource, RowsKeepTheirHandlersByPosition)

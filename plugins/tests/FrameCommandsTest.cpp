@@ -326,6 +326,63 @@ TEST_F(FrameInterface, ContentIsNamedOffsetFittedAndDeletedByReference)
     EXPECT_EQ(m_frames->DeleteFrameContent(&fullRef), lc::kNoErr);   // empty: nothing to do
 }
 
+// A frame moved by reference takes its content along; one given new bounds takes them from the
+// zero point. What would leave the pasteboard (a move past 16 bits wrapped before) or is no
+// rectangle is refused with the frame and its content as they were.
+TEST_F(FrameInterface, FramesAreMovedAndResizedByReference)
+{
+    const frametest::Framed full =
+        FrameWithContent(kSegKindImage, MakeRect(0, 600, 500, 900), MakeRect(0, 600, 100, 700));
+    const SEGREF ref = RefOf(full.frame);
+    const SEGREF gone = RefOf(full.frame + 1000);
+    const SEGMENT before = Read(Page(), full.frame);
+    const SEGMENT contentBefore = Read(Contents(), full.content);
+
+    const std::int32_t inverted[4] = {500, 500, 100, 900};
+    const std::int32_t flat[4] = {100, 500, 900, 500};
+    const std::int32_t offBoard[4] = {0, 0, 100, 40000};
+    const std::int32_t rect[4] = {1000, 2000, 3000, 2600};
+    struct Case {
+        const char* what;
+        lc::ErrCode got, want;
+    };
+    const Case refused[] = {
+        {"move of no reference", m_frames->MoveFrame(nullptr, 10, 10), kErrBadValue},
+        {"move of a key no object has", m_frames->MoveFrame(&gone, 10, 10), kErrFrameNotLocked},
+        {"move past 16 bits", m_frames->MoveFrame(&ref, 70000, 0), kErrBadValue},
+        {"move off the pasteboard", m_frames->MoveFrame(&ref, 0, -40000), kErrBadValue},
+        {"bounds of no rectangle", m_frames->SetFrameBounds(&ref, nullptr), kErrBadValue},
+        {"bounds turned over", m_frames->SetFrameBounds(&ref, inverted), kErrBadValue},
+        {"bounds without depth", m_frames->SetFrameBounds(&ref, flat), kErrBadValue},
+        {"bounds off the pasteboard", m_frames->SetFrameBounds(&ref, offBoard), kErrBadValue},
+        {"bounds of an unknown key", m_frames->SetFrameBounds(&gone, rect), kErrFrameNotLocked},
+    };
+    for (const Case& c : refused)
+        EXPECT_EQ(c.got, c.want) << c.what;
+    const SEGMENT after = Read(Page(), full.frame);
+    EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0) << "a refusal changed the frame";
+    const SEGMENT contentAfter = Read(Contents(), full.content);
+    EXPECT_EQ(std::memcmp(&contentBefore, &contentAfter, sizeof contentBefore), 0);
+
+    ASSERT_EQ(m_frames->MoveFrame(&ref, 100, -50), lc::kNoErr);
+    const ShortRect moved = Read(Page(), full.frame).bounds;
+    EXPECT_EQ(moved.left, 100);
+    EXPECT_EQ(moved.top, 550);
+    EXPECT_EQ(moved.right, 600);
+    EXPECT_EQ(moved.bottom, 850);
+    const ShortRect content = Read(Contents(), full.content).bounds;
+    EXPECT_EQ(content.left - moved.left, contentBefore.bounds.left - before.bounds.left);
+    EXPECT_EQ(content.top - moved.top, contentBefore.bounds.top - before.bounds.top);
+
+    const ShortPoint zero = ScriptZeroPoint();
+    ASSERT_EQ(m_frames->SetFrameBounds(&ref, rect), lc::kNoErr);
+    const ShortRect sized = Read(Page(), full.frame).bounds;
+    EXPECT_EQ(sized.left, 1000 + zero.h);
+    EXPECT_EQ(sized.top, 2000 + zero.v);
+    EXPECT_EQ(sized.right, 3000 + zero.h);
+    EXPECT_EQ(sized.bottom, 2600 + zero.v);
+}
+
 // The selected object placed into the selected empty frame (both references null), then
 // taken out of the frame a reference names: the frame is empty after it and the content is an
 // object of the page again; an empty frame has nothing to give.

@@ -22,6 +22,8 @@
 #include "text/TextServices.h"
 #include "text/TextSpecs.h"
 #include "text/tests/StylePubFixture.h"
+#include "tools/SelectionSummary.h"
+#include "color/tests/ColorListBuilder.h"
 #include "tools/ToolState.h"
 
 #include <gtest/gtest.h>
@@ -224,6 +226,189 @@ TEST_F(TypeScript, ParagraphSettersCheckWholeValuesAndWriteTheirFields)
     EXPECT_EQ(set.spaceBefore, twips("0.25"));
     EXPECT_EQ(set.spaceAfter, twips("0.5"));
     EXPECT_EQ(set.alignment, 1);   // right
+}
+
+// The spacing, option and rule-option setters over the publication defaults: each refusal
+// names its argument and leaves the paragraph; -2 leaves a field; the three spacing ranges
+// are told apart by their identifiers, their desired value checked against the range as it
+// becomes.
+TEST_F(TypeScript, SpacingOptionAndRuleOptionSetters)
+{
+    const auto para = [] {
+        ParaSpec spec{};
+        ParaSpec mask{};
+        EXPECT_EQ(GetSelParaSpec(kDefaultsKind, &spec, &mask), kNoErr);
+        return spec;
+    };
+    ParaSpec start = para();
+    start.letterSpacing = {-5, 10, 0};
+    start.doubleByteSpacing = {-10, 10, 0};
+    struct Case {
+        std::string line;
+        ErrCode code;
+        std::int16_t argument;   // of a refusal
+    };
+    const Case refused[] = {
+        {"setspacingrange -5,100,150", kErrOutOfRange, 1},      // word spacing from 0 %
+        {"setspacingrange 50,100,501", kErrOutOfRange, 3},
+        {"setspacingrange 50,40,150", kErrOutOfRange, 2},       // desired below the minimum
+        {"setspacingrange2 -201,0,10", kErrOutOfRange, 1},
+        {"setspacingrange2 -2,20,-2", kErrOutOfRange, 2},       // past the maximum kept (10)
+        {"setspacingrange3 -10,0,201", kErrOutOfRange, 3},
+        {"setspacingoptions 1,3.9,0,100", kErrOutOfRange, 2},   // threshold 4 .. 650 points
+        {"setspacingoptions -2,-2,3,100", kErrOutOfRange, 3},   // leading mode 0 .. 2
+        {"setspacingoptions -2,-2,-2,201", kErrOutOfRange, 4},
+        {"setparaoptions 1,0,1,0,4,0,0", kErrOutOfRange, 5},
+        {"setparaoptions -2,-2,-2,-2,-2,-2,-1", kErrOutOfRange, 7},
+        {"setruleoptions 32768,-2,-2,-2", kErrOutOfRange, 1},
+        {"setruleoptions -2,-3,-2,-2", kErrOutOfRange, 2},
+        {"setruleoptions -2,-2,1,1300.1", kErrOutOfRange, 4},
+    };
+    for (const Case& c : refused) {
+        {
+            CurrentPubChange change;
+            std::memcpy(change->settings.paraSpec, &start, sizeof start);
+        }
+        LCXvtMgr_clearErr();
+        EXPECT_EQ(Run(c.line), c.code) << c.line;
+        const ParaSpec now = para();
+        EXPECT_EQ(std::memcmp(&now, &start, sizeof now), 0) << c.line << " changed the paragraph";
+        EXPECT_EQ(LCXvtMgr_lastErrArgument(), c.argument) << c.line;
+    }
+
+    {
+        CurrentPubChange change;
+        std::memcpy(change->settings.paraSpec, &start, sizeof start);
+    }
+    ASSERT_EQ(Run("setspacingrange 50,100,150\nsetspacingrange2 -2,5,-2\n"
+                  "setspacingrange3 -20,0,20"),
+              kNoErr);
+    ParaSpec set = para();
+    EXPECT_EQ(set.wordSpacing.minimum, 50);
+    EXPECT_EQ(set.wordSpacing.desired, 100);
+    EXPECT_EQ(set.wordSpacing.maximum, 150);
+    EXPECT_EQ(set.letterSpacing.minimum, -5);   // left
+    EXPECT_EQ(set.letterSpacing.desired, 5);
+    EXPECT_EQ(set.letterSpacing.maximum, 10);
+    EXPECT_EQ(set.doubleByteSpacing.minimum, -20);
+    EXPECT_EQ(set.doubleByteSpacing.maximum, 20);
+
+    ASSERT_EQ(Run("setspacingoptions 1,12,1,120\nsetparaoptions 1,0,1,1,3,-2,2"), kNoErr);
+    set = para();
+    EXPECT_EQ(set.flags & kParaFlagSizeThreshold, kParaFlagSizeThreshold);
+    EXPECT_EQ(set.sizeThreshold, 120);
+    EXPECT_EQ(GetParaModeBits(set), 0);   // the script's mode 1
+    EXPECT_EQ(set.spacingPercent, 120);
+    EXPECT_EQ(set.optionBits & 0x0C01, 0x0401);
+    EXPECT_EQ(set.flags & 0x40, 0x40);
+    EXPECT_EQ((set.optionBits >> 1) & 3, 3);
+    EXPECT_EQ((set.optionBits >> 4) & 3, (start.optionBits >> 4) & 3);   // left
+    EXPECT_EQ((set.optionBits >> 7) & 3, 2);
+
+    ASSERT_EQ(Run("setruleoptions 0.25,-1,1,12"), kNoErr);
+    set = para();
+    std::int32_t quarter = 0;
+    ASSERT_EQ(ParseMeasure("0.25", &quarter, -2), kNoErr);
+    EXPECT_EQ(set.ruleAbove.distance16, quarter);
+    EXPECT_EQ(set.ruleBelow.distance16, kRuleDistanceAuto);
+    EXPECT_EQ(set.ruleAbove.flags & kRuleAlignToGrid, kRuleAlignToGrid);
+    EXPECT_EQ(set.ruleBelow.flags & kRuleAlignToGrid, kRuleAlignToGrid);
+    EXPECT_EQ(set.gridSize, 120);
+    ASSERT_EQ(Run("setruleoptions -2,-2,0,-2"), kNoErr);
+    set = para();
+    EXPECT_EQ(set.ruleAbove.flags & kRuleAlignToGrid, 0);
+    EXPECT_EQ(set.ruleAbove.distance16, quarter);   // left
+
+    // Tabs without a definition go to the selection, here the publication defaults, with the
+    // new leader pair in the publication's table.
+    ASSERT_EQ(Run("settabs 2, 0,1,\"-\", 3,2,\"=~\""), kNoErr);
+    TabSpec tabs{};
+    TabSpec tabMask{};
+    ASSERT_EQ(GetSelTabSpec(kDefaultsKind, &tabs, &tabMask), kNoErr);
+    ASSERT_EQ(tabs.count, 2);
+    EXPECT_EQ(tabs.stops[0].leader, 2);   // hyphens
+    EXPECT_EQ(tabs.stops[1].kind, 3);
+    const std::uint8_t custom = tabs.stops[1].leader;
+    ASSERT_GE(custom, kFixedLeaders);
+    EXPECT_EQ(CurrentPub().settings.tabLeaders[custom][0], '=');
+    EXPECT_EQ(CurrentPub().settings.tabLeaders[custom][1], '~');
+}
+
+// The rules above and below by name of colour: a menu line's style and weight, the tint in
+// tenths, the offsets (-1 is 0) and the flags; each refusal names its argument and leaves the
+// paragraph; turning one rule off leaves the other.
+TEST_F(TypeScript, RulesAboveAndBelowByColourName)
+{
+    colortest::ColorList colors;
+    ASSERT_EQ(colors.Build(m_pub.Store(), {colortest::Cmyk("Teal", 65535, 0, 32768, 0)}), kNoErr);
+    bool found = false;
+    std::int32_t teal = -1;
+    ASSERT_EQ(FindNameValue(colors.Names()->list, "Teal", &found, &teal), kNoErr);
+    ASSERT_TRUE(found);
+    CurrentPubChange()->tempListHandles[kTempColorArray] = colors.Names()->list;
+    struct Restore {
+        ~Restore() { CurrentPubChange()->tempListHandles[kTempColorArray] = 0; }
+    } restore;
+
+    const auto para = [] {
+        ParaSpec spec{};
+        ParaSpec mask{};
+        EXPECT_EQ(GetSelParaSpec(kDefaultsKind, &spec, &mask), kNoErr);
+        return spec;
+    };
+    const ParaSpec start = para();
+    std::int32_t unit = 0;   // twips of one preference unit
+    ASSERT_EQ(ParseMeasure("1", &unit, -2), kNoErr);
+    ASSERT_GT(unit, 0);
+    const std::string far = std::to_string(40000 / unit);   // past 32767 twips
+    const struct {
+        std::string line;
+        std::int16_t argument;
+    } refused[] = {
+        {"setruleabove 1,18,\"Teal\",1,0,0,-2,0,-2", 2},
+        {"setruleabove 1,2,\"Nobody\",1,0,0,-2,0,-2", 3},
+        {"setruleabove 1,2,\"Teal\",1," + far + ",0,-2,0,-2", 5},
+        {"setrulebelow 1,2,\"Teal\",1,0,-" + far + ",-2,0,-2", 6},
+        {"setrulebelow 1,31,\"Teal\",1,0,0,-1,0,-2", 7},     // a custom line needs its weight
+        {"setrulebelow 1,31,\"Teal\",1,0,0,8001,0,-2", 7},
+        {"setruleabove 1,2,\"Teal\",1,0,0,-2,0,101", 9},
+    };
+    for (const auto& c : refused) {
+        LCXvtMgr_clearErr();
+        EXPECT_EQ(Run(c.line), kErrOutOfRange) << c.line;
+        const ParaSpec now = para();
+        EXPECT_EQ(std::memcmp(&now, &start, sizeof now), 0) << c.line << " changed the paragraph";
+        EXPECT_EQ(LCXvtMgr_lastErrArgument(), c.argument) << c.line;
+    }
+
+    ASSERT_EQ(Run("setruleabove 1,2,\"Teal\",0,0.25,-1,-2,1,50\n"
+                  "setrulebelow 1,31,\"Teal\",1,0,0,40,0,-2"),
+              kNoErr);
+    ParaSpec set = para();
+    std::uint8_t style = 0;
+    std::uint32_t weight = 0;
+    GetLineStyleEntry(3, &style, &weight, nullptr, false, false);
+    std::int32_t quarter = 0;
+    ASSERT_EQ(ParseMeasure("0.25", &quarter, -2), kNoErr);
+    const ParaRule above = set.ruleAbove;
+    EXPECT_EQ(above.flags & (kRuleOn | kRuleChoice), kRuleOn | kRuleChoice);   // width flag 0
+    EXPECT_EQ(above.lineKind, style);
+    EXPECT_EQ(static_cast<std::uint32_t>(above.lineCode), weight);
+    EXPECT_EQ(above.color, teal);
+    EXPECT_EQ(above.tint, 50);
+    EXPECT_EQ(above.distance12, quarter);
+    EXPECT_EQ(above.distance14, 0);   // -1 stores 0
+    EXPECT_EQ(above.byte3, 1);
+    const ParaRule below = set.ruleBelow;
+    EXPECT_EQ(below.flags & (kRuleOn | kRuleChoice), kRuleOn);
+    EXPECT_EQ(below.lineKind, 0);     // the custom line
+    EXPECT_EQ(below.lineCode, 40 * 128);
+    EXPECT_EQ(below.tint, start.ruleBelow.tint);   // left
+
+    ASSERT_EQ(Run("setrulebelow 0"), kNoErr);
+    set = para();
+    EXPECT_EQ(set.ruleBelow.flags & kRuleOn, 0);
+    EXPECT_EQ(set.ruleAbove.flags & kRuleOn, kRuleOn);
 }
 
 // Hyphenation and tabs of a pending definition: the modes' levels and bits, the limit and the
