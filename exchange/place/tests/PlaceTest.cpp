@@ -8,10 +8,15 @@
 #include "exchange/place/LoadedCursor.h"
 #include "exchange/place/PlaceCommand.h"
 
+#include "dialogs/FileDialogBase.h"
+
 #include "foundation/tests/ScopedResourceModule.h"
 #include "platform/base/CodePage.h"
 #include "platform/base/tests/TestPaths.h"
 #include "platform/image/ImageFile.h"
+#include "platform/win/CommonDialogs.h"
+#include "platform/win/ModalResponder.h"
+#include "platform/win/Window.h"
 #include "store/ObjectRecords.h"
 #include "store/PageRecords.h"
 #include "store/tests/PubFixture.h"
@@ -579,6 +584,78 @@ TEST_F(PlaceTest, TiffAndJpegFilesArePlacedToo)
         EXPECT_EQ(bounds.right - bounds.left, 1280) << name;
         EXPECT_EQ(bounds.bottom - bounds.top, 640) << name;
     }
+}
+
+// The place dialog's mode buttons: replace (115) and insert (116) are offered only where the
+// selection takes them for the kind of the named file, and a chosen mode that goes falls back
+// to a new item (114).
+PlaceSelection g_dialogSelection;
+
+TEST_F(PlaceTest, TheDialogOffersReplaceAndInsertOnlyWhereTheyApply)
+{
+    File("t.txt", "text");
+    File("g.png", "not read by the dialog");
+    File("x.bin", "of neither kind");
+    struct Seen {
+        bool replace, insert;
+    };
+    const struct {
+        const char* what;
+        std::uint16_t w0;
+        Seen text, graphic, neither;
+    } cases[] = {
+        {"nothing selected", 0, {false, false}, {false, false}, {false, false}},
+        {"an insertion point", 0x0100, {true, true}, {true, false}, {true, true}},
+        {"a text block", 0x0801, {true, false}, {false, false}, {true, false}},
+    };
+    lc::win::ResetWindowManager();
+    ThePlaceHooks().selection = [](PlaceSelection* out) { *out = g_dialogSelection; };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_dialogSelection = PlaceSelection{};
+        g_dialogSelection.w0 = c.w0;
+        std::vector<Seen> seen;
+        int checkedAfterGraphic = 0;
+        lc::win::PushModalResponder(lc::win::ModalKind::FileChooser, [&](const lc::win::ModalCall& call) {
+            const HWND hook = CurrentFileDialog()->HookDialog();
+            const auto state = [&] {
+                return Seen{IsWindowEnabled(GetDlgItem(hook, 115)) != FALSE,
+                            IsWindowEnabled(GetDlgItem(hook, 116)) != FALSE};
+            };
+            for (const char* name : {"t.txt", "g.png", "x.bin"}) {
+                SetDlgItemTextA(call.owner, lc::win::kFileNameField, (m_folder + "/" + name).c_str());
+                MSG msg;
+                for (int n = 0; n < 1000 && PeekMessageA(&msg, 0, 0, 0, PM_REMOVE); ++n)
+                    DispatchMessageA(&msg);
+                seen.push_back(state());
+                if (std::string(name) == "t.txt" && seen.back().insert) {
+                    CheckRadioButton(hook, 114, 116, 116);
+                } else if (std::string(name) == "g.png") {
+                    for (int mode = 114; mode <= 116; ++mode)
+                        if (IsDlgButtonChecked(hook, mode) == BST_CHECKED)
+                            checkedAfterGraphic = mode;
+                }
+            }
+            SendMessageA(call.owner, WM_COMMAND, IDCANCEL, 0);
+            return LRESULT{0};
+        });
+        _FILESPEC spec = Spec(m_folder + "/x");
+        PLACEREQ request = NewPlaceRequest(&spec, CurrentToolState());
+        EXPECT_EQ(RunPlaceDialog(&request), kErrPlaceCancelled);
+        ASSERT_EQ(seen.size(), 3u);
+        const Seen* expected[] = {&c.text, &c.graphic, &c.neither};
+        for (std::size_t i = 0; i < seen.size(); ++i) {
+            EXPECT_EQ(seen[i].replace, expected[i]->replace) << i;
+            EXPECT_EQ(seen[i].insert, expected[i]->insert) << i;
+        }
+        // Insert chosen for the text file is not offered for the graphic: a new item is.
+        if (c.text.insert && !c.graphic.insert) {
+            EXPECT_EQ(checkedAfterGraphic, 114);
+        }
+    }
+    ThePlaceHooks().selection = nullptr;
+    lc::win::ResetModalResponders();
+    lc::win::ResetWindowManager();
 }
 
 }  // namespace
