@@ -1,7 +1,9 @@
 #include "exchange/filters/FilterCallbacks.h"
 
+#include "app/framework/DialogRunner.h"
 #include "app/framework/Progress.h"
 #include "color/ColorRecords.h"
+#include "dialogs/SettingsStorage.h"
 #include "exchange/SelectionFeedback.h"
 #include "platform/memory/Memory.h"
 #include "platform/win/GlobalMemory.h"
@@ -16,6 +18,9 @@ namespace {
 constexpr lc::ErrCode kAllocFailed = 28931;
 constexpr lc::ErrCode kAllocUnknown = 28932;
 constexpr std::uint16_t kColorHidden = 0x0004;
+// The filter folder's string and the size of a path answer block (queries 42 and 43).
+constexpr std::uint32_t kFilterFolderString = 10103;
+constexpr std::size_t kPathAnswerBytes = 262;
 
 std::uint16_t g_transferWord = 0;
 
@@ -107,6 +112,37 @@ lc::ErrCode AppMemAllocFunc(std::uint16_t operation, std::uint32_t, std::uint32_
     }
 }
 
+namespace {
+
+// Queries 42 and 43: a movable zeroed block of the path answer (a word 1, then the path),
+// its handle into *output; the caller frees it.
+lc::ErrCode AnswerFilterFolder(std::uint16_t query, void* output)
+{
+    if (!output)
+        return lc::Fail(kInfoUnknownQuery);
+    char path[kPathAnswerBytes - 2] = {};
+    const lc::ErrCode err = query == 42 ? GetSharedFolderPath(kFilterFolderString, path, sizeof path)
+                                        : GetSharedSubfolderPath(kFilterFolderString, path, sizeof path);
+    if (err != lc::kNoErr)
+        return err;
+    const HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, kPathAnswerBytes);
+    if (block == 0)
+        return lc::Fail(kInfoNoMemory);
+    auto* bytes = static_cast<std::uint8_t*>(GlobalLock(block));
+    if (!bytes) {
+        GlobalFree(block);
+        return lc::Fail(kInfoCannotLock);
+    }
+    const std::uint16_t one = 1;
+    std::memcpy(bytes, &one, sizeof one);
+    std::memcpy(bytes + sizeof one, path, std::strlen(path) + 1);
+    GlobalUnlock(block);
+    std::memcpy(output, &block, sizeof block);
+    return lc::kNoErr;
+}
+
+}  // namespace
+
 lc::ErrCode ORRInfoProc(std::uint32_t, std::uint16_t query, void* input, void* output)
 {
     switch (query) {
@@ -128,6 +164,16 @@ lc::ErrCode ORRInfoProc(std::uint32_t, std::uint16_t query, void* input, void* o
         std::memcpy(&value, input, sizeof value);
         return value == 1 || value == 3 || value == 4 || (value >= 8 && value <= 79) ? 1 : 0;
     }
+    case 9: {
+        if (!output)
+            return lc::Fail(kInfoUnknownQuery);
+        const HWND main = DialogMainWindow();
+        std::memcpy(output, &main, sizeof main);
+        return lc::kNoErr;
+    }
+    case 42:
+    case 43:
+        return AnswerFilterFolder(query, output);
     case 10:
     case 51:
     case 52:

@@ -8,6 +8,7 @@
 #include "exchange/place/LoadedCursor.h"
 #include "exchange/place/PlaceCommand.h"
 
+#include "app/framework/DialogRunner.h"
 #include "dialogs/FileDialogBase.h"
 
 #include "foundation/tests/ScopedResourceModule.h"
@@ -16,6 +17,8 @@
 #include "platform/image/ImageFile.h"
 #include "platform/win/CommonDialogs.h"
 #include "platform/win/ModalResponder.h"
+#include "platform/win/GlobalMemory.h"
+#include "platform/win/Settings.h"
 #include "platform/win/Window.h"
 #include "store/ObjectRecords.h"
 #include "store/PageRecords.h"
@@ -283,6 +286,42 @@ TEST(FilterCallbacks, AnswerTheQueriesTheyKnow)
     ASSERT_EQ(AppMemAllocFunc(1, 0, 16, &block), lc::kNoErr);
     EXPECT_EQ(AppMemAllocFunc(2, 0, 0, &block), lc::kNoErr);
     EXPECT_EQ(AppMemAllocFunc(9, 0, 16, &block), 28932);
+}
+
+// The main window (9) and the filter folder (42) with its filter subfolder (43), each path in a
+// block the filter frees: a word 1, then the path.
+TEST_F(PlaceTest, CallbacksAnswerTheMainWindowAndTheFilterFolders)
+{
+    const HWND main = 0x1234;
+    SetDialogOwnerWindow(main);
+    HWND answered = 0;
+    EXPECT_EQ(ORRInfoProc(0, 9, nullptr, &answered), lc::kNoErr);
+    EXPECT_EQ(answered, main);
+    SetDialogOwnerWindow(0);
+    EXPECT_EQ(ORRInfoProc(0, 9, nullptr, nullptr), kInfoUnknownQuery);
+
+    lc::win::SetSettingsPath(m_folder + "/settings");
+    ASSERT_TRUE(WriteProfileStringA("SharedFilters", "LC65DBCSLangDir", "/opt/shared"));
+    const struct {
+        std::uint16_t query;
+        const char* path;
+    } cases[] = {{42, "/opt/shared"}, {43, "/opt/shared/Filters"}};
+    for (const auto& c : cases) {
+        HGLOBAL block = 0;
+        ASSERT_EQ(ORRInfoProc(0, c.query, nullptr, &block), lc::kNoErr) << c.query;
+        ASSERT_NE(block, HGLOBAL{0});
+        EXPECT_EQ(GlobalSize(block), 262u);
+        const auto* bytes = static_cast<const char*>(GlobalLock(block));
+        ASSERT_NE(bytes, nullptr);
+        std::uint16_t word = 0;
+        std::memcpy(&word, bytes, sizeof word);
+        EXPECT_EQ(word, 1);
+        EXPECT_STREQ(bytes + 2, c.path);
+        GlobalUnlock(block);
+        GlobalFree(block);
+        EXPECT_EQ(ORRInfoProc(0, c.query, nullptr, nullptr), kInfoUnknownQuery);
+    }
+    lc::win::SetSettingsPath("");
 }
 
 TEST_F(PlaceTest, AUtf8FileBecomesAStoryWithItsLink)
