@@ -114,6 +114,16 @@ lc::ErrCode AppMemAllocFunc(std::uint16_t operation, std::uint32_t, std::uint32_
 
 namespace {
 
+// The answer written into the filter's output; kInfoUnknownQuery without one.
+template <typename T>
+lc::ErrCode WriteAnswer(void* output, const T& value)
+{
+    if (!output)
+        return lc::Fail(kInfoUnknownQuery);
+    std::memcpy(output, &value, sizeof value);
+    return lc::kNoErr;
+}
+
 // Queries 42 and 43: a movable zeroed block of the path answer (a word 1, then the path),
 // its handle into *output; the caller frees it.
 lc::ErrCode AnswerFilterFolder(std::uint16_t query, void* output)
@@ -150,13 +160,8 @@ lc::ErrCode ORRInfoProc(std::uint32_t, std::uint16_t query, void* input, void* o
     case 2:
     case 3:
         return AnswerColor(query, static_cast<InfoColorAnswer*>(input));
-    case 4: {
-        if (!output)
-            return lc::Fail(kInfoUnknownQuery);
-        const ShortRect area = FeedbackDrawArea();
-        std::memcpy(output, &area, sizeof area);
-        return lc::kNoErr;
-    }
+    case 4:
+        return WriteAnswer(output, FeedbackDrawArea());
     case 6: {
         if (!input)
             return 0;
@@ -164,13 +169,8 @@ lc::ErrCode ORRInfoProc(std::uint32_t, std::uint16_t query, void* input, void* o
         std::memcpy(&value, input, sizeof value);
         return value == 1 || value == 3 || value == 4 || (value >= 8 && value <= 79) ? 1 : 0;
     }
-    case 9: {
-        if (!output)
-            return lc::Fail(kInfoUnknownQuery);
-        const HWND main = DialogMainWindow();
-        std::memcpy(output, &main, sizeof main);
-        return lc::kNoErr;
-    }
+    case 9:
+        return WriteAnswer(output, DialogMainWindow());
     case 42:
     case 43:
         return AnswerFilterFolder(query, output);
@@ -226,20 +226,12 @@ lc::ErrCode ORRInfoProc(std::uint32_t, std::uint16_t query, void* input, void* o
                               (asked >= 12 && asked <= 19) || (asked >= 40 && asked <= 49);
         return answered ? lc::kNoErr : lc::Fail(kInfoNotSupported);
     }
-    case 44: {
-        if (!output)
-            return lc::Fail(kInfoUnknownQuery);
-        const std::uint16_t toPrinter = 0;
-        std::memcpy(output, &toPrinter, sizeof toPrinter);
-        return lc::kNoErr;
-    }
-    case 47: {
-        if (!output)
-            return lc::Fail(kInfoUnknownQuery);
-        const std::uint16_t state = g_transferWord == 1 ? 3 : g_transferWord == 2 ? 4 : 1;
-        std::memcpy(output, &state, sizeof state);
-        return lc::kNoErr;
-    }
+    case 44:
+        return WriteAnswer(output, std::uint16_t{0});   // not printing
+    case 47:
+        return WriteAnswer(output, static_cast<std::uint16_t>(g_transferWord == 1   ? 3
+                                                             : g_transferWord == 2 ? 4
+                                                                                   : 1));
     case 49:
         return lc::Fail(kInfoNoHyperContent);
     case 53:
