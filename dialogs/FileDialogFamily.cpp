@@ -3,6 +3,7 @@
 #include "app/framework/Alerts.h"
 #include "app/framework/DialogRunner.h"
 #include "dialogs/FileDialogBase.h"
+#include "dialogs/OldFileDialogs.h"
 #include "foundation/ResourceStrings.h"
 #include "platform/memory/FileSpecOps.h"
 #include "platform/store/Store.h"
@@ -357,6 +358,7 @@ public:
             CheckBox(m_hookDialog, kPlaceChecks[i], m_extras.placeChecks[i] != 0);
         const int mode = m_extras.placeMode >= 114 && m_extras.placeMode <= 116 ? m_extras.placeMode : 114;
         CheckRadioButton(m_hookDialog, 114, 116, mode);
+        EnablePlaceModes("");
         CheckBox(m_hookDialog, 130, (m_record->option & kOptionLinkCheck) != 0);
         Enable(m_hookDialog, 130, (m_record->option & kOptionReplaceAllowed) != 0);
         m_extras.result = 0;
@@ -368,6 +370,13 @@ public:
     {
         PlaceExtraButton(kPlaceUrlButton, 0);
         return 1;
+    }
+
+    INT_PTR OnSelChange(OFNOTIFYA* notify) override
+    {
+        static_cast<void>(SpecFileDialog::OnSelChange(notify));
+        EnablePlaceModes(AskFrame(CDM_GETFILEPATH, kFileDialogPathSize - 1));
+        return 0;
     }
 
     INT_PTR OnCommand(WORD code, WPARAM wParam, LPARAM) override
@@ -397,6 +406,29 @@ public:
     }
 
 private:
+    // Radio buttons 115 and 116 follow the modes the selection allows for the named file's
+    // kind (a name of neither kind, or none, may still be either: the modes of both); a
+    // chosen mode that goes falls back to 114.
+    void EnablePlaceModes(const std::string& path)
+    {
+        const int category = FileCategory(path.c_str());
+        const std::uint16_t allowed =
+            category == kFileCategoryText      ? m_extras.placeModes[0]
+            : category == kFileCategoryGraphic ? m_extras.placeModes[1]
+                                               : static_cast<std::uint16_t>(m_extras.placeModes[0] |
+                                                                            m_extras.placeModes[1]);
+        const struct {
+            int radio;
+            std::uint16_t bit;
+        } modes[] = {{115, kPlaceModeReplace}, {116, kPlaceModeInsert}};
+        for (const auto& m : modes) {
+            const bool on = (allowed & m.bit) != 0;
+            Enable(m_hookDialog, m.radio, on);
+            if (!on && Checked(m_hookDialog, m.radio))
+                CheckRadioButton(m_hookDialog, 114, 116, 114);
+        }
+    }
+
     OpenDialogRecord* m_record;
     OpenDialogExtras m_extras{};
 };

@@ -66,10 +66,18 @@ struct OpenDialogExtras {
     std::uint32_t checkReference;   // 372: the chosen file must be the reference file
     _FILESPEC reference;            // 376: the reference file of the lost link
     char linkName[260];             // 668: the link's file name (captions)
+    std::uint16_t placeModes[2];    // 928: the place modes the selection allows for a text
+                                    //      file [0] and a graphic file [1]: kPlaceModeReplace,
+                                    //      kPlaceModeInsert (114 is always allowed)
 };
 #pragma pack(pop)
-static_assert(sizeof(OpenDialogExtras) == 582);
+static_assert(sizeof(OpenDialogExtras) == 586);
 static_assert(offsetof(OpenDialogRecord, reserved346) + sizeof(OpenDialogExtras) <= 1680);
+
+// Bits of OpenDialogExtras::placeModes: radio buttons 115 and 116 are enabled only for a file
+// whose kind has its bit; the place dialog falls back to 114 when the chosen one goes.
+inline constexpr std::uint16_t kPlaceModeReplace = 0x0001;
+inline constexpr std::uint16_t kPlaceModeInsert = 0x0002;
 
 // Bits of the open-dialog record's option word.
 inline constexpr std::uint16_t kOptionReplaceAllowed = 0x0001;

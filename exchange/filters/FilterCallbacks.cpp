@@ -1,7 +1,9 @@
 #include "exchange/filters/FilterCallbacks.h"
 
+#include "app/framework/DialogRunner.h"
 #include "app/framework/Progress.h"
 #include "color/ColorRecords.h"
+#include "dialogs/SettingsStorage.h"
 #include "exchange/SelectionFeedback.h"
 #include "platform/memory/Memory.h"
 #include "platform/win/GlobalMemory.h"
@@ -16,6 +18,9 @@ namespace {
 constexpr lc::ErrCode kAllocFailed = 28931;
 constexpr lc::ErrCode kAllocUnknown = 28932;
 constexpr std::uint16_t kColorHidden = 0x0004;
+// The filter folder's string and the size of a path answer block (queries 42 and 43).
+constexpr std::uint32_t kFilterFolderString = 10103;
+constexpr std::size_t kPathAnswerBytes = 262;
 
 std::uint16_t g_transferWord = 0;
 
@@ -107,6 +112,47 @@ lc::ErrCode AppMemAllocFunc(std::uint16_t operation, std::uint32_t, std::uint32_
     }
 }
 
+namespace {
+
+// The answer written into the filter's output; kInfoUnknownQuery without one.
+template <typename T>
+lc::ErrCode WriteAnswer(void* output, const T& value)
+{
+    if (!output)
+        return lc::Fail(kInfoUnknownQuery);
+    std::memcpy(output, &value, sizeof value);
+    return lc::kNoErr;
+}
+
+// Queries 42 and 43: a movable zeroed block of the path answer (a word 1, then the path),
+// its handle into *output; the caller frees it.
+lc::ErrCode AnswerFilterFolder(std::uint16_t query, void* output)
+{
+    if (!output)
+        return lc::Fail(kInfoUnknownQuery);
+    char path[kPathAnswerBytes - 2] = {};
+    const lc::ErrCode err = query == 42 ? GetSharedFolderPath(kFilterFolderString, path, sizeof path)
+                                        : GetSharedSubfolderPath(kFilterFolderString, path, sizeof path);
+    if (err != lc::kNoErr)
+        return err;
+    const HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, kPathAnswerBytes);
+    if (block == 0)
+        return lc::Fail(kInfoNoMemory);
+    auto* bytes = static_cast<std::uint8_t*>(GlobalLock(block));
+    if (!bytes) {
+        GlobalFree(block);
+        return lc::Fail(kInfoCannotLock);
+    }
+    const std::uint16_t one = 1;
+    std::memcpy(bytes, &one, sizeof one);
+    std::memcpy(bytes + sizeof one, path, std::strlen(path) + 1);
+    GlobalUnlock(block);
+    std::memcpy(output, &block, sizeof block);
+    return lc::kNoErr;
+}
+
+}  // namespace
+
 lc::ErrCode ORRInfoProc(std::uint32_t, std::uint16_t query, void* input, void* output)
 {
     switch (query) {
@@ -114,13 +160,8 @@ lc::ErrCode ORRInfoProc(std::uint32_t, std::uint16_t query, void* input, void* o
     case 2:
     case 3:
         return AnswerColor(query, static_cast<InfoColorAnswer*>(input));
-    case 4: {
-        if (!output)
-            return lc::Fail(kInfoUnknownQuery);
-        const ShortRect area = FeedbackDrawArea();
-        std::memcpy(output, &area, sizeof area);
-        return lc::kNoErr;
-    }
+    case 4:
+        return WriteAnswer(output, FeedbackDrawArea());
     case 6: {
         if (!input)
             return 0;
@@ -128,6 +169,11 @@ lc::ErrCode ORRInfoProc(std::uint32_t, std::uint16_t query, void* input, void* o
         std::memcpy(&value, input, sizeof value);
         return value == 1 || value == 3 || value == 4 || (value >= 8 && value <= 79) ? 1 : 0;
     }
+    case 9:
+        return WriteAnswer(output, DialogMainWindow());
+    case 42:
+    case 43:
+        return AnswerFilterFolder(query, output);
     case 10:
     case 51:
     case 52:
@@ -180,20 +226,12 @@ lc::ErrCode ORRInfoProc(std::uint32_t, std::uint16_t query, void* input, void* o
                               (asked >= 12 && asked <= 19) || (asked >= 40 && asked <= 49);
         return answered ? lc::kNoErr : lc::Fail(kInfoNotSupported);
     }
-    case 44: {
-        if (!output)
-            return lc::Fail(kInfoUnknownQuery);
-        const std::uint16_t toPrinter = 0;
-        std::memcpy(output, &toPrinter, sizeof toPrinter);
-        return lc::kNoErr;
-    }
-    case 47: {
-        if (!output)
-            return lc::Fail(kInfoUnknownQuery);
-        const std::uint16_t state = g_transferWord == 1 ? 3 : g_transferWord == 2 ? 4 : 1;
-        std::memcpy(output, &state, sizeof state);
-        return lc::kNoErr;
-    }
+    case 44:
+        return WriteAnswer(output, std::uint16_t{0});   // not printing
+    case 47:
+        return WriteAnswer(output, static_cast<std::uint16_t>(g_transferWord == 1   ? 3
+                                                             : g_transferWord == 2 ? 4
+                                                                                   : 1));
     case 49:
         return lc::Fail(kInfoNoHyperContent);
     case 53:

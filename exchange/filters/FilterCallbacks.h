@@ -41,7 +41,9 @@ struct InfoColorAnswer {
 static_assert(sizeof(InfoColorAnswer) == 48);
 
 // The information callback: `query` with its input and output (see the answers above; queries
-// it does not answer, and 5, 11 and 20-39, give kInfoUnknownQuery).
+// it does not answer, and 5, 11 and 20-39, give kInfoUnknownQuery). 9 writes the main window;
+// 42 and 43 write the handle of a new 262-byte movable block (a word 1, then the shared filter
+// folder, or its filter subfolder; the caller frees it), or the settings lookup's code.
 [[nodiscard]] lc::ErrCode ORRInfoProc(std::uint32_t unused, std::uint16_t query, void* input,
                                       void* output);
 

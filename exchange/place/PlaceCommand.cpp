@@ -356,6 +356,12 @@ lc::ErrCode RunPlaceDialog(PLACEREQ* request)
     for (int i = 0; i < 3; ++i)
         extras.placeChecks[i] = request->textOptions[i];
     extras.placeMode = kPlaceNewItem;
+    // The dialog offers replace and insert only for a file kind the selection takes them for.
+    const PlaceSelection selection = CurrentSelection();
+    for (const std::int16_t kind : {kPlaceKindText, kPlaceKindGraphic})
+        extras.placeModes[kind] = static_cast<std::uint16_t>(
+            (CanReplaceSelection(selection, kind) ? kPlaceModeReplace : 0) |
+            (CanInsertIntoStory(selection, kind) ? kPlaceModeInsert : 0));
     StoreOpenDialogExtras(&record, extras);
     const std::int32_t chosen = RunPlaceFileDialog(&record);
     LoadOpenDialogExtras(&record, &extras);

@@ -8,10 +8,18 @@
 #include "exchange/place/LoadedCursor.h"
 #include "exchange/place/PlaceCommand.h"
 
+#include "app/framework/DialogRunner.h"
+#include "dialogs/FileDialogBase.h"
+
 #include "foundation/tests/ScopedResourceModule.h"
 #include "platform/base/CodePage.h"
 #include "platform/base/tests/TestPaths.h"
 #include "platform/image/ImageFile.h"
+#include "platform/win/CommonDialogs.h"
+#include "platform/win/ModalResponder.h"
+#include "platform/win/GlobalMemory.h"
+#include "platform/win/Settings.h"
+#include "platform/win/Window.h"
 #include "store/ObjectRecords.h"
 #include "store/PageRecords.h"
 #include "store/tests/PubFixture.h"
@@ -278,6 +286,42 @@ TEST(FilterCallbacks, AnswerTheQueriesTheyKnow)
     ASSERT_EQ(AppMemAllocFunc(1, 0, 16, &block), lc::kNoErr);
     EXPECT_EQ(AppMemAllocFunc(2, 0, 0, &block), lc::kNoErr);
     EXPECT_EQ(AppMemAllocFunc(9, 0, 16, &block), 28932);
+}
+
+// The main window (9) and the filter folder (42) with its filter subfolder (43), each path in a
+// block the filter frees: a word 1, then the path.
+TEST_F(PlaceTest, CallbacksAnswerTheMainWindowAndTheFilterFolders)
+{
+    const HWND main = 0x1234;
+    SetDialogOwnerWindow(main);
+    HWND answered = 0;
+    EXPECT_EQ(ORRInfoProc(0, 9, nullptr, &answered), lc::kNoErr);
+    EXPECT_EQ(answered, main);
+    SetDialogOwnerWindow(0);
+    EXPECT_EQ(ORRInfoProc(0, 9, nullptr, nullptr), kInfoUnknownQuery);
+
+    lc::win::SetSettingsPath(m_folder + "/settings");
+    ASSERT_TRUE(WriteProfileStringA("SharedFilters", "LC65DBCSLangDir", "/opt/shared"));
+    const struct {
+        std::uint16_t query;
+        const char* path;
+    } cases[] = {{42, "/opt/shared"}, {43, "/opt/shared/Filters"}};
+    for (const auto& c : cases) {
+        HGLOBAL block = 0;
+        ASSERT_EQ(ORRInfoProc(0, c.query, nullptr, &block), lc::kNoErr) << c.query;
+        ASSERT_NE(block, HGLOBAL{0});
+        EXPECT_EQ(GlobalSize(block), 262u);
+        const auto* bytes = static_cast<const char*>(GlobalLock(block));
+        ASSERT_NE(bytes, nullptr);
+        std::uint16_t word = 0;
+        std::memcpy(&word, bytes, sizeof word);
+        EXPECT_EQ(word, 1);
+        EXPECT_STREQ(bytes + 2, c.path);
+        GlobalUnlock(block);
+        GlobalFree(block);
+        EXPECT_EQ(ORRInfoProc(0, c.query, nullptr, nullptr), kInfoUnknownQuery);
+    }
+    lc::win::SetSettingsPath("");
 }
 
 TEST_F(PlaceTest, AUtf8FileBecomesAStoryWithItsLink)
@@ -579,6 +623,78 @@ TEST_F(PlaceTest, TiffAndJpegFilesArePlacedToo)
         EXPECT_EQ(bounds.right - bounds.left, 1280) << name;
         EXPECT_EQ(bounds.bottom - bounds.top, 640) << name;
     }
+}
+
+// The place dialog's mode buttons: replace (115) and insert (116) are offered only where the
+// selection takes them for the kind of the named file, and a chosen mode that goes falls back
+// to a new item (114).
+PlaceSelection g_dialogSelection;
+
+TEST_F(PlaceTest, TheDialogOffersReplaceAndInsertOnlyWhereTheyApply)
+{
+    File("t.txt", "text");
+    File("g.png", "not read by the dialog");
+    File("x.bin", "of neither kind");
+    struct Seen {
+        bool replace, insert;
+    };
+    const struct {
+        const char* what;
+        std::uint16_t w0;
+        Seen text, graphic, neither;
+    } cases[] = {
+        {"nothing selected", 0, {false, false}, {false, false}, {false, false}},
+        {"an insertion point", 0x0100, {true, true}, {true, false}, {true, true}},
+        {"a text block", 0x0801, {true, false}, {false, false}, {true, false}},
+    };
+    lc::win::ResetWindowManager();
+    ThePlaceHooks().selection = [](PlaceSelection* out) { *out = g_dialogSelection; };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_dialogSelection = PlaceSelection{};
+        g_dialogSelection.w0 = c.w0;
+        std::vector<Seen> seen;
+        int checkedAfterGraphic = 0;
+        lc::win::PushModalResponder(lc::win::ModalKind::FileChooser, [&](const lc::win::ModalCall& call) {
+            const HWND hook = CurrentFileDialog()->HookDialog();
+            const auto state = [&] {
+                return Seen{IsWindowEnabled(GetDlgItem(hook, 115)) != FALSE,
+                            IsWindowEnabled(GetDlgItem(hook, 116)) != FALSE};
+            };
+            for (const char* name : {"t.txt", "g.png", "x.bin"}) {
+                SetDlgItemTextA(call.owner, lc::win::kFileNameField, (m_folder + "/" + name).c_str());
+                MSG msg;
+                for (int n = 0; n < 1000 && PeekMessageA(&msg, 0, 0, 0, PM_REMOVE); ++n)
+                    DispatchMessageA(&msg);
+                seen.push_back(state());
+                if (std::string(name) == "t.txt" && seen.back().insert) {
+                    CheckRadioButton(hook, 114, 116, 116);
+                } else if (std::string(name) == "g.png") {
+                    for (int mode = 114; mode <= 116; ++mode)
+                        if (IsDlgButtonChecked(hook, mode) == BST_CHECKED)
+                            checkedAfterGraphic = mode;
+                }
+            }
+            SendMessageA(call.owner, WM_COMMAND, IDCANCEL, 0);
+            return LRESULT{0};
+        });
+        _FILESPEC spec = Spec(m_folder + "/x");
+        PLACEREQ request = NewPlaceRequest(&spec, CurrentToolState());
+        EXPECT_EQ(RunPlaceDialog(&request), kErrPlaceCancelled);
+        ASSERT_EQ(seen.size(), 3u);
+        const Seen* expected[] = {&c.text, &c.graphic, &c.neither};
+        for (std::size_t i = 0; i < seen.size(); ++i) {
+            EXPECT_EQ(seen[i].replace, expected[i]->replace) << i;
+            EXPECT_EQ(seen[i].insert, expected[i]->insert) << i;
+        }
+        // Insert chosen for the text file is not offered for the graphic: a new item is.
+        if (c.text.insert && !c.graphic.insert) {
+            EXPECT_EQ(checkedAfterGraphic, 114);
+        }
+    }
+    ThePlaceHooks().selection = nullptr;
+    lc::win::ResetModalResponders();
+    lc::win::ResetWindowManager();
 }
 
 }  // namespace
