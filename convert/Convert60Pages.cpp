@@ -448,7 +448,9 @@ lc::ErrCode ConvertObject60(ConvContext* ctx, const std::uint8_t* old, std::uint
     SetLong(rec + 246, -1);
     SetLong(rec + 250, -1);
     Copy(rec, old, 132, 4, 254);
-    lc::IgnoreCode(ConvAbort(ctx, err), "the list goes on with its next object");
+    // A cancel is polled by the walk over the objects; a loss is reported here.
+    if (err != lc::kNoErr)
+        lc::IgnoreCode(ConvAbort(ctx, err), "the list goes on with its next object");
     return err;
 }
 
