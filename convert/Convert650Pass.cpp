@@ -246,12 +246,18 @@ lc::ErrCode LinkList(ConvContext* ctx)
     return Walk(ctx, 4, 16, kLinkRecordSize60, &LinkRecord);
 }
 
-lc::ErrCode StyleRecord(ConvContext* ctx, const std::uint8_t* old, std::uint8_t* rec, void*)
+// A plain style is sound when it is named and its key (dword 330) is the one its paragraph
+// specification holds (dword 172); any other opens rebuilt from the defaults.
+lc::ErrCode StyleRecord(ConvContext* ctx, const std::uint8_t* old, std::uint8_t* rec, void* arg)
 {
-    if (ConvertsUp(ctx))
-        PlainStyleUp(old, rec);
-    else
+    if (!ConvertsUp(ctx)) {
         PlainStyleDown(old, rec);
+        return lc::kNoErr;
+    }
+    const std::uint32_t key = lc::LoadLE32(old + 330);
+    if (old[276] == 0 || lc::LoadLE32(old + 172) != key)
+        return conv60::RebuildStyle(rec, key, static_cast<std::uint32_t*>(arg));
+    PlainStyleUp(old, rec);
     return lc::kNoErr;
 }
 
@@ -265,6 +271,8 @@ lc::ErrCode Styles(ConvContext* ctx)
     walk.newId = ctx->targetListIds[6];
     walk.newSize = up ? kStyleSizeVariant : kStyleSizePlain;
     walk.convert = &StyleRecord;
+    std::uint32_t rebuilt = 0;
+    walk.arg = &rebuilt;
     const lc::ErrCode err = conv60::WalkList(ctx, walk);
     lc::IgnoreCode(ConvAbort(ctx, err), "the pass goes on with its next list");
     return err;

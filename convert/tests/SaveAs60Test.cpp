@@ -649,6 +649,58 @@ TEST_F(SaveAs60Test, ThePlainCurrentLayoutRoundTrips)
         EXPECT_EQ(Records(plain, W16(pages[p], 2)), Records(twice, W16(pages2[p], 2))) << p;
 }
 
+// A plain style without a name, or whose key is not the one its paragraph specification
+// holds, opens rebuilt from the defaults under a numbered name; the pass reports it once.
+TEST_F(SaveAs60Test, UnsoundPlainStylesOpenRebuilt)
+{
+    const HSTORE current = Current(Old60Options{});
+    HSTORE plain = 0;
+    ASSERT_EQ(BuildSaveAsPlainStore(current, &plain), lc::kNoErr);
+    Keep(plain);
+    const std::int16_t stylesId = W16(Document(plain), 14);
+    std::vector<std::uint32_t> keys;
+    {
+        HSTORELIST styles = 0;
+        ASSERT_EQ(FSOpenList(plain, stylesId, 1, &styles), lc::kNoErr);
+        ASSERT_GE(FSGetListElementCount(styles), 2u);
+        for (std::int32_t i = 0; i < 2; ++i) {
+            std::uint8_t* style = FSLockElement(styles, i, 0);
+            ASSERT_NE(style, nullptr);
+            keys.push_back(lc::LoadLE32(style + 330));
+            if (i == 0)
+                style[276] = 0;   // no name
+            else
+                lc::StoreLE32(style + 172, keys.back() + 1);   // another style's key
+            ASSERT_EQ(FSMarkModified(FSGetListCurrentBlock(styles)), lc::kNoErr);
+        }
+        FSSetListChanged(styles);
+        ASSERT_EQ(FSCloseList(styles), lc::kNoErr);
+    }
+    TheSeen() = Seen{};
+    const HSTORE again = Reopen(plain);
+    EXPECT_EQ(TheSeen().alerts, 1);
+    EXPECT_EQ(TheSeen().reason, kErrStyleRebuilt);
+    const auto styles = Records(again, W16(Document(again), 14));
+    ASSERT_GE(styles.size(), 2u);
+    const Bytes defaults = Document(again);
+    for (std::size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const Bytes& style = styles[i];
+        EXPECT_EQ(static_cast<std::uint32_t>(W32(style, 350)), keys[i]);
+        EXPECT_EQ(static_cast<std::uint32_t>(W32(style, 172)), keys[i]);
+        EXPECT_EQ(W16(style, 262), 120);
+        EXPECT_EQ(W16(style, 178), 480);
+        EXPECT_EQ(W32(style, 328), -1);
+        EXPECT_EQ(W16(style, 336), -1);
+        EXPECT_EQ(Bytes(style.begin() + 2, style.begin() + 2 + kTabSpecSize),
+                  Bytes(defaults.begin() + 1090, defaults.begin() + 1090 + kTabSpecSize));
+        const auto* field = reinterpret_cast<const char*>(style.data() + 296);
+        const std::string name(field, strnlen(field, 32));
+        ASSERT_FALSE(name.empty());
+        EXPECT_EQ(name.back(), static_cast<char>('1' + i)) << name;
+    }
+}
+
 TEST_F(SaveAs60Test, PlainLayoutRecordsBothWays)
 {
     // The document record: every field the layouts share comes back; the texts are cut within
