@@ -701,6 +701,101 @@ TEST_F(SaveAs60Test, UnsoundPlainStylesOpenRebuilt)
     }
 }
 
+// Opening the plain layout ties its text blocks again: a block lying on a page names the
+// page in its story's block record; a frame's content block names the frame-content list,
+// its content record names the page's object list and the block's key back, and its block
+// record is marked as inside a frame.
+TEST_F(SaveAs60Test, PlainLayoutTextBlocksAreRelinked)
+{
+    const HSTORE current = Current(Old60Options{});
+    HSTORE plain = 0;
+    ASSERT_EQ(BuildSaveAsPlainStore(current, &plain), lc::kNoErr);
+    Keep(plain);
+    const Bytes doc = Document(plain);
+    const auto pages = Records(plain, W16(doc, 2));
+    ASSERT_GE(pages.size(), 2u);
+    const std::int16_t contentsId = W16(doc, 2434);
+    ASSERT_NE(contentsId, -1);
+    // A box in the frame-content list; the text block of page 2 becomes its content.
+    std::int32_t contentKey = 0;
+    std::int32_t framedKey = 0;
+    {
+        HSTORELIST contents = 0;
+        ASSERT_EQ(FSOpenList(plain, contentsId, 1, &contents), lc::kNoErr);
+        Bytes box(kNewObjectSize, 0);
+        box[0] = 4;
+        lc::StoreLE16(box.data() + 26, 0xFFFF);
+        lc::StoreLE32(box.data() + 246, 0xFFFFFFFFu);
+        lc::StoreLE32(box.data() + 250, 0xFFFFFFFFu);
+        ASSERT_EQ(FSInsertBytes(contents, -2, 1, 0, box.data()), lc::kNoErr);
+        contentKey = FSIdAtIndex(
+            contents, static_cast<std::int32_t>(FSGetListElementCount(contents)) - 1);
+        ASSERT_NE(contentKey, 0);
+        ASSERT_EQ(FSCloseList(contents), lc::kNoErr);
+        HSTORELIST objects = 0;
+        ASSERT_EQ(FSOpenList(plain, W16(pages[1], 2), 1, &objects), lc::kNoErr);
+        bool found = false;
+        for (std::uint32_t i = 0; i < FSGetListElementCount(objects) && !found; ++i) {
+            std::uint8_t* seg = FSLockElement(objects, static_cast<std::int32_t>(i), 0);
+            ASSERT_NE(seg, nullptr);
+            if (seg[0] != 1)
+                continue;
+            found = true;
+            seg[218] = static_cast<std::uint8_t>(seg[218] | 0x02);
+            lc::StoreLE16(seg + 54, 0);
+            lc::StoreLE32(seg + 56, static_cast<std::uint32_t>(contentKey));
+            framedKey = static_cast<std::int32_t>(lc::LoadLE32(seg + 254));
+            ASSERT_EQ(FSMarkModified(FSGetListCurrentBlock(objects)), lc::kNoErr);
+        }
+        ASSERT_TRUE(found) << "page 2 holds a text block";
+        FSSetListChanged(objects);
+        ASSERT_EQ(FSCloseList(objects), lc::kNoErr);
+    }
+
+    TheSeen() = Seen{};
+    const HSTORE again = Reopen(plain);
+    EXPECT_EQ(TheSeen().alerts, 0) << TheSeen().reason;
+    const Bytes opened = Document(again);
+    const auto openedPages = Records(again, W16(opened, 2));
+    ASSERT_GE(openedPages.size(), 2u);
+    const std::int16_t openedContents = W16(opened, 2458);
+    int textBlocks = 0;
+    for (std::size_t p = 0; p < 2; ++p) {
+        for (const Bytes& seg : Records(again, W16(openedPages[p], 2))) {
+            if (seg[0] != 1)
+                continue;
+            ++textBlocks;
+            SCOPED_TRACE(testing::Message() << "page " << p + 1);
+            HSTORELIST stories = 0;
+            ASSERT_EQ(FSOpenList(again, W16(opened, 6), 0, &stories), lc::kNoErr);
+            const std::int32_t storyAt = FSIndexOfId(stories, W32(seg, 32));
+            ASSERT_GE(storyAt, 0);
+            Bytes story(FSGetListElementSize(stories));
+            ASSERT_EQ(FSReadBytes(stories, storyAt, 1, story.data()), lc::kNoErr);
+            ASSERT_EQ(FSCloseList(stories), lc::kNoErr);
+            HSTORELIST blocks = 0;
+            ASSERT_EQ(FSOpenList(again, W16(story, 0), 0, &blocks), lc::kNoErr);
+            const std::int32_t blockAt = FSIndexOfId(blocks, W32(seg, 36));
+            ASSERT_GE(blockAt, 0);
+            Bytes rec(24);
+            ASSERT_EQ(FSReadBytes(blocks, blockAt, 1, rec.data()), lc::kNoErr);
+            ASSERT_EQ(FSCloseList(blocks), lc::kNoErr);
+            EXPECT_EQ(W16(rec, 16), W16(seg, 44));
+            if (p == 0) {
+                EXPECT_EQ(W32(rec, 6), W32(openedPages[0], 468)) << "the block's page";
+                continue;
+            }
+            EXPECT_EQ(W16(seg, 66), openedContents);
+            EXPECT_NE(rec[18] & 0x04, 0) << "inside a frame";
+            const auto contents = Records(again, openedContents);
+            ASSERT_EQ(contents.size(), 1u);
+            EXPECT_EQ(W16(contents[0], 66), W16(openedPages[1], 2));
+            EXPECT_EQ(W32(contents[0], 68), framedKey);
+        }
+    }
+    EXPECT_EQ(textBlocks, 2);
+}
+
 TEST_F(SaveAs60Test, PlainLayoutRecordsBothWays)
 {
     // The document record: every field the layouts share comes back; the texts are cut within
