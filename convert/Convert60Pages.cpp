@@ -56,13 +56,8 @@ lc::ErrCode ObjectKindPart(ConvContext* ctx, const std::uint8_t* old, std::uint8
         CopySame(rec, old, 48, 6);
         SetId(rec + 66, -1);
         SetLong(rec + 68, -1);
-        if (IsVariantSource(ctx) && (ctx->targetVersion & 0x8000) != 0 &&
-            static_cast<std::int32_t>(lc::LoadLE32(rec + 28)) == -2) {
-            SEGMENT seg;
-            std::memcpy(&seg, rec, sizeof seg);
-            SetSegImplicitXform(&seg);
-            std::memcpy(rec, &seg, sizeof seg);
-        }
+        if (IsVariantSource(ctx) && (ctx->targetVersion & 0x8000) != 0)
+            conv60::StoreImplicitXform(rec);
         break;
     case 2:
     case 6:
@@ -410,6 +405,16 @@ lc::ErrCode conv60::RebuildStyle(std::uint8_t* rec, std::uint32_t key, std::uint
     lc::StoreLE32(rec + 350, key);
     conv60::NameRebuiltStyle(rec + 296, rebuilt);
     return kErrStyleRebuilt;
+}
+
+void conv60::StoreImplicitXform(std::uint8_t* rec)
+{
+    if (static_cast<std::int32_t>(lc::LoadLE32(rec + 28)) != -2)
+        return;
+    SEGMENT seg;
+    std::memcpy(&seg, rec, sizeof seg);
+    SetSegImplicitXform(&seg);
+    std::memcpy(rec, &seg, sizeof seg);
 }
 
 void conv60::NameRebuiltStyle(std::uint8_t* field, std::uint32_t* rebuilt)

@@ -895,6 +895,38 @@ TEST_F(SaveAs60Test, PlainLayoutObjects)
     }
 }
 
+// A plain text block with an implicit transform (-2) opens with the base rectangle of that
+// transform: its extents turned and centred, its corner the bounds' right top.
+TEST_F(SaveAs60Test, PlainTextBlocksWithAnImplicitTransformGetItsRectangle)
+{
+    const HSTORE store = Keep(NewStore(true, true));
+    for (const std::int32_t transform : {-2, -1, 0}) {
+        SCOPED_TRACE(transform);
+        ConvContext ctx;
+        ctx.source = store;
+        ctx.target = store;
+        ctx.targetVersion = 0x8632;
+        Bytes seg(kNewObjectSize, 0);
+        seg[0] = 1;
+        for (std::size_t at : {26, 44})
+            lc::StoreLE16(seg.data() + at, 0xFFFF);
+        for (const auto& [at, value] : {std::pair<std::size_t, std::int16_t>{6, 100}, {8, 0},
+                                        {10, 140}, {12, 200}})
+            lc::StoreLE16(seg.data() + at, static_cast<std::uint16_t>(value));
+        lc::StoreLE32(seg.data() + 28, static_cast<std::uint32_t>(transform));
+        Bytes out(kNewObjectSize, 0xEE);
+        ASSERT_EQ(RelayoutSegment(&ctx, seg.data(), out.data()), lc::kNoErr);
+        EXPECT_EQ(W32(out, 28), transform);
+        const std::vector<std::int16_t> base = {W16(out, 54), W16(out, 56), W16(out, 58),
+                                                W16(out, 60), W16(out, 62), W16(out, 64)};
+        if (transform == -2) {
+            EXPECT_EQ(base, (std::vector<std::int16_t>{-100, -20, 100, 20, 140, 0}));
+        } else {
+            EXPECT_EQ(base, std::vector<std::int16_t>(6, 0));
+        }
+    }
+}
+
 // Damaged plain stores are refused before anything is read past: two document records, or a
 // document record of the extended size.
 TEST_F(SaveAs60Test, DamagedPlainStoresAreRefused)
