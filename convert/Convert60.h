@@ -275,6 +275,10 @@ struct StoryWalk {
 // *rebuilt.
 void NameRebuiltStyle(std::uint8_t* field, std::uint32_t* rebuilt);
 
+// A converted text block (an object record of the current layout) whose transform reference
+// is -2 (implicit) gets the base rectangle and corner of that transform.
+void StoreImplicitXform(std::uint8_t* rec);
+
 // The target becomes the current publication: its store, the list ids of targetListIds
 // (0 pages, 2 stories, 3 fonts, 4 links, 6 styles), no page open.
 void MakeTargetCurrent(ConvContext* ctx);

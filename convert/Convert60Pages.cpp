@@ -56,13 +56,8 @@ lc::ErrCode ObjectKindPart(ConvContext* ctx, const std::uint8_t* old, std::uint8
         CopySame(rec, old, 48, 6);
         SetId(rec + 66, -1);
         SetLong(rec + 68, -1);
-        if (IsVariantSource(ctx) && (ctx->targetVersion & 0x8000) != 0 &&
-            static_cast<std::int32_t>(lc::LoadLE32(rec + 28)) == -2) {
-            SEGMENT seg;
-            std::memcpy(&seg, rec, sizeof seg);
-            SetSegImplicitXform(&seg);
-            std::memcpy(rec, &seg, sizeof seg);
-        }
+        if (IsVariantSource(ctx) && (ctx->targetVersion & 0x8000) != 0)
+            conv60::StoreImplicitXform(rec);
         break;
     case 2:
     case 6:
@@ -265,13 +260,17 @@ lc::ErrCode LinkObjectList(HSTORE target, HSTORELIST stories, std::int16_t objec
     if (err != lc::kNoErr)
         return err;
     const std::uint32_t count = FSGetListElementCount(objects);
-    std::vector<std::uint8_t> seg(kNewObjectSize);
+    // Read in place: the objects list does not change while the links are written.
     for (std::uint32_t i = 0; i < count && err == lc::kNoErr; ++i) {
-        err = FSReadBytes(objects, static_cast<std::int32_t>(i), 1, seg.data());
-        if (err != lc::kNoErr || seg[0] != 1)
+        const std::uint8_t* seg = FSLockElement(objects, static_cast<std::int32_t>(i), 0);
+        if (!seg) {
+            err = FSIterStatus(objects);
+            break;
+        }
+        if (seg[0] != 1)
             continue;
         const std::int32_t storyAt = FSIndexOfId(stories, static_cast<std::int32_t>(
-                                                              lc::LoadLE32(seg.data() + 32)));
+                                                              lc::LoadLE32(seg + 32)));
         if (storyAt < 0)
             continue;
         std::uint8_t story[kStorySizeVariant] = {};
@@ -281,10 +280,10 @@ lc::ErrCode LinkObjectList(HSTORE target, HSTORELIST stories, std::int16_t objec
         if (FSOpenList(target, Id(story), 1, &links) != lc::kNoErr)
             continue;
         const std::int32_t linkAt =
-            FSIndexOfId(links, static_cast<std::int32_t>(lc::LoadLE32(seg.data() + 36)));
+            FSIndexOfId(links, static_cast<std::int32_t>(lc::LoadLE32(seg + 36)));
         if (linkAt >= 0) {
             if (std::uint8_t* link = FSLockElement(links, linkAt, 0)) {
-                std::memcpy(link + 16, seg.data() + 44, 2);
+                std::memcpy(link + 16, seg + 44, 2);
                 FSSetListChanged(links);
                 err = FSMarkModified(FSGetListCurrentBlock(links));
             }
@@ -336,11 +335,15 @@ lc::ErrCode WalkList(ConvContext* ctx, const ListWalk& walk)
         OpenConvList(ctx->source, walk.oldId, 0, &oldList, walk.oldType, walk.oldSize);
     if (err == lc::kNoErr)
         err = FSOpenList(ctx->target, walk.newId, 1, &newList);
-    if (err == lc::kNoErr && FSGetListElementSize(newList) != walk.newSize)
+    if (err == lc::kNoErr && (FSGetListElementSize(newList) != walk.newSize ||
+                              FSGetListElementSize(oldList) != walk.oldSize))
         err = kErrConvListMismatch;
     const std::uint32_t count =
         err == lc::kNoErr ? std::min(FSGetListElementCount(oldList), walk.limit) : 0;
-    std::vector<std::uint8_t> old(walk.oldSize);
+    // The old records are read in one call.
+    std::vector<std::uint8_t> olds(static_cast<std::size_t>(count) * walk.oldSize);
+    if (count > 0)
+        err = FSReadBytes(oldList, 0, count, olds.data());
     std::vector<std::uint8_t> rec(walk.newSize);
     std::vector<std::uint8_t> converted;
     converted.reserve(static_cast<std::size_t>(count) * walk.newSize);
@@ -350,11 +353,9 @@ lc::ErrCode WalkList(ConvContext* ctx, const ListWalk& walk)
             err = kErrUserCancelled;
             break;
         }
-        err = FSReadBytes(oldList, static_cast<std::int32_t>(i), 1, old.data());
-        if (err != lc::kNoErr)
-            break;
+        const std::uint8_t* from = olds.data() + static_cast<std::size_t>(i) * walk.oldSize;
         std::fill(rec.begin(), rec.end(), 0);
-        const lc::ErrCode own = walk.convert(ctx, old.data(), rec.data(), walk.arg);
+        const lc::ErrCode own = walk.convert(ctx, from, rec.data(), walk.arg);
         if (own != lc::kNoErr && first == lc::kNoErr)
             first = own;
         if (own == kErrUserCancelled) {
@@ -406,6 +407,16 @@ lc::ErrCode conv60::RebuildStyle(std::uint8_t* rec, std::uint32_t key, std::uint
     return kErrStyleRebuilt;
 }
 
+void conv60::StoreImplicitXform(std::uint8_t* rec)
+{
+    if (static_cast<std::int32_t>(lc::LoadLE32(rec + 28)) != -2)
+        return;
+    SEGMENT seg;
+    std::memcpy(&seg, rec, sizeof seg);
+    SetSegImplicitXform(&seg);
+    std::memcpy(rec, &seg, sizeof seg);
+}
+
 void conv60::NameRebuiltStyle(std::uint8_t* field, std::uint32_t* rebuilt)
 {
     char base[33] = {};
@@ -442,7 +453,9 @@ lc::ErrCode ConvertObject60(ConvContext* ctx, const std::uint8_t* old, std::uint
     SetLong(rec + 246, -1);
     SetLong(rec + 250, -1);
     Copy(rec, old, 132, 4, 254);
-    lc::IgnoreCode(ConvAbort(ctx, err), "the list goes on with its next object");
+    // A cancel is polled by the walk over the objects; a loss is reported here.
+    if (err != lc::kNoErr)
+        lc::IgnoreCode(ConvAbort(ctx, err), "the list goes on with its next object");
     return err;
 }
 

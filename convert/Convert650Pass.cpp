@@ -246,12 +246,18 @@ lc::ErrCode LinkList(ConvContext* ctx)
     return Walk(ctx, 4, 16, kLinkRecordSize60, &LinkRecord);
 }
 
-lc::ErrCode StyleRecord(ConvContext* ctx, const std::uint8_t* old, std::uint8_t* rec, void*)
+// A plain style is sound when it is named and its key (dword 330) is the one its paragraph
+// specification holds (dword 172); any other opens rebuilt from the defaults.
+lc::ErrCode StyleRecord(ConvContext* ctx, const std::uint8_t* old, std::uint8_t* rec, void* arg)
 {
-    if (ConvertsUp(ctx))
-        PlainStyleUp(old, rec);
-    else
+    if (!ConvertsUp(ctx)) {
         PlainStyleDown(old, rec);
+        return lc::kNoErr;
+    }
+    const std::uint32_t key = lc::LoadLE32(old + 330);
+    if (old[276] == 0 || lc::LoadLE32(old + 172) != key)
+        return conv60::RebuildStyle(rec, key, static_cast<std::uint32_t*>(arg));
+    PlainStyleUp(old, rec);
     return lc::kNoErr;
 }
 
@@ -265,6 +271,8 @@ lc::ErrCode Styles(ConvContext* ctx)
     walk.newId = ctx->targetListIds[6];
     walk.newSize = up ? kStyleSizeVariant : kStyleSizePlain;
     walk.convert = &StyleRecord;
+    std::uint32_t rebuilt = 0;
+    walk.arg = &rebuilt;
     const lc::ErrCode err = conv60::WalkList(ctx, walk);
     lc::IgnoreCode(ConvAbort(ctx, err), "the pass goes on with its next list");
     return err;
@@ -487,6 +495,104 @@ struct Steps {
     }
 };
 
+// The text blocks of one object list (`pageValue`: the page's key, -2 the pasteboard, 0 the
+// frame contents) tied again to their records. A frame's content block names the
+// frame-content list in its link word and its content record names this list and the block's
+// key back; the story's block record gets the block's point list (word 16), its page (dword 6)
+// when it lies loose on it, and bit 2 of byte 18 when it is inside a frame.
+lc::ErrCode RelinkTextBlocksInList(ConvContext* ctx, HSTORELIST stories, HSTORELIST contents,
+                                   std::int16_t listId, std::int32_t pageValue)
+{
+    const std::size_t linkAt = ConvertsUp(ctx) ? 66 : 54;
+    HSTORELIST objects = 0;
+    lc::ErrCode err = OpenConvList(ctx->target, listId, 1, &objects, 25, kObjectSize);
+    const std::uint32_t count = err == lc::kNoErr ? FSGetListElementCount(objects) : 0;
+    for (std::uint32_t i = 0; i < count && err == lc::kNoErr; ++i) {
+        std::uint8_t* seg = FSLockElement(objects, static_cast<std::int32_t>(i), 0);
+        if (!seg) {
+            err = FSIterStatus(objects);
+            break;
+        }
+        if (seg[0] != 1)
+            continue;
+        const bool content = (Word(seg + 218) & 0x0002) != 0;
+        const bool inFrame = content || lc::LoadLE32(seg + 250) != 0xFFFFFFFFu;
+        if (content && contents) {
+            SetId(seg + linkAt, ctx->targetListIds[kContentSlot]);
+            FSSetListChanged(objects);
+            err = FSMarkModified(FSGetListCurrentBlock(objects));
+            const std::int32_t at = FSIndexOfId(
+                contents, static_cast<std::int32_t>(lc::LoadLE32(seg + linkAt + 2)));
+            if (err == lc::kNoErr && at >= 0 && contents != objects) {
+                if (std::uint8_t* record = FSLockElement(contents, at, 0)) {
+                    SetId(record + linkAt, listId);
+                    std::memcpy(record + linkAt + 2, seg + 254, 4);
+                    FSSetListChanged(contents);
+                    err = FSMarkModified(FSGetListCurrentBlock(contents));
+                }
+            }
+        }
+        const std::int32_t storyAt =
+            FSIndexOfId(stories, static_cast<std::int32_t>(lc::LoadLE32(seg + 32)));
+        std::uint8_t story[kStorySizeVariant] = {};
+        if (err != lc::kNoErr || storyAt < 0 ||
+            FSReadBytes(stories, storyAt, 1, story) != lc::kNoErr)
+            continue;
+        HSTORELIST blocks = 0;
+        if (OpenConvList(ctx->target, Id(story), 1, &blocks, 27, 24) != lc::kNoErr)
+            continue;
+        const std::int32_t blockAt =
+            FSIndexOfId(blocks, static_cast<std::int32_t>(lc::LoadLE32(seg + 36)));
+        if (blockAt >= 0) {
+            if (std::uint8_t* block = FSLockElement(blocks, blockAt, 0)) {
+                std::memcpy(block + 16, seg + 44, 2);
+                if (!inFrame)
+                    lc::StoreLE32(block + 6, static_cast<std::uint32_t>(pageValue));
+                else
+                    block[18] = static_cast<std::uint8_t>(block[18] | 0x04);
+                FSSetListChanged(blocks);
+                err = FSMarkModified(FSGetListCurrentBlock(blocks));
+            }
+        }
+        conv60::CloseQuietly(blocks, "the block record is written");
+    }
+    conv60::CloseQuietly(objects, "the links are written");
+    return err;
+}
+
+// Every page's objects, then the pasteboard's and the frame contents.
+lc::ErrCode RelinkTextBlocks(ConvContext* ctx)
+{
+    if (ctx->firstError == kErrUserCancelled)
+        return kErrUserCancelled;
+    HSTORELIST pages = 0;
+    HSTORELIST stories = 0;
+    HSTORELIST contents = 0;
+    lc::ErrCode err = OpenConvList(ctx->target, ctx->targetListIds[0], 0, &pages, 5,
+                                   kPageRecordSize60);
+    if (err == lc::kNoErr)
+        err = FSOpenList(ctx->target, ctx->targetListIds[2], 0, &stories);
+    if (err == lc::kNoErr && ctx->targetListIds[kContentSlot] != -1)
+        err = FSOpenList(ctx->target, ctx->targetListIds[kContentSlot], 1, &contents);
+    const std::uint32_t count = err == lc::kNoErr ? FSGetListElementCount(pages) : 0;
+    std::vector<std::uint8_t> page(kPageRecordSize60);
+    for (std::uint32_t i = 0; i < count && err == lc::kNoErr; ++i) {
+        err = FSReadBytes(pages, static_cast<std::int32_t>(i), 1, page.data());
+        if (err == lc::kNoErr && Id(page.data() + 2) != -1)
+            err = RelinkTextBlocksInList(ctx, stories, contents, Id(page.data() + 2),
+                                         static_cast<std::int32_t>(lc::LoadLE32(page.data() + 468)));
+    }
+    if (err == lc::kNoErr && ctx->targetListIds[5] != -1)
+        err = RelinkTextBlocksInList(ctx, stories, contents, ctx->targetListIds[5], -2);
+    if (err == lc::kNoErr && contents)
+        err = RelinkTextBlocksInList(ctx, stories, contents, ctx->targetListIds[kContentSlot], 0);
+    conv60::CloseQuietly(contents, "the content records are written");
+    conv60::CloseQuietly(stories, "the stories were only read");
+    conv60::CloseQuietly(pages, "the pages were only read");
+    lc::IgnoreCode(ConvAbort(ctx, err), "the last step's code is the pass's");
+    return err;
+}
+
 // The converters after the document step, in the pass's order.
 lc::ErrCode RunLists(ConvContext* ctx, const Steps& steps)
 {
@@ -510,9 +616,8 @@ lc::ErrCode RunLists(ConvContext* ctx, const Steps& steps)
     steps.Chunk(60);
     run(2, 2, &Stories);
     run(kPrintSource, kPrintTarget, &PrintRecords);
-    // The text blocks' link records take their blocks' words again (the same places in both
-    // layouts).
-    lc::ErrCode result = LinkTextBlocks60(ctx);
+    // The text blocks' records take their blocks' links again.
+    lc::ErrCode result = RelinkTextBlocks(ctx);
     if (result == lc::kNoErr && ctx->firstError == kErrUserCancelled)
         result = kErrUserCancelled;
     steps.Step(conv60::kPassUnits);

@@ -187,6 +187,8 @@ lc::ErrCode RelayoutSegment(ConvContext* ctx, const std::uint8_t* source, std::u
         const std::size_t from = up ? 54 : 66;
         const std::size_t to = up ? 66 : 54;
         std::memcpy(target + to, source + from, 6);   // content link and key
+        if (up)
+            conv60::StoreImplicitXform(target);
         break;
     }
     case 3:

@@ -58,7 +58,10 @@ std::int16_t ConvertFile(HSTORE source, HSTORE target)
 
 lc::ErrCode ConvertFileWith(const ConvertPasses& passes, HSTORE source, HSTORE target)
 {
-    if (lc::ErrCode pending = FSIterStatus(source); pending != lc::kNoErr) {
+    // Damage the read found is reported before the passes; the store's status alone is only
+    // the code of its last step (a lookup that missed leaves one) and no damage.
+    if (const lc::ErrCode pending = FSIsDamaged(source) != 0 ? FSIterStatus(source) : lc::kNoErr;
+        pending != lc::kNoErr) {
         const ShellServices* shell = nullptr;
         if (GetServices(&shell) == lc::kNoErr)
             shell->errorAlertWithReason(kErrConversionAlert, pending);

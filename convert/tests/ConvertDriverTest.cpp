@@ -184,6 +184,22 @@ TEST_F(ConvertDriverTest, StoresNoBuiltPassConvertsAnswerNotConvertible)
     }
 }
 
+// A source brought in damaged is reported once before the passes run; a lookup that missed
+// in one of its lists (its last step's code) is no damage and brings no alert.
+TEST_F(ConvertDriverTest, OnlyADamagedSourceIsReportedBeforeThePasses)
+{
+    MakeStores(0x8600);
+    std::int16_t id = -1;
+    ASSERT_EQ(FSNewList(source_, 25, &id), lc::kNoErr);
+    HSTORELIST objects = 0;
+    ASSERT_EQ(FSOpenList(source_, id, 0, &objects), lc::kNoErr);
+    EXPECT_EQ(FSIndexOfId(objects, 4711), -1);
+    EXPECT_EQ(FSCloseList(objects), lc::kNoErr);
+    EXPECT_EQ(ConvertFileWith(kRecorded, source_, target_), lc::kNoErr);
+    EXPECT_EQ(Passes(), "variant");
+    EXPECT_EQ(TheLog().alerts, 0);
+}
+
 TEST_F(ConvertDriverTest, RegisteredTableConvertsThroughTheDriver)
 {
     ASSERT_EQ(RegisterConvertServices(), lc::kNoErr);

@@ -649,6 +649,153 @@ TEST_F(SaveAs60Test, ThePlainCurrentLayoutRoundTrips)
         EXPECT_EQ(Records(plain, W16(pages[p], 2)), Records(twice, W16(pages2[p], 2))) << p;
 }
 
+// A plain style without a name, or whose key is not the one its paragraph specification
+// holds, opens rebuilt from the defaults under a numbered name; the pass reports it once.
+TEST_F(SaveAs60Test, UnsoundPlainStylesOpenRebuilt)
+{
+    const HSTORE current = Current(Old60Options{});
+    HSTORE plain = 0;
+    ASSERT_EQ(BuildSaveAsPlainStore(current, &plain), lc::kNoErr);
+    Keep(plain);
+    const std::int16_t stylesId = W16(Document(plain), 14);
+    std::vector<std::uint32_t> keys;
+    {
+        HSTORELIST styles = 0;
+        ASSERT_EQ(FSOpenList(plain, stylesId, 1, &styles), lc::kNoErr);
+        ASSERT_GE(FSGetListElementCount(styles), 2u);
+        for (std::int32_t i = 0; i < 2; ++i) {
+            std::uint8_t* style = FSLockElement(styles, i, 0);
+            ASSERT_NE(style, nullptr);
+            keys.push_back(lc::LoadLE32(style + 330));
+            if (i == 0)
+                style[276] = 0;   // no name
+            else
+                lc::StoreLE32(style + 172, keys.back() + 1);   // another style's key
+            ASSERT_EQ(FSMarkModified(FSGetListCurrentBlock(styles)), lc::kNoErr);
+        }
+        FSSetListChanged(styles);
+        ASSERT_EQ(FSCloseList(styles), lc::kNoErr);
+    }
+    TheSeen() = Seen{};
+    const HSTORE again = Reopen(plain);
+    EXPECT_EQ(TheSeen().alerts, 1);
+    EXPECT_EQ(TheSeen().reason, kErrStyleRebuilt);
+    const auto styles = Records(again, W16(Document(again), 14));
+    ASSERT_GE(styles.size(), 2u);
+    const Bytes defaults = Document(again);
+    for (std::size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const Bytes& style = styles[i];
+        EXPECT_EQ(static_cast<std::uint32_t>(W32(style, 350)), keys[i]);
+        EXPECT_EQ(static_cast<std::uint32_t>(W32(style, 172)), keys[i]);
+        EXPECT_EQ(W16(style, 262), 120);
+        EXPECT_EQ(W16(style, 178), 480);
+        EXPECT_EQ(W32(style, 328), -1);
+        EXPECT_EQ(W16(style, 336), -1);
+        EXPECT_EQ(Bytes(style.begin() + 2, style.begin() + 2 + kTabSpecSize),
+                  Bytes(defaults.begin() + 1090, defaults.begin() + 1090 + kTabSpecSize));
+        const auto* field = reinterpret_cast<const char*>(style.data() + 296);
+        const std::string name(field, strnlen(field, 32));
+        ASSERT_FALSE(name.empty());
+        EXPECT_EQ(name.back(), static_cast<char>('1' + i)) << name;
+    }
+}
+
+// Opening the plain layout ties its text blocks again: a block lying on a page names the
+// page in its story's block record; a frame's content block names the frame-content list,
+// its content record names the page's object list and the block's key back, and its block
+// record is marked as inside a frame.
+TEST_F(SaveAs60Test, PlainLayoutTextBlocksAreRelinked)
+{
+    const HSTORE current = Current(Old60Options{});
+    HSTORE plain = 0;
+    ASSERT_EQ(BuildSaveAsPlainStore(current, &plain), lc::kNoErr);
+    Keep(plain);
+    const Bytes doc = Document(plain);
+    const auto pages = Records(plain, W16(doc, 2));
+    ASSERT_GE(pages.size(), 2u);
+    const std::int16_t contentsId = W16(doc, 2434);
+    ASSERT_NE(contentsId, -1);
+    // A box in the frame-content list; the text block of page 2 becomes its content.
+    std::int32_t contentKey = 0;
+    std::int32_t framedKey = 0;
+    {
+        HSTORELIST contents = 0;
+        ASSERT_EQ(FSOpenList(plain, contentsId, 1, &contents), lc::kNoErr);
+        Bytes box(kNewObjectSize, 0);
+        box[0] = 4;
+        lc::StoreLE16(box.data() + 26, 0xFFFF);
+        lc::StoreLE32(box.data() + 246, 0xFFFFFFFFu);
+        lc::StoreLE32(box.data() + 250, 0xFFFFFFFFu);
+        ASSERT_EQ(FSInsertBytes(contents, -2, 1, 0, box.data()), lc::kNoErr);
+        contentKey = FSIdAtIndex(
+            contents, static_cast<std::int32_t>(FSGetListElementCount(contents)) - 1);
+        ASSERT_NE(contentKey, 0);
+        ASSERT_EQ(FSCloseList(contents), lc::kNoErr);
+        HSTORELIST objects = 0;
+        ASSERT_EQ(FSOpenList(plain, W16(pages[1], 2), 1, &objects), lc::kNoErr);
+        bool found = false;
+        for (std::uint32_t i = 0; i < FSGetListElementCount(objects) && !found; ++i) {
+            std::uint8_t* seg = FSLockElement(objects, static_cast<std::int32_t>(i), 0);
+            ASSERT_NE(seg, nullptr);
+            if (seg[0] != 1)
+                continue;
+            found = true;
+            seg[218] = static_cast<std::uint8_t>(seg[218] | 0x02);
+            lc::StoreLE16(seg + 54, 0);
+            lc::StoreLE32(seg + 56, static_cast<std::uint32_t>(contentKey));
+            framedKey = static_cast<std::int32_t>(lc::LoadLE32(seg + 254));
+            ASSERT_EQ(FSMarkModified(FSGetListCurrentBlock(objects)), lc::kNoErr);
+        }
+        ASSERT_TRUE(found) << "page 2 holds a text block";
+        FSSetListChanged(objects);
+        ASSERT_EQ(FSCloseList(objects), lc::kNoErr);
+    }
+
+    TheSeen() = Seen{};
+    const HSTORE again = Reopen(plain);
+    EXPECT_EQ(TheSeen().alerts, 0) << TheSeen().reason;
+    const Bytes opened = Document(again);
+    const auto openedPages = Records(again, W16(opened, 2));
+    ASSERT_GE(openedPages.size(), 2u);
+    const std::int16_t openedContents = W16(opened, 2458);
+    int textBlocks = 0;
+    for (std::size_t p = 0; p < 2; ++p) {
+        for (const Bytes& seg : Records(again, W16(openedPages[p], 2))) {
+            if (seg[0] != 1)
+                continue;
+            ++textBlocks;
+            SCOPED_TRACE(testing::Message() << "page " << p + 1);
+            HSTORELIST stories = 0;
+            ASSERT_EQ(FSOpenList(again, W16(opened, 6), 0, &stories), lc::kNoErr);
+            const std::int32_t storyAt = FSIndexOfId(stories, W32(seg, 32));
+            ASSERT_GE(storyAt, 0);
+            Bytes story(FSGetListElementSize(stories));
+            ASSERT_EQ(FSReadBytes(stories, storyAt, 1, story.data()), lc::kNoErr);
+            ASSERT_EQ(FSCloseList(stories), lc::kNoErr);
+            HSTORELIST blocks = 0;
+            ASSERT_EQ(FSOpenList(again, W16(story, 0), 0, &blocks), lc::kNoErr);
+            const std::int32_t blockAt = FSIndexOfId(blocks, W32(seg, 36));
+            ASSERT_GE(blockAt, 0);
+            Bytes rec(24);
+            ASSERT_EQ(FSReadBytes(blocks, blockAt, 1, rec.data()), lc::kNoErr);
+            ASSERT_EQ(FSCloseList(blocks), lc::kNoErr);
+            EXPECT_EQ(W16(rec, 16), W16(seg, 44));
+            if (p == 0) {
+                EXPECT_EQ(W32(rec, 6), W32(openedPages[0], 468)) << "the block's page";
+                continue;
+            }
+            EXPECT_EQ(W16(seg, 66), openedContents);
+            EXPECT_NE(rec[18] & 0x04, 0) << "inside a frame";
+            const auto contents = Records(again, openedContents);
+            ASSERT_EQ(contents.size(), 1u);
+            EXPECT_EQ(W16(contents[0], 66), W16(openedPages[1], 2));
+            EXPECT_EQ(W32(contents[0], 68), framedKey);
+        }
+    }
+    EXPECT_EQ(textBlocks, 2);
+}
+
 TEST_F(SaveAs60Test, PlainLayoutRecordsBothWays)
 {
     // The document record: every field the layouts share comes back; the texts are cut within
@@ -744,6 +891,38 @@ TEST_F(SaveAs60Test, PlainLayoutObjects)
             EXPECT_EQ(W16(out, linkTo), 9);
             EXPECT_EQ(W32(out, linkTo + 2), 1234);
             EXPECT_EQ(W16(out, 46), -1);
+        }
+    }
+}
+
+// A plain text block with an implicit transform (-2) opens with the base rectangle of that
+// transform: its extents turned and centred, its corner the bounds' right top.
+TEST_F(SaveAs60Test, PlainTextBlocksWithAnImplicitTransformGetItsRectangle)
+{
+    const HSTORE store = Keep(NewStore(true, true));
+    for (const std::int32_t transform : {-2, -1, 0}) {
+        SCOPED_TRACE(transform);
+        ConvContext ctx;
+        ctx.source = store;
+        ctx.target = store;
+        ctx.targetVersion = 0x8632;
+        Bytes seg(kNewObjectSize, 0);
+        seg[0] = 1;
+        for (std::size_t at : {26, 44})
+            lc::StoreLE16(seg.data() + at, 0xFFFF);
+        for (const auto& [at, value] : {std::pair<std::size_t, std::int16_t>{6, 100}, {8, 0},
+                                        {10, 140}, {12, 200}})
+            lc::StoreLE16(seg.data() + at, static_cast<std::uint16_t>(value));
+        lc::StoreLE32(seg.data() + 28, static_cast<std::uint32_t>(transform));
+        Bytes out(kNewObjectSize, 0xEE);
+        ASSERT_EQ(RelayoutSegment(&ctx, seg.data(), out.data()), lc::kNoErr);
+        EXPECT_EQ(W32(out, 28), transform);
+        const std::vector<std::int16_t> base = {W16(out, 54), W16(out, 56), W16(out, 58),
+                                                W16(out, 60), W16(out, 62), W16(out, 64)};
+        if (transform == -2) {
+            EXPECT_EQ(base, (std::vector<std::int16_t>{-100, -20, 100, 20, 140, 0}));
+        } else {
+            EXPECT_EQ(base, std::vector<std::int16_t>(6, 0));
         }
     }
 }
