@@ -123,14 +123,9 @@ lc::ErrCode FillList(DialogContext* context, LinksDialogData* data)
     return lc::kNoErr;
 }
 
-bool Silent(lc::ErrCode err)
-{
-    return err == lc::kNoErr || err == 5345 || err == 6506 || err == 6805 || err == 29770;
-}
-
 void Alert(DialogContext* context, std::int16_t alert, lc::ErrCode err)
 {
-    if (!Silent(err))
+    if (!IsQuietLinkError(err))
         ErrorAlert(context->window, alert, static_cast<std::int16_t>(err));
 }
 
@@ -381,16 +376,8 @@ lc::ErrCode UpdateAllLinks(bool* changed)
     GetPubContext(&ctx);
     if (!ctx.store)
         return lc::Fail(lc::kErrRefused);
-    // The ids first: an update writes the link list, so no index is held across one.
-    std::vector<std::int32_t> ids;
-    const std::int32_t count = GetLinkCount(&ctx);
-    for (std::int32_t i = 0; i < count; ++i) {
-        LINKREC rec{};
-        if (GetLinkRecord(&ctx, i, -1, &rec) == lc::kNoErr)
-            ids.push_back(rec.id);
-    }
     lc::ErrCode first = lc::kNoErr;
-    for (std::int32_t id : ids) {
+    for (std::int32_t id : CollectLinkIds(&ctx)) {
         LINKINFO info;
         if (GetLinkSpec(&ctx, id, &info) != lc::kNoErr || !IsLinkModified(info))
             continue;

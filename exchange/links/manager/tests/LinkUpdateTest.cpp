@@ -4,6 +4,7 @@
 #include "exchange/filters/FilterSetup.h"
 #include "exchange/links/LinkRecords.h"
 #include "exchange/links/LinkStatus.h"
+#include "exchange/links/manager/LinkCheck.h"
 #include "exchange/links/manager/LinkUpdate.h"
 #include "exchange/links/manager/LinksDialog.h"
 #include "exchange/place/LoadedCursor.h"
@@ -262,6 +263,87 @@ TEST_F(LinkUpdateTest, UpdateAllGoesOnPastALinkThatCannotBeUpdated)
     EXPECT_EQ(StoryText(story), "second\r");
     ASSERT_EQ(CollectLinkRows(&rows, &modified), lc::kNoErr);
     EXPECT_EQ(modified, 1);
+}
+
+// The check at open reads again the changed text files that update without a question, and
+// leaves alone those whose update must ask: the alert flag, or edits of the publication's copy.
+TEST_F(LinkUpdateTest, TheCheckAtOpenUpdatesOnlyTheLinksThatNeedNoQuestion)
+{
+    const struct {
+        const char* name;
+        std::uint16_t flags;
+        bool edited;
+        bool updated;
+    } cases[] = {
+        {"auto.txt", kLinkAutoUpdate, false, true},
+        {"alert.txt", kLinkAutoUpdate | kLinkAlert, false, false},
+        {"edited.txt", kLinkAutoUpdate, true, false},
+        {"stored.txt", 0, false, false},  // a stored copy that is not updated automatically
+    };
+    std::vector<std::int32_t> stories;
+    std::vector<std::int32_t> links;
+    for (const auto& c : cases) {
+        const std::string path = File(c.name, std::string("old ") + c.name + "\n");
+        stories.push_back(Place(path));
+        links.push_back(LinkOf(stories.back()));
+        SetFlags(links.back(), c.flags);
+        if (c.edited) {
+            const PUBCONTEXT ctx = Ctx();
+            ASSERT_EQ(SetLinkEditedTime(&ctx, links.back()), lc::kNoErr);
+        }
+        Rewrite(path, std::string("new ") + c.name + "\n", links.back());
+    }
+    PUBCONTEXT ctx = Ctx();
+    // Without the update bit the walk only looks.
+    const LinkCheckResult looked = CheckPubLinks(&ctx, kLinkCheckFind);
+    EXPECT_FALSE(looked.changed);
+    EXPECT_EQ(looked.updated, 0);
+    EXPECT_EQ(StoryText(stories[0]), "old auto.txt\r");
+
+    const LinkCheckResult result = CheckPubLinks(&ctx, kLinkCheckAtOpen);
+    EXPECT_TRUE(result.changed);
+    EXPECT_EQ(result.first, lc::kNoErr);
+    EXPECT_EQ(result.updated, 1);
+    EXPECT_EQ(result.skipped, 2);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const std::string prefix = cases[i].updated ? "new " : "old ";
+        EXPECT_EQ(StoryText(stories[i]), prefix + cases[i].name + "\r");
+        EXPECT_EQ(IsLinkFileChanged(Link(links[i])), !cases[i].updated);
+    }
+}
+
+// A link that cannot be updated before anything changed does not stop the check; its code is
+// the one shown.
+TEST_F(LinkUpdateTest, TheCheckAtOpenGoesOnPastAFailureBeforeAnyChange)
+{
+    const std::string orphanPath = File("orphan.txt", "x\n");
+    {
+        PUBCONTEXT ctx = Ctx();
+        _FILESPEC spec{};
+        std::strncpy(spec.path, orphanPath.c_str(), sizeof spec.path - 1);
+        LINKOPTIONS options{};
+        InitLinkOptions(&options, nullptr);
+        ImportRecord import;
+        std::int32_t id = -1;
+        ASSERT_EQ(CreateLink(&ctx, kLinkSourceStory, kLinkFormatNone, -1, &spec, &options, &import,
+                             1, &id),
+                  lc::kNoErr);
+        SetFlags(id, kLinkAutoUpdate);
+        Rewrite(orphanPath, "y\n", id);
+    }
+    const std::string path = File("d.txt", "before\n");
+    const std::int32_t story = Place(path);
+    const std::int32_t link = LinkOf(story);
+    SetFlags(link, kLinkAutoUpdate);
+    Rewrite(path, "after\n", link);
+
+    PUBCONTEXT ctx = Ctx();
+    const LinkCheckResult result = CheckPubLinks(&ctx, kLinkCheckAtOpen);
+    EXPECT_EQ(result.first, kErrStoreNoId);
+    EXPECT_TRUE(result.changed);
+    EXPECT_EQ(result.updated, 1);
+    EXPECT_EQ(StoryText(story), "after\r");
 }
 
 // What the unlink events carried, and the answer to give to event 18.
