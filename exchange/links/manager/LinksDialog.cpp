@@ -5,6 +5,7 @@
 #include "app/framework/DialogRunner.h"
 #include "compose/Recompose.h"
 #include "exchange/links/LinkStatus.h"
+#include "exchange/links/manager/LinkOptions.h"
 #include "exchange/links/manager/LinkUpdate.h"
 #include "foundation/ResourceStrings.h"
 #include "platform/win/MessageBox.h"
@@ -31,17 +32,6 @@ struct LinksDialogData {
 std::string Text(std::uint32_t id)
 {
     return lc::ResText(id);
-}
-
-std::string FileName(const LINKREC& rec)
-{
-    const std::size_t length = strnlen(rec.spec.path, sizeof rec.spec.path);
-    const std::string_view path(rec.spec.path, length);
-    const std::size_t slash = path.find_last_of('/');
-    std::string name(slash == std::string_view::npos ? path : path.substr(slash + 1));
-    if (name.size() > kNameColumn)
-        name.resize(kNameColumn);
-    return name;
 }
 
 bool Found(const LINKINFO& info)
@@ -96,9 +86,9 @@ void UpdateButtons(DialogContext* context, const LinksDialogData& data)
     const bool selected =
         row >= 0 && GetLinkSpec(&ctx, data.rows[static_cast<std::size_t>(row)].id, &info) == lc::kNoErr;
     SetDlgText(context, kLinksItemLine, selected ? LinkInfoLine(info).c_str() : "");
-    // FIXME(link information, options): their dialogs are not built yet.
+    // FIXME(link information): its dialog is not built yet.
     SetDlgItemState(context, kLinksItemInfo, kItemDisable);
-    SetDlgItemState(context, kLinksItemOptions, kItemDisable);
+    SetDlgItemState(context, kLinksItemOptions, selected ? kItemEnable : kItemDisable);
     SetDlgItemState(context, kLinksItemUnlink,
                     selected && CanUnlinkFromDialog(info) ? kItemEnable : kItemDisable);
     SetDlgItemState(context, kLinksItemUpdate,
@@ -179,6 +169,29 @@ void UnlinkSelected(DialogContext* context, LinksDialogData* data)
     UpdateButtons(context, *data);
 }
 
+// Link options of the selected link; the rows show the new state, the same link selected.
+void EditSelectedOptions(DialogContext* context, LinksDialogData* data)
+{
+    const int row = SelectedRow(context, *data);
+    if (row < 0)
+        return;
+    const std::int32_t id = data->rows[static_cast<std::size_t>(row)].id;
+    bool changed = false;
+    const lc::ErrCode err = EditLinkOptionsWithDialog(id, &changed);
+    data->changed = data->changed || changed;
+    Alert(context, kAlertLinkOptions, err);
+    if (!changed)
+        return;
+    if (lc::ErrCode fill = FillList(context, data); fill != lc::kNoErr) {
+        Alert(context, kAlertLinksFill, fill);
+        return;
+    }
+    for (std::size_t i = 0; i < data->rows.size(); ++i)
+        if (data->rows[i].id == id)
+            DlgListSetSel(context, kLinksItemList, static_cast<int>(i));
+    UpdateButtons(context, *data);
+}
+
 void UpdateAll(DialogContext* context, LinksDialogData* data)
 {
     ScopedWaitCursor wait;
@@ -207,6 +220,9 @@ std::int16_t LinksDlgProc(DialogContext* context, void* raw, std::uintptr_t even
         if (data->changed)
             return kDlgEndOk;
         return kDlgHandled;
+    case kLinksItemOptions:
+        EditSelectedOptions(context, data);
+        return kDlgHandled;
     case kLinksItemUnlink:
         UnlinkSelected(context, data);
         return kDlgHandled;
@@ -223,6 +239,17 @@ std::int16_t LinksDlgProc(DialogContext* context, void* raw, std::uintptr_t even
 }
 
 }  // namespace
+
+std::string LinkNameColumn(const LINKREC& rec)
+{
+    const std::size_t length = strnlen(rec.spec.path, sizeof rec.spec.path);
+    const std::string_view path(rec.spec.path, length);
+    const std::size_t slash = path.find_last_of('/');
+    std::string name(slash == std::string_view::npos ? path : path.substr(slash + 1));
+    if (name.size() > kNameColumn)
+        name.resize(kNameColumn);
+    return name;
+}
 
 bool CanUnlinkFromDialog(const LINKINFO& info)
 {
@@ -258,7 +285,7 @@ std::string LinkRowText(const LINKINFO& info)
 {
     std::string row = LinkStatusMark(info);
     row += kLinkColumnSeparator;
-    row += FileName(info.rec);
+    row += LinkNameColumn(info.rec);
     row += kLinkColumnSeparator;
     // FIXME(placed graphics): the kinds of graphics links, by format code and filter.
     row += Text(50001);
@@ -273,7 +300,7 @@ std::string LinkRowText(const LINKINFO& info)
 std::string LinkInfoLine(const LINKINFO& info)
 {
     std::uint32_t a = 0, b = 0, c = 0;
-    std::string name = FileName(info.rec);
+    std::string name = LinkNameColumn(info.rec);
     if (!HasLinkSource(info.rec) || LinkKindOf(info.rec) == kLinkKindEmbeddedObject) {
         a = 50010;
     } else {
@@ -394,6 +421,7 @@ lc::ErrCode UpdateAllLinks(bool* changed)
 void InstallLinksDialog()
 {
     SetDialogProc(kLinksDialog, &LinksDlgProc);
+    InstallLinkOptionsDialog();
 }
 
 void LinksCommand()

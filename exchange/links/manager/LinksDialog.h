@@ -35,7 +35,8 @@ struct LinkRow {
     std::int32_t id = -1;
 };
 
-// The texts of a link's row and information line.
+// The texts of a link's row and information line; the name column is the file's name.
+[[nodiscard]] std::string LinkNameColumn(const LINKREC& rec);
 [[nodiscard]] std::string LinkStatusMark(const LINKINFO& info);
 [[nodiscard]] std::string LinkUpdateMark(const LINKINFO& info);
 [[nodiscard]] std::string LinkRowText(const LINKINFO& info);
@@ -54,6 +55,6 @@ struct LinkRow {
 // Updates every modified link of the current publication; *changed when any story changed.
 [[nodiscard]] lc::ErrCode UpdateAllLinks(bool* changed);
 
-// Installs the dialog's procedure.
+// Installs the procedures of the dialog and of the link options it opens.
 void InstallLinksDialog();
 void LinksCommand();

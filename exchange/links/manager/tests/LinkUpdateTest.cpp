@@ -5,6 +5,7 @@
 #include "exchange/links/LinkRecords.h"
 #include "exchange/links/LinkStatus.h"
 #include "exchange/links/manager/LinkCheck.h"
+#include "exchange/links/manager/LinkOptions.h"
 #include "exchange/links/manager/LinkUpdate.h"
 #include "exchange/links/manager/LinksDialog.h"
 #include "exchange/place/LoadedCursor.h"
@@ -58,6 +59,73 @@ TEST(LinkRows, SortByNameAndKindThenPageAsANumber)
     EXPECT_EQ(LinkRowPlace(rows, row("a.txt", "T", "9")), 1u);
     EXPECT_EQ(LinkRowPlace(rows, row("a.txt", "T", "10")), 2u);
     EXPECT_EQ(LinkRowPlace(rows, row("c.txt", "T", "1")), 3u);
+}
+
+// Dialog 52's boxes: which options a link of each kind can change, and how the boxes follow
+// the store option.
+TEST(LinkOptionsDialog, BoxesFollowTheLinkAndTheStoreOption)
+{
+    const auto info = [](std::uint16_t flags, std::uint16_t kindWord, bool found) {
+        LINKINFO i{};
+        i.rec.flags = flags;
+        i.rec.kindWord = kindWord;
+        i.status.flags = found ? kStatusFileFound : 0;
+        return i;
+    };
+    const std::uint16_t linkedObject = kLinkSourceObject | kLinkHasSpec | kLinkStateLinked;
+    const std::uint16_t linkedText = kLinkSourceStory | kLinkHasSpec | kLinkStateLinked;
+    const struct {
+        const char* what;
+        LINKINFO link;
+        LinkOptionChoice expected;
+    } cases[] = {
+        {"stored text, updated automatically",
+         info(linkedText | kLinkStoreCopy | kLinkAutoUpdate, 0, true),
+         {true, true, false, false, true, true}},
+        {"graphic not stored", info(linkedObject, 0, true), {false, false, false, true, true, true}},
+        {"graphic stored, file missing", info(linkedObject | kLinkStoreCopy | kLinkAlert, 0, false),
+         {true, false, true, true, true, true}},
+        {"graphic not stored, file missing", info(linkedObject, 0, false),
+         {false, false, false, false, true, true}},
+        {"not linked: nothing changes", info(kLinkSourceObject | kLinkStoreCopy | kLinkAutoUpdate, 0, true),
+         {true, false, false, false, false, false}},
+        {"linked OLE object: always stored", info(linkedObject, kLinkKindLinkedObject << 12, true),
+         {true, false, false, false, true, true}},
+        {"embedded OLE object", info(linkedObject | kLinkStoreCopy, kLinkKindEmbeddedObject << 12, true),
+         {true, false, false, true, false, false}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const LinkOptionChoice got = LinkOptionChoiceOf(c.link);
+        EXPECT_EQ(got.store, c.expected.store);
+        EXPECT_EQ(got.update, c.expected.update);
+        EXPECT_EQ(got.alert, c.expected.alert);
+        EXPECT_EQ(got.storeEnabled, c.expected.storeEnabled);
+        EXPECT_EQ(got.updateEnabled, c.expected.updateEnabled);
+        EXPECT_EQ(got.alertEnabled, c.expected.alertEnabled);
+    }
+
+    // A stored graphic that updates with an alert: unchecking store checks update and disables
+    // update and alert; OK then keeps neither.
+    LinkOptionChoice choice = LinkOptionChoiceOf(info(linkedObject | kLinkStoreCopy | kLinkAutoUpdate | kLinkAlert, 0, true));
+    EXPECT_TRUE(LinkOptionBoxOf(choice, kLinkOptionsItemAlert).checked);
+    EXPECT_TRUE(LinkOptionBoxOf(choice, kLinkOptionsItemAlert).enabled);
+    ToggleLinkOption(&choice, kLinkOptionsItemUpdate);
+    EXPECT_FALSE(LinkOptionBoxOf(choice, kLinkOptionsItemAlert).enabled);
+    ToggleLinkOption(&choice, kLinkOptionsItemUpdate);
+    ToggleLinkOption(&choice, kLinkOptionsItemStore);
+    const LinkOptionBox update = LinkOptionBoxOf(choice, kLinkOptionsItemUpdate);
+    EXPECT_TRUE(update.checked);
+    EXPECT_FALSE(update.enabled);
+    EXPECT_FALSE(LinkOptionBoxOf(choice, kLinkOptionsItemAlert).checked);
+    EXPECT_FALSE(LinkOptionBoxOf(choice, kLinkOptionsItemAlert).enabled);
+    // A disabled box does not toggle.
+    ToggleLinkOption(&choice, kLinkOptionsItemAlert);
+    EXPECT_TRUE(choice.alert);
+    const LinkOptionChoice kept = FinishLinkOptions(choice);
+    EXPECT_FALSE(kept.store);
+    EXPECT_FALSE(kept.update);
+    EXPECT_FALSE(kept.alert);
 }
 
 class LinkUpdateTest : public testing::Test {
@@ -344,6 +412,33 @@ TEST_F(LinkUpdateTest, TheCheckAtOpenGoesOnPastAFailureBeforeAnyChange)
     EXPECT_TRUE(result.changed);
     EXPECT_EQ(result.updated, 1);
     EXPECT_EQ(StoryText(story), "after\r");
+}
+
+// Link options switch a text link to automatic update: the record keeps the new flags, and
+// the next check reads the changed file without a question.
+TEST_F(LinkUpdateTest, LinkOptionsMakeATextLinkUpdateAtTheNextCheck)
+{
+    const std::string path = File("opt.txt", "first\n");
+    const std::int32_t story = Place(path);
+    const std::int32_t link = LinkOf(story);
+    Rewrite(path, "second\n", link);
+    PUBCONTEXT ctx = Ctx();
+    EXPECT_FALSE(CheckPubLinks(&ctx, kLinkCheckAtOpen).changed);
+
+    LinkOptionChoice choice = LinkOptionChoiceOf(Link(link));
+    ASSERT_FALSE(choice.update);
+    ToggleLinkOption(&choice, kLinkOptionsItemUpdate);
+    bool changed = false;
+    ASSERT_EQ(ApplyLinkOptions(&ctx, Link(link), FinishLinkOptions(choice), &changed), lc::kNoErr);
+    EXPECT_TRUE(changed);
+    const std::uint16_t flags = Link(link).rec.flags;
+    EXPECT_EQ(flags & (kLinkStoreCopy | kLinkAutoUpdate | kLinkAlert), kLinkStoreCopy | kLinkAutoUpdate);
+    // The same options again change nothing.
+    ASSERT_EQ(ApplyLinkOptions(&ctx, Link(link), FinishLinkOptions(choice), &changed), lc::kNoErr);
+    EXPECT_FALSE(changed);
+
+    EXPECT_TRUE(CheckPubLinks(&ctx, kLinkCheckAtOpen).changed);
+    EXPECT_EQ(StoryText(story), "second\r");
 }
 
 // What the unlink events carried, and the answer to give to event 18.
