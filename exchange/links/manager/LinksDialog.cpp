@@ -7,10 +7,13 @@
 #include "exchange/links/LinkStatus.h"
 #include "exchange/links/manager/LinkOptions.h"
 #include "exchange/links/manager/LinkUpdate.h"
+#include "foundation/PageNumbers.h"
 #include "foundation/ResourceStrings.h"
 #include "platform/win/MessageBox.h"
 #include "store/StyleRecord.h"
 #include "store/WaitCursor.h"
+#include "text/IndexRefs.h"
+#include "text/Story.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -281,7 +284,7 @@ std::string LinkUpdateMark(const LINKINFO& info)
     return Text(IsLinkModified(info) ? 50076 : 50074);
 }
 
-std::string LinkRowText(const LINKINFO& info)
+std::string LinkRowText(const LINKINFO& info, std::int32_t page, bool onMaster)
 {
     std::string row = LinkStatusMark(info);
     row += kLinkColumnSeparator;
@@ -290,8 +293,14 @@ std::string LinkRowText(const LINKINFO& info)
     // FIXME(placed graphics): the kinds of graphics links, by format code and filter.
     row += Text(50001);
     row += kLinkColumnSeparator;
-    // FIXME(check walk): the page of the link's first use, found by walking the publication.
-    row += Text(50029);
+    if (page == kLinkPageUnknown) {
+        // FIXME(check walk): the pages of graphics, found by walking the publication.
+        row += Text(50029);
+    } else {
+        char number[64];
+        lc::FormatPageNumber(page, lc::kPageStyleArabic, nullptr, number, sizeof number, onMaster);
+        row += number;
+    }
     row += kLinkColumnSeparator;
     row += LinkUpdateMark(info);
     return row;
@@ -342,6 +351,28 @@ std::string LinkInfoLine(const LINKINFO& info)
     return line;
 }
 
+lc::ErrCode LinkPageOf(const PUBCONTEXT* ctx, const LINKINFO& info, std::int32_t* page,
+                       bool* onMaster)
+{
+    *page = kLinkPageUnknown;
+    *onMaster = false;
+    if ((info.rec.flags & kLinkSourceMask) != kLinkSourceStory)
+        return lc::kNoErr;
+    std::int32_t storyId = -1;
+    if (FindStoryOfLink(ctx, info.rec.id, &storyId) != lc::kNoErr)
+        return lc::kNoErr;  // a link no story names has no page
+    StoryStorage* story = nullptr;
+    if (lc::ErrCode err = OpenStoryStorage(ctx, storyId, 0, &story); err != lc::kNoErr)
+        return err;
+    std::uint16_t number = 0;
+    const lc::ErrCode err = IndexPageOfTextPos(ctx, story, 0, &number, onMaster);
+    const lc::ErrCode closed = CloseStoryStorage(story);
+    if (err != lc::kNoErr)
+        return err;
+    *page = number;
+    return closed;
+}
+
 int CompareLinkRows(const std::string& a, const std::string& b)
 {
     // The name, the separator and the kind together.
@@ -388,7 +419,11 @@ lc::ErrCode CollectLinkRows(std::vector<LinkRow>* rows, std::int32_t* modified)
         LINKINFO info;
         if (lc::ErrCode err = GetLinkSpec(&ctx, rec.id, &info); err != lc::kNoErr)
             return err;
-        LinkRow row{LinkRowText(info), rec.id};
+        std::int32_t page = kLinkPageUnknown;
+        bool onMaster = false;
+        if (lc::ErrCode err = LinkPageOf(&ctx, info, &page, &onMaster); err != lc::kNoErr)
+            return err;
+        LinkRow row{LinkRowText(info, page, onMaster), rec.id};
         rows->insert(rows->begin() + static_cast<std::ptrdiff_t>(LinkRowPlace(*rows, row.text)),
                      std::move(row));
         if (IsLinkModified(info))

@@ -128,6 +128,33 @@ TEST(LinkOptionsDialog, BoxesFollowTheLinkAndTheStoreOption)
     EXPECT_FALSE(kept.alert);
 }
 
+// The page column: a number, a master page's or a pseudo-page's name, the unknown mark.
+TEST(LinkRows, PageColumnNamesPagesAndPseudoPages)
+{
+    lc::testres::ScopedResourceModule resources;
+    ASSERT_EQ(resources.Load(lc::testpaths::KoResourceLibrary()), lc::kNoErr);
+    lc::SetSystemCodePage(949);
+    LINKINFO info{};
+    std::strcpy(info.rec.spec.path, "/x/story.txt");
+    info.rec.flags = kLinkSourceStory | kLinkHasSpec | kLinkStateLinked;
+    const struct {
+        std::int32_t page;
+        bool master;
+        std::string column;
+    } cases[] = {
+        {12, false, "12"},
+        {0x7FF0, true, lc::ResText(50023)},
+        {0x7FF1, true, lc::ResText(50024)},
+        {0x7FF2, false, lc::ResText(50025)},
+        {0x7FF4, false, lc::ResText(50026)},
+        {kLinkPageUnknown, false, lc::ResText(50029)},
+    };
+    for (const auto& c : cases) {
+        const std::string row = LinkRowText(info, c.page, c.master);
+        EXPECT_NE(row.find("\t" + c.column + "\t"), std::string::npos) << c.page << ": " << row;
+    }
+}
+
 class LinkUpdateTest : public testing::Test {
 protected:
     void SetUp() override
@@ -260,6 +287,8 @@ TEST_F(LinkUpdateTest, AChangedTextFileIsReadAgainIntoItsStory)
     EXPECT_EQ(rows[0].text.substr(0, rows[0].text.find('\t')), lc::ResText(50020));
     EXPECT_NE(rows[0].text.find("\ta.txt\t"), std::string::npos) << rows[0].text;
     EXPECT_EQ(modified, 0);
+    // Not yet put down on a page: the page column names the story as never composed.
+    EXPECT_NE(rows[0].text.find("\t" + lc::ResText(50026) + "\t"), std::string::npos) << rows[0].text;
 
     PUBCONTEXT ctx = Ctx();
     bool touched = false;
