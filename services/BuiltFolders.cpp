@@ -9,6 +9,7 @@
 #include "dialogs/DialogsServices.h"
 #include "edit/StyleReformat.h"
 #include "exchange/ExchangeServices.h"
+#include "exchange/links/manager/LinkCheck.h"
 #include "exchange/ole/objects/OleObjects.h"
 #include "hyperlinks/HyperlinkController.h"
 #include "palettes/DocumentSwitch.h"
@@ -34,7 +35,7 @@ lc::ErrCode RegisterBuiltFolderServices()
                                     &RegisterToolsServices,      &RegisterPaletteServices,
                                     &RegisterStoryWindowServices, &RegisterPluginServices,
                                     &RegisterHyperlinkServices,  &RegisterConvertServices,
-                                    &RegisterOleObjectServices};
+                                    &RegisterOleObjectServices,  &RegisterLinkCheckServices};
     for (const Registration registration : folders)
         if (lc::ErrCode err = registration(); err != lc::kNoErr)
             return err;

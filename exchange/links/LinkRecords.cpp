@@ -278,6 +278,13 @@ lc::ErrCode UnlinkRecord(const PUBCONTEXT* ctx, LINKREC* record)
     return WriteLinkRecord(ctx, record->id, *record);
 }
 
+lc::ErrCode ReleaseStoredCopy(const PUBCONTEXT* ctx, LINKREC* record)
+{
+    if ((record->flags & kLinkHeldByObject) != 0)
+        return lc::kNoErr;
+    return DeleteListIfAny(ctx, &record->dataListId);
+}
+
 lc::ErrCode ReleaseLinkData(PUBCONTEXT* ctx, LINKREC* record)
 {
     lc::ErrCode first = lc::kNoErr;
@@ -285,8 +292,8 @@ lc::ErrCode ReleaseLinkData(PUBCONTEXT* ctx, LINKREC* record)
         if (first == lc::kNoErr)
             first = err;
     };
-    if ((record->flags & kLinkStoreCopy) != 0 && (record->flags & kLinkHeldByObject) == 0)
-        keep(DeleteListIfAny(ctx, &record->dataListId));
+    if ((record->flags & kLinkStoreCopy) != 0)
+        keep(ReleaseStoredCopy(ctx, record));
     keep(DeleteListIfAny(ctx, &record->list314));
     keep(DeleteListIfAny(ctx, &record->settingsListId));
     keep(DeleteListIfAny(ctx, &record->list326));

@@ -162,6 +162,9 @@ void InitLinkOptions(LINKOPTIONS* options, const std::uint16_t* prefs);
 // Id -1 does nothing.
 [[nodiscard]] lc::ErrCode DeleteLink(PUBCONTEXT* ctx, std::int32_t id);
 [[nodiscard]] lc::ErrCode ReleaseLinkData(PUBCONTEXT* ctx, LINKREC* record);
+// Deletes the stored copy (list 312) of a record whose data its object does not hold; the
+// record (not written back) then names none.
+[[nodiscard]] lc::ErrCode ReleaseStoredCopy(const PUBCONTEXT* ctx, LINKREC* record);
 [[nodiscard]] lc::ErrCode SetLinkEditedTime(const PUBCONTEXT* ctx, std::int32_t id);
 
 // The options of a link of source kind 2 (text) or another kind from its record, or without

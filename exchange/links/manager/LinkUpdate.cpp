@@ -118,6 +118,23 @@ lc::ErrCode ReimportStoryLink(PUBCONTEXT* ctx, std::int32_t linkId, std::int32_t
     return WriteLinkRecord(ctx, linkId, info.rec);
 }
 
+bool IsQuietLinkError(lc::ErrCode err)
+{
+    return err == lc::kNoErr || err == kErrLinkKept || err == 6506 || err == 6805 || err == 29770;
+}
+
+std::vector<std::int32_t> CollectLinkIds(const PUBCONTEXT* ctx)
+{
+    std::vector<std::int32_t> ids;
+    const std::int32_t count = GetLinkCount(ctx);
+    for (std::int32_t i = 0; i < count; ++i) {
+        LINKREC rec{};
+        if (GetLinkRecord(ctx, i, -1, &rec) == lc::kNoErr)
+            ids.push_back(rec.id);
+    }
+    return ids;
+}
+
 lc::ErrCode UpdateLink(PUBCONTEXT* ctx, std::int32_t linkId, bool* changed)
 {
     LINKREC rec{};

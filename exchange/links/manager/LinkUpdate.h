@@ -14,6 +14,7 @@ struct LINKINFO;
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 // The link's file is missing; the record is not a link (none, or not of a kind this update
 // reads).
@@ -25,6 +26,14 @@ inline constexpr lc::ErrCode kErrLinkKept = 5345;
 // link) and after.
 inline constexpr std::int32_t kEventBeforeUnlink = 18;
 inline constexpr std::int32_t kEventAfterUnlink = 19;
+
+// The codes of a link update that are never shown: the link kept, a cancel, and the quiet
+// refusals of the update's helpers.
+[[nodiscard]] bool IsQuietLinkError(lc::ErrCode err);
+
+// The ids of the publication's links in list order. An update writes the link list, so a
+// walk that updates takes the ids first and holds no index across an update.
+[[nodiscard]] std::vector<std::int32_t> CollectLinkIds(const PUBCONTEXT* ctx);
 
 // Replaces the text of story `targetId` by the whole text of story `sourceId` (formatting and
 // anchored objects with it); a composed story's blocks and lines follow the change, which

@@ -5,11 +5,15 @@
 #include "app/framework/DialogRunner.h"
 #include "compose/Recompose.h"
 #include "exchange/links/LinkStatus.h"
+#include "exchange/links/manager/LinkOptions.h"
 #include "exchange/links/manager/LinkUpdate.h"
+#include "foundation/PageNumbers.h"
 #include "foundation/ResourceStrings.h"
 #include "platform/win/MessageBox.h"
 #include "store/StyleRecord.h"
 #include "store/WaitCursor.h"
+#include "text/IndexRefs.h"
+#include "text/Story.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -31,17 +35,6 @@ struct LinksDialogData {
 std::string Text(std::uint32_t id)
 {
     return lc::ResText(id);
-}
-
-std::string FileName(const LINKREC& rec)
-{
-    const std::size_t length = strnlen(rec.spec.path, sizeof rec.spec.path);
-    const std::string_view path(rec.spec.path, length);
-    const std::size_t slash = path.find_last_of('/');
-    std::string name(slash == std::string_view::npos ? path : path.substr(slash + 1));
-    if (name.size() > kNameColumn)
-        name.resize(kNameColumn);
-    return name;
 }
 
 bool Found(const LINKINFO& info)
@@ -96,9 +89,9 @@ void UpdateButtons(DialogContext* context, const LinksDialogData& data)
     const bool selected =
         row >= 0 && GetLinkSpec(&ctx, data.rows[static_cast<std::size_t>(row)].id, &info) == lc::kNoErr;
     SetDlgText(context, kLinksItemLine, selected ? LinkInfoLine(info).c_str() : "");
-    // FIXME(link information, options): their dialogs are not built yet.
+    // FIXME(link information): its dialog is not built yet.
     SetDlgItemState(context, kLinksItemInfo, kItemDisable);
-    SetDlgItemState(context, kLinksItemOptions, kItemDisable);
+    SetDlgItemState(context, kLinksItemOptions, selected ? kItemEnable : kItemDisable);
     SetDlgItemState(context, kLinksItemUnlink,
                     selected && CanUnlinkFromDialog(info) ? kItemEnable : kItemDisable);
     SetDlgItemState(context, kLinksItemUpdate,
@@ -123,14 +116,9 @@ lc::ErrCode FillList(DialogContext* context, LinksDialogData* data)
     return lc::kNoErr;
 }
 
-bool Silent(lc::ErrCode err)
-{
-    return err == lc::kNoErr || err == 5345 || err == 6506 || err == 6805 || err == 29770;
-}
-
 void Alert(DialogContext* context, std::int16_t alert, lc::ErrCode err)
 {
-    if (!Silent(err))
+    if (!IsQuietLinkError(err))
         ErrorAlert(context->window, alert, static_cast<std::int16_t>(err));
 }
 
@@ -184,6 +172,29 @@ void UnlinkSelected(DialogContext* context, LinksDialogData* data)
     UpdateButtons(context, *data);
 }
 
+// Link options of the selected link; the rows show the new state, the same link selected.
+void EditSelectedOptions(DialogContext* context, LinksDialogData* data)
+{
+    const int row = SelectedRow(context, *data);
+    if (row < 0)
+        return;
+    const std::int32_t id = data->rows[static_cast<std::size_t>(row)].id;
+    bool changed = false;
+    const lc::ErrCode err = EditLinkOptionsWithDialog(id, &changed);
+    data->changed = data->changed || changed;
+    Alert(context, kAlertLinkOptions, err);
+    if (!changed)
+        return;
+    if (lc::ErrCode fill = FillList(context, data); fill != lc::kNoErr) {
+        Alert(context, kAlertLinksFill, fill);
+        return;
+    }
+    for (std::size_t i = 0; i < data->rows.size(); ++i)
+        if (data->rows[i].id == id)
+            DlgListSetSel(context, kLinksItemList, static_cast<int>(i));
+    UpdateButtons(context, *data);
+}
+
 void UpdateAll(DialogContext* context, LinksDialogData* data)
 {
     ScopedWaitCursor wait;
@@ -212,6 +223,9 @@ std::int16_t LinksDlgProc(DialogContext* context, void* raw, std::uintptr_t even
         if (data->changed)
             return kDlgEndOk;
         return kDlgHandled;
+    case kLinksItemOptions:
+        EditSelectedOptions(context, data);
+        return kDlgHandled;
     case kLinksItemUnlink:
         UnlinkSelected(context, data);
         return kDlgHandled;
@@ -228,6 +242,17 @@ std::int16_t LinksDlgProc(DialogContext* context, void* raw, std::uintptr_t even
 }
 
 }  // namespace
+
+std::string LinkNameColumn(const LINKREC& rec)
+{
+    const std::size_t length = strnlen(rec.spec.path, sizeof rec.spec.path);
+    const std::string_view path(rec.spec.path, length);
+    const std::size_t slash = path.find_last_of('/');
+    std::string name(slash == std::string_view::npos ? path : path.substr(slash + 1));
+    if (name.size() > kNameColumn)
+        name.resize(kNameColumn);
+    return name;
+}
 
 bool CanUnlinkFromDialog(const LINKINFO& info)
 {
@@ -259,17 +284,23 @@ std::string LinkUpdateMark(const LINKINFO& info)
     return Text(IsLinkModified(info) ? 50076 : 50074);
 }
 
-std::string LinkRowText(const LINKINFO& info)
+std::string LinkRowText(const LINKINFO& info, std::int32_t page, bool onMaster)
 {
     std::string row = LinkStatusMark(info);
     row += kLinkColumnSeparator;
-    row += FileName(info.rec);
+    row += LinkNameColumn(info.rec);
     row += kLinkColumnSeparator;
     // FIXME(placed graphics): the kinds of graphics links, by format code and filter.
     row += Text(50001);
     row += kLinkColumnSeparator;
-    // FIXME(check walk): the page of the link's first use, found by walking the publication.
-    row += Text(50029);
+    if (page == kLinkPageUnknown) {
+        // FIXME(check walk): the pages of graphics, found by walking the publication.
+        row += Text(50029);
+    } else {
+        char number[64];
+        lc::FormatPageNumber(page, lc::kPageStyleArabic, nullptr, number, sizeof number, onMaster);
+        row += number;
+    }
     row += kLinkColumnSeparator;
     row += LinkUpdateMark(info);
     return row;
@@ -278,7 +309,7 @@ std::string LinkRowText(const LINKINFO& info)
 std::string LinkInfoLine(const LINKINFO& info)
 {
     std::uint32_t a = 0, b = 0, c = 0;
-    std::string name = FileName(info.rec);
+    std::string name = LinkNameColumn(info.rec);
     if (!HasLinkSource(info.rec) || LinkKindOf(info.rec) == kLinkKindEmbeddedObject) {
         a = 50010;
     } else {
@@ -318,6 +349,28 @@ std::string LinkInfoLine(const LINKINFO& info)
     if (line.size() > kInfoLineLength)
         line.resize(kInfoLineLength);
     return line;
+}
+
+lc::ErrCode LinkPageOf(const PUBCONTEXT* ctx, const LINKINFO& info, std::int32_t* page,
+                       bool* onMaster)
+{
+    *page = kLinkPageUnknown;
+    *onMaster = false;
+    if ((info.rec.flags & kLinkSourceMask) != kLinkSourceStory)
+        return lc::kNoErr;
+    std::int32_t storyId = -1;
+    if (FindStoryOfLink(ctx, info.rec.id, &storyId) != lc::kNoErr)
+        return lc::kNoErr;  // a link no story names has no page
+    StoryStorage* story = nullptr;
+    if (lc::ErrCode err = OpenStoryStorage(ctx, storyId, 0, &story); err != lc::kNoErr)
+        return err;
+    std::uint16_t number = 0;
+    const lc::ErrCode err = IndexPageOfTextPos(ctx, story, 0, &number, onMaster);
+    const lc::ErrCode closed = CloseStoryStorage(story);
+    if (err != lc::kNoErr)
+        return err;
+    *page = number;
+    return closed;
 }
 
 int CompareLinkRows(const std::string& a, const std::string& b)
@@ -366,7 +419,11 @@ lc::ErrCode CollectLinkRows(std::vector<LinkRow>* rows, std::int32_t* modified)
         LINKINFO info;
         if (lc::ErrCode err = GetLinkSpec(&ctx, rec.id, &info); err != lc::kNoErr)
             return err;
-        LinkRow row{LinkRowText(info), rec.id};
+        std::int32_t page = kLinkPageUnknown;
+        bool onMaster = false;
+        if (lc::ErrCode err = LinkPageOf(&ctx, info, &page, &onMaster); err != lc::kNoErr)
+            return err;
+        LinkRow row{LinkRowText(info, page, onMaster), rec.id};
         rows->insert(rows->begin() + static_cast<std::ptrdiff_t>(LinkRowPlace(*rows, row.text)),
                      std::move(row));
         if (IsLinkModified(info))
@@ -381,16 +438,8 @@ lc::ErrCode UpdateAllLinks(bool* changed)
     GetPubContext(&ctx);
     if (!ctx.store)
         return lc::Fail(lc::kErrRefused);
-    // The ids first: an update writes the link list, so no index is held across one.
-    std::vector<std::int32_t> ids;
-    const std::int32_t count = GetLinkCount(&ctx);
-    for (std::int32_t i = 0; i < count; ++i) {
-        LINKREC rec{};
-        if (GetLinkRecord(&ctx, i, -1, &rec) == lc::kNoErr)
-            ids.push_back(rec.id);
-    }
     lc::ErrCode first = lc::kNoErr;
-    for (std::int32_t id : ids) {
+    for (std::int32_t id : CollectLinkIds(&ctx)) {
         LINKINFO info;
         if (GetLinkSpec(&ctx, id, &info) != lc::kNoErr || !IsLinkModified(info))
             continue;
@@ -407,6 +456,7 @@ lc::ErrCode UpdateAllLinks(bool* changed)
 void InstallLinksDialog()
 {
     SetDialogProc(kLinksDialog, &LinksDlgProc);
+    InstallLinkOptionsDialog();
 }
 
 void LinksCommand()

@@ -10,6 +10,7 @@
 
 #include "exchange/links/LinkRecords.h"
 #include "platform/base/ErrCode.h"
+#include "store/PubContext.h"
 
 #include <cstdint>
 #include <string>
@@ -35,10 +36,19 @@ struct LinkRow {
     std::int32_t id = -1;
 };
 
-// The texts of a link's row and information line.
+// The texts of a link's row and information line; the name column is the file's name.
+[[nodiscard]] std::string LinkNameColumn(const LINKREC& rec);
 [[nodiscard]] std::string LinkStatusMark(const LINKINFO& info);
 [[nodiscard]] std::string LinkUpdateMark(const LINKINFO& info);
-[[nodiscard]] std::string LinkRowText(const LINKINFO& info);
+// A row's page column: `page` as a number or a page's name (foundation/PageNumbers), on a
+// master page the master's name; kLinkPageUnknown shows the unknown mark.
+inline constexpr std::int32_t kLinkPageUnknown = -1;
+[[nodiscard]] std::string LinkRowText(const LINKINFO& info, std::int32_t page = kLinkPageUnknown,
+                                      bool onMaster = false);
+// The page of a link's first use: a text link's is that of its story's first text block
+// (0x7FF4 for a story never composed). kLinkPageUnknown where it cannot be told yet.
+[[nodiscard]] lc::ErrCode LinkPageOf(const PUBCONTEXT* ctx, const LINKINFO& info,
+                                     std::int32_t* page, bool* onMaster);
 [[nodiscard]] std::string LinkInfoLine(const LINKINFO& info);
 // Whether the dialog's Unlink takes the link: one with a file that is not an OLE object.
 [[nodiscard]] bool CanUnlinkFromDialog(const LINKINFO& info);
@@ -54,6 +64,6 @@ struct LinkRow {
 // Updates every modified link of the current publication; *changed when any story changed.
 [[nodiscard]] lc::ErrCode UpdateAllLinks(bool* changed);
 
-// Installs the dialog's procedure.
+// Installs the procedures of the dialog and of the link options it opens.
 void InstallLinksDialog();
 void LinksCommand();

@@ -4,6 +4,8 @@
 #include "exchange/filters/FilterSetup.h"
 #include "exchange/links/LinkRecords.h"
 #include "exchange/links/LinkStatus.h"
+#include "exchange/links/manager/LinkCheck.h"
+#include "exchange/links/manager/LinkOptions.h"
 #include "exchange/links/manager/LinkUpdate.h"
 #include "exchange/links/manager/LinksDialog.h"
 #include "exchange/place/LoadedCursor.h"
@@ -57,6 +59,100 @@ TEST(LinkRows, SortByNameAndKindThenPageAsANumber)
     EXPECT_EQ(LinkRowPlace(rows, row("a.txt", "T", "9")), 1u);
     EXPECT_EQ(LinkRowPlace(rows, row("a.txt", "T", "10")), 2u);
     EXPECT_EQ(LinkRowPlace(rows, row("c.txt", "T", "1")), 3u);
+}
+
+// Dialog 52's boxes: which options a link of each kind can change, and how the boxes follow
+// the store option.
+TEST(LinkOptionsDialog, BoxesFollowTheLinkAndTheStoreOption)
+{
+    const auto info = [](std::uint16_t flags, std::uint16_t kindWord, bool found) {
+        LINKINFO i{};
+        i.rec.flags = flags;
+        i.rec.kindWord = kindWord;
+        i.status.flags = found ? kStatusFileFound : 0;
+        return i;
+    };
+    const std::uint16_t linkedObject = kLinkSourceObject | kLinkHasSpec | kLinkStateLinked;
+    const std::uint16_t linkedText = kLinkSourceStory | kLinkHasSpec | kLinkStateLinked;
+    const struct {
+        const char* what;
+        LINKINFO link;
+        LinkOptionChoice expected;
+    } cases[] = {
+        {"stored text, updated automatically",
+         info(linkedText | kLinkStoreCopy | kLinkAutoUpdate, 0, true),
+         {true, true, false, false, true, true}},
+        {"graphic not stored", info(linkedObject, 0, true), {false, false, false, true, true, true}},
+        {"graphic stored, file missing", info(linkedObject | kLinkStoreCopy | kLinkAlert, 0, false),
+         {true, false, true, true, true, true}},
+        {"graphic not stored, file missing", info(linkedObject, 0, false),
+         {false, false, false, false, true, true}},
+        {"not linked: nothing changes", info(kLinkSourceObject | kLinkStoreCopy | kLinkAutoUpdate, 0, true),
+         {true, false, false, false, false, false}},
+        {"linked OLE object: always stored", info(linkedObject, kLinkKindLinkedObject << 12, true),
+         {true, false, false, false, true, true}},
+        {"embedded OLE object", info(linkedObject | kLinkStoreCopy, kLinkKindEmbeddedObject << 12, true),
+         {true, false, false, true, false, false}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const LinkOptionChoice got = LinkOptionChoiceOf(c.link);
+        EXPECT_EQ(got.store, c.expected.store);
+        EXPECT_EQ(got.update, c.expected.update);
+        EXPECT_EQ(got.alert, c.expected.alert);
+        EXPECT_EQ(got.storeEnabled, c.expected.storeEnabled);
+        EXPECT_EQ(got.updateEnabled, c.expected.updateEnabled);
+        EXPECT_EQ(got.alertEnabled, c.expected.alertEnabled);
+    }
+
+    // A stored graphic that updates with an alert: unchecking store checks update and disables
+    // update and alert; OK then keeps neither.
+    LinkOptionChoice choice = LinkOptionChoiceOf(info(linkedObject | kLinkStoreCopy | kLinkAutoUpdate | kLinkAlert, 0, true));
+    EXPECT_TRUE(LinkOptionBoxOf(choice, kLinkOptionsItemAlert).checked);
+    EXPECT_TRUE(LinkOptionBoxOf(choice, kLinkOptionsItemAlert).enabled);
+    ToggleLinkOption(&choice, kLinkOptionsItemUpdate);
+    EXPECT_FALSE(LinkOptionBoxOf(choice, kLinkOptionsItemAlert).enabled);
+    ToggleLinkOption(&choice, kLinkOptionsItemUpdate);
+    ToggleLinkOption(&choice, kLinkOptionsItemStore);
+    const LinkOptionBox update = LinkOptionBoxOf(choice, kLinkOptionsItemUpdate);
+    EXPECT_TRUE(update.checked);
+    EXPECT_FALSE(update.enabled);
+    EXPECT_FALSE(LinkOptionBoxOf(choice, kLinkOptionsItemAlert).checked);
+    EXPECT_FALSE(LinkOptionBoxOf(choice, kLinkOptionsItemAlert).enabled);
+    // A disabled box does not toggle.
+    ToggleLinkOption(&choice, kLinkOptionsItemAlert);
+    EXPECT_TRUE(choice.alert);
+    const LinkOptionChoice kept = FinishLinkOptions(choice);
+    EXPECT_FALSE(kept.store);
+    EXPECT_FALSE(kept.update);
+    EXPECT_FALSE(kept.alert);
+}
+
+// The page column: a number, a master page's or a pseudo-page's name, the unknown mark.
+TEST(LinkRows, PageColumnNamesPagesAndPseudoPages)
+{
+    lc::testres::ScopedResourceModule resources;
+    ASSERT_EQ(resources.Load(lc::testpaths::KoResourceLibrary()), lc::kNoErr);
+    lc::SetSystemCodePage(949);
+    LINKINFO info{};
+    std::strcpy(info.rec.spec.path, "/x/story.txt");
+    info.rec.flags = kLinkSourceStory | kLinkHasSpec | kLinkStateLinked;
+    const struct {
+        std::int32_t page;
+        bool master;
+        std::string column;
+    } cases[] = {
+        {12, false, "12"},
+        {0x7FF0, true, lc::ResText(50023)},
+        {0x7FF1, true, lc::ResText(50024)},
+        {0x7FF2, false, lc::ResText(50025)},
+        {0x7FF4, false, lc::ResText(50026)},
+        {kLinkPageUnknown, false, lc::ResText(50029)},
+    };
+    for (const auto& c : cases) {
+        const std::string row = LinkRowText(info, c.page, c.master);
+        EXPECT_NE(row.find("\t" + c.column + "\t"), std::string::npos) << c.page << ": " << row;
+    }
 }
 
 class LinkUpdateTest : public testing::Test {
@@ -191,6 +287,8 @@ TEST_F(LinkUpdateTest, AChangedTextFileIsReadAgainIntoItsStory)
     EXPECT_EQ(rows[0].text.substr(0, rows[0].text.find('\t')), lc::ResText(50020));
     EXPECT_NE(rows[0].text.find("\ta.txt\t"), std::string::npos) << rows[0].text;
     EXPECT_EQ(modified, 0);
+    // Not yet put down on a page: the page column names the story as never composed.
+    EXPECT_NE(rows[0].text.find("\t" + lc::ResText(50026) + "\t"), std::string::npos) << rows[0].text;
 
     PUBCONTEXT ctx = Ctx();
     bool touched = false;
@@ -262,6 +360,114 @@ TEST_F(LinkUpdateTest, UpdateAllGoesOnPastALinkThatCannotBeUpdated)
     EXPECT_EQ(StoryText(story), "second\r");
     ASSERT_EQ(CollectLinkRows(&rows, &modified), lc::kNoErr);
     EXPECT_EQ(modified, 1);
+}
+
+// The check at open reads again the changed text files that update without a question, and
+// leaves alone those whose update must ask: the alert flag, or edits of the publication's copy.
+TEST_F(LinkUpdateTest, TheCheckAtOpenUpdatesOnlyTheLinksThatNeedNoQuestion)
+{
+    const struct {
+        const char* name;
+        std::uint16_t flags;
+        bool edited;
+        bool updated;
+    } cases[] = {
+        {"auto.txt", kLinkAutoUpdate, false, true},
+        {"alert.txt", kLinkAutoUpdate | kLinkAlert, false, false},
+        {"edited.txt", kLinkAutoUpdate, true, false},
+        {"stored.txt", 0, false, false},  // a stored copy that is not updated automatically
+    };
+    std::vector<std::int32_t> stories;
+    std::vector<std::int32_t> links;
+    for (const auto& c : cases) {
+        const std::string path = File(c.name, std::string("old ") + c.name + "\n");
+        stories.push_back(Place(path));
+        links.push_back(LinkOf(stories.back()));
+        SetFlags(links.back(), c.flags);
+        if (c.edited) {
+            const PUBCONTEXT ctx = Ctx();
+            ASSERT_EQ(SetLinkEditedTime(&ctx, links.back()), lc::kNoErr);
+        }
+        Rewrite(path, std::string("new ") + c.name + "\n", links.back());
+    }
+    PUBCONTEXT ctx = Ctx();
+    // Without the update bit the walk only looks.
+    const LinkCheckResult looked = CheckPubLinks(&ctx, kLinkCheckFind);
+    EXPECT_FALSE(looked.changed);
+    EXPECT_EQ(looked.updated, 0);
+    EXPECT_EQ(StoryText(stories[0]), "old auto.txt\r");
+
+    const LinkCheckResult result = CheckPubLinks(&ctx, kLinkCheckAtOpen);
+    EXPECT_TRUE(result.changed);
+    EXPECT_EQ(result.first, lc::kNoErr);
+    EXPECT_EQ(result.updated, 1);
+    EXPECT_EQ(result.skipped, 2);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const std::string prefix = cases[i].updated ? "new " : "old ";
+        EXPECT_EQ(StoryText(stories[i]), prefix + cases[i].name + "\r");
+        EXPECT_EQ(IsLinkFileChanged(Link(links[i])), !cases[i].updated);
+    }
+}
+
+// A link that cannot be updated before anything changed does not stop the check; its code is
+// the one shown.
+TEST_F(LinkUpdateTest, TheCheckAtOpenGoesOnPastAFailureBeforeAnyChange)
+{
+    const std::string orphanPath = File("orphan.txt", "x\n");
+    {
+        PUBCONTEXT ctx = Ctx();
+        _FILESPEC spec{};
+        std::strncpy(spec.path, orphanPath.c_str(), sizeof spec.path - 1);
+        LINKOPTIONS options{};
+        InitLinkOptions(&options, nullptr);
+        ImportRecord import;
+        std::int32_t id = -1;
+        ASSERT_EQ(CreateLink(&ctx, kLinkSourceStory, kLinkFormatNone, -1, &spec, &options, &import,
+                             1, &id),
+                  lc::kNoErr);
+        SetFlags(id, kLinkAutoUpdate);
+        Rewrite(orphanPath, "y\n", id);
+    }
+    const std::string path = File("d.txt", "before\n");
+    const std::int32_t story = Place(path);
+    const std::int32_t link = LinkOf(story);
+    SetFlags(link, kLinkAutoUpdate);
+    Rewrite(path, "after\n", link);
+
+    PUBCONTEXT ctx = Ctx();
+    const LinkCheckResult result = CheckPubLinks(&ctx, kLinkCheckAtOpen);
+    EXPECT_EQ(result.first, kErrStoreNoId);
+    EXPECT_TRUE(result.changed);
+    EXPECT_EQ(result.updated, 1);
+    EXPECT_EQ(StoryText(story), "after\r");
+}
+
+// Link options switch a text link to automatic update: the record keeps the new flags, and
+// the next check reads the changed file without a question.
+TEST_F(LinkUpdateTest, LinkOptionsMakeATextLinkUpdateAtTheNextCheck)
+{
+    const std::string path = File("opt.txt", "first\n");
+    const std::int32_t story = Place(path);
+    const std::int32_t link = LinkOf(story);
+    Rewrite(path, "second\n", link);
+    PUBCONTEXT ctx = Ctx();
+    EXPECT_FALSE(CheckPubLinks(&ctx, kLinkCheckAtOpen).changed);
+
+    LinkOptionChoice choice = LinkOptionChoiceOf(Link(link));
+    ASSERT_FALSE(choice.update);
+    ToggleLinkOption(&choice, kLinkOptionsItemUpdate);
+    bool changed = false;
+    ASSERT_EQ(ApplyLinkOptions(&ctx, Link(link), FinishLinkOptions(choice), &changed), lc::kNoErr);
+    EXPECT_TRUE(changed);
+    const std::uint16_t flags = Link(link).rec.flags;
+    EXPECT_EQ(flags & (kLinkStoreCopy | kLinkAutoUpdate | kLinkAlert), kLinkStoreCopy | kLinkAutoUpdate);
+    // The same options again change nothing.
+    ASSERT_EQ(ApplyLinkOptions(&ctx, Link(link), FinishLinkOptions(choice), &changed), lc::kNoErr);
+    EXPECT_FALSE(changed);
+
+    EXPECT_TRUE(CheckPubLinks(&ctx, kLinkCheckAtOpen).changed);
+    EXPECT_EQ(StoryText(story), "second\r");
 }
 
 // What the unlink events carried, and the answer to give to event 18.

@@ -1,6 +1,7 @@
 // The Links dialog of lc65k on a private X server (Xvfb), worked with the keyboard only
 // (xdotool): File > Links lists a placed text file that changed, Unlink takes its row away,
-// and the saved publication's link record no longer names the file. Skipped where Xvfb is missing.
+// and the saved publication's link record no longer names the file; Options switches the
+// link to automatic update. Skipped where Xvfb is missing.
 #include "platform/base/tests/TestPaths.h"
 #include "platform/win/tests/ProgramDisplayTest.h"
 #include "platform/win/tests/XvfbSession.h"
@@ -39,8 +40,9 @@ protected:
         ASSERT_TRUE(x.Start(&why)) << why;
     }
 
-    // The first bytes of the path of the publication's first link record ("" when none).
-    std::string FirstLinkPathByte(const fs::path& pub) const
+    // A byte of the publication's first link record in hex ("" when none): the first of the
+    // dump row at `offset` (four hex digits: "0010" the path, "0130" the flags' low byte).
+    std::string FirstLinkByte(const fs::path& pub, const std::string& offset) const
     {
         const std::string store = lc::testpaths::Program("lcstore");
         const CommandResult lists = RunCommand({store, "lists", pub.string()}, {}, 20000);
@@ -56,7 +58,7 @@ protected:
         if (list.empty())
             return {};
         const CommandResult dump = RunCommand({store, "dump", pub.string(), list, "0"}, {}, 20000);
-        const std::size_t at = dump.output.find("\n0010  ");
+        const std::size_t at = dump.output.find("\n" + offset + "  ");
         return at == std::string::npos ? std::string() : dump.output.substr(at + 7, 2);
     }
     // Moves the pointer over `window`: the server gives the keys to the window under it.
@@ -85,6 +87,34 @@ protected:
         });
         return found;
     }
+    // lc65k started on `pub` and File > Links (K) chosen from the menu bar: the main window
+    // and the dialog's, the pointer over the dialog.
+    void StartAndOpenLinks(const fs::path& pub, unsigned long* main, unsigned long* links)
+    {
+        program = x.Spawn({lc::testpaths::Program("lc65k"), pub.string()}, OnDisplayEnv(), log);
+        ASSERT_GT(program, 0);
+        *main = x.WaitForWindow("^Leafcraft 6\\.5$", 10000);
+        ASSERT_NE(*main, 0u) << x.WindowTree() << Log();
+        ASSERT_TRUE(PointAt(*main));
+        ASSERT_TRUE(x.Keys({"F10", "k"}));
+        *links = x.WaitForWindow("^링크$", 10000);
+        ASSERT_NE(*links, 0u) << "File > Links did not show\n" << x.WindowTree() << Log();
+        ASSERT_TRUE(PointAt(*links));
+    }
+    // The publication changed: File > Exit (the File menu's last item) asks to save it, and
+    // Yes saves it before the program ends.
+    void ExitSaving(unsigned long main)
+    {
+        ASSERT_TRUE(PointAt(main));
+        ASSERT_TRUE(x.Keys({"F10", "Up", "Return"}));
+        const unsigned long question = WaitForOtherWindow("^Leafcraft 6\\.5$", main);
+        ASSERT_NE(question, 0u) << "no question to save the changes\n" << x.WindowTree() << Log();
+        EXPECT_TRUE(WaitForText(question, "저장하시겠습니까", true)) << x.PublishedText(question);
+        ASSERT_TRUE(PointAt(question));
+        ASSERT_TRUE(x.Keys({"y"}));
+        ASSERT_EQ(lc::win::testing::WaitForExit(program, 10000), 0) << x.WindowTree() << Log();
+        program = -1;
+    }
     bool WaitGone(unsigned long window) const
     {
         return WaitUntil(5000, [&] {
@@ -103,20 +133,14 @@ TEST_F(LinksDisplay, UnlinkTakesTheRowAwayAndTheSavedLinkForgetsTheFile)
     const CommandResult made =
         Lcpub("new 1\nplace " + text.string() + "\nsaveas " + pub.string() + "\nclose\n");
     ASSERT_EQ(made.exitCode, 0) << made.output << made.errors;
-    ASSERT_EQ(FirstLinkPathByte(pub), "2F");
+    ASSERT_EQ(FirstLinkByte(pub, "0010"), "2F");
     // The file written again later: the information line of its row says so.
     fs::last_write_time(text, fs::last_write_time(text) + std::chrono::seconds(30));
 
-    program = x.Spawn({lc::testpaths::Program("lc65k"), pub.string()}, OnDisplayEnv(), log);
-    ASSERT_GT(program, 0);
-    const unsigned long main = x.WaitForWindow("^Leafcraft 6\\.5$", 10000);
-    ASSERT_NE(main, 0u) << x.WindowTree() << Log();
-    ASSERT_TRUE(PointAt(main));
-    // File > Links (K) from the menu bar.
-    ASSERT_TRUE(x.Keys({"F10", "k"}));
-    const unsigned long links = x.WaitForWindow("^링크$", 10000);
-    ASSERT_NE(links, 0u) << "File > Links did not show\n" << x.WindowTree() << Log();
-    ASSERT_TRUE(PointAt(links));
+    unsigned long main = 0;
+    unsigned long links = 0;
+    StartAndOpenLinks(pub, &main, &links);
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_TRUE(WaitForText(links, kNewerLine, true)) << x.PublishedText(links);
 
     // Unlink (Alt+L): the row goes, and with it the selection and its information line.
@@ -125,18 +149,42 @@ TEST_F(LinksDisplay, UnlinkTakesTheRowAwayAndTheSavedLinkForgetsTheFile)
     ASSERT_TRUE(x.Keys({"Return"}));
     ASSERT_TRUE(WaitGone(links)) << x.WindowTree() << Log();
 
-    // The unlink changed the publication: File > Exit (the File menu's last item) asks to
-    // save it, and Yes saves it.
-    ASSERT_TRUE(PointAt(main));
-    ASSERT_TRUE(x.Keys({"F10", "Up", "Return"}));
-    const unsigned long question = WaitForOtherWindow("^Leafcraft 6\\.5$", main);
-    ASSERT_NE(question, 0u) << "no question to save the changes\n" << x.WindowTree() << Log();
-    EXPECT_TRUE(WaitForText(question, "저장하시겠습니까", true)) << x.PublishedText(question);
-    ASSERT_TRUE(PointAt(question));
-    ASSERT_TRUE(x.Keys({"y"}));
-    ASSERT_EQ(lc::win::testing::WaitForExit(program, 10000), 0) << x.WindowTree() << Log();
-    program = -1;
-    EXPECT_EQ(FirstLinkPathByte(pub), "00") << "the saved link still names the file";
+    // The unlink changed the publication: it is saved at the exit.
+    ExitSaving(main);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(FirstLinkByte(pub, "0010"), "00") << "the saved link still names the file";
+}
+
+TEST_F(LinksDisplay, OptionsSwitchTheLinkToAutomaticUpdate)
+{
+    const fs::path text = root / "opt.txt";
+    std::ofstream(text) << "some text.\n";
+    const fs::path pub = root / "options.G65";
+    const CommandResult made =
+        Lcpub("new 1\nplace " + text.string() + "\nsaveas " + pub.string() + "\nclose\n");
+    ASSERT_EQ(made.exitCode, 0) << made.output << made.errors;
+    ASSERT_EQ(FirstLinkByte(pub, "0130"), "92");  // stored, not updated automatically
+
+    unsigned long main = 0;
+    unsigned long links = 0;
+    StartAndOpenLinks(pub, &main, &links);
+    ASSERT_FALSE(HasFatalFailure());
+    // Options (Alt+O) of the selected row; in it "update automatically" (Alt+U), then OK.
+    ASSERT_TRUE(x.Keys({"alt+o"}));
+    const unsigned long options = x.WaitForWindow("^링크 옵션$", 10000);
+    ASSERT_NE(options, 0u) << "Link options did not show\n" << x.WindowTree() << Log();
+    ASSERT_TRUE(PointAt(options));
+    EXPECT_TRUE(WaitForText(options, "opt.txt", true)) << x.PublishedText(options);
+    ASSERT_TRUE(x.Keys({"alt+u"}));
+    ASSERT_TRUE(x.Keys({"Return"}));
+    ASSERT_TRUE(WaitGone(options)) << x.WindowTree() << Log();
+    ASSERT_TRUE(PointAt(links));
+    ASSERT_TRUE(x.Keys({"Return"}));
+    ASSERT_TRUE(WaitGone(links)) << x.WindowTree() << Log();
+
+    ExitSaving(main);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(FirstLinkByte(pub, "0130"), "B2") << "the saved link does not update automatically";
 }
 
 }  // namespace
