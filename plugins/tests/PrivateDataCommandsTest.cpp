@@ -3,6 +3,7 @@
 #include "plugins/privatedata/PrivateDataCommands.h"
 
 #include "plugins/commands/HandlerFrame.h"
+#include "plugins/tests/ScriptProgramSupport.h"
 
 #include "platform/memory/Memory.h"
 #include "platform/plugmgr/ParamBlock.h"
@@ -261,6 +262,27 @@ TEST_F(PrivateDataCommands, BadArgumentsAreNamedAndChangeNothing)
     CMDCONTEXT none{};
     none.row.id = kIdListPrivateData;
     EXPECT_EQ(CmdPrivateData(&none), kErrNoParamBlock);
+}
+
+// The same commands from a script: the data goes into the file with the publication and comes
+// back with it; a delete of data that is not there stops the script.
+class PrivateDataScript : public pluginstest::ScriptProgram {};
+
+TEST_F(PrivateDataScript, DataSavedWithThePublicationComesBackWithIt)
+{
+    const pluginstest::Outcome run = Script("new 1\n"
+                                            "privatedata3 \"PLUG\" \"NOTE\" 24 0 1 0 1 \"hello\"\n"
+                                            "privatedata2? \"PLUG\" \"NOTE\" 24 0\n"
+                                            "saveas \"p.G65\"\n"
+                                            "close\n"
+                                            "open \"p.G65\"\n"
+                                            "privatedata3? \"dontcare\" \"dontcare\" 24 -2\n"
+                                            "privatedata \"PLUG\" \"NOTE\" 24 0 1 0\n"
+                                            "privatedata3? \"\" \"\" 24 -2\n"
+                                            "privatedata \"PLUG\" \"NOTE\" 24 0 1 0\n");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "1,hello\n1,PLUG,NOTE,1,0,6,24,0\n0\n");
+    EXPECT_EQ(run.err, "line 10: 7235\n");
 }
 
 }  // namespace
