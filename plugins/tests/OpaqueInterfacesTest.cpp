@@ -4,10 +4,13 @@
 
 #include "plugins/InterfaceManager.h"
 #include "plugins/commands/HandlerFrame.h"
+#include "plugins/tests/ScriptProgramSupport.h"
 
 #include "tools/ToolState.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace {
 
@@ -34,6 +37,27 @@ TEST(OpaqueInterfaces, HandedOutWithTheirTestAndEverySlotUnserved)
         EXPECT_EQ(manager.ReleaseInterface(kIfacePlacedImage, object), lc::kNoErr);
     }
     CurrentToolState() = was;
+}
+
+// The test Addition that goes through them (and the private-data commands) from the running
+// program: refused by interface 102's test without a publication, every check passed with one.
+class ProbeAddition : public pluginstest::ScriptProgram {};
+
+TEST_F(ProbeAddition, TheInterfacesAnswerAnAdditionAsPromised)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = m_root / "data" / "lc65k" / "additions";
+    fs::create_directories(folder);
+    fs::copy_file(lc::testpaths::BuildPath("lib/lc65k/testadditions/LCProbe.add"),
+                  folder / "LCProbe.add");
+    fs::permissions(folder / "LCProbe.add", fs::perms::owner_read | fs::perms::owner_write);
+    const pluginstest::Outcome none = Script("invokeaddition \"LCProbe\"\n");
+    EXPECT_EQ(none.exitCode, 1);
+    EXPECT_EQ(none.err, "line 1: 7215\n");
+    const pluginstest::Outcome open = Script("new 1\ninvokeaddition \"LCProbe\"\n"
+                                             "privatedata3? \"PRBE\" \"\" 24 -2\n");
+    EXPECT_EQ(open.exitCode, 0) << open.err;
+    EXPECT_EQ(open.out, "1,PRBE,NOTE,1,0,11,24,0\n");
 }
 
 }  // namespace
