@@ -30,6 +30,7 @@
 #include "palettes/ControlPaletteModel.h"
 #include "palettes/PaletteManager.h"
 #include "platform/plugmgr/EventDispatch.h"
+#include "plugins/LeftOutAdditions.h"
 #include "plugins/handlers/AdditionCommands.h"
 #include "platform/win/Input.h"
 #include "store/FrameContent.h"
@@ -1127,6 +1128,10 @@ std::int32_t DoTrackMenu(LayoutEvent* record, std::int16_t* toolState)
 
 std::int32_t DoAdditionsMenuItem(LayoutEvent* record, std::int16_t*)
 {
+    if (record->part == kLeftOutAdditionsItem) {
+        Reported(LetLeftOutAdditionsBack());
+        return 1;
+    }
     lc::IgnoreCode(static_cast<lc::ErrCode>(
                        RunAdditionMenuItem(static_cast<std::int16_t>(record->part % 15360 - 1))),
                    "an Addition reports its own failures");

@@ -4,6 +4,7 @@
 #include "plugins/commands/HandlerFrame.h"
 #include "plugins/commands/ScriptParse.h"
 #include "plugins/interfaces/FrameInterface.h"
+#include "plugins/interfaces/OpaqueInterfaces.h"
 #include "plugins/interfaces/StoryTextInterface.h"
 #include "plugins/interfaces/UtilityInterface.h"
 
@@ -153,8 +154,20 @@ lc::ErrCode ProgInterfaceManager::GetInterface(std::uint32_t id, void** out)
         *out = text;
         return text ? lc::kNoErr : kErrCmdNoMemory;
     }
-    // FIXME(plug-in interfaces): the document settings, PostScript output, product, web,
-    // colour data, window, private data, object information and image interfaces.
+    if (id == kIfaceDocSettings) {
+        DocSettingsIface* settings = MakeDocSettingsInterface();
+        *out = settings;
+        if (!settings)
+            return kErrCmdNoMemory;
+        return DocSettingsAvailability();   // handed out even when it may not be used now
+    }
+    if (id == kIfacePlacedImage) {
+        PlacedImageIface* images = MakePlacedImageInterface();
+        *out = images;
+        return images ? lc::kNoErr : kErrCmdNoMemory;
+    }
+    // FIXME(plug-in interfaces): the PostScript output, product, web, colour data, window,
+    // private data, object information and image access interfaces.
     return kErrUnknownInterface;
 }
 
@@ -174,6 +187,10 @@ lc::ErrCode ProgInterfaceManager::ReleaseInterface(std::uint32_t id, void* objec
         static_cast<ObjectQueryIface*>(object)->Release(1);
     else if (id == kIfaceStoryText)
         static_cast<StoryTextIface*>(object)->Release(1);
+    else if (id == kIfaceDocSettings)
+        static_cast<DocSettingsIface*>(object)->Release(1);
+    else if (id == kIfacePlacedImage)
+        static_cast<PlacedImageIface*>(object)->Release(1);
     else
         return kErrUnknownInterface;
     return lc::kNoErr;

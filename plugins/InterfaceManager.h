@@ -3,7 +3,8 @@
 // given back again. Interface 0 is the utility interface, 100 the command table (loaded from
 // the resource library each time it is asked for), 101 the application services, 107 the
 // program's one hyper-content manager (shared: never made nor freed here), 110 the frames and
-// 2004 the story text; the others are not built yet (7248). Named interfaces are offered by
+// 2004 the story text; 102 and 2001 are handed out with every slot answering 7206; the others
+// are not built yet (7248). Named interfaces are offered by
 // the running Addition and asked of it by messages 9 and 10; an Addition that is unloaded
 // takes its names with it.
 //

@@ -26,6 +26,7 @@
 #include "plugins/handlers/StateQueries.h"
 #include "plugins/handlers/StyleDefCommands.h"
 #include "plugins/handlers/TextAttrQueries.h"
+#include "plugins/privatedata/PrivateDataCommands.h"
 #include "plugins/recorder/Recorder.h"
 
 CmdHandler HandlerOfRow(std::int16_t row)
@@ -253,6 +254,7 @@ CmdHandler HandlerOfRow(std::int16_t row)
     case 485:
     case 486: return &QuerySelectionFlag;
     // The rows of the other handler families follow as those features of the program are built.
+    case 45: case 175: case 176: case 437: case 438: case 439: return &CmdPrivateData;
     default: return nullptr;
     }
 }

@@ -1,5 +1,6 @@
 #include "plugins/handlers/AdditionCommands.h"
 
+#include "plugins/LeftOutAdditions.h"
 #include "plugins/commands/HandlerFrame.h"
 #include "plugins/handlers/SettingCommands.h"
 
@@ -68,6 +69,7 @@ void FillAdditionsMenu(HMENU bar)
     for (std::size_t i = 0; i < LCAdditionCount(); ++i)
         for (const std::string& text : LCAdditionAt(i)->items)
             AppendMenuA(plugins, MF_STRING, id++, text.c_str());
+    AppendLeftOutAdditionsItem(plugins);
 }
 
 std::int32_t RunAdditionMenuItem(std::int16_t index)

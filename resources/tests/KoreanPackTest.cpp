@@ -131,6 +131,7 @@ constexpr FormatCase kFormatCases[] = {
     {13022, "s", "question: delete the hyperlinks item"},
     {13038, "s", "hyperlinks palette's info line, with the kind"},
     {13043, "s", "question: make the download folder"},
+    {11621, "d", "left-out Additions allowed back, with their number"},
 };
 
 // Resources whose readers index them by a fixed size (exact) or up to a fixed offset (at

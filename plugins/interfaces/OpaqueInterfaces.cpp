@@ -1,0 +1,45 @@
+#include "plugins/interfaces/OpaqueInterfaces.h"
+
+#include "plugins/commands/HandlerFrame.h"
+
+#include "storyeditor/StoryWindow.h"
+#include "tools/ToolState.h"
+
+#include <new>
+
+namespace {
+
+class DocSettings final : public DocSettingsIface {
+public:
+    void Release(std::int32_t flags) override
+    {
+        if (flags & 1)
+            delete this;
+    }
+    lc::ErrCode Call(std::int32_t, void*) override { return kErrNotSupported; }
+};
+
+class PlacedImage final : public PlacedImageIface {
+public:
+    void Release(std::int32_t flags) override
+    {
+        if (flags & 1)
+            delete this;
+    }
+    lc::ErrCode Call(std::int32_t, void*) override { return kErrNotSupported; }
+};
+
+}  // namespace
+
+DocSettingsIface* MakeDocSettingsInterface() { return new (std::nothrow) DocSettings; }
+
+PlacedImageIface* MakePlacedImageInterface() { return new (std::nothrow) PlacedImage; }
+
+lc::ErrCode DocSettingsAvailability()
+{
+    if (IsStoryEditorActive())
+        return kErrNotInStoryEditor;
+    if (CurrentToolState() == 1)
+        return kErrNotAvailable;
+    return lc::kNoErr;
+}

@@ -1,0 +1,109 @@
+// LCProbe.add, an Addition of the tests: its item goes through the program interfaces a
+// plug-in asks for by number and answers 0 only when each behaves as promised: the print
+// settings interface (102) passes its availability test (its code is the answer otherwise) and
+// serves no slot yet (7206), so does the placed image interface (2001), and private data
+// stored through the command table for the publication reads back.
+#include "plugins/interfaces/OpaqueInterfaces.h"
+
+#include "platform/plugmgr/AdditionSet.h"
+#include "platform/plugmgr/ParamBlock.h"
+#include "platform/plugmgr/PlugInterfaces.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+constexpr lc::ErrCode kUnserved = 7206;
+constexpr lc::ErrCode kWrong = 7212;
+constexpr char kText[] = "probe data";
+
+lc::ErrCode Opaque(CIInterfaceManager* manager)
+{
+    void* object = nullptr;
+    const lc::ErrCode available = manager->GetInterface(kIfaceDocSettings, &object);
+    if (!object)
+        return kWrong;
+    const lc::ErrCode settingsSlot = static_cast<DocSettingsIface*>(object)->Call(1, nullptr);
+    lc::IgnoreCode(manager->ReleaseInterface(kIfaceDocSettings, object), "made here");
+    if (available != lc::kNoErr)
+        return available;
+    if (settingsSlot != kUnserved)
+        return kWrong;
+    object = nullptr;
+    if (manager->GetInterface(kIfacePlacedImage, &object) != lc::kNoErr || !object)
+        return kWrong;
+    const lc::ErrCode imageSlot = static_cast<PlacedImageIface*>(object)->Call(1, nullptr);
+    lc::IgnoreCode(manager->ReleaseInterface(kIfacePlacedImage, object), "made here");
+    return imageSlot == kUnserved ? lc::kNoErr : kWrong;
+}
+
+// The publication's own data (kind 24) under creator "PRBE", stored and read back as text.
+lc::ErrCode PrivateData(CIInterfaceManager* manager)
+{
+    void* object = nullptr;
+    if (manager->GetInterface(kIfaceCommandTable, &object) != lc::kNoErr)
+        return kWrong;
+    auto* table = static_cast<CmdTableIface*>(object);
+    const std::int16_t kind = 24;
+    const std::int16_t one = 1;
+    const std::int32_t none = 0;
+    XLCData store;
+    lc::ErrCode err = lc::kNoErr;
+    for (const char* code : {"PRBE", "NOTE"})
+        if (err == lc::kNoErr)
+            err = store.PutNextParm(kXString, code, 0);
+    if (err == lc::kNoErr)
+        err = store.PutNextParm(kXShort, &kind, 0);
+    if (err == lc::kNoErr)
+        err = store.PutNextParm(kXLong, &none, 0);
+    if (err == lc::kNoErr)
+        err = store.PutNextParm(kXShort, &one, 0);
+    if (err == lc::kNoErr)
+        err = store.PutNextParm(kXLong, &none, 0);
+    if (err == lc::kNoErr)
+        err = store.PutNextParm(kXShort, &one, 0);
+    if (err == lc::kNoErr)
+        err = store.PutNextParm(kXString, kText, 0);
+    if (err == lc::kNoErr)
+        err = table->RunById(1626, &store, nullptr);
+    XLCData read;
+    XLCData reply;
+    if (err == lc::kNoErr)
+        for (const char* code : {"PRBE", "NOTE"})
+            if (err == lc::kNoErr)
+                err = read.PutNextParm(kXString, code, 0);
+    if (err == lc::kNoErr)
+        err = read.PutNextParm(kXShort, &kind, 0);
+    if (err == lc::kNoErr)
+        err = read.PutNextParm(kXLong, &none, 0);
+    if (err == lc::kNoErr)
+        err = table->RunById(3531, &read, &reply);
+    lc::IgnoreCode(manager->ReleaseInterface(kIfaceCommandTable, object), "made here");
+    if (err != lc::kNoErr)
+        return err;
+    const char* text = reply.StringAt(1);
+    return text && std::strcmp(text, kText) == 0 ? lc::kNoErr : kWrong;
+}
+
+}  // namespace
+
+extern "C" {
+
+__attribute__((visibility("default"))) extern const LCADDITIONDESC LCAdditionDescriptor;
+const LCADDITIONDESC LCAdditionDescriptor = {kAdditionMagic, kAdditionAbi, 1, "LCProbe",
+                                             {"Probe the interfaces"}};
+
+__attribute__((visibility("default"))) std::int32_t LCAdditionMessage(
+    std::int32_t message, void*, CIInterfaceManager* manager)
+{
+    if (!manager)
+        return kWrong;
+    if (message != kAddMsgRun)
+        return 0;
+    if (lc::ErrCode err = Opaque(manager); err != lc::kNoErr)
+        return err;
+    return PrivateData(manager);
+}
+
+}  // extern "C"
