@@ -90,7 +90,9 @@ protected:
     }
 
     // lc65k on the display with `arguments`; its main window once it is viewable (0 if not).
-    ::Window StartOnDisplay(const std::vector<std::string>& arguments = {})
+    // With `opened`, once it also names each publication of the arguments (keys sent before
+    // the program has opened them go to a window not yet there when the machine is loaded).
+    ::Window StartOnDisplay(const std::vector<std::string>& arguments = {}, bool opened = true)
     {
         std::vector<std::string> argv = {lc::testpaths::Program("lc65k")};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
@@ -99,7 +101,12 @@ protected:
         program = x.Spawn(argv, env, log);
         if (program <= 0)
             return 0;
-        return x.WaitForWindow(kMainTitle, 10000);
+        const ::Window main = x.WaitForWindow(kMainTitle, 10000);
+        if (main != 0 && opened) {
+            for (const std::string& argument : arguments)
+                WaitForPublication(main, fs::path(argument).filename().string());
+        }
+        return main;
     }
 
     // The program's own picture of its main window, drawn headless by lcdrive with the same
@@ -603,7 +610,7 @@ TEST_F(DisplayTest, ADamagedPublicationsAlertShowsItsTextAndEscClosesIt)
     const fs::path damaged = root / "files" / "damaged.G65";
     std::ofstream(damaged, std::ios::binary) << std::string(4096, '\x5a');
     const std::string bytes = ReadAll(damaged);
-    const ::Window window = StartOnDisplay({damaged.string()});
+    const ::Window window = StartOnDisplay({damaged.string()}, false);
     ASSERT_NE(window, 0u) << x.WindowTree() << Log();
     const ::Window alert = x.WaitForWindow("^오류$", 10000);
     ASSERT_NE(alert, 0u) << "no alert\n" << x.WindowTree() << Log();

@@ -108,6 +108,12 @@ protected:
         }
         return out;
     }
+    // Whether the program's main window names the publication `name` (its window is open)
+    // within `timeoutMs`.
+    bool WaitForPublication(unsigned long main, const std::string& name, int timeoutMs = 10000) const
+    {
+        return WaitUntil(timeoutMs, [&] { return x.PublishedText(main).find(name) != std::string::npos; });
+    }
     // The pointer over the middle of `window`: the server gives the keys to the window under it.
     bool PointAt(unsigned long window) const
     {

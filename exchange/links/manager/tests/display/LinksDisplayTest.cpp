@@ -95,6 +95,7 @@ protected:
         ASSERT_GT(program, 0);
         *main = x.WaitForWindow("^Leafcraft 6\\.5$", 10000);
         ASSERT_NE(*main, 0u) << x.WindowTree() << Log();
+        ASSERT_TRUE(WaitForPublication(*main, pub.filename().string())) << x.PublishedText(*main) << Log();
         ASSERT_TRUE(PointAt(*main));
         ASSERT_TRUE(x.Keys({"F10", "k"}));
         *links = x.WaitForWindow("^링크$", 10000);
