@@ -43,6 +43,17 @@ std::int32_t SendAndReload(std::size_t addition, std::int32_t message, void* par
     return answer;
 }
 
+// Takes out what an earlier fill put in the Plug-ins pop-up (the Additions' items, the left-out
+// item and its separator), so that a reload lists each item once.
+void ClearAdditionsMenu(HMENU plugins)
+{
+    for (int i = GetMenuItemCount(plugins) - 1; i >= 0; --i) {
+        const UINT id = GetMenuItemID(plugins, i);
+        if (id == 0 || (id >= kLeftOutAdditionsItem && id < kLeftOutAdditionsItem + 256u))
+            DeleteMenu(plugins, static_cast<UINT>(i), MF_BYPOSITION);
+    }
+}
+
 }  // namespace
 
 bool LoadAdditions()
@@ -65,6 +76,7 @@ void FillAdditionsMenu(HMENU bar)
     const HMENU plugins = GetSubMenu(before.menu, before.position + 1);
     if (!plugins)
         return;
+    ClearAdditionsMenu(plugins);
     std::uint16_t id = kAdditionsMenuFirst;
     for (std::size_t i = 0; i < LCAdditionCount(); ++i)
         for (const std::string& text : LCAdditionAt(i)->items)

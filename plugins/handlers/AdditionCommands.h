@@ -19,8 +19,8 @@ inline constexpr std::uint16_t kAdditionsMenuFirst = 15361;
 // Loads the Additions of LCAdditionFolders(); true when any loaded.
 bool LoadAdditions();
 void ReleaseAdditions();
-// Appends every Addition's items to the Plug-ins pop-up of `bar` (after "Apply palette
-// colour", 1806, on the Utilities menu); nothing without it.
+// Fills the Plug-ins pop-up of `bar` (after "Apply palette colour", 1806, on the Utilities
+// menu) with every Addition's items, in place of those of an earlier fill; nothing without it.
 void FillAdditionsMenu(HMENU bar);
 // Runs the menu item at `index` of all the Additions' items; the Addition's answer, or 7248
 // for an index with no item.

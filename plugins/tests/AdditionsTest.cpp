@@ -2,9 +2,11 @@
 // what it leaves out, the interface manager's ids and named interfaces, and the utility
 // interface's memory, value and parameter access.
 #include "plugins/InterfaceManager.h"
+#include "plugins/LeftOutAdditions.h"
 #include "plugins/handlers/AdditionCommands.h"
 #include "plugins/interfaces/UtilityInterface.h"
 
+#include "foundation/tests/ScopedResourceModule.h"
 #include "platform/base/tests/TestPaths.h"
 #include "platform/plugmgr/AdditionSet.h"
 #include "platform/plugmgr/EventDispatch.h"
@@ -471,6 +473,52 @@ TEST_F(Additions, ThePlugInsMenuListsAndRunsEveryItem)
     EXPECT_EQ(ItemProbe::runs, (std::vector<std::string>{"first 0", "first 1", "second 0"}));
     EXPECT_EQ(InvokeAdditionByName("Second"), 0);
     EXPECT_EQ(InvokeAdditionByName("Nobody"), 1);
+}
+
+// Every fill of the Plug-ins pop-up lists the Additions loaded now, each item once, and the
+// left-out item once at the end: a reload that loads fewer Additions leaves none of the old.
+TEST_F(Additions, EachFillOfThePlugInsMenuListsEveryItemOnce)
+{
+    lc::testres::ScopedResourceModule resources;
+    ASSERT_EQ(resources.Load(lc::testpaths::KoResourceLibrary()), lc::kNoErr);
+    LCSetAdditionJournal(m_folder.string());
+    std::ofstream(m_folder / "additions.leftout") << "/nowhere/A.add\n";
+    ASSERT_EQ(LCLeftOutAdditions().size(), 1u);
+
+    const HMENU bar = CreateMenu();
+    const HMENU utilities = CreatePopupMenu();
+    const HMENU plugins = CreatePopupMenu();
+    ASSERT_TRUE(AppendMenuA(utilities, MF_STRING, 1806, "Apply"));
+    ASSERT_TRUE(AppendMenuA(utilities, MF_POPUP, static_cast<UINT_PTR>(plugins), "Plug-ins"));
+    ASSERT_TRUE(AppendMenuA(bar, MF_POPUP, static_cast<UINT_PTR>(utilities), "Utilities"));
+    const auto ids = [plugins] {
+        std::vector<UINT> out;
+        for (int i = 0; i < GetMenuItemCount(plugins); ++i)
+            out.push_back(GetMenuItemID(plugins, i));
+        return out;
+    };
+    const UINT leftOut = kLeftOutAdditionsItem;
+
+    ASSERT_NE(LCAddAdditionInProcess(Descriptor("First", 2), &ItemProbe::First), 0u);
+    ASSERT_NE(LCAddAdditionInProcess(Descriptor("Second", 1), &ItemProbe::Second), 0u);
+    for (int fill = 0; fill < 4; ++fill) {
+        FillAdditionsMenu(bar);
+        EXPECT_EQ(ids(), (std::vector<UINT>{15361, 15362, 15363, 0, leftOut})) << "fill " << fill;
+    }
+
+    // The reload: the old set goes, a smaller one comes.
+    LCUnloadAdditionSet();
+    ASSERT_NE(LCAddAdditionInProcess(Descriptor("Second", 1), &ItemProbe::Second), 0u);
+    FillAdditionsMenu(bar);
+    EXPECT_EQ(ids(), (std::vector<UINT>{15361, 0, leftOut}));
+
+    // Nothing left out and nothing loaded: an empty pop-up.
+    ASSERT_EQ(LCAllowLeftOutAddition(""), lc::kNoErr);
+    LCUnloadAdditionSet();
+    FillAdditionsMenu(bar);
+    EXPECT_EQ(ids(), std::vector<UINT>{});
+    DestroyMenu(bar);
+    LCSetAdditionJournal({});
 }
 
 }  // namespace

@@ -15,6 +15,10 @@
 #include "platform/plugmgr/AdditionSet.h"
 #include "platform/plugmgr/ParamBlock.h"
 #include "platform/plugmgr/XvtMgr.h"
+#include "platform/toolbox/Application.h"
+#include "platform/toolbox/Window.h"
+#include "platform/win/Menu.h"
+#include "platform/win/Window.h"
 #include "store/PageRecords.h"
 #include "tools/ToolState.h"
 
@@ -26,6 +30,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -255,6 +260,46 @@ TEST_F(AdditionReload, ARequestFromAScriptReloadsAtOnceAndBadFlagsChangeNothing)
     const std::int32_t at = LCFindAddition("LCReload");
     ASSERT_GE(at, 0);
     EXPECT_NE(LCAdditionAt(static_cast<std::size_t>(at))->handle, handle);
+}
+
+// A script's reload refills the main window's Plug-ins pop-up: after any number of reloads it
+// lists each loaded Addition's items once.
+TEST_F(AdditionReload, ReloadsLeaveEachItemOnceInThePlugInsMenu)
+{
+    lc::toolbox::Application app(900, 48, 8192);
+    lc::toolbox::Window main;
+    ASSERT_TRUE(main.Open("Main", nullptr, WS_OVERLAPPEDWINDOW));
+    const HMENU bar = CreateMenu();
+    const HMENU utilities = CreatePopupMenu();
+    const HMENU plugins = CreatePopupMenu();
+    ASSERT_TRUE(AppendMenuA(utilities, MF_STRING, 1806, "Apply"));
+    ASSERT_TRUE(AppendMenuA(utilities, MF_POPUP, static_cast<UINT_PTR>(plugins), "Plug-ins"));
+    ASSERT_TRUE(AppendMenuA(bar, MF_POPUP, static_cast<UINT_PTR>(utilities), "Utilities"));
+    ASSERT_TRUE(main.SetMenuBar(bar));
+    app.SetMainWindow(&main);
+
+    CmdTable table;
+    ASSERT_EQ(table.LoadCmdTable(), 0);
+    CMDROW row{};
+    ASSERT_GE(table.FindByName("reloadservices", &row), 0);
+    for (int reload = 0; reload < 3; ++reload) {
+        XLCData params;
+        const std::int32_t flags = 4;
+        ASSERT_EQ(params.PutNextParm(kXLong, &flags, 0), lc::kNoErr);
+        ASSERT_EQ(table.RunById(row.id, &params, nullptr), lc::kNoErr);
+        std::vector<UINT> expected;
+        for (std::size_t i = 0; i < LCAdditionCount(); ++i)
+            for (std::size_t item = 0; item < LCAdditionAt(i)->items.size(); ++item)
+                expected.push_back(static_cast<UINT>(kAdditionsMenuFirst + expected.size()));
+        ASSERT_FALSE(expected.empty());
+        std::vector<UINT> ids;
+        for (int i = 0; i < GetMenuItemCount(plugins); ++i)
+            ids.push_back(GetMenuItemID(plugins, i));
+        EXPECT_EQ(ids, expected) << "reload " << reload;
+    }
+    app.SetMainWindow(nullptr);
+    main.SetMenuBar(0);
+    DestroyMenu(bar);
 }
 
 TEST_F(AdditionReload, OnlyTheNameOfALoadedAdditionRunsOne)
