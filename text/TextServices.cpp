@@ -10,6 +10,7 @@
 
 #include "store/NeutralServices.h"
 #include "store/TextSpecSizes.h"
+#include "store/services/StoryEditorServices.h"
 #include "store/services/StoryServices.h"
 #include "store/services/TextServices.h"
 
@@ -17,9 +18,17 @@
 
 namespace {
 
-// FIXME: the program's language setting is kept by the application shell, which is not built
-// yet; until it is, the default paragraphs take language 0.
-constexpr std::uint8_t kLanguageSetting = 0;
+// The program's language: the default language the shell takes from the locale record at
+// start-up and hands to the linguistic side. 0 (no language) before that table is registered,
+// and for a number that does not fit the paragraph spec's language byte.
+std::uint8_t ProgramLanguage()
+{
+    const StoryEditorServices* ling = nullptr;
+    if (GetServices(&ling) != lc::kNoErr)
+        return 0;
+    const std::int16_t language = ling->defaultLingLanguage();
+    return language > 0 && language <= 0xFF ? static_cast<std::uint8_t>(language) : 0;
+}
 
 // The range readers of the store's story table, over a storage named by its handle: the
 // record of the run at `start` and the mask over [start, end), copied out whole.
@@ -59,7 +68,7 @@ void InitDefaultSpecs(std::uint8_t* typeSpec, std::uint8_t* paraSpec, std::uint8
     }
     if (paraSpec) {
         lc::ParaSpec para;
-        lc::InitDefaultParaSpec(para, kLanguageSetting,
+        lc::InitDefaultParaSpec(para, ProgramLanguage(),
                                 metric ? lc::MeasureSystem::Metric : lc::MeasureSystem::Inch);
         std::memcpy(paraSpec, &para, sizeof para);
     }

@@ -24,6 +24,7 @@
 #include "store/services/ToolsServices.h"
 #include "store/services/ViewServices.h"
 #include "storyeditor/LingManager.h"
+#include "text/TextSpecs.h"
 #include "tools/ToolState.h"
 #include "view/AppPalette.h"
 #include "view/DrawPipeline.h"
@@ -176,6 +177,21 @@ TEST_F(ApplicationTest, StartUpRegistersTheServicesOfEveryFolderBuilt)
     });
     EXPECT_EQ(app->Run(SW_SHOWNORMAL), 0);
     delete app;
+}
+
+// A new installation builds its defaults after the locale is read: the default paragraph, which
+// every paragraph placed or typed with the publication's defaults starts from, carries the
+// locale's language (20, Korean, in this build's resource library).
+TEST_F(ApplicationTest, ANewInstallationsDefaultParagraphCarriesTheLocalesLanguage)
+{
+    lc::toolbox::SetMessageLoop([](lc::toolbox::Application& running) {
+        const std::uint8_t language =
+            CurrentPub().settings.paraSpec[offsetof(lc::ParaSpec, language)];
+        EXPECT_EQ(language, GetLocaleRecord().language);
+        EXPECT_EQ(language, 20);
+        return QuitThenLoop(running);
+    });
+    EXPECT_EQ(RunProgram(0, 0, "", SW_SHOWNORMAL), 0);
 }
 
 // The palette messages of the main window reach the application palette: a new-palette query

@@ -3,6 +3,8 @@
 #include "text/TextSpecs.h"
 
 #include "store/DefaultsRecord.h"
+#include "store/NeutralServices.h"
+#include "store/services/StoryEditorServices.h"
 #include "store/services/ServiceRegistry.h"
 #include "store/tests/ServiceDoubles.h"
 
@@ -73,6 +75,39 @@ TEST_F(TextServicesTest, TheBuiltInDefaultsTakeThem)
     const std::uint16_t size = record.prefTypeSize;
     EXPECT_EQ(font, kFontNone);
     EXPECT_EQ(size, 120);
+}
+
+// The default paragraph takes the program's language, as the shell hands it to the linguistic
+// side: the built-in defaults record (the paragraph spec every new paragraph starts from) holds
+// it too. The numbers 0x24-0x27 fold to 1; one that does not fit the byte gives no language.
+TEST_F(TextServicesTest, TheDefaultParagraphTakesTheProgramsLanguage)
+{
+    static std::int16_t programLanguage = 0;
+    struct Case {
+        std::int16_t setting;
+        std::uint8_t language;
+    };
+    const Case cases[] = {{0, 0},       {1, 1},       {9, 9},       {0x23, 0x23}, {0x24, 1},
+                          {0x27, 1},    {0x28, 0x28}, {0xFF, 0xFF}, {0x100, 0},   {-1, 0}};
+    servicetest::RegisterQuietServices();
+    ASSERT_EQ(RegisterTextServices(), lc::kNoErr);
+    StoryEditorServices ling = NeutralStoryEditor();
+    ling.defaultLingLanguage = [] { return programLanguage; };
+    ASSERT_EQ(RegisterServices(ling), lc::kNoErr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setting);
+        programLanguage = c.setting;
+        std::vector<std::uint8_t> para(kParaSpecSize, 0xEE);
+        InitDefaultSpecs(nullptr, para.data(), nullptr, false);
+        ParaSpec want;
+        InitDefaultParaSpec(want, c.language, MeasureSystem::Inch);
+        EXPECT_EQ(para, BytesOf(want));
+        EXPECT_EQ(para[offsetof(ParaSpec, language)], c.language);
+
+        DEFAULTSREC record;
+        ASSERT_EQ(BuildDefaultsRecord(&record, {false, false}), lc::kNoErr);
+        EXPECT_EQ(record.paraSpec[offsetof(ParaSpec, language)], c.language);
+    }
 }
 
 }  // namespace
