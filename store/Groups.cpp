@@ -23,6 +23,7 @@
 // copies: a service may lock the page's list and the pointer a walk gave would go stale.
 #include "store/Groups.h"
 
+#include "store/DefaultsRecord.h"
 #include "store/Layers.h"
 #include "store/LayoutEvent.h"
 #include "store/ObjectRecords.h"
@@ -1562,7 +1563,7 @@ lc::ErrCode UngroupSelection()
                 return err;
     }
     const bool selectKept =
-        (CurrentPub().settings.options916 & kDefaultsSelectKeptUnselected) != 0;
+        (CurrentPub().settings.options916 & kViewNonPrintingShown) != 0;
     GroupUndo& undo = UndoRecord();
     undo = GroupUndo{};
     undo.groups.reserve(chosen.size());

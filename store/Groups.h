@@ -51,9 +51,6 @@ inline constexpr std::uint8_t kGroupWrapOption = 8;
 // The wrap mode of a record whose own boundary is a polygon.
 inline constexpr std::uint8_t kWrapModePolygon = 8;
 
-// Bit 8 of DEFAULTSREC word 916: ungrouping selects kSeg2NonPrinting objects too.
-inline constexpr std::uint16_t kDefaultsSelectKeptUnselected = 0x0100;
-
 // The walks, as combinations of PubContext.h's flags: every object and group record of the
 // page; the group records alone; and the objects, groups and frame contents.
 inline constexpr std::uint16_t kGroupWalkObjects = kWalkObjects | kWalkGroups;

@@ -1,5 +1,6 @@
 #include "store/Groups.h"
 
+#include "store/DefaultsRecord.h"
 #include "store/LayoutEvent.h"
 #include "store/ObjectRecords.h"
 #include "store/PageRecords.h"
@@ -652,7 +653,7 @@ TEST_F(GroupsTest, UngroupingLeavesKeptObjectsUnselectedUnlessTheStateRecordSays
         RegisterRecordingServices();
         {
             CurrentPubChange g;
-            g->settings.options916 = selectKept ? kDefaultsSelectKeptUnselected : 0;
+            g->settings.options916 = selectKept ? kViewNonPrintingShown : 0;
         }
         const std::int32_t kept = pub.AddObject(pub.PageObjects(), kSegKindBox);
         const std::int32_t plain = pub.AddObject(pub.PageObjects(), kSegKindBox);
