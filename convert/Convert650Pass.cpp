@@ -247,7 +247,7 @@ lc::ErrCode LinkList(ConvContext* ctx)
 }
 
 // A plain style is sound when it is named and its key (dword 330) is the one its paragraph
-// specification holds (dword 172); any other opens rebuilt from the defaults.
+// record holds (dword 172); any other opens rebuilt from the defaults.
 lc::ErrCode StyleRecord(ConvContext* ctx, const std::uint8_t* old, std::uint8_t* rec, void* arg)
 {
     if (!ConvertsUp(ctx)) {

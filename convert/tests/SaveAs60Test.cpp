@@ -649,7 +649,7 @@ TEST_F(SaveAs60Test, ThePlainCurrentLayoutRoundTrips)
         EXPECT_EQ(Records(plain, W16(pages[p], 2)), Records(twice, W16(pages2[p], 2))) << p;
 }
 
-// A plain style without a name, or whose key is not the one its paragraph specification
+// A plain style without a name, or whose key is not the one its paragraph record
 // holds, opens rebuilt from the defaults under a numbered name; the pass reports it once.
 TEST_F(SaveAs60Test, UnsoundPlainStylesOpenRebuilt)
 {
