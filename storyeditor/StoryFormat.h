@@ -40,7 +40,7 @@ void DropStoryTypingSpec(HWND window);
 // Type style commands (6145-6151, 6202, 6203, 6302, 6303) and alignment (6913-6917).
 [[nodiscard]] lc::ErrCode StoryTypeStyleCommand(StoryEditorWindow* window, std::uint16_t command);
 [[nodiscard]] lc::ErrCode StoryAlignCommand(StoryEditorWindow* window, std::uint16_t command);
-// The type specifications dialog (1289; leading and track only over frozen runs) on the
+// The Type dialog (1289; leading and track only over frozen runs) on the
 // selection or the typing attributes, and the paragraph dialog (1290) on the selection's
 // paragraphs; Cancel changes nothing.
 [[nodiscard]] lc::ErrCode StoryTypeSpecsDialog(StoryEditorWindow* window);
