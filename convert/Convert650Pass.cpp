@@ -662,18 +662,9 @@ lc::ErrCode BuildSaveAsPlainStore(HSTORE source, HSTORE* target, bool withProgre
     if (err != lc::kNoErr)
         return err;
     HSTORE made = 0;
-    err = FSCreateStore(&desc, &made);
-    FreeStoreDesc(&desc);
-    if (err != lc::kNoErr) {
-        if (shell)
-            shell->errorAlertWithReason(kAlertSaveAsStepFailed, err);
-        return err;
-    }
     ConvContext ctx;
-    ctx.source = source;
-    ctx.target = made;
-    ctx.sourceVersion = FSFileVersion(source);
-    ctx.targetVersion = FSFileVersion(made);
+    if (err = CreateSaveAsStore(&desc, shell, source, &made, &ctx); err != lc::kNoErr)
+        return err;
     lc::ErrCode result = DocumentStep(&ctx);
     if (result == lc::kNoErr) {
         Steps steps;

@@ -12,7 +12,9 @@
 
 #include "convert/Convert60.h"
 
+#include "store/StoreDescription.h"
 #include "store/services/ConvertServices.h"
+#include "store/services/ShellServices.h"
 
 #include "platform/memory/FileSpec.h"
 
@@ -24,6 +26,11 @@ inline constexpr std::int16_t kAlertSaveAsWriteFailed = 8013;
 inline constexpr std::uint16_t kSavingAsOlderString = 10795;
 
 enum class OlderForm : std::uint8_t { Variant60, Plain60, PlainCurrent };
+
+// The store a Save As builds, made from `desc` (freed here either way): a failure is alerted
+// (8018 with its code) when `shell` is given. `source` and the new store become `ctx`'s ends.
+[[nodiscard]] lc::ErrCode CreateSaveAsStore(STOREDESC* desc, const ShellServices* shell,
+                                            HSTORE source, HSTORE* made, ConvContext* ctx);
 
 // The whole passes: the store brought up to date with the screen, converted, written to
 // `file` (whose mark and type code are set). 0 when the file was written; else the code of

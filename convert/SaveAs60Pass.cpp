@@ -122,6 +122,24 @@ lc::ErrCode SaveAsOlder(_FILESPEC* file, OlderForm form)
 
 }  // namespace
 
+lc::ErrCode CreateSaveAsStore(STOREDESC* desc, const ShellServices* shell, HSTORE source,
+                              HSTORE* made, ConvContext* ctx)
+{
+    *made = 0;
+    const lc::ErrCode err = FSCreateStore(desc, made);
+    FreeStoreDesc(desc);
+    if (err != lc::kNoErr) {
+        if (shell)
+            shell->errorAlertWithReason(kAlertSaveAsStepFailed, err);
+        return err;
+    }
+    ctx->source = source;
+    ctx->target = *made;
+    ctx->sourceVersion = FSFileVersion(source);
+    ctx->targetVersion = FSFileVersion(*made);
+    return lc::kNoErr;
+}
+
 lc::ErrCode BuildSaveAs60Store(HSTORE source, bool variant, HSTORE* target, bool withProgress)
 {
     *target = 0;
@@ -133,19 +151,9 @@ lc::ErrCode BuildSaveAs60Store(HSTORE source, bool variant, HSTORE* target, bool
     if (err != lc::kNoErr)
         return err;
     HSTORE made = 0;
-    err = FSCreateStore(&desc, &made);
-    FreeStoreDesc(&desc);
-    if (err != lc::kNoErr) {
-        if (shell)
-            shell->errorAlertWithReason(kAlertSaveAsStepFailed, err);
-        return err;
-    }
-
     ConvContext ctx;
-    ctx.source = source;
-    ctx.target = made;
-    ctx.sourceVersion = FSFileVersion(source);
-    ctx.targetVersion = FSFileVersion(made);
+    if (err = CreateSaveAsStore(&desc, shell, source, &made, &ctx); err != lc::kNoErr)
+        return err;
     ctx.firstError = lc::kNoErr;
     ctx.lengthAnswer = 0;
     {
