@@ -97,6 +97,63 @@ void DropSuperseded(std::int16_t old, std::int16_t now)
         lc::IgnoreCode(DeleteListById(CurrentPub().store, &old), "nothing names it now");
 }
 
+// The selected in-line graphic the rotating tool turns when no page object does; false when
+// there is none (or on a store error, its code in *err).
+bool FindTurningInline(SelectedInline* at, lc::ErrCode* err)
+{
+    return FindSelectedInline(-1, at, err) && Turns(at->record);
+}
+
+// The matrix from the in-line graphic's host text block to the page (the identity when the
+// host is not transformed, *turned false). False when the host cannot be read.
+bool InlineHostMatrix(std::int32_t storyId, DMATRIX& host, bool* turned)
+{
+    SEGXFORM hx{};
+    *turned = false;
+    InitDMatrix(host);
+    if (GetInlineHostXform(storyId, &hx, turned) != lc::kNoErr)
+        return false;
+    if (*turned)
+        BuildSegDMatrix(hx, host);
+    return true;
+}
+
+// The in-line graphic's record in its host's frame, where its own transform lives: the record
+// keeps a line's end points on the page, mapped back here. False on an overflow.
+bool InlineRecordInHostFrame(const SelectedInline& at, const DMATRIX& host, bool turned,
+                             SEGMENT* out)
+{
+    *out = at.record;
+    if (GetSegKind(*out) != kSegKindLine || !turned)
+        return true;
+    DMATRIX inverse;
+    CopyDMatrix(host, inverse);
+    InvertDMatrix(inverse);
+    ShortPoint a = out->line.start, b = out->line.end;
+    if (!XformPointD(a, inverse) || !XformPointD(b, inverse))
+        return false;
+    out->line.start = a;
+    out->line.end = b;
+    return true;
+}
+
+// Turns the in-line graphic `at` by `angle` about `pivot` (its host's frame) and writes it
+// through its host story, which is recomposed.
+lc::ErrCode RotateInline(const SelectedInline& at, std::int32_t angle, ShortPoint pivot)
+{
+    DMATRIX host;
+    bool turned = false;
+    if (!InlineHostMatrix(at.storyId, host, &turned))
+        return lc::Fail(lc::kErrRefused);
+    SEGMENT after{};
+    if (!InlineRecordInHostFrame(at, host, turned, &after))
+        return kXformOutOfRange;
+    SEGXFORM xAfter = at.xform;
+    if (lc::ErrCode err = RotateSegGeometry(&after, &xAfter, angle, pivot); err != lc::kNoErr)
+        return err;
+    return WriteInlineSegGeometry(at, after, xAfter);
+}
+
 }  // namespace
 
 lc::ErrCode RotateSelectedSegAtCentre(std::int32_t angle, ShortPoint* pivot)
@@ -254,6 +311,14 @@ lc::ErrCode RotateSelectedSegs(std::int32_t angle, ShortPoint pivot)
             return err;
         plan.push_back(p);
     }
+    if (plan.empty()) {
+        // A selected in-line graphic turns alone, through its host story.
+        SelectedInline at;
+        lc::ErrCode walkErr = lc::kNoErr;
+        if (FindTurningInline(&at, &walkErr))
+            return RotateInline(at, angle, pivot);
+        return walkErr;
+    }
     for (std::size_t k = 0; k < plan.size(); ++k) {
         const Planned& p = plan[k];
         const lc::ErrCode err = WriteSegGeometry(page, p.index, p.after, p.xAfter, true);
@@ -341,6 +406,22 @@ struct RotationOutlines {
     ShortPoint pivot{};
     std::vector<Quad> shown;  // device quadrilaterals drawn last
     std::vector<std::vector<POINT>> shownWraps;   // device boundaries drawn last
+    // A selected in-line graphic turns alone, in its host's frame (quads and pivot are in
+    // that frame; `host` takes them to the page), about its centre.
+    bool inLine = false;
+    SelectedInline inlineAt{};
+    DMATRIX host{};
+    bool hostTurned = false;
+    ShortPoint centre{};
+
+    // A quadrilateral of `quads` (or turned from one) on the page.
+    bool ToPage(Quad* q) const
+    {
+        for (ShortPoint& p : q->points)
+            if (hostTurned && !XformPointD(p, host))
+                return false;
+        return true;
+    }
 
     // Turns every outline and boundary by `angle`: false when one leaves the pasteboard less
     // margins (the boundaries are then left as they were).
@@ -372,14 +453,15 @@ struct RotationOutlines {
         device->clear();
         for (const Quad& q : quads) {
             Quad page = q;
-            Quad d{};
-            for (int i = 0; i < 4; ++i) {
-                ShortPoint p = q.points[i];
+            for (ShortPoint& p : page.points)
                 if (!XformPointD(p, m))
                     return false;
-                page.points[i] = p;
-                d.points[i] = ShortPoint(PageToDeviceX(p.h), PageToDeviceY(p.v));
-            }
+            if (!ToPage(&page))
+                return false;
+            Quad d{};
+            for (int i = 0; i < 4; ++i)
+                d.points[i] = ShortPoint(PageToDeviceX(page.points[i].h),
+                                         PageToDeviceY(page.points[i].v));
             ShortRect b{};
             QuadToBounds(page, b);
             if (!FitsPasteboard(b, limits))
@@ -460,7 +542,35 @@ bool CollectOutlines(RotationOutlines* out)
             out->wraps.push_back(std::move(w));
         }
     }
-    return !out->quads.empty();
+    if (!out->quads.empty())
+        return true;
+    // Else a selected in-line graphic, about its centre in its host's frame.
+    SelectedInline& at = out->inlineAt;
+    SEGMENT r{};
+    if (!FindTurningInline(&at, nullptr) ||
+        !InlineHostMatrix(at.storyId, out->host, &out->hostTurned) ||
+        !InlineRecordInHostFrame(at, out->host, out->hostTurned, &r))
+        return false;
+    Quad q{};
+    const bool line = GetSegKind(r) == kSegKindLine;
+    if (line) {
+        q.points[0] = q.points[1] = r.line.start;
+        q.points[2] = q.points[3] = r.line.end;
+        out->centre = ShortPoint(static_cast<std::int16_t>((r.line.start.h + r.line.end.h) / 2),
+                                 static_cast<std::int16_t>((r.line.start.v + r.line.end.v) / 2));
+    } else {
+        DMATRIX own;
+        BuildSegDMatrix(at.xform, own);
+        if (!XformRectToQuadD(at.xform.baseRect, q, own))
+            return false;
+        static_cast<void>(HandlePointOnRect(at.xform.baseRect, kHandleCentre, &out->centre));
+        if (!XformPointD(out->centre, own))
+            return false;
+    }
+    out->inLine = true;
+    out->quads.push_back(q);
+    out->lines.push_back(line);
+    return true;
 }
 
 void DrawPivot(ShortPoint p, std::int16_t dpiX, std::int16_t dpiY)
@@ -571,13 +681,29 @@ bool ShowTurnedImage(HWND window, RotationImage* r, std::int32_t angle)
     return true;
 }
 
+// An OffscreenDrawProc: what the window (data) shows over the target's rectangle.
+lc::ErrCode CopyWindowPixels(const OffscreenTarget& target, void* data)
+{
+    const HWND window = *static_cast<const HWND*>(data);
+    const HDC screen = GetDC(window);
+    if (screen == 0)
+        return lc::Fail(lc::kErrRefused);
+    const RECT& r = target.deviceRect;
+    const bool copied = BitBlt(target.dc, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                               screen, r.left, r.top, SRCCOPY) != 0;
+    ReleaseDC(window, screen);
+    return copied ? lc::kNoErr : lc::Fail(lc::kErrRefused);
+}
+
 // The selection's image for the image mode, over the device bounds of its outlines; false
 // (nothing kept) when it cannot be made.
 bool CaptureSelectionImage(HWND window, const RotationOutlines& outlines, RotationImage* r)
 {
     ShortRect all{};
     bool any = false;
-    for (const Quad& q : outlines.quads) {
+    for (Quad q : outlines.quads) {
+        if (!outlines.ToPage(&q))
+            return false;
         ShortRect b{};
         QuadToBounds(q, b);
         all = any ? ShortRect(std::min(all.left, b.left), std::min(all.top, b.top),
@@ -589,7 +715,12 @@ bool CaptureSelectionImage(HWND window, const RotationOutlines& outlines, Rotati
         return false;
     const RECT device{PageToDeviceX(all.left), PageToDeviceY(all.top),
                       PageToDeviceX(all.right) + 1, PageToDeviceY(all.bottom) + 1};
-    if (SaveSelectionImage(window, device, &DrawSelectionProc, nullptr, &r->source) !=
+    // An in-line graphic is drawn by its line, not with the page's objects: its picture is
+    // taken from the window as the line shows it.
+    const OffscreenDrawProc draw = outlines.inLine ? &CopyWindowPixels : &DrawSelectionProc;
+    HWND from = window;
+    void* data = outlines.inLine ? static_cast<void*>(&from) : nullptr;
+    if (SaveSelectionImage(window, device, draw, data, &r->source) !=
             lc::kNoErr ||
         r->source.reduction != 1 || r->source.dc == 0) {
         FreeSegmentImage(&r->source);
@@ -659,9 +790,18 @@ void TrackRotationDrag(LayoutEvent* event, std::int16_t* state)
         return;
     }
     // With Ctrl the selection turns about the centre of its bounds, and the lever starts at
-    // the angle from there to the press.
-    const bool aboutCentre = (buttons & kDragCtrl) != 0;
-    if (aboutCentre) {
+    // the angle from there to the press. An in-line graphic turns about its own centre.
+    const bool aboutCentre = (buttons & kDragCtrl) != 0 || outlines.inLine;
+    if (outlines.inLine) {
+        pivot = outlines.centre;
+        ShortPoint onPage = pivot;
+        if (outlines.hostTurned && !XformPointD(onPage, outlines.host)) {
+            SendEvent(kEventRotateEnd);
+            return;
+        }
+        outlines.pivot = pivot;
+        pivotDevice = ShortPoint(PageToDeviceX(onPage.h), PageToDeviceY(onPage.v));
+    } else if (aboutCentre) {
         ShortRect all{};
         QuadToBounds(outlines.quads[0], all);
         for (const Quad& q : outlines.quads) {
@@ -772,14 +912,15 @@ void TrackRotationDrag(LayoutEvent* event, std::int16_t* state)
     // What may turn changed during the drag (an object or its layer locked, say): nothing is
     // turned rather than a part of the selection, and the undo stays as it was.
     RotationOutlines now;
-    if (valid && (!CollectOutlines(&now) || now.quads.size() != outlines.quads.size()))
+    if (valid && (!CollectOutlines(&now) || now.quads.size() != outlines.quads.size() ||
+                  now.inLine != outlines.inLine))
         valid = false;
     if (valid) {
         CurrentUndo().undoString = kUndoStringBusy;
         // A rotation that does not fit turns nothing, so there is nothing to undo either. One
         // object turned about its centre keeps that centre exactly.
         lc::ErrCode err = kXformOutOfRange;
-        if (aboutCentre && outlines.quads.size() == 1 && !outlines.lines[0])
+        if (aboutCentre && !outlines.inLine && outlines.quads.size() == 1 && !outlines.lines[0])
             err = RotateSelectedSegAtCentre(angle, &pivot);
         else
             err = RotateSelectedSegs(angle, pivot);

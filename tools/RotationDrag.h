@@ -45,6 +45,9 @@ inline constexpr std::int16_t kCursorRotating = 20;
 // by `angle` about `pivot`. Every new geometry is worked out first: when one of them does not
 // fit, nothing is turned and its code is answered. A store error while writing turns back the
 // objects already written and is answered. Then the text wrap and the group bounds follow.
+// When no page object is selected, a selected in-line graphic turns alone, `pivot` in its
+// host text block's frame (its own transform's frame; the rotating tool turns it about its
+// centre), written through its host story (WriteInlineSegGeometry), which is recomposed.
 [[nodiscard]] lc::ErrCode RotateSelectedSegs(std::int32_t angle, ShortPoint pivot);
 
 // Turns the one selected object (not a line) by `angle` about its own centre, keeping the
@@ -63,7 +66,8 @@ void UndoRotation(std::int16_t* toolState);
 
 // The drag of the rotating tool. Held still half a second after the press, the drag shows
 // the selection's picture turning instead of its outlines (the outlines when no picture can
-// be made).
+// be made). A selected in-line graphic turns about its centre by the lever's angle from
+// there, its picture taken from the window as its line shows it.
 void TrackRotationDrag(LayoutEvent* event, std::int16_t* state);
 
 // A flip request: left-right, top-bottom.

@@ -111,6 +111,58 @@ protected:
         e.pos = SEGPOS{m_pub.PageObjectsId(), FSIndexOfId(m_pub.PageObjects(), m_box), 1};
         return e;
     }
+    // The in-line graphic of the story's first run with its record and own transform.
+    SEGMENT StoredInline(const PubFixture::Story& story, SEGXFORM* x) const
+    {
+        SEGMENT seg{};
+        HSTORELIST runs = 0;
+        EXPECT_EQ(FSOpenList(m_pub.Store(), story.inlineId, 1, &runs), lc::kNoErr);
+        std::uint8_t* run = nullptr;
+        EXPECT_EQ(FSReadElement(runs, 0, &run, nullptr), lc::kNoErr);
+        if (run) {
+            std::memcpy(&seg, run + kInlineRunSegmentAt, sizeof seg);
+            std::memcpy(x, run + kInlineRunTransformAt, sizeof *x);
+        }
+        EXPECT_EQ(FSReleaseElement(runs), lc::kNoErr);
+        EXPECT_EQ(FSCloseList(runs), lc::kNoErr);
+        return seg;
+    }
+    // A story of one in-line graphic of kind `kind`, selected, in a text block on the page
+    // (the box no longer selected): its base rectangle `base` with its own reference point
+    // `ref`, a line from `ref` to `lineEnd`.
+    PubFixture::Story AddSelectedInline(std::uint8_t kind, ShortRect base, ShortPoint ref,
+                                        ShortPoint lineEnd = {})
+    {
+        const PubFixture::Story story = m_pub.AddStory({{3, true, 7, 0}});
+        EXPECT_EQ(story.keys.size(), 1u);
+        m_pub.AddTextBlock(m_pub.PageObjects(), story.id, 7, story.inlineId);
+        HSTORELIST runs = 0;
+        EXPECT_EQ(FSOpenList(m_pub.Store(), story.inlineId, 1, &runs), lc::kNoErr);
+        std::uint8_t* run = nullptr;
+        EXPECT_EQ(FSReadElement(runs, 0, &run, nullptr), lc::kNoErr);
+        auto* seg = reinterpret_cast<SEGMENT*>(run + kInlineRunSegmentAt);
+        seg->flags |= kSegSelected;
+        SetSegKind(seg, kind);
+        EXPECT_EQ(FSMarkModified(FSGetListCurrentBlock(runs)), lc::kNoErr);
+        EXPECT_EQ(FSReleaseElement(runs), lc::kNoErr);
+        SEGXFORM x0{};
+        SEGMENT record = StoredInline(story, &x0);
+        x0.baseRect = base;
+        x0.refPoint = ref;
+        record.line.start = ref;
+        record.line.end = lineEnd;
+        EXPECT_EQ(WriteSegGeometry(runs, 0, record, x0, true, story.id), lc::kNoErr);
+        EXPECT_EQ(FSCloseList(runs), lc::kNoErr);
+        auto* box = reinterpret_cast<SEGMENT*>(
+            FSLockElement(m_pub.PageObjects(), FSIndexOfId(m_pub.PageObjects(), m_box), 0));
+        EXPECT_NE(box, nullptr);
+        box->flags &= ~kSegSelected;
+        EXPECT_EQ(FSMarkModified(FSGetListCurrentBlock(m_pub.PageObjects())), lc::kNoErr);
+        EXPECT_EQ(FSReleaseElement(m_pub.PageObjects()), lc::kNoErr);
+        UpdateWindow(m_window);
+        Drain();
+        return story;
+    }
     std::int32_t m_box = -1;
 };
 
@@ -234,50 +286,40 @@ TEST_F(MovingGestureTest, HandleDragsResizePlainAndTurnedShapes)
     lc::IgnoreCode(CommitUndo(nullptr), "done");
 }
 
+// An in-line line turns its end points about their middle, and its undo puts them back.
+TEST_F(MovingGestureTest, TheRotatingToolTurnsASelectedInlineLineAboutItsMiddle)
+{
+    const PubFixture::Story story = AddSelectedInline(kSegKindLine, ShortRect{0, 0, 600, 1},
+                                                      ShortPoint(2400, 2100), ShortPoint(3000, 2100));
+    SEGXFORM unused{};
+    const SEGMENT before = StoredInline(story, &unused);
+    ASSERT_EQ(before.line.start, ShortPoint(2400, 2100));
+    const POINT middle = Device(2700, 2100);
+    LayoutEvent e = Gesture(POINT{middle.x + 60, middle.y},
+                            {POINT{middle.x + 40, middle.y - 40}, POINT{middle.x, middle.y - 60}});
+    std::int16_t state = 13;
+    TrackRotationDrag(&e, &state);
+    Drain();
+    const SEGMENT after = StoredInline(story, &unused);
+    // Counter-clockwise on the screen: the start goes below the middle, the end above it.
+    EXPECT_NEAR(after.line.start.h, 2700, 1);
+    EXPECT_NEAR(after.line.start.v, 2400, 1);
+    EXPECT_NEAR(after.line.end.h, 2700, 1);
+    EXPECT_NEAR(after.line.end.v, 1800, 1);
+    RunUndoHooks(&state);
+    const SEGMENT undone = StoredInline(story, &unused);
+    EXPECT_EQ(undone.line.start, before.line.start);
+    EXPECT_EQ(undone.line.end, before.line.end);
+}
+
 // A handle drag on a selected in-line graphic resizes it in its own frame through its host's
 // story, and Undo puts it back.
 TEST_F(MovingGestureTest, AHandleDragResizesASelectedInlineGraphic)
 {
-    const PubFixture::Story story = m_pub.AddStory({{3, true, 7, 0}});
-    ASSERT_EQ(story.keys.size(), 1u);
-    m_pub.AddTextBlock(m_pub.PageObjects(), story.id, 7, story.inlineId);
-    HSTORELIST runs = 0;
-    ASSERT_EQ(FSOpenList(m_pub.Store(), story.inlineId, 1, &runs), lc::kNoErr);
-    const auto stored = [&](SEGXFORM* x) {
-        SEGMENT seg;
-        std::uint8_t* run = nullptr;
-        EXPECT_EQ(FSReadElement(runs, 0, &run, nullptr), lc::kNoErr);
-        std::memcpy(&seg, run + kInlineRunSegmentAt, sizeof seg);
-        std::memcpy(x, run + kInlineRunTransformAt, sizeof *x);
-        EXPECT_EQ(FSReleaseElement(runs), lc::kNoErr);
-        return seg;
-    };
-    {
-        std::uint8_t* run = nullptr;
-        ASSERT_EQ(FSReadElement(runs, 0, &run, nullptr), lc::kNoErr);
-        reinterpret_cast<SEGMENT*>(run + kInlineRunSegmentAt)->flags |= kSegSelected;
-        ASSERT_EQ(FSMarkModified(FSGetListCurrentBlock(runs)), lc::kNoErr);
-        ASSERT_EQ(FSReleaseElement(runs), lc::kNoErr);
-    }
-    SEGXFORM x0{};
-    stored(&x0);
-    x0.baseRect = ShortRect{0, 0, 600, 900};
-    x0.refPoint = ShortPoint(2400, 2100);
-    SEGXFORM unused{};
-    ASSERT_EQ(WriteSegGeometry(runs, 0, stored(&unused), x0, true, story.id), lc::kNoErr);
+    const PubFixture::Story story =
+        AddSelectedInline(kSegKindBox, ShortRect{0, 0, 600, 900}, ShortPoint(2400, 2100));
     SEGXFORM before{};
-    const ShortRect boundsBefore = stored(&before).bounds;
-    ASSERT_EQ(FSCloseList(runs), lc::kNoErr);
-    {
-        auto* box = reinterpret_cast<SEGMENT*>(
-            FSLockElement(m_pub.PageObjects(), FSIndexOfId(m_pub.PageObjects(), m_box), 0));
-        ASSERT_NE(box, nullptr);
-        box->flags &= ~kSegSelected;
-        ASSERT_EQ(FSMarkModified(FSGetListCurrentBlock(m_pub.PageObjects())), lc::kNoErr);
-        ASSERT_EQ(FSReleaseElement(m_pub.PageObjects()), lc::kNoErr);
-    }
-    UpdateWindow(m_window);
-    Drain();
+    const ShortRect boundsBefore = StoredInline(story, &before).bounds;
 
     POINT corner = Device(boundsBefore.right, boundsBefore.bottom);
     LayoutEvent e =
@@ -288,9 +330,8 @@ TEST_F(MovingGestureTest, AHandleDragResizesASelectedInlineGraphic)
     std::int16_t state = 7;
     TrackHandleDrag(&e, &state);
     Drain();
-    ASSERT_EQ(FSOpenList(m_pub.Store(), story.inlineId, 1, &runs), lc::kNoErr);
     SEGXFORM after{};
-    const ShortRect boundsAfter = stored(&after).bounds;
+    const ShortRect boundsAfter = StoredInline(story, &after).bounds;
     const int widthBefore = before.baseRect.right - before.baseRect.left;
     const int heightBefore = before.baseRect.bottom - before.baseRect.top;
     EXPECT_EQ(after.baseRect.right - after.baseRect.left, widthBefore + 300);
@@ -301,10 +342,47 @@ TEST_F(MovingGestureTest, AHandleDragResizesASelectedInlineGraphic)
     EXPECT_EQ(CurrentUndo().undoString, kUndoStringShapeResize);
     RunUndoHooks(&state);
     SEGXFORM undone{};
-    const ShortRect boundsUndone = stored(&undone).bounds;
+    const ShortRect boundsUndone = StoredInline(story, &undone).bounds;
     EXPECT_EQ(boundsUndone, boundsBefore);
     EXPECT_EQ(undone.baseRect, before.baseRect);
-    ASSERT_EQ(FSCloseList(runs), lc::kNoErr);
+}
+
+// The rotating tool turns a selected in-line graphic about its own centre by the lever's
+// angle from there, through its host's story, as one undo step (10255, then 10256 to redo): a
+// box turned a quarter lies on its side about the same centre; a line turns its end points.
+TEST_F(MovingGestureTest, TheRotatingToolTurnsASelectedInlineGraphicAboutItsCentre)
+{
+    const PubFixture::Story story =
+        AddSelectedInline(kSegKindBox, ShortRect{0, 0, 600, 900}, ShortPoint(2400, 2100));
+    SEGXFORM before{};
+    const ShortRect b0 = StoredInline(story, &before).bounds;
+    const POINT centre = Device(static_cast<std::int16_t>((b0.left + b0.right) / 2),
+                                static_cast<std::int16_t>((b0.top + b0.bottom) / 2));
+    // Pressed right of the centre (the lever at 0), let go straight above it: a quarter turn.
+    const POINT press{centre.x + 60, centre.y};
+    LayoutEvent e =
+        Gesture(press, {POINT{centre.x + 40, centre.y - 40}, POINT{centre.x, centre.y - 60}});
+    std::int16_t state = 13;
+    TrackRotationDrag(&e, &state);
+    Drain();
+    SEGXFORM after{};
+    const ShortRect b1 = StoredInline(story, &after).bounds;
+    EXPECT_EQ(after.rotation, 90000);
+    EXPECT_NEAR(b1.right - b1.left, b0.bottom - b0.top, 2) << "on its side";
+    EXPECT_NEAR(b1.bottom - b1.top, b0.right - b0.left, 2);
+    EXPECT_NEAR(b1.left + b1.right, b0.left + b0.right, 2) << "about its centre";
+    EXPECT_NEAR(b1.top + b1.bottom, b0.top + b0.bottom, 2);
+    EXPECT_EQ(CurrentUndo().undoString, kUndoStringRotate);
+    RunUndoHooks(&state);
+    SEGXFORM undone{};
+    EXPECT_EQ(StoredInline(story, &undone).bounds, b0);
+    EXPECT_EQ(undone.rotation, 0);
+    EXPECT_EQ(CurrentUndo().undoString, kRedoStringRotate);
+    RunUndoHooks(&state);
+    SEGXFORM redone{};
+    EXPECT_EQ(StoredInline(story, &redone).bounds, b1);
+    EXPECT_EQ(redone.rotation, 90000);
+    lc::IgnoreCode(CommitUndo(nullptr), "the next gesture");
 }
 
 // The cropping tool's handle press names the hit test's handle too: the picture's
