@@ -1,5 +1,6 @@
 #include "tools/HandleResize.h"
 
+#include "tools/ShapePoints.h"
 #include "tools/TextWrap.h"
 #include "tools/ToolTransformCodes.h"
 #include "tools/ToolTransform.h"
@@ -11,6 +12,9 @@
 #include "store/PubContext.h"
 #include "store/SegXformStore.h"
 #include "store/Segment.h"
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -83,29 +87,58 @@ lc::ErrCode ResizeInlineByHandle(const SelectedInline& at, std::int16_t ref, std
                                  std::int32_t dy, std::int16_t toolState,
                                  const TransformOptions& options)
 {
-    const std::uint8_t kind = GetSegKind(at.record);
-    if (kind == kSegKindLine || kind == kSegKindPolygon)
-        return lc::Fail(lc::kErrRefused);
-    // The handles move the base rectangle placed with its corner on the reference point (the
-    // same shape on the page); the write centres it again.
-    SEGMENT after = at.record;
-    SEGXFORM xAfter = at.xform;
-    ShortRect placed = at.xform.baseRect;
-    const std::int32_t dh = xAfter.refPoint.h - placed.left;
-    const std::int32_t dv = xAfter.refPoint.v - placed.top;
-    const std::int32_t right = placed.right + dh, bottom = placed.bottom + dv;
-    if (right > 32767 || bottom > 32767 || right < -32767 || bottom < -32767 || dh > 32767 ||
-        dh < -32767 || dv > 32767 || dv < -32767)
+    SEGMENT before{};
+    if (!InlineRecordInHostFrame(at, &before))
         return kXformOutOfRange;
-    placed.Offset(static_cast<std::int16_t>(dh), static_cast<std::int16_t>(dv));
-    xAfter.baseRect = placed;
-    const ShortRect start = placed;
-    if (lc::ErrCode err = TransformSegment(ref, dx, dy, &after, &xAfter, &start, options);
-        err != lc::kNoErr)
+    const std::uint8_t kind = GetSegKind(before);
+    SEGMENT after = before;
+    SEGXFORM xAfter = at.xform;
+    ShortRect start = before.bounds;   // a line: its end points in its host's frame
+    std::int16_t placedPoints = -1;     // a polygon's vertices placed as its base rectangle
+    if (kind != kSegKindLine) {
+        // The handles move the base rectangle placed with its corner on the reference point
+        // (the same shape on the page); the write centres it again.
+        ShortRect placed = at.xform.baseRect;
+        const std::int32_t dh = xAfter.refPoint.h - placed.left;
+        const std::int32_t dv = xAfter.refPoint.v - placed.top;
+        const std::int32_t right = placed.right + dh, bottom = placed.bottom + dv;
+        if (right > 32767 || bottom > 32767 || right < -32767 || bottom < -32767 ||
+            dh > 32767 || dh < -32767 || dv > 32767 || dv < -32767)
+            return kXformOutOfRange;
+        placed.Offset(static_cast<std::int16_t>(dh), static_cast<std::int16_t>(dv));
+        xAfter.baseRect = placed;
+        start = placed;
+        if (kind == kSegKindPolygon && HasList(before.polygon.pointListId) &&
+            (dh != 0 || dv != 0)) {
+            // The vertices live in the base rectangle's frame: a working copy moves with it.
+            std::vector<ShortPoint> points;
+            if (lc::ErrCode err = ReadStoredPoints(before.polygon.pointListId, &points);
+                err != lc::kNoErr)
+                return err;
+            for (ShortPoint& p : points)
+                p = ShortPoint(static_cast<std::int16_t>(std::clamp(p.h + dh, -32767, 32767)),
+                               static_cast<std::int16_t>(std::clamp(p.v + dv, -32767, 32767)));
+            HSTORELIST list = 0;
+            if (lc::ErrCode err = NewListOf(points, &placedPoints, &list); err != lc::kNoErr)
+                return err;
+            if (lc::ErrCode err = CloseListHandle(&list); err != lc::kNoErr) {
+                DropCopy(placedPoints, -1);
+                return err;
+            }
+            after.polygon.pointListId = placedPoints;
+        }
+    }
+    lc::ErrCode err = TransformSegment(ref, dx, dy, &after, &xAfter, &start, options);
+    // The transform scaled the placed vertices into a list of its own.
+    if (placedPoints != -1 && (err != lc::kNoErr || after.polygon.pointListId != placedPoints))
+        DropCopy(placedPoints, before.polygon.pointListId);
+    if (err != lc::kNoErr)
         return err;
-    if (lc::ErrCode err = WriteInlineSegGeometry(at, after, xAfter); err != lc::kNoErr) {
+    if (err = WriteInlineSegGeometry(at, after, xAfter); err != lc::kNoErr) {
+        if (kind == kSegKindPolygon)
+            DropCopy(after.polygon.pointListId, before.polygon.pointListId);
         return err;
     }
-    RecordTransformUndo(toolState, at.record, at.xform, after, xAfter);
+    RecordTransformUndo(toolState, before, at.xform, after, xAfter);
     return lc::kNoErr;
 }

@@ -26,8 +26,9 @@
                                                std::int32_t dy, std::int16_t toolState,
                                                const TransformOptions& options = {});
 
-// The same for the selected in-line graphic `at` (FindSelectedInline), in its own frame: the
-// new geometry goes through its host story (WriteInlineSegGeometry) and becomes the undo.
+// The same for the selected in-line graphic `at` (FindSelectedInline), in its own frame (a
+// line in its host's frame; a polygon's vertices scaled into a list of their own): the new
+// geometry goes through its host story (WriteInlineSegGeometry) and becomes the undo.
 [[nodiscard]] lc::ErrCode ResizeInlineByHandle(const SelectedInline& at, std::int16_t ref,
                                                std::int32_t dx, std::int32_t dy,
                                                std::int16_t toolState,

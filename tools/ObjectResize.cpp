@@ -80,11 +80,10 @@ bool BeginTrack(const LayoutEvent* event, std::int16_t ref, HandleTrack* t)
         if (BuildSegXform(GetCurrentSegXformContext(), &t->rec, &t->x) != lc::kNoErr)
             return false;
     } else if (FindSelectedInline(-1, &t->inlineAt, nullptr, &event->pos) &&
-               GetSegKind(t->inlineAt.record) != kSegKindLine &&
-               GetSegKind(t->inlineAt.record) != kSegKindPolygon) {
-        // Its own transform is in its run; the host's turns the frame onto the page.
+               InlineRecordInHostFrame(t->inlineAt, &t->rec)) {
+        // Its own transform is in its run (a line's end points in its host's frame); the
+        // host's turns the frame onto the page.
         t->inLine = true;
-        t->rec = t->inlineAt.record;
         t->x = t->inlineAt.xform;
     } else {
         return false;
@@ -98,15 +97,12 @@ bool BeginTrack(const LayoutEvent* event, std::int16_t ref, HandleTrack* t)
         t->frame = t->x.baseRect;
     }
     if (t->inLine) {
-        SEGXFORM host{};
+        DMATRIX host;
         bool turned = false;
-        if (GetInlineHostXform(t->inlineAt.storyId, &host, &turned) != lc::kNoErr)
+        if (!InlineHostDMatrix(t->inlineAt.storyId, host, &turned))
             return false;
-        if (turned) {
-            DMATRIX hostMatrix;
-            BuildSegDMatrix(host, hostMatrix);
-            ConcatDMatrix(t->matrix, hostMatrix, t->matrix);
-        }
+        if (turned)
+            ConcatDMatrix(t->matrix, host, t->matrix);
     }
     CopyDMatrix(t->matrix, t->inverse);
     InvertDMatrix(t->inverse);

@@ -104,49 +104,12 @@ bool FindTurningInline(SelectedInline* at, lc::ErrCode* err)
     return FindSelectedInline(-1, at, err) && Turns(at->record);
 }
 
-// The matrix from the in-line graphic's host text block to the page (the identity when the
-// host is not transformed, *turned false). False when the host cannot be read.
-bool InlineHostMatrix(std::int32_t storyId, DMATRIX& host, bool* turned)
-{
-    SEGXFORM hx{};
-    *turned = false;
-    InitDMatrix(host);
-    if (GetInlineHostXform(storyId, &hx, turned) != lc::kNoErr)
-        return false;
-    if (*turned)
-        BuildSegDMatrix(hx, host);
-    return true;
-}
-
-// The in-line graphic's record in its host's frame, where its own transform lives: the record
-// keeps a line's end points on the page, mapped back here. False on an overflow.
-bool InlineRecordInHostFrame(const SelectedInline& at, const DMATRIX& host, bool turned,
-                             SEGMENT* out)
-{
-    *out = at.record;
-    if (GetSegKind(*out) != kSegKindLine || !turned)
-        return true;
-    DMATRIX inverse;
-    CopyDMatrix(host, inverse);
-    InvertDMatrix(inverse);
-    ShortPoint a = out->line.start, b = out->line.end;
-    if (!XformPointD(a, inverse) || !XformPointD(b, inverse))
-        return false;
-    out->line.start = a;
-    out->line.end = b;
-    return true;
-}
-
 // Turns the in-line graphic `at` by `angle` about `pivot` (its host's frame) and writes it
 // through its host story, which is recomposed.
 lc::ErrCode RotateInline(const SelectedInline& at, std::int32_t angle, ShortPoint pivot)
 {
-    DMATRIX host;
-    bool turned = false;
-    if (!InlineHostMatrix(at.storyId, host, &turned))
-        return lc::Fail(lc::kErrRefused);
     SEGMENT after{};
-    if (!InlineRecordInHostFrame(at, host, turned, &after))
+    if (!InlineRecordInHostFrame(at, &after))
         return kXformOutOfRange;
     SEGXFORM xAfter = at.xform;
     if (lc::ErrCode err = RotateSegGeometry(&after, &xAfter, angle, pivot); err != lc::kNoErr)
@@ -548,8 +511,8 @@ bool CollectOutlines(RotationOutlines* out)
     SelectedInline& at = out->inlineAt;
     SEGMENT r{};
     if (!FindTurningInline(&at, nullptr) ||
-        !InlineHostMatrix(at.storyId, out->host, &out->hostTurned) ||
-        !InlineRecordInHostFrame(at, out->host, out->hostTurned, &r))
+        !InlineHostDMatrix(at.storyId, out->host, &out->hostTurned) ||
+        !InlineRecordInHostFrame(at, &r))
         return false;
     Quad q{};
     const bool line = GetSegKind(r) == kSegKindLine;

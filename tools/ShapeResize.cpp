@@ -12,6 +12,7 @@
 #include "tools/ToolHandles.h"
 #include "tools/ToolPolygonPoints.h"
 #include "tools/ToolTransform.h"
+#include "tools/TransformUndo.h"
 #include "tools/Undo.h"
 #include "tools/VertexReshape.h"
 
@@ -191,8 +192,15 @@ lc::ErrCode ApplyShapeTrack(const SEGPOS& pos, const SEGMENT& tracked, bool inva
 
 void ResizeShapeByHandle(LayoutEvent* event, std::int16_t* state)
 {
+    if (!event || !state)
+        return;
+    // A selected in-line shape is resized in its own frame, through its host story.
+    if (SelectedInline at; FindSelectedInline(-1, &at, nullptr, &event->pos)) {
+        TrackHandleDrag(event, state);
+        return;
+    }
     SEGMENT rec;
-    if (!event || !state || !FindShapeRecord(event->pos, &rec))
+    if (!FindShapeRecord(event->pos, &rec))
         return;
     const std::uint8_t kind = GetSegKind(rec);
     if (IsReshapingPolygon(rec) && IsPolyVertexHit()) {

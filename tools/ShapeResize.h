@@ -20,9 +20,9 @@ inline constexpr std::uint16_t kUndoStringShapeResize = 10216;
 inline constexpr std::uint16_t kRedoStringShapeResize = 10217;
 
 // The resize of the shape at event->pos by the handle in event->part (the hit test's handle
-// number; for a line column 0 its first end, 2 its second). Nothing for a locked or in-line
-// object or another kind; a transformed shape other than a line is resized in its own frame
-// through its transform (TrackHandleDrag, tools/ObjectResize.h). A
+// number; for a line column 0 its first end, 2 its second). Nothing for a locked object or
+// another kind; a transformed shape other than a line, and a selected in-line graphic (through
+// its host story), are resized in their own frame (TrackHandleDrag, tools/ObjectResize.h). A
 // reshaping polygon whose vertex the hit test recorded has that vertex dragged instead
 // (DragPolyVertex, tools/VertexReshape.h).
 void ResizeShapeByHandle(LayoutEvent* event, std::int16_t* state);

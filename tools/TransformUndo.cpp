@@ -581,6 +581,38 @@ bool FindSelectedInline(std::int32_t key, SelectedInline* out, lc::ErrCode* err,
     return false;
 }
 
+bool InlineHostDMatrix(std::int32_t storyId, DMATRIX& host, bool* turned)
+{
+    SEGXFORM hx{};
+    *turned = false;
+    InitDMatrix(host);
+    if (GetInlineHostXform(storyId, &hx, turned) != lc::kNoErr)
+        return false;
+    if (*turned)
+        BuildSegDMatrix(hx, host);
+    return true;
+}
+
+bool InlineRecordInHostFrame(const SelectedInline& at, SEGMENT* out)
+{
+    *out = at.record;
+    DMATRIX host;
+    bool turned = false;
+    if (!InlineHostDMatrix(at.storyId, host, &turned))
+        return false;
+    if (GetSegKind(*out) != kSegKindLine || !turned)
+        return true;
+    InvertDMatrix(host);
+    ShortPoint a = out->line.start, b = out->line.end;
+    if (!XformPointD(a, host) || !XformPointD(b, host))
+        return false;
+    out->line.start = a;
+    out->line.end = b;
+    out->bounds = ShortRect(a, b);
+    SetLineSegBounds(out);
+    return true;
+}
+
 lc::ErrCode WriteInlineSegGeometry(const SelectedInline& at, const SEGMENT& newRecord,
                                    const SEGXFORM& newXform)
 {

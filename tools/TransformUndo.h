@@ -152,6 +152,14 @@ struct SelectedInline {
 // is given).
 bool FindSelectedInline(std::int32_t key, SelectedInline* out, lc::ErrCode* err = nullptr,
                         const SEGPOS* at = nullptr);
+// The matrix from the host text block of story `storyId` to the page (the identity when the
+// host is not transformed, *turned false). False when the host cannot be read.
+[[nodiscard]] bool InlineHostDMatrix(std::int32_t storyId, DMATRIX& host, bool* turned);
+// The record of the in-line graphic `at` in its host's frame, where its own transform lives
+// and where WriteInlineSegGeometry takes its new geometry: the record keeps a line's end
+// points (and bounds) on the page; they are mapped back. False when the host cannot be read or
+// a point leaves the page space.
+[[nodiscard]] bool InlineRecordInHostFrame(const SelectedInline& at, SEGMENT* out);
 // Writes the new geometry of the in-line graphic `at` (WriteSegGeometry through its story's
 // in-line list) and has the host text block recomposed. The codes of WriteSegGeometry.
 [[nodiscard]] lc::ErrCode WriteInlineSegGeometry(const SelectedInline& at,

@@ -14,6 +14,7 @@
 #include "foundation/ItemTransform.h"
 #include "foundation/Matrix.h"
 #include "store/Layers.h"
+#include "store/PointLists.h"
 #include "store/PubContext.h"
 #include "store/SegXformStore.h"
 #include "view/MouseTracking.h"
@@ -129,9 +130,9 @@ protected:
     }
     // A story of one in-line graphic of kind `kind`, selected, in a text block on the page
     // (the box no longer selected): its base rectangle `base` with its own reference point
-    // `ref`, a line from `ref` to `lineEnd`.
+    // `ref`, a line from `ref` to `lineEnd`, a polygon with the vertex list `points`.
     PubFixture::Story AddSelectedInline(std::uint8_t kind, ShortRect base, ShortPoint ref,
-                                        ShortPoint lineEnd = {})
+                                        ShortPoint lineEnd = {}, std::int16_t points = -1)
     {
         const PubFixture::Story story = m_pub.AddStory({{3, true, 7, 0}});
         EXPECT_EQ(story.keys.size(), 1u);
@@ -143,14 +144,18 @@ protected:
         auto* seg = reinterpret_cast<SEGMENT*>(run + kInlineRunSegmentAt);
         seg->flags |= kSegSelected;
         SetSegKind(seg, kind);
+        if (kind == kSegKindPolygon)
+            seg->polygon.pointListId = points;
         EXPECT_EQ(FSMarkModified(FSGetListCurrentBlock(runs)), lc::kNoErr);
         EXPECT_EQ(FSReleaseElement(runs), lc::kNoErr);
         SEGXFORM x0{};
         SEGMENT record = StoredInline(story, &x0);
         x0.baseRect = base;
         x0.refPoint = ref;
-        record.line.start = ref;
-        record.line.end = lineEnd;
+        if (kind == kSegKindLine) {
+            record.line.start = ref;
+            record.line.end = lineEnd;
+        }
         EXPECT_EQ(WriteSegGeometry(runs, 0, record, x0, true, story.id), lc::kNoErr);
         EXPECT_EQ(FSCloseList(runs), lc::kNoErr);
         auto* box = reinterpret_cast<SEGMENT*>(
@@ -383,6 +388,100 @@ TEST_F(MovingGestureTest, TheRotatingToolTurnsASelectedInlineGraphicAboutItsCent
     EXPECT_EQ(StoredInline(story, &redone).bounds, b1);
     EXPECT_EQ(redone.rotation, 90000);
     lc::IgnoreCode(CommitUndo(nullptr), "the next gesture");
+}
+
+// The shape tools' handle press on a selected in-line polygon or line resizes it in its own
+// frame through its host's story, as one undo step: the polygon's vertices are scaled into a
+// list of their own (the list before stays for the undo), the line's end moves.
+TEST_F(MovingGestureTest, AnInlinePolygonOrLineTakesAHandleDrag)
+{
+    // The polygon's vertices fill its base rectangle.
+    const std::vector<ShortPoint> pts = {{0, 0}, {600, 0}, {600, 900}, {0, 900}};
+    std::int16_t points = -1;
+    {
+        HSTORELIST list = 0;
+        ASSERT_EQ(NewPointList(m_pub.Store(), 1, &points, &list), lc::kNoErr);
+        ASSERT_EQ(FSInsertBytes(list, -2, 4, 0, pts.data()), lc::kNoErr);
+        ASSERT_EQ(CloseListHandle(&list), lc::kNoErr);
+    }
+    const PubFixture::Story story = AddSelectedInline(
+        kSegKindPolygon, ShortRect{0, 0, 600, 900}, ShortPoint(2400, 2100), {}, points);
+    SEGXFORM before{};
+    const SEGMENT polygon = StoredInline(story, &before);
+    const auto pointsOf = [&](std::int16_t id) {
+        HSTORELIST list = 0;
+        EXPECT_EQ(FSOpenList(m_pub.Store(), id, 0, &list), lc::kNoErr);
+        std::vector<ShortPoint> out(FSGetListElementCount(list));
+        if (!out.empty()) {
+            EXPECT_EQ(FSReadBytes(list, 0, static_cast<std::int32_t>(out.size()), out.data()),
+                      lc::kNoErr);
+        }
+        EXPECT_EQ(CloseListHandle(&list), lc::kNoErr);
+        return out;
+    };
+    const std::vector<ShortPoint> centred = pointsOf(points);
+    const POINT corner = Device(polygon.bounds.right, polygon.bounds.bottom);
+    LayoutEvent e =
+        Gesture(corner, {POINT{corner.x + 8, corner.y + 4}, POINT{corner.x + 20, corner.y + 10}});
+    e.kind = kHitHandle;
+    e.part = static_cast<std::uint16_t>(MakeHitHandle(2, 2));
+    e.pos = SEGPOS{story.inlineId, 0, 0};
+    std::int16_t state = 15;
+    ResizeShapeByHandle(&e, &state);
+    Drain();
+    SEGXFORM after{};
+    const SEGMENT resized = StoredInline(story, &after);
+    EXPECT_EQ(after.baseRect.right - after.baseRect.left, 900);
+    EXPECT_EQ(after.baseRect.bottom - after.baseRect.top, 1050);
+    EXPECT_NEAR(resized.bounds.left, polygon.bounds.left, 1) << "the top-left corner stays";
+    EXPECT_NEAR(resized.bounds.top, polygon.bounds.top, 1);
+    ASSERT_NE(resized.polygon.pointListId, points);
+    // The new vertices fill the new, centred base rectangle; the old ones are as they were.
+    const std::vector<ShortPoint> scaled = pointsOf(resized.polygon.pointListId);
+    ASSERT_FALSE(scaled.empty());
+    ShortRect filled(scaled[0], scaled[0]);
+    for (ShortPoint p : scaled)
+        filled += p;
+    EXPECT_EQ(filled, after.baseRect);
+    EXPECT_EQ(pointsOf(points), centred);
+    EXPECT_EQ(CurrentUndo().undoString, kUndoStringShapeResize);
+    RunUndoHooks(&state);
+    SEGXFORM undone{};
+    const SEGMENT back = StoredInline(story, &undone);
+    EXPECT_EQ(back.bounds, polygon.bounds);
+    EXPECT_EQ(back.polygon.pointListId, points);
+    EXPECT_EQ(undone.baseRect, before.baseRect);
+    lc::IgnoreCode(CommitUndo(nullptr), "the next gesture");
+    {
+        HSTORELIST runs = 0;
+        ASSERT_EQ(FSOpenList(m_pub.Store(), story.inlineId, 1, &runs), lc::kNoErr);
+        std::uint8_t* run = nullptr;
+        ASSERT_EQ(FSReadElement(runs, 0, &run, nullptr), lc::kNoErr);
+        reinterpret_cast<SEGMENT*>(run + kInlineRunSegmentAt)->flags &= ~kSegSelected;
+        ASSERT_EQ(FSMarkModified(FSGetListCurrentBlock(runs)), lc::kNoErr);
+        ASSERT_EQ(FSReleaseElement(runs), lc::kNoErr);
+        ASSERT_EQ(FSCloseList(runs), lc::kNoErr);
+    }
+
+    // A line: its right end dragged on.
+    const PubFixture::Story lineStory = AddSelectedInline(
+        kSegKindLine, ShortRect{0, 0, 600, 1}, ShortPoint(2400, 2100), ShortPoint(3000, 2100));
+    SEGXFORM unused{};
+    const SEGMENT line = StoredInline(lineStory, &unused);
+    const POINT end = Device(3000, 2100);
+    e = Gesture(end, {POINT{end.x + 8, end.y}, POINT{end.x + 20, end.y}});
+    e.kind = kHitHandle;
+    e.part = static_cast<std::uint16_t>(MakeHitHandle(2, 1));
+    e.pos = SEGPOS{lineStory.inlineId, 0, 0};
+    state = 9;
+    ResizeShapeByHandle(&e, &state);
+    Drain();
+    const SEGMENT longer = StoredInline(lineStory, &unused);
+    EXPECT_EQ(longer.line.start, line.line.start);
+    EXPECT_EQ(longer.line.end, ShortPoint(3300, 2100));
+    RunUndoHooks(&state);
+    const SEGMENT lineBack = StoredInline(lineStory, &unused);
+    EXPECT_EQ(lineBack.line.end, line.line.end);
 }
 
 // The cropping tool's handle press names the hit test's handle too: the picture's
