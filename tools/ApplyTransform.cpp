@@ -85,9 +85,11 @@ lc::ErrCode SetSegmentsTransform(const SEGMENT& newRecord, const SEGXFORM& newXf
         lc::ErrCode walkErr = lc::kNoErr;
         if (!FindSelectedInline(newRecord.key, &at, &walkErr))
             return walkErr != lc::kNoErr ? walkErr : lc::Fail(lc::kErrRefused);
-        if (lc::ErrCode err = WriteInlineSegGeometry(at, newRecord, newXform); err != lc::kNoErr)
+        SEGXFORM written{};
+        if (lc::ErrCode err = WriteInlineSegGeometry(at, newRecord, newXform, &written);
+            err != lc::kNoErr)
             return err;
-        RecordTransformUndo(toolState, at.record, at.xform, newRecord, newXform);
+        RecordTransformUndo(toolState, at.record, at.xform, newRecord, written);
         return Finish();
     }
     DMATRIX undoOld, change;

@@ -134,11 +134,12 @@ lc::ErrCode ResizeInlineByHandle(const SelectedInline& at, std::int16_t ref, std
         DropCopy(placedPoints, before.polygon.pointListId);
     if (err != lc::kNoErr)
         return err;
-    if (err = WriteInlineSegGeometry(at, after, xAfter); err != lc::kNoErr) {
+    SEGXFORM written{};
+    if (err = WriteInlineSegGeometry(at, after, xAfter, &written); err != lc::kNoErr) {
         if (kind == kSegKindPolygon)
             DropCopy(after.polygon.pointListId, before.polygon.pointListId);
         return err;
     }
-    RecordTransformUndo(toolState, before, at.xform, after, xAfter);
+    RecordTransformUndo(toolState, before, at.xform, after, written);
     return lc::kNoErr;
 }

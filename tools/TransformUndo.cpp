@@ -614,13 +614,21 @@ bool InlineRecordInHostFrame(const SelectedInline& at, SEGMENT* out)
 }
 
 lc::ErrCode WriteInlineSegGeometry(const SelectedInline& at, const SEGMENT& newRecord,
-                                   const SEGXFORM& newXform)
+                                   const SEGXFORM& newXform, SEGXFORM* stored)
 {
     const DocumentState& g = CurrentPub();
     HSTORELIST runs = 0;
     if (lc::ErrCode err = OpenStoreList(g.store, at.listId, 1, &runs); err != lc::kNoErr)
         return err;
     lc::ErrCode err = WriteSegGeometry(runs, at.index, newRecord, newXform, true, at.storyId);
+    if (err == lc::kNoErr && stored) {
+        std::uint8_t* run = nullptr;
+        err = FSReadElement(runs, at.index, &run, nullptr);
+        if (err == lc::kNoErr) {
+            std::memcpy(stored, run + kInlineRunTransformAt, sizeof *stored);
+            err = FSReleaseElement(runs);
+        }
+    }
     if (lc::ErrCode closed = CloseStoreList(&runs); err == lc::kNoErr)
         err = closed;
     if (err != lc::kNoErr)

@@ -161,10 +161,13 @@ bool FindSelectedInline(std::int32_t key, SelectedInline* out, lc::ErrCode* err 
 // a point leaves the page space.
 [[nodiscard]] bool InlineRecordInHostFrame(const SelectedInline& at, SEGMENT* out);
 // Writes the new geometry of the in-line graphic `at` (WriteSegGeometry through its story's
-// in-line list) and has the host text block recomposed. The codes of WriteSegGeometry.
+// in-line list) and has the host text block recomposed; *stored (when given) gets the
+// transform as written, its base rectangle centred: the after side of an undo, whose write
+// must not centre (and move a polygon's vertices) again. The codes of WriteSegGeometry.
 [[nodiscard]] lc::ErrCode WriteInlineSegGeometry(const SelectedInline& at,
                                                  const SEGMENT& newRecord,
-                                                 const SEGXFORM& newXform);
+                                                 const SEGXFORM& newXform,
+                                                 SEGXFORM* stored = nullptr);
 
 // After element `index` of the page list `list` took a new geometry by the page-to-page
 // matrix `change` (its old matrix undone, its new one applied): a frame with a content that

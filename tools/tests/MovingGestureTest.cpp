@@ -451,6 +451,14 @@ TEST_F(MovingGestureTest, AnInlinePolygonOrLineTakesAHandleDrag)
     EXPECT_EQ(back.bounds, polygon.bounds);
     EXPECT_EQ(back.polygon.pointListId, points);
     EXPECT_EQ(undone.baseRect, before.baseRect);
+    EXPECT_EQ(pointsOf(points), centred);
+    // Redone: the geometry as the drag left it, its vertices not moved again.
+    RunUndoHooks(&state);
+    SEGXFORM redone{};
+    const SEGMENT again = StoredInline(story, &redone);
+    EXPECT_EQ(again.bounds, resized.bounds);
+    EXPECT_EQ(redone.baseRect, after.baseRect);
+    EXPECT_EQ(pointsOf(again.polygon.pointListId), scaled);
     lc::IgnoreCode(CommitUndo(nullptr), "the next gesture");
     {
         HSTORELIST runs = 0;

@@ -471,6 +471,12 @@ TEST_F(TransformUndoTest, ASelectedInlineGraphicTakesItsTransformAndItsUndo)
         EXPECT_EQ(moved[i].v, pts[i].v + dv) << i;
     }
     EXPECT_EQ(pointsOf(old), pts);
+    // Undone and redone, the copy's vertices stay where the change put them.
+    std::int16_t polygonState = 6;
+    RunUndoHooks(&polygonState);
+    RunUndoHooks(&polygonState);
+    EXPECT_EQ(stored(1, nullptr).polygon.pointListId, copy);
+    EXPECT_EQ(pointsOf(copy), moved) << "redone";
     // No in-line graphic of that key is selected: refused.
     SEGMENT stranger = polygon;
     stranger.key = 999999;
