@@ -2,7 +2,9 @@
 
 #include "tools/GroupTransform.h"
 #include "tools/Invalidate.h"
+#include "tools/ShapePoints.h"
 #include "tools/TextWrap.h"
+#include "tools/ToolTransform.h"
 #include "tools/ToolTransformCodes.h"
 #include "tools/TransformUndo.h"
 #include "tools/Undo.h"
@@ -22,6 +24,18 @@ bool Takes(const SEGMENT& s)
 {
     return IsSegmentSelected(s) && (s.flags & (kSegDeleted | kSegCounterpart)) == 0 &&
            GetSegKind(s) != kSegKindGroup;
+}
+
+// Maps the vertices of point list `id` from rectangle `from` onto `to`.
+lc::ErrCode MapPolygonPoints(std::int16_t id, const ShortRect& from, const ShortRect& to)
+{
+    HSTORELIST list = 0;
+    if (lc::ErrCode err = OpenStoredPoints(id, 1, &list); err != lc::kNoErr)
+        return err;
+    lc::ErrCode err = MapPointListBetweenRects(list, from, to, false);
+    if (lc::ErrCode closed = CloseListHandle(&list); err == lc::kNoErr)
+        err = closed;
+    return err;
 }
 
 lc::ErrCode Finish()
@@ -85,11 +99,27 @@ lc::ErrCode SetSegmentsTransform(const SEGMENT& newRecord, const SEGXFORM& newXf
         lc::ErrCode walkErr = lc::kNoErr;
         if (!FindSelectedInline(newRecord.key, &at, &walkErr))
             return walkErr != lc::kNoErr ? walkErr : lc::Fail(lc::kErrRefused);
+        // A polygon that keeps its vertex list at a new size has its vertices follow.
+        const ShortRect& from = at.xform.baseRect;
+        const ShortRect& to = newXform.baseRect;
+        const bool rescaled = GetSegKind(at.record) == kSegKindPolygon &&
+                              newRecord.polygon.pointListId == at.record.polygon.pointListId &&
+                              (from.right - from.left != to.right - to.left ||
+                               from.bottom - from.top != to.bottom - to.top);
+        if (rescaled) {
+            if (lc::ErrCode err = MapPolygonPoints(newRecord.polygon.pointListId, from, to);
+                err != lc::kNoErr)
+                return err;
+        }
         SEGXFORM written{};
         if (lc::ErrCode err = WriteInlineSegGeometry(at, newRecord, newXform, &written);
-            err != lc::kNoErr)
+            err != lc::kNoErr) {
+            if (rescaled)
+                lc::IgnoreCode(MapPolygonPoints(newRecord.polygon.pointListId, to, from),
+                               "the vertices go back to the size the polygon keeps");
             return err;
-        RecordTransformUndo(toolState, at.record, at.xform, newRecord, written);
+        }
+        RecordInlineTransformUndo(toolState, at.record, at.xform, newRecord, written);
         return Finish();
     }
     DMATRIX undoOld, change;

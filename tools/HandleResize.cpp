@@ -140,6 +140,6 @@ lc::ErrCode ResizeInlineByHandle(const SelectedInline& at, std::int16_t ref, std
             DropCopy(after.polygon.pointListId, before.polygon.pointListId);
         return err;
     }
-    RecordTransformUndo(toolState, before, at.xform, after, written);
+    RecordInlineTransformUndo(toolState, before, at.xform, after, written);
     return lc::kNoErr;
 }

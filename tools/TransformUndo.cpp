@@ -128,6 +128,24 @@ void RecordTransformUndo(std::int16_t toolState, const SEGMENT& before, const SE
     RefreshUndoItem();
 }
 
+void RecordInlineTransformUndo(std::int16_t toolState, const SEGMENT& before,
+                               const SEGXFORM& xBefore, const SEGMENT& after,
+                               const SEGXFORM& xAfter)
+{
+    RecordTransformUndo(toolState, before, xBefore, after, xAfter);
+    if (GetSegKind(before) != kSegKindPolygon ||
+        before.polygon.pointListId != after.polygon.pointListId)
+        return;   // a list of its own on each side holds each side's vertices
+    TransformUndoRecord r = CurrentTransformUndo();
+    const ShortRect& b = xBefore.baseRect;
+    const ShortRect& a = xAfter.baseRect;
+    r.inlineSizeBefore[0] = b.right - b.left;
+    r.inlineSizeBefore[1] = b.bottom - b.top;
+    r.inlineSizeAfter[0] = a.right - a.left;
+    r.inlineSizeAfter[1] = a.bottom - a.top;
+    SetCurrentTransformUndo(r);
+}
+
 void RecordSelectionTransformUndo(std::int16_t toolState, const SEGXFORM& change)
 {
     lc::IgnoreCode(CommitUndo(nullptr), "committing cannot fail");

@@ -79,6 +79,13 @@ void SetCurrentTransformUndo(const TransformUndoRecord& record);
 void RecordTransformUndo(std::int16_t toolState, const SEGMENT& before, const SEGXFORM& xBefore,
                          const SEGMENT& after, const SEGXFORM& xAfter);
 
+// RecordTransformUndo for an in-line graphic (its own transforms, a line in its host's
+// frame). A polygon that keeps its vertex list carries its base rectangle's sizes before and
+// after: the undo and redo rescale its vertices (ScaleInlinePolygonPoints).
+void RecordInlineTransformUndo(std::int16_t toolState, const SEGMENT& before,
+                               const SEGXFORM& xBefore, const SEGMENT& after,
+                               const SEGXFORM& xAfter);
+
 // Records one change of the whole selection, `change` read as a matrix (BuildSegDMatrix: its
 // angles, and the translation that puts its base rectangle's corner on its reference point),
 // as the one-level undo: string 10257, hooks as RecordTransformUndo.

@@ -477,6 +477,30 @@ TEST_F(TransformUndoTest, ASelectedInlineGraphicTakesItsTransformAndItsUndo)
     RunUndoHooks(&polygonState);
     EXPECT_EQ(stored(1, nullptr).polygon.pointListId, copy);
     EXPECT_EQ(pointsOf(copy), moved) << "redone";
+    ASSERT_EQ(CommitUndo(nullptr), lc::kNoErr);
+
+    // The same list at twice the width: the vertices follow the new size, and the undo record
+    // carries both sizes, so that undo and redo scale them back and forth.
+    SEGXFORM p1{};
+    const SEGMENT kept = stored(1, &p1);
+    ASSERT_EQ(kept.polygon.pointListId, copy);
+    SEGXFORM wide = p1;
+    wide.baseRect.right = static_cast<std::int16_t>(wide.baseRect.left +
+                                                    2 * (p1.baseRect.right - p1.baseRect.left));
+    ASSERT_EQ(SetSegmentsTransform(kept, wide, false, p1, 6), lc::kNoErr);
+    SEGXFORM p2{};
+    EXPECT_EQ(stored(1, &p2).polygon.pointListId, copy);
+    // The base rectangle was centred: twice as wide about the same centre, every x doubled.
+    ASSERT_EQ(p2.baseRect.left + p2.baseRect.right, 0);
+    std::vector<ShortPoint> doubled = moved;
+    for (ShortPoint& p : doubled)
+        p.h = static_cast<std::int16_t>(2 * p.h);
+    EXPECT_EQ(pointsOf(copy), doubled) << "the vertices follow the wider base rectangle";
+    RunUndoHooks(&polygonState);
+    EXPECT_EQ(pointsOf(copy), moved) << "undone";
+    RunUndoHooks(&polygonState);
+    EXPECT_EQ(pointsOf(copy), doubled) << "redone";
+    ASSERT_EQ(CommitUndo(nullptr), lc::kNoErr);
     // No in-line graphic of that key is selected: refused.
     SEGMENT stranger = polygon;
     stranger.key = 999999;
