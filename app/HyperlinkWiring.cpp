@@ -12,6 +12,7 @@
 #include "tools/ToolDispatch.h"
 #include "tools/ToolState.h"
 #include "store/PageRecords.h"
+#include "store/services/ToolsServices.h"
 #include "view/ViewTransform.h"
 
 #include "platform/win/Gdi.h"
@@ -91,6 +92,15 @@ void InstallHyperlinkWiring()
     };
     loop.refreshHyperlinkState = [] {
         lc::IgnoreCode(RefreshHyperlinkState(), "the refresh shows its failure");
+    };
+    // The frames are drawn by the paint under the hand: the view painted again without them.
+    loop.isHyperlinkViewShowing = [] {
+        const PubLinkList* list = CurrentLinkList();
+        return list && list->showFrames && !list->suppressed && list->Count() > 0;
+    };
+    loop.redrawLinkFrames = [] {
+        if (const ToolsServices* tools = nullptr; GetServices(&tools) == lc::kNoErr)
+            tools->invalPubView();
     };
     // Under the hand the cursor tells a link (tool state 36) and a URL (37) from the page (28).
     loop.linkUnderPoint = &LinkFrameUnder;

@@ -129,8 +129,9 @@ struct ToolLoopHooks {
     void (*freeUnplacedStory)();
     void (*clearPendingPlace)();
 
-    // The hyperlink under the press followed and the page's links read again (app/ToolWiring).
-    // FIXME(link frames drawn): whether the frames are shown, and their redraw.
+    // The hyperlink under the press followed and the page's links read again; whether the
+    // page shows hyperlink source frames, and their redraw (away, once the hand is left)
+    // (app/HyperlinkWiring).
     bool (*hitTestHyperlink)(const LayoutEvent* event);
     void (*followHitHyperlink)();
     bool (*isHyperlinkViewShowing)();

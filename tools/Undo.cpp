@@ -144,8 +144,9 @@ void AfterCommand()
     const PaletteServices* palettes = nullptr;
     if ((state == kToolPointer || state == kToolPointerSelection) &&
         GetServices(&palettes) == lc::kNoErr && palettes->toolboxButton() != kButtonPointer) {
-        // FIXME(following hyperlinks): leaving the hand, the hyperlink source frames are
-        // redrawn away.
+        // Leaving the hand, the hyperlink source frames it showed are redrawn away.
+        if (palettes->toolboxButton() == kButtonHand)
+            CallToolHook(TheToolLoopHooks().redrawLinkFrames);
         palettes->setToolboxButton(kButtonPointer);
     }
     UpdateToolCursor();

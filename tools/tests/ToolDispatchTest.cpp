@@ -594,6 +594,52 @@ TEST_F(ToolDispatchTest, AfterACommandThePointerShowsInTheToolboxAndTheCursorFol
     }
 }
 
+// The hyperlink source frames the hand showed are redrawn away when the hand is left, by a
+// toolbox choice (when the page shows them) or by a command that goes back to the pointer;
+// choosing the hand reads the page's hyperlinks again.
+TEST_F(ToolDispatchTest, LeavingTheHandRedrawsTheLinkFramesAway)
+{
+    static int redrawn = 0, refreshed = 0;
+    static bool showing = false;
+    TheToolLoopHooks().isHyperlinkViewShowing = [] { return showing; };
+    TheToolLoopHooks().redrawLinkFrames = [] { ++redrawn; };
+    TheToolLoopHooks().refreshHyperlinkState = [] { ++refreshed; };
+    struct Row {
+        std::int16_t from, button;
+        bool showing;
+        int redrawn, refreshed;
+    } rows[] = {
+        {kToolHand, kButtonPointer, true, 1, 0},
+        {kToolHand, kButtonPointer, false, 0, 0},
+        {kToolHyperlinkHand, 7, true, 1, 0},
+        {kToolHyperlinkHand + 1, kButtonPointer, true, 1, 0},
+        {kToolPointer, kButtonHand, true, 0, 1},
+        {kToolPointer, 7, true, 0, 0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.from << " button " << r.button);
+        redrawn = refreshed = 0;
+        showing = r.showing;
+        std::int16_t& state = CurrentToolState();
+        state = r.from;
+        LayoutEvent e{};
+        e.kind = kLayoutEventToolbox;
+        e.part = static_cast<std::uint16_t>(r.button);
+        SelectToolboxTool(&e, &state);
+        EXPECT_EQ(redrawn, r.redrawn);
+        EXPECT_EQ(refreshed, r.refreshed);
+    }
+    // A command that leaves the pointer's state with the hand shown in the toolbox.
+    for (const std::int16_t shown : {kButtonHand, std::int16_t{7}}) {
+        redrawn = 0;
+        CurrentToolState() = kToolPointer;
+        C().toolboxButton = shown;
+        AfterCommand();
+        EXPECT_EQ(redrawn, shown == kButtonHand ? 1 : 0) << shown;
+        EXPECT_EQ(C().toolboxButton, kButtonPointer);
+    }
+}
+
 // The cursor is chosen for the tool at the mouse: the vertical-text mode turns the I-beam,
 // Shift makes the text place cursor the semi-automatic one, the hand over no hyperlink goes
 // back to its own state.
