@@ -1,5 +1,6 @@
 #include "app/ActivationFeedback.h"
 
+#include "edit/TextCaret.h"
 #include "exchange/SelectionFeedback.h"
 #include "store/PageRecords.h"
 #include "store/services/ToolsServices.h"
@@ -8,6 +9,8 @@
 #include <cstdint>
 
 namespace {
+
+constexpr std::int16_t kInsertionPointState = 3;
 
 // The tool's feedback drawn (inverted) once inside the window's device context: the handles
 // of the selected objects while a tool acts on objects. False when it had something to draw
@@ -27,6 +30,13 @@ bool ToggleSelectionFeedback(HWND window)
     return true;
 }
 
+// Whether text editing has an insertion point, whose caret blinks in the active window only.
+bool AtInsertionPoint()
+{
+    const ToolsServices* tools = nullptr;
+    return GetServices(&tools) == lc::kNoErr && tools->toolState() == kInsertionPointState;
+}
+
 }  // namespace
 
 void ShowSelectionFeedback(HWND window)
@@ -34,6 +44,8 @@ void ShowSelectionFeedback(HWND window)
     if (CurrentPub().selectionFeedback == kSelectionFeedbackHidden &&
         ToggleSelectionFeedback(window))
         CurrentPubChange()->selectionFeedback = kSelectionFeedbackShown;
+    if (AtInsertionPoint() && !Caret().active)
+        StartCaret();
 }
 
 void HideSelectionFeedback(HWND window)
@@ -41,4 +53,6 @@ void HideSelectionFeedback(HWND window)
     if (CurrentPub().selectionFeedback == kSelectionFeedbackShown &&
         ToggleSelectionFeedback(window))
         CurrentPubChange()->selectionFeedback = kSelectionFeedbackHidden;
+    if (AtInsertionPoint())
+        StopCaret();
 }

@@ -1,7 +1,9 @@
 // The selection feedback of a publication window as the window gains and loses the
 // activation. The handles of the object tools are inverted over the page, so the window that
 // loses the activation takes them off and the one that gains it puts them back; the current
-// publication's DocumentState::selectionFeedback says whether they are on the screen.
+// publication's DocumentState::selectionFeedback says whether they are on the screen. The
+// caret of an insertion point blinks in the active window only: it stops with the
+// deactivation and starts again with the activation.
 //
 //   view.activateLayoutView = &ShowSelectionFeedback;    // PubViewHooks
 //   view.deactivateLayoutView = &HideSelectionFeedback;

@@ -2,6 +2,8 @@
 // when it gains it: each drawn exactly once per change of the feedback state.
 #include "app/ActivationFeedback.h"
 
+#include "edit/TextCaret.h"
+#include "edit/TextSelection.h"
 #include "store/PageRecords.h"
 #include "store/services/ToolsServices.h"
 #include "view/tests/PubWindowFixture.h"
@@ -92,4 +94,34 @@ TEST_F(ActivationFeedbackTest, WithoutAWindowOrUntilThePaintTheStateStays)
     HideSelectionFeedback(m_window);
     EXPECT_TRUE(C().drawn.empty());
     EXPECT_EQ(State(), kSelectionFeedbackHiddenToPaint);
+}
+
+// At an insertion point the caret stops when the window loses the activation and shows again
+// when it gains it; in other states the activation leaves the caret alone.
+TEST_F(ActivationFeedbackTest, TheCaretStopsWithTheDeactivationAndShowsAgainWithTheActivation)
+{
+    TextSelEnd& anchor = TextEdit().anchor;
+    const TextSelEnd kept = anchor;
+    anchor.blockId = 7;
+    anchor.x = 200;
+    anchor.top = 150;
+    anchor.bottom = 350;
+    C().toolState = 3;
+    StartCaret();
+    ASSERT_TRUE(Caret().active);
+    HideSelectionFeedback(m_window);
+    EXPECT_FALSE(Caret().active) << "no caret blinks in an inactive window";
+    EXPECT_FALSE(Caret().visible);
+    ShowSelectionFeedback(m_window);
+    EXPECT_TRUE(Caret().active) << "shown again";
+    EXPECT_TRUE(Caret().visible);
+    StopCaret();
+    for (const std::int16_t state : {std::int16_t{2}, std::int16_t{5}, std::int16_t{7}}) {
+        SCOPED_TRACE(state);
+        C().toolState = state;
+        ShowSelectionFeedback(m_window);
+        EXPECT_FALSE(Caret().active);
+        HideSelectionFeedback(m_window);
+    }
+    anchor = kept;
 }
