@@ -168,6 +168,18 @@ protected:
         Drain();
         return story;
     }
+    // The press on the bottom-right handle of the story's in-line graphic (its page bounds
+    // `bounds`), dragged 20 pixels right and 10 down.
+    LayoutEvent CornerDragOfInline(const PubFixture::Story& story, const ShortRect& bounds)
+    {
+        const POINT corner = Device(bounds.right, bounds.bottom);
+        LayoutEvent e = Gesture(
+            corner, {POINT{corner.x + 8, corner.y + 4}, POINT{corner.x + 20, corner.y + 10}});
+        e.kind = kHitHandle;
+        e.part = static_cast<std::uint16_t>(MakeHitHandle(2, 2));
+        e.pos = SEGPOS{story.inlineId, 0, 0};
+        return e;
+    }
     std::int32_t m_box = -1;
 };
 
@@ -326,12 +338,7 @@ TEST_F(MovingGestureTest, AHandleDragResizesASelectedInlineGraphic)
     SEGXFORM before{};
     const ShortRect boundsBefore = StoredInline(story, &before).bounds;
 
-    POINT corner = Device(boundsBefore.right, boundsBefore.bottom);
-    LayoutEvent e =
-        Gesture(corner, {POINT{corner.x + 8, corner.y + 4}, POINT{corner.x + 20, corner.y + 10}});
-    e.kind = kHitHandle;
-    e.part = static_cast<std::uint16_t>(MakeHitHandle(2, 2));
-    e.pos = SEGPOS{story.inlineId, 0, 0};
+    LayoutEvent e = CornerDragOfInline(story, boundsBefore);
     std::int16_t state = 7;
     TrackHandleDrag(&e, &state);
     Drain();
@@ -420,12 +427,7 @@ TEST_F(MovingGestureTest, AnInlinePolygonOrLineTakesAHandleDrag)
         return out;
     };
     const std::vector<ShortPoint> centred = pointsOf(points);
-    const POINT corner = Device(polygon.bounds.right, polygon.bounds.bottom);
-    LayoutEvent e =
-        Gesture(corner, {POINT{corner.x + 8, corner.y + 4}, POINT{corner.x + 20, corner.y + 10}});
-    e.kind = kHitHandle;
-    e.part = static_cast<std::uint16_t>(MakeHitHandle(2, 2));
-    e.pos = SEGPOS{story.inlineId, 0, 0};
+    LayoutEvent e = CornerDragOfInline(story, polygon.bounds);
     std::int16_t state = 15;
     ResizeShapeByHandle(&e, &state);
     Drain();
