@@ -100,8 +100,8 @@ lc::ErrCode SetSegmentsTransform(const SEGMENT& newRecord, const SEGXFORM& newXf
         if (!FindSelectedInline(newRecord.key, &at, &walkErr))
             return walkErr != lc::kNoErr ? walkErr : lc::Fail(lc::kErrRefused);
         // A polygon that keeps its vertex list at a new size has its vertices follow.
-        const ShortRect& from = at.xform.baseRect;
-        const ShortRect& to = newXform.baseRect;
+        const ShortRect from = at.xform.baseRect;
+        const ShortRect to = newXform.baseRect;
         const bool rescaled = GetSegKind(at.record) == kSegKindPolygon &&
                               newRecord.polygon.pointListId == at.record.polygon.pointListId &&
                               (from.right - from.left != to.right - to.left ||

@@ -137,12 +137,12 @@ void RecordInlineTransformUndo(std::int16_t toolState, const SEGMENT& before,
         before.polygon.pointListId != after.polygon.pointListId)
         return;   // a list of its own on each side holds each side's vertices
     TransformUndoRecord r = CurrentTransformUndo();
-    const ShortRect& b = xBefore.baseRect;
-    const ShortRect& a = xAfter.baseRect;
-    r.inlineSizeBefore[0] = b.right - b.left;
-    r.inlineSizeBefore[1] = b.bottom - b.top;
-    r.inlineSizeAfter[0] = a.right - a.left;
-    r.inlineSizeAfter[1] = a.bottom - a.top;
+    const ShortRect b = xBefore.baseRect;
+    const ShortRect a = xAfter.baseRect;
+    const std::int32_t sizeBefore[2] = {b.right - b.left, b.bottom - b.top};
+    const std::int32_t sizeAfter[2] = {a.right - a.left, a.bottom - a.top};
+    std::memcpy(r.inlineSizeBefore, sizeBefore, sizeof sizeBefore);
+    std::memcpy(r.inlineSizeAfter, sizeAfter, sizeof sizeAfter);
     SetCurrentTransformUndo(r);
 }
 
@@ -308,8 +308,10 @@ lc::ErrCode ScaleInlinePolygonPoints(SEGMENT* record, bool undo)
     if (!record)
         return lc::Fail(lc::kErrRefused);
     const TransformUndoRecord r = CurrentTransformUndo();
-    const std::int32_t* from = undo ? r.inlineSizeAfter : r.inlineSizeBefore;
-    const std::int32_t* to = undo ? r.inlineSizeBefore : r.inlineSizeAfter;
+    // Copied out of the packed record (its fields are not aligned).
+    std::int32_t from[2], to[2];
+    std::memcpy(from, undo ? r.inlineSizeAfter : r.inlineSizeBefore, sizeof from);
+    std::memcpy(to, undo ? r.inlineSizeBefore : r.inlineSizeAfter, sizeof to);
     if (from[0] == to[0] && from[1] == to[1])
         return lc::kNoErr;
     if (!HasList(record->polygon.pointListId))
