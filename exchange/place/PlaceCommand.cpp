@@ -44,6 +44,19 @@ PlaceSelection CurrentSelection()
     PlaceSelection selection;
     if (ThePlaceHooks().selection)
         ThePlaceHooks().selection(&selection);
+    // The layout view's text selection gives the summary's text words: text being edited in a
+    // story (0x0100, with 0x0200 for a range), or the text tool ready without a story (0x1000).
+    const std::int16_t tool = CurrentToolState();
+    const TextEditState& text = TextEdit();
+    if (!selection.storyEditor && tool >= kToolTextCaret && tool <= kToolTextRange &&
+        text.selStoryId != -1) {
+        selection.w0 |= 0x0100;
+        if (text.anchor.position != text.active.position)
+            selection.w0 |= 0x0200;
+        selection.storyId = text.selStoryId;
+    } else if (!selection.storyEditor && tool == kToolTextEntered) {
+        selection.w0 |= 0x1000;
+    }
     return selection;
 }
 

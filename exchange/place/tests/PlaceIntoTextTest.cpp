@@ -322,10 +322,9 @@ protected:
         };
         hooks.plugin.showErrorAlert = [] { return false; };
         SetAlertHooks(hooks);
-        ThePlaceHooks().selection = [](PlaceSelection* out) {
-            out->w0 = TextEdit().anchor.position == TextEdit().active.position ? 0x0100 : 0x0300;
-            out->storyId = TextEdit().selStoryId;
-        };
+        // The program's selection words carry no text bits: the place takes them from the text
+        // selection itself.
+        ThePlaceHooks().selection = [](PlaceSelection* out) { out->w0 = 0x0001; };
     }
     void TearDown() override
     {
