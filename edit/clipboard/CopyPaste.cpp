@@ -795,6 +795,80 @@ lc::ErrCode PasteCarriedLink(const std::vector<CarriedLink>& links, std::int32_t
     return hyperlinks->linkObjectToNamed(&copy, found->target.c_str(), &linked);
 }
 
+// The slot's objects that can go into text as in-line graphics: every one but text blocks,
+// groups and group members. kErrFrameIntoText when a frame is among them.
+lc::ErrCode InlineableSlotObjects(const PUBCONTEXT& slot, std::vector<SEGMENT>* out)
+{
+    std::vector<SEGMENT> objects;
+    if (lc::ErrCode err = ReadSlotObjects(slot, &objects); err != lc::kNoErr)
+        return err;
+    for (const SEGMENT& seg : objects) {
+        if ((seg.flags & kSegDeleted) != 0)
+            continue;
+        if ((seg.frameFlags & kFrameIsFrame) != 0)
+            return lc::Fail(kErrFrameIntoText);
+        const std::uint8_t kind = GetSegKind(seg);
+        if (kind == kSegKindText || kind == kSegKindGroup || (seg.flags2 & kSeg2GroupMember) != 0)
+            continue;
+        out->push_back(seg);
+    }
+    return lc::kNoErr;
+}
+
+// The slot's objects put into the story at the text selection, one in-line graphic after the
+// other, in one text change (one step of the typing undo): each a copy with lists of its own in
+// the publication (colours mapped from another publication), no longer held in place and
+// masking nothing. The first failure ends the insertion; the copy that failed gives its lists
+// back. Nothing changes without such objects in the slot.
+lc::ErrCode PasteObjectsIntoText(PUBCONTEXT* slot, PUBCONTEXT* pub, bool otherPub,
+                                 std::int16_t* state)
+{
+    std::vector<SEGMENT> objects;
+    if (lc::ErrCode err = InlineableSlotObjects(*slot, &objects); err != lc::kNoErr)
+        return err;
+    if (objects.empty())
+        return lc::kNoErr;
+    ListTransfer transfer;
+    if (otherPub) {
+        if (lc::ErrCode err = transfer.Begin(slot, pub); err != lc::kNoErr)
+            return err;
+    }
+    TextEditChange change{};
+    lc::ErrCode err = BeginTextChange(&change, true, state);
+    if (err == kStatusTypingContinues)
+        err = lc::kNoErr;
+    const bool begun = err == lc::kNoErr;
+    for (const SEGMENT& seg : objects) {
+        if (err != lc::kNoErr)
+            break;
+        SEGMENT copy = seg;
+        err = CopyOwnedLists(*slot, pub, seg, &copy);
+        if (err != lc::kNoErr)
+            break;
+        err = MapColors(otherPub ? &transfer : nullptr, &copy);
+        copy.flags = static_cast<std::uint16_t>(copy.flags & ~kSegCounterpart);
+        copy.maskKey = 0;
+        if (err == lc::kNoErr)
+            err = InsertInlineAtChange(&change, copy);
+        if (err != lc::kNoErr)
+            lc::IgnoreCode(FreeSegmentContents(pub, &copy, true, true),
+                           "the insertion's code is the answer");
+    }
+    if (begun) {
+        lc::ErrCode recomposed = RecomposeTextChange(&change, 0);
+        if (recomposed == kStatusTypingContinues)
+            recomposed = lc::kNoErr;
+        err = FirstFailure(err, recomposed);
+        err = FirstFailure(err, EndTextChange(&change, state));
+        RefreshUndoItem();
+    }
+    if (transfer.IsActive()) {
+        const lc::ErrCode ended = err == lc::kNoErr ? transfer.End(0, 0) : transfer.Abort();
+        err = FirstFailure(err, ended);
+    }
+    return err;
+}
+
 lc::ErrCode CopyIntoSlot(PUBCONTEXT* pub, PUBCONTEXT* slot, std::int32_t* copied)
 {
     *copied = 0;
@@ -977,10 +1051,8 @@ lc::ErrCode ReadIntoNextSlot(const std::uint8_t* block, std::size_t size, bool* 
 
 lc::ErrCode PasteObjects(std::int16_t kind, std::int32_t dx, std::int32_t dy)
 {
-    // Objects are not pasted into text being edited (the paste of text is the text tool's).
     const std::int16_t state = CurrentToolState();
-    if (state >= kEditingTextFirst && state <= kEditingTextLast)
-        return lc::kNoErr;
+    const bool editingText = state >= kEditingTextFirst && state <= kEditingTextLast;
     bool fetched = false;
     if (lc::ErrCode err = FetchForeignClipboard(&fetched); err != lc::kNoErr)
         return err;
@@ -995,6 +1067,15 @@ lc::ErrCode PasteObjects(std::int16_t kind, std::int32_t dx, std::int32_t dy)
     GetPubContext(&pub);
     if (pub.store == 0 || pub.pageObjects == 0)
         return lc::kNoErr;
+    // With the text tool in a story the objects go into the text at the selection, in line.
+    if (editingText) {
+        if ((slot->flags & kSlotHasObjects) == 0)
+            return lc::kNoErr;
+        const lc::ErrCode err = PasteObjectsIntoText(
+            slot, &pub, Clip().source[ClipboardSlotIndex()] != pub.store, &CurrentToolState());
+        FinishEditOp(kEditOpPaste, err);
+        return err;
+    }
     std::int32_t offset[2] = {0, 0};
     bool move = true;
     if (kind == kPasteDuplicate) {

@@ -35,6 +35,9 @@ inline constexpr std::int16_t kPasteDuplicate = 1;   // by the last move, when i
 inline constexpr std::int16_t kPasteOffset = 2;      // nudged and then by (dx, dy) page units
 inline constexpr std::int16_t kPasteInPlace = 4;     // where the copies stood
 
+// A frame cannot go into text as an in-line graphic.
+inline constexpr lc::ErrCode kErrFrameIntoText = 6007;
+
 // The copy filter: a selected object (or selected group member) with bounds, not deleted, no
 // counterpart, of kinds 1-15. 1 or 0.
 extern "C" int ShouldWeCopySeg(const SEGMENT* seg);
@@ -46,8 +49,11 @@ extern "C" int ShouldWeCopySeg(const SEGMENT* seg);
 // nothing could be copied).
 [[nodiscard]] lc::ErrCode CopySelectionToClipboard();
 // Paste of the current slot onto the current page: its objects become the selection and the
-// tool state 7 (pointer with a selection). Nothing while text is being edited (tool states
-// 3-5).
+// tool state 7 (pointer with a selection). While text is being edited (tool states 3-5) the
+// slot's objects other than text blocks and groups go instead into the story at the text
+// selection as in-line graphics, one step of the typing undo (kErrFrameIntoText, nothing
+// changed, for a frame among them; InsertInlineGraphic's codes); a slot of text blocks only
+// pastes nothing there.
 [[nodiscard]] lc::ErrCode PasteObjects(std::int16_t kind, std::int32_t dx, std::int32_t dy);
 // Duplicate: the selection copied and pasted by the last move's offset.
 [[nodiscard]] lc::ErrCode DuplicateSelection();

@@ -6,8 +6,11 @@
 #include "compose/FontList.h"
 #include "compose/tests/ComposeFixture.h"
 #include "edit/StyleReformat.h"
+#include "edit/TextSelection.h"
 #include "edit/clipboard/EditOps.h"
 #include "edit/clipboard/TransferBlock.h"
+#include "store/AppDefaults.h"
+#include "store/ObjectRecords.h"
 #include "store/PageRecords.h"
 #include "store/Segment.h"
 #include "store/services/ViewServices.h"
@@ -16,6 +19,7 @@
 #include "text/RangeAttrs.h"
 #include "text/Story.h"
 #include "tools/ToolState.h"
+#include "tools/Undo.h"
 
 #include <gtest/gtest.h>
 
@@ -270,6 +274,98 @@ TEST_F(BlockCopyTest, RangeAttributesTakeTheFontOfTheirNameInThePublicationPaste
     EXPECT_EQ(pastedSpec.font, font + 1) << "the characters' font moved on by one";
     EXPECT_EQ(run.kind, kRangeAttrOverText);
     EXPECT_EQ(run.font, font + 1) << "and the range attribute's with it";
+}
+
+// With the text tool's insertion point in a story, pasted objects go into the text in line at
+// the caret, one after the other, and the page gets no new object; a frame among them is
+// refused and the text stays as it was.
+class PasteIntoTextTest : public BlockCopyTest {
+protected:
+    void SetUp() override
+    {
+        BlockCopyTest::SetUp();
+        if (CurrentPub().defaultsStore == 0) {
+            ASSERT_EQ(CreateDefaultsStore(&m_defaults), lc::kNoErr);
+            CurrentPubChange()->defaultsStore = m_defaults;
+        }
+        lc::IgnoreCode(ClearUndo(), "each test starts with no undo");
+        ResetTextEdit();
+    }
+    void TearDown() override
+    {
+        TextEditState& t = TextEdit();
+        if (t.selStory != nullptr && t.selStory != f.Story()) {
+            EXPECT_EQ(CloseSelectionStory(), lc::kNoErr);
+        }
+        lc::IgnoreCode(CommitUndo(nullptr), "the typing record goes with its story");
+        ResetTextEdit();
+        if (m_defaults != 0) {
+            CurrentPubChange()->defaultsStore = 0;
+            EXPECT_EQ(FSCloseStore(m_defaults, 1), lc::kNoErr);
+        }
+        BlockCopyTest::TearDown();
+    }
+    // A selected box on the page (a frame when asked), the block deselected.
+    void AddSelectedBox(const ShortRect& bounds, bool frame)
+    {
+        SEGMENT box{};
+        box.flags = kSegKindBox | kSegShown | kSegMarqueeSelectable;
+        box.bounds = bounds;
+        box.wrapMode = 1;
+        box.wrapListId = -1;
+        box.transformRef = -1;
+        box.groupKey = -1;
+        box.contentKey = -1;
+        box.frameKey = -1;
+        box.key = -1;
+        if (frame)
+            box.frameFlags = kFrameIsFrame;
+        ASSERT_EQ(AddNewSegment(&box), lc::kNoErr);
+        const std::int32_t last = static_cast<std::int32_t>(Objects().size()) - 1;
+        for (std::int32_t i = 0; i <= last; ++i)
+            SelectAt(i, i == last);
+    }
+    void CaretAt(std::uint32_t position)
+    {
+        TextEditState& t = TextEdit();
+        t.selStoryId = f.StoryId();
+        t.selStory = f.Story();
+        t.anchor.position = t.extAnchor.position = t.active.position = position;
+        CurrentToolState() = kToolTextCaret;
+    }
+
+    HSTORE m_defaults = 0;
+};
+
+TEST_F(PasteIntoTextTest, ObjectsGoInLineAtTheCaret)
+{
+    AddSelectedBox(ShortRect{1000, 16000, 2000, 16600}, false);
+    AddSelectedBox(ShortRect{3000, 16000, 3500, 17000}, false);
+    SelectAt(1, true);   // both boxes
+    ASSERT_EQ(CopySelectionToClipboard(), lc::kNoErr);
+    ASSERT_EQ(ClipboardObjectCount(), 2);
+    const std::size_t objects = Objects().size();
+    CaretAt(2);
+    ASSERT_EQ(PasteObjects(kPasteNudged, 0, 0), lc::kNoErr);
+    EXPECT_EQ(f.Text().substr(0, 4), std::string("A \x11\x11"));
+    EXPECT_EQ(f.Text().substr(4), kText.substr(2));
+    const std::uint32_t caret = TextEdit().active.position;
+    EXPECT_EQ(caret, 4u) << "the caret follows what went in";
+    EXPECT_EQ(CurrentToolState(), kToolTextCaret);
+    EXPECT_EQ(Objects().size(), objects) << "nothing new on the page";
+    EXPECT_TRUE(f.CheckInvariants()) << f.Dump();
+}
+
+TEST_F(PasteIntoTextTest, AFrameIsRefusedAndTheTextKept)
+{
+    AddSelectedBox(ShortRect{1000, 16000, 2000, 16600}, true);
+    ASSERT_EQ(CopySelectionToClipboard(), lc::kNoErr);
+    ASSERT_EQ(ClipboardObjectCount(), 1);
+    const std::size_t objects = Objects().size();
+    CaretAt(2);
+    EXPECT_EQ(PasteObjects(kPasteNudged, 0, 0), kErrFrameIntoText);
+    EXPECT_EQ(f.Text(), kText);
+    EXPECT_EQ(Objects().size(), objects);
 }
 
 }  // namespace

@@ -116,9 +116,10 @@ TEST_F(CopyPasteTest, APasteLandsSelectedBesideTheOriginalsWithListsOfItsOwn)
         }
     }
     EXPECT_EQ(selected, 2);
-    // Text being edited takes no objects.
+    // Text being edited takes the objects in line, never onto the page: with no story open
+    // for them they are refused.
     CurrentToolState() = 5;
-    EXPECT_EQ(PasteObjects(kPasteNudged, 0, 0), lc::kNoErr);
+    EXPECT_EQ(PasteObjects(kPasteNudged, 0, 0), lc::kErrRefused);
     EXPECT_EQ(Objects().size(), 5u);
     CurrentToolState() = 7;
     // Pasting keeps the state; the slot is still there for another paste.
