@@ -745,29 +745,6 @@ lc::ErrCode AddOnLayer(SEGMENT* copy, std::int32_t layer)
     return err;
 }
 
-// The content of slot frame `frame` pasted into `copy`, the frame's pasted copy on the
-// current page: a copy of it with lists of its own goes into the frame as an object placed
-// into it would (PlaceIntoFrame). A frame whose content the slot lacks stays empty.
-lc::ErrCode PasteFrameContent(const PUBCONTEXT& slot, PUBCONTEXT* pub, ListTransfer* transfer,
-                              const SEGMENT& frame, const SEGMENT& copy, std::int32_t layer)
-{
-    SEGMENT content{};
-    if (!ReadFrameContent(slot.store, slot.contentListId, frame.contentKey, &content))
-        return lc::kNoErr;
-    SEGMENT placed = content;
-    if (lc::ErrCode err = CopyOwnedLists(slot, pub, content, &placed); err != lc::kNoErr)
-        return err;
-    if (lc::ErrCode err = MapColors(transfer, &placed); err != lc::kNoErr)
-        return err;
-    placed.frameKey = -1;
-    placed.contentKey = -1;
-    placed.frameFlags = static_cast<std::uint16_t>(
-        placed.frameFlags & ~(kFrameIsContent | kFrameHolderSelected));
-    if (lc::ErrCode err = AddOnLayer(&placed, layer); err != lc::kNoErr)
-        return err;
-    return PlaceIntoFrame(pub, copy.key, placed.key, true);
-}
-
 // The hyperlink of source object `seg`, noted for its slot copy.
 void NoteCarriedLink(const SEGMENT& seg, std::vector<CarriedLink>* links)
 {
@@ -793,6 +770,39 @@ lc::ErrCode PasteCarriedLink(const std::vector<CarriedLink>& links, std::int32_t
         return err;
     bool linked = false;
     return hyperlinks->linkObjectToNamed(&copy, found->target.c_str(), &linked);
+}
+
+// The content of slot frame `frame` pasted into `copy`, the frame's pasted copy on the
+// current page: a copy of it with lists of its own goes into the frame as an object placed
+// into it would (PlaceIntoFrame). A frame whose content the slot lacks stays empty.
+lc::ErrCode PasteFrameContent(const PUBCONTEXT& slot, PUBCONTEXT* pub, ListTransfer* transfer,
+                              const SEGMENT& frame, const SEGMENT& copy, std::int32_t layer,
+                              const std::vector<CarriedLink>& links)
+{
+    SEGMENT content{};
+    if (!ReadFrameContent(slot.store, slot.contentListId, frame.contentKey, &content))
+        return lc::kNoErr;
+    SEGMENT placed = content;
+    if (lc::ErrCode err = CopyOwnedLists(slot, pub, content, &placed); err != lc::kNoErr)
+        return err;
+    if (lc::ErrCode err = MapColors(transfer, &placed); err != lc::kNoErr)
+        return err;
+    placed.frameKey = -1;
+    placed.contentKey = -1;
+    placed.frameFlags = static_cast<std::uint16_t>(
+        placed.frameFlags & ~(kFrameIsContent | kFrameHolderSelected));
+    if (lc::ErrCode err = AddOnLayer(&placed, layer); err != lc::kNoErr)
+        return err;
+    if (lc::ErrCode err = PlaceIntoFrame(pub, copy.key, placed.key, true); err != lc::kNoErr)
+        return err;
+    // The content's hyperlink goes to the record the frame now holds.
+    SEGMENT pastedFrame{};
+    SEGMENT held{};
+    const std::int32_t at = FSIndexOfId(pub->pageObjects, copy.key);
+    if (at < 0 || FSReadBytes(pub->pageObjects, at, 1, &pastedFrame) != lc::kNoErr ||
+        !ReadFrameContent(pub->store, pub->contentListId, pastedFrame.contentKey, &held))
+        return lc::kNoErr;
+    return PasteCarriedLink(links, content.key, held);
 }
 
 // The slot's objects that can go into text as in-line graphics: every one but text blocks,
@@ -940,6 +950,8 @@ lc::ErrCode CopyIntoSlot(PUBCONTEXT* pub, PUBCONTEXT* slot, std::int32_t* copied
             if (lc::ErrCode err = FSInsertBytes(contents, -2, 1, 0, &held); err != lc::kNoErr)
                 return err;
             FSSetListChanged(contents);
+            // The content's hyperlink goes with it, by the key it keeps in the slot.
+            NoteCarriedLink(content, &links);
         }
         if (lc::ErrCode err = CopyOwnedLists(*pub, slot, seg, &copy); err != lc::kNoErr) {
             if (text)
@@ -1129,7 +1141,8 @@ lc::ErrCode PasteObjects(std::int16_t kind, std::int32_t dx, std::int32_t dy)
         if (err == lc::kNoErr)
             err = PasteCarriedLink(Clip().links[ClipboardSlotIndex()], seg.key, copy);
         if (err == lc::kNoErr && (seg.frameFlags & kFrameIsFrame) != 0 && seg.contentKey != -1)
-            err = PasteFrameContent(*slot, &pub, otherPub ? &transfer : nullptr, seg, copy, layer);
+            err = PasteFrameContent(*slot, &pub, otherPub ? &transfer : nullptr, seg, copy, layer,
+                                    Clip().links[ClipboardSlotIndex()]);
         if (err != lc::kNoErr) {
             if (storyMade)
                 lc::IgnoreCode(DeleteStory(&pub, copy.text.storyId), "the first failure is the answer");
