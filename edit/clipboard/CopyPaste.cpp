@@ -244,7 +244,7 @@ bool CarriedKind(const SEGMENT& seg)
 {
     switch (GetSegKind(seg)) {
     case kSegKindText:
-        // A frame's text goes with its frame (not yet carried).
+        // A frame's text goes with its frame (CarriedContent), not on its own.
         if (seg.frameKey != -1 || seg.text.storyId == -1)
             return false;
         break;
@@ -282,8 +282,12 @@ bool CarriedContent(const PUBCONTEXT& ctx, const SEGMENT& seg, SEGMENT* content)
 {
     if ((seg.frameFlags & kFrameIsFrame) == 0 || seg.contentKey == -1)
         return false;
-    return ReadFrameContent(ctx.store, ctx.contentListId, seg.contentKey, content) &&
-           GetSegKind(*content) != kSegKindText && CarriedKind(*content);
+    if (!ReadFrameContent(ctx.store, ctx.contentListId, seg.contentKey, content))
+        return false;
+    // A frame's text goes with its frame: the text its block shows.
+    if (GetSegKind(*content) == kSegKindText)
+        return content->text.storyId != -1;
+    return CarriedKind(*content);
 }
 
 // *dst (a copy of src's record) gets copies in `linkTo` of the lists src owns in `from`, and of
@@ -783,18 +787,39 @@ lc::ErrCode PasteFrameContent(const PUBCONTEXT& slot, PUBCONTEXT* pub, ListTrans
     if (!ReadFrameContent(slot.store, slot.contentListId, frame.contentKey, &content))
         return lc::kNoErr;
     SEGMENT placed = content;
-    if (lc::ErrCode err = CopyOwnedLists(slot, pub, content, &placed); err != lc::kNoErr)
-        return err;
-    if (lc::ErrCode err = MapColors(transfer, &placed); err != lc::kNoErr)
-        return err;
+    // A text content gets a story of its own, to be composed into the frame's shape.
+    const bool framedText = GetSegKind(content) == kSegKindText;
+    if (framedText) {
+        if (lc::ErrCode err = CopyBlockStory(slot, pub, true, transfer, content, &placed);
+            err != lc::kNoErr)
+            return err;
+    }
+    lc::ErrCode err = CopyOwnedLists(slot, pub, content, &placed);
+    if (err == lc::kNoErr)
+        err = MapColors(transfer, &placed);
     placed.frameKey = -1;
     placed.contentKey = -1;
     placed.frameFlags = static_cast<std::uint16_t>(
         placed.frameFlags & ~(kFrameIsContent | kFrameHolderSelected));
-    if (lc::ErrCode err = AddOnLayer(&placed, layer); err != lc::kNoErr)
+    if (err == lc::kNoErr)
+        err = AddOnLayer(&placed, layer);
+    // The text is composed into its block before the block goes into the frame.
+    if (err == lc::kNoErr && framedText)
+        err = RecomposeStoryFrom(placed.text.storyId, 0, nullptr);
+    if (err != lc::kNoErr) {
+        if (framedText)
+            lc::IgnoreCode(DeleteStory(pub, placed.text.storyId), "the first failure is the answer");
         return err;
-    if (lc::ErrCode err = PlaceIntoFrame(pub, copy.key, placed.key, true); err != lc::kNoErr)
-        return err;
+    }
+    if (lc::ErrCode placedErr = PlaceIntoFrame(pub, copy.key, placed.key, true);
+        placedErr != lc::kNoErr)
+        return placedErr;
+    // The block took the frame's shape: its lines are composed again.
+    if (framedText) {
+        if (lc::ErrCode composed = RecomposeStoryFrom(placed.text.storyId, 0, nullptr);
+            composed != lc::kNoErr)
+            return composed;
+    }
     // The content's hyperlink goes to the record the frame now holds.
     SEGMENT pastedFrame{};
     SEGMENT held{};
@@ -940,8 +965,17 @@ lc::ErrCode CopyIntoSlot(PUBCONTEXT* pub, PUBCONTEXT* slot, std::int32_t* copied
         }
         if (framed) {
             SEGMENT held = content;
-            if (lc::ErrCode err = CopyOwnedLists(*pub, slot, content, &held); err != lc::kNoErr)
+            const bool framedText = GetSegKind(content) == kSegKindText;
+            if (framedText) {
+                if (lc::ErrCode err = CopyBlockStory(*pub, slot, false, nullptr, content, &held);
+                    err != lc::kNoErr)
+                    return err;
+            }
+            if (lc::ErrCode err = CopyOwnedLists(*pub, slot, content, &held); err != lc::kNoErr) {
+                if (framedText)
+                    lc::IgnoreCode(DeleteStory(slot, held.text.storyId), "the slot is emptied");
                 return err;
+            }
             HSTORELIST contents = 0;
             if (lc::ErrCode err = FSOpenList(slot->store, slot->contentListId, 1, &contents);
                 err != lc::kNoErr)

@@ -9,8 +9,9 @@
 //
 // The objects copied are text blocks, lines, boxes, ellipses, polygons, groups (whole, with
 // their members; a member selected inside its group alone) and placed pictures with their
-// stored copies and link records; a frame goes with a content of those kinds (not with a
-// frame's text). Images of kind 6, OLE objects and in-line graphics are not copied yet. A
+// stored copies and link records; a frame goes with a content of those kinds or with its text
+// (the text its block shows, pasted as a story of its own composed into the frame's copy).
+// Images of kind 6, OLE objects and in-line graphics are not copied yet. A
 // copied text block takes the text it shows (its block entry's characters; the last block of a thread the
 // rest of the story) into a plain story of the slot; a pasted one gets a story of its own with
 // one block entry on the current page, composed there. A slot filled from another open
