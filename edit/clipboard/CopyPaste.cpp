@@ -244,7 +244,7 @@ bool CarriedKind(const SEGMENT& seg)
 {
     switch (GetSegKind(seg)) {
     case kSegKindText:
-        // A frame's text goes with its frame (not yet carried).
+        // A frame's text goes with its frame (CarriedContent), not on its own.
         if (seg.frameKey != -1 || seg.text.storyId == -1)
             return false;
         break;
@@ -282,8 +282,12 @@ bool CarriedContent(const PUBCONTEXT& ctx, const SEGMENT& seg, SEGMENT* content)
 {
     if ((seg.frameFlags & kFrameIsFrame) == 0 || seg.contentKey == -1)
         return false;
-    return ReadFrameContent(ctx.store, ctx.contentListId, seg.contentKey, content) &&
-           GetSegKind(*content) != kSegKindText && CarriedKind(*content);
+    if (!ReadFrameContent(ctx.store, ctx.contentListId, seg.contentKey, content))
+        return false;
+    // A frame's text goes with its frame: the text its block shows.
+    if (GetSegKind(*content) == kSegKindText)
+        return content->text.storyId != -1;
+    return CarriedKind(*content);
 }
 
 // *dst (a copy of src's record) gets copies in `linkTo` of the lists src owns in `from`, and of
@@ -745,29 +749,6 @@ lc::ErrCode AddOnLayer(SEGMENT* copy, std::int32_t layer)
     return err;
 }
 
-// The content of slot frame `frame` pasted into `copy`, the frame's pasted copy on the
-// current page: a copy of it with lists of its own goes into the frame as an object placed
-// into it would (PlaceIntoFrame). A frame whose content the slot lacks stays empty.
-lc::ErrCode PasteFrameContent(const PUBCONTEXT& slot, PUBCONTEXT* pub, ListTransfer* transfer,
-                              const SEGMENT& frame, const SEGMENT& copy, std::int32_t layer)
-{
-    SEGMENT content{};
-    if (!ReadFrameContent(slot.store, slot.contentListId, frame.contentKey, &content))
-        return lc::kNoErr;
-    SEGMENT placed = content;
-    if (lc::ErrCode err = CopyOwnedLists(slot, pub, content, &placed); err != lc::kNoErr)
-        return err;
-    if (lc::ErrCode err = MapColors(transfer, &placed); err != lc::kNoErr)
-        return err;
-    placed.frameKey = -1;
-    placed.contentKey = -1;
-    placed.frameFlags = static_cast<std::uint16_t>(
-        placed.frameFlags & ~(kFrameIsContent | kFrameHolderSelected));
-    if (lc::ErrCode err = AddOnLayer(&placed, layer); err != lc::kNoErr)
-        return err;
-    return PlaceIntoFrame(pub, copy.key, placed.key, true);
-}
-
 // The hyperlink of source object `seg`, noted for its slot copy.
 void NoteCarriedLink(const SEGMENT& seg, std::vector<CarriedLink>* links)
 {
@@ -793,6 +774,134 @@ lc::ErrCode PasteCarriedLink(const std::vector<CarriedLink>& links, std::int32_t
         return err;
     bool linked = false;
     return hyperlinks->linkObjectToNamed(&copy, found->target.c_str(), &linked);
+}
+
+// The content of slot frame `frame` pasted into `copy`, the frame's pasted copy on the
+// current page: a copy of it with lists of its own goes into the frame as an object placed
+// into it would (PlaceIntoFrame). A frame whose content the slot lacks stays empty.
+lc::ErrCode PasteFrameContent(const PUBCONTEXT& slot, PUBCONTEXT* pub, ListTransfer* transfer,
+                              const SEGMENT& frame, const SEGMENT& copy, std::int32_t layer,
+                              const std::vector<CarriedLink>& links)
+{
+    SEGMENT content{};
+    if (!ReadFrameContent(slot.store, slot.contentListId, frame.contentKey, &content))
+        return lc::kNoErr;
+    SEGMENT placed = content;
+    // A text content gets a story of its own, to be composed into the frame's shape.
+    const bool framedText = GetSegKind(content) == kSegKindText;
+    if (framedText) {
+        if (lc::ErrCode err = CopyBlockStory(slot, pub, true, transfer, content, &placed);
+            err != lc::kNoErr)
+            return err;
+    }
+    lc::ErrCode err = CopyOwnedLists(slot, pub, content, &placed);
+    if (err == lc::kNoErr)
+        err = MapColors(transfer, &placed);
+    placed.frameKey = -1;
+    placed.contentKey = -1;
+    placed.frameFlags = static_cast<std::uint16_t>(
+        placed.frameFlags & ~(kFrameIsContent | kFrameHolderSelected));
+    if (err == lc::kNoErr)
+        err = AddOnLayer(&placed, layer);
+    // The text is composed into its block before the block goes into the frame.
+    if (err == lc::kNoErr && framedText)
+        err = RecomposeStoryFrom(placed.text.storyId, 0, nullptr);
+    if (err != lc::kNoErr) {
+        if (framedText)
+            lc::IgnoreCode(DeleteStory(pub, placed.text.storyId), "the first failure is the answer");
+        return err;
+    }
+    if (lc::ErrCode placedErr = PlaceIntoFrame(pub, copy.key, placed.key, true);
+        placedErr != lc::kNoErr)
+        return placedErr;
+    // The block took the frame's shape: its lines are composed again.
+    if (framedText) {
+        if (lc::ErrCode composed = RecomposeStoryFrom(placed.text.storyId, 0, nullptr);
+            composed != lc::kNoErr)
+            return composed;
+    }
+    // The content's hyperlink goes to the record the frame now holds.
+    SEGMENT pastedFrame{};
+    SEGMENT held{};
+    const std::int32_t at = FSIndexOfId(pub->pageObjects, copy.key);
+    if (at < 0 || FSReadBytes(pub->pageObjects, at, 1, &pastedFrame) != lc::kNoErr ||
+        !ReadFrameContent(pub->store, pub->contentListId, pastedFrame.contentKey, &held))
+        return lc::kNoErr;
+    return PasteCarriedLink(links, content.key, held);
+}
+
+// The slot's objects that can go into text as in-line graphics: every one but text blocks,
+// groups and group members. kErrFrameIntoText when a frame is among them.
+lc::ErrCode InlineableSlotObjects(const PUBCONTEXT& slot, std::vector<SEGMENT>* out)
+{
+    std::vector<SEGMENT> objects;
+    if (lc::ErrCode err = ReadSlotObjects(slot, &objects); err != lc::kNoErr)
+        return err;
+    for (const SEGMENT& seg : objects) {
+        if ((seg.flags & kSegDeleted) != 0)
+            continue;
+        if ((seg.frameFlags & kFrameIsFrame) != 0)
+            return lc::Fail(kErrFrameIntoText);
+        const std::uint8_t kind = GetSegKind(seg);
+        if (kind == kSegKindText || kind == kSegKindGroup || (seg.flags2 & kSeg2GroupMember) != 0)
+            continue;
+        out->push_back(seg);
+    }
+    return lc::kNoErr;
+}
+
+// The slot's objects put into the story at the text selection, one in-line graphic after the
+// other, in one text change (one step of the typing undo): each a copy with lists of its own in
+// the publication (colours mapped from another publication), no longer held in place and
+// masking nothing. The first failure ends the insertion; the copy that failed gives its lists
+// back. Nothing changes without such objects in the slot.
+lc::ErrCode PasteObjectsIntoText(PUBCONTEXT* slot, PUBCONTEXT* pub, bool otherPub,
+                                 std::int16_t* state)
+{
+    std::vector<SEGMENT> objects;
+    if (lc::ErrCode err = InlineableSlotObjects(*slot, &objects); err != lc::kNoErr)
+        return err;
+    if (objects.empty())
+        return lc::kNoErr;
+    ListTransfer transfer;
+    if (otherPub) {
+        if (lc::ErrCode err = transfer.Begin(slot, pub); err != lc::kNoErr)
+            return err;
+    }
+    TextEditChange change{};
+    lc::ErrCode err = BeginTextChange(&change, true, state);
+    if (err == kStatusTypingContinues)
+        err = lc::kNoErr;
+    const bool begun = err == lc::kNoErr;
+    for (const SEGMENT& seg : objects) {
+        if (err != lc::kNoErr)
+            break;
+        SEGMENT copy = seg;
+        err = CopyOwnedLists(*slot, pub, seg, &copy);
+        if (err != lc::kNoErr)
+            break;
+        err = MapColors(otherPub ? &transfer : nullptr, &copy);
+        copy.flags = static_cast<std::uint16_t>(copy.flags & ~kSegCounterpart);
+        copy.maskKey = 0;
+        if (err == lc::kNoErr)
+            err = InsertInlineAtChange(&change, copy);
+        if (err != lc::kNoErr)
+            lc::IgnoreCode(FreeSegmentContents(pub, &copy, true, true),
+                           "the insertion's code is the answer");
+    }
+    if (begun) {
+        lc::ErrCode recomposed = RecomposeTextChange(&change, 0);
+        if (recomposed == kStatusTypingContinues)
+            recomposed = lc::kNoErr;
+        err = FirstFailure(err, recomposed);
+        err = FirstFailure(err, EndTextChange(&change, state));
+        RefreshUndoItem();
+    }
+    if (transfer.IsActive()) {
+        const lc::ErrCode ended = err == lc::kNoErr ? transfer.End(0, 0) : transfer.Abort();
+        err = FirstFailure(err, ended);
+    }
+    return err;
 }
 
 lc::ErrCode CopyIntoSlot(PUBCONTEXT* pub, PUBCONTEXT* slot, std::int32_t* copied)
@@ -856,8 +965,17 @@ lc::ErrCode CopyIntoSlot(PUBCONTEXT* pub, PUBCONTEXT* slot, std::int32_t* copied
         }
         if (framed) {
             SEGMENT held = content;
-            if (lc::ErrCode err = CopyOwnedLists(*pub, slot, content, &held); err != lc::kNoErr)
+            const bool framedText = GetSegKind(content) == kSegKindText;
+            if (framedText) {
+                if (lc::ErrCode err = CopyBlockStory(*pub, slot, false, nullptr, content, &held);
+                    err != lc::kNoErr)
+                    return err;
+            }
+            if (lc::ErrCode err = CopyOwnedLists(*pub, slot, content, &held); err != lc::kNoErr) {
+                if (framedText)
+                    lc::IgnoreCode(DeleteStory(slot, held.text.storyId), "the slot is emptied");
                 return err;
+            }
             HSTORELIST contents = 0;
             if (lc::ErrCode err = FSOpenList(slot->store, slot->contentListId, 1, &contents);
                 err != lc::kNoErr)
@@ -866,6 +984,8 @@ lc::ErrCode CopyIntoSlot(PUBCONTEXT* pub, PUBCONTEXT* slot, std::int32_t* copied
             if (lc::ErrCode err = FSInsertBytes(contents, -2, 1, 0, &held); err != lc::kNoErr)
                 return err;
             FSSetListChanged(contents);
+            // The content's hyperlink goes with it, by the key it keeps in the slot.
+            NoteCarriedLink(content, &links);
         }
         if (lc::ErrCode err = CopyOwnedLists(*pub, slot, seg, &copy); err != lc::kNoErr) {
             if (text)
@@ -977,10 +1097,8 @@ lc::ErrCode ReadIntoNextSlot(const std::uint8_t* block, std::size_t size, bool* 
 
 lc::ErrCode PasteObjects(std::int16_t kind, std::int32_t dx, std::int32_t dy)
 {
-    // Objects are not pasted into text being edited (the paste of text is the text tool's).
     const std::int16_t state = CurrentToolState();
-    if (state >= kEditingTextFirst && state <= kEditingTextLast)
-        return lc::kNoErr;
+    const bool editingText = state >= kEditingTextFirst && state <= kEditingTextLast;
     bool fetched = false;
     if (lc::ErrCode err = FetchForeignClipboard(&fetched); err != lc::kNoErr)
         return err;
@@ -995,6 +1113,15 @@ lc::ErrCode PasteObjects(std::int16_t kind, std::int32_t dx, std::int32_t dy)
     GetPubContext(&pub);
     if (pub.store == 0 || pub.pageObjects == 0)
         return lc::kNoErr;
+    // With the text tool in a story the objects go into the text at the selection, in line.
+    if (editingText) {
+        if ((slot->flags & kSlotHasObjects) == 0)
+            return lc::kNoErr;
+        const lc::ErrCode err = PasteObjectsIntoText(
+            slot, &pub, Clip().source[ClipboardSlotIndex()] != pub.store, &CurrentToolState());
+        FinishEditOp(kEditOpPaste, err);
+        return err;
+    }
     std::int32_t offset[2] = {0, 0};
     bool move = true;
     if (kind == kPasteDuplicate) {
@@ -1048,7 +1175,8 @@ lc::ErrCode PasteObjects(std::int16_t kind, std::int32_t dx, std::int32_t dy)
         if (err == lc::kNoErr)
             err = PasteCarriedLink(Clip().links[ClipboardSlotIndex()], seg.key, copy);
         if (err == lc::kNoErr && (seg.frameFlags & kFrameIsFrame) != 0 && seg.contentKey != -1)
-            err = PasteFrameContent(*slot, &pub, otherPub ? &transfer : nullptr, seg, copy, layer);
+            err = PasteFrameContent(*slot, &pub, otherPub ? &transfer : nullptr, seg, copy, layer,
+                                    Clip().links[ClipboardSlotIndex()]);
         if (err != lc::kNoErr) {
             if (storyMade)
                 lc::IgnoreCode(DeleteStory(&pub, copy.text.storyId), "the first failure is the answer");

@@ -9,8 +9,9 @@
 //
 // The objects copied are text blocks, lines, boxes, ellipses, polygons, groups (whole, with
 // their members; a member selected inside its group alone) and placed pictures with their
-// stored copies and link records; a frame goes with a content of those kinds (not with a
-// frame's text). Images of kind 6, OLE objects and in-line graphics are not copied yet. A
+// stored copies and link records; a frame goes with a content of those kinds or with its text
+// (the text its block shows, pasted as a story of its own composed into the frame's copy).
+// Images of kind 6, OLE objects and in-line graphics are not copied yet. A
 // copied text block takes the text it shows (its block entry's characters; the last block of a thread the
 // rest of the story) into a plain story of the slot; a pasted one gets a story of its own with
 // one block entry on the current page, composed there. A slot filled from another open
@@ -35,6 +36,9 @@ inline constexpr std::int16_t kPasteDuplicate = 1;   // by the last move, when i
 inline constexpr std::int16_t kPasteOffset = 2;      // nudged and then by (dx, dy) page units
 inline constexpr std::int16_t kPasteInPlace = 4;     // where the copies stood
 
+// A frame cannot go into text as an in-line graphic.
+inline constexpr lc::ErrCode kErrFrameIntoText = 6007;
+
 // The copy filter: a selected object (or selected group member) with bounds, not deleted, no
 // counterpart, of kinds 1-15. 1 or 0.
 extern "C" int ShouldWeCopySeg(const SEGMENT* seg);
@@ -46,8 +50,11 @@ extern "C" int ShouldWeCopySeg(const SEGMENT* seg);
 // nothing could be copied).
 [[nodiscard]] lc::ErrCode CopySelectionToClipboard();
 // Paste of the current slot onto the current page: its objects become the selection and the
-// tool state 7 (pointer with a selection). Nothing while text is being edited (tool states
-// 3-5).
+// tool state 7 (pointer with a selection). While text is being edited (tool states 3-5) the
+// slot's objects other than text blocks and groups go instead into the story at the text
+// selection as in-line graphics, one step of the typing undo (kErrFrameIntoText, nothing
+// changed, for a frame among them; InsertInlineGraphic's codes); a slot of text blocks only
+// pastes nothing there.
 [[nodiscard]] lc::ErrCode PasteObjects(std::int16_t kind, std::int32_t dx, std::int32_t dy);
 // Duplicate: the selection copied and pasted by the last move's offset.
 [[nodiscard]] lc::ErrCode DuplicateSelection();

@@ -4,21 +4,31 @@
 #include "edit/clipboard/CopyPaste.h"
 
 #include "compose/FontList.h"
+#include "compose/Recompose.h"
 #include "compose/tests/ComposeFixture.h"
 #include "edit/StyleReformat.h"
+#include "edit/TextSelection.h"
 #include "edit/clipboard/EditOps.h"
 #include "edit/clipboard/TransferBlock.h"
+#include "store/AppDefaults.h"
+#include "store/FrameContent.h"
+#include "store/ObjectRecords.h"
 #include "store/PageRecords.h"
 #include "store/Segment.h"
+#include "store/services/PaletteServices.h"
+#include "store/services/ShellServices.h"
+#include "store/services/StoryServices.h"
 #include "store/services/ViewServices.h"
 #include "store/tests/ServiceDoubles.h"
 #include "text/AttrRuns.h"
 #include "text/RangeAttrs.h"
 #include "text/Story.h"
 #include "tools/ToolState.h"
+#include "tools/Undo.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -270,6 +280,163 @@ TEST_F(BlockCopyTest, RangeAttributesTakeTheFontOfTheirNameInThePublicationPaste
     EXPECT_EQ(pastedSpec.font, font + 1) << "the characters' font moved on by one";
     EXPECT_EQ(run.kind, kRangeAttrOverText);
     EXPECT_EQ(run.font, font + 1) << "and the range attribute's with it";
+}
+
+// A frame holding text is copied with the text its block shows and pasted as a frame of its
+// own whose content block has a story of its own, composed into it; the original keeps its.
+TEST_F(BlockCopyTest, AFrameIsCopiedWithItsText)
+{
+    ASSERT_EQ(RegisterServices(servicetest::QuietShell()), lc::kNoErr);
+    ASSERT_EQ(RegisterServices(servicetest::QuietPalettes()), lc::kNoErr);
+    StoryServices stories = servicetest::QuietStories();
+    SetStoryStorageEntries(&stories);
+    ASSERT_EQ(RegisterServices(stories), lc::kNoErr);
+    ASSERT_EQ(RegisterRecomposeServices(), lc::kNoErr);
+    const std::int32_t frameKey = f.AddEmptyFrame(0, ShortRect{1440, 16000, 10080, 22000});
+    {
+        // On the block's layer, as a frame drawn there is.
+        const HSTORELIST list = f.PageList(0);
+        auto* frame = reinterpret_cast<SEGMENT*>(FSLockElement(list, FSIndexOfId(list, frameKey), 0));
+        ASSERT_NE(frame, nullptr);
+        frame->layerKey = Objects().at(0).layerKey;
+        ASSERT_EQ(MarkListDirty(list), lc::kNoErr);
+        ASSERT_EQ(FSReleaseElement(list), lc::kNoErr);
+    }
+    const std::int32_t blockKey = Objects().at(0).key;
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    ASSERT_EQ(PlaceIntoFrame(&ctx, frameKey, blockKey, true), lc::kNoErr);
+    const std::vector<SEGMENT> before = Objects();
+    for (std::size_t i = 0; i < before.size(); ++i)
+        SelectAt(static_cast<std::int32_t>(i), std::int32_t{before[i].key} == frameKey);
+    ASSERT_EQ(CopySelectionToClipboard(), lc::kNoErr);
+    ASSERT_EQ(ClipboardObjectCount(), 1);
+    ASSERT_EQ(PasteObjects(kPasteNudged, 0, 0), lc::kNoErr);
+    // And again as another instance reads the slot's transfer block.
+    std::vector<std::uint8_t> block;
+    ASSERT_EQ(WriteTransferBlock(*CurrentClipboardSlot(), &block), lc::kNoErr);
+    bool fetched = false;
+    ASSERT_EQ(ReadIntoNextSlot(block.data(), block.size(), &fetched), lc::kNoErr);
+    ASSERT_TRUE(fetched);
+    ASSERT_EQ(PasteObjects(kPasteNudged, 0, 0), lc::kNoErr);
+
+    GetPubContext(&ctx);
+    std::vector<SEGMENT> pastedFrames;
+    for (const SEGMENT& seg : Objects())
+        if ((seg.frameFlags & kFrameIsFrame) != 0 && std::int32_t{seg.key} != frameKey)
+            pastedFrames.push_back(seg);
+    ASSERT_EQ(pastedFrames.size(), 2u);
+    std::vector<std::int32_t> storyIds = {f.StoryId()};
+    for (const SEGMENT& pasted : pastedFrames) {
+        ASSERT_NE(std::int32_t{pasted.contentKey}, -1);
+        HSTORELIST contents = f.Fonts().Pub().FrameContents();
+        SEGMENT content{};
+        ASSERT_EQ(FSReadBytes(contents, FSIndexOfId(contents, pasted.contentKey), 1, &content),
+                  lc::kNoErr);
+        ASSERT_EQ(GetSegKind(content), kSegKindText);
+        const std::int32_t storyId = content.text.storyId;
+        EXPECT_EQ(std::count(storyIds.begin(), storyIds.end(), storyId), 0) << "a story of its own";
+        storyIds.push_back(storyId);
+        std::string text;
+        std::uint32_t placed = 0, blocks = 0;
+        ReadStory(ctx, storyId, &text, &placed, &blocks);
+        EXPECT_EQ(text, kText);
+        EXPECT_EQ(blocks, 1u);
+        EXPECT_EQ(placed, kText.size()) << "the pasted text is composed into the frame";
+    }
+    EXPECT_EQ(f.Text().substr(0, kText.size()), kText);
+}
+
+// With the text tool's insertion point in a story, pasted objects go into the text in line at
+// the caret, one after the other, and the page gets no new object; a frame among them is
+// refused and the text stays as it was.
+class PasteIntoTextTest : public BlockCopyTest {
+protected:
+    void SetUp() override
+    {
+        BlockCopyTest::SetUp();
+        if (CurrentPub().defaultsStore == 0) {
+            ASSERT_EQ(CreateDefaultsStore(&m_defaults), lc::kNoErr);
+            CurrentPubChange()->defaultsStore = m_defaults;
+        }
+        lc::IgnoreCode(ClearUndo(), "each test starts with no undo");
+        ResetTextEdit();
+    }
+    void TearDown() override
+    {
+        TextEditState& t = TextEdit();
+        if (t.selStory != nullptr && t.selStory != f.Story()) {
+            EXPECT_EQ(CloseSelectionStory(), lc::kNoErr);
+        }
+        lc::IgnoreCode(CommitUndo(nullptr), "the typing record goes with its story");
+        ResetTextEdit();
+        if (m_defaults != 0) {
+            CurrentPubChange()->defaultsStore = 0;
+            EXPECT_EQ(FSCloseStore(m_defaults, 1), lc::kNoErr);
+        }
+        BlockCopyTest::TearDown();
+    }
+    // A selected box on the page (a frame when asked), the block deselected.
+    void AddSelectedBox(const ShortRect& bounds, bool frame)
+    {
+        SEGMENT box{};
+        box.flags = kSegKindBox | kSegShown | kSegMarqueeSelectable;
+        box.bounds = bounds;
+        box.wrapMode = 1;
+        box.wrapListId = -1;
+        box.transformRef = -1;
+        box.groupKey = -1;
+        box.contentKey = -1;
+        box.frameKey = -1;
+        box.key = -1;
+        if (frame)
+            box.frameFlags = kFrameIsFrame;
+        ASSERT_EQ(AddNewSegment(&box), lc::kNoErr);
+        const std::int32_t last = static_cast<std::int32_t>(Objects().size()) - 1;
+        for (std::int32_t i = 0; i <= last; ++i)
+            SelectAt(i, i == last);
+    }
+    void CaretAt(std::uint32_t position)
+    {
+        TextEditState& t = TextEdit();
+        t.selStoryId = f.StoryId();
+        t.selStory = f.Story();
+        t.anchor.position = t.extAnchor.position = t.active.position = position;
+        CurrentToolState() = kToolTextCaret;
+    }
+
+    HSTORE m_defaults = 0;
+};
+
+TEST_F(PasteIntoTextTest, ObjectsGoInLineAtTheCaret)
+{
+    AddSelectedBox(ShortRect{1000, 16000, 2000, 16600}, false);
+    AddSelectedBox(ShortRect{3000, 16000, 3500, 17000}, false);
+    SelectAt(1, true);   // both boxes
+    ASSERT_EQ(CopySelectionToClipboard(), lc::kNoErr);
+    ASSERT_EQ(ClipboardObjectCount(), 2);
+    const std::size_t objects = Objects().size();
+    CaretAt(2);
+    ASSERT_EQ(PasteObjects(kPasteNudged, 0, 0), lc::kNoErr);
+    EXPECT_EQ(f.Text().substr(0, 4), std::string("A \x11\x11"));
+    EXPECT_EQ(f.Text().substr(4), kText.substr(2));
+    const std::uint32_t caret = TextEdit().active.position;
+    EXPECT_EQ(caret, 4u) << "the caret follows what went in";
+    EXPECT_EQ(CurrentToolState(), kToolTextCaret);
+    EXPECT_EQ(Objects().size(), objects) << "nothing new on the page";
+    EXPECT_TRUE(f.CheckInvariants()) << f.Dump();
+}
+
+TEST_F(PasteIntoTextTest, AFrameIsRefusedAndTheTextKept)
+{
+    AddSelectedBox(ShortRect{1000, 16000, 2000, 16600}, true);
+    ASSERT_EQ(CopySelectionToClipboard(), lc::kNoErr);
+    ASSERT_EQ(ClipboardObjectCount(), 1);
+    const std::size_t objects = Objects().size();
+    CaretAt(2);
+    EXPECT_EQ(PasteObjects(kPasteNudged, 0, 0), kErrFrameIntoText);
+    EXPECT_EQ(f.Text(), kText);
+    EXPECT_EQ(Objects().size(), objects);
 }
 
 }  // namespace

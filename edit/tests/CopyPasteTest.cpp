@@ -116,9 +116,10 @@ TEST_F(CopyPasteTest, APasteLandsSelectedBesideTheOriginalsWithListsOfItsOwn)
         }
     }
     EXPECT_EQ(selected, 2);
-    // Text being edited takes no objects.
+    // Text being edited takes the objects in line, never onto the page: with no story open
+    // for them they are refused.
     CurrentToolState() = 5;
-    EXPECT_EQ(PasteObjects(kPasteNudged, 0, 0), lc::kNoErr);
+    EXPECT_EQ(PasteObjects(kPasteNudged, 0, 0), lc::kErrRefused);
     EXPECT_EQ(Objects().size(), 5u);
     CurrentToolState() = 7;
     // Pasting keeps the state; the slot is still there for another paste.
@@ -698,6 +699,50 @@ TEST_F(CopyPasteRecordsTest, AFrameIsPastedWithItsContent)
         dataLists.push_back(list);
     }
     EXPECT_EQ(FSGetListElementCount(m_pub.FrameContents()), 3u);
+}
+
+// A frame content's hyperlink goes with the content pasted into the frame's copy; a copy from
+// another instance (the transfer block) carries none.
+TEST_F(CopyPasteRecordsTest, AFrameContentsHyperlinkGoesWithTheContent)
+{
+    Carried() = {};
+    HyperlinkServices links = NeutralHyperlinks();
+    links.objectHyperlinkTarget = [](const SEGMENT* seg, char* name, std::size_t size) {
+        if (std::int32_t{seg->key} != Carried().linkedKey || size < 4)
+            return false;
+        std::strcpy(name, "Top");
+        return true;
+    };
+    links.linkObjectToNamed = [](const SEGMENT* seg, const char* name, bool* linked) {
+        Carried().made.emplace_back(std::int32_t{seg->key}, name);
+        *linked = true;
+        return lc::kNoErr;
+    };
+    ASSERT_EQ(RegisterServices(links), lc::kNoErr);
+    const auto [frame, content] = m_pub.AddFrame(m_pub.PageObjects(), 10);
+    Carried().linkedKey = content;
+    {
+        SEGMENT* seg = LockedObject(frame);
+        ASSERT_NE(seg, nullptr);
+        Select(seg);
+        auto* held = reinterpret_cast<SEGMENT*>(FSLockElement(
+            m_pub.FrameContents(), FSIndexOfId(m_pub.FrameContents(), content), 1));
+        ASSERT_NE(held, nullptr);
+        held->graphic.dataListId = -1;
+        held->graphic.linkId = -1;
+        held->maskKey = 0;
+        ASSERT_EQ(FSMarkModified(FSGetListCurrentBlock(m_pub.FrameContents())), lc::kNoErr);
+        ASSERT_EQ(FSReleaseElement(m_pub.FrameContents()), lc::kNoErr);
+    }
+    ASSERT_NO_FATAL_FAILURE(CopyAndPasteTwice());
+    const std::vector<SEGMENT> objects = Objects();
+    ASSERT_EQ(objects.size(), 3u);
+    const std::int32_t pastedContent = objects[1].contentKey;
+    ASSERT_NE(pastedContent, -1);
+    ASSERT_EQ(Carried().made.size(), 1u) << "the frame itself has none; the block carries none";
+    EXPECT_EQ(Carried().made[0].first, pastedContent);
+    EXPECT_EQ(Carried().made[0].second, "Top");
+    ASSERT_EQ(RegisterServices(NeutralHyperlinks()), lc::kNoErr);
 }
 
 }  // namespace

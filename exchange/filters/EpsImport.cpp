@@ -304,7 +304,7 @@ lc::ErrCode LCEPSImportDH(lc::filtermgr::HTRANSFER, const char* path, std::uint3
     if (err == lc::kNoErr)
         err = AddSegmentColors(&seg);
     if (err == lc::kNoErr)
-        err = AddNewSegment(&seg);
+        err = PutPlacedGraphic(info, &seg);
     if (err != lc::kNoErr) {
         if (seg.builtIn.word52 != -1)
             lc::IgnoreCode(DeleteLink(info->context, seg.builtIn.word52), "undoing the place");

@@ -196,14 +196,9 @@ lc::ErrCode StoreScreenCopy(HSTORE store, const std::vector<std::uint8_t>& bytes
 lc::ErrCode LCImageImportDH(lc::filtermgr::HTRANSFER, const char* path, std::uint32_t registration,
                             void* client)
 {
-    auto* info = static_cast<PLACEINFO*>(client);
-    if (!info || !info->context || !path)
-        return lc::Fail(lc::kErrRefused);
-    info->cursorTool = static_cast<std::uint16_t>(registration >> 16);
-    info->handlerWord = static_cast<std::uint16_t>(registration & 0xFFFF);
-    if (info->mode != kPlaceNewItem)
-        // FIXME(placed images): replacing a graphic and placing into a frame.
-        return lc::Fail(kErrPlaceModeNotBuilt);
+    PLACEINFO* info = nullptr;
+    if (lc::ErrCode err = BeginGraphicImport(path, registration, client, &info); err != lc::kNoErr)
+        return err;
 
     Image picture;
     if (lc::ErrCode err = lc::image::ReadImageFile(path, {}, &picture); err != lc::kNoErr)
@@ -257,7 +252,7 @@ lc::ErrCode LCImageImportDH(lc::filtermgr::HTRANSFER, const char* path, std::uin
         LinkPlacedGraphic(info, path, "Image", kPlacedKind, kByteListType, &copyList, &linkId);
     seg.graphic.linkId = linkId;
     if (err == lc::kNoErr)
-        err = AddNewSegment(&seg);
+        err = PutPlacedGraphic(info, &seg);
     if (err != lc::kNoErr) {
         if (linkId != -1)
             lc::IgnoreCode(DeleteLink(info->context, linkId), "undoing the place");

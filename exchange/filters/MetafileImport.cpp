@@ -315,7 +315,7 @@ lc::ErrCode LCWMFImportDH(lc::filtermgr::HTRANSFER, const char* path, std::uint3
         seg.graphic.linkId = linkId;
     }
     if (err == lc::kNoErr)
-        err = AddNewSegment(&seg);
+        err = PutPlacedGraphic(info, &seg);
     if (mf.emf)
         lc::IgnoreCode(DeleteEnhMetaFile(mf.emf) ? lc::kNoErr : lc::kErrRefused, "made above");
     if (mf.wmf)

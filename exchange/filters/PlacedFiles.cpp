@@ -2,6 +2,7 @@
 
 #include "exchange/filters/TextImport.h"
 #include "store/ObjectRecords.h"
+#include "store/ReplacePlaced.h"
 #include "tools/Autoflow.h"
 
 #include <sys/stat.h>
@@ -66,11 +67,18 @@ lc::ErrCode BeginGraphicImport(const char* path, std::uint32_t registration, voi
         return lc::Fail(lc::kErrRefused);
     place->cursorTool = static_cast<std::uint16_t>(registration >> 16);
     place->handlerWord = static_cast<std::uint16_t>(registration & 0xFFFF);
-    if (place->mode != kPlaceNewItem)
+    if (place->mode != kPlaceNewItem && place->mode != kPlaceInsert)
         // FIXME(placed images): replacing a graphic and placing into a frame.
         return lc::Fail(kErrPlaceModeNotBuilt);
     *info = place;
     return lc::kNoErr;
+}
+
+lc::ErrCode PutPlacedGraphic(const PLACEINFO* info, SEGMENT* seg)
+{
+    if (info->mode == kPlaceInsert)
+        return PlaceReplacingSelection(seg, 0, info->context, true);
+    return AddNewSegment(seg);
 }
 
 void InitPlacedSegment(std::uint8_t kind, const ShortRect& bounds, SEGMENT* seg)

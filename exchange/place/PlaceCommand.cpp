@@ -44,6 +44,19 @@ PlaceSelection CurrentSelection()
     PlaceSelection selection;
     if (ThePlaceHooks().selection)
         ThePlaceHooks().selection(&selection);
+    // The layout view's text selection gives the summary's text words: text being edited in a
+    // story (0x0100, with 0x0200 for a range), or the text tool ready without a story (0x1000).
+    const std::int16_t tool = CurrentToolState();
+    const TextEditState& text = TextEdit();
+    if (!selection.storyEditor && tool >= kToolTextCaret && tool <= kToolTextRange &&
+        text.selStoryId != -1) {
+        selection.w0 |= 0x0100;
+        if (text.anchor.position != text.active.position)
+            selection.w0 |= 0x0200;
+        selection.storyId = text.selStoryId;
+    } else if (!selection.storyEditor && tool == kToolTextEntered) {
+        selection.w0 |= 0x1000;
+    }
     return selection;
 }
 
@@ -119,6 +132,9 @@ bool CanReplaceSelection(const PlaceSelection& s, std::int16_t kind)
 
 bool CanInsertIntoStory(const PlaceSelection& s, std::int16_t kind)
 {
+    if (kind == kPlaceKindGraphic)
+        // A graphic goes into the text as an in-line graphic at an insertion point.
+        return (s.w0 & 0x0100) != 0 && (s.w0 & 0x0200) == 0;
     return kind == kPlaceKindText && (s.w0 & 0x0100) != 0;
 }
 
@@ -271,6 +287,15 @@ lc::ErrCode PlaceFileIntoPub(PLACEREQ* request)
     request->mode = mode;
     const std::int32_t frameKey = frame && !selection.storyEditor ? SelectedEmptyFrameKey() : -1;
     const bool intoStory = kind == kPlaceKindText && (mode == kPlaceReplace || mode == kPlaceInsert);
+    // A graphic replacing or inserted at the insertion point of the text being edited goes
+    // into the story in line: its handler runs in the insert mode.
+    const bool inlineGraphic = kind == kPlaceKindGraphic && !selection.storyEditor &&
+                               (mode == kPlaceReplace || mode == kPlaceInsert) &&
+                               request->toolWord >= kToolTextIdle &&
+                               request->toolWord <= kToolTextRange &&
+                               CanInsertIntoStory(selection, kind);
+    if (inlineGraphic)
+        request->mode = kPlaceInsert;
 
     PUBCONTEXT ctx{};
     GetPubContext(&ctx);

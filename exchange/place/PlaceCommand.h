@@ -38,7 +38,9 @@ struct PLACEREQ {
 
 // What the place command reads of the selection (the selection flags of the command state):
 // the first and second words and the story of the text selection (-1 none), and whether the
-// story editor is the active view.
+// story editor is the active view. The text words of the first (0x0100 text being edited in a
+// story, 0x0200 a range, 0x1000 the text tool ready without a story) come from the layout
+// view's text selection.
 struct PlaceSelection {
     std::uint16_t w0 = 0;
     std::uint16_t w2 = 0;
@@ -69,6 +71,8 @@ inline constexpr std::int16_t kPlaceKindOther = 3;
 [[nodiscard]] bool IsHtmlExtension(std::string_view path);
 
 [[nodiscard]] bool CanReplaceSelection(const PlaceSelection& selection, std::int16_t kind);
+// The insert mode (116): a text file where text is being edited (0x0100), a graphic at an
+// insertion point (0x0100 without a range, 0x0200), which goes into the story in line.
 [[nodiscard]] bool CanInsertIntoStory(const PlaceSelection& selection, std::int16_t kind);
 // The mode the place runs in for the asked mode, the file's kind and the selection; *frame
 // true when the result goes into the selected frame (the import runs as 114, then 133).

@@ -1,13 +1,17 @@
 // Placed text put where the selection asks for it, composed for real: into the text selection
 // (replacing the selected range, at an insertion point, or the whole story of a text block
 // selected with the pointer), and a loaded story poured into an empty frame by a click.
+#include "exchange/filters/FilterSetup.h"
+#include "exchange/links/LinkRecords.h"
 #include "exchange/place/ExportCommand.h"
 #include "exchange/place/LoadedCursor.h"
 #include "exchange/place/PlaceCommand.h"
 
 #include "compose/ComposedRecords.h"
 #include "compose/Recompose.h"
+#include "app/framework/Alerts.h"
 #include "compose/tests/ComposeFixture.h"
+#include "edit/InlineGraphic.h"
 #include "edit/TextSelection.h"
 #include "edit/TextTyping.h"
 #include "edit/TextUndo.h"
@@ -27,10 +31,16 @@
 #include "tools/ToolState.h"
 #include "tools/Undo.h"
 
+#include "platform/metafile/tests/MetafileWriter.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -281,6 +291,126 @@ TEST_F(PlaceIntoTextTest, AClickOnAnEmptyFrameTakesTheWholeStory)
 
     // Nothing pending: a frame key alone places nothing.
     EXPECT_EQ(FlowPendingStoryIntoFrame(frameKey), lc::kErrRefused);
+}
+
+// File > Place of a graphic with the text tool's insertion point in a block: the picture goes
+// into the story in line at the caret, the page keeps only the text block, and the caret
+// follows it; a picture too large for a line is refused with its alert and leaves the text and
+// the page as they were.
+class GraphicIntoText : public PlaceIntoTextTest {
+protected:
+    void SetUp() override
+    {
+        PlaceIntoTextTest::SetUp();
+        m_folder = testing::TempDir() + "/graphicintotext_" + std::to_string(::getpid());
+        std::filesystem::create_directories(m_folder);
+        ASSERT_EQ(InitFilterManager(), lc::kNoErr);
+        // The placed pictures are linked to their files: the publication has a link list.
+        if (CurrentPub().settings.linkListId == -1) {
+            std::int16_t links = -1;
+            ASSERT_EQ(FSNewList(CurrentPub().store, kLinkRecordType, &links), lc::kNoErr);
+            CurrentPubChange()->settings.linkListId = links;
+        }
+        EditServices edit = *Edit();
+        edit.insertInlineGraphic = &InsertInlineGraphicAtSelection;
+        ASSERT_EQ(RegisterServices(edit), lc::kNoErr);
+        Reasons().clear();
+        AlertHooks hooks;
+        hooks.plugin.inCall = [] { return true; };
+        hooks.plugin.setError = [](const char*, std::int16_t reason) {
+            Reasons().push_back(reason);
+        };
+        hooks.plugin.showErrorAlert = [] { return false; };
+        SetAlertHooks(hooks);
+        // The program's selection words carry no text bits: the place takes them from the text
+        // selection itself.
+        ThePlaceHooks().selection = [](PlaceSelection* out) { out->w0 = 0x0001; };
+    }
+    void TearDown() override
+    {
+        ThePlaceHooks().selection = nullptr;
+        SetAlertHooks(AlertHooks{});
+        CloseFilterManager();
+        std::filesystem::remove_all(m_folder);
+        PlaceIntoTextTest::TearDown();
+    }
+    static const EditServices* Edit()
+    {
+        const EditServices* edit = nullptr;
+        EXPECT_EQ(GetServices(&edit), lc::kNoErr);
+        return edit;
+    }
+    static std::vector<std::int16_t>& Reasons()
+    {
+        static std::vector<std::int16_t> reasons;
+        return reasons;
+    }
+    // A placeable metafile `inches` wide and half as high.
+    std::string Wmf(const char* name, int inches)
+    {
+        lc::metafile::testing::WmfWriter w;
+        w.WindowExt(100 * inches, 50 * inches);
+        w.Brush(0, 0x0000FF, 0);
+        w.Select(0);
+        w.Rectangle(0, 0, 100 * inches, 50 * inches);
+        const std::vector<std::uint8_t> bytes =
+            w.Bytes(true, {0, 0, static_cast<std::int16_t>(100 * inches),
+                           static_cast<std::int16_t>(50 * inches)}, 100);
+        const std::string path = m_folder + "/" + name;
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+        return path;
+    }
+    lc::ErrCode Place(const std::string& path, std::uint16_t mode, std::int16_t* tool)
+    {
+        _FILESPEC spec{};
+        std::strncpy(spec.path, path.c_str(), sizeof spec.path - 1);
+        PLACEREQ request = NewPlaceRequest(&spec, *tool);
+        request.mode = mode;
+        const lc::ErrCode err = PlaceFileIntoPub(&request);
+        *tool = request.toolWord;
+        return err;
+    }
+
+    std::string m_folder;
+};
+
+TEST_F(GraphicIntoText, APlacedGraphicGoesInLineAtTheInsertionPoint)
+{
+    StoryWithSelection("Hello world\r", 6, 6);
+    const std::uint32_t objects = FSGetListElementCount(f.PageList(0));
+    for (const std::uint16_t mode : {kPlaceInsert, kPlaceReplace}) {
+        SCOPED_TRACE(mode);
+        CurrentToolState() = kToolTextCaret;
+        std::int16_t tool = kToolTextCaret;
+        ASSERT_EQ(Place(Wmf("two.wmf", 2), mode, &tool), lc::kNoErr);
+        EXPECT_EQ(tool, kToolTextCaret);
+        EXPECT_EQ(FSGetListElementCount(f.PageList(0)), objects) << "nothing new on the page";
+    }
+    EXPECT_EQ(f.Text(), "Hello \x11\x11world\r");
+    const std::uint32_t caret = TextEdit().active.position;
+    EXPECT_EQ(caret, 8u);
+    EXPECT_TRUE(Reasons().empty());
+}
+
+TEST_F(GraphicIntoText, AGraphicTooLargeForALineLeavesTextAndPage)
+{
+    StoryWithSelection("Hello world\r", 6, 6);
+    const std::uint32_t objects = FSGetListElementCount(f.PageList(0));
+    std::int16_t tool = kToolTextCaret;
+    CurrentToolState() = tool;
+    // 22 inches: 31680 units across, more than a line takes.
+    EXPECT_EQ(Place(Wmf("wide.wmf", 22), kPlaceInsert, &tool), kErrInlineTooLarge);
+    ASSERT_EQ(Reasons().size(), 1u);
+    EXPECT_EQ(Reasons()[0], kErrInlineTooLarge);
+    EXPECT_EQ(f.Text(), "Hello world\r");
+    EXPECT_EQ(FSGetListElementCount(f.PageList(0)), objects);
+    HSTORELIST links = 0;
+    ASSERT_EQ(FSOpenList(CurrentPub().store, CurrentPub().settings.linkListId, 0, &links),
+              lc::kNoErr);
+    EXPECT_EQ(FSGetListElementCount(links), 0u) << "the refused picture's link goes again";
+    EXPECT_EQ(FSCloseList(links), lc::kNoErr);
 }
 
 }  // namespace

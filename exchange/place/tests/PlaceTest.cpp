@@ -77,7 +77,10 @@ TEST(PlaceModes, TheSelectionDecidesTheMode)
          kPlaceReplace, false},
         {"insert text at an insertion point", kPlaceInsert, kPlaceKindText, 0x0100, 0,
          kPlaceInsert, false},
-        {"insert a graphic", kPlaceInsert, kPlaceKindGraphic, 0x0100, 0, kPlaceNewItem, false},
+        {"insert a graphic at an insertion point", kPlaceInsert, kPlaceKindGraphic, 0x0100, 0,
+         kPlaceInsert, false},
+        {"insert a graphic over a text range", kPlaceInsert, kPlaceKindGraphic, 0x0300, 0,
+         kPlaceNewItem, false},
         {"a graphic's replace at an insertion point", kPlaceReplace, kPlaceKindGraphic, 0x0100,
          0, kPlaceReplace, false},
         {"a graphic into a group", kPlaceReplace, kPlaceKindGraphic, 0x0800, 0x0200,
@@ -644,7 +647,8 @@ TEST_F(PlaceTest, TheDialogOffersReplaceAndInsertOnlyWhereTheyApply)
         Seen text, graphic, neither;
     } cases[] = {
         {"nothing selected", 0, {false, false}, {false, false}, {false, false}},
-        {"an insertion point", 0x0100, {true, true}, {true, false}, {true, true}},
+        {"an insertion point", 0x0100, {true, true}, {true, true}, {true, true}},
+        {"a text range", 0x0300, {true, true}, {false, false}, {true, true}},
         {"a text block", 0x0801, {true, false}, {false, false}, {true, false}},
     };
     lc::win::ResetWindowManager();
