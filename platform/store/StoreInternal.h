@@ -71,6 +71,9 @@ public:
     Entry* Find(std::int32_t id);
     // Adds or replaces; false when memory runs out.
     bool Put(std::int32_t id, std::uint32_t block, std::uint32_t slot);
+    // Adds id in one probe unless it has an entry already, which is answered unchanged
+    // (null when id was added). Room must have been reserved (Reserve) and id indexable.
+    Entry* Claim(std::int32_t id, std::uint32_t block, std::uint32_t slot);
     void Erase(std::int32_t id);
     void Clear();
     std::size_t Size() const { return m_live; }

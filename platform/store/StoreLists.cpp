@@ -16,6 +16,7 @@
 #include <atomic>
 #include <climits>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 namespace lc::store {
@@ -146,6 +147,28 @@ bool IdIndex::Put(std::int32_t id, std::uint32_t block, std::uint32_t slot)
     m_table[i] = Entry{id, block, slot};
     ++m_live;
     return true;
+}
+
+IdIndex::Entry* IdIndex::Claim(std::int32_t id, std::uint32_t block, std::uint32_t slot)
+{
+    const std::size_t mask = m_table.size() - 1;
+    Entry* reuse = nullptr;   // the first removed entry on the way, taken before an empty one
+    for (std::size_t i = HashId(id) & mask;; i = (i + 1) & mask) {
+        Entry& e = m_table[i];
+        if (e.id == id)
+            return &e;
+        if (e.id == kRemovedId && !reuse)
+            reuse = &e;
+        if (e.id == kEmptyId) {
+            if (!reuse) {
+                reuse = &e;
+                ++m_used;
+            }
+            *reuse = Entry{id, block, slot};
+            ++m_live;
+            return nullptr;
+        }
+    }
 }
 
 void IdIndex::Erase(std::int32_t id)
@@ -392,21 +415,30 @@ ErrCode StoreList::AssignIds(Block& b, std::uint32_t slot, std::uint32_t n, IdRu
 {
     if (!info.hasIds)
         return kNoErr;
+    // Room for n entries was reserved before the change began, so every id is indexed in
+    // the probe that looks for it; an entry found is checked against its record, since it
+    // may be stale, and only then does the record need another id.
+    auto claim = [&](std::int32_t value, std::uint32_t s) {
+        if (!ids.Claim(value, b.handle, s))
+            return true;
+        if (FindId(value, nullptr))
+            return false;
+        return ids.Put(value, b.handle, s);   // the stale entry is gone: the id is free
+    };
     for (std::uint32_t s = slot; s < slot + n; ++s) {
-        std::int32_t value = ReadId(b, s);
-        if (rule == IdRule::KeepUnique && IsIssuableId(value) && !FindId(value, nullptr)) {
-            store.NoteId(value);
-        } else {
-            // Kept ids of copies may lie ahead of a wrapped counter: skip those.
-            do {
-                value = store.IssueId();
-            } while (value != 0 && FindId(value, nullptr));
-            if (value == 0)
-                return Fail(kErrStoreTooLarge);   // checked before the change began
-            WriteId(b, s, value);
+        const std::int32_t kept = ReadId(b, s);
+        if (rule == IdRule::KeepUnique && IsIssuableId(kept) && claim(kept, s)) {
+            store.NoteId(kept);
+            continue;
         }
-        if (!ids.Put(value, b.handle, s))
-            return Fail(kErrNoMemory);   // room was reserved before the change began
+        // Kept ids of copies may lie ahead of a wrapped counter: skip those.
+        std::int32_t value = 0;
+        do {
+            value = store.IssueId();
+        } while (value != 0 && !claim(value, s));
+        if (value == 0)
+            return Fail(kErrStoreTooLarge);   // checked before the change began
+        WriteId(b, s, value);
     }
     return kNoErr;
 }
@@ -501,8 +533,13 @@ ErrCode StoreList::InsertRecords(std::uint32_t index, std::uint32_t n, const std
         }
         if (info.hasIds && !ids.Reserve(n + tail))
             return Fail(kErrNoMemory);
-        blocks.reserve(blocks.size() + fresh.size() + 1);
-        firsts.reserve(blocks.size() + fresh.size() + 1);
+        // Grown by half at least, so that a list built by appends does not move its block
+        // table for every block it gains.
+        const std::size_t wanted = blocks.size() + fresh.size() + 1;
+        if (wanted > blocks.capacity())
+            blocks.reserve(std::max(wanted, blocks.capacity() + blocks.capacity() / 2));
+        if (wanted > firsts.capacity())
+            firsts.reserve(std::max(wanted, firsts.capacity() + firsts.capacity() / 2));
         // Last, since growing may move the block's records: a failure before it has moved
         // nothing that a handle points into.
         if (target) {
@@ -532,12 +569,10 @@ ErrCode StoreList::InsertRecords(std::uint32_t index, std::uint32_t n, const std
         }
         for (auto& b : fresh)
             fill(*b, 0, b->count);
-        std::size_t pos = insertAt;
-        std::vector<Block*> added;
-        for (auto& b : fresh) {
-            added.push_back(b.get());
-            blocks.insert(blocks.begin() + static_cast<std::ptrdiff_t>(pos++), std::move(b));
-        }
+        const std::size_t freshCount = fresh.size();
+        blocks.insert(blocks.begin() + static_cast<std::ptrdiff_t>(insertAt),
+                      std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()));
+        std::size_t pos = insertAt + freshCount;
         Block* movedTail = tailBlock.get();
         if (tailBlock)
             blocks.insert(blocks.begin() + static_cast<std::ptrdiff_t>(pos++), std::move(tailBlock));
@@ -551,10 +586,8 @@ ErrCode StoreList::InsertRecords(std::uint32_t index, std::uint32_t n, const std
         ErrCode err = kNoErr;
         if (target && inTarget > 0)
             err = AssignIds(*target, at.slot, inTarget, rule);
-        for (Block* b : added) {
-            if (err == kNoErr)
-                err = AssignIds(*b, 0, b->count, rule);
-        }
+        for (std::size_t i = insertAt; i < insertAt + freshCount && err == kNoErr; ++i)
+            err = AssignIds(*blocks[i], 0, blocks[i]->count, rule);
         if (movedTail)
             MergeAround(movedTail->position);
         // The merge may have moved the first new record; find it by its index again.
