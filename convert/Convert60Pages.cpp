@@ -344,9 +344,10 @@ lc::ErrCode WalkList(ConvContext* ctx, const ListWalk& walk)
     std::vector<std::uint8_t> olds(static_cast<std::size_t>(count) * walk.oldSize);
     if (count > 0)
         err = FSReadBytes(oldList, 0, count, olds.data());
-    std::vector<std::uint8_t> rec(walk.newSize);
-    std::vector<std::uint8_t> converted;
-    converted.reserve(static_cast<std::size_t>(count) * walk.newSize);
+    // Each record is converted in place, into its zeroed slot of the records that go in at
+    // once; a dropped record's slot takes the next one.
+    std::vector<std::uint8_t> converted(static_cast<std::size_t>(count) * walk.newSize);
+    std::uint32_t kept = 0;
     lc::ErrCode first = lc::kNoErr;
     for (std::uint32_t i = 0; i < count && err == lc::kNoErr; ++i) {
         if (walk.pollCancel && ConvAbort(ctx, lc::kNoErr) == kErrUserCancelled) {
@@ -354,8 +355,8 @@ lc::ErrCode WalkList(ConvContext* ctx, const ListWalk& walk)
             break;
         }
         const std::uint8_t* from = olds.data() + static_cast<std::size_t>(i) * walk.oldSize;
-        std::fill(rec.begin(), rec.end(), 0);
-        const lc::ErrCode own = walk.convert(ctx, from, rec.data(), walk.arg);
+        std::uint8_t* rec = converted.data() + static_cast<std::size_t>(kept) * walk.newSize;
+        const lc::ErrCode own = walk.convert(ctx, from, rec, walk.arg);
         if (own != lc::kNoErr && first == lc::kNoErr)
             first = own;
         if (own == kErrUserCancelled) {
@@ -363,13 +364,13 @@ lc::ErrCode WalkList(ConvContext* ctx, const ListWalk& walk)
             break;
         }
         if (own == lc::kNoErr || !walk.dropFailed)
-            converted.insert(converted.end(), rec.begin(), rec.end());
+            ++kept;
+        else
+            std::fill_n(rec, walk.newSize, std::uint8_t{0});
     }
     // The converted records go in at once.
-    if (err == lc::kNoErr && !converted.empty())
-        err = FSInsertBytes(newList, -2,
-                            static_cast<std::uint32_t>(converted.size() / walk.newSize), 0,
-                            converted.data());
+    if (err == lc::kNoErr && kept > 0)
+        err = FSInsertBytes(newList, -2, kept, 0, converted.data());
     if (newList)
         FSSetListChanged(newList);
     CloseQuietly(newList, "the converted records are written");
