@@ -66,6 +66,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -1232,10 +1233,18 @@ ErrCode FSChangeElements(HSTORELIST list, std::int16_t op, std::int32_t index,
             NoteChange(*h);
             return SetStatus(*h, kNoErr);
         }
-        std::vector<std::uint8_t> records(std::size_t{count} * size);
-        S.CopyOut(from, count, records.data());
+        // Records of another list that lie in one block go in from where they are; others
+        // are gathered first (into memory the copy fills, so it is not cleared).
+        const Place start = S.Locate(from);
+        const bool inPlace = &S != &T && start.slot + count <= S.blocks[start.block]->count;
+        std::unique_ptr<std::uint8_t[]> gathered;
+        if (!inPlace) {
+            gathered.reset(new std::uint8_t[std::size_t{count} * size]);
+            S.CopyOut(from, count, gathered.get());
+        }
+        const std::uint8_t* records = inPlace ? S.At(start) : gathered.get();
         Place first;
-        if (ErrCode err = T.Insert(at, count, records.data(), IdRule::KeepUnique, &first);
+        if (ErrCode err = T.Insert(at, count, records, IdRule::KeepUnique, &first);
             err != kNoErr)
             return SetStatus(*h, err);
         AfterInsert(T, at, count);
