@@ -340,10 +340,9 @@ lc::ErrCode WalkList(ConvContext* ctx, const ListWalk& walk)
         err = kErrConvListMismatch;
     const std::uint32_t count =
         err == lc::kNoErr ? std::min(FSGetListElementCount(oldList), walk.limit) : 0;
-    // The old records are read in one call.
-    std::vector<std::uint8_t> olds(static_cast<std::size_t>(count) * walk.oldSize);
-    if (count > 0)
-        err = FSReadBytes(oldList, 0, count, olds.data());
+    // The old records are read where they are, a block at a time: the source only is read.
+    std::uint8_t* from = nullptr;
+    std::uint8_t* blockEnd = nullptr;
     // Each record is converted in place, into its zeroed slot of the records that go in at
     // once; a dropped record's slot takes the next one.
     std::vector<std::uint8_t> converted(static_cast<std::size_t>(count) * walk.newSize);
@@ -354,7 +353,11 @@ lc::ErrCode WalkList(ConvContext* ctx, const ListWalk& walk)
             err = kErrUserCancelled;
             break;
         }
-        const std::uint8_t* from = olds.data() + static_cast<std::size_t>(i) * walk.oldSize;
+        if (from == blockEnd) {
+            err = FSReadElement(oldList, static_cast<std::int32_t>(i), &from, &blockEnd);
+            if (err != lc::kNoErr)
+                break;
+        }
         std::uint8_t* rec = converted.data() + static_cast<std::size_t>(kept) * walk.newSize;
         const lc::ErrCode own = walk.convert(ctx, from, rec, walk.arg);
         if (own != lc::kNoErr && first == lc::kNoErr)
@@ -367,6 +370,7 @@ lc::ErrCode WalkList(ConvContext* ctx, const ListWalk& walk)
             ++kept;
         else
             std::fill_n(rec, walk.newSize, std::uint8_t{0});
+        from += walk.oldSize;
     }
     // The converted records go in at once.
     if (err == lc::kNoErr && kept > 0)
