@@ -260,12 +260,16 @@ lc::ErrCode LinkObjectList(HSTORE target, HSTORELIST stories, std::int16_t objec
     if (err != lc::kNoErr)
         return err;
     const std::uint32_t count = FSGetListElementCount(objects);
-    // Read in place: the objects list does not change while the links are written.
-    for (std::uint32_t i = 0; i < count && err == lc::kNoErr; ++i) {
-        const std::uint8_t* seg = FSLockElement(objects, static_cast<std::int32_t>(i), 0);
-        if (!seg) {
-            err = FSIterStatus(objects);
-            break;
+    const std::uint16_t size = FSGetListElementSize(objects);
+    // Read in place, a block at a time: the objects list does not change while the links
+    // are written.
+    std::uint8_t* seg = nullptr;
+    std::uint8_t* blockEnd = nullptr;
+    for (std::uint32_t i = 0; i < count && err == lc::kNoErr; ++i, seg += size) {
+        if (seg == blockEnd) {
+            err = FSReadElement(objects, static_cast<std::int32_t>(i), &seg, &blockEnd);
+            if (err != lc::kNoErr)
+                break;
         }
         if (seg[0] != 1)
             continue;
