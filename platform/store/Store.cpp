@@ -1233,18 +1233,21 @@ ErrCode FSChangeElements(HSTORELIST list, std::int16_t op, std::int32_t index,
             NoteChange(*h);
             return SetStatus(*h, kNoErr);
         }
-        // Records of another list that lie in one block go in from where they are; others
-        // are gathered first (into memory the copy fills, so it is not cleared).
-        const Place start = S.Locate(from);
-        const bool inPlace = &S != &T && start.slot + count <= S.blocks[start.block]->count;
+        // Records of another list go in from where they lie; records of the list itself are
+        // gathered first (into memory the copy fills, so it is not cleared), since the
+        // insertion moves them.
+        RecordSource source;
         std::unique_ptr<std::uint8_t[]> gathered;
-        if (!inPlace) {
+        if (&S != &T) {
+            source.list = &S;
+            source.from = from;
+        } else {
             gathered.reset(new std::uint8_t[std::size_t{count} * size]);
             S.CopyOut(from, count, gathered.get());
+            source.bytes = gathered.get();
         }
-        const std::uint8_t* records = inPlace ? S.At(start) : gathered.get();
         Place first;
-        if (ErrCode err = T.Insert(at, count, records, IdRule::KeepUnique, &first);
+        if (ErrCode err = T.Insert(at, count, source, IdRule::KeepUnique, &first);
             err != kNoErr)
             return SetStatus(*h, err);
         AfterInsert(T, at, count);

@@ -99,6 +99,18 @@ enum class IdRule {
     KeepUnique,   // a record keeps its id unless it is not issuable or the list has it
 };
 
+// Where the records of an insertion come from: bytes in memory, records `from` on of another
+// list, or neither (zeroed records).
+struct RecordSource {
+    const std::uint8_t* bytes = nullptr;
+    const StoreList* list = nullptr;
+    std::uint32_t from = 0;
+
+    bool Zeroed() const { return !bytes && !list; }
+    // Copies k records of `size` bytes, the `at`th on, into out (zeroes them for none).
+    void CopyTo(std::uint8_t* out, std::uint32_t at, std::uint32_t k, std::size_t size) const;
+};
+
 class StoreList {
 public:
     StoreList(Store& store, std::int16_t id, std::uint8_t type, const TypeInfo& info);
@@ -149,6 +161,9 @@ public:
     // changes on failure.
     [[nodiscard]] ErrCode Insert(std::uint32_t index, std::uint32_t n, const std::uint8_t* data,
                                  IdRule rule, Place* first);
+    // As Insert, with the records from `source`, which must not be this list.
+    [[nodiscard]] ErrCode Insert(std::uint32_t index, std::uint32_t n, const RecordSource& source,
+                                 IdRule rule, Place* first);
     // Removes n records from `index`.
     void Remove(std::uint32_t index, std::uint32_t n);
     // Removes the records whose flag is set (flags.size() == count).
@@ -177,7 +192,7 @@ public:
 
 private:
     [[nodiscard]] ErrCode InsertRecords(std::uint32_t index, std::uint32_t n,
-                                        const std::uint8_t* data, IdRule rule, Place* first);
+                                        const RecordSource& source, IdRule rule, Place* first);
     [[nodiscard]] ErrCode NewBlock(std::uint32_t capacity, std::unique_ptr<Block>* out);
     [[nodiscard]] ErrCode GrowBlock(Block& b, std::uint32_t needed);
     [[nodiscard]] ErrCode AssignIds(Block& b, std::uint32_t slot, std::uint32_t n, IdRule rule);

@@ -454,12 +454,31 @@ void StoreList::ReindexMoved(Block& b, std::uint32_t fromSlot)
     }
 }
 
+void RecordSource::CopyTo(std::uint8_t* out, std::uint32_t at, std::uint32_t k,
+                          std::size_t size) const
+{
+    if (bytes)
+        std::memcpy(out, bytes + std::size_t{at} * size, std::size_t{k} * size);
+    else if (list)
+        list->CopyOut(from + at, k, out);
+    else
+        std::memset(out, 0, std::size_t{k} * size);
+}
+
 ErrCode StoreList::Insert(std::uint32_t index, std::uint32_t n, const std::uint8_t* data,
                           IdRule rule, Place* first)
 {
+    RecordSource source;
+    source.bytes = data;
+    return Insert(index, n, source, rule, first);
+}
+
+ErrCode StoreList::Insert(std::uint32_t index, std::uint32_t n, const RecordSource& source,
+                          IdRule rule, Place* first)
+{
     const std::uint64_t before = stamp;
-    const ErrCode err = InsertRecords(index, n, data, rule, first);
-    if (err == kNoErr && data && n > 0) {
+    const ErrCode err = InsertRecords(index, n, source, rule, first);
+    if (err == kNoErr && !source.Zeroed() && n > 0) {
         insertFrom = before;
         insertAt = index;
         insertCount = n;
@@ -467,8 +486,8 @@ ErrCode StoreList::Insert(std::uint32_t index, std::uint32_t n, const std::uint8
     return err;
 }
 
-ErrCode StoreList::InsertRecords(std::uint32_t index, std::uint32_t n, const std::uint8_t* data,
-                                 IdRule rule, Place* first)
+ErrCode StoreList::InsertRecords(std::uint32_t index, std::uint32_t n,
+                                 const RecordSource& source, IdRule rule, Place* first)
 {
     Touch();
     const std::uint32_t per = info.perBlock;
@@ -496,10 +515,7 @@ ErrCode StoreList::InsertRecords(std::uint32_t index, std::uint32_t n, const std
                 return err;
             std::uint8_t* p = target->data + at.slot * size;
             std::memmove(p + n * size, p, (target->count - at.slot) * size);
-            if (data)
-                std::memcpy(p, data, n * size);
-            else
-                std::memset(p, 0, n * size);
+            source.CopyTo(p, 0, n, size);
             target->count += n;
             target->dirty = true;
             count += n;
@@ -555,10 +571,7 @@ ErrCode StoreList::InsertRecords(std::uint32_t index, std::uint32_t n, const std
         }
         std::uint32_t done = 0;
         auto fill = [&](Block& b, std::uint32_t slot, std::uint32_t k) {
-            if (data)
-                std::memcpy(b.data + slot * size, data + std::size_t{done} * size, k * size);
-            else
-                std::memset(b.data + slot * size, 0, k * size);
+            source.CopyTo(b.data + slot * size, done, k, size);
             done += k;
         };
         if (target) {
