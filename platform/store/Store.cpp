@@ -752,11 +752,8 @@ ErrCode FSNewList(HSTORE store, std::uint8_t recordType, std::int16_t* id)
     auto list = std::unique_ptr<StoreList>(new (std::nothrow) StoreList(*s, candidate, recordType, *type));
     if (!list)
         return Fail(lc::kErrNoMemory);
-    try {
-        s->lists.emplace(candidate, std::move(list));
-    } catch (const std::bad_alloc&) {
+    if (!s->AddList(std::move(list)))
         return Fail(lc::kErrNoMemory);
-    }
     if (s->rootListId == -1)
         s->rootListId = candidate;
     s->nextListId = candidate == INT16_MAX ? 1 : static_cast<std::int16_t>(candidate + 1);
@@ -779,7 +776,7 @@ ErrCode FSDeleteList(HSTORE store, std::int16_t id)
         return Fail(kErrStoreNoList);
     if (!list->handles.empty() || list->busy)
         return Fail(kErrStoreBusy);
-    s->lists.erase(id);
+    s->RemoveList(id);
     if (s->rootListId == id)
         s->rootListId = -1;
     s->MarkChanged();

@@ -244,6 +244,8 @@ public:
     STORECOPYPROC copy = nullptr;
     _FILESPEC spec{};
 
+    // In id order; changed only through AddList, RemoveList and ClearLists, which keep the
+    // index FindList reads in step.
     std::map<std::int16_t, std::unique_ptr<StoreList>> lists;
     std::int16_t rootListId = -1;
     std::int16_t nextListId = 1;
@@ -260,8 +262,18 @@ public:
     ErrCode status = kNoErr;    // the last element failure in any of its lists
     FileState file;
 
+private:
+    // The lists of ids 0 and up by id, null where there is none: FindList in constant time.
+    std::vector<StoreList*> m_byId;
+
+public:
     const TypeInfo* Type(std::uint8_t type) const;
     StoreList* FindList(std::int16_t id) const;
+    // Adds the list under its id unless the store has a list of that id (then the list is
+    // dropped, as the map's emplace does); false when memory runs out, with nothing added.
+    [[nodiscard]] bool AddList(std::unique_ptr<StoreList> list);
+    void RemoveList(std::int16_t id);
+    void ClearLists();
     // The next id to issue; 0 when the counter is used up.
     std::int32_t IssueId();
     // Whether n more ids can be issued.

@@ -199,8 +199,41 @@ const TypeInfo* Store::Type(std::uint8_t type) const
 
 StoreList* Store::FindList(std::int16_t id) const
 {
+    if (id >= 0)
+        return static_cast<std::size_t>(id) < m_byId.size() ? m_byId[static_cast<std::size_t>(id)]
+                                                             : nullptr;
     const auto it = lists.find(id);
     return it == lists.end() ? nullptr : it->second.get();
+}
+
+bool Store::AddList(std::unique_ptr<StoreList> list)
+{
+    const std::int16_t id = list->id;
+    try {
+        if (id >= 0 && static_cast<std::size_t>(id) >= m_byId.size())
+            m_byId.resize(std::max<std::size_t>(static_cast<std::size_t>(id) + 1,
+                                                m_byId.size() + m_byId.size() / 2),
+                          nullptr);
+        const auto [it, added] = lists.emplace(id, std::move(list));
+        if (added && id >= 0)
+            m_byId[static_cast<std::size_t>(id)] = it->second.get();
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+void Store::RemoveList(std::int16_t id)
+{
+    lists.erase(id);
+    if (id >= 0 && static_cast<std::size_t>(id) < m_byId.size())
+        m_byId[static_cast<std::size_t>(id)] = nullptr;
+}
+
+void Store::ClearLists()
+{
+    lists.clear();
+    m_byId.clear();
 }
 
 // Ids run 1 .. INT32_MAX, then INT32_MIN .. -16: in that order they are the unsigned values
