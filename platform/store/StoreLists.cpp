@@ -558,6 +558,22 @@ ErrCode StoreList::InsertRecords(std::uint32_t index, std::uint32_t n,
             *first = at;
             return kNoErr;
         }
+        if (!target && n <= per) {
+            // The first records of the list: one block of their own.
+            std::unique_ptr<Block> b;
+            if (ErrCode err = NewBlock(n, &b); err != kNoErr)
+                return err;
+            blocks.reserve(1);
+            firsts.reserve(1);
+            source.CopyTo(b->data, 0, n, size);
+            b->count = n;
+            Block& only = *b;
+            blocks.push_back(std::move(b));
+            count = n;
+            Renumber(0);
+            *first = Place{0, 0};
+            return AssignIds(only, 0, n, rule);
+        }
 
         // No room: the tail after the insertion point moves to a block of its own, the new
         // records fill the block and then new ones.
