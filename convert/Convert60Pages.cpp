@@ -260,12 +260,16 @@ lc::ErrCode LinkObjectList(HSTORE target, HSTORELIST stories, std::int16_t objec
     if (err != lc::kNoErr)
         return err;
     const std::uint32_t count = FSGetListElementCount(objects);
-    // Read in place: the objects list does not change while the links are written.
-    for (std::uint32_t i = 0; i < count && err == lc::kNoErr; ++i) {
-        const std::uint8_t* seg = FSLockElement(objects, static_cast<std::int32_t>(i), 0);
-        if (!seg) {
-            err = FSIterStatus(objects);
-            break;
+    const std::uint16_t size = FSGetListElementSize(objects);
+    // Read in place, a block at a time: the objects list does not change while the links
+    // are written.
+    std::uint8_t* seg = nullptr;
+    std::uint8_t* blockEnd = nullptr;
+    for (std::uint32_t i = 0; i < count && err == lc::kNoErr; ++i, seg += size) {
+        if (seg == blockEnd) {
+            err = FSReadElement(objects, static_cast<std::int32_t>(i), &seg, &blockEnd);
+            if (err != lc::kNoErr)
+                break;
         }
         if (seg[0] != 1)
             continue;
@@ -340,22 +344,26 @@ lc::ErrCode WalkList(ConvContext* ctx, const ListWalk& walk)
         err = kErrConvListMismatch;
     const std::uint32_t count =
         err == lc::kNoErr ? std::min(FSGetListElementCount(oldList), walk.limit) : 0;
-    // The old records are read in one call.
-    std::vector<std::uint8_t> olds(static_cast<std::size_t>(count) * walk.oldSize);
-    if (count > 0)
-        err = FSReadBytes(oldList, 0, count, olds.data());
-    std::vector<std::uint8_t> rec(walk.newSize);
-    std::vector<std::uint8_t> converted;
-    converted.reserve(static_cast<std::size_t>(count) * walk.newSize);
+    // The old records are read where they are, a block at a time: the source only is read.
+    std::uint8_t* from = nullptr;
+    std::uint8_t* blockEnd = nullptr;
+    // Each record is converted in place, into its zeroed slot of the records that go in at
+    // once; a dropped record's slot takes the next one.
+    std::vector<std::uint8_t> converted(static_cast<std::size_t>(count) * walk.newSize);
+    std::uint32_t kept = 0;
     lc::ErrCode first = lc::kNoErr;
     for (std::uint32_t i = 0; i < count && err == lc::kNoErr; ++i) {
         if (walk.pollCancel && ConvAbort(ctx, lc::kNoErr) == kErrUserCancelled) {
             err = kErrUserCancelled;
             break;
         }
-        const std::uint8_t* from = olds.data() + static_cast<std::size_t>(i) * walk.oldSize;
-        std::fill(rec.begin(), rec.end(), 0);
-        const lc::ErrCode own = walk.convert(ctx, from, rec.data(), walk.arg);
+        if (from == blockEnd) {
+            err = FSReadElement(oldList, static_cast<std::int32_t>(i), &from, &blockEnd);
+            if (err != lc::kNoErr)
+                break;
+        }
+        std::uint8_t* rec = converted.data() + static_cast<std::size_t>(kept) * walk.newSize;
+        const lc::ErrCode own = walk.convert(ctx, from, rec, walk.arg);
         if (own != lc::kNoErr && first == lc::kNoErr)
             first = own;
         if (own == kErrUserCancelled) {
@@ -363,13 +371,14 @@ lc::ErrCode WalkList(ConvContext* ctx, const ListWalk& walk)
             break;
         }
         if (own == lc::kNoErr || !walk.dropFailed)
-            converted.insert(converted.end(), rec.begin(), rec.end());
+            ++kept;
+        else
+            std::fill_n(rec, walk.newSize, std::uint8_t{0});
+        from += walk.oldSize;
     }
     // The converted records go in at once.
-    if (err == lc::kNoErr && !converted.empty())
-        err = FSInsertBytes(newList, -2,
-                            static_cast<std::uint32_t>(converted.size() / walk.newSize), 0,
-                            converted.data());
+    if (err == lc::kNoErr && kept > 0)
+        err = FSInsertBytes(newList, -2, kept, 0, converted.data());
     if (newList)
         FSSetListChanged(newList);
     CloseQuietly(newList, "the converted records are written");

@@ -66,6 +66,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -751,11 +752,8 @@ ErrCode FSNewList(HSTORE store, std::uint8_t recordType, std::int16_t* id)
     auto list = std::unique_ptr<StoreList>(new (std::nothrow) StoreList(*s, candidate, recordType, *type));
     if (!list)
         return Fail(lc::kErrNoMemory);
-    try {
-        s->lists.emplace(candidate, std::move(list));
-    } catch (const std::bad_alloc&) {
+    if (!s->AddList(std::move(list)))
         return Fail(lc::kErrNoMemory);
-    }
     if (s->rootListId == -1)
         s->rootListId = candidate;
     s->nextListId = candidate == INT16_MAX ? 1 : static_cast<std::int16_t>(candidate + 1);
@@ -778,7 +776,7 @@ ErrCode FSDeleteList(HSTORE store, std::int16_t id)
         return Fail(kErrStoreNoList);
     if (!list->handles.empty() || list->busy)
         return Fail(kErrStoreBusy);
-    s->lists.erase(id);
+    s->RemoveList(id);
     if (s->rootListId == id)
         s->rootListId = -1;
     s->MarkChanged();
@@ -1232,10 +1230,21 @@ ErrCode FSChangeElements(HSTORELIST list, std::int16_t op, std::int32_t index,
             NoteChange(*h);
             return SetStatus(*h, kNoErr);
         }
-        std::vector<std::uint8_t> records(std::size_t{count} * size);
-        S.CopyOut(from, count, records.data());
+        // Records of another list go in from where they lie; records of the list itself are
+        // gathered first (into memory the copy fills, so it is not cleared), since the
+        // insertion moves them.
+        RecordSource source;
+        std::unique_ptr<std::uint8_t[]> gathered;
+        if (&S != &T) {
+            source.list = &S;
+            source.from = from;
+        } else {
+            gathered.reset(new std::uint8_t[std::size_t{count} * size]);
+            S.CopyOut(from, count, gathered.get());
+            source.bytes = gathered.get();
+        }
         Place first;
-        if (ErrCode err = T.Insert(at, count, records.data(), IdRule::KeepUnique, &first);
+        if (ErrCode err = T.Insert(at, count, source, IdRule::KeepUnique, &first);
             err != kNoErr)
             return SetStatus(*h, err);
         AfterInsert(T, at, count);

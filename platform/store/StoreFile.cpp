@@ -592,7 +592,8 @@ ErrCode BuildLists(Store& store, const std::vector<std::uint8_t>& bytes, const S
                 }
             }
         }
-        store.lists.emplace(li.id, std::move(list));
+        if (!store.AddList(std::move(list)))
+            return Fail(kErrNoMemory);
     }
     // A list id at or past the counter would be issued twice.
     if (!store.lists.empty() && store.lists.rbegin()->first >= store.nextListId &&
@@ -614,7 +615,7 @@ ErrCode OpenStoreFile(Store& store, std::int16_t retryMode, bool asCopy, std::ui
 
     auto fail = [&](ErrCode err) {
         IgnoreCode(cb->close(&store.spec), "the open failed: nothing was written");
-        store.lists.clear();
+        store.ClearLists();
         return err;
     };
     std::vector<std::uint8_t> bytes;

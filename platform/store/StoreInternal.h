@@ -71,6 +71,9 @@ public:
     Entry* Find(std::int32_t id);
     // Adds or replaces; false when memory runs out.
     bool Put(std::int32_t id, std::uint32_t block, std::uint32_t slot);
+    // Adds id in one probe unless it has an entry already, which is answered unchanged
+    // (null when id was added). Room must have been reserved (Reserve) and id indexable.
+    Entry* Claim(std::int32_t id, std::uint32_t block, std::uint32_t slot);
     void Erase(std::int32_t id);
     void Clear();
     std::size_t Size() const { return m_live; }
@@ -94,6 +97,18 @@ struct Place {
 enum class IdRule {
     Fresh,        // every record gets a new id
     KeepUnique,   // a record keeps its id unless it is not issuable or the list has it
+};
+
+// Where the records of an insertion come from: bytes in memory, records `from` on of another
+// list, or neither (zeroed records).
+struct RecordSource {
+    const std::uint8_t* bytes = nullptr;
+    const StoreList* list = nullptr;
+    std::uint32_t from = 0;
+
+    bool Zeroed() const { return !bytes && !list; }
+    // Copies k records of `size` bytes, the `at`th on, into out (zeroes them for none).
+    void CopyTo(std::uint8_t* out, std::uint32_t at, std::uint32_t k, std::size_t size) const;
 };
 
 class StoreList {
@@ -146,6 +161,9 @@ public:
     // changes on failure.
     [[nodiscard]] ErrCode Insert(std::uint32_t index, std::uint32_t n, const std::uint8_t* data,
                                  IdRule rule, Place* first);
+    // As Insert, with the records from `source`, which must not be this list.
+    [[nodiscard]] ErrCode Insert(std::uint32_t index, std::uint32_t n, const RecordSource& source,
+                                 IdRule rule, Place* first);
     // Removes n records from `index`.
     void Remove(std::uint32_t index, std::uint32_t n);
     // Removes the records whose flag is set (flags.size() == count).
@@ -174,7 +192,7 @@ public:
 
 private:
     [[nodiscard]] ErrCode InsertRecords(std::uint32_t index, std::uint32_t n,
-                                        const std::uint8_t* data, IdRule rule, Place* first);
+                                        const RecordSource& source, IdRule rule, Place* first);
     [[nodiscard]] ErrCode NewBlock(std::uint32_t capacity, std::unique_ptr<Block>* out);
     [[nodiscard]] ErrCode GrowBlock(Block& b, std::uint32_t needed);
     [[nodiscard]] ErrCode AssignIds(Block& b, std::uint32_t slot, std::uint32_t n, IdRule rule);
@@ -226,6 +244,8 @@ public:
     STORECOPYPROC copy = nullptr;
     _FILESPEC spec{};
 
+    // In id order; changed only through AddList, RemoveList and ClearLists, which keep the
+    // index FindList reads in step.
     std::map<std::int16_t, std::unique_ptr<StoreList>> lists;
     std::int16_t rootListId = -1;
     std::int16_t nextListId = 1;
@@ -242,8 +262,18 @@ public:
     ErrCode status = kNoErr;    // the last element failure in any of its lists
     FileState file;
 
+private:
+    // The lists of ids 0 and up by id, null where there is none: FindList in constant time.
+    std::vector<StoreList*> m_byId;
+
+public:
     const TypeInfo* Type(std::uint8_t type) const;
     StoreList* FindList(std::int16_t id) const;
+    // Adds the list under its id unless the store has a list of that id (then the list is
+    // dropped, as the map's emplace does); false when memory runs out, with nothing added.
+    [[nodiscard]] bool AddList(std::unique_ptr<StoreList> list);
+    void RemoveList(std::int16_t id);
+    void ClearLists();
     // The next id to issue; 0 when the counter is used up.
     std::int32_t IssueId();
     // Whether n more ids can be issued.

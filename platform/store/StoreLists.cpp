@@ -16,6 +16,7 @@
 #include <atomic>
 #include <climits>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 namespace lc::store {
@@ -148,6 +149,28 @@ bool IdIndex::Put(std::int32_t id, std::uint32_t block, std::uint32_t slot)
     return true;
 }
 
+IdIndex::Entry* IdIndex::Claim(std::int32_t id, std::uint32_t block, std::uint32_t slot)
+{
+    const std::size_t mask = m_table.size() - 1;
+    Entry* reuse = nullptr;   // the first removed entry on the way, taken before an empty one
+    for (std::size_t i = HashId(id) & mask;; i = (i + 1) & mask) {
+        Entry& e = m_table[i];
+        if (e.id == id)
+            return &e;
+        if (e.id == kRemovedId && !reuse)
+            reuse = &e;
+        if (e.id == kEmptyId) {
+            if (!reuse) {
+                reuse = &e;
+                ++m_used;
+            }
+            *reuse = Entry{id, block, slot};
+            ++m_live;
+            return nullptr;
+        }
+    }
+}
+
 void IdIndex::Erase(std::int32_t id)
 {
     if (Entry* e = Find(id)) {
@@ -176,8 +199,41 @@ const TypeInfo* Store::Type(std::uint8_t type) const
 
 StoreList* Store::FindList(std::int16_t id) const
 {
+    if (id >= 0)
+        return static_cast<std::size_t>(id) < m_byId.size() ? m_byId[static_cast<std::size_t>(id)]
+                                                             : nullptr;
     const auto it = lists.find(id);
     return it == lists.end() ? nullptr : it->second.get();
+}
+
+bool Store::AddList(std::unique_ptr<StoreList> list)
+{
+    const std::int16_t id = list->id;
+    try {
+        if (id >= 0 && static_cast<std::size_t>(id) >= m_byId.size())
+            m_byId.resize(std::max<std::size_t>(static_cast<std::size_t>(id) + 1,
+                                                m_byId.size() + m_byId.size() / 2),
+                          nullptr);
+        const auto [it, added] = lists.emplace(id, std::move(list));
+        if (added && id >= 0)
+            m_byId[static_cast<std::size_t>(id)] = it->second.get();
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+void Store::RemoveList(std::int16_t id)
+{
+    lists.erase(id);
+    if (id >= 0 && static_cast<std::size_t>(id) < m_byId.size())
+        m_byId[static_cast<std::size_t>(id)] = nullptr;
+}
+
+void Store::ClearLists()
+{
+    lists.clear();
+    m_byId.clear();
 }
 
 // Ids run 1 .. INT32_MAX, then INT32_MIN .. -16: in that order they are the unsigned values
@@ -392,21 +448,30 @@ ErrCode StoreList::AssignIds(Block& b, std::uint32_t slot, std::uint32_t n, IdRu
 {
     if (!info.hasIds)
         return kNoErr;
+    // Room for n entries was reserved before the change began, so every id is indexed in
+    // the probe that looks for it; an entry found is checked against its record, since it
+    // may be stale, and only then does the record need another id.
+    auto claim = [&](std::int32_t value, std::uint32_t s) {
+        if (!ids.Claim(value, b.handle, s))
+            return true;
+        if (FindId(value, nullptr))
+            return false;
+        return ids.Put(value, b.handle, s);   // the stale entry is gone: the id is free
+    };
     for (std::uint32_t s = slot; s < slot + n; ++s) {
-        std::int32_t value = ReadId(b, s);
-        if (rule == IdRule::KeepUnique && IsIssuableId(value) && !FindId(value, nullptr)) {
-            store.NoteId(value);
-        } else {
-            // Kept ids of copies may lie ahead of a wrapped counter: skip those.
-            do {
-                value = store.IssueId();
-            } while (value != 0 && FindId(value, nullptr));
-            if (value == 0)
-                return Fail(kErrStoreTooLarge);   // checked before the change began
-            WriteId(b, s, value);
+        const std::int32_t kept = ReadId(b, s);
+        if (rule == IdRule::KeepUnique && IsIssuableId(kept) && claim(kept, s)) {
+            store.NoteId(kept);
+            continue;
         }
-        if (!ids.Put(value, b.handle, s))
-            return Fail(kErrNoMemory);   // room was reserved before the change began
+        // Kept ids of copies may lie ahead of a wrapped counter: skip those.
+        std::int32_t value = 0;
+        do {
+            value = store.IssueId();
+        } while (value != 0 && !claim(value, s));
+        if (value == 0)
+            return Fail(kErrStoreTooLarge);   // checked before the change began
+        WriteId(b, s, value);
     }
     return kNoErr;
 }
@@ -422,12 +487,31 @@ void StoreList::ReindexMoved(Block& b, std::uint32_t fromSlot)
     }
 }
 
+void RecordSource::CopyTo(std::uint8_t* out, std::uint32_t at, std::uint32_t k,
+                          std::size_t size) const
+{
+    if (bytes)
+        std::memcpy(out, bytes + std::size_t{at} * size, std::size_t{k} * size);
+    else if (list)
+        list->CopyOut(from + at, k, out);
+    else
+        std::memset(out, 0, std::size_t{k} * size);
+}
+
 ErrCode StoreList::Insert(std::uint32_t index, std::uint32_t n, const std::uint8_t* data,
                           IdRule rule, Place* first)
 {
+    RecordSource source;
+    source.bytes = data;
+    return Insert(index, n, source, rule, first);
+}
+
+ErrCode StoreList::Insert(std::uint32_t index, std::uint32_t n, const RecordSource& source,
+                          IdRule rule, Place* first)
+{
     const std::uint64_t before = stamp;
-    const ErrCode err = InsertRecords(index, n, data, rule, first);
-    if (err == kNoErr && data && n > 0) {
+    const ErrCode err = InsertRecords(index, n, source, rule, first);
+    if (err == kNoErr && !source.Zeroed() && n > 0) {
         insertFrom = before;
         insertAt = index;
         insertCount = n;
@@ -435,8 +519,8 @@ ErrCode StoreList::Insert(std::uint32_t index, std::uint32_t n, const std::uint8
     return err;
 }
 
-ErrCode StoreList::InsertRecords(std::uint32_t index, std::uint32_t n, const std::uint8_t* data,
-                                 IdRule rule, Place* first)
+ErrCode StoreList::InsertRecords(std::uint32_t index, std::uint32_t n,
+                                 const RecordSource& source, IdRule rule, Place* first)
 {
     Touch();
     const std::uint32_t per = info.perBlock;
@@ -464,10 +548,7 @@ ErrCode StoreList::InsertRecords(std::uint32_t index, std::uint32_t n, const std
                 return err;
             std::uint8_t* p = target->data + at.slot * size;
             std::memmove(p + n * size, p, (target->count - at.slot) * size);
-            if (data)
-                std::memcpy(p, data, n * size);
-            else
-                std::memset(p, 0, n * size);
+            source.CopyTo(p, 0, n, size);
             target->count += n;
             target->dirty = true;
             count += n;
@@ -476,6 +557,22 @@ ErrCode StoreList::InsertRecords(std::uint32_t index, std::uint32_t n, const std
             Renumber(at.block);
             *first = at;
             return kNoErr;
+        }
+        if (!target && n <= per) {
+            // The first records of the list: one block of their own.
+            std::unique_ptr<Block> b;
+            if (ErrCode err = NewBlock(n, &b); err != kNoErr)
+                return err;
+            blocks.reserve(1);
+            firsts.reserve(1);
+            source.CopyTo(b->data, 0, n, size);
+            b->count = n;
+            Block& only = *b;
+            blocks.push_back(std::move(b));
+            count = n;
+            Renumber(0);
+            *first = Place{0, 0};
+            return AssignIds(only, 0, n, rule);
         }
 
         // No room: the tail after the insertion point moves to a block of its own, the new
@@ -501,8 +598,13 @@ ErrCode StoreList::InsertRecords(std::uint32_t index, std::uint32_t n, const std
         }
         if (info.hasIds && !ids.Reserve(n + tail))
             return Fail(kErrNoMemory);
-        blocks.reserve(blocks.size() + fresh.size() + 1);
-        firsts.reserve(blocks.size() + fresh.size() + 1);
+        // Grown by half at least, so that a list built by appends does not move its block
+        // table for every block it gains.
+        const std::size_t wanted = blocks.size() + fresh.size() + 1;
+        if (wanted > blocks.capacity())
+            blocks.reserve(std::max(wanted, blocks.capacity() + blocks.capacity() / 2));
+        if (wanted > firsts.capacity())
+            firsts.reserve(std::max(wanted, firsts.capacity() + firsts.capacity() / 2));
         // Last, since growing may move the block's records: a failure before it has moved
         // nothing that a handle points into.
         if (target) {
@@ -518,10 +620,7 @@ ErrCode StoreList::InsertRecords(std::uint32_t index, std::uint32_t n, const std
         }
         std::uint32_t done = 0;
         auto fill = [&](Block& b, std::uint32_t slot, std::uint32_t k) {
-            if (data)
-                std::memcpy(b.data + slot * size, data + std::size_t{done} * size, k * size);
-            else
-                std::memset(b.data + slot * size, 0, k * size);
+            source.CopyTo(b.data + slot * size, done, k, size);
             done += k;
         };
         if (target) {
@@ -532,12 +631,10 @@ ErrCode StoreList::InsertRecords(std::uint32_t index, std::uint32_t n, const std
         }
         for (auto& b : fresh)
             fill(*b, 0, b->count);
-        std::size_t pos = insertAt;
-        std::vector<Block*> added;
-        for (auto& b : fresh) {
-            added.push_back(b.get());
-            blocks.insert(blocks.begin() + static_cast<std::ptrdiff_t>(pos++), std::move(b));
-        }
+        const std::size_t freshCount = fresh.size();
+        blocks.insert(blocks.begin() + static_cast<std::ptrdiff_t>(insertAt),
+                      std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()));
+        std::size_t pos = insertAt + freshCount;
         Block* movedTail = tailBlock.get();
         if (tailBlock)
             blocks.insert(blocks.begin() + static_cast<std::ptrdiff_t>(pos++), std::move(tailBlock));
@@ -551,10 +648,8 @@ ErrCode StoreList::InsertRecords(std::uint32_t index, std::uint32_t n, const std
         ErrCode err = kNoErr;
         if (target && inTarget > 0)
             err = AssignIds(*target, at.slot, inTarget, rule);
-        for (Block* b : added) {
-            if (err == kNoErr)
-                err = AssignIds(*b, 0, b->count, rule);
-        }
+        for (std::size_t i = insertAt; i < insertAt + freshCount && err == kNoErr; ++i)
+            err = AssignIds(*blocks[i], 0, blocks[i]->count, rule);
         if (movedTail)
             MergeAround(movedTail->position);
         // The merge may have moved the first new record; find it by its index again.

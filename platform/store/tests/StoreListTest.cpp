@@ -402,6 +402,56 @@ TEST_F(StoreIdTest, IdsIssuedAfterTheTopRunThroughNegativesAndSkipTheSpecials)
     EXPECT_EQ(FSGetListElementCount(m_list), 2u);
 }
 
+// One insert of many copies: each id is checked against the list and the copies before it,
+// and an id the list gave up (its record removed) is free again.
+TEST_F(StoreIdTest, CopiesOfOneInsertKeepOnlyIdsNoOtherRecordHolds)
+{
+    AppendRecords(m_store, m_id, 10, 0x40);   // blocks of 4: the batch below spans several
+    const std::int32_t held = FSIdAtIndex(m_list, 3);
+    const std::int32_t given = FSIdAtIndex(m_list, 7);
+    ASSERT_EQ(FSChangeElements(m_list, 1, 7, 1, 0, 0), lc::kNoErr);
+    struct Case {
+        std::int32_t incoming;
+        bool kept;
+        const char* what;
+    };
+    const Case cases[] = {
+        {5000, true, "a new id"},
+        {5000, false, "the same id earlier in the batch"},
+        {held, false, "an id the list holds"},
+        {given, true, "the id of a removed record"},
+        {given, false, "that id again"},
+        {0, false, "zero"},
+        {6000, true, "another new id"},
+        {-16, true, "a negative id"},
+        {-16, false, "the negative id again"},
+    };
+    std::vector<std::uint8_t> flat;
+    for (const Case& c : cases) {
+        std::uint8_t record[8] = {9, 9, 9, 9};
+        std::memcpy(record + 4, &c.incoming, 4);
+        flat.insert(flat.end(), record, record + 8);
+    }
+    const std::uint32_t n = static_cast<std::uint32_t>(std::size(cases));
+    ASSERT_EQ(FSInsertBytes(m_list, 2, n, 0, flat.data()), lc::kNoErr);
+    std::set<std::int32_t> seen;
+    for (std::int32_t i = 0; i < static_cast<std::int32_t>(FSGetListElementCount(m_list)); ++i) {
+        const std::int32_t id = FSIdAtIndex(m_list, i);
+        EXPECT_TRUE(seen.insert(id).second) << "id " << id << " twice";
+        EXPECT_EQ(FSIndexOfId(m_list, id), i);
+    }
+    for (std::uint32_t k = 0; k < n; ++k) {
+        SCOPED_TRACE(cases[k].what);
+        const std::int32_t got = FSIdAtIndex(m_list, static_cast<std::int32_t>(2 + k));
+        if (cases[k].kept)
+            EXPECT_EQ(got, cases[k].incoming);
+        else
+            EXPECT_NE(got, cases[k].incoming);
+    }
+    EXPECT_EQ(FSIndexOfId(m_list, held), 3 + static_cast<std::int32_t>(n));
+    EXPECT_TRUE(IsIntact(m_store));
+}
+
 TEST_F(StoreIdTest, AnIdWrittenThroughAPointerIsFoundOnceItsBlockIsMarked)
 {
     AppendRecords(m_store, m_id, 10, 0x40);
