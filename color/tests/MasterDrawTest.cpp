@@ -1,0 +1,186 @@
+// A master applied to a page draws its objects there: a new master with a red box on its
+// page, applied by a click on its page icon in the master pages palette, paints the box on
+// the publication's page, and the page shows white there again once "None" is applied.
+#include "color/MasterRecords.h"
+#include "color/MastersPalette.h"
+
+#include "foundation/tests/ScopedResourceModule.h"
+#include "store/Layers.h"
+#include "store/PageSwitching.h"
+#include "store/Predicates.h"
+#include "store/tests/SaveCloseFixture.h"
+#include "view/DrawPipeline.h"
+#include "view/EngineSession.h"
+#include "view/ViewServices.h"
+#include "view/ViewTransform.h"
+#include "view/tests/SegDrawTestSupport.h"
+
+#include "platform/store/Store.h"
+#include "platform/win/Gdi.h"
+#include "platform/win/Paint.h"
+#include "platform/win/Window.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+constexpr COLORREF kRed = RGB(255, 0, 0);
+constexpr std::int16_t kRedColor = 5;
+constexpr std::int16_t kOriginX = 50;
+constexpr std::int16_t kOriginY = 30;
+
+ShortRect t_bounds;
+void FillRedBox(SEGMENT* seg)
+{
+    seg->flags = static_cast<std::uint16_t>(seg->flags | 0x0100);
+    seg->bounds = t_bounds;
+    seg->layerKey = kDefaultLayerKey;
+    seg->maskKey = 0;
+    seg->attr4 = kRedColor;
+    seg->attr224 = 100;
+    seg->box.fill = 2;
+    seg->box.strokeWeight = 0;
+    seg->box.attr40 = kRedColor;
+    seg->box.attr44 = 100;
+}
+
+LRESULT PaintingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_PAINT)
+        return PaintPubWindow();
+    if (message == WM_ERASEBKGND)
+        return 1;
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+class MasterDrawTest : public savetest::SaveCloseFixture {
+protected:
+    void SetUp() override
+    {
+        savetest::SaveCloseFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        lc::ResContent strings;
+        strings.strings = {{0, kNoneMasterString, "None"},
+                           {0, kDocumentMasterString, "Document master"}};
+        ASSERT_EQ(m_resources.LoadContent(strings), lc::kNoErr);
+        ColorServices color = servicetest::QuietColor();
+        color.getColorRGB = [](std::int16_t index, std::int16_t, std::uint32_t* out) {
+            *out = index == kRedColor ? kRed : index == 2 ? kWhite : RGB(0, 0, 0);
+            return lc::kNoErr;
+        };
+        color.isColorOnOutput = [](const SEGMENT*, std::int16_t) { return std::int16_t{1}; };
+        ASSERT_EQ(RegisterServices(color), lc::kNoErr);
+        ExchangeServices exchange = servicetest::QuietExchange();
+        exchange.initSegDrawProcs = &FillFromView;
+        ASSERT_EQ(RegisterServices(exchange), lc::kNoErr);
+        ASSERT_EQ(RegisterViewServices(), lc::kNoErr);
+        RefreshScreenSegDrawProcs();
+        ASSERT_EQ(StartEngineSession(), lc::kNoErr);
+        std::int16_t colorsId = -1;
+        ASSERT_EQ(FSNewList(CurrentPub().store, 21, &colorsId), lc::kNoErr);
+        ASSERT_EQ(FSOpenList(CurrentPub().store, colorsId, 1, &m_colors), lc::kNoErr);
+        CurrentPubChange()->colors = m_colors;
+        SetPlainViewTransform(1, 20, kOriginX, kOriginY);
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = PaintingProc;
+        wc.lpszClassName = "MasterDrawWindow";
+        ASSERT_NE(RegisterClassA(&wc), 0);
+        m_window = CreateWindowExA(0, "MasterDrawWindow", "pub", WS_POPUP | WS_VISIBLE, 0, 0, 600,
+                                   400, 0, 0, 0, nullptr);
+        ASSERT_NE(m_window, 0u);
+        SetPubWindow(m_window);
+    }
+    void TearDown() override
+    {
+        DiscardDeferredRegion();
+        SetRedrawFlags(kRedrawDeferring | kRedrawPainting | kRedrawAborted, false);
+        SetPubWindow(0);
+        EndEngineSession();
+        CurrentPubChange()->colors = 0;
+        if (m_colors)
+            lc::IgnoreCode(FSCloseList(m_colors), "test teardown");
+        ASSERT_EQ(m_resources.Release(), lc::kNoErr);
+        savetest::SaveCloseFixture::TearDown();
+    }
+
+    // The colour of the page's pixel at the middle of page rectangle `r`, painted afresh.
+    COLORREF PaintedMiddle(const ShortRect& r)
+    {
+        InvalidateRect(m_window, nullptr, FALSE);
+        UpdateWindow(m_window);
+        ShortRect d{};
+        PageRectToDevice(&r, &d);
+        const HDC dc = GetDC(m_window);
+        const COLORREF c = GetPixel(dc, (d.left + d.right) / 2, (d.top + d.bottom) / 2);
+        ReleaseDC(m_window, dc);
+        return c;
+    }
+    // The master pages palette's entry named `name`, -1 when it has none.
+    static std::int32_t Entry(const char* name)
+    {
+        const auto& entries = MastersPalette().entries;
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            if (entries[i].name == name)
+                return static_cast<std::int32_t>(i);
+        return -1;
+    }
+
+    lc::testres::ScopedResourceModule m_resources;
+    HSTORELIST m_colors = 0;
+    HWND m_window = 0;
+};
+
+TEST_F(MasterDrawTest, AMasterAppliedByItsPageIconDrawsItsObjectsOnThePage)
+{
+    MasterInfo info{};
+    CopyMasterName(info.leftName, "Red");
+    info.onePage = 1;
+    ASSERT_EQ(CreateMasterFromInfo(&info), lc::kNoErr);
+    // The red box on the master's page.
+    std::int16_t objects = -1;
+    {
+        HSTORELIST masters = 0;
+        ASSERT_EQ(FSOpenList(CurrentPub().store, CurrentPub().settings.masterListId, 0, &masters),
+                  lc::kNoErr);
+        MasterPageRecord record{};
+        ASSERT_EQ(FSReadBytes(masters, info.rightIndex, 1, &record), lc::kNoErr);
+        ASSERT_EQ(FSCloseList(masters), lc::kNoErr);
+        objects = record.page.objectListId;
+    }
+    const ShortRect box{1000, 800, 2000, 1400};
+    {
+        HSTORELIST list = 0;
+        ASSERT_EQ(FSOpenList(CurrentPub().store, objects, 1, &list), lc::kNoErr);
+        t_bounds = box;
+        EXPECT_NE(m_pub.AddObject(list, kSegKindBox, &FillRedBox), 0);
+        ASSERT_EQ(FSCloseList(list), lc::kNoErr);
+    }
+    ASSERT_EQ(ReloadCurPage(), lc::kNoErr);
+    CurrentPubChange()->colors = m_colors;
+    CurrentPubChange()->page.flags |= kPageMasterItemsShown;
+    EXPECT_EQ(PaintedMiddle(box), kWhite) << "the page's master has no box";
+
+    ASSERT_EQ(ReloadMasterPalette(0, -1), lc::kNoErr);
+    const std::int32_t red = Entry("Red");
+    ASSERT_GE(red, 2);
+    const int side =
+        IsRightPageNum(&CurrentPub().settings, CurrentPub().settings.currentPage) ? 1 : 0;
+    ASSERT_EQ(ApplyMasterToCurrentSide(red, side), lc::kNoErr);
+    ASSERT_EQ(ReloadCurPage(), lc::kNoErr);
+    CurrentPubChange()->colors = m_colors;
+    CurrentPubChange()->page.flags |= kPageMasterItemsShown;
+    EXPECT_EQ(PaintedMiddle(box), kRed) << "the applied master's box";
+    EXPECT_EQ(PaintedMiddle(ShortRect{2400, 800, 3000, 1400}), kWhite) << "beside it";
+
+    ASSERT_EQ(ApplyMasterToCurrentSide(Entry("None"), side), lc::kNoErr);
+    ASSERT_EQ(ReloadCurPage(), lc::kNoErr);
+    CurrentPubChange()->colors = m_colors;
+    EXPECT_EQ(PaintedMiddle(box), kWhite) << "no master, no box";
+}
+
+}  // namespace
