@@ -8,6 +8,7 @@
 #include "store/Layers.h"
 #include "store/PageSwitching.h"
 #include "store/Predicates.h"
+#include "store/tests/TestRecords.h"
 #include "store/tests/SaveCloseFixture.h"
 #include "view/DrawPipeline.h"
 #include "view/EngineSession.h"
@@ -32,6 +33,8 @@ constexpr COLORREF kRed = RGB(255, 0, 0);
 constexpr std::int16_t kRedColor = 5;
 constexpr std::int16_t kOriginX = 50;
 constexpr std::int16_t kOriginY = 30;
+const ShortRect kBox{1000, 800, 2000, 1400};
+const ShortRect kOtherBox{1000, 1800, 2000, 2400};
 
 ShortRect t_bounds;
 void FillRedBox(SEGMENT* seg)
@@ -120,6 +123,33 @@ protected:
         ReleaseDC(m_window, dc);
         return c;
     }
+    // A red box at `bounds` on master record `index` of the master list.
+    void AddRedBox(std::int32_t index, const ShortRect& bounds)
+    {
+        HSTORELIST masters = 0;
+        ASSERT_EQ(FSOpenList(CurrentPub().store, CurrentPub().settings.masterListId, 0, &masters),
+                  lc::kNoErr);
+        MasterPageRecord record{};
+        ASSERT_EQ(FSReadBytes(masters, index, 1, &record), lc::kNoErr);
+        ASSERT_EQ(FSCloseList(masters), lc::kNoErr);
+        HSTORELIST list = 0;
+        ASSERT_EQ(FSOpenList(CurrentPub().store, record.page.objectListId, 1, &list), lc::kNoErr);
+        t_bounds = bounds;
+        EXPECT_NE(m_pub.AddObject(list, kSegKindBox, &FillRedBox), 0);
+        ASSERT_EQ(FSCloseList(list), lc::kNoErr);
+    }
+    // The current page entered again, showing its master's objects, with the test's colours.
+    void EnterPageAgain()
+    {
+        ASSERT_EQ(ReloadCurPage(), lc::kNoErr);
+        CurrentPubChange()->colors = m_colors;
+        CurrentPubChange()->page.flags |= kPageMasterItemsShown;
+    }
+    // 1 when the current page is a right page, else 0.
+    static int PageSide()
+    {
+        return IsRightPageNum(&CurrentPub().settings, CurrentPub().settings.currentPage) ? 1 : 0;
+    }
     // The master pages palette's entry named `name`, -1 when it has none.
     static std::int32_t Entry(const char* name)
     {
@@ -141,46 +171,38 @@ TEST_F(MasterDrawTest, AMasterAppliedByItsPageIconDrawsItsObjectsOnThePage)
     CopyMasterName(info.leftName, "Red");
     info.onePage = 1;
     ASSERT_EQ(CreateMasterFromInfo(&info), lc::kNoErr);
-    // The red box on the master's page.
-    std::int16_t objects = -1;
-    {
-        HSTORELIST masters = 0;
-        ASSERT_EQ(FSOpenList(CurrentPub().store, CurrentPub().settings.masterListId, 0, &masters),
-                  lc::kNoErr);
-        MasterPageRecord record{};
-        ASSERT_EQ(FSReadBytes(masters, info.rightIndex, 1, &record), lc::kNoErr);
-        ASSERT_EQ(FSCloseList(masters), lc::kNoErr);
-        objects = record.page.objectListId;
-    }
-    const ShortRect box{1000, 800, 2000, 1400};
-    {
-        HSTORELIST list = 0;
-        ASSERT_EQ(FSOpenList(CurrentPub().store, objects, 1, &list), lc::kNoErr);
-        t_bounds = box;
-        EXPECT_NE(m_pub.AddObject(list, kSegKindBox, &FillRedBox), 0);
-        ASSERT_EQ(FSCloseList(list), lc::kNoErr);
-    }
-    ASSERT_EQ(ReloadCurPage(), lc::kNoErr);
-    CurrentPubChange()->colors = m_colors;
-    CurrentPubChange()->page.flags |= kPageMasterItemsShown;
-    EXPECT_EQ(PaintedMiddle(box), kWhite) << "the page's master has no box";
+    AddRedBox(info.rightIndex, kBox);
+    EnterPageAgain();
+    EXPECT_EQ(PaintedMiddle(kBox), kWhite) << "the page's master has no box";
 
     ASSERT_EQ(ReloadMasterPalette(0, -1), lc::kNoErr);
     const std::int32_t red = Entry("Red");
     ASSERT_GE(red, 2);
-    const int side =
-        IsRightPageNum(&CurrentPub().settings, CurrentPub().settings.currentPage) ? 1 : 0;
-    ASSERT_EQ(ApplyMasterToCurrentSide(red, side), lc::kNoErr);
-    ASSERT_EQ(ReloadCurPage(), lc::kNoErr);
-    CurrentPubChange()->colors = m_colors;
-    CurrentPubChange()->page.flags |= kPageMasterItemsShown;
-    EXPECT_EQ(PaintedMiddle(box), kRed) << "the applied master's box";
+    ASSERT_EQ(ApplyMasterToCurrentSide(red, PageSide()), lc::kNoErr);
+    EnterPageAgain();
+    EXPECT_EQ(PaintedMiddle(kBox), kRed) << "the applied master's box";
     EXPECT_EQ(PaintedMiddle(ShortRect{2400, 800, 3000, 1400}), kWhite) << "beside it";
 
-    ASSERT_EQ(ApplyMasterToCurrentSide(Entry("None"), side), lc::kNoErr);
-    ASSERT_EQ(ReloadCurPage(), lc::kNoErr);
-    CurrentPubChange()->colors = m_colors;
-    EXPECT_EQ(PaintedMiddle(box), kWhite) << "no master, no box";
+    ASSERT_EQ(ApplyMasterToCurrentSide(Entry("None"), PageSide()), lc::kNoErr);
+    EnterPageAgain();
+    EXPECT_EQ(PaintedMiddle(kBox), kWhite) << "no master, no box";
+}
+
+// The document master applied from its row: the page takes the record of its side, whatever
+// ids the file gave the list's first two records, and shows that record's objects.
+TEST_F(MasterDrawTest, TheDocumentMasterAppliedFromItsRowDrawsThePagesSide)
+{
+    ASSERT_EQ(ReloadMasterPalette(0, -1), lc::kNoErr);
+    ASSERT_EQ(ApplyMasterToCurrentSide(Entry("None"), PageSide()), lc::kNoErr);
+    AddRedBox(PageSide(), kBox);
+    AddRedBox(1 - PageSide(), kOtherBox);
+    ASSERT_EQ(ApplyMasterToCurrentSide(1, PageSide()), lc::kNoErr);
+    EnterPageAgain();
+    std::int32_t left = -1, right = -1;
+    ASSERT_EQ(FindMasterByName("Document master", &left, &right, nullptr, nullptr), lc::kNoErr);
+    EXPECT_EQ(V(CurrentPub().page.masterId), PageSide() == 1 ? right : left);
+    EXPECT_EQ(PaintedMiddle(kBox), kRed) << "the box on the master's page of this side";
+    EXPECT_EQ(PaintedMiddle(kOtherBox), kWhite) << "the other side's box";
 }
 
 }  // namespace

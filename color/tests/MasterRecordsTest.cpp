@@ -100,8 +100,18 @@ TEST_F(MasterRecordsTest, TheListSortsMastersByNameAfterTheFixedEntries)
     std::vector<MasterListEntry> list;
     ASSERT_EQ(BuildMasterList(0, -1, &list), lc::kNoErr);
     EXPECT_EQ(list[0].leftId, kNoneMasterId);
-    EXPECT_EQ(list[1].leftId, 1);
-    EXPECT_EQ(list[1].rightId, 2);
+    // The document master's entry carries the ids of the list's first two records.
+    {
+        HSTORELIST masters = 0;
+        ASSERT_EQ(FSOpenList(CurrentPub().store, CurrentPub().settings.masterListId, 0, &masters),
+                  lc::kNoErr);
+        MasterPageRecord first{}, second{};
+        EXPECT_EQ(FSReadBytes(masters, 0, 1, &first), lc::kNoErr);
+        EXPECT_EQ(FSReadBytes(masters, 1, 1, &second), lc::kNoErr);
+        ASSERT_EQ(FSCloseList(masters), lc::kNoErr);
+        EXPECT_EQ(list[1].leftId, V(first.page.id));
+        EXPECT_EQ(list[1].rightId, V(second.page.id));
+    }
     EXPECT_EQ(list[4].onePage, 0);   // "ab", two pages
     EXPECT_EQ(list[5].onePage, 1);
     std::int32_t left = 0, right = 0;
