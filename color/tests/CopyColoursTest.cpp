@@ -57,6 +57,18 @@ protected:
         return std::find(rows.begin(), rows.end(), name) != rows.end();
     }
 
+    // "Plum 40", a 40 % tint of the colour at 5 (Plum in the other lists here).
+    static ColorRecord Plum40()
+    {
+        ColorRecord tint{};
+        std::strncpy(tint.name, "Plum 40", sizeof tint.name - 1);
+        tint.flags = kColorIsTint;
+        tint.tintBase = 5;
+        tint.tintFactor = 26214;
+        tint.model = kColorModelCmyk;
+        return tint;
+    }
+
     PubFixture m_pub;
     ColorList m_here;
 };
@@ -71,12 +83,7 @@ TEST_F(CopyColoursTest, TheOtherPublicationsColoursJoinByNameAndTheRowsFollow)
         return ColorClashAnswer::Replace;
     });
     ColorList there;
-    ColorRecord tint{};
-    std::strncpy(tint.name, "Plum 40", sizeof tint.name - 1);
-    tint.flags = kColorIsTint;
-    tint.tintBase = 5;
-    tint.tintFactor = 26214;
-    tint.model = kColorModelCmyk;
+    const ColorRecord tint = Plum40();
     ASSERT_EQ(there.Build(m_pub.Store(), {Cmyk("Teal", 100, 0, 0, 0), Cmyk("Plum", 30000, 60000, 0, 0),
                                           Cmyk("Same", 5, 5, 5, 5), tint}),
               lc::kNoErr);
@@ -137,12 +144,7 @@ TEST_F(CopyColoursTest, ACopyThatFailsPartWayLeavesTheColoursAsTheyWere)
     SetColorClashQuestion([](const char*) { return ColorClashAnswer::Replace; });
     ColorRecord freed = Cmyk("", 0, 0, 0, 0);
     freed.flags = kColorFreeSlot;
-    ColorRecord tint{};
-    std::strncpy(tint.name, "Plum 40", sizeof tint.name - 1);
-    tint.flags = kColorIsTint;
-    tint.tintBase = 5;
-    tint.tintFactor = 26214;
-    tint.model = kColorModelCmyk;
+    const ColorRecord tint = Plum40();
     ColorList there;
     ASSERT_EQ(there.Build(m_pub.Store(), {Cmyk("Teal", 100, 0, 0, 0), Cmyk("Plum", 30000, 60000, 0, 0),
                                           Cmyk("Sand", 0, 9000, 30000, 0), tint}),

@@ -4,6 +4,7 @@
 #include "color/MasterRecords.h"
 #include "color/MastersPalette.h"
 
+#include "color/tests/MasterNameStrings.h"
 #include "foundation/tests/ScopedResourceModule.h"
 #include "store/Layers.h"
 #include "store/PageSwitching.h"
@@ -14,6 +15,7 @@
 #include "view/EngineSession.h"
 #include "view/ViewServices.h"
 #include "view/ViewTransform.h"
+#include "view/tests/PubWindowFixture.h"
 #include "view/tests/SegDrawTestSupport.h"
 
 #include "platform/store/Store.h"
@@ -28,28 +30,15 @@
 
 namespace {
 
-constexpr COLORREF kWhite = RGB(255, 255, 255);
-constexpr COLORREF kRed = RGB(255, 0, 0);
-constexpr std::int16_t kRedColor = 5;
+using pubwindowtest::FillRedBox;
+using pubwindowtest::kRed;
+using pubwindowtest::kRedColor;
+using pubwindowtest::kWhite;
+
 constexpr std::int16_t kOriginX = 50;
 constexpr std::int16_t kOriginY = 30;
 const ShortRect kBox{1000, 800, 2000, 1400};
 const ShortRect kOtherBox{1000, 1800, 2000, 2400};
-
-ShortRect t_bounds;
-void FillRedBox(SEGMENT* seg)
-{
-    seg->flags = static_cast<std::uint16_t>(seg->flags | 0x0100);
-    seg->bounds = t_bounds;
-    seg->layerKey = kDefaultLayerKey;
-    seg->maskKey = 0;
-    seg->attr4 = kRedColor;
-    seg->attr224 = 100;
-    seg->box.fill = 2;
-    seg->box.strokeWeight = 0;
-    seg->box.attr40 = kRedColor;
-    seg->box.attr44 = 100;
-}
 
 LRESULT PaintingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -67,10 +56,7 @@ protected:
         savetest::SaveCloseFixture::SetUp();
         if (HasFatalFailure())
             return;
-        lc::ResContent strings;
-        strings.strings = {{0, kNoneMasterString, "None"},
-                           {0, kDocumentMasterString, "Document master"}};
-        ASSERT_EQ(m_resources.LoadContent(strings), lc::kNoErr);
+        ASSERT_EQ(mastertest::LoadMasterNameStrings(&m_resources), lc::kNoErr);
         ColorServices color = servicetest::QuietColor();
         color.getColorRGB = [](std::int16_t index, std::int16_t, std::uint32_t* out) {
             *out = index == kRedColor ? kRed : index == 2 ? kWhite : RGB(0, 0, 0);
@@ -134,7 +120,7 @@ protected:
         ASSERT_EQ(FSCloseList(masters), lc::kNoErr);
         HSTORELIST list = 0;
         ASSERT_EQ(FSOpenList(CurrentPub().store, record.page.objectListId, 1, &list), lc::kNoErr);
-        t_bounds = bounds;
+        pubwindowtest::t_bounds = bounds;
         EXPECT_NE(m_pub.AddObject(list, kSegKindBox, &FillRedBox), 0);
         ASSERT_EQ(FSCloseList(list), lc::kNoErr);
     }

@@ -4,6 +4,7 @@
 // the integrity pass finds sound.
 #include "color/MasterRecords.h"
 
+#include "color/tests/MasterNameStrings.h"
 #include "foundation/tests/ScopedResourceModule.h"
 #include "store/Integrity.h"
 #include "store/PageSwitching.h"
@@ -28,10 +29,7 @@ protected:
         savetest::SaveCloseFixture::SetUp();
         if (HasFatalFailure())
             return;
-        lc::ResContent strings;
-        strings.strings = {{0, kNoneMasterString, "None"},
-                           {0, kDocumentMasterString, "Document master"}};
-        ASSERT_EQ(m_resources.LoadContent(strings), lc::kNoErr);
+        ASSERT_EQ(mastertest::LoadMasterNameStrings(&m_resources), lc::kNoErr);
         // The document master's records carry its name.
         RenameRecord(0, "Document master");
         RenameRecord(1, "Document master");

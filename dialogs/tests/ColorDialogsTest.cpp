@@ -26,6 +26,25 @@ namespace {
 
 using colortest::Cmyk;
 
+// The shell's dialog-list entries, through which the dialogs' name lists show their rows.
+void UseDialogLists(ShellServices& shell)
+{
+    shell.dlgListInsert = &DlgListInsert;
+    shell.dlgListDelete = &DlgListDelete;
+    shell.dlgListReset = &DlgListReset;
+    shell.dlgListGetSel = &DlgListGetSel;
+    shell.dlgListSetSel = &DlgListSetSel;
+}
+
+// The colour dialogs and the current publication's colour list as the tests found them.
+void ForgetColorDialogs()
+{
+    CurrentPubChange()->colors = 0;
+    SetDialogProc(kDefineColorsDialog, nullptr);
+    SetDialogProc(kUnusedColorsDialog, nullptr);
+    SetUnusedColorDialogs(nullptr, nullptr);
+}
+
 class ColorDialogsTest : public DialogFixture {
 protected:
     void SetUp() override
@@ -34,14 +53,7 @@ protected:
         if (HasFatalFailure())
             return;
         ASSERT_EQ(m_pub.Build(), lc::kNoErr);
-        ASSERT_EQ(dialogtest::RegisterShellWith([](ShellServices& shell) {
-                      shell.dlgListInsert = &DlgListInsert;
-                      shell.dlgListDelete = &DlgListDelete;
-                      shell.dlgListReset = &DlgListReset;
-                      shell.dlgListGetSel = &DlgListGetSel;
-                      shell.dlgListSetSel = &DlgListSetSel;
-                  }),
-                  lc::kNoErr);
+        ASSERT_EQ(dialogtest::RegisterShellWith(&UseDialogLists), lc::kNoErr);
         InstallColorDialogs();
         ColorRecord tint = Cmyk("Teal 50", 0, 0, 0, 0);
         tint.flags = kColorIsTint;
@@ -58,10 +70,7 @@ protected:
     }
     void TearDown() override
     {
-        CurrentPubChange()->colors = 0;
-        SetDialogProc(kDefineColorsDialog, nullptr);
-        SetDialogProc(kUnusedColorsDialog, nullptr);
-        SetUnusedColorDialogs(nullptr, nullptr);
+        ForgetColorDialogs();
         DialogFixture::TearDown();
     }
     static bool Enabled(HWND dialog, int item) { return IsWindowEnabled(GetDlgItem(dialog, item)); }
@@ -173,11 +182,7 @@ protected:
         OtherPath() = m_folder + "/there.G65";
         ASSERT_EQ(m_pub.BuildOnFile(here), lc::kNoErr);
         ASSERT_EQ(dialogtest::RegisterShellWith([](ShellServices& shell) {
-                      shell.dlgListInsert = &DlgListInsert;
-                      shell.dlgListDelete = &DlgListDelete;
-                      shell.dlgListReset = &DlgListReset;
-                      shell.dlgListGetSel = &DlgListGetSel;
-                      shell.dlgListSetSel = &DlgListSetSel;
+                      UseDialogLists(shell);
                       shell.runOpenDialog = [](OpenDialogRecord* record) {
                           if (OtherPath().empty())
                               return false;
@@ -216,10 +221,7 @@ protected:
     }
     void TearDown() override
     {
-        CurrentPubChange()->colors = 0;
-        SetDialogProc(kDefineColorsDialog, nullptr);
-        SetDialogProc(kUnusedColorsDialog, nullptr);
-        SetUnusedColorDialogs(nullptr, nullptr);
+        ForgetColorDialogs();
         OtherPath().clear();
         DialogFixture::TearDown();
         std::error_code ignored;
