@@ -239,20 +239,81 @@ lc::ErrCode RemoveUnusedColoursCommand(std::int16_t toolState, bool* removed)
     return err;
 }
 
+namespace {
+
+// The other publication or template file the open dialog chose, open read-only while it
+// lives. Cancel leaves it unopened with kNoErr.
+class OtherPubFile {
+public:
+    OtherPubFile() = default;
+    OtherPubFile(const OtherPubFile&) = delete;
+    OtherPubFile& operator=(const OtherPubFile&) = delete;
+    ~OtherPubFile()
+    {
+        if (m_root)
+            lc::IgnoreCode(CloseStoreList(&m_root), "read only");
+        if (m_store)
+            lc::IgnoreCode(FSCloseStore(m_store, 1), "read only");
+    }
+    lc::ErrCode Choose()
+    {
+        std::uint8_t* rootRecord = nullptr;
+        const lc::ErrCode err = OpenPubOrTemplate(0, &m_store, &m_root, &rootRecord, m_state);
+        return err == kErrUserCancelled ? lc::kNoErr : err;
+    }
+    HSTORE Store() const { return m_store; }
+    const std::uint8_t* State() const { return m_state; }
+
+private:
+    HSTORE m_store = 0;
+    HSTORELIST m_root = 0;
+    std::uint8_t m_state[kPubRootRecordCopySize] = {};
+};
+
+// The merge of the other publication's colours into the given lists; *changed whether any
+// record of `colors` differs afterwards.
+lc::ErrCode MergeColoursFrom(HSTORE store, const std::uint8_t* stateRecord, HSTORELIST colors,
+                             HSTORELIST inks, NameList* names, bool* changed)
+{
+    *changed = false;
+    if (!store || !stateRecord)
+        return lc::Fail(lc::kErrRefused);
+    // The colour list's id is word 8 of the state record.
+    const auto otherColors = static_cast<std::int16_t>(lc::LoadLE16(stateRecord + 2 * 8));
+    ColorTable was;
+    if (lc::ErrCode err = LoadColorTable(colors, &was); err != lc::kNoErr)
+        return err;
+    const lc::ErrCode err = MergeOtherPubColors(store, otherColors, colors, inks, names);
+    ColorTable now;
+    *changed = LoadColorTable(colors, &now) != lc::kNoErr || now.size() != was.size() ||
+               std::memcmp(now.data(), was.data(), now.size() * sizeof(ColorRecord)) != 0;
+    return err;
+}
+
+}  // namespace
+
 lc::ErrCode CopyColoursCommand(bool* copied)
 {
     if (copied)
         *copied = false;
-    HSTORE store = 0;
-    HSTORELIST root = 0;
-    std::uint8_t* rootRecord = nullptr;
-    std::uint8_t state[kPubRootRecordCopySize] = {};
-    if (lc::ErrCode err = OpenPubOrTemplate(0, &store, &root, &rootRecord, state);
-        err != lc::kNoErr)
-        return err == kErrUserCancelled ? lc::kNoErr : err;
-    const lc::ErrCode err = CopyColoursFromStore(store, state, copied);
-    lc::IgnoreCode(CloseStoreList(&root), "read only");
-    lc::IgnoreCode(FSCloseStore(store, 1), "read only");
+    OtherPubFile other;
+    if (lc::ErrCode err = other.Choose(); err != lc::kNoErr || !other.Store())
+        return err;
+    return CopyColoursFromStore(other.Store(), other.State(), copied);
+}
+
+lc::ErrCode ImportColoursInto(HSTORELIST colors, HSTORELIST inks, NameList* names, bool* copied)
+{
+    if (copied)
+        *copied = false;
+    OtherPubFile other;
+    if (lc::ErrCode err = other.Choose(); err != lc::kNoErr || !other.Store())
+        return err;
+    bool changed = false;
+    const lc::ErrCode err =
+        MergeColoursFrom(other.Store(), other.State(), colors, inks, names, &changed);
+    if (copied)
+        *copied = changed;
     return err;
 }
 
@@ -265,19 +326,11 @@ lc::ErrCode CopyColoursFromStore(HSTORE store, const std::uint8_t* stateRecord, 
     WritablePubColorLists lists;
     if (lc::ErrCode err = lists.Open(); err != lc::kNoErr)
         return err;
-    // The colour list's id is word 8 of the state record.
-    const auto otherColors = static_cast<std::int16_t>(lc::LoadLE16(stateRecord + 2 * 8));
-    ColorTable was;
-    if (lc::ErrCode err = LoadColorTable(lists.colors, &was); err != lc::kNoErr)
-        return err;
     NameList names{};
     names.list = lists.names;
+    bool changed = false;
     const lc::ErrCode err =
-        MergeOtherPubColors(store, otherColors, lists.colors, lists.inks, &names);
-    ColorTable now;
-    const bool changed =
-        LoadColorTable(lists.colors, &now) != lc::kNoErr || now.size() != was.size() ||
-        std::memcmp(now.data(), was.data(), now.size() * sizeof(ColorRecord)) != 0;
+        MergeColoursFrom(store, stateRecord, lists.colors, lists.inks, &names, &changed);
     if (changed) {
         if (copied)
             *copied = true;

@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 
+struct NameList;
+
 inline constexpr int kColourCommandNew = 0;
 inline constexpr int kColourCommandEdit = 1;
 inline constexpr int kColourCommandTint = 2;
@@ -41,6 +43,11 @@ inline constexpr std::int32_t kEventColourRemoved = 137;
 // again when the list changed.
 [[nodiscard]] lc::ErrCode CopyColoursFromStore(HSTORE store, const std::uint8_t* stateRecord,
                                                bool* copied);
+// The define-colours dialog's Import: as Copy colours, into the lists the dialog shows
+// (`names` the name list bound to its list, whose rows follow). Cancel is kNoErr; *copied
+// (may be null) says whether the colour list changed.
+[[nodiscard]] lc::ErrCode ImportColoursInto(HSTORELIST colors, HSTORELIST inks, NameList* names,
+                                            bool* copied);
 
 // What the edit-colour dialog is run with: the publication's lists open writable, the colour
 // edited (-1 for a new one), and the record it starts from.

@@ -159,6 +159,12 @@ lc::ErrCode BuildMasterList(HSTORE store, std::int16_t listId, std::vector<Maste
     std::vector<MasterPageRecord> records;
     if (lc::ErrCode err = ReadMasterRecords(store, listId, &records); err != lc::kNoErr)
         return err;
+    // The document master's entry names the ids its two records hold: pages it is applied to
+    // find it by them, whatever ids the file gave those records.
+    if (records.size() >= 2) {
+        (*out)[1].leftId = records[0].page.id;
+        (*out)[1].rightId = records[1].page.id;
+    }
     std::int32_t pendingLeft = -1;
     for (std::size_t i = 2; i < records.size(); ++i) {
         const MasterPageRecord& rec = records[i];

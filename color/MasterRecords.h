@@ -86,7 +86,8 @@ struct MasterListEntry {
     std::int32_t onePage;
 };
 // The master list of master list `listId` of `store` (0 and -1: the current publication's):
-// "None" and the document master, then the masters in ascending order of their names (a new
+// "None" and the document master (the ids of the list's first two records; 1 and 2 while it
+// cannot be read), then the masters in ascending order of their names (a new
 // entry goes before the first one whose name does not compare greater). The store's code
 // when the list cannot be opened; *out then holds the two fixed entries.
 [[nodiscard]] lc::ErrCode BuildMasterList(HSTORE store, std::int16_t listId,

@@ -244,7 +244,7 @@ lc::ErrCode RunCommand(std::int16_t command, std::int32_t index, bool silent)
 }
 
 // The page icon of master-list entry `i`: the document master's entry stands for the first
-// two records of the list (its ids in the list are placeholders), a pair for its left page.
+// two records of the list, a pair for its left page.
 std::int16_t EntryIcon(const std::vector<MasterListEntry>& list, std::size_t i)
 {
     if (i == 0 || i >= list.size())

@@ -40,6 +40,32 @@ lc::ErrCode IndexHere(HSTORELIST colors, NameList* names, const char* name, std:
     return lc::kNoErr;
 }
 
+// After a merge that failed part way: the names of the colours it added leave the index (and
+// the palette's rows), the records it appended go, and every other record is written back as
+// it was in `before`.
+void RestoreColors(HSTORELIST colors, NameList* names, const ColorTable& before)
+{
+    ColorTable now;
+    if (LoadColorTable(colors, &now) != lc::kNoErr)
+        return;
+    for (std::size_t k = 0; k < now.size(); ++k) {
+        const bool added = k >= before.size() ||
+                           ((before[k].flags & kColorFreeSlot) != 0 && IsLive(now[k]));
+        if (added && names && names->list)
+            lc::IgnoreCode(DeleteNameListItem(names, static_cast<std::int32_t>(k)),
+                           "the merge's code answers");
+    }
+    if (now.size() > before.size()) {
+        const auto extra = static_cast<std::int32_t>(now.size() - before.size());
+        if (FSChangeElements(colors, 1, static_cast<std::int32_t>(before.size()), extra, 0, 0) !=
+            lc::kNoErr)
+            return;
+        FSSetListChanged(colors);
+        now.resize(before.size());
+    }
+    lc::IgnoreCode(StoreColorTable(colors, now, before), "the merge's code answers");
+}
+
 }  // namespace
 
 lc::ErrCode MergeOtherPubColors(HSTORE otherStore, std::int16_t otherColorListId,
@@ -62,6 +88,9 @@ lc::ErrCode MergeOtherPubColors(HSTORE otherStore, std::int16_t otherColorListId
         if (err = RecomputeTintsIn(&check); err != lc::kNoErr)
             return err;
     }
+    ColorTable before;
+    if (err = LoadColorTable(colors, &before); err != lc::kNoErr)
+        return err;
     SetReplaceAllAnswer(false);
     SetKeepAllAnswer(false);
     for (int pass = 0; pass < 2 && err == lc::kNoErr; ++pass) {
@@ -87,7 +116,9 @@ lc::ErrCode MergeOtherPubColors(HSTORE otherStore, std::int16_t otherColorListId
     }
     SetReplaceAllAnswer(false);
     SetKeepAllAnswer(false);
+    if (err == lc::kNoErr)
+        err = FlattenTintChains(colors);
     if (err != lc::kNoErr)
-        return err;
-    return FlattenTintChains(colors);
+        RestoreColors(colors, names, before);
+    return err;
 }

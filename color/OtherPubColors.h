@@ -18,7 +18,9 @@
 struct NameList;
 
 // The other list's chains are checked before anything is added: a damaged list
-// (kErrColorListDamaged) changes nothing. The store's codes.
+// (kErrColorListDamaged) changes nothing. All or nothing: when a store operation fails part
+// way, the colours added leave the list and the name index again and every replaced or
+// re-based record is written back as it was. The store's codes.
 [[nodiscard]] lc::ErrCode MergeOtherPubColors(HSTORE otherStore, std::int16_t otherColorListId,
                                               HSTORELIST colors, HSTORELIST inks,
                                               NameList* names);

@@ -4,6 +4,7 @@
 #include "dialogs/EditColorDialog.h"
 
 #include "color/ColorConvert.h"
+#include "color/ColorEdit.h"
 #include "color/ColorList.h"
 #include "color/ColorRecords.h"
 #include "color/UnusedColors.h"
@@ -212,6 +213,16 @@ std::int16_t DefineColorsProc(DialogContext* context, void* data, std::uintptr_t
         if (!IsWindowEnabled(GetDlgItem(context->window, kDefineItemEdit)))
             return kDlgHandled;
         return Ended(d, EditFromDefine(context, d, false));
+    case kDefineItemImport: {
+        bool copied = false;
+        const lc::ErrCode err = ImportColoursInto(d->colors, d->inks, &d->list, &copied);
+        if (copied) {
+            d->changed = d->changed2 = 1;
+            d->listChanged = 1;
+        }
+        UpdateColorButtons(context, d);
+        return Ended(d, err);
+    }
     case kDefineItemRemove: {
         const lc::ErrCode err = RemoveColorAsked(context, d, SelectedColor(context, d), 0xFFFF);
         if (err == lc::kNoErr)

@@ -15,7 +15,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -55,6 +57,18 @@ protected:
         return std::find(rows.begin(), rows.end(), name) != rows.end();
     }
 
+    // "Plum 40", a 40 % tint of the colour at 5 (Plum in the other lists here).
+    static ColorRecord Plum40()
+    {
+        ColorRecord tint{};
+        std::strncpy(tint.name, "Plum 40", sizeof tint.name - 1);
+        tint.flags = kColorIsTint;
+        tint.tintBase = 5;
+        tint.tintFactor = 26214;
+        tint.model = kColorModelCmyk;
+        return tint;
+    }
+
     PubFixture m_pub;
     ColorList m_here;
 };
@@ -69,12 +83,7 @@ TEST_F(CopyColoursTest, TheOtherPublicationsColoursJoinByNameAndTheRowsFollow)
         return ColorClashAnswer::Replace;
     });
     ColorList there;
-    ColorRecord tint{};
-    std::strncpy(tint.name, "Plum 40", sizeof tint.name - 1);
-    tint.flags = kColorIsTint;
-    tint.tintBase = 5;
-    tint.tintFactor = 26214;
-    tint.model = kColorModelCmyk;
+    const ColorRecord tint = Plum40();
     ASSERT_EQ(there.Build(m_pub.Store(), {Cmyk("Teal", 100, 0, 0, 0), Cmyk("Plum", 30000, 60000, 0, 0),
                                           Cmyk("Same", 5, 5, 5, 5), tint}),
               lc::kNoErr);
@@ -125,6 +134,55 @@ TEST_F(CopyColoursTest, AKeptNameAndABadSourceLeaveTheListAsItWas)
     EXPECT_FALSE(copied);
     EXPECT_EQ(FSGetListElementCount(m_here.Colors()), count);
     EXPECT_EQ(CopyColoursFromStore(0, state, &copied), lc::kErrRefused);
+}
+
+// Copy colours is all or nothing: whichever store operation fails part way (a new colour
+// appended, a free slot reused, a name entered, a definition replaced, a tint re-based), the
+// list, its name index and the palette's rows are left as they were.
+TEST_F(CopyColoursTest, ACopyThatFailsPartWayLeavesTheColoursAsTheyWere)
+{
+    SetColorClashQuestion([](const char*) { return ColorClashAnswer::Replace; });
+    ColorRecord freed = Cmyk("", 0, 0, 0, 0);
+    freed.flags = kColorFreeSlot;
+    const ColorRecord tint = Plum40();
+    ColorList there;
+    ASSERT_EQ(there.Build(m_pub.Store(), {Cmyk("Teal", 100, 0, 0, 0), Cmyk("Plum", 30000, 60000, 0, 0),
+                                          Cmyk("Sand", 0, 9000, 30000, 0), tint}),
+              lc::kNoErr);
+    std::uint8_t state[kPubRootRecordCopySize];
+    StateFor(there, state);
+    int failures = 0;
+    for (int n = 1; n <= 400; ++n) {
+        SCOPED_TRACE("failing store operation " + std::to_string(n));
+        ColorList here;
+        ASSERT_EQ(here.Build(m_pub.Store(), {Cmyk("Teal", 65535, 0, 32768, 0), freed}),
+                  lc::kNoErr);
+        CurrentPubChange()->settings.colorListId = here.Id();
+        CurrentPubChange()->tempListHandles[kTempColorArray] = here.Names()->list;
+        ASSERT_EQ(ReloadColorList(here.Names()->list), lc::kNoErr);
+        const std::vector<std::uint8_t> before = here.Bytes();
+        const std::string index = here.Index();
+        const auto rows = ColoursPalette().rows;
+        bool copied = false;
+        FSFaults().Arm(n, lc::FaultRepeat::Once);
+        const lc::ErrCode err = CopyColoursFromStore(m_pub.Store(), state, &copied);
+        const int injected = FSFaults().Disarm();
+        CurrentPubChange()->tempListHandles[kTempColorArray] = m_here.Names()->list;
+        if (injected == 0) {
+            ASSERT_EQ(err, lc::kNoErr);
+            EXPECT_EQ(here.Find("Plum"), 5) << "the free slot is reused";
+            EXPECT_GE(here.Find("Plum 40"), 6);
+            EXPECT_EQ(here.At(4).definitionCmyk[0], 100);
+            break;
+        }
+        if (err == lc::kNoErr)
+            continue;   // the failing call was one whose failure does not matter
+        ++failures;
+        EXPECT_EQ(here.Bytes(), before);
+        EXPECT_EQ(here.Index(), index);
+        EXPECT_EQ(ColoursPalette().rows, rows);
+    }
+    EXPECT_GT(failures, 3);
 }
 
 }  // namespace

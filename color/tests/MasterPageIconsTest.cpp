@@ -7,6 +7,7 @@
 #include "color/ListPaletteOptions.h"
 #include "color/MastersPalette.h"
 
+#include "color/tests/MasterNameStrings.h"
 #include "foundation/tests/ScopedResourceModule.h"
 #include "store/PageRecords.h"
 #include "store/PageSwitching.h"
@@ -45,10 +46,7 @@ protected:
         savetest::SaveCloseFixture::SetUp();
         if (HasFatalFailure())
             return;
-        lc::ResContent strings;
-        strings.strings = {{0, kNoneMasterString, "None"},
-                           {0, kDocumentMasterString, "Document master"}};
-        ASSERT_EQ(m_resources.LoadContent(strings), lc::kNoErr);
+        ASSERT_EQ(mastertest::LoadMasterNameStrings(&m_resources), lc::kNoErr);
         ASSERT_EQ(RegisterMastersPalette(), lc::kNoErr);
         m_spread = NewMaster("Spread", false);
         m_alone = NewMaster("Alone", true);

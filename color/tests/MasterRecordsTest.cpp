@@ -4,6 +4,7 @@
 // the integrity pass finds sound.
 #include "color/MasterRecords.h"
 
+#include "color/tests/MasterNameStrings.h"
 #include "foundation/tests/ScopedResourceModule.h"
 #include "store/Integrity.h"
 #include "store/PageSwitching.h"
@@ -28,10 +29,7 @@ protected:
         savetest::SaveCloseFixture::SetUp();
         if (HasFatalFailure())
             return;
-        lc::ResContent strings;
-        strings.strings = {{0, kNoneMasterString, "None"},
-                           {0, kDocumentMasterString, "Document master"}};
-        ASSERT_EQ(m_resources.LoadContent(strings), lc::kNoErr);
+        ASSERT_EQ(mastertest::LoadMasterNameStrings(&m_resources), lc::kNoErr);
         // The document master's records carry its name.
         RenameRecord(0, "Document master");
         RenameRecord(1, "Document master");
@@ -100,8 +98,18 @@ TEST_F(MasterRecordsTest, TheListSortsMastersByNameAfterTheFixedEntries)
     std::vector<MasterListEntry> list;
     ASSERT_EQ(BuildMasterList(0, -1, &list), lc::kNoErr);
     EXPECT_EQ(list[0].leftId, kNoneMasterId);
-    EXPECT_EQ(list[1].leftId, 1);
-    EXPECT_EQ(list[1].rightId, 2);
+    // The document master's entry carries the ids of the list's first two records.
+    {
+        HSTORELIST masters = 0;
+        ASSERT_EQ(FSOpenList(CurrentPub().store, CurrentPub().settings.masterListId, 0, &masters),
+                  lc::kNoErr);
+        MasterPageRecord first{}, second{};
+        EXPECT_EQ(FSReadBytes(masters, 0, 1, &first), lc::kNoErr);
+        EXPECT_EQ(FSReadBytes(masters, 1, 1, &second), lc::kNoErr);
+        ASSERT_EQ(FSCloseList(masters), lc::kNoErr);
+        EXPECT_EQ(list[1].leftId, V(first.page.id));
+        EXPECT_EQ(list[1].rightId, V(second.page.id));
+    }
     EXPECT_EQ(list[4].onePage, 0);   // "ab", two pages
     EXPECT_EQ(list[5].onePage, 1);
     std::int32_t left = 0, right = 0;
