@@ -518,4 +518,50 @@ TEST_F(PrinterSeparationsTest, ThePrinterGetsTheStandardColorantsAndEveryInkAndS
         << "the four process plates by their standard names, the ink and the spot colours";
 }
 
+TEST_F(PrinterSeparationsTest, ASpotColourPrintsOnItsOwnPlateAndNotInItsProcessComponents)
+{
+    PrintJobReport report;
+    const std::string text = PrintSeparations(&report);
+    EXPECT_NE(text.find(" (Gold \\(a\\\\b) 1 _spot b`65\n"), std::string::npos);
+    if (pstest::Interpreter().empty())
+        GTEST_SKIP() << "no PostScript interpreter on this machine";
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                      ("lc-plates-spot-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::string log;
+    const int status = pstest::RunInterpreter(
+        text,
+        "tiffsep -r72 -sCompression=none -sPAPERSIZE=letter -dFIXEDMEDIA -sOutputFile='" +
+            (dir / "p.tif").string() + "'",
+        &log);
+    pstest::Plate gold, magenta, yellow, cyan;
+    const bool read = status == 0 &&
+                      pstest::ReadPlate((dir / "p(Gold (a%5Cb).tif").string(), &gold) &&
+                      pstest::ReadPlate((dir / "p(Magenta).tif").string(), &magenta) &&
+                      pstest::ReadPlate((dir / "p(Yellow).tif").string(), &yellow) &&
+                      pstest::ReadPlate((dir / "p(Cyan).tif").string(), &cyan);
+    std::filesystem::remove_all(dir);
+    ASSERT_TRUE(read) << log;
+    // Probes (points from the top left) as in the host plates' test: the cyan box, the cyan
+    // box under magenta, the magenta box alone, the overprinting spot colour over magenta,
+    // the spot box alone.
+    const int xs[] = {90, 126, 234, 270, 396};
+    const struct {
+        const char* plate;
+        const pstest::Plate* ink;
+        int expect[5];
+    } cases[] = {
+        {"the spot colour's plate", &gold, {0, 0, 0, 255, 255}},
+        {"magenta: kept under the overprinting spot colour, none of the spot's own 20 %",
+         &magenta, {0, 255, 255, 255, 0}},
+        {"yellow: none of the spot's own", &yellow, {0, 0, 0, 0, 0}},
+        {"cyan: knocked out under the magenta box", &cyan, {255, 0, 0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.plate);
+        for (int i = 0; i < 5; ++i)
+            EXPECT_NEAR(c.ink->At(xs[i], 108), c.expect[i], 2) << "at x = " << xs[i];
+    }
+}
+
 }  // namespace
