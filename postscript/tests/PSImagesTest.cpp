@@ -440,4 +440,64 @@ TEST_F(PagePicturesTest, AnEpsGraphicPrintsItsFileOverItsBounds)
         << "the save level is closed";
 }
 
+// What a Level 1 printer is told before the job in these tests: the language level 1, and
+// each operator that came with Level 2 an undefined name of its own, so that the job stops
+// where it calls one.
+std::string Level1Interpreter()
+{
+    std::string text = "userdict begin /languagelevel 1 def\n";
+    for (const char* op : {"setoverprint", "currentoverprint", "setstrokeadjust", "rectclip",
+                           "rectfill", "rectstroke", "setcolorspace", "setcolor", "filter",
+                           "setpagedevice", "currentpagedevice", "selectfont", "xshow",
+                           "glyphshow", "findresource"})
+        text += std::string("/") + op + " { Level2-" + op + " } def\n";
+    text += "(<<) cvn { Level2-dictionary } def (>>) cvn { Level2-dictionary } def\n";
+    return text + "end\n";
+}
+
+// A Level 1 printer gets the operators the page calls from the procset: the picture, the
+// placed graphic in its clip and the box's fill and overprint print as on a later printer.
+TEST_F(PagePicturesTest, ALevel1PrinterPrintsThePageWithTheProcsetsOwnOperators)
+{
+    if (pstest::Interpreter().empty())
+        GTEST_SKIP() << "no PostScript interpreter on this machine";
+    const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                       ("lc-eps1-" + std::to_string(::getpid()) + ".eps");
+    const std::string eps = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 10 10 110 60\n"
+                            "0 0 1 setrgbcolor 10 10 moveto 60 10 lineto 60 60 lineto 10 60 "
+                            "lineto closepath fill showpage\n%%EOF\n";
+    std::ofstream(file, std::ios::binary) << eps;
+    const std::vector<std::uint8_t> head =
+        EpsHead(file.string(), 10, 10, 110, 60, static_cast<std::uint32_t>(eps.size()));
+    ASSERT_EQ(FSNewList(pub.Store(), 29, &g_epsId), lc::kNoErr);
+    HSTORELIST list = 0;
+    ASSERT_EQ(FSOpenList(pub.Store(), g_epsId, 1, &list), lc::kNoErr);
+    ASSERT_EQ(FSInsertBytes(list, -2, static_cast<std::uint32_t>(head.size()), 0, head.data()),
+              lc::kNoErr);
+    ASSERT_EQ(FSCloseList(list), lc::kNoErr);
+    pub.AddObject(pub.PageObjects(), 10, &Picture<72, 72>);
+    pub.AddObject(pub.PageObjects(), kSegKindBuiltInGraphic, &PlacedEps<72, 288>);
+    pub.AddObject(pub.PageObjects(), kSegKindBox, &RedBox<288, 72>);
+    caps.capFlags = 0;
+    const pstest::Raster later = PrintObjects();
+    pstest::Raster first;
+    std::string log;
+    ASSERT_TRUE(pstest::RenderLetter(Level1Interpreter() + text, &first, &log)) << log;
+    std::filesystem::remove(file);
+    ASSERT_EQ(first.width, later.width);
+    EXPECT_TRUE(first.rgb == later.rgb) << "the same pixels";
+    const struct {
+        const char* what;
+        int x, y;
+        std::uint32_t colour;
+    } probes[] = {
+        {"the picture", 100, 100, kRed},
+        {"the placed graphic", 120, 336, kBlue},
+        {"beside its drawing, inside its box", 220, 336, kWhite},
+        {"the box", 324, 108, kRed},
+    };
+    for (const auto& p : probes)
+        EXPECT_EQ(first.At(p.x, p.y), p.colour) << p.what << std::hex << " " << first.At(p.x, p.y);
+}
+
 }  // namespace
