@@ -196,14 +196,19 @@ bool IsPlacedEpsPS(const SEGMENT& seg)
     return GetSegKind(seg) == kSegKindBuiltInGraphic && seg.builtIn.dataListId >= 0;
 }
 
-lc::ErrCode WritePlacedEpsPS(const SEGMENT& seg, const ShortRect& visible)
+lc::ErrCode ReadPlacedEpsPS(const SEGMENT& seg, PSEpsData* out)
 {
     std::vector<std::uint8_t> bytes;
     if (lc::ErrCode err = ReadBytes(CurrentPub().store, seg.builtIn.dataListId, &bytes);
         err != lc::kNoErr)
         return err;
+    return ReadEpsDataHead(bytes, out);
+}
+
+lc::ErrCode WritePlacedEpsPS(const SEGMENT& seg, const ShortRect& visible)
+{
     PSEpsData eps;
-    if (lc::ErrCode err = ReadEpsDataHead(bytes, &eps); err != lc::kNoErr)
+    if (lc::ErrCode err = ReadPlacedEpsPS(seg, &eps); err != lc::kNoErr)
         return err;
     std::uint32_t level = 0;
     if (lc::ErrCode err = OpenSaveLevel(&level, kSaveKindObjects); err != lc::kNoErr)

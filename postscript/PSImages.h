@@ -55,6 +55,9 @@ struct PSEpsData {
 // another layout, with an empty bounding box or without a path.
 [[nodiscard]] lc::ErrCode ReadEpsDataHead(std::span<const std::uint8_t> bytes, PSEpsData* out);
 
+// The kept EPS data of a placed EPS graphic: ReadEpsDataHead's code, or the store's.
+[[nodiscard]] lc::ErrCode ReadPlacedEpsPS(const SEGMENT& seg, PSEpsData* out);
+
 // Whether the object is a placed EPS graphic with kept EPS data.
 [[nodiscard]] bool IsPlacedEpsPS(const SEGMENT& seg);
 

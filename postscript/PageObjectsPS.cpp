@@ -16,6 +16,7 @@
 #include "store/Segment.h"
 
 #include <cstring>
+#include <filesystem>
 
 namespace {
 
@@ -97,6 +98,28 @@ lc::ErrCode WriteFrameContent(const SEGMENT& frame, const ShortRect& visible)
     return err != lc::kNoErr ? err : ended;
 }
 
+// The settings of the job whose page lists are being written; null outside them.
+const PRINTREC*& JobRecord()
+{
+    static const PRINTREC* record = nullptr;
+    return record;
+}
+
+bool IsPlacedKind(std::uint8_t kind)
+{
+    return kind == kSegKindEmbedded || (kind >= kSegKindImage && kind <= kSegKindBuiltInGraphic) ||
+           kind == kSegKindLast;
+}
+
+// The placeholder of a placed graphic: an EPS graphic's names its file.
+lc::ErrCode WritePlaceholder(const SEGMENT& seg)
+{
+    PSEpsData eps;
+    if (IsPlacedEpsPS(seg) && ReadPlacedEpsPS(seg, &eps) == lc::kNoErr)
+        return WritePlaceholderNamedPS(seg, std::filesystem::path(eps.path).filename().string());
+    return WritePlaceholderBoxPS(seg);
+}
+
 }  // namespace
 
 ShortRect CurrentPrintPageRect()
@@ -135,13 +158,20 @@ lc::ErrCode DispatchObjectPS(const SEGMENT& seg, const ShortRect& visible)
             err = WriteFrameContent(seg, visible);
         return err;
     }
-    default:
+    default: {
+        const PRINTREC* record = JobRecord();
+        if (record && (record->fileFlags & kFilePlaceholders) != 0 && IsPlacedKind(GetSegKind(seg)))
+            return WritePlaceholder(seg);
         if (IsStoredPicturePS(seg))
-            return WriteStoredPicturePS(seg, visible);
+            return record && (record->outputFlags & kOutputComposite) == 0
+                       ? WritePlaceholderBoxPS(seg)
+                       : WriteStoredPicturePS(seg, visible);
         if (IsPlacedEpsPS(seg))
             return WritePlacedEpsPS(seg, visible);
-        // Other placed items come with their writers; until then the page goes on.
-        return PSPrintf("%s\n", "%%Unknown segment");
+        // A kind without a writer shows where it lies; the page goes on.
+        const lc::ErrCode err = PSPrintf("%s\n", "%%Unknown segment");
+        return err == lc::kNoErr ? WritePlaceholderBoxPS(seg) : err;
+    }
     }
 }
 
@@ -193,6 +223,14 @@ lc::ErrCode WritePageListsPS(const PRINTREC* record, bool selectedOnly)
 {
     const DocumentState& pub = CurrentPub();
     const ShortRect page = CurrentPrintPageRect();
+    // The objects inside text and frames come back to the dispatch with the job's settings.
+    struct RecordScope {
+        const PRINTREC* saved = JobRecord();
+        explicit RecordScope(const PRINTREC* r) { JobRecord() = r; }
+        ~RecordScope() { JobRecord() = saved; }
+        RecordScope(const RecordScope&) = delete;
+        RecordScope& operator=(const RecordScope&) = delete;
+    } scope(record);
     // Objects inside text come back here.
     CurrentPSTextOutput().writeObject = &WriteInlineObject;
     lc::ErrCode err = lc::kNoErr;

@@ -19,6 +19,8 @@
 
 // The job's fileFlags bit that prints objects marked non-printing as well.
 inline constexpr std::uint16_t kFilePrintNonPrinting = 0x0080;
+// The job's fileFlags bit that prints placed graphics and images as placeholders (a proof).
+inline constexpr std::uint16_t kFilePlaceholders = 0x0008;
 
 // Plug-ins hear these around every object that prints, with a PrintObjectEvent: an answer to
 // the first skips the object (and the second is not sent); an answer to the second ends the
@@ -50,7 +52,10 @@ struct PrintObjectEvent {
 
 // One object by its kind, `visible` the part of it on the page: text blocks (not the page
 // list's counterpart of a frame's text), lines, boxes, ellipses and polygons (a frame with
-// its content clipped to the frame's outline), placed pictures with their stored copy; other
-// kinds write a comment and nothing else. The stored record is
-// not changed (the writers work on a copy).
+// its content clipped to the frame's outline), placed pictures with their stored copy and
+// placed EPS graphics. A placed graphic or image prints as its placeholder (WritePlaceholder
+// BoxPS of postscript/PSShapes.h, an EPS graphic's with its file's name) when the job's
+// record asks for placeholders, and a placed picture also on separations (its RGB pixels have
+// no plates); a kind without a writer writes a comment and its placeholder. The stored record
+// is not changed (the writers work on a copy).
 [[nodiscard]] lc::ErrCode DispatchObjectPS(const SEGMENT& seg, const ShortRect& visible);

@@ -500,4 +500,88 @@ TEST_F(PagePicturesTest, ALevel1PrinterPrintsThePageWithTheProcsetsOwnOperators)
         EXPECT_EQ(first.At(p.x, p.y), p.colour) << p.what << std::hex << " " << first.At(p.x, p.y);
 }
 
+// A proof prints placed pictures and EPS graphics as placeholders, an EPS graphic's naming its
+// file (escaped); on separations a picture, whose RGB pixels have no plates, prints as one.
+TEST_F(PagePicturesTest, PlaceholdersStandForTheGraphicsAProofOrASeparationDoesNotPrint)
+{
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() /
+        ("lc-eps (a)b\\-" + std::to_string(::getpid()) + ".eps");
+    const std::string eps = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 10 10 110 60\n"
+                            "0 0 1 setrgbcolor 10 10 100 50 rectfill showpage\n%%EOF\n";
+    std::ofstream(file, std::ios::binary) << eps;
+    const std::vector<std::uint8_t> head =
+        EpsHead(file.string(), 10, 10, 110, 60, static_cast<std::uint32_t>(eps.size()));
+    ASSERT_EQ(FSNewList(pub.Store(), 29, &g_epsId), lc::kNoErr);
+    HSTORELIST list = 0;
+    ASSERT_EQ(FSOpenList(pub.Store(), g_epsId, 1, &list), lc::kNoErr);
+    ASSERT_EQ(FSInsertBytes(list, -2, static_cast<std::uint32_t>(head.size()), 0, head.data()),
+              lc::kNoErr);
+    ASSERT_EQ(FSCloseList(list), lc::kNoErr);
+    pub.AddObject(pub.PageObjects(), 10, &Picture<72, 72>);
+    pub.AddObject(pub.PageObjects(), kSegKindBuiltInGraphic, &PlacedEps<72, 288>);
+    pub.AddObject(pub.PageObjects(), kSegKindBox, &RedBox<288, 72>);
+    pageContent = [this] {
+        lc::ErrCode err = PSPrintf("0 792 0 0 pf`65\n");
+        if (err == lc::kNoErr)
+            err = WritePageListsPS(&record);
+        return err == lc::kNoErr ? PSPrintf("pe`65\n") : err;
+    };
+    const std::string picturePlaceholder = "10 1440 1440 4320 4320 F b1`65\n";
+    const std::string epsPlaceholder = "(lc-eps \\(a\\)b\\\\-" + std::to_string(::getpid()) +
+                                       ".eps) 10 1440 5760 5440 7760 F e1`65\n";
+    const struct {
+        const char* what;
+        std::uint16_t fileFlags, outputFlags;
+        bool picture, epsFile;   // what prints of each: its own output, or its placeholder
+    } cases[] = {
+        {"composite", 0, kOutputComposite, true, true},
+        {"a proof", kFilePlaceholders, kOutputComposite, false, false},
+        {"separations", 0, 0, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        record.fileFlags = c.fileFlags;
+        record.outputFlags = c.outputFlags;
+        text = Print();
+        EXPECT_EQ(text.find(picturePlaceholder) == std::string::npos, c.picture);
+        EXPECT_EQ(text.find("cjc^65\n") != std::string::npos, c.picture);
+        EXPECT_EQ(text.find(epsPlaceholder) == std::string::npos, c.epsFile);
+        EXPECT_EQ(text.find("%%BeginDocument:") != std::string::npos, c.epsFile);
+        EXPECT_NE(text.find("yyq65\n"), std::string::npos) << "the box prints";
+    }
+    if (pstest::Interpreter().empty()) {
+        std::filesystem::remove(file);
+        GTEST_SKIP() << "no PostScript interpreter on this machine";
+    }
+    record.fileFlags = kFilePlaceholders;
+    record.outputFlags = kOutputComposite;
+    text = Print();
+    std::filesystem::remove(file);
+    pstest::Raster r;
+    std::string log;
+    ASSERT_TRUE(pstest::RenderLetter(text, &r, &log)) << log;
+    EXPECT_EQ(pstest::LintDSC(text), "");
+    const struct {
+        const char* what;
+        int x, y;
+        std::uint32_t colour;
+    } probes[] = {
+        {"the picture's placeholder: its diagonals crossing", 144, 144, 0x7F7F7F},
+        {"its left edge", 72, 180, 0x7F7F7F},
+        {"inside it, off its lines, where its red pixels would be", 100, 130, kWhite},
+        {"the EPS graphic's placeholder: its top edge", 200, 288, 0x7F7F7F},
+        {"inside it, where its blue drawing would be", 220, 350, kWhite},
+        {"the box, printed as ever", 324, 108, kRed},
+    };
+    for (const auto& p : probes)
+        EXPECT_EQ(r.At(p.x, p.y), p.colour) << p.what << std::hex << " " << r.At(p.x, p.y);
+    // The file's name in the placeholder's corner: dark pixels there, none off the text.
+    int dark = 0;
+    for (int y = 290; y < 298; ++y)
+        for (int x = 76; x < 120; ++x)
+            dark += r.At(x, y) != kWhite ? 1 : 0;
+    EXPECT_GT(dark, 10) << "the name written";
+}
+
 }  // namespace
