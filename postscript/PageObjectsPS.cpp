@@ -15,6 +15,7 @@
 #include "store/PubContext.h"
 #include "store/Segment.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -98,6 +99,20 @@ lc::ErrCode WriteFrameContent(const SEGMENT& frame, const ShortRect& visible)
     return err != lc::kNoErr ? err : ended;
 }
 
+// The objects whose visible part takes in a bleed beyond the page: images and the placed
+// pictures that print their stored copy.
+bool IsImageObject(const SEGMENT& seg)
+{
+    const std::uint8_t kind = GetSegKind(seg);
+    return kind == kSegKindImage || kind == kSegKindImage + 1 || IsStoredPicturePS(seg);
+}
+
+// Thumbnails show the page alone.
+bool UsesImageClip(const SEGMENT& seg, const PRINTREC* record)
+{
+    return IsImageObject(seg) && !(record && (record->jobFlags & kJobThumbnails) != 0);
+}
+
 // The settings of the job whose page lists are being written; null outside them.
 const PRINTREC*& JobRecord()
 {
@@ -128,6 +143,30 @@ ShortRect CurrentPrintPageRect()
     return state.leftPageAbsent == 0 ? state.settings.leftPage : state.settings.rightPage;
 }
 
+ShortRect GetImageClipRect(const ShortRect& page, const SEGMENT& seg, const PRINTREC* record)
+{
+    std::int32_t bleed = kImageBleed;
+    std::int32_t scale = 1000;
+    if (record) {
+        const std::uint16_t mode = record->fileFlags & kFileModeMask;
+        if ((record->fileFlags & kFileToFile) != 0 && (mode == 2 || mode == 4) &&
+            (record->colorFlags & kColorFileBleed) != 0)
+            bleed = kImageFileBleed;
+        if (record->scale > 0)
+            scale = record->scale;
+    }
+    const std::int32_t grow = (bleed * 1000 + scale / 2) / scale;
+    auto clamp = [](std::int32_t v) {
+        return static_cast<std::int16_t>(std::clamp<std::int32_t>(v, -32767, 32767));
+    };
+    const ShortRect grown{clamp(page.left - grow), clamp(page.top - grow),
+                          clamp(page.right + grow), clamp(page.bottom + grow)};
+    ShortRect visible = seg.bounds * grown;
+    if (!Intersect(seg.bounds, grown))
+        visible.SetEmpty();
+    return visible;
+}
+
 bool PrintsOnPage(const SEGMENT& seg, const ShortRect& page, const PRINTREC* record)
 {
     if ((seg.flags & kSegDeleted) != 0 || (seg.flags & kSegShown) == 0 || GetSegKind(seg) == 0)
@@ -135,6 +174,8 @@ bool PrintsOnPage(const SEGMENT& seg, const ShortRect& page, const PRINTREC* rec
     if ((seg.flags2 & kSeg2NonPrinting) != 0 &&
         (!record || (record->fileFlags & kFilePrintNonPrinting) == 0))
         return false;
+    if (UsesImageClip(seg, record))
+        return !GetImageClipRect(page, seg, record).Empty();
     return Intersect(seg.bounds, page);
 }
 
@@ -207,7 +248,9 @@ lc::ErrCode WritePageObjectsPS(HSTORELIST list, const ShortRect& page, const PRI
         lc::ErrCode err = PollPrintCancel() ? kErrPrintCancelled : lc::kNoErr;
         PrintObjectEvent event{FSGetListId(list), it.index, seg.key};
         if (err == lc::kNoErr && !LCEventVetoed(LCSetupAndDispatchEvent(kEventBeforeObjectPrint, &event))) {
-            err = DispatchObjectPS(seg, seg.bounds * page);
+            err = DispatchObjectPS(seg, UsesImageClip(seg, record)
+                                            ? GetImageClipRect(page, seg, record)
+                                            : seg.bounds * page);
             if (err == lc::kNoErr)
                 err = static_cast<lc::ErrCode>(LCSetupAndDispatchEvent(kEventObjectPrinted, &event));
         }

@@ -46,7 +46,20 @@ struct PrintObjectEvent {
 [[nodiscard]] lc::ErrCode WritePageObjectsPS(HSTORELIST list, const ShortRect& page,
                                              const PRINTREC* record, bool selectedOnly = false);
 
-// Whether the object prints on `page` (its layer's visibility asked by the caller).
+// The job's colorFlags bit that gives the images of a file of mode 2 or 4 a wide bleed.
+inline constexpr std::uint16_t kColorFileBleed = 0x0040;
+// The bleed of an image beyond the page (page units at 100 %): 1440 for a file of mode 2 or
+// 4 whose record asks for it (kColorFileBleed), else 180.
+inline constexpr std::int32_t kImageBleed = 180;
+inline constexpr std::int32_t kImageFileBleed = 1440;
+// The part of an image (a placed picture) that prints: the page grown on every side by the
+// bleed divided by the record's scale, within the image's bounds; empty when they do not
+// meet. `record` may be null (no bleed of a file, scale 100 %).
+[[nodiscard]] ShortRect GetImageClipRect(const ShortRect& page, const SEGMENT& seg,
+                                         const PRINTREC* record);
+
+// Whether the object prints on `page` (its layer's visibility asked by the caller); an image
+// also when it meets its clip rectangle only.
 [[nodiscard]] bool PrintsOnPage(const SEGMENT& seg, const ShortRect& page,
                                 const PRINTREC* record);
 

@@ -584,4 +584,69 @@ TEST_F(PagePicturesTest, PlaceholdersStandForTheGraphicsAProofOrASeparationDoesN
     EXPECT_GT(dark, 10) << "the name written";
 }
 
+TEST(ImageClipRect, APictureTakesInItsBleedBeyondThePageAtThePrintScale)
+{
+    const ShortRect page{0, 0, 12240, 15840};
+    PRINTREC file4{};
+    file4.fileFlags = kFileToFile | 4;
+    file4.colorFlags = kColorFileBleed;
+    PRINTREC file0 = file4;
+    file0.fileFlags = kFileToFile;
+    PRINTREC half{};
+    half.scale = 500;
+    const struct {
+        const char* what;
+        ShortRect bounds;
+        const PRINTREC* record;
+        ShortRect expect;
+    } cases[] = {
+        {"inside the page", {1440, 1440, 4320, 4320}, nullptr, {1440, 1440, 4320, 4320}},
+        {"across the left edge: 180 of bleed", {-1440, 1440, 1440, 4320}, nullptr,
+         {-180, 1440, 1440, 4320}},
+        {"a file of mode 4 that asks for it: an inch", {-2880, 1440, 1440, 4320}, &file4,
+         {-1440, 1440, 1440, 4320}},
+        {"a file of mode 0: the usual bleed", {-2880, 1440, 1440, 4320}, &file0,
+         {-180, 1440, 1440, 4320}},
+        {"at 50 %: twice the bleed on the page", {-1440, 1440, 1440, 4320}, &half,
+         {-360, 1440, 1440, 4320}},
+        {"across the bottom right corner", {12000, 15000, 13000, 16500}, nullptr,
+         {12000, 15000, 12420, 16020}},
+        {"off the page, within the bleed", {-2980, 1440, -100, 4320}, nullptr,
+         {-180, 1440, -100, 4320}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SEGMENT seg{};
+        seg.bounds = c.bounds;
+        EXPECT_EQ(GetImageClipRect(page, seg, c.record), c.expect);
+    }
+    SEGMENT beyond{};
+    beyond.bounds = ShortRect{-2980, 1440, -200, 4320};
+    EXPECT_TRUE(GetImageClipRect(page, beyond, nullptr).Empty()) << "beyond the bleed";
+}
+
+// A picture across the page's edge prints its bleed, and one just off the page within the
+// bleed still prints; the job asks for the clip in its own record.
+TEST_F(PagePicturesTest, APictureAcrossThePageEdgePrintsItsBleed)
+{
+    pub.AddObject(pub.PageObjects(), 10, [](SEGMENT* seg) {
+        Picture<72, 72>(seg);
+        seg->bounds = ShortRect{-1440, 1440, 1440, 4320};
+    });
+    pub.AddObject(pub.PageObjects(), 10, [](SEGMENT* seg) {
+        Picture<72, 72>(seg);
+        seg->bounds = ShortRect{-2980, 5760, -100, 8640};
+    });
+    pub.AddObject(pub.PageObjects(), 10, [](SEGMENT* seg) {
+        Picture<72, 72>(seg);
+        seg->bounds = ShortRect{-2980, 10080, -200, 12960};
+    });
+    caps.capFlags = kCapLevel2;
+    pageContent = [this] { return WritePageListsPS(&record); };
+    const std::string job = Print();
+    EXPECT_NE(job.find("-180 1440 1620 2880 rectclip\n"), std::string::npos) << job.substr(0, 3000);
+    EXPECT_NE(job.find("-180 5760 80 2880 rectclip\n"), std::string::npos);
+    EXPECT_EQ(job.find(" 10080 "), std::string::npos) << "the picture beyond the bleed";
+}
+
 }  // namespace
