@@ -7,6 +7,7 @@
 
 #include "platform/store/Store.h"
 #include "store/PageRecords.h"
+#include "store/SegXformStore.h"
 
 #include <cstring>
 #include <string>
@@ -90,6 +91,63 @@ lc::ErrCode ReadDib(std::span<const std::uint8_t> b, std::size_t at, std::size_t
     return lc::kNoErr;
 }
 
+lc::ErrCode WritePathClip(double left, double top, double right, double bottom)
+{
+    return PSPrintf("newpath %g %g moveto %g %g lineto %g %g lineto %g %g lineto closepath "
+                    "clip newpath\n",
+                    left, top, right, top, right, bottom, left, bottom);
+}
+
+// Where a placed picture prints: the rectangle its visible part covers (the bounds, or the
+// unturned base rectangle of a turned picture under `matrix`), and the whole picture's
+// rectangle in the same space, larger than the area when the picture is cropped (its crop,
+// graphic.rect32, is the visible part of its whole extent, graphic.rect40, in the units of
+// the picture).
+struct PicturePlace {
+    ShortRect area;
+    bool turned = false;
+    DMATRIX matrix{};
+    bool cropped = false;
+    double whole[4] = {};
+};
+
+lc::ErrCode PlaceOfPicture(const SEGMENT& seg, PicturePlace* out)
+{
+    PicturePlace place;
+    place.area = seg.bounds;
+    if (SegHasXform(seg)) {
+        SEGXFORM x{};
+        if (lc::ErrCode err = BuildSegXform(GetCurrentSegXformContext(), &seg, &x);
+            err != lc::kNoErr)
+            return err;
+        if (!IsIdentityXform(x)) {
+            place.turned = true;
+            place.area = x.baseRect;
+            BuildSegDMatrix(x, place.matrix);
+        }
+    }
+    const ShortRect& a = place.area;
+    const ShortRect crop = seg.graphic.rect32;
+    const ShortRect whole = seg.graphic.rect40;
+    place.whole[0] = a.left;
+    place.whole[1] = a.top;
+    place.whole[2] = a.right;
+    place.whole[3] = a.bottom;
+    const bool sized = crop.right > crop.left && crop.bottom > crop.top &&
+                       whole.right > whole.left && whole.bottom > whole.top;
+    if (sized && crop != whole) {
+        const double sx = double(a.right - a.left) / (crop.right - crop.left);
+        const double sy = double(a.bottom - a.top) / (crop.bottom - crop.top);
+        place.cropped = true;
+        place.whole[0] = a.left - (crop.left - whole.left) * sx;
+        place.whole[1] = a.top - (crop.top - whole.top) * sy;
+        place.whole[2] = a.left + (whole.right - crop.left) * sx;
+        place.whole[3] = a.top + (whole.bottom - crop.top) * sy;
+    }
+    *out = place;
+    return lc::kNoErr;
+}
+
 }  // namespace
 
 lc::ErrCode ReadStoredPicture(std::span<const std::uint8_t> bytes, PSPicture* out)
@@ -125,7 +183,9 @@ lc::ErrCode WriteStoredPicturePS(const SEGMENT& seg, const ShortRect& visible)
     PSPicture picture;
     if (lc::ErrCode err = ReadStoredPicture(bytes, &picture); err != lc::kNoErr)
         return err;
-    const ShortRect b = seg.bounds;
+    PicturePlace place;
+    if (lc::ErrCode err = PlaceOfPicture(seg, &place); err != lc::kNoErr)
+        return err;
     const bool level2 = ImageLevel() >= 2;
     MarkAllPSProcessPlates();   // an RGB picture
     lc::ErrCode err = PSPrintf("%s\n", "cjc^65");
@@ -133,13 +193,18 @@ lc::ErrCode WriteStoredPicturePS(const SEGMENT& seg, const ShortRect& visible)
         err = PSPrintf("%d %d %d %d rectclip\n", visible.left, visible.top,
                        visible.right - visible.left, visible.bottom - visible.top);
     else if (err == lc::kNoErr)
-        err = PSPrintf("newpath %d %d moveto %d %d lineto %d %d lineto %d %d lineto closepath "
-                       "clip newpath\n",
-                       visible.left, visible.top, visible.right, visible.top, visible.right,
-                       visible.bottom, visible.left, visible.bottom);
+        err = WritePathClip(visible.left, visible.top, visible.right, visible.bottom);
+    // A turned picture: its unturned rectangle through its transform.
+    const DMATRIX& m = place.matrix;
+    if (err == lc::kNoErr && place.turned)
+        err = PSPrintf("[%g %g %g %g %g %g] concat\n", m.a, m.b, m.c, m.d, m.tx, m.ty);
+    // A cropped one: the whole picture drawn, seen through its crop.
+    const ShortRect& a = place.area;
+    if (err == lc::kNoErr && place.cropped)
+        err = WritePathClip(a.left, a.top, a.right, a.bottom);
+    const double* w = place.whole;
     if (err == lc::kNoErr)
-        err = PSPrintf("%d %d translate %d %d scale\n", b.left, b.top, b.right - b.left,
-                       b.bottom - b.top);
+        err = PSPrintf("%g %g translate %g %g scale\n", w[0], w[1], w[2] - w[0], w[3] - w[1]);
     // Level 2: an image dictionary reading ASCII85; Level 1: colorimage reading a row of hex
     // at a time into a string of its own.
     if (err == lc::kNoErr && level2)

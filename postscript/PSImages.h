@@ -40,7 +40,9 @@ void SetPSImageLevel(int level);
 // Whether the object is a placed picture with a stored copy of that kind.
 [[nodiscard]] bool IsStoredPicturePS(const SEGMENT& seg);
 
-// The object's picture over its bounds (page units), clipped to `visible`. ReadStoredPicture's
+// The object's picture over its bounds (page units), clipped to `visible`: a cropped picture
+// (its crop, graphic.rect32, a part of its whole extent, graphic.rect40) the part its crop
+// shows at the size the whole has, a turned one through its transform. ReadStoredPicture's
 // code for a damaged copy (nothing written); the store's or the channel's code.
 [[nodiscard]] lc::ErrCode WriteStoredPicturePS(const SEGMENT& seg, const ShortRect& visible);
 

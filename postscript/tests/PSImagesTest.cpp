@@ -8,6 +8,7 @@
 #include "platform/plugmgr/EventDispatch.h"
 #include "store/NeutralServices.h"
 #include "store/PageRecords.h"
+#include "store/SegXformStore.h"
 #include "store/services/ColorServices.h"
 #include "store/services/ViewServices.h"
 #include "store/tests/PubFixture.h"
@@ -647,6 +648,60 @@ TEST_F(PagePicturesTest, APictureAcrossThePageEdgePrintsItsBleed)
     EXPECT_NE(job.find("-180 1440 1620 2880 rectclip\n"), std::string::npos) << job.substr(0, 3000);
     EXPECT_NE(job.find("-180 5760 80 2880 rectclip\n"), std::string::npos);
     EXPECT_EQ(job.find(" 10080 "), std::string::npos) << "the picture beyond the bleed";
+}
+
+// A cropped picture prints the part its crop shows, at the size the whole picture has on the
+// page; a turned one prints turned about its place, as the screen shows it.
+TEST_F(PagePicturesTest, CroppedAndTurnedPicturesPrintInTheirPlace)
+{
+    if (pstest::Interpreter().empty())
+        GTEST_SKIP() << "no PostScript interpreter on this machine";
+    // The top right quarter (green) of the two by two picture, over (72, 72)-(144, 144).
+    pub.AddObject(pub.PageObjects(), 10, [](SEGMENT* seg) {
+        Picture<72, 72>(seg);
+        seg->bounds = ShortRect{1440, 1440, 2880, 2880};
+        seg->graphic.rect32 = ShortRect{1, 0, 2, 1};
+        seg->graphic.rect40 = ShortRect{0, 0, 2, 2};
+    });
+    // The whole picture turned by half a turn over (288, 72)-(432, 216): its top left corner
+    // (red) comes to the bottom right.
+    const std::int32_t turned = pub.AddObject(pub.PageObjects(), 10, &Picture<288, 72>);
+    {
+        CurrentPubChange change;
+        ASSERT_EQ(FSNewList(pub.Store(), kSegXformRecordType, &change->settings.transformListId),
+                  lc::kNoErr);
+    }
+    SEGMENT* seg = Lock(pub.PageObjects(), turned);
+    ASSERT_NE(seg, nullptr);
+    SEGXFORM x{};
+    x.rotation = 180000;
+    x.baseRect = seg->bounds;
+    x.refPoint = ShortPoint{seg->bounds.right, seg->bounds.bottom};
+    ASSERT_EQ(CreateSegXformRecord(GetCurrentSegXformContext(), &x, seg), lc::kNoErr);
+    ASSERT_EQ(MarkListDirty(pub.PageObjects()), lc::kNoErr);
+    ASSERT_EQ(FSReleaseElement(pub.PageObjects()), lc::kNoErr);
+    for (const std::uint32_t level : {kCapLevel2, 0u}) {
+        SCOPED_TRACE(level != 0 ? "Level 2" : "Level 1");
+        caps.capFlags = level;
+        const pstest::Raster r = PrintObjects();
+        ASSERT_EQ(r.width, 612);
+        const struct {
+            const char* what;
+            int x, y;
+            std::uint32_t colour;
+        } probes[] = {
+            {"the crop's top left", 80, 80, kGreen},
+            {"the crop's bottom right", 136, 136, kGreen},
+            {"left of the crop, where the red quarter would be", 60, 100, kWhite},
+            {"below the crop, where the white and blue quarters would be", 100, 160, kWhite},
+            {"the turned picture's top left: its white quarter", 324, 108, kWhite},
+            {"its top right: blue", 396, 108, kBlue},
+            {"its bottom left: green", 324, 180, kGreen},
+            {"its bottom right: red", 396, 180, kRed},
+        };
+        for (const auto& p : probes)
+            EXPECT_EQ(r.At(p.x, p.y), p.colour) << p.what << std::hex << " " << r.At(p.x, p.y);
+    }
 }
 
 }  // namespace
