@@ -21,11 +21,13 @@
 #include <string>
 #include <vector>
 
-// The picture of a stored copy: width x height RGB pixels, rows from the top.
+// A picture to print: width x height pixels of `planes` 8-bit samples (1 grey, 3 RGB,
+// 4 CMYK ink), rows from the top. A stored copy's is RGB.
 struct PSPicture {
     std::int32_t width = 0;
     std::int32_t height = 0;
-    std::vector<std::uint8_t> rgb;
+    std::uint16_t planes = 3;
+    std::vector<std::uint8_t> samples;
 };
 
 // The picture of a stored copy's bytes. kErrRefused, *out untouched, for a metafile that
@@ -42,9 +44,18 @@ void SetPSImageLevel(int level);
 
 // The object's picture over its bounds (page units), clipped to `visible`: a cropped picture
 // (its crop, graphic.rect32, a part of its whole extent, graphic.rect40) the part its crop
-// shows at the size the whole has, a turned one through its transform. ReadStoredPicture's
-// code for a damaged copy (nothing written); the store's or the channel's code.
+// shows at the size the whole has, a turned one through its transform. A stored copy that is
+// gone, damaged or cut short prints the pixels of the file the picture's link names (PNG,
+// TIFF or JPEG) instead; when that does not read either, ReadStoredPicture's or the store's
+// code (nothing written). The channel's code.
 [[nodiscard]] lc::ErrCode WriteStoredPicturePS(const SEGMENT& seg, const ShortRect& visible);
+
+// Whether the object is a placed picture with a link (its stored copy of another kind or
+// none).
+[[nodiscard]] bool IsLinkedPicturePS(const SEGMENT& seg);
+// The linked file's pixels over the object's place as WriteStoredPicturePS prints them;
+// kErrRefused, nothing written, when the link names no file that reads.
+[[nodiscard]] lc::ErrCode WriteLinkedPicturePS(const SEGMENT& seg, const ShortRect& visible);
 
 // What printing an EPS graphic reads of its kept EPS data (the 256-byte head).
 struct PSEpsData {

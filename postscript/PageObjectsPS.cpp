@@ -104,7 +104,8 @@ lc::ErrCode WriteFrameContent(const SEGMENT& frame, const ShortRect& visible)
 bool IsImageObject(const SEGMENT& seg)
 {
     const std::uint8_t kind = GetSegKind(seg);
-    return kind == kSegKindImage || kind == kSegKindImage + 1 || IsStoredPicturePS(seg);
+    return kind == kSegKindImage || kind == kSegKindImage + 1 || IsStoredPicturePS(seg) ||
+           IsLinkedPicturePS(seg);
 }
 
 // Thumbnails show the page alone.
@@ -203,10 +204,18 @@ lc::ErrCode DispatchObjectPS(const SEGMENT& seg, const ShortRect& visible)
         const PRINTREC* record = JobRecord();
         if (record && (record->fileFlags & kFilePlaceholders) != 0 && IsPlacedKind(GetSegKind(seg)))
             return WritePlaceholder(seg);
+        const bool separated = record && (record->outputFlags & kOutputComposite) == 0;
         if (IsStoredPicturePS(seg))
-            return record && (record->outputFlags & kOutputComposite) == 0
-                       ? WritePlaceholderBoxPS(seg)
-                       : WriteStoredPicturePS(seg, visible);
+            return separated ? WritePlaceholderBoxPS(seg) : WriteStoredPicturePS(seg, visible);
+        // A picture whose copy is of another kind, or gone: its linked file, else the
+        // placeholder.
+        if (IsLinkedPicturePS(seg)) {
+            if (separated)
+                return WritePlaceholderBoxPS(seg);
+            if (lc::ErrCode err = WriteLinkedPicturePS(seg, visible); err != lc::kErrRefused)
+                return err;
+            return WritePlaceholderBoxPS(seg);
+        }
         if (IsPlacedEpsPS(seg))
             return WritePlacedEpsPS(seg, visible);
         // A kind without a writer shows where it lies; the page goes on.

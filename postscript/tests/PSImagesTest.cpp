@@ -5,11 +5,13 @@
 #include "postscript/tests/PSJobFixture.h"
 #include "postscript/tests/PSRender.h"
 
+#include "platform/image/ImageFile.h"
 #include "platform/plugmgr/EventDispatch.h"
 #include "store/NeutralServices.h"
 #include "store/PageRecords.h"
 #include "store/SegXformStore.h"
 #include "store/services/ColorServices.h"
+#include "store/services/LinkServices.h"
 #include "store/services/ViewServices.h"
 #include "store/tests/PubFixture.h"
 #include "store/tests/ServiceDoubles.h"
@@ -92,7 +94,7 @@ TEST(StoredPicture, ReadsTheDibRowsFromTheTopAndRefusesDamagedCopies)
     EXPECT_EQ(picture.width, 2);
     EXPECT_EQ(picture.height, 2);
     const std::vector<std::uint8_t> rgb = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255};
-    EXPECT_EQ(picture.rgb, rgb);
+    EXPECT_EQ(picture.samples, rgb);
 
     const std::vector<std::uint8_t> good = StoredCopy(kQuarters);
     struct Case {
@@ -702,6 +704,112 @@ TEST_F(PagePicturesTest, CroppedAndTurnedPicturesPrintInTheirPlace)
         for (const auto& p : probes)
             EXPECT_EQ(r.At(p.x, p.y), p.colour) << p.what << std::hex << " " << r.At(p.x, p.y);
     }
+}
+
+// The file test links name: link 7 the path below, any other none.
+std::string g_linkedPath;
+lc::ErrCode TestLinkedFile(const PUBCONTEXT*, std::int32_t linkId, char* out, std::size_t size)
+{
+    if (linkId != 7 || g_linkedPath.empty() || g_linkedPath.size() >= size)
+        return lc::kErrRefused;
+    std::memcpy(out, g_linkedPath.c_str(), g_linkedPath.size() + 1);
+    return lc::kNoErr;
+}
+
+// A picture whose stored copy is cut short or gone prints the file its link names, in colour
+// or grey on either level; without a file that reads, a cut copy is refused and a picture
+// without one prints its placeholder.
+TEST_F(PagePicturesTest, APictureWithoutAWholeStoredCopyPrintsItsLinkedFile)
+{
+    if (pstest::Interpreter().empty())
+        GTEST_SKIP() << "no PostScript interpreter on this machine";
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                      ("lc-linked-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    lc::image::Image colour;   // blue, red over green, white: not the stored copy's quarters
+    colour.width = colour.height = 2;
+    colour.planes = 3;
+    colour.mode = lc::image::PixelMode::Rgb;
+    colour.pixels = {0, 0, 255, 255, 0, 0, 0, 255, 0, 255, 255, 255};
+    lc::image::Image grey;     // black over white
+    grey.width = 1;
+    grey.height = 2;
+    grey.planes = 1;
+    grey.pixels = {0, 255};
+    const std::string colourFile = (dir / "colour.png").string();
+    const std::string greyFile = (dir / "grey.png").string();
+    ASSERT_EQ(lc::image::WriteImageFile(colourFile, colour), lc::kNoErr);
+    ASSERT_EQ(lc::image::WriteImageFile(greyFile, grey), lc::kNoErr);
+    // A stored copy cut short in its pixels.
+    std::vector<std::uint8_t> cut = StoredCopy(kQuarters);
+    cut.resize(cut.size() - 20);
+    std::int16_t cutId = -1;
+    ASSERT_EQ(FSNewList(pub.Store(), 14, &cutId), lc::kNoErr);
+    HSTORELIST list = 0;
+    ASSERT_EQ(FSOpenList(pub.Store(), cutId, 1, &list), lc::kNoErr);
+    ASSERT_EQ(FSInsertBytes(list, -2, static_cast<std::uint32_t>(cut.size()), 0, cut.data()),
+              lc::kNoErr);
+    ASSERT_EQ(FSCloseList(list), lc::kNoErr);
+    static std::int16_t s_cutId;
+    s_cutId = cutId;
+    const std::int32_t picture = pub.AddObject(pub.PageObjects(), 10, [](SEGMENT* seg) {
+        Picture<72, 72>(seg);
+        seg->graphic.dataListId = s_cutId;
+        seg->graphic.linkId = 7;
+    });
+    LinkServices links = NeutralLinks();
+    links.linkedFilePath = &TestLinkedFile;
+    ASSERT_EQ(RegisterServices(links), lc::kNoErr);
+
+    const struct {
+        const char* what;
+        std::uint32_t level;
+        const std::string* file;
+        std::uint32_t quarters[4];   // top left, top right, bottom left, bottom right
+    } cases[] = {
+        {"the colour file, Level 2", kCapLevel2, &colourFile, {kBlue, kRed, kGreen, kWhite}},
+        {"the colour file, Level 1", 0, &colourFile, {kBlue, kRed, kGreen, kWhite}},
+        {"the grey file, Level 2", kCapLevel2, &greyFile, {0, 0, kWhite, kWhite}},
+        {"the grey file, Level 1", 0, &greyFile, {0, 0, kWhite, kWhite}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        caps.capFlags = c.level;
+        g_linkedPath = *c.file;
+        const pstest::Raster r = PrintObjects();
+        ASSERT_EQ(r.width, 612);
+        const int xs[4] = {100, 180, 100, 180}, ys[4] = {100, 100, 180, 180};
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(r.At(xs[i], ys[i]), c.quarters[i]) << "quarter " << i << std::hex << " "
+                                                         << r.At(xs[i], ys[i]);
+    }
+
+    // The file gone: the cut copy is refused, with nothing of the picture written.
+    g_linkedPath = (dir / "gone.png").string();
+    lc::ErrCode code = 0;
+    pageContent = [&code] {
+        code = WritePageListsPS(nullptr);
+        return lc::kNoErr;
+    };
+    const std::string refused = Print();
+    EXPECT_EQ(code, lc::kErrRefused);
+    EXPECT_EQ(refused.find("cjc^65", refused.find("%%EndPageSetup")), std::string::npos);
+    // A picture without a stored copy and without a file: its placeholder.
+    SEGMENT* seg = Lock(pub.PageObjects(), picture);
+    ASSERT_NE(seg, nullptr);
+    seg->graphic.dataListId = -1;
+    ASSERT_EQ(MarkListDirty(pub.PageObjects()), lc::kNoErr);
+    ASSERT_EQ(FSReleaseElement(pub.PageObjects()), lc::kNoErr);
+    const std::string placeholder = Print();
+    EXPECT_EQ(code, lc::kNoErr);
+    EXPECT_NE(placeholder.find("10 1440 1440 4320 4320 F b1`65\n"), std::string::npos);
+    // ... and with its file back, the file.
+    g_linkedPath = colourFile;
+    const pstest::Raster back = PrintObjects();
+    EXPECT_EQ(back.At(100, 100), kBlue);
+    EXPECT_EQ(RegisterServices(NeutralLinks()), lc::kNoErr);
+    g_linkedPath.clear();
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
