@@ -22,6 +22,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <vector>
 
 namespace {
@@ -40,6 +41,30 @@ void Put32(std::vector<std::uint8_t>* w, std::uint32_t v)
 {
     Put16(w, v & 0xFFFF);
     Put16(w, v >> 16);
+}
+
+// A new list of records of `type` in the publication's store holding `bytes`; its id in *id.
+void StoreBytes(PubFixture& pub, std::uint8_t type, const std::vector<std::uint8_t>& bytes,
+                std::int16_t* id)
+{
+    ASSERT_EQ(FSNewList(pub.Store(), type, id), lc::kNoErr);
+    HSTORELIST list = 0;
+    ASSERT_EQ(FSOpenList(pub.Store(), *id, 1, &list), lc::kNoErr);
+    ASSERT_EQ(FSInsertBytes(list, -2, static_cast<std::uint32_t>(bytes.size()), 0, bytes.data()),
+              lc::kNoErr);
+    ASSERT_EQ(FSCloseList(list), lc::kNoErr);
+}
+
+// A pixel a test expects of a rendered page, in points from its top left.
+struct PixelProbe {
+    const char* what;
+    int x, y;
+    std::uint32_t colour;
+};
+void ExpectPixels(const pstest::Raster& r, std::initializer_list<PixelProbe> probes)
+{
+    for (const PixelProbe& p : probes)
+        EXPECT_EQ(r.At(p.x, p.y), p.colour) << p.what << std::hex << " " << r.At(p.x, p.y);
 }
 
 // A stored copy as the place command keeps it: a metafile of one StretchDIB record of a
@@ -172,13 +197,7 @@ protected:
             change->settings.leftPage = ShortRect{0, 0, 12240, 15840};
             change->settings.rightPage = ShortRect{0, 0, 12240, 15840};
         }
-        const std::vector<std::uint8_t> copy = StoredCopy(kQuarters);
-        ASSERT_EQ(FSNewList(pub.Store(), 14, &g_copyId), lc::kNoErr);
-        HSTORELIST list = 0;
-        ASSERT_EQ(FSOpenList(pub.Store(), g_copyId, 1, &list), lc::kNoErr);
-        ASSERT_EQ(FSInsertBytes(list, -2, static_cast<std::uint32_t>(copy.size()), 0, copy.data()),
-                  lc::kNoErr);
-        ASSERT_EQ(FSCloseList(list), lc::kNoErr);
+        ASSERT_NO_FATAL_FAILURE(StoreBytes(pub, 14, StoredCopy(kQuarters), &g_copyId));
         job.pageCount = 1;
         g_vetoed.clear();
         g_printedEvents = 0;
@@ -376,6 +395,16 @@ void PlacedEps(SEGMENT* seg)
     seg->builtIn.dataListId = g_epsId;
 }
 
+// `eps` written into `file` (a box of 10 10 110 60) and its kept EPS data stored in the
+// publication as g_epsId.
+void KeepEpsFile(PubFixture& pub, const std::filesystem::path& file, const std::string& eps)
+{
+    std::ofstream(file, std::ios::binary) << eps;
+    const std::vector<std::uint8_t> head =
+        EpsHead(file.string(), 10, 10, 110, 60, static_cast<std::uint32_t>(eps.size()));
+    StoreBytes(pub, 29, head, &g_epsId);
+}
+
 // An EPS graphic prints its file's drawing over its bounds, its showpage ends nothing, and
 // what follows it prints in the page's own state; a file that is gone is refused with the job
 // still whole. A damaged head is refused before anything is written.
@@ -386,18 +415,12 @@ TEST_F(PagePicturesTest, AnEpsGraphicPrintsItsFileOverItsBounds)
     const std::string eps = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 10 10 110 60\n"
                             "0 0 1 setrgbcolor 10 10 50 50 rectfill 0 1 0 setrgbcolor "
                             "60 10 50 50 rectfill 1 0 0 setrgbcolor showpage\n%%EOF\n";
-    std::ofstream(file, std::ios::binary) << eps;
-    const std::vector<std::uint8_t> head =
-        EpsHead(file.string(), 10, 10, 110, 60, static_cast<std::uint32_t>(eps.size()));
-    ASSERT_EQ(FSNewList(pub.Store(), 29, &g_epsId), lc::kNoErr);
-    HSTORELIST list = 0;
-    ASSERT_EQ(FSOpenList(pub.Store(), g_epsId, 1, &list), lc::kNoErr);
-    ASSERT_EQ(FSInsertBytes(list, -2, static_cast<std::uint32_t>(head.size()), 0, head.data()),
-              lc::kNoErr);
-    ASSERT_EQ(FSCloseList(list), lc::kNoErr);
+    ASSERT_NO_FATAL_FAILURE(KeepEpsFile(pub, file, eps));
     pub.AddObject(pub.PageObjects(), kSegKindBuiltInGraphic, &PlacedEps<72, 72>);
     pub.AddObject(pub.PageObjects(), kSegKindBox, &RedBox<72, 288>);
 
+    const std::vector<std::uint8_t> head =
+        EpsHead(file.string(), 10, 10, 110, 60, static_cast<std::uint32_t>(eps.size()));
     PSEpsData read;
     ASSERT_EQ(ReadEpsDataHead(head, &read), lc::kNoErr);
     EXPECT_EQ(read.path, file.string());
@@ -469,15 +492,7 @@ TEST_F(PagePicturesTest, ALevel1PrinterPrintsThePageWithTheProcsetsOwnOperators)
     const std::string eps = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 10 10 110 60\n"
                             "0 0 1 setrgbcolor 10 10 moveto 60 10 lineto 60 60 lineto 10 60 "
                             "lineto closepath fill showpage\n%%EOF\n";
-    std::ofstream(file, std::ios::binary) << eps;
-    const std::vector<std::uint8_t> head =
-        EpsHead(file.string(), 10, 10, 110, 60, static_cast<std::uint32_t>(eps.size()));
-    ASSERT_EQ(FSNewList(pub.Store(), 29, &g_epsId), lc::kNoErr);
-    HSTORELIST list = 0;
-    ASSERT_EQ(FSOpenList(pub.Store(), g_epsId, 1, &list), lc::kNoErr);
-    ASSERT_EQ(FSInsertBytes(list, -2, static_cast<std::uint32_t>(head.size()), 0, head.data()),
-              lc::kNoErr);
-    ASSERT_EQ(FSCloseList(list), lc::kNoErr);
+    ASSERT_NO_FATAL_FAILURE(KeepEpsFile(pub, file, eps));
     pub.AddObject(pub.PageObjects(), 10, &Picture<72, 72>);
     pub.AddObject(pub.PageObjects(), kSegKindBuiltInGraphic, &PlacedEps<72, 288>);
     pub.AddObject(pub.PageObjects(), kSegKindBox, &RedBox<288, 72>);
@@ -489,18 +504,12 @@ TEST_F(PagePicturesTest, ALevel1PrinterPrintsThePageWithTheProcsetsOwnOperators)
     std::filesystem::remove(file);
     ASSERT_EQ(first.width, later.width);
     EXPECT_TRUE(first.rgb == later.rgb) << "the same pixels";
-    const struct {
-        const char* what;
-        int x, y;
-        std::uint32_t colour;
-    } probes[] = {
-        {"the picture", 100, 100, kRed},
-        {"the placed graphic", 120, 336, kBlue},
-        {"beside its drawing, inside its box", 220, 336, kWhite},
-        {"the box", 324, 108, kRed},
-    };
-    for (const auto& p : probes)
-        EXPECT_EQ(first.At(p.x, p.y), p.colour) << p.what << std::hex << " " << first.At(p.x, p.y);
+    ExpectPixels(first, {
+                            {"the picture", 100, 100, kRed},
+                            {"the placed graphic", 120, 336, kBlue},
+                            {"beside its drawing, inside its box", 220, 336, kWhite},
+                            {"the box", 324, 108, kRed},
+                        });
 }
 
 // A proof prints placed pictures and EPS graphics as placeholders, an EPS graphic's naming its
@@ -512,15 +521,7 @@ TEST_F(PagePicturesTest, PlaceholdersStandForTheGraphicsAProofOrASeparationDoesN
         ("lc-eps (a)b\\-" + std::to_string(::getpid()) + ".eps");
     const std::string eps = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 10 10 110 60\n"
                             "0 0 1 setrgbcolor 10 10 100 50 rectfill showpage\n%%EOF\n";
-    std::ofstream(file, std::ios::binary) << eps;
-    const std::vector<std::uint8_t> head =
-        EpsHead(file.string(), 10, 10, 110, 60, static_cast<std::uint32_t>(eps.size()));
-    ASSERT_EQ(FSNewList(pub.Store(), 29, &g_epsId), lc::kNoErr);
-    HSTORELIST list = 0;
-    ASSERT_EQ(FSOpenList(pub.Store(), g_epsId, 1, &list), lc::kNoErr);
-    ASSERT_EQ(FSInsertBytes(list, -2, static_cast<std::uint32_t>(head.size()), 0, head.data()),
-              lc::kNoErr);
-    ASSERT_EQ(FSCloseList(list), lc::kNoErr);
+    ASSERT_NO_FATAL_FAILURE(KeepEpsFile(pub, file, eps));
     pub.AddObject(pub.PageObjects(), 10, &Picture<72, 72>);
     pub.AddObject(pub.PageObjects(), kSegKindBuiltInGraphic, &PlacedEps<72, 288>);
     pub.AddObject(pub.PageObjects(), kSegKindBox, &RedBox<288, 72>);
@@ -565,20 +566,15 @@ TEST_F(PagePicturesTest, PlaceholdersStandForTheGraphicsAProofOrASeparationDoesN
     std::string log;
     ASSERT_TRUE(pstest::RenderLetter(text, &r, &log)) << log;
     EXPECT_EQ(pstest::LintDSC(text), "");
-    const struct {
-        const char* what;
-        int x, y;
-        std::uint32_t colour;
-    } probes[] = {
-        {"the picture's placeholder: its diagonals crossing", 144, 144, 0x7F7F7F},
-        {"its left edge", 72, 180, 0x7F7F7F},
-        {"inside it, off its lines, where its red pixels would be", 100, 130, kWhite},
-        {"the EPS graphic's placeholder: its top edge", 200, 288, 0x7F7F7F},
-        {"inside it, where its blue drawing would be", 220, 350, kWhite},
-        {"the box, printed as ever", 324, 108, kRed},
-    };
-    for (const auto& p : probes)
-        EXPECT_EQ(r.At(p.x, p.y), p.colour) << p.what << std::hex << " " << r.At(p.x, p.y);
+    ExpectPixels(r, {
+                        {"the picture's placeholder: its diagonals crossing", 144, 144, 0x7F7F7F},
+                        {"its left edge", 72, 180, 0x7F7F7F},
+                        {"inside it, off its lines, where its red pixels would be", 100, 130,
+                         kWhite},
+                        {"the EPS graphic's placeholder: its top edge", 200, 288, 0x7F7F7F},
+                        {"inside it, where its blue drawing would be", 220, 350, kWhite},
+                        {"the box, printed as ever", 324, 108, kRed},
+                    });
     // The file's name in the placeholder's corner: dark pixels there, none off the text.
     int dark = 0;
     for (int y = 290; y < 298; ++y)
@@ -687,22 +683,17 @@ TEST_F(PagePicturesTest, CroppedAndTurnedPicturesPrintInTheirPlace)
         caps.capFlags = level;
         const pstest::Raster r = PrintObjects();
         ASSERT_EQ(r.width, 612);
-        const struct {
-            const char* what;
-            int x, y;
-            std::uint32_t colour;
-        } probes[] = {
-            {"the crop's top left", 80, 80, kGreen},
-            {"the crop's bottom right", 136, 136, kGreen},
-            {"left of the crop, where the red quarter would be", 60, 100, kWhite},
-            {"below the crop, where the white and blue quarters would be", 100, 160, kWhite},
-            {"the turned picture's top left: its white quarter", 324, 108, kWhite},
-            {"its top right: blue", 396, 108, kBlue},
-            {"its bottom left: green", 324, 180, kGreen},
-            {"its bottom right: red", 396, 180, kRed},
-        };
-        for (const auto& p : probes)
-            EXPECT_EQ(r.At(p.x, p.y), p.colour) << p.what << std::hex << " " << r.At(p.x, p.y);
+        ExpectPixels(r, {
+                            {"the crop's top left", 80, 80, kGreen},
+                            {"the crop's bottom right", 136, 136, kGreen},
+                            {"left of the crop, where the red quarter would be", 60, 100, kWhite},
+                            {"below the crop, where the white and blue quarters would be", 100,
+                             160, kWhite},
+                            {"the turned picture's top left: its white quarter", 324, 108, kWhite},
+                            {"its top right: blue", 396, 108, kBlue},
+                            {"its bottom left: green", 324, 180, kGreen},
+                            {"its bottom right: red", 396, 180, kRed},
+                        });
     }
 }
 
@@ -744,12 +735,7 @@ TEST_F(PagePicturesTest, APictureWithoutAWholeStoredCopyPrintsItsLinkedFile)
     std::vector<std::uint8_t> cut = StoredCopy(kQuarters);
     cut.resize(cut.size() - 20);
     std::int16_t cutId = -1;
-    ASSERT_EQ(FSNewList(pub.Store(), 14, &cutId), lc::kNoErr);
-    HSTORELIST list = 0;
-    ASSERT_EQ(FSOpenList(pub.Store(), cutId, 1, &list), lc::kNoErr);
-    ASSERT_EQ(FSInsertBytes(list, -2, static_cast<std::uint32_t>(cut.size()), 0, cut.data()),
-              lc::kNoErr);
-    ASSERT_EQ(FSCloseList(list), lc::kNoErr);
+    ASSERT_NO_FATAL_FAILURE(StoreBytes(pub, 14, cut, &cutId));
     static std::int16_t s_cutId;
     s_cutId = cutId;
     const std::int32_t picture = pub.AddObject(pub.PageObjects(), 10, [](SEGMENT* seg) {

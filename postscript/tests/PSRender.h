@@ -7,10 +7,12 @@
 #include "store/services/ViewServices.h"
 #include "store/Segment.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -142,6 +144,35 @@ inline bool ReadPlate(const std::string& path, Plate* out)
         }
     }
     return true;
+}
+
+// `job` through the separating device (uncompressed, 72 dpi, letter paper): the files it
+// wrote, sorted, and each plate ("p(Cyan).tif" ...) by its file's name. False, with what the
+// interpreter said in *log, when it fails or a plate does not read.
+struct SeparatedJob {
+    std::vector<std::string> files;
+    std::map<std::string, Plate> plates;
+};
+inline bool RenderPlates(const std::string& job, SeparatedJob* out, std::string* log)
+{
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                      ("lc-psplates-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const int status = RunInterpreter(
+        job,
+        "tiffsep -r72 -sCompression=none -sPAPERSIZE=letter -dFIXEDMEDIA -sOutputFile='" +
+            (dir / "p.tif").string() + "'",
+        log);
+    bool read = status == 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        const std::string name = entry.path().filename().string();
+        out->files.push_back(name);
+        if (read && name.rfind("p(", 0) == 0)
+            read = ReadPlate(entry.path().string(), &out->plates[name]);
+    }
+    std::sort(out->files.begin(), out->files.end());
+    std::filesystem::remove_all(dir);
+    return read;
 }
 
 // `job` rendered at 72 dpi on letter paper (one pixel a point) into *raster.
