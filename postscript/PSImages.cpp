@@ -7,6 +7,10 @@
 
 #include "platform/store/Store.h"
 #include "store/PageRecords.h"
+#include "store/SegXformStore.h"
+#include "store/services/LinkServices.h"
+
+#include "platform/image/ImageFile.h"
 
 #include <cstring>
 #include <string>
@@ -75,11 +79,12 @@ lc::ErrCode ReadDib(std::span<const std::uint8_t> b, std::size_t at, std::size_t
     PSPicture picture;
     picture.width = width;
     picture.height = height;
-    picture.rgb.resize(static_cast<std::size_t>(width) * height * 3);
+    picture.planes = 3;
+    picture.samples.resize(static_cast<std::size_t>(width) * height * 3);
     // Bottom-up rows of blue, green and red.
     for (std::int32_t y = 0; y < height; ++y) {
         const std::uint8_t* s = b.data() + bits + stride * static_cast<std::size_t>(height - 1 - y);
-        std::uint8_t* d = picture.rgb.data() + static_cast<std::size_t>(y) * width * 3;
+        std::uint8_t* d = picture.samples.data() + static_cast<std::size_t>(y) * width * 3;
         for (std::int32_t x = 0; x < width; ++x) {
             d[3 * x] = s[3 * x + 2];
             d[3 * x + 1] = s[3 * x + 1];
@@ -88,6 +93,151 @@ lc::ErrCode ReadDib(std::span<const std::uint8_t> b, std::size_t at, std::size_t
     }
     *out = std::move(picture);
     return lc::kNoErr;
+}
+
+lc::ErrCode WritePathClip(double left, double top, double right, double bottom)
+{
+    return PSPrintf("newpath %g %g moveto %g %g lineto %g %g lineto %g %g lineto closepath "
+                    "clip newpath\n",
+                    left, top, right, top, right, bottom, left, bottom);
+}
+
+// Where a placed picture prints: the rectangle its visible part covers (the bounds, or the
+// unturned base rectangle of a turned picture under `matrix`), and the whole picture's
+// rectangle in the same space, larger than the area when the picture is cropped (its crop,
+// graphic.rect32, is the visible part of its whole extent, graphic.rect40, in the units of
+// the picture).
+struct PicturePlace {
+    ShortRect area;
+    bool turned = false;
+    DMATRIX matrix{};
+    bool cropped = false;
+    double whole[4] = {};
+};
+
+lc::ErrCode PlaceOfPicture(const SEGMENT& seg, PicturePlace* out)
+{
+    PicturePlace place;
+    place.area = seg.bounds;
+    if (SegHasXform(seg)) {
+        SEGXFORM x{};
+        if (lc::ErrCode err = BuildSegXform(GetCurrentSegXformContext(), &seg, &x);
+            err != lc::kNoErr)
+            return err;
+        if (!IsIdentityXform(x)) {
+            place.turned = true;
+            place.area = x.baseRect;
+            BuildSegDMatrix(x, place.matrix);
+        }
+    }
+    const ShortRect& a = place.area;
+    const ShortRect crop = seg.graphic.rect32;
+    const ShortRect whole = seg.graphic.rect40;
+    place.whole[0] = a.left;
+    place.whole[1] = a.top;
+    place.whole[2] = a.right;
+    place.whole[3] = a.bottom;
+    const bool sized = crop.right > crop.left && crop.bottom > crop.top &&
+                       whole.right > whole.left && whole.bottom > whole.top;
+    if (sized && crop != whole) {
+        const double sx = double(a.right - a.left) / (crop.right - crop.left);
+        const double sy = double(a.bottom - a.top) / (crop.bottom - crop.top);
+        place.cropped = true;
+        place.whole[0] = a.left - (crop.left - whole.left) * sx;
+        place.whole[1] = a.top - (crop.top - whole.top) * sy;
+        place.whole[2] = a.left + (whole.right - crop.left) * sx;
+        place.whole[3] = a.top + (whole.bottom - crop.top) * sy;
+    }
+    *out = place;
+    return lc::kNoErr;
+}
+
+// The pixels of the file the picture's link names, as Grey, RGB or CMYK samples.
+lc::ErrCode ReadLinkedPicture(const SEGMENT& seg, PSPicture* out)
+{
+    const LinkServices* links = nullptr;
+    if (lc::ErrCode err = GetServices(&links); err != lc::kNoErr)
+        return err;
+    char path[260] = {};
+    if (lc::ErrCode err = links->linkedFilePath(nullptr, seg.graphic.linkId, path, sizeof path);
+        err != lc::kNoErr)
+        return err;
+    lc::image::Image image;
+    if (lc::image::ReadImageFile(path, {}, &image) != lc::kNoErr || image.width <= 0 ||
+        image.height <= 0 ||
+        image.pixels.size() != static_cast<std::size_t>(image.width) * image.height * image.planes)
+        return lc::Fail(lc::kErrRefused);
+    PSPicture picture;
+    picture.width = image.width;
+    picture.height = image.height;
+    picture.planes = image.planes;
+    picture.samples = std::move(image.pixels);
+    *out = std::move(picture);
+    return lc::kNoErr;
+}
+
+// The picture over the object's place, clipped to `visible`.
+lc::ErrCode WritePicturePS(const SEGMENT& seg, const PSPicture& picture, const ShortRect& visible)
+{
+    PicturePlace place;
+    if (lc::ErrCode err = PlaceOfPicture(seg, &place); err != lc::kNoErr)
+        return err;
+    const bool level2 = ImageLevel() >= 2;
+    MarkAllPSProcessPlates();   // a picture's colours are not known plate by plate
+    lc::ErrCode err = PSPrintf("%s\n", "cjc^65");
+    if (err == lc::kNoErr && level2)
+        err = PSPrintf("%d %d %d %d rectclip\n", visible.left, visible.top,
+                       visible.right - visible.left, visible.bottom - visible.top);
+    else if (err == lc::kNoErr)
+        err = WritePathClip(visible.left, visible.top, visible.right, visible.bottom);
+    // A turned picture: its unturned rectangle through its transform.
+    const DMATRIX& m = place.matrix;
+    if (err == lc::kNoErr && place.turned)
+        err = PSPrintf("[%g %g %g %g %g %g] concat\n", m.a, m.b, m.c, m.d, m.tx, m.ty);
+    // A cropped one: the whole picture drawn, seen through its crop.
+    const ShortRect& a = place.area;
+    if (err == lc::kNoErr && place.cropped)
+        err = WritePathClip(a.left, a.top, a.right, a.bottom);
+    const double* w = place.whole;
+    if (err == lc::kNoErr)
+        err = PSPrintf("%g %g translate %g %g scale\n", w[0], w[1], w[2] - w[0], w[3] - w[1]);
+    // Level 2: an image dictionary reading ASCII85; Level 1: colorimage reading a row of hex
+    // at a time into a string of its own.
+    const int planes = picture.planes == 1 || picture.planes == 4 ? picture.planes : 3;
+    const char* space = planes == 1 ? "/DeviceGray" : planes == 4 ? "/DeviceCMYK" : "/DeviceRGB";
+    const char* decode = planes == 1 ? "0 1" : planes == 4 ? "0 1 0 1 0 1 0 1" : "0 1 0 1 0 1";
+    const auto row = static_cast<std::size_t>(planes) * static_cast<std::size_t>(picture.width);
+    if (err == lc::kNoErr && level2)
+        err = PSPrintf("%s setcolorspace\n<< /ImageType 1 /Width %ld /Height %ld "
+                       "/BitsPerComponent 8 /Decode [%s] /ImageMatrix [%ld 0 0 %ld 0 0] "
+                       "/DataSource currentfile /ASCII85Decode filter >> image\n",
+                       space, picture.width, picture.height, decode, picture.width,
+                       picture.height);
+    else if (err == lc::kNoErr && planes == 1)
+        err = PSPrintf("1 dict begin /lcRow %ld string def\n%ld %ld 8 [%ld 0 0 %ld 0 0] "
+                       "{ currentfile lcRow readhexstring pop } image\n",
+                       static_cast<std::int32_t>(row), picture.width, picture.height,
+                       picture.width, picture.height);
+    else if (err == lc::kNoErr)
+        err = PSPrintf("1 dict begin /lcRow %ld string def\n%ld %ld 8 [%ld 0 0 %ld 0 0] "
+                       "{ currentfile lcRow readhexstring pop } false %d colorimage\n",
+                       static_cast<std::int32_t>(row), picture.width, picture.height,
+                       picture.width, picture.height, planes);
+    PSDataLines lines(level2 ? PSDataLines::Kind::Ascii85 : PSDataLines::Kind::Hex);
+    std::string text;
+    const std::vector<std::uint8_t>& samples = picture.samples;
+    for (std::size_t at = 0; at < samples.size() && err == lc::kNoErr; at += row) {
+        lines.Append(std::span<const std::uint8_t>(samples).subspan(at, row), &text);
+        if (at + row >= samples.size())
+            lines.Finish(&text);
+        if (text.size() >= 4096 || at + row >= samples.size()) {
+            err = WritePSData(text.data(), text.size());
+            text.clear();
+        }
+    }
+    if (err == lc::kNoErr && !level2)
+        err = PSPrintf("end\n");
+    return err == lc::kNoErr ? PSPrintf("%s\n", "dsd^65") : err;
 }
 
 }  // namespace
@@ -119,54 +269,27 @@ bool IsStoredPicturePS(const SEGMENT& seg)
 lc::ErrCode WriteStoredPicturePS(const SEGMENT& seg, const ShortRect& visible)
 {
     std::vector<std::uint8_t> bytes;
-    if (lc::ErrCode err = ReadBytes(CurrentPub().store, seg.graphic.dataListId, &bytes);
-        err != lc::kNoErr)
-        return err;
+    lc::ErrCode err = ReadBytes(CurrentPub().store, seg.graphic.dataListId, &bytes);
     PSPicture picture;
-    if (lc::ErrCode err = ReadStoredPicture(bytes, &picture); err != lc::kNoErr)
-        return err;
-    const ShortRect b = seg.bounds;
-    const bool level2 = ImageLevel() >= 2;
-    MarkAllPSProcessPlates();   // an RGB picture
-    lc::ErrCode err = PSPrintf("%s\n", "cjc^65");
-    if (err == lc::kNoErr && level2)
-        err = PSPrintf("%d %d %d %d rectclip\n", visible.left, visible.top,
-                       visible.right - visible.left, visible.bottom - visible.top);
-    else if (err == lc::kNoErr)
-        err = PSPrintf("newpath %d %d moveto %d %d lineto %d %d lineto %d %d lineto closepath "
-                       "clip newpath\n",
-                       visible.left, visible.top, visible.right, visible.top, visible.right,
-                       visible.bottom, visible.left, visible.bottom);
     if (err == lc::kNoErr)
-        err = PSPrintf("%d %d translate %d %d scale\n", b.left, b.top, b.right - b.left,
-                       b.bottom - b.top);
-    // Level 2: an image dictionary reading ASCII85; Level 1: colorimage reading a row of hex
-    // at a time into a string of its own.
-    if (err == lc::kNoErr && level2)
-        err = PSPrintf("/DeviceRGB setcolorspace\n<< /ImageType 1 /Width %ld /Height %ld "
-                       "/BitsPerComponent 8 /Decode [0 1 0 1 0 1] /ImageMatrix [%ld 0 0 %ld 0 0] "
-                       "/DataSource currentfile /ASCII85Decode filter >> image\n",
-                       picture.width, picture.height, picture.width, picture.height);
-    else if (err == lc::kNoErr)
-        err = PSPrintf("1 dict begin /lcRow %ld string def\n%ld %ld 8 [%ld 0 0 %ld 0 0] "
-                       "{ currentfile lcRow readhexstring pop } false 3 colorimage\n",
-                       3 * picture.width, picture.width, picture.height, picture.width,
-                       picture.height);
-    PSDataLines lines(level2 ? PSDataLines::Kind::Ascii85 : PSDataLines::Kind::Hex);
-    std::string text;
-    const std::size_t row = 3 * static_cast<std::size_t>(picture.width);
-    for (std::size_t at = 0; at < picture.rgb.size() && err == lc::kNoErr; at += row) {
-        lines.Append(std::span<const std::uint8_t>(picture.rgb).subspan(at, row), &text);
-        if (at + row >= picture.rgb.size())
-            lines.Finish(&text);
-        if (text.size() >= 4096 || at + row >= picture.rgb.size()) {
-            err = WritePSData(text.data(), text.size());
-            text.clear();
-        }
-    }
-    if (err == lc::kNoErr && !level2)
-        err = PSPrintf("end\n");
-    return err == lc::kNoErr ? PSPrintf("%s\n", "dsd^65") : err;
+        err = ReadStoredPicture(bytes, &picture);
+    // A copy that is gone, damaged or cut short: the linked file when it reads.
+    if (err != lc::kNoErr && ReadLinkedPicture(seg, &picture) != lc::kNoErr)
+        return err;
+    return WritePicturePS(seg, picture, visible);
+}
+
+bool IsLinkedPicturePS(const SEGMENT& seg)
+{
+    return GetSegKind(seg) == kPlacedPictureKind && seg.graphic.linkId != -1;
+}
+
+lc::ErrCode WriteLinkedPicturePS(const SEGMENT& seg, const ShortRect& visible)
+{
+    PSPicture picture;
+    if (lc::ErrCode err = ReadLinkedPicture(seg, &picture); err != lc::kNoErr)
+        return err;
+    return WritePicturePS(seg, picture, visible);
 }
 
 void SetPSImageLevel(int level) { ImageLevel() = level; }
@@ -196,14 +319,19 @@ bool IsPlacedEpsPS(const SEGMENT& seg)
     return GetSegKind(seg) == kSegKindBuiltInGraphic && seg.builtIn.dataListId >= 0;
 }
 
-lc::ErrCode WritePlacedEpsPS(const SEGMENT& seg, const ShortRect& visible)
+lc::ErrCode ReadPlacedEpsPS(const SEGMENT& seg, PSEpsData* out)
 {
     std::vector<std::uint8_t> bytes;
     if (lc::ErrCode err = ReadBytes(CurrentPub().store, seg.builtIn.dataListId, &bytes);
         err != lc::kNoErr)
         return err;
+    return ReadEpsDataHead(bytes, out);
+}
+
+lc::ErrCode WritePlacedEpsPS(const SEGMENT& seg, const ShortRect& visible)
+{
     PSEpsData eps;
-    if (lc::ErrCode err = ReadEpsDataHead(bytes, &eps); err != lc::kNoErr)
+    if (lc::ErrCode err = ReadPlacedEpsPS(seg, &eps); err != lc::kNoErr)
         return err;
     std::uint32_t level = 0;
     if (lc::ErrCode err = OpenSaveLevel(&level, kSaveKindObjects); err != lc::kNoErr)

@@ -21,11 +21,13 @@
 #include <string>
 #include <vector>
 
-// The picture of a stored copy: width x height RGB pixels, rows from the top.
+// A picture to print: width x height pixels of `planes` 8-bit samples (1 grey, 3 RGB,
+// 4 CMYK ink), rows from the top. A stored copy's is RGB.
 struct PSPicture {
     std::int32_t width = 0;
     std::int32_t height = 0;
-    std::vector<std::uint8_t> rgb;
+    std::uint16_t planes = 3;
+    std::vector<std::uint8_t> samples;
 };
 
 // The picture of a stored copy's bytes. kErrRefused, *out untouched, for a metafile that
@@ -40,9 +42,20 @@ void SetPSImageLevel(int level);
 // Whether the object is a placed picture with a stored copy of that kind.
 [[nodiscard]] bool IsStoredPicturePS(const SEGMENT& seg);
 
-// The object's picture over its bounds (page units), clipped to `visible`. ReadStoredPicture's
-// code for a damaged copy (nothing written); the store's or the channel's code.
+// The object's picture over its bounds (page units), clipped to `visible`: a cropped picture
+// (its crop, graphic.rect32, a part of its whole extent, graphic.rect40) the part its crop
+// shows at the size the whole has, a turned one through its transform. A stored copy that is
+// gone, damaged or cut short prints the pixels of the file the picture's link names (PNG,
+// TIFF or JPEG) instead; when that does not read either, ReadStoredPicture's or the store's
+// code (nothing written). The channel's code.
 [[nodiscard]] lc::ErrCode WriteStoredPicturePS(const SEGMENT& seg, const ShortRect& visible);
+
+// Whether the object is a placed picture with a link (its stored copy of another kind or
+// none).
+[[nodiscard]] bool IsLinkedPicturePS(const SEGMENT& seg);
+// The linked file's pixels over the object's place as WriteStoredPicturePS prints them;
+// kErrRefused, nothing written, when the link names no file that reads.
+[[nodiscard]] lc::ErrCode WriteLinkedPicturePS(const SEGMENT& seg, const ShortRect& visible);
 
 // What printing an EPS graphic reads of its kept EPS data (the 256-byte head).
 struct PSEpsData {
@@ -54,6 +67,9 @@ struct PSEpsData {
 // The head of kept EPS data. kErrRefused, *out untouched, for a head that is short, of
 // another layout, with an empty bounding box or without a path.
 [[nodiscard]] lc::ErrCode ReadEpsDataHead(std::span<const std::uint8_t> bytes, PSEpsData* out);
+
+// The kept EPS data of a placed EPS graphic: ReadEpsDataHead's code, or the store's.
+[[nodiscard]] lc::ErrCode ReadPlacedEpsPS(const SEGMENT& seg, PSEpsData* out);
 
 // Whether the object is a placed EPS graphic with kept EPS data.
 [[nodiscard]] bool IsPlacedEpsPS(const SEGMENT& seg);

@@ -2,12 +2,14 @@
 
 #include "postscript/PSChannel.h"
 #include "postscript/PSColorState.h"
+#include "postscript/PSText.h"
 
 #include "store/services/ViewServices.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
@@ -225,6 +227,26 @@ lc::ErrCode BeginFrameClipPS(const SEGMENT& frame)
 }
 
 lc::ErrCode EndFrameClipPS() { return PSPrintf("%s \n", "grestore"); }
+
+lc::ErrCode WritePlaceholderBoxPS(const SEGMENT& seg)
+{
+    const ShortRect b = seg.bounds;
+    return PSPrintf("%ld %ld %ld %ld %ld %s %s\n", kPlaceholderWeight,
+                    static_cast<std::int32_t>(b.left), static_cast<std::int32_t>(b.top),
+                    static_cast<std::int32_t>(b.right), static_cast<std::int32_t>(b.bottom), "F",
+                    "b1`65");
+}
+
+lc::ErrCode WritePlaceholderNamedPS(const SEGMENT& seg, std::string_view name)
+{
+    const ShortRect b = seg.bounds;
+    std::string inside;
+    AppendPSStringText(name, &inside, 63);
+    return PSPrintf("(%s) %ld %ld %ld %ld %ld %s %s\n", inside.c_str(), kPlaceholderWeight,
+                    static_cast<std::int32_t>(b.left), static_cast<std::int32_t>(b.top),
+                    static_cast<std::int32_t>(b.right), static_cast<std::int32_t>(b.bottom), "F",
+                    "e1`65");
+}
 
 int MultiLineParts(std::uint8_t style, std::int32_t weight, PSStrokePart parts[3])
 {

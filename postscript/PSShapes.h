@@ -11,6 +11,7 @@
 #include "store/Segment.h"
 
 #include <cstdint>
+#include <string_view>
 
 // The result of a writer for a line style above 7 or a fill kind above 10: nothing is drawn.
 // It is the value of kErrRefused: a caller tells the two apart with HasShapeStylePS.
@@ -58,3 +59,11 @@ struct PSDashFit {
 // One line, box, ellipse or polygon (other kinds: nothing, 0). kErrBadShapeStyle for a bad
 // style or fill (nothing written); the channel's or the colour service's code.
 [[nodiscard]] lc::ErrCode WriteSegmentPS(const SEGMENT& seg);
+
+// The line weight of a placeholder (page units).
+inline constexpr std::int32_t kPlaceholderWeight = 10;
+// The placeholder of a graphic that does not print: the object's bounds and both diagonals
+// stroked in grey ("b1`65"); the named form ("e1`65") writes `name` (escaped, up to 63 bytes)
+// inside the box's top left corner too. The channel's code.
+[[nodiscard]] lc::ErrCode WritePlaceholderBoxPS(const SEGMENT& seg);
+[[nodiscard]] lc::ErrCode WritePlaceholderNamedPS(const SEGMENT& seg, std::string_view name);

@@ -15,7 +15,9 @@
 #include "store/PubContext.h"
 #include "store/Segment.h"
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 
 namespace {
 
@@ -97,12 +99,73 @@ lc::ErrCode WriteFrameContent(const SEGMENT& frame, const ShortRect& visible)
     return err != lc::kNoErr ? err : ended;
 }
 
+// The objects whose visible part takes in a bleed beyond the page: images and the placed
+// pictures that print their stored copy.
+bool IsImageObject(const SEGMENT& seg)
+{
+    const std::uint8_t kind = GetSegKind(seg);
+    return kind == kSegKindImage || kind == kSegKindImage + 1 || IsStoredPicturePS(seg) ||
+           IsLinkedPicturePS(seg);
+}
+
+// Thumbnails show the page alone.
+bool UsesImageClip(const SEGMENT& seg, const PRINTREC* record)
+{
+    return IsImageObject(seg) && !(record && (record->jobFlags & kJobThumbnails) != 0);
+}
+
+// The settings of the job whose page lists are being written; null outside them.
+const PRINTREC*& JobRecord()
+{
+    static const PRINTREC* record = nullptr;
+    return record;
+}
+
+bool IsPlacedKind(std::uint8_t kind)
+{
+    return kind == kSegKindEmbedded || (kind >= kSegKindImage && kind <= kSegKindBuiltInGraphic) ||
+           kind == kSegKindLast;
+}
+
+// The placeholder of a placed graphic: an EPS graphic's names its file.
+lc::ErrCode WritePlaceholder(const SEGMENT& seg)
+{
+    PSEpsData eps;
+    if (IsPlacedEpsPS(seg) && ReadPlacedEpsPS(seg, &eps) == lc::kNoErr)
+        return WritePlaceholderNamedPS(seg, std::filesystem::path(eps.path).filename().string());
+    return WritePlaceholderBoxPS(seg);
+}
+
 }  // namespace
 
 ShortRect CurrentPrintPageRect()
 {
     const DocumentState& state = CurrentPub();
     return state.leftPageAbsent == 0 ? state.settings.leftPage : state.settings.rightPage;
+}
+
+ShortRect GetImageClipRect(const ShortRect& page, const SEGMENT& seg, const PRINTREC* record)
+{
+    std::int32_t bleed = kImageBleed;
+    std::int32_t scale = 1000;
+    if (record) {
+        const std::uint16_t mode = record->fileFlags & kFileModeMask;
+        if ((record->fileFlags & kFileToFile) != 0 && (mode == 2 || mode == 4) &&
+            (record->colorFlags & kColorFileBleed) != 0)
+            bleed = kImageFileBleed;
+        if (record->scale > 0)
+            scale = record->scale;
+    }
+    const std::int32_t grow = (bleed * 1000 + scale / 2) / scale;
+    auto clamp = [](std::int32_t v) {
+        return static_cast<std::int16_t>(std::clamp<std::int32_t>(v, -32767, 32767));
+    };
+    const ShortRect grown{clamp(page.left - grow), clamp(page.top - grow),
+                          clamp(page.right + grow), clamp(page.bottom + grow)};
+    ShortRect visible = seg.bounds * grown;
+    if (!Intersect(seg.bounds, grown))
+        visible.SetEmpty();
+    return visible;
 }
 
 bool PrintsOnPage(const SEGMENT& seg, const ShortRect& page, const PRINTREC* record)
@@ -112,6 +175,8 @@ bool PrintsOnPage(const SEGMENT& seg, const ShortRect& page, const PRINTREC* rec
     if ((seg.flags2 & kSeg2NonPrinting) != 0 &&
         (!record || (record->fileFlags & kFilePrintNonPrinting) == 0))
         return false;
+    if (UsesImageClip(seg, record))
+        return !GetImageClipRect(page, seg, record).Empty();
     return Intersect(seg.bounds, page);
 }
 
@@ -135,13 +200,28 @@ lc::ErrCode DispatchObjectPS(const SEGMENT& seg, const ShortRect& visible)
             err = WriteFrameContent(seg, visible);
         return err;
     }
-    default:
+    default: {
+        const PRINTREC* record = JobRecord();
+        if (record && (record->fileFlags & kFilePlaceholders) != 0 && IsPlacedKind(GetSegKind(seg)))
+            return WritePlaceholder(seg);
+        const bool separated = record && (record->outputFlags & kOutputComposite) == 0;
         if (IsStoredPicturePS(seg))
-            return WriteStoredPicturePS(seg, visible);
+            return separated ? WritePlaceholderBoxPS(seg) : WriteStoredPicturePS(seg, visible);
+        // A picture whose copy is of another kind, or gone: its linked file, else the
+        // placeholder.
+        if (IsLinkedPicturePS(seg)) {
+            if (separated)
+                return WritePlaceholderBoxPS(seg);
+            if (lc::ErrCode err = WriteLinkedPicturePS(seg, visible); err != lc::kErrRefused)
+                return err;
+            return WritePlaceholderBoxPS(seg);
+        }
         if (IsPlacedEpsPS(seg))
             return WritePlacedEpsPS(seg, visible);
-        // Other placed items come with their writers; until then the page goes on.
-        return PSPrintf("%s\n", "%%Unknown segment");
+        // A kind without a writer shows where it lies; the page goes on.
+        const lc::ErrCode err = PSPrintf("%s\n", "%%Unknown segment");
+        return err == lc::kNoErr ? WritePlaceholderBoxPS(seg) : err;
+    }
     }
 }
 
@@ -177,7 +257,9 @@ lc::ErrCode WritePageObjectsPS(HSTORELIST list, const ShortRect& page, const PRI
         lc::ErrCode err = PollPrintCancel() ? kErrPrintCancelled : lc::kNoErr;
         PrintObjectEvent event{FSGetListId(list), it.index, seg.key};
         if (err == lc::kNoErr && !LCEventVetoed(LCSetupAndDispatchEvent(kEventBeforeObjectPrint, &event))) {
-            err = DispatchObjectPS(seg, seg.bounds * page);
+            err = DispatchObjectPS(seg, UsesImageClip(seg, record)
+                                            ? GetImageClipRect(page, seg, record)
+                                            : seg.bounds * page);
             if (err == lc::kNoErr)
                 err = static_cast<lc::ErrCode>(LCSetupAndDispatchEvent(kEventObjectPrinted, &event));
         }
@@ -193,6 +275,14 @@ lc::ErrCode WritePageListsPS(const PRINTREC* record, bool selectedOnly)
 {
     const DocumentState& pub = CurrentPub();
     const ShortRect page = CurrentPrintPageRect();
+    // The objects inside text and frames come back to the dispatch with the job's settings.
+    struct RecordScope {
+        const PRINTREC* saved = JobRecord();
+        explicit RecordScope(const PRINTREC* r) { JobRecord() = r; }
+        ~RecordScope() { JobRecord() = saved; }
+        RecordScope(const RecordScope&) = delete;
+        RecordScope& operator=(const RecordScope&) = delete;
+    } scope(record);
     // Objects inside text come back here.
     CurrentPSTextOutput().writeObject = &WriteInlineObject;
     lc::ErrCode err = lc::kNoErr;

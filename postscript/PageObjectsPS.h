@@ -19,6 +19,8 @@
 
 // The job's fileFlags bit that prints objects marked non-printing as well.
 inline constexpr std::uint16_t kFilePrintNonPrinting = 0x0080;
+// The job's fileFlags bit that prints placed graphics and images as placeholders (a proof).
+inline constexpr std::uint16_t kFilePlaceholders = 0x0008;
 
 // Plug-ins hear these around every object that prints, with a PrintObjectEvent: an answer to
 // the first skips the object (and the second is not sent); an answer to the second ends the
@@ -44,13 +46,29 @@ struct PrintObjectEvent {
 [[nodiscard]] lc::ErrCode WritePageObjectsPS(HSTORELIST list, const ShortRect& page,
                                              const PRINTREC* record, bool selectedOnly = false);
 
-// Whether the object prints on `page` (its layer's visibility asked by the caller).
+// The job's colorFlags bit that gives the images of a file of mode 2 or 4 a wide bleed.
+inline constexpr std::uint16_t kColorFileBleed = 0x0040;
+// The bleed of an image beyond the page (page units at 100 %): 1440 for a file of mode 2 or
+// 4 whose record asks for it (kColorFileBleed), else 180.
+inline constexpr std::int32_t kImageBleed = 180;
+inline constexpr std::int32_t kImageFileBleed = 1440;
+// The part of an image (a placed picture) that prints: the page grown on every side by the
+// bleed divided by the record's scale, within the image's bounds; empty when they do not
+// meet. `record` may be null (no bleed of a file, scale 100 %).
+[[nodiscard]] ShortRect GetImageClipRect(const ShortRect& page, const SEGMENT& seg,
+                                         const PRINTREC* record);
+
+// Whether the object prints on `page` (its layer's visibility asked by the caller); an image
+// also when it meets its clip rectangle only.
 [[nodiscard]] bool PrintsOnPage(const SEGMENT& seg, const ShortRect& page,
                                 const PRINTREC* record);
 
 // One object by its kind, `visible` the part of it on the page: text blocks (not the page
 // list's counterpart of a frame's text), lines, boxes, ellipses and polygons (a frame with
-// its content clipped to the frame's outline), placed pictures with their stored copy; other
-// kinds write a comment and nothing else. The stored record is
-// not changed (the writers work on a copy).
+// its content clipped to the frame's outline), placed pictures with their stored copy and
+// placed EPS graphics. A placed graphic or image prints as its placeholder (WritePlaceholder
+// BoxPS of postscript/PSShapes.h, an EPS graphic's with its file's name) when the job's
+// record asks for placeholders, and a placed picture also on separations (its RGB pixels have
+// no plates); a kind without a writer writes a comment and its placeholder. The stored record
+// is not changed (the writers work on a copy).
 [[nodiscard]] lc::ErrCode DispatchObjectPS(const SEGMENT& seg, const ShortRect& visible);

@@ -61,6 +61,8 @@ constexpr char kHelp[] =
     "                              as 2-7,9), odd or even, twosided, copies=N, thumbnails=N (per\n"
     "                              sheet), tile, marks (printer's marks), separations (a plate\n"
     "                              for each process ink and each spot colour a page paints),\n"
+    "                              separations=printer (the printer makes the plates: each\n"
+    "                              spot colour in a colour space of its own name),\n"
     "                              mode=0|2|4 (the file\n"
     "                              mode; 2 writes one EPS file per page beside PATH)\n"
     "\n"

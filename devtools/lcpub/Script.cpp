@@ -77,7 +77,7 @@ std::optional<double> ParseNumber(const std::string& word)
 
 constexpr const char* kPrintUsage =
     "print PATH [pages=R] [odd|even] [twosided] [copies=N] [thumbnails=N] [tile] [marks] "
-    "[separations] [mode=0|2|4]";
+    "[separations[=printer]] [mode=0|2|4]";
 
 // The options after a print command's path.
 bool ParsePrintChoices(const std::vector<std::string>& words, PrintChoices* choices,
@@ -96,6 +96,8 @@ bool ParsePrintChoices(const std::vector<std::string>& words, PrintChoices* choi
             (key == "odd" ? choices->odd : key == "even" ? choices->even
              : key == "twosided" ? choices->twoSided : key == "tile" ? choices->tile
              : key == "marks" ? choices->marks : choices->separations) = true;
+        } else if (key == "separations" && value == "printer") {
+            choices->printerSeparations = true;
         } else if (key == "pages" && !value.empty() && value.size() <= 63) {
             choices->pages = value;
         } else if ((key == "copies" || key == "thumbnails") && whole && *number >= 1 &&

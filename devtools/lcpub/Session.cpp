@@ -1005,6 +1005,10 @@ void ApplyPrintChoices(PRINTREC* record, const void* context)
         for (int ink = 0; ink < 4; ++ink)
             record->outputFlags |= ProcessPlateBit(ink);
     }
+    if (c.printerSeparations) {
+        record->outputFlags &= static_cast<std::uint16_t>(~kOutputComposite);
+        record->colorFlags |= kColorOption200;
+    }
     if (c.mode >= 0)
         record->fileFlags = static_cast<std::uint16_t>(
             (record->fileFlags & ~kFileModeMask) | kFileToFile | c.mode);

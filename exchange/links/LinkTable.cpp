@@ -4,6 +4,8 @@
 #include "store/NeutralServices.h"
 #include "store/services/LinkServices.h"
 
+#include <cstring>
+
 namespace {
 
 // A placed object's link: `format` the format code its kind gives, `objectKind` the holder's
@@ -27,6 +29,31 @@ lc::ErrCode DeleteObjectLink(PUBCONTEXT* ctx, std::int32_t linkId)
     return DeleteLink(ctx, linkId);
 }
 
+// The file a link names, as its record keeps it.
+lc::ErrCode LinkedFilePath(const PUBCONTEXT* ctx, std::int32_t linkId, char* out,
+                           std::size_t size)
+{
+    if (size == 0)
+        return lc::kErrRefused;
+    out[0] = '\0';
+    PUBCONTEXT current{};
+    if (!ctx) {
+        GetPubContext(&current);
+        ctx = &current;
+    }
+    LINKINFO link{};
+    if (linkId == -1 || GetLinkSpec(ctx, linkId, &link) != lc::kNoErr ||
+        (link.rec.flags & kLinkHasSpec) == 0)
+        return lc::kErrRefused;
+    const char* path = link.rec.spec.path;
+    const std::size_t length = strnlen(path, sizeof link.rec.spec.path);
+    if (length == 0 || length >= size)
+        return lc::kErrRefused;
+    std::memcpy(out, path, length);
+    out[length] = '\0';
+    return lc::kNoErr;
+}
+
 }  // namespace
 
 lc::ErrCode RegisterLinkServices()
@@ -35,5 +62,6 @@ lc::ErrCode RegisterLinkServices()
     LinkServices table = NeutralLinks();
     table.createLink = &CreateObjectLink;
     table.deleteLink = &DeleteObjectLink;
+    table.linkedFilePath = &LinkedFilePath;
     return RegisterServices(table);
 }

@@ -5,10 +5,13 @@
 #include "postscript/tests/PSJobFixture.h"
 #include "postscript/tests/PSRender.h"
 
+#include "platform/image/ImageFile.h"
 #include "platform/plugmgr/EventDispatch.h"
 #include "store/NeutralServices.h"
 #include "store/PageRecords.h"
+#include "store/SegXformStore.h"
 #include "store/services/ColorServices.h"
+#include "store/services/LinkServices.h"
 #include "store/services/ViewServices.h"
 #include "store/tests/PubFixture.h"
 #include "store/tests/ServiceDoubles.h"
@@ -19,6 +22,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <vector>
 
 namespace {
@@ -37,6 +41,30 @@ void Put32(std::vector<std::uint8_t>* w, std::uint32_t v)
 {
     Put16(w, v & 0xFFFF);
     Put16(w, v >> 16);
+}
+
+// A new list of records of `type` in the publication's store holding `bytes`; its id in *id.
+void StoreBytes(PubFixture& pub, std::uint8_t type, const std::vector<std::uint8_t>& bytes,
+                std::int16_t* id)
+{
+    ASSERT_EQ(FSNewList(pub.Store(), type, id), lc::kNoErr);
+    HSTORELIST list = 0;
+    ASSERT_EQ(FSOpenList(pub.Store(), *id, 1, &list), lc::kNoErr);
+    ASSERT_EQ(FSInsertBytes(list, -2, static_cast<std::uint32_t>(bytes.size()), 0, bytes.data()),
+              lc::kNoErr);
+    ASSERT_EQ(FSCloseList(list), lc::kNoErr);
+}
+
+// A pixel a test expects of a rendered page, in points from its top left.
+struct PixelProbe {
+    const char* what;
+    int x, y;
+    std::uint32_t colour;
+};
+void ExpectPixels(const pstest::Raster& r, std::initializer_list<PixelProbe> probes)
+{
+    for (const PixelProbe& p : probes)
+        EXPECT_EQ(r.At(p.x, p.y), p.colour) << p.what << std::hex << " " << r.At(p.x, p.y);
 }
 
 // A stored copy as the place command keeps it: a metafile of one StretchDIB record of a
@@ -91,7 +119,7 @@ TEST(StoredPicture, ReadsTheDibRowsFromTheTopAndRefusesDamagedCopies)
     EXPECT_EQ(picture.width, 2);
     EXPECT_EQ(picture.height, 2);
     const std::vector<std::uint8_t> rgb = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255};
-    EXPECT_EQ(picture.rgb, rgb);
+    EXPECT_EQ(picture.samples, rgb);
 
     const std::vector<std::uint8_t> good = StoredCopy(kQuarters);
     struct Case {
@@ -169,13 +197,7 @@ protected:
             change->settings.leftPage = ShortRect{0, 0, 12240, 15840};
             change->settings.rightPage = ShortRect{0, 0, 12240, 15840};
         }
-        const std::vector<std::uint8_t> copy = StoredCopy(kQuarters);
-        ASSERT_EQ(FSNewList(pub.Store(), 14, &g_copyId), lc::kNoErr);
-        HSTORELIST list = 0;
-        ASSERT_EQ(FSOpenList(pub.Store(), g_copyId, 1, &list), lc::kNoErr);
-        ASSERT_EQ(FSInsertBytes(list, -2, static_cast<std::uint32_t>(copy.size()), 0, copy.data()),
-                  lc::kNoErr);
-        ASSERT_EQ(FSCloseList(list), lc::kNoErr);
+        ASSERT_NO_FATAL_FAILURE(StoreBytes(pub, 14, StoredCopy(kQuarters), &g_copyId));
         job.pageCount = 1;
         g_vetoed.clear();
         g_printedEvents = 0;
@@ -373,6 +395,16 @@ void PlacedEps(SEGMENT* seg)
     seg->builtIn.dataListId = g_epsId;
 }
 
+// `eps` written into `file` (a box of 10 10 110 60) and its kept EPS data stored in the
+// publication as g_epsId.
+void KeepEpsFile(PubFixture& pub, const std::filesystem::path& file, const std::string& eps)
+{
+    std::ofstream(file, std::ios::binary) << eps;
+    const std::vector<std::uint8_t> head =
+        EpsHead(file.string(), 10, 10, 110, 60, static_cast<std::uint32_t>(eps.size()));
+    StoreBytes(pub, 29, head, &g_epsId);
+}
+
 // An EPS graphic prints its file's drawing over its bounds, its showpage ends nothing, and
 // what follows it prints in the page's own state; a file that is gone is refused with the job
 // still whole. A damaged head is refused before anything is written.
@@ -383,18 +415,12 @@ TEST_F(PagePicturesTest, AnEpsGraphicPrintsItsFileOverItsBounds)
     const std::string eps = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 10 10 110 60\n"
                             "0 0 1 setrgbcolor 10 10 50 50 rectfill 0 1 0 setrgbcolor "
                             "60 10 50 50 rectfill 1 0 0 setrgbcolor showpage\n%%EOF\n";
-    std::ofstream(file, std::ios::binary) << eps;
-    const std::vector<std::uint8_t> head =
-        EpsHead(file.string(), 10, 10, 110, 60, static_cast<std::uint32_t>(eps.size()));
-    ASSERT_EQ(FSNewList(pub.Store(), 29, &g_epsId), lc::kNoErr);
-    HSTORELIST list = 0;
-    ASSERT_EQ(FSOpenList(pub.Store(), g_epsId, 1, &list), lc::kNoErr);
-    ASSERT_EQ(FSInsertBytes(list, -2, static_cast<std::uint32_t>(head.size()), 0, head.data()),
-              lc::kNoErr);
-    ASSERT_EQ(FSCloseList(list), lc::kNoErr);
+    ASSERT_NO_FATAL_FAILURE(KeepEpsFile(pub, file, eps));
     pub.AddObject(pub.PageObjects(), kSegKindBuiltInGraphic, &PlacedEps<72, 72>);
     pub.AddObject(pub.PageObjects(), kSegKindBox, &RedBox<72, 288>);
 
+    const std::vector<std::uint8_t> head =
+        EpsHead(file.string(), 10, 10, 110, 60, static_cast<std::uint32_t>(eps.size()));
     PSEpsData read;
     ASSERT_EQ(ReadEpsDataHead(head, &read), lc::kNoErr);
     EXPECT_EQ(read.path, file.string());
@@ -438,6 +464,338 @@ TEST_F(PagePicturesTest, AnEpsGraphicPrintsItsFileOverItsBounds)
     EXPECT_EQ(code, lc::kErrRefused) << "the file is gone";
     EXPECT_NE(gone.find("tsi^65", gone.find("%%EndPageSetup")), std::string::npos)
         << "the save level is closed";
+}
+
+// What a Level 1 printer is told before the job in these tests: the language level 1, and
+// each operator that came with Level 2 an undefined name of its own, so that the job stops
+// where it calls one.
+std::string Level1Interpreter()
+{
+    std::string text = "userdict begin /languagelevel 1 def\n";
+    for (const char* op : {"setoverprint", "currentoverprint", "setstrokeadjust", "rectclip",
+                           "rectfill", "rectstroke", "setcolorspace", "setcolor", "filter",
+                           "setpagedevice", "currentpagedevice", "selectfont", "xshow",
+                           "glyphshow", "findresource"})
+        text += std::string("/") + op + " { Level2-" + op + " } def\n";
+    text += "(<<) cvn { Level2-dictionary } def (>>) cvn { Level2-dictionary } def\n";
+    return text + "end\n";
+}
+
+// A Level 1 printer gets the operators the page calls from the procset: the picture, the
+// placed graphic in its clip and the box's fill and overprint print as on a later printer.
+TEST_F(PagePicturesTest, ALevel1PrinterPrintsThePageWithTheProcsetsOwnOperators)
+{
+    if (pstest::Interpreter().empty())
+        GTEST_SKIP() << "no PostScript interpreter on this machine";
+    const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                       ("lc-eps1-" + std::to_string(::getpid()) + ".eps");
+    const std::string eps = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 10 10 110 60\n"
+                            "0 0 1 setrgbcolor 10 10 moveto 60 10 lineto 60 60 lineto 10 60 "
+                            "lineto closepath fill showpage\n%%EOF\n";
+    ASSERT_NO_FATAL_FAILURE(KeepEpsFile(pub, file, eps));
+    pub.AddObject(pub.PageObjects(), 10, &Picture<72, 72>);
+    pub.AddObject(pub.PageObjects(), kSegKindBuiltInGraphic, &PlacedEps<72, 288>);
+    pub.AddObject(pub.PageObjects(), kSegKindBox, &RedBox<288, 72>);
+    caps.capFlags = 0;
+    const pstest::Raster later = PrintObjects();
+    pstest::Raster first;
+    std::string log;
+    ASSERT_TRUE(pstest::RenderLetter(Level1Interpreter() + text, &first, &log)) << log;
+    std::filesystem::remove(file);
+    ASSERT_EQ(first.width, later.width);
+    EXPECT_TRUE(first.rgb == later.rgb) << "the same pixels";
+    ExpectPixels(first, {
+                            {"the picture", 100, 100, kRed},
+                            {"the placed graphic", 120, 336, kBlue},
+                            {"beside its drawing, inside its box", 220, 336, kWhite},
+                            {"the box", 324, 108, kRed},
+                        });
+}
+
+// A proof prints placed pictures and EPS graphics as placeholders, an EPS graphic's naming its
+// file (escaped); on separations a picture, whose RGB pixels have no plates, prints as one.
+TEST_F(PagePicturesTest, PlaceholdersStandForTheGraphicsAProofOrASeparationDoesNotPrint)
+{
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() /
+        ("lc-eps (a)b\\-" + std::to_string(::getpid()) + ".eps");
+    const std::string eps = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 10 10 110 60\n"
+                            "0 0 1 setrgbcolor 10 10 100 50 rectfill showpage\n%%EOF\n";
+    ASSERT_NO_FATAL_FAILURE(KeepEpsFile(pub, file, eps));
+    pub.AddObject(pub.PageObjects(), 10, &Picture<72, 72>);
+    pub.AddObject(pub.PageObjects(), kSegKindBuiltInGraphic, &PlacedEps<72, 288>);
+    pub.AddObject(pub.PageObjects(), kSegKindBox, &RedBox<288, 72>);
+    pageContent = [this] {
+        lc::ErrCode err = PSPrintf("0 792 0 0 pf`65\n");
+        if (err == lc::kNoErr)
+            err = WritePageListsPS(&record);
+        return err == lc::kNoErr ? PSPrintf("pe`65\n") : err;
+    };
+    const std::string picturePlaceholder = "10 1440 1440 4320 4320 F b1`65\n";
+    const std::string epsPlaceholder = "(lc-eps \\(a\\)b\\\\-" + std::to_string(::getpid()) +
+                                       ".eps) 10 1440 5760 5440 7760 F e1`65\n";
+    const struct {
+        const char* what;
+        std::uint16_t fileFlags, outputFlags;
+        bool picture, epsFile;   // what prints of each: its own output, or its placeholder
+    } cases[] = {
+        {"composite", 0, kOutputComposite, true, true},
+        {"a proof", kFilePlaceholders, kOutputComposite, false, false},
+        {"separations", 0, 0, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        record.fileFlags = c.fileFlags;
+        record.outputFlags = c.outputFlags;
+        text = Print();
+        EXPECT_EQ(text.find(picturePlaceholder) == std::string::npos, c.picture);
+        EXPECT_EQ(text.find("cjc^65\n") != std::string::npos, c.picture);
+        EXPECT_EQ(text.find(epsPlaceholder) == std::string::npos, c.epsFile);
+        EXPECT_EQ(text.find("%%BeginDocument:") != std::string::npos, c.epsFile);
+        EXPECT_NE(text.find("yyq65\n"), std::string::npos) << "the box prints";
+    }
+    if (pstest::Interpreter().empty()) {
+        std::filesystem::remove(file);
+        GTEST_SKIP() << "no PostScript interpreter on this machine";
+    }
+    record.fileFlags = kFilePlaceholders;
+    record.outputFlags = kOutputComposite;
+    text = Print();
+    std::filesystem::remove(file);
+    pstest::Raster r;
+    std::string log;
+    ASSERT_TRUE(pstest::RenderLetter(text, &r, &log)) << log;
+    EXPECT_EQ(pstest::LintDSC(text), "");
+    ExpectPixels(r, {
+                        {"the picture's placeholder: its diagonals crossing", 144, 144, 0x7F7F7F},
+                        {"its left edge", 72, 180, 0x7F7F7F},
+                        {"inside it, off its lines, where its red pixels would be", 100, 130,
+                         kWhite},
+                        {"the EPS graphic's placeholder: its top edge", 200, 288, 0x7F7F7F},
+                        {"inside it, where its blue drawing would be", 220, 350, kWhite},
+                        {"the box, printed as ever", 324, 108, kRed},
+                    });
+    // The file's name in the placeholder's corner: dark pixels there, none off the text.
+    int dark = 0;
+    for (int y = 290; y < 298; ++y)
+        for (int x = 76; x < 120; ++x)
+            dark += r.At(x, y) != kWhite ? 1 : 0;
+    EXPECT_GT(dark, 10) << "the name written";
+}
+
+TEST(ImageClipRect, APictureTakesInItsBleedBeyondThePageAtThePrintScale)
+{
+    const ShortRect page{0, 0, 12240, 15840};
+    PRINTREC file4{};
+    file4.fileFlags = kFileToFile | 4;
+    file4.colorFlags = kColorFileBleed;
+    PRINTREC file0 = file4;
+    file0.fileFlags = kFileToFile;
+    PRINTREC half{};
+    half.scale = 500;
+    const struct {
+        const char* what;
+        ShortRect bounds;
+        const PRINTREC* record;
+        ShortRect expect;
+    } cases[] = {
+        {"inside the page", {1440, 1440, 4320, 4320}, nullptr, {1440, 1440, 4320, 4320}},
+        {"across the left edge: 180 of bleed", {-1440, 1440, 1440, 4320}, nullptr,
+         {-180, 1440, 1440, 4320}},
+        {"a file of mode 4 that asks for it: an inch", {-2880, 1440, 1440, 4320}, &file4,
+         {-1440, 1440, 1440, 4320}},
+        {"a file of mode 0: the usual bleed", {-2880, 1440, 1440, 4320}, &file0,
+         {-180, 1440, 1440, 4320}},
+        {"at 50 %: twice the bleed on the page", {-1440, 1440, 1440, 4320}, &half,
+         {-360, 1440, 1440, 4320}},
+        {"across the bottom right corner", {12000, 15000, 13000, 16500}, nullptr,
+         {12000, 15000, 12420, 16020}},
+        {"off the page, within the bleed", {-2980, 1440, -100, 4320}, nullptr,
+         {-180, 1440, -100, 4320}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SEGMENT seg{};
+        seg.bounds = c.bounds;
+        EXPECT_EQ(GetImageClipRect(page, seg, c.record), c.expect);
+    }
+    SEGMENT beyond{};
+    beyond.bounds = ShortRect{-2980, 1440, -200, 4320};
+    EXPECT_TRUE(GetImageClipRect(page, beyond, nullptr).Empty()) << "beyond the bleed";
+}
+
+// A picture across the page's edge prints its bleed, and one just off the page within the
+// bleed still prints; the job asks for the clip in its own record.
+TEST_F(PagePicturesTest, APictureAcrossThePageEdgePrintsItsBleed)
+{
+    pub.AddObject(pub.PageObjects(), 10, [](SEGMENT* seg) {
+        Picture<72, 72>(seg);
+        seg->bounds = ShortRect{-1440, 1440, 1440, 4320};
+    });
+    pub.AddObject(pub.PageObjects(), 10, [](SEGMENT* seg) {
+        Picture<72, 72>(seg);
+        seg->bounds = ShortRect{-2980, 5760, -100, 8640};
+    });
+    pub.AddObject(pub.PageObjects(), 10, [](SEGMENT* seg) {
+        Picture<72, 72>(seg);
+        seg->bounds = ShortRect{-2980, 10080, -200, 12960};
+    });
+    caps.capFlags = kCapLevel2;
+    pageContent = [this] { return WritePageListsPS(&record); };
+    const std::string job = Print();
+    EXPECT_NE(job.find("-180 1440 1620 2880 rectclip\n"), std::string::npos) << job.substr(0, 3000);
+    EXPECT_NE(job.find("-180 5760 80 2880 rectclip\n"), std::string::npos);
+    EXPECT_EQ(job.find(" 10080 "), std::string::npos) << "the picture beyond the bleed";
+}
+
+// A cropped picture prints the part its crop shows, at the size the whole picture has on the
+// page; a turned one prints turned about its place, as the screen shows it.
+TEST_F(PagePicturesTest, CroppedAndTurnedPicturesPrintInTheirPlace)
+{
+    if (pstest::Interpreter().empty())
+        GTEST_SKIP() << "no PostScript interpreter on this machine";
+    // The top right quarter (green) of the two by two picture, over (72, 72)-(144, 144).
+    pub.AddObject(pub.PageObjects(), 10, [](SEGMENT* seg) {
+        Picture<72, 72>(seg);
+        seg->bounds = ShortRect{1440, 1440, 2880, 2880};
+        seg->graphic.rect32 = ShortRect{1, 0, 2, 1};
+        seg->graphic.rect40 = ShortRect{0, 0, 2, 2};
+    });
+    // The whole picture turned by half a turn over (288, 72)-(432, 216): its top left corner
+    // (red) comes to the bottom right.
+    const std::int32_t turned = pub.AddObject(pub.PageObjects(), 10, &Picture<288, 72>);
+    {
+        CurrentPubChange change;
+        ASSERT_EQ(FSNewList(pub.Store(), kSegXformRecordType, &change->settings.transformListId),
+                  lc::kNoErr);
+    }
+    SEGMENT* seg = Lock(pub.PageObjects(), turned);
+    ASSERT_NE(seg, nullptr);
+    SEGXFORM x{};
+    x.rotation = 180000;
+    x.baseRect = seg->bounds;
+    x.refPoint = ShortPoint{seg->bounds.right, seg->bounds.bottom};
+    ASSERT_EQ(CreateSegXformRecord(GetCurrentSegXformContext(), &x, seg), lc::kNoErr);
+    ASSERT_EQ(MarkListDirty(pub.PageObjects()), lc::kNoErr);
+    ASSERT_EQ(FSReleaseElement(pub.PageObjects()), lc::kNoErr);
+    for (const std::uint32_t level : {kCapLevel2, 0u}) {
+        SCOPED_TRACE(level != 0 ? "Level 2" : "Level 1");
+        caps.capFlags = level;
+        const pstest::Raster r = PrintObjects();
+        ASSERT_EQ(r.width, 612);
+        ExpectPixels(r, {
+                            {"the crop's top left", 80, 80, kGreen},
+                            {"the crop's bottom right", 136, 136, kGreen},
+                            {"left of the crop, where the red quarter would be", 60, 100, kWhite},
+                            {"below the crop, where the white and blue quarters would be", 100,
+                             160, kWhite},
+                            {"the turned picture's top left: its white quarter", 324, 108, kWhite},
+                            {"its top right: blue", 396, 108, kBlue},
+                            {"its bottom left: green", 324, 180, kGreen},
+                            {"its bottom right: red", 396, 180, kRed},
+                        });
+    }
+}
+
+// The file test links name: link 7 the path below, any other none.
+std::string g_linkedPath;
+lc::ErrCode TestLinkedFile(const PUBCONTEXT*, std::int32_t linkId, char* out, std::size_t size)
+{
+    if (linkId != 7 || g_linkedPath.empty() || g_linkedPath.size() >= size)
+        return lc::kErrRefused;
+    std::memcpy(out, g_linkedPath.c_str(), g_linkedPath.size() + 1);
+    return lc::kNoErr;
+}
+
+// A picture whose stored copy is cut short or gone prints the file its link names, in colour
+// or grey on either level; without a file that reads, a cut copy is refused and a picture
+// without one prints its placeholder.
+TEST_F(PagePicturesTest, APictureWithoutAWholeStoredCopyPrintsItsLinkedFile)
+{
+    if (pstest::Interpreter().empty())
+        GTEST_SKIP() << "no PostScript interpreter on this machine";
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                      ("lc-linked-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    lc::image::Image colour;   // blue, red over green, white: not the stored copy's quarters
+    colour.width = colour.height = 2;
+    colour.planes = 3;
+    colour.mode = lc::image::PixelMode::Rgb;
+    colour.pixels = {0, 0, 255, 255, 0, 0, 0, 255, 0, 255, 255, 255};
+    lc::image::Image grey;     // black over white
+    grey.width = 1;
+    grey.height = 2;
+    grey.planes = 1;
+    grey.pixels = {0, 255};
+    const std::string colourFile = (dir / "colour.png").string();
+    const std::string greyFile = (dir / "grey.png").string();
+    ASSERT_EQ(lc::image::WriteImageFile(colourFile, colour), lc::kNoErr);
+    ASSERT_EQ(lc::image::WriteImageFile(greyFile, grey), lc::kNoErr);
+    // A stored copy cut short in its pixels.
+    std::vector<std::uint8_t> cut = StoredCopy(kQuarters);
+    cut.resize(cut.size() - 20);
+    std::int16_t cutId = -1;
+    ASSERT_NO_FATAL_FAILURE(StoreBytes(pub, 14, cut, &cutId));
+    static std::int16_t s_cutId;
+    s_cutId = cutId;
+    const std::int32_t picture = pub.AddObject(pub.PageObjects(), 10, [](SEGMENT* seg) {
+        Picture<72, 72>(seg);
+        seg->graphic.dataListId = s_cutId;
+        seg->graphic.linkId = 7;
+    });
+    LinkServices links = NeutralLinks();
+    links.linkedFilePath = &TestLinkedFile;
+    ASSERT_EQ(RegisterServices(links), lc::kNoErr);
+
+    const struct {
+        const char* what;
+        std::uint32_t level;
+        const std::string* file;
+        std::uint32_t quarters[4];   // top left, top right, bottom left, bottom right
+    } cases[] = {
+        {"the colour file, Level 2", kCapLevel2, &colourFile, {kBlue, kRed, kGreen, kWhite}},
+        {"the colour file, Level 1", 0, &colourFile, {kBlue, kRed, kGreen, kWhite}},
+        {"the grey file, Level 2", kCapLevel2, &greyFile, {0, 0, kWhite, kWhite}},
+        {"the grey file, Level 1", 0, &greyFile, {0, 0, kWhite, kWhite}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        caps.capFlags = c.level;
+        g_linkedPath = *c.file;
+        const pstest::Raster r = PrintObjects();
+        ASSERT_EQ(r.width, 612);
+        const int xs[4] = {100, 180, 100, 180}, ys[4] = {100, 100, 180, 180};
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(r.At(xs[i], ys[i]), c.quarters[i]) << "quarter " << i << std::hex << " "
+                                                         << r.At(xs[i], ys[i]);
+    }
+
+    // The file gone: the cut copy is refused, with nothing of the picture written.
+    g_linkedPath = (dir / "gone.png").string();
+    lc::ErrCode code = 0;
+    pageContent = [&code] {
+        code = WritePageListsPS(nullptr);
+        return lc::kNoErr;
+    };
+    const std::string refused = Print();
+    EXPECT_EQ(code, lc::kErrRefused);
+    EXPECT_EQ(refused.find("cjc^65", refused.find("%%EndPageSetup")), std::string::npos);
+    // A picture without a stored copy and without a file: its placeholder.
+    SEGMENT* seg = Lock(pub.PageObjects(), picture);
+    ASSERT_NE(seg, nullptr);
+    seg->graphic.dataListId = -1;
+    ASSERT_EQ(MarkListDirty(pub.PageObjects()), lc::kNoErr);
+    ASSERT_EQ(FSReleaseElement(pub.PageObjects()), lc::kNoErr);
+    const std::string placeholder = Print();
+    EXPECT_EQ(code, lc::kNoErr);
+    EXPECT_NE(placeholder.find("10 1440 1440 4320 4320 F b1`65\n"), std::string::npos);
+    // ... and with its file back, the file.
+    g_linkedPath = colourFile;
+    const pstest::Raster back = PrintObjects();
+    EXPECT_EQ(back.At(100, 100), kBlue);
+    EXPECT_EQ(RegisterServices(NeutralLinks()), lc::kNoErr);
+    g_linkedPath.clear();
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -497,25 +497,54 @@ TEST_F(PrinterSeparationsTest, ThePrinterGetsTheStandardColorantsAndEveryInkAndS
     if (pstest::Interpreter().empty())
         GTEST_SKIP() << "no PostScript interpreter on this machine";
     // The separating device makes one plate for each colorant the job names.
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                      ("lc-plates-sep-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    pstest::SeparatedJob separated;
     std::string log;
-    const int status = pstest::RunInterpreter(
-        text, "tiffsep -r36 -sOutputFile='" + (dir / "p.tif").string() + "'", &log);
-    std::vector<std::string> plates;
-    for (const auto& entry : std::filesystem::directory_iterator(dir))
-        plates.push_back(entry.path().filename().string());
-    std::filesystem::remove_all(dir);
-    ASSERT_EQ(status, 0) << log;
-    std::sort(plates.begin(), plates.end());
+    ASSERT_TRUE(pstest::RenderPlates(text, &separated, &log)) << log;
     std::string all;
-    for (const std::string& p : plates)
+    for (const std::string& p : separated.files)
         all += p + "\n";
     // The device writes a backslash of a name as %5C.
     EXPECT_EQ(all, "p(Black).tif\np(Cyan).tif\np(Gold (a%5Cb).tif\np(Magenta).tif\n"
                    "p(Unused).tif\np(Varnish (x).tif\np(Yellow).tif\np.tif\n")
         << "the four process plates by their standard names, the ink and the spot colours";
+}
+
+TEST_F(PrinterSeparationsTest, ASpotColourPrintsOnItsOwnPlateAndNotInItsProcessComponents)
+{
+    PrintJobReport report;
+    const std::string text = PrintSeparations(&report);
+    EXPECT_NE(text.find(" (Gold \\(a\\\\b) 1 _spot b`65\n"), std::string::npos);
+    if (pstest::Interpreter().empty())
+        GTEST_SKIP() << "no PostScript interpreter on this machine";
+    pstest::SeparatedJob separated;
+    std::string log;
+    ASSERT_TRUE(pstest::RenderPlates(text, &separated, &log)) << log;
+    const pstest::Plate& gold = separated.plates["p(Gold (a%5Cb).tif"];
+    const pstest::Plate& magenta = separated.plates["p(Magenta).tif"];
+    const pstest::Plate& yellow = separated.plates["p(Yellow).tif"];
+    const pstest::Plate& cyan = separated.plates["p(Cyan).tif"];
+    for (const pstest::Plate* plate : {&gold, &magenta, &yellow, &cyan})
+        ASSERT_EQ(plate->width, 612) << "a plate the device did not make";
+    // Probes (points from the top left) as in the host plates' test: the cyan box, the cyan
+    // box under magenta, the magenta box alone, the overprinting spot colour over magenta,
+    // the spot box alone.
+    const int xs[] = {90, 126, 234, 270, 396};
+    const struct {
+        const char* plate;
+        const pstest::Plate* ink;
+        int expect[5];
+    } cases[] = {
+        {"the spot colour's plate", &gold, {0, 0, 0, 255, 255}},
+        {"magenta: kept under the overprinting spot colour, none of the spot's own 20 %",
+         &magenta, {0, 255, 255, 255, 0}},
+        {"yellow: none of the spot's own", &yellow, {0, 0, 0, 0, 0}},
+        {"cyan: knocked out under the magenta box", &cyan, {255, 0, 0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.plate);
+        for (int i = 0; i < 5; ++i)
+            EXPECT_NEAR(c.ink->At(xs[i], 108), c.expect[i], 2) << "at x = " << xs[i];
+    }
 }
 
 }  // namespace

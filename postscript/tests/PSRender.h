@@ -7,10 +7,12 @@
 #include "store/services/ViewServices.h"
 #include "store/Segment.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -76,6 +78,101 @@ inline bool ReadPPM(const std::string& path, Raster* out)
     out->rgb.resize(static_cast<std::size_t>(out->width) * out->height * 3);
     in.read(reinterpret_cast<char*>(out->rgb.data()), static_cast<std::streamsize>(out->rgb.size()));
     return static_cast<bool>(in);
+}
+
+// One plate of the separating device's output (an uncompressed 8-bit TIFF in Intel byte
+// order): the ink at (x, y) pixels from the top left, 0 none to 255 full.
+struct Plate {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> ink;
+    int At(int x, int y) const { return ink[static_cast<std::size_t>(y) * width + x]; }
+};
+
+inline bool ReadPlate(const std::string& path, Plate* out)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<std::uint8_t> b((std::istreambuf_iterator<char>(in)),
+                                      std::istreambuf_iterator<char>());
+    auto u16 = [&b](std::size_t at) -> std::uint32_t {
+        return at + 2 <= b.size() ? b[at] | (b[at + 1] << 8) : 0;
+    };
+    auto u32 = [&u16](std::size_t at) { return u16(at) | (u16(at + 2) << 16); };
+    if (b.size() < 8 || b[0] != 'I' || b[1] != 'I')
+        return false;
+    const std::size_t ifd = u32(4);
+    std::uint32_t width = 0, height = 0, rowsPerStrip = 0, bits = 0, compression = 0;
+    std::uint32_t photometric = 0, strips = 0, stripsAt = 0, stripsType = 0;
+    for (std::uint32_t i = 0; i < u16(ifd); ++i) {
+        const std::size_t e = ifd + 2 + 12 * static_cast<std::size_t>(i);
+        const std::uint32_t type = u16(e + 2), count = u32(e + 4);
+        const std::uint32_t value = type == 3 ? u16(e + 8) : u32(e + 8);
+        switch (u16(e)) {
+        case 256: width = value; break;
+        case 257: height = value; break;
+        case 258: bits = value; break;
+        case 259: compression = value; break;
+        case 262: photometric = value; break;
+        case 273:
+            strips = count;
+            stripsAt = count == 1 ? static_cast<std::uint32_t>(e + 8) : u32(e + 8);
+            stripsType = type;
+            break;
+        case 278: rowsPerStrip = value; break;
+        default: break;
+        }
+    }
+    if (bits != 8 || compression != 1 || width == 0 || height == 0 || rowsPerStrip == 0 ||
+        strips == 0)
+        return false;
+    out->width = static_cast<int>(width);
+    out->height = static_cast<int>(height);
+    out->ink.assign(static_cast<std::size_t>(width) * height, 0);
+    for (std::uint32_t y = 0; y < height; ++y) {
+        const std::uint32_t strip = y / rowsPerStrip;
+        if (strip >= strips)
+            return false;
+        const std::size_t start =
+            stripsType == 3 ? u16(stripsAt + 2 * strip) : u32(stripsAt + 4 * strip);
+        const std::size_t at = start + static_cast<std::size_t>(y % rowsPerStrip) * width;
+        if (at + width > b.size())
+            return false;
+        for (std::uint32_t x = 0; x < width; ++x) {
+            // The device writes its plates with 0 for full ink.
+            const std::uint8_t v = b[at + x];
+            out->ink[static_cast<std::size_t>(y) * width + x] =
+                photometric == 1 ? static_cast<std::uint8_t>(255 - v) : v;
+        }
+    }
+    return true;
+}
+
+// `job` through the separating device (uncompressed, 72 dpi, letter paper): the files it
+// wrote, sorted, and each plate ("p(Cyan).tif" ...) by its file's name. False, with what the
+// interpreter said in *log, when it fails or a plate does not read.
+struct SeparatedJob {
+    std::vector<std::string> files;
+    std::map<std::string, Plate> plates;
+};
+inline bool RenderPlates(const std::string& job, SeparatedJob* out, std::string* log)
+{
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                      ("lc-psplates-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const int status = RunInterpreter(
+        job,
+        "tiffsep -r72 -sCompression=none -sPAPERSIZE=letter -dFIXEDMEDIA -sOutputFile='" +
+            (dir / "p.tif").string() + "'",
+        log);
+    bool read = status == 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        const std::string name = entry.path().filename().string();
+        out->files.push_back(name);
+        if (read && name.rfind("p(", 0) == 0)
+            read = ReadPlate(entry.path().string(), &out->plates[name]);
+    }
+    std::sort(out->files.begin(), out->files.end());
+    std::filesystem::remove_all(dir);
+    return read;
 }
 
 // `job` rendered at 72 dpi on letter paper (one pixel a point) into *raster.

@@ -157,7 +157,8 @@ TEST_F(PageObjectsPSTest, MasterObjectsPrintOnEveryPageWhileHiddenAndNonPrinting
     pub.AddObject(pageList, kSegKindBox, &NonPrintingBox);
     pub.AddObject(pageList, kSegKindBox, &HiddenLayerBox);
     pub.AddObject(pageList, kSegKindBox, &NotShownBox);
-    // An object of a kind without a writer yet: a comment, and the page goes on.
+    // An object of a kind without a writer: a comment and its placeholder, and the page goes
+    // on.
     pub.AddObject(pageList, kSegKindImage, &Box<432, 432, kBlueIndex>);
     ASSERT_EQ(FSCloseList(pageList), lc::kNoErr);
     ASSERT_EQ(OpenPageLists(2, 0, 0, 0, 0), lc::kNoErr);
@@ -174,7 +175,8 @@ TEST_F(PageObjectsPSTest, MasterObjectsPrintOnEveryPageWhileHiddenAndNonPrinting
         {"the non-printing box", 252, 252, kWhite, kWhite},
         {"the box on the hidden layer", 108, 252, kWhite, kWhite},
         {"the box that is not shown", 396, 108, kWhite, kWhite},
-        {"the image without a writer", 468, 468, kWhite, kWhite},
+        {"the placeholder's diagonals crossing", 468, 468, 0x7F7F7F, kWhite},
+        {"inside the placeholder, off its lines", 450, 468, kWhite, kWhite},
     };
     const pstest::Raster page1 = PrintPage(1);
     EXPECT_NE(out.text.find("%%Unknown segment"), std::string::npos);

@@ -4,6 +4,7 @@
 
 #include "store/services/ServiceRegistry.h"
 
+#include <cstddef>
 #include <cstdint>
 
 struct SEGMENT;
@@ -37,6 +38,10 @@ struct LinkServices {
     // The link check of a publication of a book made current by the book-list verification:
     // 8 when the user stopped, 10 when the publication counts as not found, else it goes on.
     std::int16_t (*checkBookPubLinks)();
+    // The path of the file link `linkId` names, NUL-terminated in out[size]: kNoErr, or
+    // kErrRefused for no link or one that names no file (*out empty).
+    lc::ErrCode (*linkedFilePath)(const PUBCONTEXT* ctx, std::int32_t linkId, char* out,
+                                  std::size_t size);
 };
 
 [[nodiscard]] lc::ErrCode RegisterServices(const LinkServices& table);

@@ -257,6 +257,7 @@ TEST(LcPubScriptTest, RefusesWrongLinesWhole)
         {"print /tmp/a.ps copies=0", "bad print option copies=0"},
         {"print /tmp/a.ps thumbnails=2.5", "bad print option"},
         {"print /tmp/a.ps mode=3", "bad print option"},
+        {"print /tmp/a.ps separations=host", "bad print option"},
         {"print /tmp/a.ps odd even", "odd or even"},
         {"print /tmp/a.ps pages=", "bad print option"},
         {"render", "render PATH [PERCENT]"},
