@@ -36,18 +36,19 @@ ShortRect DeviceBounds(const SEGMENT* seg)
     return device;
 }
 
-// The crop rectangle mapped from the frame rectangle onto `device`; the device rectangle
-// itself for an object without a usable frame.
-ShortRect CropOnDevice(const SEGMENT* seg, const ShortRect& device)
+// The graphic's whole extent (byte 40) mapped onto `device` as its visible part (byte 32)
+// fills the device: past the device's sides where the graphic is cropped. The device
+// rectangle itself for an object without a usable visible part.
+ShortRect WholeOnDevice(const SEGMENT* seg, const ShortRect& device)
 {
     if (!IsGraphicKind(GetSegKind(*seg)))
         return device;
-    const ShortRect frame = seg->graphic.rect32;
-    const ShortRect crop = seg->graphic.rect40;
-    if (frame.right <= frame.left || frame.bottom <= frame.top)
+    const ShortRect visible = seg->graphic.rect32;
+    const ShortRect whole = seg->graphic.rect40;
+    if (visible.right <= visible.left || visible.bottom <= visible.top)
         return device;
     ShortRect out{};
-    MapRectBetween(&crop, &out, &frame, &device);
+    MapRectBetween(&whole, &out, &visible, &device);
     return out;
 }
 
@@ -76,7 +77,7 @@ std::uint16_t DrawPlaceholderBox(SEGMENT* seg, const ShortRect* /*area*/)
     SelectObject(dc, GetStockObject(BLACK_PEN));
     SetROP2(dc, R2_MASKPEN);
     Rectangle(dc, device.left, device.top, device.right, device.bottom);
-    const ShortRect cross = CropOnDevice(seg, device);
+    const ShortRect cross = WholeOnDevice(seg, device);
     MoveToEx(dc, cross.left, cross.top, nullptr);
     LineTo(dc, cross.right, cross.bottom);
     MoveToEx(dc, cross.left, cross.bottom, nullptr);
@@ -176,16 +177,16 @@ void SetupMetafileOn(HDC dc, const SEGMENT* seg, const ShortRect& device, bool c
 {
     if (clip)
         IntersectClipRect(dc, device.left, device.top, device.right, device.bottom);
-    const ShortRect viewport = CropOnDevice(seg, device);
-    const ShortRect crop = seg->graphic.rect40;
+    const ShortRect viewport = WholeOnDevice(seg, device);
+    const ShortRect whole = seg->graphic.rect40;
     SetMapMode(dc, MM_ANISOTROPIC);
     POINT origin{};
     GetViewportOrgEx(dc, &origin);
     SetViewportOrgEx(dc, origin.x + viewport.left, origin.y + viewport.top, nullptr);
     SetViewportExtEx(dc, std::max(1, viewport.right - viewport.left),
                      std::max(1, viewport.bottom - viewport.top), nullptr);
-    SetWindowOrgEx(dc, crop.left, crop.top, nullptr);
-    SetWindowExtEx(dc, std::max(1, crop.right - crop.left), std::max(1, crop.bottom - crop.top),
+    SetWindowOrgEx(dc, whole.left, whole.top, nullptr);
+    SetWindowExtEx(dc, std::max(1, whole.right - whole.left), std::max(1, whole.bottom - whole.top),
                    nullptr);
     SelectObject(dc, GetStockObject(WHITE_BRUSH));
     SelectObject(dc, GetStockObject(BLACK_PEN));
@@ -215,9 +216,10 @@ lc::ErrCode PlayOnDevice(HDC dc, const SEGMENT* seg, const std::uint8_t* data, s
     if (format == kPlacedFormatWmf) {
         played = PlayMetafileBits(dc, data, size, interrupt, 0);
     } else {
-        // The whole picture fills the frame rectangle; the window shows its crop.
-        const ShortRect frame = seg->graphic.rect32;
-        const RECT target{frame.left, frame.top, frame.right, frame.bottom};
+        // The whole picture fills the window, the graphic's whole extent; the clip keeps its
+        // visible part.
+        const ShortRect whole = seg->graphic.rect40;
+        const RECT target{whole.left, whole.top, whole.right, whole.bottom};
         played = PlayEnhMetafileBits(dc, data, size, &target, interrupt, 0);
     }
     RestoreDC(dc, saved);

@@ -7,8 +7,8 @@
 //   }
 //
 // Everything draws into CurrentDrawDC() in device coordinates from the view transform. A
-// placed graphic (kinds 10 and 15) keeps in its kind part the frame rectangle (byte 32, the
-// graphic's full extent), the crop rectangle (byte 40, the visible part, in the same units),
+// placed graphic (kinds 10 and 15) keeps in its kind part its visible part (byte 32, the crop
+// the cropping tool sets) within its whole extent (byte 40, in the same units),
 // the list id of its stored preview metafile (byte 48), that metafile's format (byte 50: 10 the
 // 16-bit metafile, 15 the enhanced one) and its link record id (byte 52, -1 none).
 #pragma once
@@ -35,8 +35,8 @@ inline constexpr std::uint16_t kPlacedNotDrawn = 0xFFFF;
 // ---- drawing procedures (SegDrawProc) ----
 
 // The grey box: clipped to the object's device bounds, the bounds filled light grey under a
-// black frame through R2_MASKPEN and the two diagonals of the crop rectangle (mapped from the
-// frame rectangle onto the device bounds; of the bounds for an object that is not a placed
+// black frame through R2_MASKPEN and the two diagonals of the whole extent (mapped onto the
+// device bounds as the visible part fills them; of the bounds for an object that is not a placed
 // graphic). The DC is left as it was. 0; 0xFFFF with no current DC.
 std::uint16_t DrawPlaceholderBox(SEGMENT* seg, const ShortRect* area);
 
@@ -67,7 +67,7 @@ std::uint16_t DrawPlacedGraphic(SEGMENT* seg, const ShortRect* area);
 // (SetupMetafileDC), plays it (format 10 or 15) with GRMFInterrupt as the interrupt callback
 // when `screen` is set and none otherwise, restores the DC. The player's code: 0 played,
 // 29770 interrupted, its kErrMetafile* code for refused data (platform/metafile/Metafile.h);
-// 0xFFFF when there is nothing to play. A format-15 picture fills the frame rectangle.
+// 0xFFFF when there is nothing to play. A format-15 picture fills the whole extent.
 std::uint16_t PlayPlacedMetafile(HSTORE store, HDC dc, const SEGMENT* seg,
                                  std::int16_t recordId, std::uint8_t format, bool screen = true);
 
@@ -78,7 +78,7 @@ std::uint16_t PlayPlacedMetafileBytes(HDC dc, const SEGMENT* seg, const std::uin
 // The object's stored picture (the metafile of byte 48 in the format of byte 50: a placed
 // metafile, or the preview of an EPS) rendered without its transform onto a white bitmap at
 // actual size and *resolution pixels per inch (0 on entry: the screen's, answered there), the
-// crop rectangle filling it; rows top first. `depth` 1 gives a Grey image of black and white,
+// visible part filling it; rows top first. `depth` 1 gives a Grey image of black and white,
 // 8 one of the device-independent bitmap's 256 greys, anything else Rgb. kErrRefused for no
 // picture, another format, an empty object or one whose sides pass 32767 pixels; the player's
 // code for refused data (*out untouched on failure).
@@ -87,9 +87,9 @@ std::uint16_t PlayPlacedMetafileBytes(HDC dc, const SEGMENT* seg, const std::uin
                                               lc::image::Image* out);
 
 // Sets `dc` up to play the object's metafile: MM_ANISOTROPIC; the clip intersected with the
-// device bounds; the viewport the crop rectangle mapped from the frame rectangle onto the
-// device bounds (origin added to the DC's current viewport origin); the window the crop
-// rectangle; white brush, black pen, pen at (0, 0), black text on white, opaque background,
+// device bounds; the viewport the whole extent mapped onto the device bounds as the visible
+// part fills them (origin added to the DC's current viewport origin); the window the whole
+// extent; white brush, black pen, pen at (0, 0), black text on white, opaque background,
 // R2_COPYPEN, BLACKONWHITE stretching, no extra character spacing, alternate fill, text
 // alignment 0. `printerPostScriptEmbedded` leaves the clip alone (PostScript output of an
 // embedded object).

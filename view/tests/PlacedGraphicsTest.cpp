@@ -16,10 +16,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
 
+using lc::metafile::testing::EmfWriter;
 using lc::metafile::testing::WmfWriter;
 using lc::win::testing::MemoryDc;
 
@@ -50,16 +52,17 @@ protected:
     HDC m_old = 0;
 };
 
-// A placed graphic at device (20, 20)-(100, 80): a frame of 0-4000 x 0-3000 picture units whose
-// crop is the whole frame unless given.
-SEGMENT Placed(std::uint8_t format, std::int16_t listId, ShortRect crop = ShortRect(0, 0, 4000, 3000))
+// A placed graphic at device (20, 20)-(100, 80): a whole extent of 0-4000 x 0-3000 picture
+// units whose visible part (the crop) is all of it unless given.
+SEGMENT Placed(std::uint8_t format, std::int16_t listId,
+               ShortRect visible = ShortRect(0, 0, 4000, 3000))
 {
     SEGMENT seg{};
     SetSegKind(&seg, 10);
     seg.bounds = ShortRect(400, 400, 2000, 1600);
     seg.transformRef = kNoTransform;
-    seg.graphic.rect32 = ShortRect(0, 0, 4000, 3000);
-    seg.graphic.rect40 = crop;
+    seg.graphic.rect32 = visible;
+    seg.graphic.rect40 = ShortRect(0, 0, 4000, 3000);
     seg.graphic.dataListId = listId;
     seg.graphic.createdKind = format;
     seg.graphic.linkId = -1;
@@ -80,6 +83,20 @@ std::vector<std::uint8_t> HalvesPicture()
     w.Select(2);
     w.Rectangle(2000, 0, 4001, 3001);
     return w.Bytes(false);
+}
+
+// The same halves as an enhanced picture of 100 x 50 pixels, which plays onto its target.
+std::vector<std::uint8_t> HalvesEnhPicture()
+{
+    EmfWriter e;
+    e.Record(37, {static_cast<std::int32_t>(0x80000000u | NULL_PEN)});  // the stock null pen
+    e.Record(39, {1, 0, static_cast<std::int32_t>(kRed), 0});         // brush in slot 1
+    e.Record(37, {1});
+    e.Record(43, {0, 0, 51, 51});                                       // rectangle
+    e.Record(39, {2, 0, static_cast<std::int32_t>(kBlue), 0});        // brush in slot 2
+    e.Record(37, {2});
+    e.Record(43, {50, 0, 101, 51});
+    return e.Bytes(100, 50, 2);
 }
 
 std::int16_t StoreBytes(HSTORE store, const std::vector<std::uint8_t>& bytes)
@@ -107,11 +124,13 @@ TEST_F(PlacedGraphicsTest, PlaceholderBoxIsGreyWithTheCropDiagonals)
     EXPECT_EQ(At(101, 50), kWhite);
     EXPECT_EQ(GetROP2(m_mem.dc()), rop);
 
-    // A crop of the right half: the diagonals of that half, mapped onto the device bounds.
+    // Cropped to its right half: the diagonals of the whole extent as the right half fills the
+    // device bounds, (-60, 20)-(100, 80), crossing on the bounds' left side.
     m_mem.Fill(kWhite);
     SEGMENT cropped = Placed(kPlacedFormatWmf, -1, ShortRect(2000, 0, 4000, 3000));
     ASSERT_EQ(DrawPlaceholderBox(&cropped, nullptr), 0);
-    EXPECT_EQ(At(80, 50), kBlack);   // the crossing at the right half's centre
+    EXPECT_EQ(At(60, 65), kBlack);
+    EXPECT_EQ(At(60, 35), kBlack);
     EXPECT_EQ(At(60, 50), kGrey);
 }
 
@@ -178,15 +197,20 @@ TEST_F(PlacedGraphicsTest, StoredMetafilePlaysIntoTheDeviceBounds)
     // The DC is as it was.
     EXPECT_EQ(GetMapMode(m_mem.dc()), MM_TEXT);
 
-    // A crop of the right half: that half shows where the crop maps to on the device,
-    // (60, 20)-(100, 80), and nothing passes the device bounds.
-    m_mem.Fill(kWhite);
-    SEGMENT cropped = Placed(kPlacedFormatWmf, id, ShortRect(2000, 0, 4000, 3000));
-    ASSERT_EQ(PlayPlacedMetafile(pub.Store(), m_mem.dc(), &cropped, id, kPlacedFormatWmf), 0);
-    EXPECT_EQ(At(65, 50), kBlue);
-    EXPECT_EQ(At(95, 50), kBlue);
-    EXPECT_EQ(At(101, 50), kWhite);
-    EXPECT_EQ(At(60, 81), kWhite);
+    // Cropped to its right half (as the cropping tool leaves it): that half fills the device
+    // bounds, in both formats, and nothing passes them.
+    const std::int16_t emf = StoreBytes(pub.Store(), HalvesEnhPicture());
+    for (const auto& [format, list] : {std::pair{kPlacedFormatWmf, id}, std::pair{kPlacedFormatEmf, emf}}) {
+        SCOPED_TRACE(format);
+        m_mem.Fill(kWhite);
+        SEGMENT cropped = Placed(format, list, ShortRect(2000, 0, 4000, 3000));
+        ASSERT_EQ(PlayPlacedMetafile(pub.Store(), m_mem.dc(), &cropped, list, format), 0);
+        EXPECT_EQ(At(25, 50), kBlue);
+        EXPECT_EQ(At(95, 50), kBlue);
+        EXPECT_EQ(At(19, 50), kWhite);
+        EXPECT_EQ(At(101, 50), kWhite);
+        EXPECT_EQ(At(60, 81), kWhite);
+    }
 }
 
 std::int16_t AlwaysInterrupt()
