@@ -469,8 +469,14 @@ ErrCode StoreList::AssignIds(Block& b, std::uint32_t slot, std::uint32_t n, IdRu
         do {
             value = store.IssueId();
         } while (value != 0 && !claim(value, s));
-        if (value == 0)
-            return Fail(kErrStoreTooLarge);   // checked before the change began
+        if (value == 0) {
+            // Kept ids moved the counter past what was checked before the change began. The
+            // records from here on get no id, so that taking the insert back touches no
+            // other record's entry in the index.
+            for (std::uint32_t z = s; z < slot + n; ++z)
+                WriteId(b, z, 0);
+            return Fail(kErrStoreTooLarge);
+        }
         WriteId(b, s, value);
     }
     return kNoErr;
@@ -552,9 +558,12 @@ ErrCode StoreList::InsertRecords(std::uint32_t index, std::uint32_t n,
             target->count += n;
             target->dirty = true;
             count += n;
-            if (ErrCode err = AssignIds(*target, at.slot, n, rule); err != kNoErr)
-                return err;
+            const ErrCode err = AssignIds(*target, at.slot, n, rule);
             Renumber(at.block);
+            if (err != kNoErr) {
+                Remove(index, n);
+                return err;
+            }
             *first = at;
             return kNoErr;
         }
@@ -572,7 +581,10 @@ ErrCode StoreList::InsertRecords(std::uint32_t index, std::uint32_t n,
             count = n;
             Renumber(0);
             *first = Place{0, 0};
-            return AssignIds(only, 0, n, rule);
+            const ErrCode err = AssignIds(only, 0, n, rule);
+            if (err != kNoErr)
+                Remove(0, n);
+            return err;
         }
 
         // No room: the tail after the insertion point moves to a block of its own, the new
@@ -648,10 +660,20 @@ ErrCode StoreList::InsertRecords(std::uint32_t index, std::uint32_t n,
         ErrCode err = kNoErr;
         if (target && inTarget > 0)
             err = AssignIds(*target, at.slot, inTarget, rule);
-        for (std::size_t i = insertAt; i < insertAt + freshCount && err == kNoErr; ++i)
+        std::size_t i = insertAt;
+        for (; i < insertAt + freshCount && err == kNoErr; ++i)
             err = AssignIds(*blocks[i], 0, blocks[i]->count, rule);
+        // A failed assignment leaves the blocks not reached without ids too (see AssignIds).
+        for (; err != kNoErr && i < insertAt + freshCount; ++i)
+            for (std::uint32_t z = 0; info.hasIds && z < blocks[i]->count; ++z)
+                WriteId(*blocks[i], z, 0);
         if (movedTail)
             MergeAround(movedTail->position);
+        if (err != kNoErr) {
+            // Taken back whole: the list holds what it held before.
+            Remove(index, n);
+            return err;
+        }
         // The merge may have moved the first new record; find it by its index again.
         *first = Locate(index);
         return err;

@@ -452,6 +452,74 @@ TEST_F(StoreIdTest, CopiesOfOneInsertKeepOnlyIdsNoOtherRecordHolds)
     EXPECT_TRUE(IsIntact(m_store));
 }
 
+// Kept ids can move the counter past what the insert was checked for: the records after them
+// then find no id, and the insert is taken back whole, in each of its three ways (into a block
+// with room, a list's first block, across new blocks).
+TEST_F(StoreIdTest, AnInsertWhoseIdsRunOutLeavesTheListAsItWas)
+{
+    const auto contents = [](HSTORELIST list) {
+        std::vector<std::uint8_t> bytes(std::size_t{FSGetListElementCount(list)} * 8);
+        if (!bytes.empty()) {
+            EXPECT_EQ(FSReadBytes(list, 0, FSGetListElementCount(list), bytes.data()), lc::kNoErr);
+        }
+        return bytes;
+    };
+    constexpr std::int32_t kHeld = 0;   // stands for the id of the list's fourth record
+    struct Case {
+        std::int32_t records;   // in the list before, in blocks of 4
+        std::int32_t index;
+        std::vector<std::int32_t> incoming;
+        const char* what;
+    };
+    // With the counter wrapped, a kept -16 uses it up; a copy of an id the list holds then
+    // needs a fresh one.
+    const Case cases[] = {
+        {10, 10, {-16, kHeld}, "into the last block's room"},
+        {0, 0, {-16, -16}, "the first records of a list"},
+        {10, 2, {-20, -16, kHeld, -21, -22, kHeld}, "across new blocks"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HSTORE store = 0;
+        ASSERT_EQ(FSCreateStore(&m_desc, &store), lc::kNoErr);
+        std::int16_t id = -1;
+        std::int16_t topId = -1;
+        ASSERT_EQ(FSNewList(store, kSmallIds, &id), lc::kNoErr);
+        ASSERT_EQ(FSNewList(store, kSmallIds, &topId), lc::kNoErr);
+        AppendRecords(store, id, c.records, 0x40);
+        HSTORELIST list = 0;
+        HSTORELIST top = 0;
+        ASSERT_EQ(FSOpenList(store, id, 1, &list), lc::kNoErr);
+        ASSERT_EQ(FSOpenList(store, topId, 1, &top), lc::kNoErr);
+        // The counter wraps past the top of the positive ids.
+        std::uint8_t record[8] = {1, 1, 1, 1};
+        const std::int32_t highest = 0x7FFFFFFF;
+        std::memcpy(record + 4, &highest, 4);
+        ASSERT_EQ(FSInsertBytes(top, -2, 1, 0, record), lc::kNoErr);
+        const std::int32_t held = c.records > 3 ? FSIdAtIndex(list, 3) : 0;
+        const std::vector<std::uint8_t> before = contents(list);
+        std::vector<std::uint8_t> flat;
+        for (std::int32_t incoming : c.incoming) {
+            const std::int32_t value = incoming == kHeld ? held : incoming;
+            std::memcpy(record + 4, &value, 4);
+            flat.insert(flat.end(), record, record + 8);
+        }
+        EXPECT_EQ(FSInsertBytes(list, c.index, static_cast<std::uint32_t>(c.incoming.size()), 0,
+                                flat.data()),
+                  kErrStoreTooLarge);
+        EXPECT_EQ(contents(list), before);
+        for (std::int32_t i = 0; i < static_cast<std::int32_t>(FSGetListElementCount(list)); ++i)
+            EXPECT_EQ(FSIndexOfId(list, FSIdAtIndex(list, i)), i);
+        if (c.records > 3) {
+            EXPECT_EQ(FSIndexOfId(list, held), 3);
+        }
+        EXPECT_TRUE(IsIntact(store));
+        EXPECT_EQ(FSCloseList(top), lc::kNoErr);
+        EXPECT_EQ(FSCloseList(list), lc::kNoErr);
+        EXPECT_EQ(FSCloseStore(store, 1), lc::kNoErr);
+    }
+}
+
 TEST_F(StoreIdTest, AnIdWrittenThroughAPointerIsFoundOnceItsBlockIsMarked)
 {
     AppendRecords(m_store, m_id, 10, 0x40);
