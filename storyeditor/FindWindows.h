@@ -59,6 +59,9 @@ inline constexpr int kFindItemFindText = 10;
 inline constexpr int kFindItemChangeText = 11;
 inline constexpr int kFindItemScopeSelection = 20;
 inline constexpr int kFindItemScopeAllStories = 22;
+// The publication radios: the current one, all open ones.
+inline constexpr int kFindItemWhereCurrent = 23;
+inline constexpr int kFindItemWhereAll = 24;
 inline constexpr int kFindItemFind = 30;
 inline constexpr int kFindItemChange = 31;
 inline constexpr int kFindItemChangeFind = 32;
