@@ -184,7 +184,15 @@ bool FindChangeController::BeginTarget(Target* target)
     if (!m_hasPub)
         return false;
     StoryRef first(m_pub);
-    if (!first.IsConstructed() || !OpenOwnStory(first.StoryId()))
+    if (!first.IsConstructed())
+        return false;
+    // A story window that shows the first story is where the search goes on.
+    if (TextSelection* shown = m_host.windowSelection ? m_host.windowSelection(first) : nullptr) {
+        target->selection = shown;
+        target->story = shown->RangeStory();
+        return target->story != nullptr;
+    }
+    if (!OpenOwnStory(first.StoryId()))
         return false;
     SetRange(m_ownSelection, 0, 0);
     target->selection = m_ownSelection;
