@@ -394,21 +394,10 @@ bool FindChangeController::EnterPublication(HSTORE store)
     m_startStory = -1;
     SetFoundState(false);
     PUBCONTEXT pub{};
-    if (m_host.enterPublication) {
-        if (!m_host.enterPublication(store, &pub) || pub.store != store) {
-            NoteError(lc::Fail(lc::kErrRefused));
-            return false;
-        }
-    } else {
-        PUBREF ref{};
-        lc::ErrCode err = OpenPubRef(&ref, FindOpenPub(store), nullptr);
-        if (err == lc::kNoErr)
-            err = GetPubRefContext(&ref, &pub);
-        ClosePubRef(&ref);
-        if (err != lc::kNoErr) {
-            NoteError(err);
-            return false;
-        }
+    if (const lc::ErrCode err = EnterOpenPublication(store, m_host.enterPublication, &pub);
+        err != lc::kNoErr) {
+        NoteError(err);
+        return false;
     }
     SetPublication(pub);
     return true;
@@ -475,10 +464,7 @@ void FindChangeController::ProgressStory(bool first)
 
 int FindChangeController::FindInAllPublications()
 {
-    std::vector<HSTORE> stores;
-    for (PubStoreFile* entry = FirstOpenPub(); entry; entry = NextOpenPub(entry))
-        if (entry->Store() != 0)
-            stores.push_back(entry->Store());
+    const std::vector<HSTORE> stores = OpenPublicationStores();
     // The search begins at the publication of the current story, else the one searched last.
     // (the story of the last step while it is still to be trusted: Change All's own).
     TextSelection* current = m_host.currentSelection ? m_host.currentSelection() : nullptr;
@@ -990,6 +976,28 @@ lc::ErrCode FindChangeController::ShowWindowForScript(FindWindowKind kind, std::
         (err != lc::kNoErr || (m_host.isWindowOpen && !m_host.isWindowOpen(kind))))
         return kErrScriptWindowNotShown;
     return err;
+}
+
+lc::ErrCode EnterOpenPublication(HSTORE store, const EnterPublicationFn& enter, PUBCONTEXT* pub)
+{
+    *pub = PUBCONTEXT{};
+    if (enter)
+        return enter(store, pub) && pub->store == store ? lc::kNoErr : lc::Fail(lc::kErrRefused);
+    PUBREF ref{};
+    lc::ErrCode err = OpenPubRef(&ref, FindOpenPub(store), nullptr);
+    if (err == lc::kNoErr)
+        err = GetPubRefContext(&ref, pub);
+    ClosePubRef(&ref);
+    return err;
+}
+
+std::vector<HSTORE> OpenPublicationStores()
+{
+    std::vector<HSTORE> stores;
+    for (PubStoreFile* entry = FirstOpenPub(); entry; entry = NextOpenPub(entry))
+        if (entry->Store() != 0)
+            stores.push_back(entry->Store());
+    return stores;
 }
 
 FindChangeController& TheFindChange()

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 class Story;
 class StoryRef;
@@ -72,6 +73,15 @@ inline constexpr std::uint16_t kStringChangeAllStory = 10784;
 void ClearCharAttrs(FindAttrPattern* pattern);
 void ClearParaAttrs(FindAttrPattern* pattern);
 
+// Makes the open publication of `store` current for a walk over all publications and fills
+// *pub with its context: through `enter` when given (the program: its window in front), else
+// read through a publication reference. kNoErr, or why not.
+using EnterPublicationFn = std::function<bool(HSTORE store, PUBCONTEXT* pub)>;
+[[nodiscard]] lc::ErrCode EnterOpenPublication(HSTORE store, const EnterPublicationFn& enter,
+                                               PUBCONTEXT* pub);
+// The stores of the open publications in the order of the open-publication list.
+[[nodiscard]] std::vector<HSTORE> OpenPublicationStores();
+
 // The windows the show commands and the menu commands open.
 enum class FindWindowKind : std::uint8_t { Find, Change, Spelling };
 
@@ -105,7 +115,7 @@ struct FindChangeHost {
     // Makes the open publication of `store` current, its window in front, for a search over
     // all publications, and fills *pub with its context; false when it cannot be. Without
     // it the publication is read through a publication reference and nothing is shown.
-    std::function<bool(HSTORE store, PUBCONTEXT* pub)> enterPublication;
+    EnterPublicationFn enterPublication;
     // Shows alert 316, 317 or 318 (a paragraph style set aside).
     std::function<void(std::uint32_t alert)> alert;
 };

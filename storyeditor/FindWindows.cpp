@@ -740,6 +740,33 @@ void AddSpellingWord(HWND dialog)
     SetFocus(dialog);
 }
 
+// A new walk: nothing flagged, the first button back to Start.
+void ResetSpellingWindow(HWND dialog)
+{
+    SendDlgItemMessageA(dialog, kSpellItemSuggestions, LB_RESETCONTENT, 0, 0);
+    SetDlgItemTextA(dialog, kSpellItemChangeTo, "");
+    SetSpellMode(dialog, SpellMode::Start);
+    SendMessageA(dialog, DM_SETDEFID, kSpellItemStart, 0);
+    Status(dialog, kSpellItemStatus, std::string());
+}
+
+// The scope radios: the session's scopes, the story radios enabled as far as the story window
+// allows (over all publications only all stories).
+void ShowSpellScopes(HWND dialog)
+{
+    SpellingSession& session = TheSpelling();
+    CheckRadioButton(dialog, kSpellItemWhereCurrent, kSpellItemWhereAll,
+                     session.pubScope == kFindWhereAllPubs ? kSpellItemWhereAll
+                                                           : kSpellItemWhereCurrent);
+    CheckRadioButton(dialog, kSpellItemScopeSelection, kSpellItemScopeAllStories,
+                     kSpellItemScopeSelection + session.storyScope);
+    const std::int16_t narrowest = session.NarrowestScope();
+    EnableWindow(GetDlgItem(dialog, kSpellItemScopeSelection),
+                 narrowest == kFindScopeSelection ? TRUE : FALSE);
+    EnableWindow(GetDlgItem(dialog, kSpellItemScopeSelection + 1),
+                 narrowest <= kFindScopeStory ? TRUE : FALSE);
+}
+
 INT_PTR SpellProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
 {
     SpellingSession& session = TheSpelling();
@@ -747,6 +774,8 @@ INT_PTR SpellProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
         CheckDlgButton(dialog, kSpellItemRepeated, session.showRepeated ? 1 : 0);
         CheckDlgButton(dialog, kSpellItemShowSuggestions, session.showSuggestions ? 1 : 0);
         SetSpellMode(dialog, SpellMode::Start);
+        session.SetScopesFromSelection(true);
+        ShowSpellScopes(dialog);
         return TRUE;
     }
     if (message == WM_CLOSE) {
@@ -778,6 +807,20 @@ INT_PTR SpellProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
     }
     if (item == kSpellItemAdd) {
         AddSpellingWord(dialog);
+        return TRUE;
+    }
+    if (item == kSpellItemWhereCurrent || item == kSpellItemWhereAll) {
+        session.pubScope = item == kSpellItemWhereAll ? kFindWhereAllPubs : kFindWhereCurrentPub;
+        session.SetScopesFromSelection(true);
+        ShowSpellScopes(dialog);
+        ResetSpellingWindow(dialog);
+        return TRUE;
+    }
+    if (item >= kSpellItemScopeSelection && item <= kSpellItemScopeAllStories) {
+        session.storyScope = static_cast<std::int16_t>(item - kSpellItemScopeSelection);
+        session.Restart();
+        ShowSpellScopes(dialog);
+        ResetSpellingWindow(dialog);
         return TRUE;
     }
     if (item == kSpellItemRepeated) {
@@ -887,6 +930,7 @@ void ConnectFindWindows(HWND owner)
         spelling.SetPublication(pub);
     spelling.SetSelectionSource(&CurrentSelection);
     spelling.SetShowHook(&ShowFlaggedWord);
+    spelling.SetPublicationHook(&EnterSearchPublication);
 }
 
 bool RunFindMenuCommand(std::uint16_t command, HWND owner)
