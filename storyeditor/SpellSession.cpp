@@ -3,6 +3,7 @@
 #include "storyeditor/LingEngine.h"
 #include "storyeditor/LingManager.h"
 #include "storyeditor/LingModules.h"
+#include "store/OpenPubList.h"
 #include "text/EditLog.h"
 #include "text/OpenStoryList.h"
 #include "foundation/CharClasses.h"
@@ -169,6 +170,11 @@ bool SpellingSession::BeginWalk()
         m_startStory = m_storyId;
         return true;
     }
+    return BeginStoriesWalk(story);
+}
+
+bool SpellingSession::BeginStoriesWalk(Story* story)
+{
     std::int32_t first = -1;
     if (story) {
         first = story->Ref()->StoryId();
@@ -210,32 +216,21 @@ bool SpellingSession::NextPublication()
     if (at == stores.end())
         return false;
     const HSTORE next = *(at + 1 == stores.end() ? stores.begin() : at + 1);
-    // Round to where the walk began: that publication is current again.
-    const HSTORE enter = next == m_startPub ? m_startPub : next;
-    if (enter == m_pub.store)
+    if (next == m_pub.store)
         return false;
     PUBCONTEXT pub{};
-    if (EnterOpenPublication(enter, m_enter, &pub) != lc::kNoErr)
+    if (EnterOpenPublication(next, m_enter, &pub) != lc::kNoErr)
         return false;
     CloseStory();
     SetPublication(pub);
+    // Round to where the walk began: that publication is current again and the walk is over.
     if (next == m_startPub)
         return false;
     // Its story walk begins at its current story, else at its first.
     TextSelection* current = m_source ? m_source() : nullptr;
-    std::int32_t first = -1;
-    if (current && current->RangeStory() &&
-        GetStoryPublication(current->RangeStory()).store == pub.store) {
-        first = current->RangeStory()->Ref()->StoryId();
-    } else {
-        StoryRef ref(m_pub);
-        if (ref.IsConstructed())
-            first = ref.StoryId();
-    }
-    if (first < 0 || !OpenStory(first))
-        return false;
-    m_startStory = first;
-    return true;
+    Story* story = current ? current->RangeStory() : nullptr;
+    return BeginStoriesWalk(story && GetStoryPublication(story).store == pub.store ? story
+                                                                                   : nullptr);
 }
 
 namespace {
@@ -472,7 +467,10 @@ std::int16_t SpellingSession::EditUserWord(std::int16_t language, bool exactCase
         return 0;
     const std::int16_t dictionary = exactCase ? kLingDictionaryExactCase : kLingDictionaryAnyCase;
     const auto length = static_cast<std::int16_t>(std::min(marked.size(), kUserWordSize - 1));
-    const auto ask = [this](std::int16_t alert) { return m_alert ? m_alert(alert) : 0; };
+    // No alert while alerts are suppressed: a word there already is then not replaced.
+    const auto ask = [this](std::int16_t alert) {
+        return m_alert && !AreAlertsSuppressed() ? m_alert(alert) : 0;
+    };
     if (action == kUserWordRemove) {
         if (RemoveUserWord(language, dictionary, marked.data(), length) != 0) {
             const std::int16_t error = GetLingError();

@@ -153,6 +153,8 @@ public:
 private:
     bool OpenStory(std::int32_t storyId);
     bool BeginWalk();
+    // The walk over the publication's stories from `story` (one of them), else from its first.
+    bool BeginStoriesWalk(Story* story);
     // Nothing more in the range: the wrap phase, the next story or the next publication is
     // taken up (true), or the walk is over.
     bool MoveOn();
