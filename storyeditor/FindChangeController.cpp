@@ -1,6 +1,7 @@
 #include "storyeditor/FindChangeController.h"
 
 #include "app/framework/Progress.h"
+#include "compose/FontList.h"
 #include "foundation/CaretCodes.h"
 #include "foundation/CharClasses.h"
 #include "store/OpenPubList.h"
@@ -462,6 +463,27 @@ void FindChangeController::ProgressStory(bool first)
     m_progressInner = BeginProgress(0, 1, kProgressUnits) == lc::kNoErr;
 }
 
+bool FindChangeController::TranslateFonts()
+{
+    // Only the program makes another publication current, whose font list is the one read.
+    if (!m_host.enterPublication || (m_findFontName.empty() && m_changeFontName.empty()))
+        return true;
+    HSTORELIST list = 0;
+    if (OpenFontList(&list) != lc::kNoErr)
+        return m_findFontName.empty();
+    if (!m_findFontName.empty()) {
+        const std::int16_t font = FindFontIndex(list, m_findFontName.c_str(), 1, 0);
+        if (font < 0)
+            return false;
+        findPattern.font = static_cast<std::uint16_t>(font);
+    }
+    if (!m_changeFontName.empty()) {
+        const std::int16_t font = FindFontIndex(list, m_changeFontName.c_str(), 1, 0);
+        changePattern.font = font < 0 ? std::uint16_t{0xFFFF} : static_cast<std::uint16_t>(font);
+    }
+    return true;
+}
+
 int FindChangeController::FindInAllPublications()
 {
     const std::vector<HSTORE> stores = OpenPublicationStores();
@@ -483,10 +505,20 @@ int FindChangeController::FindInAllPublications()
         m_startStory = -1;
         if (currentStory)
             SetPublication(GetStoryPublication(currentStory));
+        // The fonts by name (the start publication is the current one).
+        char name[kFontNameSize] = {};
+        const auto nameOf = [&name](std::uint16_t font) {
+            return font != 0xFFFF && GetFontName(static_cast<std::int16_t>(font), name)
+                       ? std::string(name)
+                       : std::string();
+        };
+        m_findFontName = m_host.enterPublication ? nameOf(findPattern.font) : std::string();
+        m_changeFontName = m_host.enterPublication ? nameOf(changePattern.font) : std::string();
     }
     std::size_t index = static_cast<std::size_t>(at - stores.begin());
+    bool searched = true;   // false: the find font is not in the publication
     for (;;) {
-        if (FindInAllStories() == 1) {
+        if (searched && FindInAllStories() == 1) {
             m_stopPub = stores[index];
             return 1;
         }
@@ -500,13 +532,14 @@ int FindChangeController::FindInAllPublications()
             SetAsideStyles(left);
         if (!EnterPublication(stores[index]))
             break;
+        searched = TranslateFonts();
     }
     // Back where the search began: that publication's styles and the publication itself.
     if (m_stylePub == m_startPub)
         RestoreStyles();
     m_stopPub = 0;
     if (m_hasPub && m_pub.store != m_startPub && EnterPublication(m_startPub))
-        SetFoundState(false);
+        static_cast<void>(TranslateFonts());
     return 0;
 }
 

@@ -211,6 +211,9 @@ private:
     void ProgressStory(bool first);
     void SetAsideStyles(HSTORE leaving);
     void RestoreStyles();
+    // The patterns' fonts by name in the publication made current: false when the find font
+    // is not there (the publication is not searched); a missing change font is not changed.
+    bool TranslateFonts();
     // The current story window's selection when its story belongs to the publication
     // searched (null otherwise).
     [[nodiscard]] TextSelection* CurrentSelection() const;
@@ -255,6 +258,10 @@ private:
     HSTORE m_stylePub = 0;
     std::uint32_t m_savedFindStyle = kFindStyleKeyAny;
     std::uint32_t m_savedChangeStyle = kFindStyleKeyAny;
+    // The names of the patterns' fonts where the search began (font numbers are the
+    // publication's own).
+    std::string m_findFontName;
+    std::string m_changeFontName;
     // Change All's progress over all stories: an outer level over the publication's stories
     // and an inner one over the story's text.
     bool m_progressStories = false;

@@ -12,6 +12,7 @@
 #include "storyeditor/FindWindows.h"
 #include "storyeditor/StoryKeys.h"
 #include "storyeditor/StoryWindow.h"
+#include "text/AttrRuns.h"
 #include "text/EditStory.h"
 #include "text/StoryObject.h"
 #include "text/TextRange.h"
@@ -150,6 +151,29 @@ TEST_F(FindAllPublicationsProgramTest, ChangeAllChangesEveryPublicationAndSetsTh
         EXPECT_EQ(TextOf(inFirst), "A Dog and a DOG.");
         EXPECT_EQ(TextOf(inSecond), "One dog.");
         EXPECT_EQ(PathOfCurrent(), second) << "Change All did not come back";
+
+        // By font: the second publication's number of the text's font is looked up by name
+        // in the first, which is searched with its own number for it.
+        lc::TypeSpec spec{};
+        lc::TypeSpec mask{};
+        Story* story = inSecond->Selection()->RangeStory();
+        ASSERT_EQ(GetRangeTypeSpec(story->Storage(), 0, 1, &spec, &mask), lc::kNoErr);
+        fc.findPattern.font = static_cast<std::uint16_t>(spec.font);
+        fc.findText = "dog";
+        fc.changeText = "cat";
+        EXPECT_EQ(fc.ChangeAll(&changes), 1);
+        EXPECT_EQ(changes, 3) << "a publication with the font was left out";
+        EXPECT_EQ(TextOf(inFirst), "A Cat and a CAT.");
+        EXPECT_EQ(fc.findPattern.font, static_cast<std::uint16_t>(spec.font))
+            << "the font number of the publication where the search began is not back";
+        // A font no publication has: nothing is searched, nothing changed.
+        fc.findPattern.font = 0x7FFF;
+        EXPECT_EQ(fc.ChangeAll(&changes), 0);
+        fc.findPattern = FindAttrPattern{};
+        fc.findText = "cat";
+        fc.changeText = "dog";
+        EXPECT_EQ(fc.ChangeAll(&changes), 1);
+        EXPECT_EQ(changes, 3);
 
         // A style in the find pattern that only this publication could have: set aside, with
         // alert 316 once, while the other publication is searched, and back at the end.
