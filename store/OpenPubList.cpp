@@ -347,6 +347,22 @@ std::uint32_t SetPageReloadSuppressed(std::uint32_t on)
     return before;
 }
 
+bool AreAlertsSuppressed()
+{
+    const OpenPubList* list = ListSlot();
+    return list && list->AlertsSuppressed() != 0;
+}
+
+std::uint32_t SetAlertsSuppressed(std::uint32_t on)
+{
+    if (CreateOpenPubList() != lc::kNoErr)
+        return 0;
+    OpenPubList& list = *ListSlot();
+    const std::uint32_t before = list.AlertsSuppressed();
+    list.SetAlertsSuppressed(on);
+    return before;
+}
+
 // ---- Publication references ------------------------------------------------------------
 
 lc::ErrCode OpenPubRef(PUBREF* ref, PubStoreFile* entry, const DEFAULTSREC* root)

@@ -57,12 +57,15 @@ public:
     void SetBusy(std::uint32_t busy) { m_busy = busy; }
     [[nodiscard]] std::uint32_t ReloadSuppressed() const { return m_reloadSuppressed; }
     void SetReloadSuppressed(std::uint32_t on) { m_reloadSuppressed = on; }
+    [[nodiscard]] std::uint32_t AlertsSuppressed() const { return m_alertsSuppressed; }
+    void SetAlertsSuppressed(std::uint32_t on) { m_alertsSuppressed = on; }
 
 private:
     lc::toolbox::List m_entries;
     std::int16_t m_currentIndex = -1;
     std::uint32_t m_busy = 0;
     std::uint32_t m_reloadSuppressed = 0;
+    std::uint32_t m_alertsSuppressed = 0;
 };
 
 // ---- The application's list ------------------------------------------------------------
@@ -128,6 +131,11 @@ void DestroyOpenPubList();
 // that clears it around a page re-entry and puts it back. Makes the list when there is none;
 // without one nothing is kept and 0 answered.
 std::uint32_t SetPageReloadSuppressed(std::uint32_t on);
+// While alerts are suppressed (a plug-in or script runs the work) the spelling window's user
+// dictionary alerts are not shown. The same shape as the reload flag: false while there is
+// no list; the setter answers the flag before.
+[[nodiscard]] bool AreAlertsSuppressed();
+std::uint32_t SetAlertsSuppressed(std::uint32_t on);
 
 // ---- Publication references ------------------------------------------------------------
 

@@ -1,8 +1,11 @@
 #include "storyeditor/FindChangeController.h"
 
 #include "app/framework/Progress.h"
+#include "compose/FontList.h"
 #include "foundation/CaretCodes.h"
 #include "foundation/CharClasses.h"
+#include "store/OpenPubList.h"
+#include "store/PubStoreFile.h"
 #include "text/AttrRuns.h"
 #include "text/EditLog.h"
 #include "text/Paragraphs.h"
@@ -19,6 +22,9 @@
 #include <vector>
 
 namespace {
+
+// The bar units of one story's text in Change All's progress indicator.
+constexpr std::uint32_t kProgressUnits = 1000;
 
 // The longest expanded find or change text.
 constexpr std::int32_t kFindTextBytes = 256;
@@ -154,9 +160,17 @@ bool FindChangeController::OpenOwnStory(std::int32_t storyId)
     return true;
 }
 
-bool FindChangeController::BeginTarget(Target* target)
+TextSelection* FindChangeController::CurrentSelection() const
 {
     TextSelection* current = m_host.currentSelection ? m_host.currentSelection() : nullptr;
+    if (!current || where != kFindWhereAllPubs || !m_hasPub || !current->RangeStory())
+        return current;
+    return GetStoryPublication(current->RangeStory()).store == m_pub.store ? current : nullptr;
+}
+
+bool FindChangeController::BeginTarget(Target* target)
+{
+    TextSelection* current = CurrentSelection();
     if (current) {
         target->selection = current;
         target->story = current->RangeStory();
@@ -171,7 +185,15 @@ bool FindChangeController::BeginTarget(Target* target)
     if (!m_hasPub)
         return false;
     StoryRef first(m_pub);
-    if (!first.IsConstructed() || !OpenOwnStory(first.StoryId()))
+    if (!first.IsConstructed())
+        return false;
+    // A story window that shows the first story is where the search goes on.
+    if (TextSelection* shown = m_host.windowSelection ? m_host.windowSelection(first) : nullptr) {
+        target->selection = shown;
+        target->story = shown->RangeStory();
+        return target->story != nullptr;
+    }
+    if (!OpenOwnStory(first.StoryId()))
         return false;
     SetRange(m_ownSelection, 0, 0);
     target->selection = m_ownSelection;
@@ -190,13 +212,14 @@ void FindChangeController::SetFoundState(bool found)
     }
     m_foundStart = -1;
     m_foundEnd = -1;
+    m_stopPub = 0;
 }
 
 void FindChangeController::AdjustScope(bool force)
 {
-    TextSelection* current = m_host.currentSelection ? m_host.currentSelection() : nullptr;
+    TextSelection* current = CurrentSelection();
     std::int16_t widest = kFindScopeAllStories;
-    if (current)
+    if (current && where != kFindWhereAllPubs)
         widest = current->IsEmptyRange() ? kFindScopeStory : kFindScopeSelection;
     const std::int16_t old = scope;
     if (force || scope < widest)
@@ -321,9 +344,10 @@ int FindChangeController::FindInAllStories()
         start = selEnd;
     } else {
         m_startStory = storyId;
+        ProgressStory(true);
     }
     Story* story = target.story;
-    TextSelection* current = m_host.currentSelection ? m_host.currentSelection() : nullptr;
+    TextSelection* current = CurrentSelection();
     for (;;) {
         if (MatchInRange(story, start, story->Length()) == 1)
             return 1;
@@ -354,11 +378,168 @@ int FindChangeController::FindInAllStories()
         }
         m_stepStory = story;
         start = 0;
+        ProgressStory(false);
     }
     m_startStory = -1;
     SetFoundState(false);
     // No window shows the story the walk ended in: it goes back to the layout.
     CloseOwnStory();
+    return 0;
+}
+
+bool FindChangeController::EnterPublication(HSTORE store)
+{
+    CloseOwnStory();
+    m_stepSelection = nullptr;
+    m_stepStory = nullptr;
+    m_startStory = -1;
+    SetFoundState(false);
+    PUBCONTEXT pub{};
+    if (const lc::ErrCode err = EnterOpenPublication(store, m_host.enterPublication, &pub);
+        err != lc::kNoErr) {
+        NoteError(err);
+        return false;
+    }
+    SetPublication(pub);
+    return true;
+}
+
+void FindChangeController::SetAsideStyles(HSTORE leaving)
+{
+    // Once: the styles set aside stay so until the search is back at their publication.
+    if (m_stylePub != 0)
+        return;
+    const bool change = m_host.isWindowOpen && m_host.isWindowOpen(FindWindowKind::Change);
+    const bool findStyle = findPattern.styleKey != kFindStyleKeyAny;
+    const bool changeStyle = change && changePattern.styleKey != kFindStyleKeyAny;
+    if (!findStyle && !changeStyle)
+        return;
+    m_stylePub = leaving;
+    m_savedFindStyle = findPattern.styleKey;
+    m_savedChangeStyle = changePattern.styleKey;
+    findPattern.styleKey = kFindStyleKeyAny;
+    if (change)
+        changePattern.styleKey = kFindStyleKeyAny;
+    if (m_host.alert && !m_scripted)
+        m_host.alert(findStyle && changeStyle ? kAlertBothStylesSetAside
+                     : findStyle              ? kAlertFindStyleSetAside
+                                              : kAlertChangeStyleSetAside);
+}
+
+void FindChangeController::RestoreStyles()
+{
+    if (m_stylePub == 0)
+        return;
+    findPattern.styleKey = m_savedFindStyle;
+    changePattern.styleKey = m_savedChangeStyle;
+    m_stylePub = 0;
+}
+
+void FindChangeController::ProgressStory(bool first)
+{
+    if (!m_changingAll || !m_progressStories || !m_stepStory)
+        return;
+    if (m_progressInner) {
+        EndProgress();
+        m_progressInner = false;
+    }
+    if (first || m_storyNumber == 0) {
+        std::int32_t count = 0;
+        static_cast<void>(m_stepStory->Ref()->GetStoryListIndex(&count));
+        m_storyCount = std::max<std::int32_t>(count, 1);
+        m_storyNumber = 1;
+        SetProgressTotal(static_cast<std::uint32_t>(m_storyCount));
+        StepProgress(0);
+    } else {
+        m_storyNumber = std::min(m_storyNumber + 1, m_storyCount);
+        StepProgress(static_cast<std::uint32_t>(m_storyNumber - 1));
+    }
+    char number[16];
+    char count[16];
+    std::snprintf(number, sizeof number, "%d", static_cast<int>(m_storyNumber));
+    std::snprintf(count, sizeof count, "%d", static_cast<int>(m_storyCount));
+    SetProgressLine2(kStringChangeAllStory, number, count);
+    SetProgressChunk(1);
+    m_progressInner = BeginProgress(0, 1, kProgressUnits) == lc::kNoErr;
+}
+
+bool FindChangeController::TranslateFonts()
+{
+    // Only the program makes another publication current, whose font list is the one read.
+    if (!m_host.enterPublication || (m_findFontName.empty() && m_changeFontName.empty()))
+        return true;
+    HSTORELIST list = 0;
+    if (OpenFontList(&list) != lc::kNoErr)
+        return m_findFontName.empty();
+    if (!m_findFontName.empty()) {
+        const std::int16_t font = FindFontIndex(list, m_findFontName.c_str(), 1, 0);
+        if (font < 0)
+            return false;
+        findPattern.font = static_cast<std::uint16_t>(font);
+    }
+    if (!m_changeFontName.empty()) {
+        const std::int16_t font = FindFontIndex(list, m_changeFontName.c_str(), 1, 0);
+        changePattern.font = font < 0 ? std::uint16_t{0xFFFF} : static_cast<std::uint16_t>(font);
+    }
+    return true;
+}
+
+int FindChangeController::FindInAllPublications()
+{
+    const std::vector<HSTORE> stores = OpenPublicationStores();
+    // The search begins at the publication of the current story, else the one searched last.
+    // (the story of the last step while it is still to be trusted: Change All's own).
+    TextSelection* current = m_host.currentSelection ? m_host.currentSelection() : nullptr;
+    Story* currentStory = m_stopPub != 0 && m_stepStory && StepSelectionLive()
+                              ? m_stepStory
+                              : current ? current->RangeStory() : nullptr;
+    const HSTORE here = currentStory ? GetStoryPublication(currentStory).store
+                        : m_hasPub   ? m_pub.store
+                                     : 0;
+    const auto at = std::find(stores.begin(), stores.end(), here);
+    if (at == stores.end())
+        return here != 0 && stores.empty() ? FindInAllStories() : 0;
+    if (here != m_stopPub) {
+        // A new search; it comes back to this publication last.
+        m_startPub = here;
+        m_startStory = -1;
+        if (currentStory)
+            SetPublication(GetStoryPublication(currentStory));
+        // The fonts by name (the start publication is the current one).
+        char name[kFontNameSize] = {};
+        const auto nameOf = [&name](std::uint16_t font) {
+            return font != 0xFFFF && GetFontName(static_cast<std::int16_t>(font), name)
+                       ? std::string(name)
+                       : std::string();
+        };
+        m_findFontName = m_host.enterPublication ? nameOf(findPattern.font) : std::string();
+        m_changeFontName = m_host.enterPublication ? nameOf(changePattern.font) : std::string();
+    }
+    std::size_t index = static_cast<std::size_t>(at - stores.begin());
+    bool searched = true;   // false: the find font is not in the publication
+    for (;;) {
+        if (searched && FindInAllStories() == 1) {
+            m_stopPub = stores[index];
+            return 1;
+        }
+        const HSTORE left = stores[index];
+        index = (index + 1) % stores.size();
+        if (stores[index] == m_startPub)
+            break;
+        if (stores[index] == m_stylePub)
+            RestoreStyles();
+        else
+            SetAsideStyles(left);
+        if (!EnterPublication(stores[index]))
+            break;
+        searched = TranslateFonts();
+    }
+    // Back where the search began: that publication's styles and the publication itself.
+    if (m_stylePub == m_startPub)
+        RestoreStyles();
+    m_stopPub = 0;
+    if (m_hasPub && m_pub.store != m_startPub && EnterPublication(m_startPub))
+        static_cast<void>(TranslateFonts());
     return 0;
 }
 
@@ -379,6 +560,11 @@ int FindChangeController::RunFind()
     }
     m_wrapDeclined = false;
     int found = 0;
+    if (where == kFindWhereAllPubs) {
+        scope = kFindScopeAllStories;
+        found = FindInAllPublications();
+        return found == 1 && !m_changingAll ? ShowMatch() : found;
+    }
     switch (scope) {
     case kFindScopeSelection:
         found = FindInSelection();
@@ -638,8 +824,12 @@ std::int16_t FindChangeController::ChangeAll(std::int32_t* count)
     }
     // The progress indicator: line 1 the count of changes, the bar how far into the story the
     // walk is; its Cancel ends the walk, keeping the changes made.
-    constexpr std::uint32_t kProgressUnits = 1000;
+    // Over all stories the bar goes by stories, each story's text a nested level.
     const bool progress = BeginProgress(0, 1, kProgressUnits) == lc::kNoErr;
+    m_progressStories = progress && (scope == kFindScopeAllStories || where == kFindWhereAllPubs);
+    m_progressInner = false;
+    m_storyNumber = 0;
+    m_stopPub = 0;
     bool cancelled = false;
     while (!cancelled && RunFind() == 1) {
         std::uint32_t s = 0, e = 0;
@@ -677,8 +867,12 @@ std::int16_t FindChangeController::ChangeAll(std::int32_t* count)
                 savedEnd = static_cast<std::uint32_t>(savedEnd + grown);
         }
     }
+    if (m_progressInner)
+        EndProgress();
     if (progress)
         EndProgress();
+    m_progressStories = false;
+    m_progressInner = false;
     m_changingAll = false;
     findText = findCopy;
     CloseOwnStory();
@@ -700,6 +894,11 @@ void FindChangeController::SetOptions(bool change, const char* find, const char*
         changeText = change2 ? change2 : "";
     if (wrap != -1)
         wrapAnswer = wrap != 0;
+    // A scripted search stays in the current publication.
+    if (where == kFindWhereAllPubs) {
+        SetFoundState(false);
+        where = kFindWhereCurrentPub;
+    }
     if (newScope == kFindScopeWidest) {
         AdjustScope(true);
     } else if (newScope != kFindScopeKeep) {
@@ -810,6 +1009,28 @@ lc::ErrCode FindChangeController::ShowWindowForScript(FindWindowKind kind, std::
         (err != lc::kNoErr || (m_host.isWindowOpen && !m_host.isWindowOpen(kind))))
         return kErrScriptWindowNotShown;
     return err;
+}
+
+lc::ErrCode EnterOpenPublication(HSTORE store, const EnterPublicationFn& enter, PUBCONTEXT* pub)
+{
+    *pub = PUBCONTEXT{};
+    if (enter)
+        return enter(store, pub) && pub->store == store ? lc::kNoErr : lc::Fail(lc::kErrRefused);
+    PUBREF ref{};
+    lc::ErrCode err = OpenPubRef(&ref, FindOpenPub(store), nullptr);
+    if (err == lc::kNoErr)
+        err = GetPubRefContext(&ref, pub);
+    ClosePubRef(&ref);
+    return err;
+}
+
+std::vector<HSTORE> OpenPublicationStores()
+{
+    std::vector<HSTORE> stores;
+    for (PubStoreFile* entry = FirstOpenPub(); entry; entry = NextOpenPub(entry))
+        if (entry->Store() != 0)
+            stores.push_back(entry->Store());
+    return stores;
 }
 
 FindChangeController& TheFindChange()

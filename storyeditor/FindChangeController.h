@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 class Story;
 class StoryRef;
@@ -31,6 +32,17 @@ inline constexpr std::int16_t kFindScopeKeep = -1;       // script value: unchan
 inline constexpr std::int16_t kFindScopeSelection = 0;
 inline constexpr std::int16_t kFindScopeStory = 1;
 inline constexpr std::int16_t kFindScopeAllStories = 2;
+// Where the search runs: the current publication, or every open publication in the order of
+// the open-publication list (always over all their stories).
+inline constexpr std::int16_t kFindWhereCurrentPub = 0;
+inline constexpr std::int16_t kFindWhereAllPubs = 1;
+
+// Alerts of a search over all publications that moves on to another publication while the
+// patterns name a paragraph style (style numbers are the publication's own): the find style,
+// the change style, or both set aside until the search comes back.
+inline constexpr std::uint32_t kAlertFindStyleSetAside = 316;
+inline constexpr std::uint32_t kAlertChangeStyleSetAside = 317;
+inline constexpr std::uint32_t kAlertBothStylesSetAside = 318;
 
 // A caret code of the change text requests index-entry command kCmdIndexTopicOfSelection or
 // kCmdIndexProperName (text/IndexEntry.h).
@@ -51,13 +63,24 @@ inline constexpr lc::ErrCode kErrScriptWindowNotShown = 7212;
 // A scope outside -2..2 or a show flag other than 0 or 1.
 inline constexpr lc::ErrCode kErrScriptBadParam = 7209;
 
-// Line 1 of Change All's progress indicator: the count of changes so far (%s).
+// Line 1 of Change All's progress indicator: the count of changes so far (%s); line 2 over
+// all stories: story %s of %s.
 inline constexpr std::uint16_t kStringChangeAllProgress = 10783;
+inline constexpr std::uint16_t kStringChangeAllStory = 10784;
 
 // The character fields (font to rule set) or the paragraph fields (style, alignment, leading
 // method) of a pattern back to "any".
 void ClearCharAttrs(FindAttrPattern* pattern);
 void ClearParaAttrs(FindAttrPattern* pattern);
+
+// Makes the open publication of `store` current for a walk over all publications and fills
+// *pub with its context: through `enter` when given (the program: its window in front), else
+// read through a publication reference. kNoErr, or why not.
+using EnterPublicationFn = std::function<bool(HSTORE store, PUBCONTEXT* pub)>;
+[[nodiscard]] lc::ErrCode EnterOpenPublication(HSTORE store, const EnterPublicationFn& enter,
+                                               PUBCONTEXT* pub);
+// The stores of the open publications in the order of the open-publication list.
+[[nodiscard]] std::vector<HSTORE> OpenPublicationStores();
 
 // The windows the show commands and the menu commands open.
 enum class FindWindowKind : std::uint8_t { Find, Change, Spelling };
@@ -89,6 +112,12 @@ struct FindChangeHost {
     // Shows the match a find step selected in a window's `selection`: the window current and
     // in front, the match scrolled into view.
     std::function<void(TextSelection* selection)> showFound;
+    // Makes the open publication of `store` current, its window in front, for a search over
+    // all publications, and fills *pub with its context; false when it cannot be. Without
+    // it the publication is read through a publication reference and nothing is shown.
+    EnterPublicationFn enterPublication;
+    // Shows alert 316, 317 or 318 (a paragraph style set aside).
+    std::function<void(std::uint32_t alert)> alert;
 };
 
 class FindChangeController {
@@ -104,6 +133,7 @@ public:
     bool matchCase = false;
     bool wholeWord = false;
     std::int16_t scope = kFindScopeStory;
+    std::int16_t where = kFindWhereCurrentPub;
     FindAttrPattern findPattern{};
     FindAttrPattern changePattern{};
     // The characters after "^" in the change text that request command 1816, command 1817,
@@ -174,6 +204,19 @@ private:
     int FindInSelection();
     int FindInStory();
     int FindInAllStories();
+    int FindInAllPublications();
+    bool EnterPublication(HSTORE store);
+    // Change All over all stories: the progress indicator's inner level moves on to the step's
+    // story (with `first`, the first story of a publication: n of m counted anew).
+    void ProgressStory(bool first);
+    void SetAsideStyles(HSTORE leaving);
+    void RestoreStyles();
+    // The patterns' fonts by name in the publication made current: false when the find font
+    // is not there (the publication is not searched); a missing change font is not changed.
+    bool TranslateFonts();
+    // The current story window's selection when its story belongs to the publication
+    // searched (null otherwise).
+    [[nodiscard]] TextSelection* CurrentSelection() const;
     bool AskWrapAround();
     void SelectMatch(std::uint32_t start, std::uint32_t end);
     int ShowMatch();
@@ -208,6 +251,23 @@ private:
     Story* m_ownStory = nullptr;
     TextSelection* m_ownSelection = nullptr;
     lc::ErrCode m_lastError = lc::kNoErr;
+    // The search over all publications: where it began, where its last match was (0: a new
+    // search begins), and the paragraph styles set aside with the publication they are for.
+    HSTORE m_startPub = 0;
+    HSTORE m_stopPub = 0;
+    HSTORE m_stylePub = 0;
+    std::uint32_t m_savedFindStyle = kFindStyleKeyAny;
+    std::uint32_t m_savedChangeStyle = kFindStyleKeyAny;
+    // The names of the patterns' fonts where the search began (font numbers are the
+    // publication's own).
+    std::string m_findFontName;
+    std::string m_changeFontName;
+    // Change All's progress over all stories: an outer level over the publication's stories
+    // and an inner one over the story's text.
+    bool m_progressStories = false;
+    bool m_progressInner = false;
+    std::int32_t m_storyNumber = 0;
+    std::int32_t m_storyCount = 0;
 };
 
 // The application's controller (made on first use, kept for the run).

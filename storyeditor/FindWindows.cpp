@@ -14,6 +14,7 @@
 #include "store/StyleRecord.h"
 #include "store/services/DialogsServices.h"
 #include "store/services/ServiceRegistry.h"
+#include "store/services/ShellServices.h"
 #include "store/services/StoryEditorServices.h"
 #include "storyeditor/SpellSession.h"
 #include "storyeditor/StoryWindow.h"
@@ -211,7 +212,38 @@ void RedrawStoryWindows(Story* story)
                 editor->RedrawViews();
 }
 
+// The publication of `store` made current, its window in front, for a search over all
+// publications; its context into *pub.
+bool EnterSearchPublication(HSTORE store, PUBCONTEXT* pub)
+{
+    const ShellServices* shell = nullptr;
+    if (GetServices(&shell) != lc::kNoErr || !shell->activatePubWindow ||
+        !shell->activatePubWindow(store))
+        return false;
+    GetPubContext(pub);
+    // The find or change window stays in front of the publication.
+    if (const HWND open = OpenWindow())
+        BringWindowToTop(open);
+    return true;
+}
+
 // The settings the find and change windows show, and back.
+// The publication radios; over all publications the search covers all stories, so the
+// selection and story radios are off.
+void ShowWhere(HWND dialog)
+{
+    FindChangeController& fc = TheFindChange();
+    const bool all = fc.where == kFindWhereAllPubs;
+    CheckRadioButton(dialog, kFindItemWhereCurrent, kFindItemWhereAll,
+                     all ? kFindItemWhereAll : kFindItemWhereCurrent);
+    if (all)
+        CheckRadioButton(dialog, kFindItemScopeSelection, kFindItemScopeAllStories,
+                         kFindItemScopeAllStories);
+    for (const int item : {kFindItemScopeSelection, kFindItemScopeSelection + 1})
+        if (const HWND radio = GetDlgItem(dialog, item))
+            EnableWindow(radio, all ? FALSE : TRUE);
+}
+
 void ShowSettings(HWND dialog)
 {
     FindChangeController& fc = TheFindChange();
@@ -221,6 +253,7 @@ void ShowSettings(HWND dialog)
     CheckDlgButton(dialog, kFindItemWholeWord, fc.wholeWord ? 1 : 0);
     CheckRadioButton(dialog, kFindItemScopeSelection, kFindItemScopeAllStories,
                      kFindItemScopeSelection + fc.scope);
+    ShowWhere(dialog);
 }
 
 void TakeSettings(HWND dialog)
@@ -234,9 +267,12 @@ void TakeSettings(HWND dialog)
             scope = static_cast<std::int16_t>(item - kFindItemScopeSelection);
     const bool matchCase = IsDlgButtonChecked(dialog, kFindItemMatchCase) != 0;
     const bool wholeWord = IsDlgButtonChecked(dialog, kFindItemWholeWord) != 0;
+    const std::int16_t where =
+        IsDlgButtonChecked(dialog, kFindItemWhereAll) ? kFindWhereAllPubs : kFindWhereCurrentPub;
     if (find != fc.findText || scope != fc.scope || matchCase != fc.matchCase ||
-        wholeWord != fc.wholeWord)
+        wholeWord != fc.wholeWord || where != fc.where)
         fc.SetFoundState(false);
+    fc.where = where;
     fc.findText = find;
     if (GetDlgItem(dialog, kFindItemChangeText))
         fc.changeText = change;
@@ -581,6 +617,12 @@ INT_PTR FindProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
         AttributeButton(dialog, item == kFindItemParaAttributes);
         return TRUE;
     }
+    if (item == kFindItemWhereCurrent || item == kFindItemWhereAll) {
+        fc.SetFoundState(false);
+        fc.where = item == kFindItemWhereAll ? kFindWhereAllPubs : kFindWhereCurrentPub;
+        ShowWhere(dialog);
+        return TRUE;
+    }
     if (item != kFindItemFind && item != kFindItemChange && item != kFindItemChangeFind &&
         item != kFindItemChangeAll)
         return FALSE;
@@ -698,6 +740,33 @@ void AddSpellingWord(HWND dialog)
     SetFocus(dialog);
 }
 
+// A new walk: nothing flagged, the first button back to Start.
+void ResetSpellingWindow(HWND dialog)
+{
+    SendDlgItemMessageA(dialog, kSpellItemSuggestions, LB_RESETCONTENT, 0, 0);
+    SetDlgItemTextA(dialog, kSpellItemChangeTo, "");
+    SetSpellMode(dialog, SpellMode::Start);
+    SendMessageA(dialog, DM_SETDEFID, kSpellItemStart, 0);
+    Status(dialog, kSpellItemStatus, std::string());
+}
+
+// The scope radios: the session's scopes, the story radios enabled as far as the story window
+// allows (over all publications only all stories).
+void ShowSpellScopes(HWND dialog)
+{
+    SpellingSession& session = TheSpelling();
+    CheckRadioButton(dialog, kSpellItemWhereCurrent, kSpellItemWhereAll,
+                     session.pubScope == kFindWhereAllPubs ? kSpellItemWhereAll
+                                                           : kSpellItemWhereCurrent);
+    CheckRadioButton(dialog, kSpellItemScopeSelection, kSpellItemScopeAllStories,
+                     kSpellItemScopeSelection + session.storyScope);
+    const std::int16_t narrowest = session.NarrowestScope();
+    EnableWindow(GetDlgItem(dialog, kSpellItemScopeSelection),
+                 narrowest == kFindScopeSelection ? TRUE : FALSE);
+    EnableWindow(GetDlgItem(dialog, kSpellItemScopeSelection + 1),
+                 narrowest <= kFindScopeStory ? TRUE : FALSE);
+}
+
 INT_PTR SpellProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
 {
     SpellingSession& session = TheSpelling();
@@ -705,6 +774,8 @@ INT_PTR SpellProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
         CheckDlgButton(dialog, kSpellItemRepeated, session.showRepeated ? 1 : 0);
         CheckDlgButton(dialog, kSpellItemShowSuggestions, session.showSuggestions ? 1 : 0);
         SetSpellMode(dialog, SpellMode::Start);
+        session.SetScopesFromSelection(true);
+        ShowSpellScopes(dialog);
         return TRUE;
     }
     if (message == WM_CLOSE) {
@@ -736,6 +807,20 @@ INT_PTR SpellProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
     }
     if (item == kSpellItemAdd) {
         AddSpellingWord(dialog);
+        return TRUE;
+    }
+    if (item == kSpellItemWhereCurrent || item == kSpellItemWhereAll) {
+        session.pubScope = item == kSpellItemWhereAll ? kFindWhereAllPubs : kFindWhereCurrentPub;
+        session.SetScopesFromSelection(true);
+        ShowSpellScopes(dialog);
+        ResetSpellingWindow(dialog);
+        return TRUE;
+    }
+    if (item >= kSpellItemScopeSelection && item <= kSpellItemScopeAllStories) {
+        session.storyScope = static_cast<std::int16_t>(item - kSpellItemScopeSelection);
+        session.Restart();
+        ShowSpellScopes(dialog);
+        ResetSpellingWindow(dialog);
         return TRUE;
     }
     if (item == kSpellItemRepeated) {
@@ -834,12 +919,18 @@ void ConnectFindWindows(HWND owner)
     host.showFound = &ShowFoundText;
     host.storyChanged = &RedrawStoryWindows;
     host.indexEntryCommand = &RunIndexCommandOnChange;
+    host.enterPublication = &EnterSearchPublication;
+    host.alert = [](std::uint32_t alert) {
+        FindAlert(alert, "A paragraph style is not searched in the other publications.",
+                  MB_OK | MB_ICONINFORMATION);
+    };
     fc.SetHost(std::move(host));
     SpellingSession& spelling = TheSpelling();
     if (pub.store)
         spelling.SetPublication(pub);
     spelling.SetSelectionSource(&CurrentSelection);
     spelling.SetShowHook(&ShowFlaggedWord);
+    spelling.SetPublicationHook(&EnterSearchPublication);
 }
 
 bool RunFindMenuCommand(std::uint16_t command, HWND owner)

@@ -59,6 +59,9 @@ inline constexpr int kFindItemFindText = 10;
 inline constexpr int kFindItemChangeText = 11;
 inline constexpr int kFindItemScopeSelection = 20;
 inline constexpr int kFindItemScopeAllStories = 22;
+// The publication radios: the current one, all open ones.
+inline constexpr int kFindItemWhereCurrent = 23;
+inline constexpr int kFindItemWhereAll = 24;
 inline constexpr int kFindItemFind = 30;
 inline constexpr int kFindItemChange = 31;
 inline constexpr int kFindItemChangeFind = 32;
@@ -79,6 +82,12 @@ inline constexpr int kSpellItemShowSuggestions = 6;
 inline constexpr int kSpellItemRepeated = 7;
 inline constexpr int kSpellItemStatus = 14;
 inline constexpr int kSpellItemAdd = 16;   // the add-word dialog (dialogs/AddWordDialog.h)
+// The publication radios (current, all open) and the story radios (selected text, current
+// story, all stories).
+inline constexpr int kSpellItemWhereCurrent = 8;
+inline constexpr int kSpellItemWhereAll = 9;
+inline constexpr int kSpellItemScopeSelection = 10;
+inline constexpr int kSpellItemScopeAllStories = 12;
 // Titles of the first button: Start, Ignore (a word is flagged), Continue (after Add).
 inline constexpr std::uint32_t kSpellTitleStart = 603;
 inline constexpr std::uint32_t kSpellTitleIgnore = 604;

@@ -15,6 +15,9 @@
 
 namespace {
 
+// The kind of the module manager's encoded point that is the engine's best.
+constexpr std::uint8_t kLingKindBest = 5;
+
 constexpr LingLanguageEntry kLanguages[] = {
     {kLingLanguageEnglish, "en_US", 1252, "en_US", "English"},
     {kLingLanguageGerman, "de_DE", 1252, "de_DE", "German"},
@@ -36,6 +39,10 @@ struct Manager {
     std::int16_t defaultLanguage = 0;
     lc::WordCheckContext context;
     bool sessionBegun = false;   // the module manager's spelling session
+    // The module manager's hyphenation session while composition holds a hyphenator: its
+    // language and the uses held.
+    std::int16_t hyphenationLanguage = 0;
+    std::int32_t hyphenationUses = 0;
 };
 
 Manager& Global()
@@ -262,6 +269,25 @@ bool LingManagerRunning()
 
 lc::ErrCode LoadHyphenator(std::int16_t language)
 {
+    if (IsLingRunning()) {
+        // Through the module manager: its hyphenation session over the language.
+        Manager& manager = Global();
+        if ((GetLanguageServices(language) & kLingServiceHyphenation) == 0)
+            return lc::kErrLingNoPatterns;
+        const bool begun = manager.hyphenationUses > 0;
+        if (!begun && BeginHyphenation() != 0)
+            return GetLingError();
+        if ((!begun || manager.hyphenationLanguage != language) &&
+            SetHyphenationLanguage(language, GetLanguageCodeOf(language), nullptr) != 0) {
+            const std::int16_t error = GetLingError();
+            if (!begun)
+                static_cast<void>(EndHyphenation());
+            return error != 0 ? error : lc::kErrLingNoPatterns;
+        }
+        manager.hyphenationLanguage = language;
+        ++manager.hyphenationUses;
+        return lc::kNoErr;
+    }
     const LingLanguageEntry* entry = FindLingLanguage(language);
     if (!entry || !entry->patterns)
         return lc::kErrLingNoPatterns;
@@ -281,12 +307,19 @@ lc::ErrCode LoadHyphenator(std::int16_t language)
 void ReleaseHyphenator(std::int16_t language)
 {
     Manager& manager = Global();
+    if (manager.hyphenationUses > 0) {
+        if (--manager.hyphenationUses == 0) {
+            static_cast<void>(EndHyphenation());
+            manager.hyphenationLanguage = 0;
+        }
+        return;
+    }
     const auto found = manager.modules.find(language);
     if (found != manager.modules.end() && found->second.hyphenatorUses > 0)
         --found->second.hyphenatorUses;
 }
 
-bool LingHyphenationPoints(std::int16_t language, std::uint16_t /*options*/, const char* word,
+bool LingHyphenationPoints(std::int16_t language, std::uint16_t options, const char* word,
                            std::int32_t length, std::uint8_t* points)
 {
     if (!points || length <= 0)
@@ -295,6 +328,19 @@ bool LingHyphenationPoints(std::int16_t language, std::uint16_t /*options*/, con
                                    length, static_cast<std::int32_t>(lc::kMaxHyphenationWord)),
               std::uint8_t{0});
     Manager& manager = Global();
+    if (manager.hyphenationUses > 0) {
+        if (manager.hyphenationLanguage != language ||
+            length > static_cast<std::int32_t>(lc::kMaxHyphenationWord) ||
+            HyphenateWord(options, word, static_cast<std::int16_t>(length), points) != 0)
+            return false;   // every point still 0
+        // The engine's best points are its patterns' (or the user dictionary's): composition
+        // takes them as the dictionary's kind, as it does the patterns' on the plain path.
+        for (std::int32_t i = 0; i < length; ++i)
+            if (points[i] != 0)
+                points[i] = (points[i] & 0x07) == kLingKindBest ? kHyphenPointDictionary
+                                                                : static_cast<std::uint8_t>(points[i] & 0x07);
+        return true;
+    }
     const auto found = manager.modules.find(language);
     if (found == manager.modules.end() || found->second.hyphenator == 0 ||
         found->second.hyphenatorUses == 0)
@@ -371,6 +417,8 @@ void ResetLingModules()
     }
     if (manager.sessionBegun && IsLingRunning())
         static_cast<void>(EndSpelling());
+    if (manager.hyphenationUses > 0 && IsLingRunning())
+        static_cast<void>(EndHyphenation());
     manager = Manager{};
 }
 

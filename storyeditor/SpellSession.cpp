@@ -3,10 +3,13 @@
 #include "storyeditor/LingEngine.h"
 #include "storyeditor/LingManager.h"
 #include "storyeditor/LingModules.h"
+#include "store/OpenPubList.h"
 #include "text/EditLog.h"
 #include "text/OpenStoryList.h"
+#include "foundation/CharClasses.h"
 #include "text/StoryObject.h"
 #include "text/TextRange.h"
+#include "text/TextScanners.h"
 #include "text/WordReader.h"
 
 #include <algorithm>
@@ -16,6 +19,33 @@
 namespace {
 
 std::vector<std::string> g_suggestions;
+
+constexpr std::uint16_t kSpaceClasses =
+    kCharClassWordSpace | kCharClassTab | kCharClassLineEnd | kCharClassSpaceNoWidth;
+
+// Back to the start of the word at `at`: past no space and no "/".
+std::uint32_t WordStart(StoryCharReader& text, std::uint32_t at)
+{
+    at = std::min(at, text.Length());
+    while (at > 0) {
+        const std::uint8_t c = text.Byte(at - 1);
+        if ((text.Flags(c) & kSpaceClasses) != 0 || c == '/')
+            break;
+        --at;
+    }
+    return at;
+}
+
+// On to the end of the word at `at`: just after a space, a "/" or a "-", or the story end.
+std::uint32_t WordEnd(StoryCharReader& text, std::uint32_t at)
+{
+    while (at < text.Length()) {
+        const std::uint8_t c = text.Byte(at++);
+        if ((text.Flags(c) & kSpaceClasses) != 0 || c == '/' || c == '-')
+            break;
+    }
+    return at;
+}
 
 }  // namespace
 
@@ -49,7 +79,8 @@ bool SpellingSession::OpenStory(std::int32_t storyId)
     CloseStory();
     TextSelection* current = m_source ? m_source() : nullptr;
     Story* story = nullptr;
-    if (current && current->RangeStory() && current->RangeStory()->Ref()->StoryId() == storyId) {
+    if (current && current->RangeStory() && current->RangeStory()->Ref()->StoryId() == storyId &&
+        GetStoryPublication(current->RangeStory()).store == m_pub.store) {
         story = current->RangeStory();   // the window's: not ours to delete
     } else if (Story* open = FindOpenStory(m_pub.store, storyId, false, nullptr)) {
         story = open;                    // another window's (a second Story could not be built)
@@ -68,8 +99,138 @@ bool SpellingSession::OpenStory(std::int32_t storyId)
         story = m_story;
     }
     m_range = new TextSelection(story);
+    SetRangeOffsets(0, story->Length());
     m_storyId = storyId;
     return true;
+}
+
+void SpellingSession::SetRangeOffsets(std::uint32_t start, std::uint32_t end)
+{
+    SetTextPosOffset(m_range->Start(), start);
+    SetTextPosOffset(m_range->End(), std::max(start, end));
+}
+
+std::uint32_t SpellingSession::RangeEnd(const Story* story) const
+{
+    const std::uint32_t length = story->Length();
+    return m_limit >= 0 ? std::min(static_cast<std::uint32_t>(m_limit), length) : length;
+}
+
+std::int16_t SpellingSession::NarrowestScope() const
+{
+    TextSelection* current = m_source ? m_source() : nullptr;
+    if (!current || pubScope == kFindWhereAllPubs)
+        return kFindScopeAllStories;
+    return current->IsEmptyRange() ? kFindScopeStory : kFindScopeSelection;
+}
+
+void SpellingSession::SetScopesFromSelection(bool force)
+{
+    const std::int16_t narrowest = NarrowestScope();
+    if (!force && storyScope >= narrowest)
+        return;
+    if (storyScope != narrowest || force) {
+        const bool flagged = m_flaggedBefore;
+        Restart();
+        m_flaggedBefore = flagged;
+    }
+    storyScope = narrowest;
+}
+
+bool SpellingSession::BeginWalk()
+{
+    TextSelection* current = m_source ? m_source() : nullptr;
+    Story* story = current ? current->RangeStory() : nullptr;
+    if (story && (!m_hasPub || pubScope == kFindWhereAllPubs))
+        SetPublication(GetStoryPublication(story));
+    if (story && GetStoryPublication(story).store != m_pub.store)
+        story = nullptr;   // a window of another publication than the one checked
+    m_startPub = m_hasPub ? m_pub.store : 0;
+    m_walkScope = pubScope == kFindWhereAllPubs ? kFindScopeAllStories : storyScope;
+    m_limit = -1;
+    m_wrapEnd = -1;
+    m_wrapPhase = false;
+    if (m_walkScope != kFindScopeAllStories) {
+        if (!story || !OpenStory(story->Ref()->StoryId()))
+            return false;
+        current->UpdateRange();
+        StoryCharReader text(story->TextBuffer());
+        const std::uint32_t start = WordStart(text, TextPosOffset(current->Start()));
+        if (m_walkScope == kFindScopeSelection) {
+            // The selection's words, and no wrap.
+            m_limit = static_cast<std::int32_t>(WordEnd(text, TextPosOffset(current->End())));
+            SetRangeOffsets(start, static_cast<std::uint32_t>(m_limit));
+        } else {
+            // From the word at the caret to the end; then from the start up to it. From the
+            // start of the story the whole of it is covered at once.
+            m_wrapPhase = start == 0;
+            m_wrapEnd = static_cast<std::int32_t>(start);
+            SetRangeOffsets(start, story->Length());
+        }
+        m_startStory = m_storyId;
+        return true;
+    }
+    return BeginStoriesWalk(story);
+}
+
+bool SpellingSession::BeginStoriesWalk(Story* story)
+{
+    std::int32_t first = -1;
+    if (story) {
+        first = story->Ref()->StoryId();
+    } else if (m_hasPub) {
+        StoryRef ref(m_pub);
+        if (ref.IsConstructed())
+            first = ref.StoryId();
+    }
+    if (first < 0 || !OpenStory(first))
+        return false;
+    m_startStory = first;
+    return true;
+}
+
+bool SpellingSession::MoveOn()
+{
+    if (m_walkScope == kFindScopeSelection)
+        return false;
+    if (m_walkScope == kFindScopeStory) {
+        if (m_wrapPhase || !wrap || m_wrapEnd <= 0)
+            return false;
+        m_wrapPhase = true;
+        m_limit = m_wrapEnd;
+        SetRangeOffsets(0, RangeEnd(m_range->RangeStory()));
+        return true;
+    }
+    StoryRef ref(m_pub, m_storyId);
+    if (ref.IsConstructed() &&
+        (ref.StepStoryRef(1) == lc::kNoErr || ref.SetStoryRefToEnd(1) == lc::kNoErr) &&
+        ref.StoryId() != m_startStory)
+        return OpenStory(ref.StoryId());
+    return pubScope == kFindWhereAllPubs && NextPublication();
+}
+
+bool SpellingSession::NextPublication()
+{
+    const std::vector<HSTORE> stores = OpenPublicationStores();
+    const auto at = std::find(stores.begin(), stores.end(), m_pub.store);
+    if (at == stores.end())
+        return false;
+    const HSTORE next = *(at + 1 == stores.end() ? stores.begin() : at + 1);
+    if (next == m_pub.store)
+        return false;
+    PUBCONTEXT pub{};
+    if (EnterOpenPublication(next, m_enter, &pub) != lc::kNoErr)
+        return false;
+    CloseStory();
+    SetPublication(pub);
+    // Round to where the walk began: that publication is current again and the walk is over.
+    if (next == m_startPub)
+        return false;
+    // Its story walk begins at its current story, else at its first.
+    TextSelection* current = m_source ? m_source() : nullptr;
+    Story* story = current ? current->RangeStory() : nullptr;
+    return BeginStoriesWalk(story && GetStoryPublication(story).store == pub.store ? story
+                                                                                   : nullptr);
 }
 
 namespace {
@@ -96,26 +257,16 @@ int SpellingSession::CheckNextProblem(bool ignore)
         static_cast<void>(LingWordOp(kLingOpIgnore, Language(), m_word.data(),
                                      static_cast<std::int32_t>(m_word.size()), kLingModeAdd));
     m_noLanguage = false;
+    if (!m_range)
+        SetScopesFromSelection(false);
     if (!m_reader) {
         m_reader = new LingWordReader;
         m_reader->SetDefaultLanguage();
         m_reader->SetStopAtRepeated(true);
     }
-    if (!m_range) {
-        TextSelection* current = m_source ? m_source() : nullptr;
-        std::int32_t first = -1;
-        if (current && current->RangeStory()) {
-            first = current->RangeStory()->Ref()->StoryId();
-            if (!m_hasPub)
-                SetPublication(GetStoryPublication(current->RangeStory()));
-        } else if (m_hasPub) {
-            StoryRef ref(m_pub);
-            if (ref.IsConstructed())
-                first = ref.StoryId();
-        }
-        if (first < 0 || !OpenStory(first))
-            return 0;
-        m_startStory = first;
+    if (!m_range && !BeginWalk()) {
+        CloseStory();
+        return 0;
     }
     for (int guard = 0; guard < 100000; ++guard) {
         const std::int16_t code = m_reader->NextLingWord(m_range);
@@ -124,10 +275,7 @@ int SpellingSession::CheckNextProblem(bool ignore)
         const std::uint32_t end = TextPosOffset(m_range->End());
         Story* story = m_range->RangeStory();
         if (code == kLingWordNone) {
-            StoryRef ref(m_pub, m_storyId);
-            if (!ref.IsConstructed() ||
-                (ref.StepStoryRef(1) != lc::kNoErr && ref.SetStoryRefToEnd(1) != lc::kNoErr) ||
-                ref.StoryId() == m_startStory || !OpenStory(ref.StoryId())) {
+            if (!MoveOn()) {
                 m_flaggedBefore = m_start >= 0 || m_flaggedBefore;
                 const bool flagged = m_flaggedBefore;
                 Restart();
@@ -138,8 +286,7 @@ int SpellingSession::CheckNextProblem(bool ignore)
             continue;
         }
         // What follows the word (or the text without an engine) is checked next.
-        SetTextPosOffset(m_range->Start(), end);
-        SetTextPosOffset(m_range->End(), story->Length());
+        SetRangeOffsets(end, RangeEnd(story));
         if (code == kErrLingNoLanguage) {
             m_noLanguage = true;
             continue;
@@ -189,8 +336,7 @@ bool SpellingSession::ShowFlagged()
         return false;
     }
     m_range = new TextSelection(shown->RangeStory());
-    SetTextPosOffset(m_range->Start(), static_cast<std::uint32_t>(m_end));
-    SetTextPosOffset(m_range->End(), shown->RangeStory()->Length());
+    SetRangeOffsets(static_cast<std::uint32_t>(m_end), RangeEnd(shown->RangeStory()));
     return true;
 }
 
@@ -207,6 +353,12 @@ bool SpellingSession::Replace(const std::string& text)
                                             0, false, nullptr);
     if (err != lc::kNoErr)
         return false;
+    // The limits behind the word move with it.
+    const std::int32_t grown = static_cast<std::int32_t>(text.size()) - (m_end - m_start);
+    if (m_limit >= m_end)
+        m_limit += grown;
+    if (m_wrapEnd >= m_end)
+        m_wrapEnd += grown;
     m_end = m_start + static_cast<std::int32_t>(text.size());
     // The walk goes on after the new text.
     SetTextPosOffset(m_range->Start(), static_cast<std::uint32_t>(m_end));
@@ -315,7 +467,10 @@ std::int16_t SpellingSession::EditUserWord(std::int16_t language, bool exactCase
         return 0;
     const std::int16_t dictionary = exactCase ? kLingDictionaryExactCase : kLingDictionaryAnyCase;
     const auto length = static_cast<std::int16_t>(std::min(marked.size(), kUserWordSize - 1));
-    const auto ask = [this](std::int16_t alert) { return m_alert ? m_alert(alert) : 0; };
+    // No alert while alerts are suppressed: a word there already is then not replaced.
+    const auto ask = [this](std::int16_t alert) {
+        return m_alert && !AreAlertsSuppressed() ? m_alert(alert) : 0;
+    };
     if (action == kUserWordRemove) {
         if (RemoveUserWord(language, dictionary, marked.data(), length) != 0) {
             const std::int16_t error = GetLingError();

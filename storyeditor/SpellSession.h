@@ -9,6 +9,7 @@
 #pragma once
 
 #include "store/PubContext.h"
+#include "storyeditor/FindChangeController.h"
 
 #include <cstdint>
 #include <functional>
@@ -75,6 +76,24 @@ public:
     {
         m_show = std::move(hook);
     }
+    // Makes another open publication current for the walk over all publications (see
+    // EnterOpenPublication).
+    void SetPublicationHook(EnterPublicationFn enter) { m_enter = std::move(enter); }
+
+    // What the walk checks: the selected text, the current story (from the selection on,
+    // then from its start when `wrap` is on) or all stories (kFindScope...); in the current
+    // publication or in every open one (kFindWhere..., always all stories).
+    std::int16_t storyScope = kFindScopeStory;
+    std::int16_t pubScope = kFindWhereCurrentPub;
+    bool wrap = true;
+    // The narrowest story scope the current story window allows: the selected text when it
+    // has a selection, the current story with a caret, all stories without a window or over
+    // all publications.
+    [[nodiscard]] std::int16_t NarrowestScope() const;
+    // With `force` the story scope becomes the narrowest, else it is only widened to it; a
+    // change of scope forgets the walk.
+    void SetScopesFromSelection(bool force);
+
     // Repeated words are flagged as well (default on).
     bool showRepeated = true;
     // The window lists the suggestions for a flagged word (default on).
@@ -133,6 +152,15 @@ public:
 
 private:
     bool OpenStory(std::int32_t storyId);
+    bool BeginWalk();
+    // The walk over the publication's stories from `story` (one of them), else from its first.
+    bool BeginStoriesWalk(Story* story);
+    // Nothing more in the range: the wrap phase, the next story or the next publication is
+    // taken up (true), or the walk is over.
+    bool MoveOn();
+    bool NextPublication();
+    void SetRangeOffsets(std::uint32_t start, std::uint32_t end);
+    [[nodiscard]] std::uint32_t RangeEnd(const Story* story) const;
     void CloseStory();
     bool ShowFlagged();
 
@@ -141,6 +169,12 @@ private:
     std::function<TextSelection*()> m_source;
     std::function<TextSelection*(TextSelection* word, bool own)> m_show;
     std::function<int(std::int16_t alert)> m_alert;
+    EnterPublicationFn m_enter;
+    std::int16_t m_walkScope = kFindScopeAllStories;   // the story scope the walk runs in
+    std::int32_t m_limit = -1;     // the range's end in the selection scope and the wrap phase
+    std::int32_t m_wrapEnd = -1;   // where the current-story walk began
+    bool m_wrapPhase = false;
+    HSTORE m_startPub = 0;         // where the walk over all publications began
     Story* m_story = nullptr;          // opened by the walk
     TextSelection* m_range = nullptr;  // what is left of the story to check
     LingWordReader* m_reader = nullptr;

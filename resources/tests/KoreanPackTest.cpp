@@ -91,6 +91,7 @@ constexpr FormatCase kFormatCases[] = {
     {10763, "s", "progress: file being copied into"},
     {10764, "s", "progress: file being opened"},
     {10783, "s", "progress: the changes Change All made so far"},
+    {10784, "ss", "progress: story n of m of Change All over all stories"},
     {25010, "s", "save-as title, with the publication's name"},
     {21602, "s", "save-as target open elsewhere, with the file's name"},
     {25040, "s", "update-link title, with the link's name"},

@@ -5,6 +5,7 @@
 #include "storyeditor/SpellSession.h"
 
 #include "platform/base/tests/TestPaths.h"
+#include "store/OpenPubList.h"
 
 #include <gtest/gtest.h>
 
@@ -208,6 +209,17 @@ TEST_F(LingEngineTest, AddAndRemoveFromTheSpellingWindowAlertAsTheyGo)
     EXPECT_EQ(alerts, (std::vector<std::int16_t>{kSpellAlertWordExists, kSpellAlertWordExists,
                                                  kSpellAlertWordRemoved,
                                                  kSpellAlertWordMissing}));
+    // With alerts suppressed the same work shows none: the removal is not told, a word there
+    // already stays as it was (nobody said yes), and a failure is only answered.
+    alerts.clear();
+    const std::uint32_t before = SetAlertsSuppressed(1);
+    EXPECT_EQ(session.EditUserWord(1, false, "exam~ple", kUserWordAdd), 0);
+    EXPECT_EQ(session.EditUserWord(1, false, "ex~ample", kUserWordAdd), kLingErrWordExists);
+    EXPECT_EQ(points(), "exam~ple");
+    EXPECT_EQ(session.EditUserWord(1, false, "exam~ple", kUserWordRemove), 0);
+    EXPECT_EQ(session.EditUserWord(1, false, "example", kUserWordRemove), kLingErrWordMissing);
+    SetAlertsSuppressed(before);
+    EXPECT_TRUE(alerts.empty());
     // The marked word the dialog proposes; a word of no language's width stays plain.
     EXPECT_EQ(SpellingSession::MarkedWord(1, "example"), "ex~am~ple");
     EXPECT_EQ(SpellingSession::MarkedWord(99, "wordy"), "wordy");

@@ -1,12 +1,16 @@
 #include "storyeditor/LingModules.h"
 
+#include "platform/base/tests/TestPaths.h"
+#include "platform/linguistic/Hyphenator.h"
 #include "platform/linguistic/Speller.h"
+#include "storyeditor/LingManager.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -132,3 +136,41 @@ TEST_F(LingModulesTest, KoreanHasItsOwnEngine)
 }
 
 }  // namespace
+
+// Composition's hyphenation goes through the module manager while it runs, and finds the
+// same points of the same kind as the patterns give it without the manager.
+TEST_F(LingModulesTest, HyphenationThroughTheManagerGivesThePatternsPoints)
+{
+    if (!lc::HasHyphenationPatterns("en_US"))
+        GTEST_SKIP() << "no en_US hyphenation patterns (scripts/setup installs hyphen-en-us)";
+    const std::vector<std::string> words = {"hyphenation", "composition", "publication",
+                                            "example", "extraordinary", "cat",
+                                            "internationalization"};
+    const auto pointsOf = [](const std::string& word) {
+        std::vector<std::uint8_t> points(word.size(), 0xEE);
+        EXPECT_EQ(LoadHyphenator(kLingLanguageEnglish), lc::kNoErr) << word;
+        static_cast<void>(LingHyphenationPoints(kLingLanguageEnglish, 0, word.data(),
+                                                static_cast<std::int32_t>(word.size()),
+                                                points.data()));
+        ReleaseHyphenator(kLingLanguageEnglish);
+        return points;
+    };
+    std::vector<std::vector<std::uint8_t>> plain;
+    for (const std::string& word : words)
+        plain.push_back(pointsOf(word));
+    EXPECT_NE(plain[0], std::vector<std::uint8_t>(words[0].size(), 0)) << "no points at all";
+    ResetLingModules();
+
+    const std::string install = lc::testpaths::BuildPath("lang");
+    const std::string korean = lc::testpaths::BuildPath("lang/ko");
+    ASSERT_EQ(LingInit(nullptr, 7, '~', install.c_str(), nullptr, korean.c_str(), nullptr), 0);
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        SCOPED_TRACE(words[i]);
+        EXPECT_EQ(pointsOf(words[i]), plain[i]);
+    }
+    // The manager's session is over after the last release; the language stays open.
+    EXPECT_TRUE(IsLanguageOpen(kLingLanguageEnglish)) << "the manager was not asked";
+    EXPECT_EQ(HyphenateWord(0, "example", 7, nullptr), -1) << "a hyphenation session is left open";
+    ResetLingModules();
+    EXPECT_EQ(LingShutdown(), 0);
+}

@@ -242,3 +242,43 @@ TEST_F(SpellSessionTest, TheChangeToTextIsTheFlaggedWordUnlessACorrectionIsSure)
 }
 
 }  // namespace
+
+// The story scopes over "Teh cat sat sat on the mat." (the current story) and "A secnd
+// story.": the selected text is widened to whole words and never wraps; the current story
+// runs from the word at the caret to the end and then, with wrap, from the start up to it;
+// all stories take the second story too.
+TEST_F(SpellSessionTest, EachStoryScopeFlagsItsOwnWords)
+{
+    struct Case {
+        const char* name;
+        std::int16_t scope;
+        std::uint32_t start, end;   // the story window's selection
+        bool wrap;
+        std::vector<std::string> flagged;
+    };
+    const std::vector<Case> cases = {
+        {"selection widened to its words", kFindScopeSelection, 1, 13, true, {"Teh", " sat"}},
+        {"selection of one word", kFindScopeSelection, 5, 6, true, {}},
+        {"current story, wrapping", kFindScopeStory, 8, 8, true, {" sat", "Teh"}},
+        {"current story, no wrap", kFindScopeStory, 8, 8, false, {" sat"}},
+        {"current story from its start", kFindScopeStory, 0, 0, false, {"Teh", " sat"}},
+        {"all stories", kFindScopeAllStories, 8, 8, true, {"Teh", " sat", "secnd"}},
+    };
+    Story story(new StoryRef(m_ctx, m_ids[0]));
+    ASSERT_TRUE(story.IsConstructed());
+    TextSelection selection(&story);
+    m_session.SetSelectionSource([&selection] { return &selection; });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetTextPosOffset(selection.Start(), c.start);
+        SetTextPosOffset(selection.End(), c.end);
+        m_session.storyScope = c.scope;
+        m_session.wrap = c.wrap;
+        std::vector<std::string> flagged;
+        while (flagged.size() < 6 && m_session.CheckNextProblem(false) == 1)
+            flagged.push_back(m_session.FlaggedWord());
+        EXPECT_EQ(flagged, c.flagged);
+        m_session.Restart();
+    }
+    m_session.SetSelectionSource({});
+}
