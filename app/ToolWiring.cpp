@@ -2,7 +2,6 @@
 
 #include "app/ActivationFeedback.h"
 #include "app/AppFrame.h"
-#include "app/CommandHooks.h"
 #include "app/FrameMessages.h"
 #include "app/ResourceLibrary.h"
 #include "app/SelectionDrop.h"
@@ -17,9 +16,6 @@
 #include "palettes/PaletteRefresh.h"
 #include "platform/win/Input.h"
 #include "store/PubDocument.h"
-#include "tools/ApplyTransform.h"
-#include "tools/Arrange.h"
-#include "tools/FillAndLine.h"
 #include "tools/Guides.h"
 #include "tools/HitTestWalk.h"
 #include "tools/MovingToolHooks.h"
@@ -104,28 +100,8 @@ void InstallToolWiring()
         return document ? document->StateCopy() : nullptr;
     };
     loop.textSelectionVertical = [] { return TextEdit().verticalText; };
-    AppCommandHooks().applyElementTransform = [] {
-        lc::IgnoreCode(ApplyElementTransform(CurrentToolState()),
-                       "an object that cannot stand upright keeps its transform");
-    };
-    CommandHooks& c = AppCommandHooks();
-    c.lineMenuCommand = &LineMenuCommand;
-    c.fillMenuCommand = &FillMenuCommand;
-    c.boxStyleCommand = &BoxStyleCommand;
-    c.polygonShapeCommand = &PolygonShapeCommand;
     InstallElementDialogs();
-    c.fillAndLineCommand = &FillAndLineCommand;
     InstallFillAndLineDialog();
-    c.arrangeFrontBackCommand = &ArrangeFrontBack;
-    c.lockPositionCommand = [](std::int16_t lock) { LockSelectionCommand(lock); };
-    c.nonPrintingCommand = [] { NonPrintingCommand(); };
-    c.clearGuidesCommand = &ClearAllGuides;
-    c.columnGuidesCommand = [](CommandHooks::Tool toolState, std::int16_t) {
-        ColumnGuidesCommand(toolState, 1, 0, 0, 0, 0);
-    };
-    c.adjustLayoutToSetup = [](CommandHooks::Tool toolState, std::int16_t) {
-        AdjustLayoutToSetup(toolState, nullptr, 0);
-    };
     InstallColumnGuidesDialog();
     const std::string rules = ProgramDataFile(kLayoutRulesFile);
     SetLayoutRulesFolder(rules.empty() ? std::string() : rules.substr(0, LastBackslash(rules.c_str())));
