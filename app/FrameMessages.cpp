@@ -12,6 +12,7 @@
 #include "edit/clipboard/SystemClipboard.h"
 #include "exchange/clipboard/DroppedFiles.h"
 
+#include "palettes/ControlPaletteWindow.h"
 #include "palettes/PaletteManager.h"
 #include "platform/base/Process.h"
 #include "platform/toolbox/Application.h"
@@ -109,6 +110,23 @@ LayoutEvent MakeToolEvent(std::uint16_t kind, WPARAM wParam, LPARAM lParam, std:
     event.value = static_cast<std::int32_t>(lParam);
     event.part = code;
     return event;
+}
+
+// A character or key for the tools of the current publication (Part 0.7's dispatcher): the
+// frame names a typed character kind 29 and a key of the remap table kind 27, the tools take
+// them the other way round. The arrows the tools leave nudge the selection through the control
+// palette. Nonzero when taken.
+LRESULT DispatchToTools(const LayoutEvent& event)
+{
+    LayoutEvent key = event;
+    if (key.kind == kToolEventChar)
+        key.kind = kLayoutEventKey;
+    else if (key.kind == kToolEventKey)
+        key.kind = kLayoutEventCursorKey;
+    if (const std::int16_t used = DispatchToolKey(&key, &CurrentToolState()); used != 0)
+        return static_cast<LRESULT>(used);
+    ControlPaletteWindow* palette = event.kind == kToolEventKey ? TheControlPalette() : nullptr;
+    return palette && palette->HandleLayoutViewKey(event.part) ? LRESULT{1} : LRESULT{0};
 }
 
 // A toolbox button chosen as a click on it chooses it.
@@ -413,7 +431,7 @@ LRESULT Application::HandleMessage(HWND window, UINT message, WPARAM wParam, LPA
             else if (c == 19)
                 result = 1;
             else
-                result = fh.dispatchToolKey(window, event);
+                result = DispatchToTools(event);
             break;
         }
         case kMsgToolButton: {
@@ -438,8 +456,8 @@ LRESULT Application::HandleMessage(HWND window, UINT message, WPARAM wParam, LPA
                 if (const LRESULT taken = fh.offerToControlPalette(kToolboxKeyEvent, wParam, lParam))
                     return taken;
             }
-            fh.dispatchToolKey(window, MakeToolEvent(kToolEventKey, wParam, lParam,
-                                                     static_cast<std::uint16_t>(wParam & 0xFFFF)));
+            DispatchToTools(MakeToolEvent(kToolEventKey, wParam, lParam,
+                                          static_cast<std::uint16_t>(wParam & 0xFFFF)));
             break;
         case kMsgTempZoom:
             TrackTempZoom(static_cast<std::int16_t>(wParam));

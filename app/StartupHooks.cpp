@@ -178,7 +178,6 @@ FrameHooks DefaultFrameHooks()
     FrameHooks h{};
     h.controlPaletteHasKeyboard = [] { return false; };
     h.offerToControlPalette = [](UINT, WPARAM, LPARAM) { return LRESULT{0}; };
-    h.dispatchToolKey = [](HWND, const LayoutEvent&) { return LRESULT{0}; };
     h.refreshPrinters = [] {};
     return h;
 }

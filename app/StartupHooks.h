@@ -4,7 +4,7 @@
 // subsystem, once built, puts its own function into the entry at start-up or in a test.
 //
 //   AppStartupHooks().installIconFont = &InstallIconFont;
-//   AppStartupHooks().frame.dispatchToolKey = [](HWND, const LayoutEvent& key) { ... };
+//   AppStartupHooks().frame.refreshPrinters = &RefreshPrinters;
 //
 // The same table carries the shell's own service table, which RegisterProgramServices
 // registers with the publication store beside those of the folders built and the neutral
@@ -35,9 +35,6 @@ struct FrameHooks {
     // keyboard.
     bool (*controlPaletteHasKeyboard)();
     LRESULT (*offerToControlPalette)(UINT message, WPARAM wParam, LPARAM lParam);
-    // The tools' key dispatcher (the tool wiring, app/ToolWiring, fills it; the frame's tests
-    // record the keys through it), its answer (0: not taken).
-    LRESULT (*dispatchToolKey)(HWND window, const LayoutEvent& event);
     // FIXME(print dialogs): the target device and the printer lists read again (the printers
     // changed).
     void (*refreshPrinters)();

@@ -11,7 +11,6 @@
 #include "edit/TextEntry.h"
 #include "edit/TextSelection.h"
 #include "palettes/ControlPaletteFacades.h"
-#include "palettes/ControlPaletteWindow.h"
 #include "palettes/PaletteManager.h"
 #include "palettes/PaletteRefresh.h"
 #include "platform/win/Input.h"
@@ -79,21 +78,6 @@ void InstallToolWiring()
     view.showPointInControlPalette = &ShowPointerInControlPalette;
     view.activateLayoutView = &ShowSelectionFeedback;
     view.deactivateLayoutView = &HideSelectionFeedback;
-    FrameHooks& frame = AppStartupHooks().frame;
-    frame.dispatchToolKey = [](HWND, const LayoutEvent& event) {
-        // The frame names a typed character kind 29 and a key of the remap table kind 27; the
-        // tools take them the other way round.
-        LayoutEvent key = event;
-        if (key.kind == kToolEventChar)
-            key.kind = kLayoutEventKey;
-        else if (key.kind == kToolEventKey)
-            key.kind = kLayoutEventCursorKey;
-        if (const std::int16_t used = DispatchToolKey(&key, &CurrentToolState()); used != 0)
-            return static_cast<LRESULT>(used);
-        // The arrows the tools leave nudge the selection through the control palette.
-        ControlPaletteWindow* palette = event.kind == kToolEventKey ? TheControlPalette() : nullptr;
-        return palette && palette->HandleLayoutViewKey(event.part) ? LRESULT{1} : LRESULT{0};
-    };
     loop.pubOfWindow = [](HWND window) -> DocumentState* {
         const AppFrame* frame = TheAppFrame();
         PubDocument* document = frame ? frame->FindPubOfLayoutWindow(window) : nullptr;
