@@ -393,7 +393,7 @@ LRESULT Application::HandleMessage(HWND window, UINT message, WPARAM wParam, LPA
     }
 
     // ---- The publication window, or any window while the control palette has the keys -------
-    const bool paletteHasKeys = fh.controlPaletteHasKeyboard();
+    const bool paletteHasKeys = ControlPaletteLacksFocus() == 0;
     if ((pubWindow != kNullHandle && window == pubWindow) || paletteHasKeys) {
         LRESULT result = 1;
         switch (message) {

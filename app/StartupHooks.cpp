@@ -176,7 +176,6 @@ ShellServices DefaultShell()
 FrameHooks DefaultFrameHooks()
 {
     FrameHooks h{};
-    h.controlPaletteHasKeyboard = [] { return false; };
     h.offerToControlPalette = [](UINT, WPARAM, LPARAM) { return LRESULT{0}; };
     h.refreshPrinters = [] {};
     return h;

@@ -29,11 +29,10 @@ class EventChainObject;
 // The frame's calls into the subsystems it serves (app/FrameMessages.h), a section of the
 // start-up hooks. Each default does nothing and takes nothing.
 struct FrameHooks {
-    // FIXME(control palette's toolbox key event): true while the control palette holds the
-    // keyboard; the key offered to it as a toolbox event (kToolboxKeyEvent), its answer (0: not
-    // taken). The palette takes no toolbox key events yet, so the frame never hands it the
-    // keyboard.
-    bool (*controlPaletteHasKeyboard)();
+    // FIXME(control palette's toolbox key event): the key offered to the control palette as a
+    // toolbox event (kToolboxKeyEvent), its answer (0: not taken). The palette's fields take
+    // their keys from their own edit views; it has no toolbox key entry yet. Whether it holds
+    // the keyboard is asked of it (ControlPaletteLacksFocus).
     LRESULT (*offerToControlPalette)(UINT message, WPARAM wParam, LPARAM lParam);
     // FIXME(print dialogs): the target device and the printer lists read again (the printers
     // changed).

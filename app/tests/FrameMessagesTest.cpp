@@ -416,6 +416,32 @@ TEST(FrameKeyMessagesTest, CharactersAndKeysReachTheToolsInTheirKinds)
     seen.clear();
     EXPECT_EQ(SendMessageA(frame.Main(), kMsgToolChar, 0x100 | 'q', 0), 5);
     EXPECT_TRUE(seen.empty());
+
+    // While the control palette holds the keyboard a typed character is the palette's, not the
+    // text tool's.
+    ShowWindow(frame.Main(), SW_SHOW);
+    PaletteHost host;
+    host.mainWindow = frame.Main();
+    PaletteManager* manager = CreatePaletteManager(host);
+    ASSERT_EQ(manager->CreatePalettes(), 0);
+    ASSERT_EQ(SetPaletteShown(2, 1), lc::kNoErr);
+    const HWND field = GetWindow(manager->ControlPalette()->Handle(), GW_CHILD);
+    ASSERT_NE(field, 0u);
+    SetFocus(field);
+    ASSERT_EQ(GetFocus(), field);
+    ASSERT_EQ(IsPaletteShown(2), 1);
+    ASSERT_EQ(ControlPaletteLacksFocus(), 0);
+    static WPARAM offered = 0;
+    AppStartupHooks().frame.offerToControlPalette = [](UINT, WPARAM character, LPARAM) {
+        offered = character;
+        return LRESULT{1};
+    };
+    CurrentToolState() = kToolTextCaret;
+    seen.clear();
+    EXPECT_EQ(SendMessageA(frame.Main(), kMsgToolChar, 'a', 0), 1);
+    EXPECT_EQ(offered, static_cast<WPARAM>('a'));
+    EXPECT_TRUE(seen.empty());
+    DestroyPaletteManager();
     CurrentToolState() = kept;
     ResetToolLoopHooks();
     ResetFrameHooks();
