@@ -7,6 +7,7 @@
 #include "app/PaletteHooks.h"
 #include "app/ResourceLibrary.h"
 #include "app/SingleInstance.h"
+#include "app/AppServices.h"
 #include "app/StartupHooks.h"
 #include "app/Splash.h"
 #include "app/StartupChecks.h"
@@ -49,6 +50,16 @@ constexpr std::size_t kUndoStateSize = 314;
 constexpr std::size_t kProfileWordAt = 5678;
 static_assert(kUndoStateAt + kUndoStateSize <= kDocumentStateSize);
 static_assert(kProfileWordAt + 4 <= kDocumentStateSize);
+
+// A failed OLE start: alert 8027, with reason 6625 for code 2 and 8031 for any other.
+constexpr std::int16_t kAlertCannotStart = 8027;
+constexpr std::int16_t kReasonOleStart = 6625;
+constexpr std::int16_t kReasonOtherStart = 8031;
+
+void ReportOleStartError(std::int16_t code)
+{
+    ShowStartupAlert(kAlertCannotStart, code == 2 ? kReasonOleStart : kReasonOtherStart);
+}
 
 // Show commands of a saved placement that come back as normal.
 constexpr UINT kShowMinimize = 6;
@@ -291,7 +302,7 @@ BOOL Application::Initialize()
 
     TraceStartup("step 25: OLE result");
     if (oleCode != 0) {
-        hooks.reportOleStartError(oleCode);
+        ReportOleStartError(oleCode);
         return fail(25);
     }
 

@@ -33,6 +33,7 @@
 #include "tools/ToolState.h"
 #include "tools/Undo.h"
 #include "view/AppPalette.h"
+#include "view/DeviceContexts.h"
 #include "view/DrawPipeline.h"
 #include "view/WindowChildren.h"
 
@@ -332,8 +333,10 @@ LRESULT Application::HandleMessage(HWND window, UINT message, WPARAM wParam, LPA
             return byDefault();
         case WM_WININICHANGE: {
             const auto* section = reinterpret_cast<const char*>(lParam);
+            // The printers changed: the contexts of printers no longer installed go (the print
+            // dialogs read the installed printers each time they open).
             if (section && std::strcmp(section, "devices") == 0)
-                fh.refreshPrinters();
+                ReleaseUnlistedPrinterICs();
             return 1;
         }
         case WM_FONTCHANGE:

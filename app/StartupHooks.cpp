@@ -177,7 +177,6 @@ FrameHooks DefaultFrameHooks()
 {
     FrameHooks h{};
     h.offerToControlPalette = [](UINT, WPARAM, LPARAM) { return LRESULT{0}; };
-    h.refreshPrinters = [] {};
     return h;
 }
 
@@ -188,7 +187,6 @@ StartupHooks Defaults()
     h.startOle = [] { return std::int16_t{0}; };
     h.endOle = [] {};
     h.oleSwitchedOff = [] { return false; };
-    h.reportOleStartError = [](std::int16_t code) { TraceStartup("OLE start failed (%d)", code); };
     h.createFindChangeHolder = &MakeInert;
     h.createSpellingHolder = &MakeInert;
     h.loadAppSettings = [](std::uint8_t* settings) {

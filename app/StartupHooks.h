@@ -3,8 +3,8 @@
 // succeeds and does nothing (or answers the neutral value its comment gives); the code of a
 // subsystem, once built, puts its own function into the entry at start-up or in a test.
 //
-//   AppStartupHooks().installIconFont = &InstallIconFont;
-//   AppStartupHooks().frame.refreshPrinters = &RefreshPrinters;
+//   AppStartupHooks().loadAdditions = &LoadAdditions;
+//   AppStartupHooks().frame.offerToControlPalette = [](UINT, WPARAM key, LPARAM) { ... };
 //
 // The same table carries the shell's own service table, which RegisterProgramServices
 // registers with the publication store beside those of the folders built and the neutral
@@ -34,9 +34,6 @@ struct FrameHooks {
     // their keys from their own edit views; it has no toolbox key entry yet. Whether it holds
     // the keyboard is asked of it (ControlPaletteLacksFocus).
     LRESULT (*offerToControlPalette)(UINT message, WPARAM wParam, LPARAM lParam);
-    // FIXME(print dialogs): the target device and the printer lists read again (the printers
-    // changed).
-    void (*refreshPrinters)();
 };
 
 // Bytes of the application settings record (print and tiling settings, palette positions,
@@ -45,12 +42,12 @@ inline constexpr std::uint32_t kAppSettingsSize = 5608;
 
 struct StartupHooks {
     // ---- Other subsystems ---------------------------------------------------------------
-    // FIXME(OLE objects): the start's code (0: started), the end, whether OLE is switched off
-    // in the settings, and the alert of a failed start.
+    // FIXME(OLE objects): the program's OLE set-up beside the toolbox's OLE start, its code (0:
+    // started; the failure's alert is the shell's), its end, and whether OLE is switched off
+    // in the settings.
     std::int16_t (*startOle)();
     void (*endOle)();
     bool (*oleSwitchedOff)();
-    void (*reportOleStartError)(std::int16_t code);
     // The sub-objects chained into the toolbox's event chain after the open story list and the
     // colour session: each made through the toolbox allocator (null, or one whose
     // construction failed, ends start-up); the plug-in manager's object follows them
