@@ -26,6 +26,7 @@
 #include "platform/toolbox/Application.h"
 #include "platform/toolbox/EventChain.h"
 #include "platform/win/Window.h"
+#include "hyperlinks/HyperContentManager.h"
 #include "print/AppSettings.h"
 #include "store/OpenPubList.h"
 #include "store/PageRecords.h"
@@ -242,11 +243,11 @@ BOOL Application::Initialize()
     TraceStartup("step 12: settings record");
     m_settings = new (std::nothrow) std::uint8_t[kAppSettingsSize]();
     if (m_settings)
-        hooks.loadAppSettings(m_settings);
+        lc::IgnoreCode(LoadAppSettingsFromDefaults(reinterpret_cast<APPSETTINGS*>(m_settings)),
+                       "a file that cannot be read leaves the defaults");
 
     TraceStartup("step 13: hyper-content manager");
-    if (hooks.createHyperContentManager(oleCode) != 0)
-        return fail(13);
+    RegisterHyperContentManager();
 
     TraceStartup("step 14: window metrics");
     TheDocWindowManager().FillWindowMetrics();

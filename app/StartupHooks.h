@@ -55,10 +55,6 @@ struct StartupHooks {
     // holders): the holders of those windows; inert objects until they come.
     lc::toolbox::EventChainObject* (*createFindChangeHolder)();
     lc::toolbox::EventChainObject* (*createSpellingHolder)();
-    // FIXME(palette windows): the settings record loaded after it is made.
-    void (*loadAppSettings)(std::uint8_t* settings);
-    // The hyper-content manager made program interface 107: 0, or nonzero to end start-up.
-    std::int16_t (*createHyperContentManager)(std::int16_t oleCode);
     // The Additions loaded (true when any were), and released again (the program fills these
     // from plugins/; the plug-in library's interface set-up is called directly).
     bool (*loadAdditions)();
