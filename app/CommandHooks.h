@@ -78,13 +78,6 @@ struct CommandHooks {
     ToolOnly linkOptionsCommand = &NeutralCommand;
     RecordTool editOriginalCommand = &NeutralCommand;
 
-    // ---- FIXME(OLE objects) -----------------------------------------------------------------
-    // The selection's link kind (0x1000 and 0x2000: an OLE object), its verb run.
-    Plain olePasteSpecialCommand = &NeutralCommand;
-    Plain oleInsertObjectCommand = &NeutralCommand;
-    std::uint16_t (*selectionLinkKind)() = &NeutralCommand;
-    void (*doOleVerb)(std::int16_t verb) = &NeutralCommand;
-
     // ---- FIXME(hyperlinks across copy, paste and undo) ---------------------------------------
     lc::ErrCode (*hyperContentCutCheck)() = &NeutralCommand;
     // ---- FIXME(online access): mail and the online preferences -------------------------------

@@ -11,12 +11,14 @@
 #include "app/MenuServices.h"
 #include "app/framework/DialogRunner.h"
 #include "app/MainWindow.h"
+#include "app/OleHooks.h"
 #include "app/RepeatPaste.h"
 #include "app/StartupHooks.h"
 
 #include "dialogs/FrameOptions.h"
 #include "edit/clipboard/CopyPaste.h"
 #include "app/PrintCommand.h"
+#include "exchange/clipboard/PasteSpecial.h"
 #include "exchange/links/manager/LinksDialog.h"
 #include "exchange/place/ExportCommand.h"
 #include "exchange/place/ImageExportCommand.h"
@@ -673,12 +675,12 @@ std::int32_t DoEditMenu(LayoutEvent* record, std::int16_t* toolState)
         break;
     case 780: {
         ScopedWaitCursor wait;
-        Hooks().olePasteSpecialCommand();
+        lc::IgnoreCode(PasteSpecialCommand(), "its alert has been shown");
         break;
     }
     case 781: {
         ScopedWaitCursor wait;
-        Hooks().oleInsertObjectCommand();
+        InsertObjectCommand();
         break;
     }
     case 784: {
@@ -695,9 +697,9 @@ std::int32_t DoEditMenu(LayoutEvent* record, std::int16_t* toolState)
         EditStoryCommand(*toolState);
         break;
     case 788: {
-        const std::uint16_t kind = Hooks().selectionLinkKind();
+        const std::uint16_t kind = SelectionLinkKind();
         if (kind == 0x1000 || kind == 0x2000)
-            Hooks().doOleVerb(std::int16_t{0});
+            DoOleVerb(0);
         else
             Hooks().editOriginalCommand(record, toolState);
         break;
@@ -719,9 +721,9 @@ std::int32_t DoEditMenu(LayoutEvent* record, std::int16_t* toolState)
         break;
     }
     if (id >= 868 && id <= 968) {
-        const std::uint16_t kind = Hooks().selectionLinkKind();
+        const std::uint16_t kind = SelectionLinkKind();
         if (kind == 0x1000 || kind == 0x2000)
-            Hooks().doOleVerb(static_cast<std::int16_t>(id - 868));
+            DoOleVerb(static_cast<std::int16_t>(id - 868));
     }
     return 1;
 }

@@ -233,13 +233,9 @@ void InstallProgramHooks(std::vector<std::string> arguments)
 
 void InstallTextSelectHooks()
 {
-    CommandHooks& c = AppCommandHooks();
     // The context menu's right-click in text puts the insertion point there.
     TheContextMenuHooks().placeTextAtClick = [](const LayoutEvent* event, std::int16_t* toolState) {
         PlaceCaretAtClick(event, toolState, 1);
-    };
-    c.olePasteSpecialCommand = [] {
-        lc::IgnoreCode(PasteSpecialCommand(), "its alert has been shown");
     };
     // Files dropped on the main window (by the display's drag and drop) are placed there.
     AppStartupHooks().registerDropTarget = [](HWND mainWindow) {
