@@ -292,8 +292,6 @@ struct CommandStateHooks {
     // FIXME(type and settings dialogs): whether the edit option can be changed now, with *on
     // whether it is on (rule 201).
     bool (*editOption)(bool* on);
-    // FIXME(palette windows): whether the palette of a command (rules 142-148) is shown.
-    bool (*paletteShown)(std::uint16_t command);
     // FIXME(links): the link record of the selected element; false when the link list has
     // none.
     bool (*findLink)(std::uint8_t* record, std::uint16_t* kindWord);
