@@ -69,7 +69,8 @@ struct StartupHooks {
     // FIXME(mail)
     void (*loadMailLibrary)();
     void (*freeMailLibrary)();
-    // FIXME(filter manager)
+    // FIXME(OLE objects): the self-registration of the libraries in the program's filters
+    // folder, before the files of the command line open.
     void (*selfRegisterFilters)();
 
     // ---- Frame messages (app/FrameMessages.h) --------------------------------------------
