@@ -7,6 +7,7 @@
 #include "app/PaletteHooks.h"
 #include "app/ResourceLibrary.h"
 #include "app/SingleInstance.h"
+#include "app/AppServices.h"
 #include "app/StartupHooks.h"
 #include "app/Splash.h"
 #include "app/StartupChecks.h"
@@ -25,6 +26,7 @@
 #include "platform/toolbox/Application.h"
 #include "platform/toolbox/EventChain.h"
 #include "platform/win/Window.h"
+#include "hyperlinks/HyperContentManager.h"
 #include "print/AppSettings.h"
 #include "store/OpenPubList.h"
 #include "store/PageRecords.h"
@@ -49,6 +51,16 @@ constexpr std::size_t kUndoStateSize = 314;
 constexpr std::size_t kProfileWordAt = 5678;
 static_assert(kUndoStateAt + kUndoStateSize <= kDocumentStateSize);
 static_assert(kProfileWordAt + 4 <= kDocumentStateSize);
+
+// A failed OLE start: alert 8027, with reason 6625 for code 2 and 8031 for any other.
+constexpr std::int16_t kAlertCannotStart = 8027;
+constexpr std::int16_t kReasonOleStart = 6625;
+constexpr std::int16_t kReasonOtherStart = 8031;
+
+void ReportOleStartError(std::int16_t code)
+{
+    ShowStartupAlert(kAlertCannotStart, code == 2 ? kReasonOleStart : kReasonOtherStart);
+}
 
 // Show commands of a saved placement that come back as normal.
 constexpr UINT kShowMinimize = 6;
@@ -231,11 +243,11 @@ BOOL Application::Initialize()
     TraceStartup("step 12: settings record");
     m_settings = new (std::nothrow) std::uint8_t[kAppSettingsSize]();
     if (m_settings)
-        hooks.loadAppSettings(m_settings);
+        lc::IgnoreCode(LoadAppSettingsFromDefaults(reinterpret_cast<APPSETTINGS*>(m_settings)),
+                       "a file that cannot be read leaves the defaults");
 
     TraceStartup("step 13: hyper-content manager");
-    if (hooks.createHyperContentManager(oleCode) != 0)
-        return fail(13);
+    RegisterHyperContentManager();
 
     TraceStartup("step 14: window metrics");
     TheDocWindowManager().FillWindowMetrics();
@@ -291,7 +303,7 @@ BOOL Application::Initialize()
 
     TraceStartup("step 25: OLE result");
     if (oleCode != 0) {
-        hooks.reportOleStartError(oleCode);
+        ReportOleStartError(oleCode);
         return fail(25);
     }
 

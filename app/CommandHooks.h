@@ -37,56 +37,27 @@ struct CommandHooks {
     using IdTool = void (*)(std::uint16_t, Tool);
     using Plain = void (*)();
 
-    // ---- The pointer and drawing tools, undo and guides. Filled by the program from tools/
-    // (app/ToolWiring): the layout adjustment, column and clear guides, the Line, Fill, box and
-    // polygon menus, lock, arrange, non-printing, the element transform, fill and line; to be
-    // direct calls once the menu tests check their effects. FIXME(guide and page commands):
-    // the page's guides copied, the guide order, the redisplay, the palette colour, the four
-    // layer operations and the image colour source -----------------------------------------
-    // The tool's cursor put back.
-    Plain restoreCursor = &NeutralCommand;
-    // The layout fitted to a changed document setup (Ctrl down as given).
-    void (*adjustLayoutToSetup)(Tool, std::int16_t ctrl) = &NeutralCommand;
-    // Guides.
-    void (*columnGuidesCommand)(Tool, std::int16_t ctrl) = &NeutralCommand;
+    // ---- FIXME(guide and page commands): the page's guides copied, the guide order, the
+    // redisplay, the palette colour, the four layer operations and the image colour source --
     Plain copyPageGuidesCommand = &NeutralCommand;
-    Plain clearGuidesCommand = &NeutralCommand;
     Plain toggleGuideOrder = &NeutralCommand;
     // The view redrawn.
     Plain redisplayPageCommand = &NeutralCommand;
-    // What the Element, Utilities, Line, Fill, Layer and Image menus do to the selection.
+    // What the Element, Utilities, Layer and Image menus do to the selection.
     ToolOnly applyPaletteColorCommand = &NeutralCommand;
-    RecordTool lineMenuCommand = &NeutralCommand;
-    RecordTool fillMenuCommand = &NeutralCommand;
-    void (*lockPositionCommand)(std::int16_t lock) = &NeutralCommand;
-    void (*arrangeFrontBackCommand)(std::int16_t front, std::int16_t shift) = &NeutralCommand;
-    ToolOnly polygonShapeCommand = &NeutralCommand;
-    ToolOnly boxStyleCommand = &NeutralCommand;
-    Plain nonPrintingCommand = &NeutralCommand;
-    Plain applyElementTransform = &NeutralCommand;
     Plain layerMenuOpA = &NeutralCommand;
     Plain layerMenuOpB = &NeutralCommand;
     Plain layerMenuOpC = &NeutralCommand;
     Plain layerMenuOpD = &NeutralCommand;
     void (*imageColorSourceCommand)(std::int16_t toolState) = &NeutralCommand;
 
-    // ---- The selection of objects and text, the caret, the clipboard: filled by the program
-    // from edit/ (app/ProgramHooks); to be direct calls once the menu and context-menu tests
-    // check their effects ------------------------------------------------------------------
-    ToolOnly copySelectionToClipboard = &NeutralCommand;
-    RecordTool deleteSelectedText = &NeutralCommand;
-    void (*pasteIntoPub)(Tool, std::int16_t alt) = &NeutralCommand;
-    RecordTool typeTextKey = &NeutralCommand;
-    ToolOnly selectAllTextCmd = &NeutralCommand;
-
     // ---- FIXME(range attributes): the text feature commands ----------------------------------
     IdTool textFeatureCommand = &NeutralCommand;
-    // ---- FIXME(object attributes): the edit option's dialog 116, fill and line, element
-    // options (dialog 21), and the paragraph options, which wait for the hyphenation fields of
-    // the paragraph format record -------------------------------------------------------------
+    // ---- FIXME(object attributes): the edit option's dialog 116, element options (dialog 21),
+    // and the paragraph options, which wait for the hyphenation fields of the paragraph format
+    // record ----------------------------------------------------------------------------------
     ToolOnly editOptionToggleCommand = &NeutralCommand;
     RecordTool paraOptionsCommand = &NeutralCommand;
-    RecordTool fillAndLineCommand = &NeutralCommand;
     ToolOnly elementOptionsCommand = &NeutralCommand;
     // ---- FIXME(layout view): the page display flag of the page record flipped, redrawn --------
     Plain togglePageDisplayFlag = &NeutralCommand;
@@ -106,13 +77,6 @@ struct CommandHooks {
     Plain linkInfoCommand = &NeutralCommand;
     ToolOnly linkOptionsCommand = &NeutralCommand;
     RecordTool editOriginalCommand = &NeutralCommand;
-
-    // ---- FIXME(OLE objects) -----------------------------------------------------------------
-    // The selection's link kind (0x1000 and 0x2000: an OLE object), its verb run.
-    Plain olePasteSpecialCommand = &NeutralCommand;
-    Plain oleInsertObjectCommand = &NeutralCommand;
-    std::uint16_t (*selectionLinkKind)() = &NeutralCommand;
-    void (*doOleVerb)(std::int16_t verb) = &NeutralCommand;
 
     // ---- FIXME(hyperlinks across copy, paste and undo) ---------------------------------------
     lc::ErrCode (*hyperContentCutCheck)() = &NeutralCommand;

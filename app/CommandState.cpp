@@ -22,6 +22,7 @@
 #include "exchange/place/LoadedCursor.h"
 #include "store/PubContext.h"
 #include "store/PubStoreFile.h"
+#include "palettes/PaletteManager.h"
 #include "store/Scopes.h"
 #include "store/Segment.h"
 #include "store/services/ServiceRegistry.h"
@@ -38,6 +39,26 @@
 namespace {
 
 // ---- Tables ----------------------------------------------------------------------------------
+
+// Whether the palette a Window menu command shows or hides is shown: the toolbox (2053) and
+// the control palette (2054) as palettes, the panes (2056-2062) when their group is shown
+// with them in front. None is while there is no palette manager.
+bool PaletteOfCommandShown(std::uint16_t command)
+{
+    if (ThePaletteManager() == nullptr)
+        return false;
+    switch (command) {
+    case 2053: return IsPaletteShown(1) != 0;
+    case 2054: return IsPaletteShown(2) != 0;
+    case 2056: return IsPaletteVisible(kColorsPane);
+    case 2057: return IsPaletteVisible(kStylesPane);
+    case 2059: return IsPaletteVisible(kLayersPane);
+    case 2060: return IsPaletteVisible(kMastersPane);
+    case 2062: return IsPaletteVisible(kHyperlinksPane);
+    default: return false;
+    }
+}
+
 
 // The availability word of eight fields written help, none, layout, text selected, objects,
 // placing, editor point, editor selection: 'o' enabled, 'x' disabled, 'r' by the rule.
@@ -993,14 +1014,14 @@ Outcome ApplyRule(Evaluation& e, const CommandStateEntry& entry)
         SetTextByShift(e, cmd, 10127, 10128, !e.editor);
         break;
     case 142:
-        SetText(e, cmd, h.paletteShown(cmd) ? 12003 : 12002);
+        SetText(e, cmd, PaletteOfCommandShown(cmd) ? 12003 : 12002);
         break;
     case 143:
-        SetText(e, cmd, h.paletteShown(cmd) ? 12005 : 12004);
+        SetText(e, cmd, PaletteOfCommandShown(cmd) ? 12005 : 12004);
         break;
     case 144: case 145: case 146: case 147: case 148: {
         const std::uint32_t first = 12006 + 2u * static_cast<std::uint32_t>(entry.rule - 144);
-        SetText(e, cmd, h.paletteShown(cmd) ? first + 1 : first);
+        SetText(e, cmd, PaletteOfCommandShown(cmd) ? first + 1 : first);
         break;
     }
     case 150: case 151: case 152: case 153: case 154: {
@@ -1395,7 +1416,6 @@ CommandStateHooks DefaultCommandStateHooks()
         *on = false;
         return false;
     };
-    h.paletteShown = [](std::uint16_t) { return false; };
     h.findLink = [](std::uint8_t*, std::uint16_t*) { return false; };
     h.frameQuery = [](FrameQuery, std::uint16_t) { return false; };
     h.fillMenu = [](HMENU, std::uint16_t, std::uint16_t) { return false; };

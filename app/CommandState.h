@@ -292,15 +292,13 @@ struct CommandStateHooks {
     // FIXME(type and settings dialogs): whether the edit option can be changed now, with *on
     // whether it is on (rule 201).
     bool (*editOption)(bool* on);
-    // FIXME(palette windows): whether the palette of a command (rules 142-148) is shown.
-    bool (*paletteShown)(std::uint16_t command);
     // FIXME(links): the link record of the selected element; false when the link list has
     // none.
     bool (*findLink)(std::uint8_t* record, std::uint16_t* kindWord);
     // FIXME(frames): frame questions; false by default.
     bool (*frameQuery)(FrameQuery query, std::uint16_t command);
     // A rule that fills or rebuilds a menu of its own that the shell does not fill itself (17
-    // OLE verbs, FIXME(OLE objects); 30 Utilities,
+    // the selected object's verb, app/OleHooks; 30 Utilities,
     // 92-94 size, leading and style menus, 149 plug-in palettes, FIXME(plug-in palettes)) with the
     // item's command; answers true when it handled the item itself (its state is then left as
     // it is). Not called for a question about one command.

@@ -27,6 +27,10 @@
 #include "tools/ToolState.h"
 #include "tools/Undo.h"
 #include "edit/Select.h"
+#include "edit/TextTyping.h"
+#include "tools/FillAndLine.h"
+#include "tools/SelectionAttributes.h"
+#include "tools/ToolDispatch.h"
 #include "view/PageIconBar.h"
 #include "view/PageManagement.h"
 #include "view/PubView.h"
@@ -294,7 +298,7 @@ std::int32_t ViewSizeCommand(std::uint16_t commandId, std::int16_t* toolState)
         CenterViewOnPagePoint(newCentre.h, newCentre.v);
         SetViewSize(kind, percent, 1);
     }
-    Commands().restoreCursor();
+    UpdateToolCursor();
     MarkPubStore(toolState);
     return 1;
 }
@@ -796,16 +800,16 @@ std::int32_t DoContextMenuCommand(const LayoutEvent* record, std::int16_t* toolS
     const std::int16_t state = *toolState;
     switch (id) {
     case kCtxCmdCut:
-        c.copySelectionToClipboard(toolState);
+        CopySelectionCommand();
         if (state == 5) {
-            c.deleteSelectedText(record, toolState);
+            DeleteSelectedText(toolState);
             NameUndoClear();
         } else {
             lc::IgnoreCode(DeleteSelectedSegments(toolState), "nothing deleted stays as it was");
         }
         return 1;
     case kCtxCmdCopy:
-        c.copySelectionToClipboard(toolState);
+        CopySelectionCommand();
         return 1;
     case kCtxCmdPaste:
         if (!IsKeyboardPoint(event) && hooks.pasteAtPoint) {
@@ -814,14 +818,14 @@ std::int32_t DoContextMenuCommand(const LayoutEvent* record, std::int16_t* toolS
             DevicePointToPage(&device, &page);
             hooks.pasteAtPoint(toolState, page);
         } else {
-            c.pasteIntoPub(toolState, std::int16_t{0});
+            PasteObjectsCommand(0);
         }
         return 1;
     case kCtxCmdClear:
         // As the Edit menu's Clear, also in tool state 11, where the item is enabled too.
         switch (state) {
         case 3: case 5:
-            c.typeTextKey(record, toolState);
+            TypeCommandKey(*record, toolState);
             return 1;
         case 7: case 9: case 11: case 13: case 15: case 17: case 19: case 27:
             lc::IgnoreCode(DeleteSelectedSegments(toolState), "nothing deleted stays as it was");
@@ -836,17 +840,17 @@ std::int32_t DoContextMenuCommand(const LayoutEvent* record, std::int16_t* toolS
     }
     case kCtxCmdFillAndLine: {
         ScopedWaitCursor wait;
-        c.fillAndLineCommand(record, toolState);
+        FillAndLineCommand(record, toolState);
         return 1;
     }
     case kCtxCmdPolygon: {
         ScopedWaitCursor wait;
-        c.polygonShapeCommand(toolState);
+        PolygonShapeCommand(toolState);
         return 1;
     }
     case kCtxCmdBoxStyle: {
         ScopedWaitCursor wait;
-        c.boxStyleCommand(toolState);
+        BoxStyleCommand(toolState);
         return 1;
     }
     case kCtxCmdTypeSpecs: {

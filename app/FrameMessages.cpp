@@ -12,6 +12,7 @@
 #include "edit/clipboard/SystemClipboard.h"
 #include "exchange/clipboard/DroppedFiles.h"
 
+#include "palettes/ControlPaletteWindow.h"
 #include "palettes/PaletteManager.h"
 #include "platform/base/Process.h"
 #include "platform/toolbox/Application.h"
@@ -32,6 +33,7 @@
 #include "tools/ToolState.h"
 #include "tools/Undo.h"
 #include "view/AppPalette.h"
+#include "view/DeviceContexts.h"
 #include "view/DrawPipeline.h"
 #include "view/WindowChildren.h"
 
@@ -109,6 +111,23 @@ LayoutEvent MakeToolEvent(std::uint16_t kind, WPARAM wParam, LPARAM lParam, std:
     event.value = static_cast<std::int32_t>(lParam);
     event.part = code;
     return event;
+}
+
+// A character or key for the tools of the current publication (Part 0.7's dispatcher): the
+// frame names a typed character kind 29 and a key of the remap table kind 27, the tools take
+// them the other way round. The arrows the tools leave nudge the selection through the control
+// palette. Nonzero when taken.
+LRESULT DispatchToTools(const LayoutEvent& event)
+{
+    LayoutEvent key = event;
+    if (key.kind == kToolEventChar)
+        key.kind = kLayoutEventKey;
+    else if (key.kind == kToolEventKey)
+        key.kind = kLayoutEventCursorKey;
+    if (const std::int16_t used = DispatchToolKey(&key, &CurrentToolState()); used != 0)
+        return static_cast<LRESULT>(used);
+    ControlPaletteWindow* palette = event.kind == kToolEventKey ? TheControlPalette() : nullptr;
+    return palette && palette->HandleLayoutViewKey(event.part) ? LRESULT{1} : LRESULT{0};
 }
 
 // A toolbox button chosen as a click on it chooses it.
@@ -314,8 +333,10 @@ LRESULT Application::HandleMessage(HWND window, UINT message, WPARAM wParam, LPA
             return byDefault();
         case WM_WININICHANGE: {
             const auto* section = reinterpret_cast<const char*>(lParam);
+            // The printers changed: the contexts of printers no longer installed go (the print
+            // dialogs read the installed printers each time they open).
             if (section && std::strcmp(section, "devices") == 0)
-                fh.refreshPrinters();
+                ReleaseUnlistedPrinterICs();
             return 1;
         }
         case WM_FONTCHANGE:
@@ -375,7 +396,7 @@ LRESULT Application::HandleMessage(HWND window, UINT message, WPARAM wParam, LPA
     }
 
     // ---- The publication window, or any window while the control palette has the keys -------
-    const bool paletteHasKeys = fh.controlPaletteHasKeyboard();
+    const bool paletteHasKeys = ControlPaletteLacksFocus() == 0;
     if ((pubWindow != kNullHandle && window == pubWindow) || paletteHasKeys) {
         LRESULT result = 1;
         switch (message) {
@@ -413,7 +434,7 @@ LRESULT Application::HandleMessage(HWND window, UINT message, WPARAM wParam, LPA
             else if (c == 19)
                 result = 1;
             else
-                result = fh.dispatchToolKey(window, event);
+                result = DispatchToTools(event);
             break;
         }
         case kMsgToolButton: {
@@ -438,8 +459,8 @@ LRESULT Application::HandleMessage(HWND window, UINT message, WPARAM wParam, LPA
                 if (const LRESULT taken = fh.offerToControlPalette(kToolboxKeyEvent, wParam, lParam))
                     return taken;
             }
-            fh.dispatchToolKey(window, MakeToolEvent(kToolEventKey, wParam, lParam,
-                                                     static_cast<std::uint16_t>(wParam & 0xFFFF)));
+            DispatchToTools(MakeToolEvent(kToolEventKey, wParam, lParam,
+                                          static_cast<std::uint16_t>(wParam & 0xFFFF)));
             break;
         case kMsgTempZoom:
             TrackTempZoom(static_cast<std::int16_t>(wParam));

@@ -3,16 +3,12 @@
 // second start, the browser request, and the program's private key messages that the key
 // routing (KeyRouting.h) makes of the layout view's keys.
 //
-// The operations of subsystems not built yet (palettes, tools, the control palette, the story
-// editor, the clipboard, printing) are reached through the frame section of the start-up hooks
-// (StartupHooks::frame, app/StartupHooks.h); every entry has a default that does nothing (or
-// answers the neutral value its comment gives), and the code of a subsystem puts its own
-// function into the entry once it exists:
-//
-//   AppStartupHooks().frame.dispatchToolKey = [](HWND, const LayoutEvent& key) { ... };
-//
-// Whether a modal loop runs (lc::win::IsModalLoopRunning) and the current publication's window
-// (its document state) are asked directly.
+// The tools' key dispatcher, the palettes, the story editor and the clipboard are called
+// directly; what waits for a subsystem not built yet (the control palette's toolbox key
+// event, the printer lists) is reached through the frame section of the start-up hooks
+// (StartupHooks::frame, app/StartupHooks.h), whose defaults do nothing (or answer the neutral
+// value their comments give). Whether a modal loop runs (lc::win::IsModalLoopRunning) and the
+// current publication's window (its document state) are asked directly.
 #pragma once
 
 #include "store/LayoutEvent.h"

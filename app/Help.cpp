@@ -5,11 +5,13 @@
 #include "app/ResourceLibrary.h"
 #include "app/StartupResources.h"
 #include "foundation/ResourceStrings.h"
+#include "palettes/PaletteManager.h"
 #include "platform/toolbox/Application.h"
 #include "platform/toolbox/EventChain.h"
 #include "platform/win/Input.h"
 #include "platform/win/Messages.h"
 #include "platform/win/Settings.h"
+#include "tools/ToolDispatch.h"
 #include "tools/ToolState.h"
 #include "tools/Undo.h"
 
@@ -55,17 +57,6 @@ bool OpenWithDesktopViewer(const std::string& page)
     return false;
 }
 
-HelpHookTable DefaultHelpHooks()
-{
-    HelpHookTable h{};
-    h.hidePalette = [](std::int16_t) {};
-    h.showPalette = [](std::int16_t) {};
-    h.setToolboxButton = [](std::int16_t) {};
-    h.setToolCursor = [](std::int16_t) {};
-    h.restoreCursor = [] { return std::int32_t{0}; };
-    return h;
-}
-
 char g_helpPath[kHelpPathSize] = {};
 
 // Help mode's input: the layout view's clicks, keys and commands are swallowed; a click ends
@@ -77,7 +68,7 @@ public:
     bool HandleEvent(const lc::toolbox::ChainEvent& event) override
     {
         if (event.message == WM_SETCURSOR) {
-            HelpHooks().setToolCursor(kHelpToolCursor);
+            SetHelpCursor();
             return true;
         }
         if (event.message == WM_LBUTTONDOWN) {
@@ -103,16 +94,9 @@ HelpSink*& Sink()
 
 }  // namespace
 
-HelpHookTable& HelpHooks()
-{
-    static HelpHookTable hooks = DefaultHelpHooks();
-    return hooks;
-}
-
 void ResetHelp()
 {
     RemoveHelpSink();
-    HelpHooks() = DefaultHelpHooks();
     g_helpPath[0] = '\0';
 }
 
@@ -177,7 +161,7 @@ void EnterHelpMode(std::int16_t* toolState)
         return;
     if (*toolState != kToolStateNoPub) {
         lc::IgnoreCode(ClearSelection(toolState, -1), "help mode starts with what stays selected");
-        HelpHooks().hidePalette(kControlPalette);
+        HidePalette(kControlPalette);
     }
     *toolState = kToolStateHelp;
     InstallHelpSink(toolState);
@@ -186,19 +170,18 @@ void EnterHelpMode(std::int16_t* toolState)
 
 std::int32_t LeaveHelpMode(std::int16_t* toolState)
 {
-    const HelpHookTable& hooks = HelpHooks();
     const AppFrame* frame = TheAppFrame();
     if (frame && frame->CountOpenPubs() != 0) {
         if (toolState)
             *toolState = kToolStatePointer;
-        hooks.showPalette(kControlPalette);
-        hooks.setToolboxButton(1);
+        ShowPalette(kControlPalette);
+        SetToolboxButton(kButtonPointer);
     } else if (toolState) {
         *toolState = kToolStateNoPub;
     }
-    const std::int32_t result = hooks.restoreCursor();
+    UpdateToolCursor();
     RemoveHelpSink();
-    return result;
+    return 0;
 }
 
 std::uint16_t HelpTopicOfCommand(std::uint16_t commandId)

@@ -9,8 +9,10 @@
 //   EnterHelpMode(&toolState);                          // tool state 38, input swallowed
 //   const std::uint16_t topic = HelpTopicOfCommand(commandId);   // in help mode
 //
-// A topic without a page of its own shows the contents page. Subsystems not built yet are
-// reached through HelpHooks().
+// A topic without a page of its own shows the contents page. The selection is ended by the
+// tools' ClearSelection, the control palette hidden and shown by the palette manager, the
+// open publications are the application frame's, and the help folder is looked up in the
+// resource library's language folder.
 #pragma once
 
 #include "platform/base/PlatformTypes.h"
@@ -44,30 +46,15 @@ inline constexpr std::int16_t kControlPalette = 2;
 
 inline constexpr std::size_t kHelpPathSize = 260;
 
-// What help asks of the subsystems not built yet, named after their operations; each default
-// does nothing. The selection is ended by the tools' ClearSelection, the open publications
-// are the application frame's, a page opens in the desktop's viewer (xdg-open of the search
-// path) and the help folder is looked up in the resource library's language folder.
-struct HelpHookTable {
-    // FIXME(palette windows): a palette hidden and shown again.
-    void (*hidePalette)(std::int16_t palette);
-    void (*showPalette)(std::int16_t palette);
-    // FIXME(layout tools): the toolbox's button set, the tool's cursor shown, the cursor put
-    // back (its answer is LeaveHelpMode's).
-    void (*setToolboxButton)(std::int16_t button);
-    void (*setToolCursor)(std::int16_t cursor);
-    std::int32_t (*restoreCursor)();
-};
-[[nodiscard]] HelpHookTable& HelpHooks();
-// The defaults back, the help path emptied and help mode's sink gone.
+// The help path emptied and help mode's sink gone (tests).
 void ResetHelp();
 
 // Help mode on (command 356): the selection ended and the control palette hidden when a
 // publication is open, tool state 38, the sink installed, the help cursor shown. Nothing when
 // help mode is on already.
 void EnterHelpMode(std::int16_t* toolState);
-// Help mode off: the pointer tool (6) with the control palette when a publication is open,
-// else tool state 1; the cursor restored (its answer) and the sink removed.
+// Help mode off: the pointer tool (6), its toolbox button and the control palette when a
+// publication is open, else tool state 1; the tool's cursor back and the sink removed. 0.
 std::int32_t LeaveHelpMode(std::int16_t* toolState);
 // The help cursor: cursor 19 of the program's set, the one of the screen's size class
 // (cursor 119, 219 or 319 of the resources).

@@ -11,12 +11,14 @@
 #include "app/MenuServices.h"
 #include "app/framework/DialogRunner.h"
 #include "app/MainWindow.h"
+#include "app/OleHooks.h"
 #include "app/RepeatPaste.h"
 #include "app/StartupHooks.h"
 
 #include "dialogs/FrameOptions.h"
 #include "edit/clipboard/CopyPaste.h"
 #include "app/PrintCommand.h"
+#include "exchange/clipboard/PasteSpecial.h"
 #include "exchange/links/manager/LinksDialog.h"
 #include "exchange/place/ExportCommand.h"
 #include "exchange/place/ImageExportCommand.h"
@@ -58,12 +60,21 @@
 #include "text/IndexReview.h"
 #include "text/StyleCommands.h"
 #include "text/TypeCommands.h"
+#include "tools/ApplyTransform.h"
+#include "tools/Arrange.h"
+#include "tools/FillAndLine.h"
+#include "tools/Guides.h"
 #include "tools/MaskCommand.h"
+#include "tools/SelectionAttributes.h"
 #include "tools/TempZoom.h"
+#include "tools/ToolDispatch.h"
 #include "tools/ToolState.h"
 #include "tools/Undo.h"
+#include "tools/adjust/LayoutAdjust.h"
 #include "edit/Select.h"
 #include "edit/TextCaret.h"
+#include "edit/TextClick.h"
+#include "edit/TextTyping.h"
 #include "view/AppPalette.h"
 #include "view/PageManagement.h"
 #include "view/Rulers.h"
@@ -248,10 +259,11 @@ std::int32_t IdCommand(LayoutEvent* record, std::int16_t* toolState)
     return 1;
 }
 
-template <CommandHooks::RecordTool CommandHooks::*Entry>
-std::int32_t RecordCommand(LayoutEvent* record, std::int16_t* toolState)
+// A command of the tools' Line or Fill menu, by its record.
+template <void (*Command)(const LayoutEvent*, std::int16_t*)>
+std::int32_t ToolCommand(LayoutEvent* record, std::int16_t* toolState)
 {
-    (Hooks().*Entry)(record, toolState);
+    Command(record, toolState);
     return 1;
 }
 
@@ -308,8 +320,8 @@ constexpr GroupRow kGroups[] = {
     {kGroupStylesMore3, &StyleCommand, true, Result::One, true},
     {kGroupSetWidth, &TypeMenuCommand<&SetWidthMenuCommand>, true, Result::One, true},
     {kGroupTrack, &DoTrackMenu, false, Result::One, true},   // the handler commits
-    {kGroupLine, &RecordCommand<&CommandHooks::lineMenuCommand>, true, Result::One, true},
-    {kGroupFill, &RecordCommand<&CommandHooks::fillMenuCommand>, true, Result::One, true},
+    {kGroupLine, &ToolCommand<&LineMenuCommand>, true, Result::One, true},
+    {kGroupFill, &ToolCommand<&FillMenuCommand>, true, Result::One, true},
     {kGroupAdditions, &DoAdditionsMenuItem, true, Result::One, true},
     {kGroupViewSize, &DoViewSizeMenu, true, Result::One, false},
     {kGroupLayers, &DoLayerMenu, true, Result::One, true},
@@ -342,6 +354,23 @@ void NameUndoClear()
 {
     CurrentUndo().undoString = kUndoStringClear;
     static_cast<void>(RefreshUndoItem());
+}
+
+void CopySelectionCommand()
+{
+    lc::IgnoreCode(CopySelectionToClipboard(), "its alert has been shown");
+}
+
+void PasteObjectsCommand(std::int16_t alt)
+{
+    lc::IgnoreCode(PasteObjects(alt != 0 ? kPasteInPlace : kPasteNudged, 0, 0),
+                   "its alert has been shown");
+}
+
+void TypeCommandKey(const LayoutEvent& record, std::int16_t* toolState)
+{
+    LayoutEvent event = record;
+    TypeTextKey(&event, toolState);
 }
 
 void MarkPubStore(const std::int16_t* toolState)
@@ -540,7 +569,7 @@ std::int32_t DoFileMenu(LayoutEvent* record, std::int16_t* toolState)
     }
     case kCmdDocumentSetup: {
         ScopedWaitCursor wait;
-        Hooks().adjustLayoutToSetup(toolState, CtrlFlag(record));
+        AdjustLayoutToSetup(toolState, nullptr, 0);
         break;
     }
     case kCmdPrint: {
@@ -595,9 +624,9 @@ std::int32_t DoEditMenu(LayoutEvent* record, std::int16_t* toolState)
         RecordingSuspended recording;
         if (Hooks().hyperContentCutCheck() == kErrHyperContentRefused)
             break;
-        Hooks().copySelectionToClipboard(toolState);
+        CopySelectionCommand();
         if (*toolState == 5) {
-            Hooks().deleteSelectedText(record, toolState);
+            DeleteSelectedText(toolState);
             NameUndoClear();
         } else {
             lc::IgnoreCode(DeleteSelectedSegments(toolState), "nothing deleted stays as it was");
@@ -606,11 +635,11 @@ std::int32_t DoEditMenu(LayoutEvent* record, std::int16_t* toolState)
         break;
     }
     case 772:
-        Hooks().copySelectionToClipboard(toolState);
+        CopySelectionCommand();
         SendEvent(26);
         break;
     case 773:
-        Hooks().pasteIntoPub(toolState, AltFlag(record));
+        PasteObjectsCommand(AltFlag(record));
         NotifyLayersChanged();
         break;
     case kCmdDuplicate:
@@ -619,7 +648,7 @@ std::int32_t DoEditMenu(LayoutEvent* record, std::int16_t* toolState)
         break;
     case 774:
         if (state == 3 || state == 5) {
-            Hooks().typeTextKey(record, toolState);
+            TypeCommandKey(*record, toolState);
         } else {
             switch (state) {
             case 7: case 9: case 11: case 13: case 15: case 17: case 19: case 27:
@@ -632,7 +661,7 @@ std::int32_t DoEditMenu(LayoutEvent* record, std::int16_t* toolState)
         break;
     case 776:
         if (state == 3 || state == 5)
-            Hooks().selectAllTextCmd(toolState);
+            lc::IgnoreCode(SelectAllText(toolState, true), "its alert has been shown");
         else if (state >= 6 && state <= 29)
             lc::IgnoreCode(SelectAllSegments(toolState, -1), "nothing selected stays as it was");
         SendEvent(30);
@@ -646,12 +675,12 @@ std::int32_t DoEditMenu(LayoutEvent* record, std::int16_t* toolState)
         break;
     case 780: {
         ScopedWaitCursor wait;
-        Hooks().olePasteSpecialCommand();
+        lc::IgnoreCode(PasteSpecialCommand(), "its alert has been shown");
         break;
     }
     case 781: {
         ScopedWaitCursor wait;
-        Hooks().oleInsertObjectCommand();
+        InsertObjectCommand();
         break;
     }
     case 784: {
@@ -668,19 +697,19 @@ std::int32_t DoEditMenu(LayoutEvent* record, std::int16_t* toolState)
         EditStoryCommand(*toolState);
         break;
     case 788: {
-        const std::uint16_t kind = Hooks().selectionLinkKind();
+        const std::uint16_t kind = SelectionLinkKind();
         if (kind == 0x1000 || kind == 0x2000)
-            Hooks().doOleVerb(std::int16_t{0});
+            DoOleVerb(0);
         else
             Hooks().editOriginalCommand(record, toolState);
         break;
     }
     case 799:
-        Hooks().pasteIntoPub(toolState, std::int16_t{0});
+        PasteObjectsCommand(0);
         NotifyLayersChanged();
         break;
     case 800:
-        Hooks().pasteIntoPub(toolState, std::int16_t{1});
+        PasteObjectsCommand(1);
         break;
     case 801:
     case 802:
@@ -692,9 +721,9 @@ std::int32_t DoEditMenu(LayoutEvent* record, std::int16_t* toolState)
         break;
     }
     if (id >= 868 && id <= 968) {
-        const std::uint16_t kind = Hooks().selectionLinkKind();
+        const std::uint16_t kind = SelectionLinkKind();
         if (kind == 0x1000 || kind == 0x2000)
-            Hooks().doOleVerb(static_cast<std::int16_t>(id - 868));
+            DoOleVerb(static_cast<std::int16_t>(id - 868));
     }
     return 1;
 }
@@ -790,7 +819,7 @@ std::int32_t DoLayoutMenu(LayoutEvent* record, std::int16_t* toolState)
     }
     case 1033: {
         ScopedWaitCursor wait;
-        Hooks().columnGuidesCommand(toolState, CtrlFlag(record));
+        ColumnGuidesCommand(toolState, 1, 0, 0, 0, 0);
         break;
     }
     case 1034:
@@ -871,7 +900,7 @@ std::int32_t DoTypeMenu(LayoutEvent* record, std::int16_t* toolState)
                 change->settings.options1420 =
                     static_cast<std::uint16_t>(kept & ~kPrefTypographicQuotes);
             }
-            Hooks().typeTextKey(&key, &state);
+            TypeTextKey(&key, &state);
             CurrentPubChange change;
             change->settings.options1420 = static_cast<std::uint16_t>(
                 (change->settings.options1420 & ~kPrefTypographicQuotes) |
@@ -889,7 +918,7 @@ std::int32_t DoElementMenu(LayoutEvent* record, std::int16_t* toolState)
 {
     switch (record->part) {
     case 1539:
-        Hooks().fillAndLineCommand(record, toolState);
+        FillAndLineCommand(record, toolState);
         break;
     case 1544:
         RunAdditionByName(11607, 1);
@@ -910,19 +939,19 @@ std::int32_t DoElementMenu(LayoutEvent* record, std::int16_t* toolState)
         break;
     case 1549:
     case 1550:
-        Hooks().lockPositionCommand(static_cast<std::int16_t>(record->part == 1549 ? 1 : 0));
+        LockSelectionCommand(static_cast<std::int16_t>(record->part == 1549 ? 1 : 0));
         break;
     case 1552:
     case 1553:
-        Hooks().arrangeFrontBackCommand(static_cast<std::int16_t>(record->part == 1552 ? 1 : 0),
-                                        static_cast<std::int16_t>(Shift(record) ? 1 : 0));
+        ArrangeFrontBack(static_cast<std::int16_t>(record->part == 1552 ? 1 : 0),
+                         static_cast<std::int16_t>(Shift(record) ? 1 : 0));
         break;
     case 1557:
-        Hooks().polygonShapeCommand(toolState);
+        PolygonShapeCommand(toolState);
         break;
     case 1558: {
         ScopedWaitCursor wait;
-        Hooks().boxStyleCommand(toolState);
+        BoxStyleCommand(toolState);
         MarkPubStore(toolState);
         break;
     }
@@ -937,7 +966,7 @@ std::int32_t DoElementMenu(LayoutEvent* record, std::int16_t* toolState)
         break;
     }
     case 1563:
-        Hooks().nonPrintingCommand();
+        NonPrintingCommand();
         break;
     case kCmdMaskSelection:
     case kCmdUnmaskSelection:
@@ -945,7 +974,8 @@ std::int32_t DoElementMenu(LayoutEvent* record, std::int16_t* toolState)
                        "without a shape to mask nothing changes");
         break;
     case 1564:
-        Hooks().applyElementTransform();
+        lc::IgnoreCode(ApplyElementTransform(*toolState),
+                       "an object that cannot stand upright keeps its transform");
         SendEvent(76);
         break;
     default:
@@ -976,7 +1006,7 @@ std::int32_t DoViewMenu(LayoutEvent* record, std::int16_t* toolState)
                                       1, 0, 0, master ? 1 : 0),
                            "a failed entry has shown its alert");
         }
-        Hooks().restoreCursor();
+        UpdateToolCursor();
         SendEvent(48);
         break;
     }
@@ -1016,7 +1046,7 @@ std::int32_t DoViewMenu(LayoutEvent* record, std::int16_t* toolState)
         break;
     case 2320:
         if (Shift(record) && open) {
-            Hooks().clearGuidesCommand();
+            ClearAllGuides();
             MarkPubStore(toolState);
             break;
         }
@@ -1035,7 +1065,7 @@ std::int32_t DoViewMenu(LayoutEvent* record, std::int16_t* toolState)
         break;
     case 2323:
         if (open) {
-            Hooks().clearGuidesCommand();
+            ClearAllGuides();
             MarkPubStore(toolState);
         }
         SendEvent(40);

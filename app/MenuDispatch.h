@@ -14,9 +14,9 @@
 // view-size and Window menus).
 //
 // The handlers call the operations of the tree where they exist (the File menu's new, open,
-// close, save, save as and revert, the multiple paste, groups, layers, pages, frames and
-// threads); the operations of subsystems not built yet are entries of the command hooks
-// (app/CommandHooks.h).
+// close, save, save as and revert, the clipboard, the tools' element, line, fill and guide
+// commands, groups, layers, pages, frames and threads); the operations of subsystems not
+// built yet are entries of the command hooks (app/CommandHooks.h).
 #pragma once
 
 #include "platform/base/ErrCode.h"
@@ -118,6 +118,12 @@ void MarkPubStore(const std::int16_t* toolState);
 // The operation a cut of text recorded is named "Undo clear" (tools/Undo.h, kUndoStringClear)
 // and the Undo item published.
 void NameUndoClear();
+// The Edit commands the menus and the context menus share, on the page objects' slot: Copy,
+// and Paste (nudged, or in place with Alt); a failure has shown its alert.
+void CopySelectionCommand();
+void PasteObjectsCommand(std::int16_t alt);
+// Clear in a text state: the command record handed to the typing as its key.
+void TypeCommandKey(const LayoutEvent& record, std::int16_t* toolState);
 
 // Bit 0x01 while the line menu shows sample bitmaps, 0x02 while the fill menu does; the menu
 // services set and clear it.

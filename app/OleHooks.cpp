@@ -1,6 +1,5 @@
 #include "app/OleHooks.h"
 
-#include "app/CommandHooks.h"
 #include "app/CommandState.h"
 #include "app/framework/Alerts.h"
 #include "app/framework/DialogRunner.h"
@@ -94,6 +93,8 @@ InsertObjectChoice& LastChoice()
     return choice;
 }
 
+}  // namespace
+
 void InsertObjectCommand()
 {
     InsertObjectChoice choice = LastChoice();
@@ -142,6 +143,8 @@ void DoOleVerb(std::int16_t verb)
         ErrorAlert(0, kAlertOleObject, err);
 }
 
+namespace {
+
 bool FindSelectedLink(std::uint8_t* record, std::uint16_t* kindWord)
 {
     PUBCONTEXT ctx{};
@@ -184,10 +187,6 @@ bool RunInsertObjectDialog(InsertObjectChoice* choice)
 
 void InstallOleCommands()
 {
-    CommandHooks& c = AppCommandHooks();
-    c.oleInsertObjectCommand = &InsertObjectCommand;
-    c.selectionLinkKind = &SelectionLinkKind;
-    c.doOleVerb = &DoOleVerb;
     CommandStateHooks state = GetCommandStateHooks();
     state.findLink = &FindSelectedLink;
     if (state.fillMenu != &FillVerbMenu) {

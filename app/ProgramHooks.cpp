@@ -233,33 +233,9 @@ void InstallProgramHooks(std::vector<std::string> arguments)
 
 void InstallTextSelectHooks()
 {
-    CommandHooks& c = AppCommandHooks();
-    c.selectAllTextCmd = [](std::int16_t* toolState) {
-        lc::IgnoreCode(SelectAllText(toolState, true), "its alert has been shown");
-    };
-    c.deleteSelectedText = [](const LayoutEvent*, std::int16_t* toolState) {
-        DeleteSelectedText(toolState);
-    };
-    c.typeTextKey = [](const LayoutEvent* record, std::int16_t* toolState) {
-        if (record == nullptr)
-            return;
-        LayoutEvent event = *record;
-        TypeTextKey(&event, toolState);
-    };
-    // Copy, Cut and Paste of page objects; a failure has shown its alert. Alt pastes in place.
-    c.copySelectionToClipboard = [](std::int16_t*) {
-        lc::IgnoreCode(CopySelectionToClipboard(), "its alert has been shown");
-    };
-    c.pasteIntoPub = [](std::int16_t*, std::int16_t alt) {
-        lc::IgnoreCode(PasteObjects(alt != 0 ? kPasteInPlace : kPasteNudged, 0, 0),
-                       "its alert has been shown");
-    };
     // The context menu's right-click in text puts the insertion point there.
     TheContextMenuHooks().placeTextAtClick = [](const LayoutEvent* event, std::int16_t* toolState) {
         PlaceCaretAtClick(event, toolState, 1);
-    };
-    c.olePasteSpecialCommand = [] {
-        lc::IgnoreCode(PasteSpecialCommand(), "its alert has been shown");
     };
     // Files dropped on the main window (by the display's drag and drop) are placed there.
     AppStartupHooks().registerDropTarget = [](HWND mainWindow) {

@@ -4,7 +4,6 @@
 #include "app/Application.h"
 #include "app/ContextMenus.h"
 #include "app/PubStoryWindows.h"
-#include "hyperlinks/HyperContentManager.h"
 #include "app/framework/DialogRunner.h"
 #include "app/DocWindows.h"
 #include "app/FrameMessages.h"
@@ -18,7 +17,6 @@
 #include "platform/toolbox/EventChain.h"
 #include "platform/win/Input.h"
 #include "platform/win/MessageBox.h"
-#include "print/AppSettings.h"
 #include "services/BuiltFolders.h"
 #include "store/NeutralServices.h"
 #include "store/OpenPubList.h"
@@ -176,10 +174,7 @@ ShellServices DefaultShell()
 FrameHooks DefaultFrameHooks()
 {
     FrameHooks h{};
-    h.controlPaletteHasKeyboard = [] { return false; };
     h.offerToControlPalette = [](UINT, WPARAM, LPARAM) { return LRESULT{0}; };
-    h.dispatchToolKey = [](HWND, const LayoutEvent&) { return LRESULT{0}; };
-    h.refreshPrinters = [] {};
     return h;
 }
 
@@ -190,17 +185,8 @@ StartupHooks Defaults()
     h.startOle = [] { return std::int16_t{0}; };
     h.endOle = [] {};
     h.oleSwitchedOff = [] { return false; };
-    h.reportOleStartError = [](std::int16_t code) { TraceStartup("OLE start failed (%d)", code); };
     h.createFindChangeHolder = &MakeInert;
     h.createSpellingHolder = &MakeInert;
-    h.loadAppSettings = [](std::uint8_t* settings) {
-        lc::IgnoreCode(LoadAppSettingsFromDefaults(reinterpret_cast<APPSETTINGS*>(settings)),
-                       "a file that cannot be read leaves the defaults");
-    };
-    h.createHyperContentManager = [](std::int16_t) {
-        RegisterHyperContentManager();
-        return std::int16_t{0};
-    };
     h.loadAdditions = [] { return false; };
     h.releaseAdditions = [] {};
     h.createQuickTimeGlue = [] {};

@@ -3,8 +3,8 @@
 // succeeds and does nothing (or answers the neutral value its comment gives); the code of a
 // subsystem, once built, puts its own function into the entry at start-up or in a test.
 //
-//   AppStartupHooks().installIconFont = &InstallIconFont;
-//   AppStartupHooks().frame.dispatchToolKey = [](HWND, const LayoutEvent& key) { ... };
+//   AppStartupHooks().loadAdditions = &LoadAdditions;
+//   AppStartupHooks().frame.offerToControlPalette = [](UINT, WPARAM key, LPARAM) { ... };
 //
 // The same table carries the shell's own service table, which RegisterProgramServices
 // registers with the publication store beside those of the folders built and the neutral
@@ -29,18 +29,11 @@ class EventChainObject;
 // The frame's calls into the subsystems it serves (app/FrameMessages.h), a section of the
 // start-up hooks. Each default does nothing and takes nothing.
 struct FrameHooks {
-    // FIXME(control palette's toolbox key event): true while the control palette holds the
-    // keyboard; the key offered to it as a toolbox event (kToolboxKeyEvent), its answer (0: not
-    // taken). The palette takes no toolbox key events yet, so the frame never hands it the
-    // keyboard.
-    bool (*controlPaletteHasKeyboard)();
+    // FIXME(control palette's toolbox key event): the key offered to the control palette as a
+    // toolbox event (kToolboxKeyEvent), its answer (0: not taken). The palette's fields take
+    // their keys from their own edit views; it has no toolbox key entry yet. Whether it holds
+    // the keyboard is asked of it (ControlPaletteLacksFocus).
     LRESULT (*offerToControlPalette)(UINT message, WPARAM wParam, LPARAM lParam);
-    // The tools' key dispatcher (the tool wiring, app/ToolWiring, fills it; the frame's tests
-    // record the keys through it), its answer (0: not taken).
-    LRESULT (*dispatchToolKey)(HWND window, const LayoutEvent& event);
-    // FIXME(print dialogs): the target device and the printer lists read again (the printers
-    // changed).
-    void (*refreshPrinters)();
 };
 
 // Bytes of the application settings record (print and tiling settings, palette positions,
@@ -49,12 +42,12 @@ inline constexpr std::uint32_t kAppSettingsSize = 5608;
 
 struct StartupHooks {
     // ---- Other subsystems ---------------------------------------------------------------
-    // FIXME(OLE objects): the start's code (0: started), the end, whether OLE is switched off
-    // in the settings, and the alert of a failed start.
+    // FIXME(OLE objects): the program's OLE set-up beside the toolbox's OLE start, its code (0:
+    // started; the failure's alert is the shell's), its end, and whether OLE is switched off
+    // in the settings.
     std::int16_t (*startOle)();
     void (*endOle)();
     bool (*oleSwitchedOff)();
-    void (*reportOleStartError)(std::int16_t code);
     // The sub-objects chained into the toolbox's event chain after the open story list and the
     // colour session: each made through the toolbox allocator (null, or one whose
     // construction failed, ends start-up); the plug-in manager's object follows them
@@ -62,10 +55,6 @@ struct StartupHooks {
     // holders): the holders of those windows; inert objects until they come.
     lc::toolbox::EventChainObject* (*createFindChangeHolder)();
     lc::toolbox::EventChainObject* (*createSpellingHolder)();
-    // FIXME(palette windows): the settings record loaded after it is made.
-    void (*loadAppSettings)(std::uint8_t* settings);
-    // The hyper-content manager made program interface 107: 0, or nonzero to end start-up.
-    std::int16_t (*createHyperContentManager)(std::int16_t oleCode);
     // The Additions loaded (true when any were), and released again (the program fills these
     // from plugins/; the plug-in library's interface set-up is called directly).
     bool (*loadAdditions)();
@@ -80,7 +69,8 @@ struct StartupHooks {
     // FIXME(mail)
     void (*loadMailLibrary)();
     void (*freeMailLibrary)();
-    // FIXME(filter manager)
+    // FIXME(OLE objects): the self-registration of the libraries in the program's filters
+    // folder, before the files of the command line open.
     void (*selfRegisterFilters)();
 
     // ---- Frame messages (app/FrameMessages.h) --------------------------------------------

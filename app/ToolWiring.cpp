@@ -2,7 +2,6 @@
 
 #include "app/ActivationFeedback.h"
 #include "app/AppFrame.h"
-#include "app/CommandHooks.h"
 #include "app/FrameMessages.h"
 #include "app/ResourceLibrary.h"
 #include "app/SelectionDrop.h"
@@ -12,14 +11,10 @@
 #include "edit/TextEntry.h"
 #include "edit/TextSelection.h"
 #include "palettes/ControlPaletteFacades.h"
-#include "palettes/ControlPaletteWindow.h"
 #include "palettes/PaletteManager.h"
 #include "palettes/PaletteRefresh.h"
 #include "platform/win/Input.h"
 #include "store/PubDocument.h"
-#include "tools/ApplyTransform.h"
-#include "tools/Arrange.h"
-#include "tools/FillAndLine.h"
 #include "tools/Guides.h"
 #include "tools/HitTestWalk.h"
 #include "tools/MovingToolHooks.h"
@@ -83,49 +78,14 @@ void InstallToolWiring()
     view.showPointInControlPalette = &ShowPointerInControlPalette;
     view.activateLayoutView = &ShowSelectionFeedback;
     view.deactivateLayoutView = &HideSelectionFeedback;
-    FrameHooks& frame = AppStartupHooks().frame;
-    frame.dispatchToolKey = [](HWND, const LayoutEvent& event) {
-        // The frame names a typed character kind 29 and a key of the remap table kind 27; the
-        // tools take them the other way round.
-        LayoutEvent key = event;
-        if (key.kind == kToolEventChar)
-            key.kind = kLayoutEventKey;
-        else if (key.kind == kToolEventKey)
-            key.kind = kLayoutEventCursorKey;
-        if (const std::int16_t used = DispatchToolKey(&key, &CurrentToolState()); used != 0)
-            return static_cast<LRESULT>(used);
-        // The arrows the tools leave nudge the selection through the control palette.
-        ControlPaletteWindow* palette = event.kind == kToolEventKey ? TheControlPalette() : nullptr;
-        return palette && palette->HandleLayoutViewKey(event.part) ? LRESULT{1} : LRESULT{0};
-    };
     loop.pubOfWindow = [](HWND window) -> DocumentState* {
         const AppFrame* frame = TheAppFrame();
         PubDocument* document = frame ? frame->FindPubOfLayoutWindow(window) : nullptr;
         return document ? document->StateCopy() : nullptr;
     };
     loop.textSelectionVertical = [] { return TextEdit().verticalText; };
-    AppCommandHooks().applyElementTransform = [] {
-        lc::IgnoreCode(ApplyElementTransform(CurrentToolState()),
-                       "an object that cannot stand upright keeps its transform");
-    };
-    CommandHooks& c = AppCommandHooks();
-    c.lineMenuCommand = &LineMenuCommand;
-    c.fillMenuCommand = &FillMenuCommand;
-    c.boxStyleCommand = &BoxStyleCommand;
-    c.polygonShapeCommand = &PolygonShapeCommand;
     InstallElementDialogs();
-    c.fillAndLineCommand = &FillAndLineCommand;
     InstallFillAndLineDialog();
-    c.arrangeFrontBackCommand = &ArrangeFrontBack;
-    c.lockPositionCommand = [](std::int16_t lock) { LockSelectionCommand(lock); };
-    c.nonPrintingCommand = [] { NonPrintingCommand(); };
-    c.clearGuidesCommand = &ClearAllGuides;
-    c.columnGuidesCommand = [](CommandHooks::Tool toolState, std::int16_t) {
-        ColumnGuidesCommand(toolState, 1, 0, 0, 0, 0);
-    };
-    c.adjustLayoutToSetup = [](CommandHooks::Tool toolState, std::int16_t) {
-        AdjustLayoutToSetup(toolState, nullptr, 0);
-    };
     InstallColumnGuidesDialog();
     const std::string rules = ProgramDataFile(kLayoutRulesFile);
     SetLayoutRulesFolder(rules.empty() ? std::string() : rules.substr(0, LastBackslash(rules.c_str())));

@@ -168,11 +168,10 @@ lc::ErrCode GetSelectionSpecs(const StoryServices& stories, const ToolsServices&
         return stories.getLayoutParaSpec(toolState, out->paraSpec.data(),
                                          out->paraMask.data());
     }
-    // FIXME(story windows): the selection is the story editor's current window's
-    // (StoryEditorServices::storyWindowSelection, through the open story list); until the
-    // story editor windows are built there is none, and this half ends here with the open
-    // story list's kErrNoStoryWindowForSelection. The storage, range readers and style
-    // comparison behind it are the story code's own.
+    // The selection is the story editor's current window's (StoryEditorServices::
+    // storyWindowSelection, through the open story list); without a story window this half
+    // ends here with the open story list's kErrNoStoryWindowForSelection. The storage, range
+    // readers and style comparison behind it are the story code's own.
     std::int32_t start = 0;
     std::int32_t end = 0;
     if (lc::ErrCode err = stories.getStoryEdSelection(&start, &end); err != lc::kNoErr)

@@ -46,7 +46,6 @@ using testing::ElementsAre;
 
 struct Seen {
     std::vector<std::string> opened;   // the files plug-in event 5 was asked to open
-    int oleAlert = 0;
 };
 
 Seen& Log()
@@ -70,12 +69,10 @@ std::int32_t RecordAndVetoOpen(std::int32_t, void* data, void*)
     return 1;
 }
 
-// The hooks every case watches, on top of the defaults.
+// The start-up hooks' defaults for every case.
 void InstallRecordingHooks()
 {
     ResetStartupHooks();
-    StartupHooks& hooks = AppStartupHooks();
-    hooks.reportOleStartError = [](std::int16_t code) { Log().oleAlert = code; };
 }
 
 // The events of the program's start and end, without those its windows send as they move
@@ -309,6 +306,7 @@ TEST_F(ApplicationTest, AFailingStepEndsStartUpWithNothingLeft)
         void (*arrange)();
         int step;             // the step start-up ends at
         bool storyDefaults;   // whether start-up got as far as step 24
+        const char* alert;    // the alert start-up ends with, when the case has one
     };
     static const auto lowMemory = [](StartupMemoryStatus* status) {
         *status = StartupMemoryStatus{1024 * 1024, 0};
@@ -316,21 +314,25 @@ TEST_F(ApplicationTest, AFailingStepEndsStartUpWithNothingLeft)
     };
     const Case cases[] = {
         {"no resource library of the language",
-         [] { StartupSettings::SetValue(kLanguageValueName, "xx"); }, 4, false},
+         [] { StartupSettings::SetValue(kLanguageValueName, "xx"); }, 4, false, nullptr},
         {"too little memory, the warning declined", [] {
              SetStartupMemoryProc(lowMemory);
              lc::win::PushModalAnswer(lc::win::ModalKind::MessageBox, IDCANCEL);
-         }, 5, false},
+         }, 5, false, nullptr},
         {"no icon font", [] { lc::win::FontCreateFaults().Arm(1, lc::FaultRepeat::FromThenOn); },
-         11, false},
+         11, false, nullptr},
         {"no sub-object", [] {
              AppStartupHooks().createSpellingHolder =
                  []() -> lc::toolbox::EventChainObject* { return nullptr; };
-         }, 9, false},
+         }, 9, false, nullptr},
         {"no graphics engine",
-         [] { lc::EngineLoadFaults().Arm(1, lc::FaultRepeat::FromThenOn); }, 22, false},
-        // A failed OLE start goes on through the story-editor defaults, then ends.
-        {"OLE", [] { AppStartupHooks().startOle = [] { return std::int16_t{2}; }; }, 25, true},
+         [] { lc::EngineLoadFaults().Arm(1, lc::FaultRepeat::FromThenOn); }, 22, false, nullptr},
+        // A failed OLE start goes on through the story-editor defaults, then ends with its
+        // alert.
+        {"OLE", [] { AppStartupHooks().startOle = [] { return std::int16_t{2}; }; }, 25, true,
+         "alert 8027:6625"},
+        {"OLE, another code", [] { AppStartupHooks().startOle = [] { return std::int16_t{5}; }; },
+         25, true, "alert 8027:8031"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -350,6 +352,9 @@ TEST_F(ApplicationTest, AFailingStepEndsStartUpWithNothingLeft)
         SetStartupMemoryProc(nullptr);
         lc::win::ResetModalResponders();
         EXPECT_THAT(log, testing::Contains("start-up ends at step " + std::to_string(c.step)));
+        if (c.alert) {
+            EXPECT_THAT(log, testing::Contains(c.alert));
+        }
         EXPECT_TRUE(LifeEvents(*recorder).empty()) << "no start-up or shutdown event";
         EXPECT_EQ(std::find(log.begin(), log.end(), "step 24: story-editor defaults") != log.end(),
                   c.storyDefaults);
@@ -359,7 +364,6 @@ TEST_F(ApplicationTest, AFailingStepEndsStartUpWithNothingLeft)
         EXPECT_EQ(DialogMainWindow(), 0u);
         EXPECT_EQ(GetResourceLibraryInstance(), HMODULE{0}) << "the library is let go";
     }
-    EXPECT_EQ(Log().oleAlert, 2);
 }
 
 // The linguistic modules start with the late services: an installation without them ends

@@ -6,6 +6,7 @@
 
 #include "exchange/place/LoadedCursor.h"
 #include "foundation/ResourceStrings.h"
+#include "palettes/PaletteManager.h"
 #include "platform/base/CodePage.h"
 #include "platform/memory/FileSpec.h"
 #include "platform/resources/Resources.h"
@@ -15,6 +16,7 @@
 #include "platform/win/MenuResources.h"
 #include "platform/win/StringResources.h"
 #include "platform/win/Input.h"
+#include "platform/win/Window.h"
 #include "store/OpenPubList.h"
 #include "store/PageRecords.h"
 #include "store/StoreDescription.h"
@@ -367,6 +369,42 @@ TEST_F(CommandStateTest, TheRulersItemSaysWhetherItShowsOrHides)
         EXPECT_TRUE(item.enabled);
         EXPECT_EQ(item.text, shown ? "눈금자 숨기기(&R)" : "눈금자 표시(&R)");
     }
+}
+
+// The Window menu's palette items say "hide" for what is shown: the toolbox and the control
+// palette as palettes, a pane only while its group shows it in front.
+TEST_F(CommandStateTest, TheWindowMenuSaysWhichPalettesItHides)
+{
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "CommandStateTestMain";
+    ASSERT_NE(RegisterClassA(&wc), 0);
+    const HWND main = CreateWindowExA(0, wc.lpszClassName, "main", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                                      0, 0, 1000, 700, 0, 0, 0, nullptr);
+    ASSERT_NE(main, 0u);
+    PaletteHost host;
+    host.mainWindow = main;
+    ASSERT_EQ(CreatePaletteManager(host)->CreatePalettes(), 0);
+    ASSERT_EQ(SetPaletteShown(1, 1), lc::kNoErr);
+    ASSERT_EQ(SetPaletteShown(2, 0), lc::kNoErr);
+    TogglePaneByCommand(2056);   // the colours pane in front of its group
+    ASSERT_TRUE(IsPaletteVisible(kColorsPane));
+    const HMENU window = Popup(8);
+    ASSERT_NE(window, 0u);
+    UpdateOpenedMenu(window, 0);
+    struct Case {
+        std::uint16_t command;
+        const char* text;
+    } const cases[] = {
+        {2053, "도구 상자 숨기기(&O)"},
+        {2054, "조정 팔레트 표시(&R)"},
+        {2056, "색상 팔레트 숨기기(&L)"},
+        {2057, "스타일 팔레트 표시(&S)"},   // behind the colours in their group
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ReadItem(window, c.command).text, c.text) << c.command;
+    DestroyPaletteManager();
+    DestroyWindow(main);
 }
 
 // The line and fill menus check the entry of the selection's common line and fill, and

@@ -14,7 +14,9 @@
 #include "app/StyleMenu.h"
 #include "app/framework/tests/AlertNote.h"
 #include "app/tests/CursorNote.h"
+#include "dialogs/FillAndLineDialog.h"
 #include "edit/Select.h"
+#include "edit/clipboard/CopyPaste.h"
 #include "exchange/images/ImageExport.h"
 #include "edit/StyleReformat.h"
 
@@ -28,6 +30,7 @@
 #include "platform/toolbox/Window.h"
 #include "platform/win/Input.h"
 #include "platform/win/Menu.h"
+#include "platform/win/MessageBox.h"
 #include "platform/win/MenuResources.h"
 #include "platform/win/Messages.h"
 #include "platform/win/ModalResponder.h"
@@ -39,12 +42,14 @@
 #include "store/tests/PubFixture.h"
 #include "store/tests/ServiceDoubles.h"
 #include "storyeditor/FindWindows.h"
+#include "tools/SelectionAttributes.h"
 #include "tools/ToolState.h"
 #include "tools/Undo.h"
 #include "view/PageIconBar.h"
 #include "view/PageManagement.h"
 #include "view/Rulers.h"
 #include "view/ViewSize.h"
+#include "view/ViewServices.h"
 #include "view/ViewTransform.h"
 
 #include <gtest/gtest.h>
@@ -204,6 +209,7 @@ protected:
     void TearDown() override
     {
         m_housekeeping.reset();
+        ResetClipboardForTests();
         // The tests that deselect for real leave the program's editing table: the others run on
         // the neutral one.
         EXPECT_EQ(RegisterServices(NeutralEdit()), lc::kNoErr);
@@ -223,18 +229,7 @@ protected:
     {
         CommandHooks& c = AppCommandHooks();
 #define LC_NOTE(table, entry, what) table.entry = [](auto...) { Log().push_back(what); }
-        LC_NOTE(c, copySelectionToClipboard, "copy");
-        // The text deleted leaves its undo, as the text editing does.
-        c.deleteSelectedText = [](auto...) {
-            Log().push_back("deleteText");
-            CurrentUndo().undoA = [](std::int16_t*) {};
-        };
-        LC_NOTE(c, pasteIntoPub, "paste");
-        LC_NOTE(c, typeTextKey, "typeKey");
         LC_NOTE(c, elementOptionsCommand, "elementOptions");
-        LC_NOTE(c, fillAndLineCommand, "fillAndLine");
-        LC_NOTE(c, polygonShapeCommand, "polygon");
-        LC_NOTE(c, boxStyleCommand, "box");
         LC_NOTE(c, linkInfoCommand, "linkInfo");
         LC_NOTE(c, linkOptionsCommand, "linkOptions");
         LC_NOTE(c, insertOnePageCommand, "insertOnePage");
@@ -802,11 +797,17 @@ TEST_F(ContextMenusTest, RulerUnitsMenuChecksTheUnitAndTheCommandSetsIt)
 
 // ---- The commands ----------------------------------------------------------------------------
 
-// The operations of subsystems not built yet, recorded; the type specs, the page dialogs and
-// the story editing of the folders built run themselves.
+// The operations of subsystems not built yet, recorded; the clipboard, the tools' dialogs, the
+// type specs, the page dialogs and the story editing of the folders built run themselves
+// (their text cases: MenuDispatchTypingTest).
 TEST_F(ContextMenusTest, EachCommandReachesItsOperation)
 {
     ASSERT_EQ(RegisterEditServices(), lc::kNoErr);
+    ASSERT_EQ(RegisterViewServices(), lc::kNoErr);
+    ASSERT_TRUE(InstallElementDialogs());
+    ASSERT_TRUE(InstallFillAndLineDialog());
+    // What the pasted copies need.
+    ASSERT_EQ(m_pub.AddLayerAndTransformLists(), lc::kNoErr);
     enum class From { Mouse, Keyboard };
     struct Case {
         std::uint16_t id;
@@ -817,19 +818,18 @@ TEST_F(ContextMenusTest, EachCommandReachesItsOperation)
         std::int32_t answer;
     };
     const Case cases[] = {
-        {kCtxCmdCut, 5, From::Mouse, 4, {"copy", "deleteText", "undo 10220"}, 1},
-        {kCtxCmdCut, 7, From::Mouse, 4, {"copy", "deleteSegments", "undo 10218"}, 1},
-        {kCtxCmdCopy, 7, From::Mouse, 4, {"copy"}, 1},
+        // A cut after its copy is undone as a clear.
+        {kCtxCmdCut, 7, From::Mouse, 4, {"copy 1", "deleteSegments", "undo 10220"}, 1},
+        {kCtxCmdCopy, 7, From::Mouse, 4, {"copy 1", "undo 10222"}, 1},
         {kCtxCmdPaste, 6, From::Mouse, 0, {"pasteAt 140 90"}, 1},
-        {kCtxCmdPaste, 6, From::Keyboard, 0, {"paste"}, 1},
-        {kCtxCmdClear, 3, From::Mouse, 0, {"typeKey"}, 1},
+        // The copy pasted is the selection now.
+        {kCtxCmdPaste, 6, From::Keyboard, 0, {"pasted 1", "clearSelection"}, 1},
         {kCtxCmdClear, 7, From::Mouse, 4, {"deleteSegments", "undo 10218"}, 1},
         {kCtxCmdClear, 11, From::Mouse, 4, {"deleteSegments", "undo 10218"}, 1},
         {kCtxCmdClear, 6, From::Mouse, 0, {}, 0},
         {kCtxCmdElementOptions, 7, From::Mouse, 4, {"elementOptions"}, 1},
-        {kCtxCmdFillAndLine, 7, From::Mouse, 4, {"fillAndLine"}, 1},
-        {kCtxCmdPolygon, 7, From::Mouse, 4, {"polygon"}, 1},
-        {kCtxCmdBoxStyle, 7, From::Mouse, 4, {"box"}, 1},
+        {kCtxCmdFillAndLine, 7, From::Mouse, 4, {"dialog"}, 1},
+        {kCtxCmdPolygon, 7, From::Mouse, 4, {"dialog"}, 1},
         {kCtxCmdTypeSpecs, 5, From::Mouse, 0, {}, 1},
         {kCtxCmdParagraphSpecs, 5, From::Mouse, 0, {}, 1},
         {kCtxCmdLinkInfo, 5, From::Mouse, 0, {"linkInfo"}, 1},
@@ -858,6 +858,7 @@ TEST_F(ContextMenusTest, EachCommandReachesItsOperation)
         // The event the menu was opened with, kept as the view menu keeps it.
         std::int16_t state = c.state;
         const LayoutEvent event = c.from == From::Mouse ? Click(140, 90, c.hit) : KeyboardRequest();
+        lc::win::ResetModalResponders();
         auto shown = ExpectMenu();
         const std::int16_t viewState = 20;   // any state that shows the view menu
         std::int16_t opening = viewState;
@@ -868,10 +869,26 @@ TEST_F(ContextMenusTest, EachCommandReachesItsOperation)
         std::int16_t pointer = 7;
         lc::IgnoreCode(ClearSelection(&pointer, -1), "the earlier cases' boxes are deselected");
         const std::int32_t box = AddSelected(m_pub, kSegKindBox, kSegShown);
+        // The clipboard empty, but for a paste: the box copied there first.
+        ResetClipboardForTests();
+        if (c.id == kCtxCmdPaste) {
+            ASSERT_EQ(CopySelectionToClipboard(), lc::kNoErr);
+        }
+        const std::int32_t copied = ClipboardObjectCount();
+        const std::uint32_t objects = FSGetListElementCount(m_pub.PageObjects());
+        // A dialog the command runs, noted and cancelled.
+        lc::win::PushModalResponder(lc::win::ModalKind::Dialog, [](const lc::win::ModalCall&) {
+            Log().push_back("dialog");
+            return static_cast<LRESULT>(IDCANCEL);
+        });
         LayoutEvent record = MakeCommandRecord(c.id, 0, false);
         CurrentUndo() = UndoState{};
         RefreshUndoItem();
         EXPECT_EQ(DoContextMenuCommand(&record, &state), c.answer);
+        if (ClipboardObjectCount() > copied)
+            Log().push_back("copy " + std::to_string(ClipboardObjectCount()));
+        if (const std::uint32_t now = FSGetListElementCount(m_pub.PageObjects()); now > objects)
+            Log().push_back("pasted " + std::to_string(now - objects));
         NoteWhatBecameOf(m_pub.PageObjects(), box);
         // The story editor's find, change or spelling window the command opened.
         const std::pair<FindWindowKind, const char*> windows[] = {
@@ -890,6 +907,7 @@ TEST_F(ContextMenusTest, EachCommandReachesItsOperation)
     }
     CurrentUndo() = UndoState{};
     RefreshUndoItem();
+    EXPECT_EQ(RegisterServices(NeutralView()), lc::kNoErr);
 }
 
 TEST_F(ContextMenusTest, AViewSizeKeepsTheClickedPointUnderThePointer)
@@ -953,10 +971,10 @@ TEST_F(ContextMenusTest, ZoomInAndOutStepTheViewSize)
 TEST_F(ContextMenusTest, ThroughTheDispatchAsAMenuCommandOfItsGroup)
 {
     std::int16_t state = 7;
-    LayoutEvent record = MakeCommandRecord(kCtxCmdCopy, 0, false);
+    LayoutEvent record = MakeCommandRecord(kCtxCmdElementOptions, 0, false);
     EXPECT_EQ(record.kind, kGroupContext);
     EXPECT_EQ(DispatchMenuCommand(&record, &state), 1);
-    EXPECT_EQ(Log(), (std::vector<std::string>{"commit", "copy", "after"}));
+    EXPECT_EQ(Log(), (std::vector<std::string>{"commit", "elementOptions", "after"}));
 }
 
 TEST_F(ContextMenusTest, TheIconMenusInsertAddsPagesAfterThePageClicked)

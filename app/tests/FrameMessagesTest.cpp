@@ -21,6 +21,7 @@
 #include "store/NewOpen.h"
 #include "store/PageRecords.h"
 #include "store/tests/SaveCloseFixture.h"
+#include "tools/ToolDispatch.h"
 #include "tools/ToolState.h"
 
 #include <gmock/gmock.h>
@@ -355,43 +356,95 @@ struct CharCase {
     std::uint16_t modifiers;
 };
 
-TEST(FrameKeyMessagesTest, CharactersReachTheToolDispatcherInTheirKinds)
+TEST(FrameKeyMessagesTest, CharactersAndKeysReachTheToolsInTheirKinds)
 {
     lc::win::ResetWindowManager();
     FrameApp frame;
-    static std::vector<LayoutEvent> seen;
-    static HWND pubWindow = 0;
+    static std::vector<std::pair<std::string, LayoutEvent>> seen;
     seen.clear();
-    pubWindow = frame.Main();
     // The window of the current publication is the one whose characters go to the tools.
-    CurrentPubChange()->windowParts.window = pubWindow;
-    AppStartupHooks().frame.dispatchToolKey = [](HWND, const LayoutEvent& event) {
-        seen.push_back(event);
-        return LRESULT{1};
+    CurrentPubChange()->windowParts.window = frame.Main();
+    ToolLoopHooks& tools = TheToolLoopHooks();
+    tools.typeTextKey = [](LayoutEvent* event, std::int16_t*) { seen.emplace_back("type", *event); };
+    tools.textCursorKey = [](LayoutEvent* event, std::int16_t*) {
+        seen.emplace_back("cursor", *event);
     };
-    const CharCase cases[] = {
-        {'a', kToolEventChar, 'a', 0},          {0x100 | 'a', kToolEventChar, 'a', 0x20},
-        {22, kToolEventCharRenumbered, 2, 0},   {27, kToolEventCharSpecial, 27, 0},
+    tools.applyStyleCommand = [](LayoutEvent* event, std::int16_t*) {
+        seen.emplace_back("style", *event);
     };
-    for (const CharCase& c : cases) {
+    struct Case {
+        UINT message;
+        WPARAM wParam;
+        const char* reached;   // null: taken with nothing called
+        std::uint16_t kind;
+        std::uint16_t code;
+        std::uint16_t modifiers;
+    };
+    const Case cases[] = {
+        {kMsgToolChar, 'a', "type", kLayoutEventKey, 'a', 0},
+        {kMsgToolChar, 0x100 | 'a', "type", kLayoutEventKey, 'a', 0x20},
+        // 21-25 are the style keys 1-5; 26 and 27 take no action.
+        {kMsgToolChar, 22, "style", kLayoutEventStyle, 2, 0},
+        {kMsgToolChar, 27, nullptr, 0, 0, 0},
+        {kMsgToolChar, 19, nullptr, 0, 0, 0},   // dropped
+        {kMsgToolKey, VK_LEFT, "cursor", kLayoutEventCursorKey, VK_LEFT, 0},
+    };
+    const std::int16_t kept = CurrentToolState();
+    CurrentToolState() = kToolTextCaret;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.wParam);
         seen.clear();
-        EXPECT_EQ(SendMessageA(frame.Main(), kMsgToolChar, c.wParam, 77), 1);
-        ASSERT_EQ(seen.size(), 1u) << c.wParam;
-        EXPECT_EQ(seen[0].kind, c.kind) << c.wParam;
-        EXPECT_EQ(seen[0].part, c.code) << c.wParam;
-        EXPECT_EQ(seen[0].flags, c.modifiers) << c.wParam;
-        EXPECT_EQ(seen[0].value, 77);
+        EXPECT_EQ(SendMessageA(frame.Main(), c.message, c.wParam, 77), 1);
+        if (!c.reached) {
+            EXPECT_TRUE(seen.empty());
+            continue;
+        }
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].first, c.reached);
+        EXPECT_EQ(seen[0].second.kind, c.kind);
+        EXPECT_EQ(seen[0].second.part, c.code);
+        EXPECT_EQ(seen[0].second.flags, c.modifiers);
+        EXPECT_EQ(seen[0].second.value, 77);
     }
-    seen.clear();
-    EXPECT_EQ(SendMessageA(frame.Main(), kMsgToolChar, 19, 0), 1);
-    EXPECT_TRUE(seen.empty()) << "character 19 is dropped";
 
-    // A character nobody took goes to the control palette, whose answer is the result.
-    AppStartupHooks().frame.dispatchToolKey = [](HWND, const LayoutEvent&) { return LRESULT{0}; };
+    // A character the tools do not take (the pointer without a selection) goes to the control
+    // palette, whose answer is the result.
+    CurrentToolState() = kToolPointer;
     AppStartupHooks().frame.offerToControlPalette = [](UINT event, WPARAM character, LPARAM) {
         return event == kToolboxKeyEvent && character == 'q' ? LRESULT{5} : LRESULT{0};
     };
+    seen.clear();
     EXPECT_EQ(SendMessageA(frame.Main(), kMsgToolChar, 0x100 | 'q', 0), 5);
+    EXPECT_TRUE(seen.empty());
+
+    // While the control palette holds the keyboard a typed character is the palette's, not the
+    // text tool's.
+    ShowWindow(frame.Main(), SW_SHOW);
+    PaletteHost host;
+    host.mainWindow = frame.Main();
+    PaletteManager* manager = CreatePaletteManager(host);
+    ASSERT_EQ(manager->CreatePalettes(), 0);
+    ASSERT_EQ(SetPaletteShown(2, 1), lc::kNoErr);
+    const HWND field = GetWindow(manager->ControlPalette()->Handle(), GW_CHILD);
+    ASSERT_NE(field, 0u);
+    SetFocus(field);
+    ASSERT_EQ(GetFocus(), field);
+    ASSERT_EQ(IsPaletteShown(2), 1);
+    ASSERT_EQ(ControlPaletteLacksFocus(), 0);
+    static WPARAM offered = 0;
+    AppStartupHooks().frame.offerToControlPalette = [](UINT, WPARAM character, LPARAM) {
+        offered = character;
+        return LRESULT{1};
+    };
+    CurrentToolState() = kToolTextCaret;
+    seen.clear();
+    EXPECT_EQ(SendMessageA(frame.Main(), kMsgToolChar, 'a', 0), 1);
+    EXPECT_EQ(offered, static_cast<WPARAM>('a'));
+    EXPECT_TRUE(seen.empty());
+    DestroyPaletteManager();
+    CurrentToolState() = kept;
+    ResetToolLoopHooks();
+    ResetFrameHooks();
     CurrentPubChange()->windowParts.window = 0;
 }
 

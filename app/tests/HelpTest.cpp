@@ -8,6 +8,7 @@
 #include "app/tests/StartupTestSupport.h"
 
 #include "foundation/ResourceStrings.h"
+#include "palettes/PaletteManager.h"
 #include "platform/base/CodePage.h"
 #include "store/services/ServiceRegistry.h"
 #include "store/tests/ServiceDoubles.h"
@@ -17,6 +18,8 @@
 #include "platform/toolbox/EventChain.h"
 #include "platform/win/Input.h"
 #include "platform/win/Messages.h"
+#include "platform/win/Window.h"
+#include "tools/ToolState.h"
 
 #include <gtest/gtest.h>
 
@@ -33,20 +36,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Log {
-    std::vector<std::string> calls;
-};
-Log& L()
-{
-    static Log log;
-    return log;
-}
-
 class HelpTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        L() = Log{};
         ResetHelp();
         lc::SetSystemCodePage(949);
         // A program folder of the test's own: a language folder "one" and one "two", each
@@ -79,16 +72,6 @@ protected:
         AppStartupGlobals().cursors[kHelpToolCursor] = m_helpCursor;
         SetCursor(LoadCursorA(0, MAKEINTRESOURCEA(IDC_ARROW)));
 
-        HelpHookTable& h = HelpHooks();
-        h.hidePalette = [](std::int16_t p) { L().calls.push_back("hide " + std::to_string(p)); };
-        h.showPalette = [](std::int16_t p) { L().calls.push_back("show " + std::to_string(p)); };
-        h.setToolboxButton = [](std::int16_t b) {
-            L().calls.push_back("button " + std::to_string(b));
-        };
-        h.restoreCursor = [] {
-            L().calls.push_back("restoreCursor");
-            return std::int32_t{7};
-        };
     }
     void TearDown() override
     {
@@ -161,8 +144,8 @@ TEST_F(HelpTest, EachRequestOpensItsPage)
     }
 }
 
-// With a publication open, help mode ends the selection and hides the control palette, and
-// ending it brings back the pointer tool with the palette.
+// With a publication open, help mode ends the selection, and ending it brings back the
+// pointer tool with its toolbox button.
 TEST_F(HelpTest, HelpModeSwallowsInputAndAClickEndsIt)
 {
     servicetest::RegisterQuietServices();
@@ -173,13 +156,24 @@ TEST_F(HelpTest, HelpModeSwallowsInputAndAClickEndsIt)
     ASSERT_NE(app.CreatePublication(), nullptr);
     ASSERT_NE(app.CreatePublication(), nullptr);
     ASSERT_EQ(app.CountOpenPubs(), 1);
+    // The palettes of a main window, another tool than the pointer chosen.
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "HelpTestMain";
+    ASSERT_NE(RegisterClassA(&wc), 0);
+    const HWND main = CreateWindowExA(0, wc.lpszClassName, "main", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                                      0, 0, 1000, 700, 0, 0, 0, nullptr);
+    ASSERT_NE(main, 0u);
+    PaletteHost host;
+    host.mainWindow = main;
+    ASSERT_EQ(CreatePaletteManager(host)->CreatePalettes(), 0);
+    SetToolboxButton(5);
     std::int16_t toolState = kToolStatePointer;
     EnterHelpMode(&toolState);
     EnterHelpMode(&toolState);   // on already: one sink
     EXPECT_EQ(toolState, kToolStateHelp);
     EXPECT_TRUE(HelpSinkInstalled());
     EXPECT_EQ(app.GetEventChain().Count(), 1);
-    EXPECT_EQ(L().calls, (std::vector<std::string>{"hide 2"}));
     EXPECT_EQ(GetCursor(), m_helpCursor);   // the set's cursor 19
 
     const auto event = [](UINT message) {
@@ -190,13 +184,14 @@ TEST_F(HelpTest, HelpModeSwallowsInputAndAClickEndsIt)
     EXPECT_FALSE(app.GetEventChain().OfferEvent(event(WM_PAINT)));
     EXPECT_EQ(toolState, kToolStateHelp);
 
-    L().calls.clear();
     EXPECT_TRUE(app.GetEventChain().OfferEvent(event(WM_LBUTTONDOWN)));
     EXPECT_EQ(toolState, kToolStatePointer);
     EXPECT_FALSE(HelpSinkInstalled());
     EXPECT_EQ(app.GetEventChain().Count(), 0);
-    EXPECT_EQ(L().calls, (std::vector<std::string>{"show 2", "button 1", "restoreCursor"}));
+    EXPECT_EQ(GetToolboxButton(), kButtonPointer) << "the toolbox shows the pointer again";
     EXPECT_FALSE(app.GetEventChain().OfferEvent(event(WM_KEYDOWN)));
+    DestroyPaletteManager();
+    DestroyWindow(main);
     UnregisterAllServices();
 }
 
@@ -218,8 +213,8 @@ TEST_F(HelpTest, AMenuCommandInHelpModeShowsItsTopicAndEndsHelpMode)
 
     std::int16_t toolState = kToolStateNoPub;
     EnterHelpMode(&toolState);
-    EXPECT_TRUE(L().calls.empty());   // no publication: selection and palette left alone
-    EXPECT_EQ(ShowHelp(0, kHelpContext, HelpTopicOfCommand(2050), &toolState), 7);
+    EXPECT_EQ(toolState, kToolStateHelp);
+    EXPECT_EQ(ShowHelp(0, kHelpContext, HelpTopicOfCommand(2050), &toolState), 0);
     EXPECT_EQ(Opened(1), std::vector<std::string>{Page("one", "2049.html")});
     EXPECT_EQ(toolState, kToolStateNoPub);
     EXPECT_FALSE(HelpSinkInstalled());

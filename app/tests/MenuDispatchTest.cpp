@@ -5,9 +5,15 @@
 #include "tools/Undo.h"
 
 #include "app/CommandHooks.h"
+#include "app/ContextMenus.h"
 #include "app/StartupHooks.h"
 #include "app/framework/tests/AlertNote.h"
 #include "app/tests/CursorNote.h"
+#include "compose/CodePages.h"
+#include "compose/tests/ComposeFixture.h"
+#include "compose/tests/FontFixture.h"
+#include "edit/TextSelection.h"
+#include "edit/TextTyping.h"
 #include "edit/StyleReformat.h"
 #include "edit/TextCaret.h"
 #include "foundation/ResourceStrings.h"
@@ -17,7 +23,11 @@
 #include "platform/plugmgr/AdditionSet.h"
 #include "platform/plugmgr/EventRecorder.h"
 #include "store/NeutralServices.h"
+#include "store/AppDefaults.h"
 #include "store/StoreLists.h"
+#include "store/services/ComposeServices.h"
+#include "store/services/EditServices.h"
+#include "store/tests/ServiceDoubles.h"
 #include "store/tests/PubFixture.h"
 #include "store/tests/SaveCloseFixture.h"
 #include "tools/ToolServices.h"
@@ -65,11 +75,8 @@ void InstallRecorders()
 #define LC_RECORD(entry) h.entry = [](auto...) { Calls().emplace_back(#entry); }
     LC_RECORD(setPluginPaletteItemShown);
     LC_RECORD(printWithStyleCommand);
-    LC_RECORD(copySelectionToClipboard);
     LC_RECORD(layerMenuOpA);
-    LC_RECORD(lineMenuCommand);
     LC_RECORD(textFeatureCommand);
-    LC_RECORD(typeTextKey);
 #undef LC_RECORD
     // The pending operation: what the Undo command runs, and what the commit makes final.
     UndoState pending{};
@@ -162,7 +169,7 @@ const Row kRows[] = {
     {1308, 3, 0, false, nullptr, true, true, 1},
     {1308, 6, 0, false, nullptr, true, false, 0},
     {1293, 3, 0, false, nullptr, true, false, 0},
-    {1317, 3, 0, false, "typeTextKey", true, true, 1},
+    {1317, 3, 0, false, nullptr, true, true, 1},
     // Utilities answer 0 and still run the housekeeping.
     {1800, 6, 0, false, nullptr, true, true, 0},
     // The track menu commits in its handler, except for its Addition (none of that name: its
@@ -174,7 +181,7 @@ const Row kRows[] = {
     {6152, 6, 0, false, nullptr, true, true, 1},
     {6150, 6, 0, false, nullptr, true, true, 1},
     {5634, 6, 0, false, nullptr, true, true, 1},
-    {8193, 6, 0, false, "lineMenuCommand", true, true, 1},
+    {8193, 6, 0, false, nullptr, true, true, 1},
     {23297, 6, 0, false, "textFeatureCommand", true, true, 1},
     {18177, 6, 0, false, nullptr, true, true, 1},
     // Printer styles: with no publication only Addition palette 3 is hidden.
@@ -182,8 +189,8 @@ const Row kRows[] = {
     {17160, 6, kShift, false, "printWithStyleCommand", true, true, 1},
     // Undo is not preceded by a commit; every other Edit command is.
     {769, 6, 0, false, "undoLastOperation", false, true, 1},
-    {771, 7, 0, false, "copySelectionToClipboard", true, true, 1},
-    {772, 7, 0, false, "copySelectionToClipboard", true, true, 1},
+    {771, 7, 0, false, nullptr, true, true, 1},
+    {772, 7, 0, false, nullptr, true, true, 1},
     // In context help every command shows its topic.
     {513, 38, 0, true, nullptr, true, true, 1},
     // The Plug-ins menu's first item runs the first Addition's first item.
@@ -290,26 +297,97 @@ TEST_F(MenuDispatchTest, TheTypeMenusRefusalKeepsTheSampleBitmaps)
     EXPECT_EQ(BitmapMenuFlags(), kBitmapMenuLine);
 }
 
-TEST_F(MenuDispatchTest, AStraightQuoteIsTypedWithTheTypographicOptionOffAndKeptAfter)
-{
+// A composed story with the caret at its start and the Korean font, as the typing gives it.
+class MenuDispatchTypingTest : public MenuDispatchTest {
+protected:
+    void SetUp() override
     {
-        CurrentPubChange change;
-        change->settings.options1420 = 0x0810;
+        MenuDispatchTest::SetUp();
+        ASSERT_EQ(m_story.Build(1), lc::kNoErr);
+        const std::int16_t font = m_story.Fonts().AddFont("NanumGothic", 129);
+        ASSERT_GE(font, 0);
+        m_story.AddBlock(0, ShortRect(1440, 1440, 10080, 14400));
+        ASSERT_EQ(m_story.ComposeAll(), lc::kNoErr);
+        const ComposeServices* compose = nullptr;
+        ASSERT_EQ(GetServices(&compose), lc::kNoErr);
+        ComposeServices classes = *compose;
+        classes.charClassFlags = &CharClassWord;
+        ASSERT_EQ(RegisterServices(classes), lc::kNoErr);
+        EditServices edit = servicetest::QuietEdit();
+        SetTextSelectionEntries(&edit);
+        ASSERT_EQ(RegisterServices(edit), lc::kNoErr);
+        ASSERT_EQ(CreateDefaultsStore(&m_defaults), lc::kNoErr);
+        CurrentPubChange()->defaultsStore = m_defaults;
+        ResetTextEdit();
+        TextEditState& t = TextEdit();
+        t.selStoryId = m_story.StoryId();
+        t.selStory = m_story.Story();
+        const lc::TypeSpec korean = FontFixture::Spec(font, 120);
+        const lc::ParaSpec para = ComposeFixture::Para();
+        std::memcpy(t.typingTypeSpec, &korean, sizeof korean);
+        std::memcpy(t.typingParaSpec, &para, sizeof para);
     }
-    static std::uint16_t seen;
-    static std::uint16_t code;
-    seen = 0;
-    code = 0;
-    AppCommandHooks().typeTextKey = [](const LayoutEvent* key, std::int16_t*) {
-        seen = CurrentPub().settings.options1420;
-        code = key->kind == kLayoutEventKey ? key->part : 0;
-    };
-    EXPECT_EQ(Dispatch(1317, 5), 1);
-    EXPECT_EQ(code, 39);
-    EXPECT_EQ(seen, 0x0010);
+    void TearDown() override
+    {
+        lc::IgnoreCode(CommitUndo(nullptr), "the typing record goes with its story");
+        ResetTextEdit();
+        CurrentPubChange()->defaultsStore = 0;
+        EXPECT_EQ(FSCloseStore(m_defaults, 1), lc::kNoErr);
+        EXPECT_EQ(RegisterServices(NeutralEdit()), lc::kNoErr);
+        MenuDispatchTest::TearDown();
+    }
+
+    ComposeFixture m_story;
+    HSTORE m_defaults = 0;
+};
+
+// The two straight-quote commands type their quote as it is, with typographer's quotes on,
+// and leave the option on for the keys typed after them.
+TEST_F(MenuDispatchTypingTest, AStraightQuoteIsTypedWithTheTypographicOptionOffAndKeptAfter)
+{
+    CurrentPubChange()->settings.options1420 = 0x0810;
+    EXPECT_EQ(Dispatch(1317, kToolTextCaret), 1);
+    EXPECT_EQ(Dispatch(1318, kToolTextCaret), 1);
     EXPECT_EQ(CurrentPub().settings.options1420, 0x0810);
-    CurrentPubChange change;
-    change->settings.options1420 = 0;
+    EXPECT_EQ(m_story.Text(), "'\"");
+    // A quote key typed now is a typographer's quote.
+    LayoutEvent key{};
+    key.kind = kLayoutEventKey;
+    key.part = '\'';
+    std::int16_t state = kToolTextCaret;
+    TypeTextKey(&key, &state);
+    const std::string text = m_story.Text();
+    ASSERT_GT(text.size(), 2u);
+    EXPECT_NE(text.substr(2), "'");
+    CurrentPubChange()->settings.options1420 = 0;
+}
+
+// Cut and Clear in the text states take the text out, from the Edit menu and from the text's
+// context menu alike; a cut is undone as a clear.
+TEST_F(MenuDispatchTypingTest, CutAndClearTakeTheSelectedTextOut)
+{
+    for (const char c : std::string("abcd")) {
+        LayoutEvent key{};
+        key.kind = kLayoutEventKey;
+        key.part = static_cast<std::uint8_t>(c);
+        std::int16_t state = kToolTextCaret;
+        TypeTextKey(&key, &state);
+    }
+    ASSERT_EQ(m_story.Text(), "abcd");
+    const auto select = [](std::uint32_t from, std::uint32_t to) {
+        TextEdit().anchor.position = TextEdit().extAnchor.position = from;
+        TextEdit().active.position = to;
+    };
+    select(1, 3);
+    EXPECT_EQ(Dispatch(771, kToolTextRange), 1);
+    EXPECT_EQ(m_story.Text(), "ad");
+    EXPECT_EQ(CurrentUndo().undoString, kUndoStringClear);
+    // Clear at the caret takes the character after it.
+    select(1, 1);
+    LayoutEvent clear = MakeCommandRecord(kCtxCmdClear, 0, false);
+    std::int16_t state = kToolTextCaret;
+    EXPECT_EQ(DoContextMenuCommand(&clear, &state), 1);
+    EXPECT_EQ(m_story.Text(), "a");
 }
 
 TEST_F(MenuDispatchTest, CommandOneThousandThirtySixSwapsTheTwoPlacingStates)
