@@ -4,6 +4,7 @@
 #include "storyeditor/StoryDisplayFont.h"
 #include "storyeditor/StoryEditMenu.h"
 #include "storyeditor/StoryTextLayout.h"
+#include "storyeditor/StoryWindowsKept.h"
 
 #include "compose/CjkChars.h"
 #include "foundation/ResourceStrings.h"
@@ -1340,5 +1341,7 @@ lc::ErrCode RegisterStoryWindowServices()
         return IsStoryInStoryEditor(store, storyId) ? RefreshOpenStories(store, storyId)
                                                     : lc::kNoErr;
     };
+    table.keepStoryWindows = &KeepStoryWindows;
+    table.reopenStoryWindows = &ReopenStoryWindows;
     return RegisterServices(table);
 }
