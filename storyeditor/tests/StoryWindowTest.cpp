@@ -788,4 +788,68 @@ TEST_F(StoryWindowTest, TheStateRecordKeepsTheStoriesOfOpenWindows)
     }
 }
 
+// Find and spelling move their window to the story of a match: the window shows the new
+// story from its start and the old one leaves the list; a story another window shows brings
+// that window forward; a story that cannot be held leaves the window as it was.
+TEST_F(StoryWindowTest, RetargetingShowsAnotherStoryInTheSameWindow)
+{
+    std::vector<std::int32_t> ids;
+    for (const char* text : {"alpha alpha\r", "beta\r", "gamma\r"}) {
+        if (!m_story)
+            m_story = new Story(new StoryRef(m_ctx, -1));
+        SetText(text);
+        ids.push_back(m_story->Ref()->StoryId());
+        delete m_story;
+        m_story = nullptr;
+    }
+    ASSERT_EQ(OpenStoryEditorAt(m_ctx.store, ids[0], 3, 5), lc::kNoErr);
+    StoryEditorWindow* w = CurrentStoryEditorWindow();
+    ASSERT_NE(w, nullptr);
+    const HWND window = w->Handle();
+    const auto storyOf = [](StoryEditorWindow* win) {
+        return win->Selection()->RangeStory()->Ref()->StoryId();
+    };
+
+    ASSERT_EQ(w->RetargetStory(m_ctx.store, ids[1]), lc::kNoErr);
+    EXPECT_EQ(storyOf(w), ids[1]);
+    EXPECT_EQ(w->Selection()->RangeStory()->Length(), 5u);
+    std::uint32_t start = 9, end = 9;
+    Offsets(w, &start, &end);
+    EXPECT_EQ(start, 0u);
+    EXPECT_EQ(end, 0u);
+    EXPECT_FALSE(IsStoryInStoryEditor(m_ctx.store, ids[0]));
+    EXPECT_EQ(FindOpenStory(m_ctx.store, ids[0], false, nullptr), nullptr)
+        << "the old story stayed listed";
+    EXPECT_EQ(m_list->StoryWindowCount(m_list->StoryOfWindow(window)), 1);
+    char title[64] = {};
+    GetWindowTextA(window, title, sizeof title);
+    EXPECT_STREQ(title, "beta");
+    EXPECT_GT(InkIn(w, 0, 30), 0) << "the new story's text was not painted";
+
+    // Its own story: only the caret moves.
+    ASSERT_EQ(w->SelectStoryRange(2, 4, false), lc::kNoErr);
+    ASSERT_EQ(w->RetargetStory(m_ctx.store, ids[1]), lc::kNoErr);
+    Offsets(w, &start, &end);
+    EXPECT_EQ(start, 0u);
+    EXPECT_EQ(end, 0u);
+
+    // A story of another window: that window comes forward, this one keeps its story.
+    ASSERT_EQ(OpenStoryEditorAt(m_ctx.store, ids[2], 0, 0), lc::kNoErr);
+    StoryEditorWindow* other = CurrentStoryEditorWindow();
+    ASSERT_NE(other, w);
+    w->Activate();
+    ASSERT_EQ(CurrentStoryEditorWindow(), w);
+    ASSERT_EQ(w->RetargetStory(m_ctx.store, ids[2]), lc::kNoErr);
+    EXPECT_EQ(CurrentStoryEditorWindow(), other);
+    EXPECT_EQ(storyOf(w), ids[1]);
+
+    // Nothing to hold: refused, the window as it was and no story made.
+    const std::int16_t stories = m_list->StoryCount();
+    for (const std::int32_t bad : {-1, 0x7FFF0000}) {
+        EXPECT_EQ(w->RetargetStory(m_ctx.store, bad), kErrStoryNotRetargeted) << bad;
+        EXPECT_EQ(storyOf(w), ids[1]) << bad;
+        EXPECT_EQ(m_list->StoryCount(), stories) << bad;
+    }
+}
+
 }  // namespace
