@@ -1165,6 +1165,14 @@ LRESULT StoryWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
             LCSetupAndDispatchEvent(kEventStoryWindowResized, nullptr);
         }
         return 0;
+    case WM_GETMINMAXINFO:
+        // Sized by its frame, the window keeps room for its text, column and scroll bar.
+        if (auto* info = reinterpret_cast<MINMAXINFO*>(lParam)) {
+            const SIZE least = window->MinimumSize();
+            info->ptMinTrackSize.x = std::max<LONG>(info->ptMinTrackSize.x, least.cx);
+            info->ptMinTrackSize.y = std::max<LONG>(info->ptMinTrackSize.y, least.cy);
+        }
+        return 0;
     case WM_CLOSE:
         window->CloseRequest(GetKeyState(VK_SHIFT) < 0);
         return 0;
