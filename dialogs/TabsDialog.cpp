@@ -16,8 +16,12 @@
 #include "platform/win/Messages.h"
 #include "platform/win/Paint.h"
 #include "platform/win/Window.h"
+#include "store/PageObjectLists.h"
 #include "store/PageRecords.h"
+#include "store/services/EditServices.h"
 #include "text/AttrRuns.h"
+#include "text/Story.h"
+#include "text/TextCursor.h"
 #include "text/TypeCommands.h"
 
 #include <algorithm>
@@ -562,6 +566,44 @@ lc::ErrCode WriteTabsAndIndents(void* context, const TabsDialogRecord& record)
 
 }  // namespace
 
+TabLine TabLineOfSelection(std::int16_t kind)
+{
+    TabLine line;
+    const EditServices* edit = nullptr;
+    if ((kind != kSpecSourceTextSelection && kind != kSpecSourceTextRange) ||
+        GetServices(&edit) != lc::kNoErr)
+        return line;
+    std::int32_t start = 0, length = 0, storyId = -1;
+    StoryStorage* storage = nullptr;
+    if (!edit->getTextSelRange(&start, &length, &storyId) || storyId < 0 ||
+        edit->openSelectionStory(&storage) != lc::kNoErr || !storage)
+        return line;
+    TextCursor cursor{};
+    LineRun* run = nullptr;
+    if (InitTextCursor(storage, &cursor, 0) != lc::kNoErr ||
+        SeekTextCursor(&cursor, start, 0, &run) != lc::kNoErr || cursor.block < 0)
+        return line;
+    BlockEntry entry{};
+    const HSTORELIST blocks = storage->lists[kSlotBlocks];
+    const std::uint8_t* element = FSLockElement(blocks, cursor.block, 0);
+    if (!element)
+        return line;
+    std::memcpy(&entry, element, sizeof entry);
+    lc::IgnoreCode(FSReleaseElement(blocks), "copied");
+    // Only a text block of the page on show is at hand; one elsewhere keeps the longest line.
+    SEGMENT block{};
+    std::int32_t at = -1;
+    const HSTORELIST page = CurrentPub().pageObjects;
+    if (page == 0 || FindStoryTextBlock(storyId, entry.id, page, &at, &block) != lc::kNoErr)
+        return line;
+    const ShortRect bounds = block.bounds;
+    line.vertical = (block.flags2 & kSeg2VerticalText) != 0;
+    const std::int32_t extent =
+        line.vertical ? bounds.bottom - bounds.top : bounds.right - bounds.left;
+    line.width = std::clamp<std::int32_t>(extent, 1, kMaxTabLineWidth);
+    return line;
+}
+
 lc::ErrCode IndentsTabsCommand(std::int16_t* kind)
 {
     if (!kind)
@@ -582,7 +624,8 @@ lc::ErrCode IndentsTabsCommand(std::int16_t* kind)
     record.leftIndent = para.leftIndent;
     record.firstIndent = para.firstIndent;
     record.rightIndent = para.rightIndent;
-    record.lineWidth = kMaxTabLineWidth;
+    const TabLine line = TabLineOfSelection(*kind);
+    record.lineWidth = line.width;
     record.unit = static_cast<std::int16_t>(pub.settings.horizontalUnit);
     record.decimal = lc::LocaleDecimalSeparator();
     WriteTarget target{*kind, para};
@@ -591,7 +634,7 @@ lc::ErrCode IndentsTabsCommand(std::int16_t* kind)
         record.apply = &WriteTabsAndIndents;
         record.applyContext = &target;
     }
-    if (RunWinDialog(&record, kTabsDialog) != 1)
+    if (RunWinDialog(&record, line.vertical ? kVerticalTabsDialog : kTabsDialog) != 1)
         return lc::kNoErr;
     // A custom leader the stops now use stays in the publication's table.
     if (std::memcmp(record.leaders, CurrentPub().settings.tabLeaders, sizeof record.leaders) != 0) {

@@ -79,6 +79,16 @@ void InstallTabsDialog();
 [[nodiscard]] int TabRulerX(HWND ruler, std::int32_t twips);
 [[nodiscard]] std::int32_t TabRulerTwips(HWND ruler, int x);
 
+// The line the ruler spans for the selection of `kind`: for selected text (kinds 3 and 5) the
+// width of the text block holding the selection start, its height for vertical text (at most
+// kMaxTabLineWidth); kMaxTabLineWidth, horizontal, when that block is not on the page on show
+// and for the other kinds.
+struct TabLine {
+    std::int32_t width = kMaxTabLineWidth;
+    bool vertical = false;
+};
+[[nodiscard]] TabLine TabLineOfSelection(std::int16_t kind);
+
 // Indents/Tabs on the selection (or the typing attributes, or the defaults, as `kind` says):
 // the paragraph and tab formats read, the dialog run, and after OK the three indents and the
 // tab stops written back (plug-in event 53). Errors are shown (8104 reading, 8105 writing).

@@ -125,7 +125,9 @@ struct DEFAULTSREC {
     std::uint16_t word1428;             // 1428
     std::uint16_t prefWord1430;         // 1430: read by drawing and hit testing
     std::uint16_t word1432;             // 1432
-    std::uint8_t reserved1434[266];     // 1434
+    std::uint16_t storyWindowCount;     // 1434: story editor windows open at the last save
+    std::int32_t storyWindowIds[16];    // 1436: their stories, the first storyWindowCount used
+    std::uint8_t reserved1500[200];     // 1500
     char languageDirectory[256];        // 1700: set by start-up around loading the defaults
     std::uint8_t reserved1956[4];       // 1956
     char helpPath[256];                 // 1960: path used by the help code
@@ -274,6 +276,8 @@ static_assert(offsetof(DEFAULTSREC, prefWord1426) == 1426);
 static_assert(offsetof(DEFAULTSREC, word1428) == 1428);
 static_assert(offsetof(DEFAULTSREC, prefWord1430) == 1430);
 static_assert(offsetof(DEFAULTSREC, word1432) == 1432);
+static_assert(offsetof(DEFAULTSREC, storyWindowCount) == 1434);
+static_assert(offsetof(DEFAULTSREC, storyWindowIds) == 1436);
 static_assert(offsetof(DEFAULTSREC, languageDirectory) == 1700);
 static_assert(offsetof(DEFAULTSREC, helpPath) == 1960);
 static_assert(offsetof(DEFAULTSREC, prefFontNumber) == 2220);
@@ -330,6 +334,10 @@ static_assert(offsetof(DEFAULTSREC, frameContentListId) == 2458);
 static_assert(offsetof(DEFAULTSREC, frameOptionsListId) == 2460);
 static_assert(offsetof(DEFAULTSREC, contextListId) == 2462);
 static_assert(offsetof(DEFAULTSREC, trailingWord) == 2472);
+
+// The stories of at most this many story editor windows are kept in the state record at a
+// save (storyWindowCount, storyWindowIds) and get their windows again when it is opened.
+inline constexpr std::uint16_t kMaxKeptStoryWindows = 16;
 
 // Bits of the record's option words that other code reads by name.
 inline constexpr std::uint16_t kDefaultsDoubleSided = 0x0001;        // word 0

@@ -569,6 +569,8 @@ StoryEditorServices NeutralStoryEditor()
     // No story editor window shows a story.
     t.releaseShownStory = [](HSTORE, std::int32_t) {};
     t.refreshShownStory = [](HSTORE, std::int32_t) { return lc::kNoErr; };
+    t.keepStoryWindows = [](HSTORE) {};
+    t.reopenStoryWindows = [](HSTORE) { return lc::kNoErr; };
     return t;
 }
 

@@ -33,6 +33,7 @@
 #include "store/services/LinkServices.h"
 #include "store/services/PaletteServices.h"
 #include "store/services/ShellServices.h"
+#include "store/services/StoryEditorServices.h"
 #include "store/services/StoryServices.h"
 #include "store/services/TextServices.h"
 #include "store/services/ToolsServices.h"
@@ -50,12 +51,13 @@ struct NewOpenServices {
     const LinkServices* links = nullptr;
     const ColorServices* color = nullptr;
     const TextServices* text = nullptr;
+    const StoryEditorServices* storyEditor = nullptr;
 };
 
 lc::ErrCode GetNewOpenServices(NewOpenServices* s)
 {
     return GetServices(&s->shell, &s->tools, &s->palettes, &s->hyperlinks, &s->links, &s->color,
-                       &s->text);
+                       &s->text, &s->storyEditor);
 }
 
 // The state that was current, kept whole in a movable block while a New or an open runs.
@@ -644,6 +646,8 @@ lc::ErrCode OpenPub(std::int16_t* toolState, const OpenDialogRecord* record, std
     s.tools->setToolState(*toolState);
     OpenHyperContent(s);
     RefreshAfterOpen(s);
+    lc::IgnoreCode(s.storyEditor->reopenStoryWindows(store),
+                   "the publication is open; the windows after a failed one stay closed");
     if (!readOnlyUsed && !asCopy)
         if (lc::ErrCode err = FSCommit(store); err != lc::kNoErr)
             return fail(kAlertPubNotReady, err);

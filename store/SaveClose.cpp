@@ -408,6 +408,8 @@ lc::ErrCode SaveAsPub(std::int16_t* toolState, std::int16_t close, std::int16_t 
         if (result == lc::kNoErr && full)
             t.compose->checkFontList(0);
         if (result == lc::kNoErr)
+            t.storyEditor->keepStoryWindows(store);
+        if (result == lc::kNoErr)
             if (lc::ErrCode err = WriteDocumentRecord(); err != lc::kNoErr)
                 fail(kAlertRecordsNotWritten, err);
 

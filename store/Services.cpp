@@ -458,7 +458,7 @@ std::vector<Entry> EntriesOf(const StoryServices& t)
 
 std::vector<Entry> EntriesOf(const StoryEditorServices& t)
 {
-    static_assert(HoldsEntries<StoryEditorServices>(25 + 1 + 7 + 1 + 5 + 2 + 2 + 1));
+    static_assert(HoldsEntries<StoryEditorServices>(25 + 1 + 7 + 1 + 5 + 2 + 2 + 1 + 2));
     return {
         // The story windows.
         {"makeStoryWindow", Raw(t.makeStoryWindow)},
@@ -506,6 +506,8 @@ std::vector<Entry> EntriesOf(const StoryEditorServices& t)
         {"findLanguageByName", Raw(t.findLanguageByName)},
         {"releaseShownStory", Raw(t.releaseShownStory)},
         {"refreshShownStory", Raw(t.refreshShownStory)},
+        {"keepStoryWindows", Raw(t.keepStoryWindows)},
+        {"reopenStoryWindows", Raw(t.reopenStoryWindows)},
     };
 }
 

@@ -4,6 +4,7 @@
 #include "storyeditor/StoryDisplayFont.h"
 #include "storyeditor/StoryEditMenu.h"
 #include "storyeditor/StoryTextLayout.h"
+#include "storyeditor/StoryWindowsKept.h"
 
 #include "compose/CjkChars.h"
 #include "foundation/ResourceStrings.h"
@@ -267,6 +268,11 @@ bool StoryEditorWindow::SetUp(TextSelection* selection)
     SetWindowLongPtrA(m_window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     SetScrollRange(m_window, SB_VERT, 0, 256, FALSE);
     LayOutViews();
+    return MakeLayout();
+}
+
+bool StoryEditorWindow::MakeLayout()
+{
     // The layout starts a little before the selection, so that it shows with some context.
     const RECT text = TextRect();
     TextPos start{};
@@ -292,13 +298,79 @@ bool StoryEditorWindow::SetUp(TextSelection* selection)
     return true;
 }
 
-StoryEditorWindow::~StoryEditorWindow()
+void StoryEditorWindow::DropLayout()
 {
-    std::erase(Windows(), this);
     if (m_layout)
         m_layout->Listeners().RemoveCallback(this, &OnLayoutBand);
     delete m_layout;
     m_layout = nullptr;
+}
+
+lc::ErrCode StoryEditorWindow::RetargetStory(HSTORE store, std::int32_t storyId)
+{
+    OpenStoryList* list = TheOpenStoryList();
+    if (!list || storyId < 0)
+        return lc::Fail(kErrStoryNotRetargeted);
+    Story* own = m_selection->RangeStory();
+    bool created = false;
+    Story* story = FindOpenStory(store, storyId, false, nullptr);
+    if (story == own) {
+        // Already shown here: the caret goes to the story start.
+        return SelectStoryRange(0, 0, true);
+    }
+    if (story) {
+        // A window of its own shows it already: that one comes forward.
+        for (std::int16_t n = 0;; ++n) {
+            const HWND other = list->NthWindowOfStory(story, n);
+            if (other == 0)
+                break;
+            if (StoryEditorWindow* w = FromHandle(other); w && w != this) {
+                w->Activate();
+                return lc::kNoErr;
+            }
+        }
+    } else {
+        story = FindOpenStory(store, storyId, true, &created);
+        if (!story)
+            return lc::Fail(kErrStoryNotRetargeted);
+        if (list->AddOpenStory(story) != lc::kNoErr) {
+            delete story;
+            return lc::Fail(kErrStoryNotRetargeted);
+        }
+    }
+    auto* selection = new TextSelection(story);
+    if (!lc::toolbox::IsObjectConstructed(selection)) {
+        delete selection;
+        if (created)
+            list->RemoveOpenStory(list->OpenStoryIndex(story));
+        return lc::Fail(kErrStoryNotRetargeted);
+    }
+    TextPos at{};
+    InitTextPos(&at, story, 1);
+    selection->CollapseTo(&at);
+    ReleaseTextPos(&at);
+    selection->SetRangeAnchor(0);
+
+    // The layout and the selection of the old story go before its Story may.
+    DropLayout();
+    delete m_selection;
+    m_selection = selection;
+    lc::ErrCode err = list->EnterStoryWindow(m_window, story);
+    if (own && list->StoryWindowCount(own) == 0)
+        if (const std::int16_t slot = list->OpenStoryIndex(own); slot >= 0)
+            list->RemoveOpenStory(slot);
+    if (err == lc::kNoErr && !MakeLayout())
+        err = lc::Fail(kErrStoryNotRetargeted);
+    lc::IgnoreCode(list->SetStoryWindowTitle(story, m_window), "the window keeps its title");
+    ForgetStoryUndo();
+    InvalidateRect(m_window, nullptr, TRUE);
+    return err;
+}
+
+StoryEditorWindow::~StoryEditorWindow()
+{
+    std::erase(Windows(), this);
+    DropLayout();
     delete m_selection;
     m_selection = nullptr;
     if (m_window != 0) {
@@ -1093,6 +1165,14 @@ LRESULT StoryWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
             LCSetupAndDispatchEvent(kEventStoryWindowResized, nullptr);
         }
         return 0;
+    case WM_GETMINMAXINFO:
+        // Sized by its frame, the window keeps room for its text, column and scroll bar.
+        if (auto* info = reinterpret_cast<MINMAXINFO*>(lParam)) {
+            const SIZE least = window->MinimumSize();
+            info->ptMinTrackSize.x = std::max<LONG>(info->ptMinTrackSize.x, least.cx);
+            info->ptMinTrackSize.y = std::max<LONG>(info->ptMinTrackSize.y, least.cy);
+        }
+        return 0;
     case WM_CLOSE:
         window->CloseRequest(GetKeyState(VK_SHIFT) < 0);
         return 0;
@@ -1340,5 +1420,7 @@ lc::ErrCode RegisterStoryWindowServices()
         return IsStoryInStoryEditor(store, storyId) ? RefreshOpenStories(store, storyId)
                                                     : lc::kNoErr;
     };
+    table.keepStoryWindows = &KeepStoryWindows;
+    table.reopenStoryWindows = &ReopenStoryWindows;
     return RegisterServices(table);
 }

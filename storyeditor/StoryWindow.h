@@ -15,6 +15,7 @@
 #include "platform/base/ErrCode.h"
 #include "platform/base/PlatformGeometry.h"
 #include "platform/base/PlatformTypes.h"
+#include "platform/store/Store.h"
 #include "platform/toolbox/FontObject.h"
 
 #include <cstdint>
@@ -25,6 +26,7 @@ class TextSelection;
 inline constexpr const char* kStoryWindowClassName = "LCStoryWindow";
 inline constexpr lc::ErrCode kErrStoryWindowRange = 12602;
 inline constexpr lc::ErrCode kErrStoryRangeOutside = 12609;
+inline constexpr lc::ErrCode kErrStoryNotRetargeted = 12610;
 
 // Menu commands the window takes itself.
 inline constexpr std::uint16_t kCmdStorySelectAll = 776;
@@ -107,6 +109,13 @@ public:
     void CloseRequest(bool shift);
     // Back to the layout view, the selection selected there with `select`.
     void ReturnToLayout(bool select);
+    // Shows story `storyId` of the publication of `store` in this window, the caret at its
+    // start (find and spelling move their window to the story of a match this way; the
+    // caller makes that publication current first). A story another window shows already
+    // brings that window forward instead; this window's own story only moves the caret. The
+    // old story goes from the open-story list when no other window shows it.
+    // kErrStoryNotRetargeted when the story cannot be held (the window keeps its story).
+    [[nodiscard]] lc::ErrCode RetargetStory(HSTORE store, std::int32_t storyId);
     void UpdateScrollBar();
     void RedrawViews();
     // A band of the layout changed (LayoutDirtyBand): repainted, or its pixels moved.
@@ -133,6 +142,9 @@ public:
 private:
     StoryEditorWindow() = default;
     bool SetUp(TextSelection* selection);
+    // The layout over the selection's story, starting a little before the selection.
+    bool MakeLayout();
+    void DropLayout();
     void LayOutViews();
     void ShowSelectionChange();
     [[nodiscard]] std::int16_t WrapWidth() const;

@@ -128,7 +128,27 @@ inline constexpr LRESULT HTNOWHERE = 0;
 inline constexpr LRESULT HTCLIENT = 1;
 inline constexpr LRESULT HTCAPTION = 2;
 inline constexpr LRESULT HTMENU = 5;
+// The edges and corners of a sizing frame (WS_THICKFRAME): a press there sizes the window.
+inline constexpr LRESULT HTLEFT = 10;
+inline constexpr LRESULT HTRIGHT = 11;
+inline constexpr LRESULT HTTOP = 12;
+inline constexpr LRESULT HTTOPLEFT = 13;
+inline constexpr LRESULT HTTOPRIGHT = 14;
+inline constexpr LRESULT HTBOTTOM = 15;
+inline constexpr LRESULT HTBOTTOMLEFT = 16;
+inline constexpr LRESULT HTBOTTOMRIGHT = 17;
 inline constexpr LRESULT HTBORDER = 18;
+
+// WM_GETMINMAXINFO's lParam: a window being sized by its frame may raise ptMinTrackSize
+// (given as the frame alone) and lower ptMaxTrackSize; the other fields are not used.
+struct tagMINMAXINFO {
+    POINT ptReserved;
+    POINT ptMaxSize;
+    POINT ptMaxPosition;
+    POINT ptMinTrackSize;
+    POINT ptMaxTrackSize;
+};
+using MINMAXINFO = tagMINMAXINFO;
 
 // A class name, window class or property name given as an atom instead of a string.
 inline const char* MAKEINTATOM(WORD atom)

@@ -1594,6 +1594,10 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         const RECT screen = ScreenRectOf(hwnd);
         if (!Contains(screen, p))
             return HTNOWHERE;
+        if ((window->style & WS_THICKFRAME) && !window->maximized)
+            if (const LRESULT edge = FrameEdgeAt(screen, p, kThickFrame, kCaption);
+                edge != HTNOWHERE)
+                return edge;
         const POINT origin = ScreenClientOrigin(hwnd);
         if (Contains(OffsetRect(ClientRectOf(*window), origin.x, origin.y), p))
             return HTCLIENT;
@@ -1632,6 +1636,14 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         if (window->style & WS_CHILD)
             return SendMessageA(window->parent, WM_CONTEXTMENU, wParam, lParam);
         return 0;
+    case WM_NCLBUTTONDOWN:
+        if (static_cast<LRESULT>(wParam) >= HTLEFT &&
+            static_cast<LRESULT>(wParam) <= HTBOTTOMRIGHT) {
+            TrackFrameSize(hwnd, static_cast<LRESULT>(wParam),
+                           POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+            return 0;
+        }
+        [[fallthrough]];
     default: {
         LRESULT answer = 0;
         if (HandleMenuBarMessage(hwnd, msg, wParam, lParam, &answer))

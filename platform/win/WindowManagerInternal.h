@@ -196,6 +196,14 @@ void InvalidateFrame(HWND hwnd);
 // DefWindowProcA's handling of the menu bar: the mouse on the band, Alt, F10, Alt+letter and
 // WM_SYSCOMMAND SC_KEYMENU. True when the message was the menu bar's, with its answer.
 bool HandleMenuBarMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* answer);
+// The sizing edge or corner of a WS_THICKFRAME window's rectangle `screen` under `p`
+// (HTLEFT .. HTBOTTOMRIGHT): the outer `band` pixels, a corner reaching `corner` pixels along
+// each side; HTNOWHERE elsewhere.
+LRESULT FrameEdgeAt(const RECT& screen, POINT p, LONG band, LONG corner);
+// DefWindowProcA's WM_NCLBUTTONDOWN on a sizing edge `hit`, pressed at `screen`: the edge
+// follows the mouse until the button is released (Escape puts the window back), the window
+// kept at least its WM_GETMINMAXINFO size (the frame alone when it answers nothing).
+void TrackFrameSize(HWND hwnd, LRESULT hit, POINT screen);
 // Client rectangle in the window's own client coordinates.
 RECT ClientRectOf(const Window& window);
 // Window rectangle / client origin in screen coordinates.

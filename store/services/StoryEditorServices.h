@@ -122,6 +122,12 @@ struct StoryEditorServices {
     // text afterwards. Both do nothing for a story no window shows.
     void (*releaseShownStory)(HSTORE store, std::int32_t storyId);
     lc::ErrCode (*refreshShownStory)(HSTORE store, std::int32_t storyId);
+    // Around saving and opening the current publication (of `store`): keepStoryWindows
+    // writes the stories of its story editor windows into its state record in memory, before
+    // the record is written; reopenStoryWindows opens a window on each story the opened
+    // record names, stopping at the first that fails to open (its code is answered).
+    void (*keepStoryWindows)(HSTORE store);
+    lc::ErrCode (*reopenStoryWindows)(HSTORE store);
 };
 
 [[nodiscard]] lc::ErrCode RegisterServices(const StoryEditorServices& table);

@@ -1,5 +1,6 @@
 #include "storyeditor/StoryWindow.h"
 #include "storyeditor/FindWindows.h"
+#include "storyeditor/StoryWindowsKept.h"
 
 #include "storyeditor/tests/LayoutFixture.h"
 
@@ -11,6 +12,7 @@
 #include "platform/win/MessageBox.h"
 #include "platform/win/ModalResponder.h"
 #include "platform/win/Window.h"
+#include "store/DefaultsRecord.h"
 #include "store/NeutralServices.h"
 #include "store/OpenPubList.h"
 #include "store/PageRecords.h"
@@ -708,6 +710,146 @@ TEST_F(StoryWindowTest, AFullRepaintOfSixtyLinesStaysWithinAFrame)
     RecordProperty("repaint_ms", std::to_string(ms));
     // The goal is a frame (16 ms); the bound leaves room for sanitizer builds.
     EXPECT_LT(ms, 16.0 * 4) << "one repaint took " << ms << " ms";
+}
+
+// The stories of the windows open at a save are noted in the state record, each once and
+// front first; opening reads them back, and what the record names that no story is (or -1,
+// which would make a new story) opens nothing and stops the walk.
+TEST_F(StoryWindowTest, TheStateRecordKeepsTheStoriesOfOpenWindows)
+{
+    std::vector<std::int32_t> ids;
+    for (const char* text : {"first\r", "second\r"}) {
+        if (!m_story)
+            m_story = new Story(new StoryRef(m_ctx, -1));
+        ASSERT_NE(OpenWindow(text, 0, 0, true), nullptr);
+        ids.push_back(m_storyId);
+    }
+    // A second window on the second story is noted once.
+    ASSERT_EQ(OpenStoryEditorAt(m_ctx.store, ids[1], 1, 1), lc::kNoErr);
+    ASSERT_EQ(CountStoryWindows(), 3);
+    KeepStoryWindows(m_ctx.store);
+    {
+        const DEFAULTSREC& settings = CurrentPub().settings;
+        const std::uint16_t count = settings.storyWindowCount;
+        const std::int32_t front = settings.storyWindowIds[0];
+        const std::int32_t back = settings.storyWindowIds[1];
+        EXPECT_EQ(count, 2);
+        EXPECT_EQ(front, ids[1]);
+        EXPECT_EQ(back, ids[0]);
+    }
+    while (StoryEditorWindow* w = CurrentStoryEditorWindow())
+        EXPECT_EQ(w->CloseStoryWindow(0), 1);
+    ASSERT_EQ(CountStoryWindows(), 0);
+
+    // Opened again: the front one at the save is in front, the caret at the start.
+    ASSERT_EQ(ReopenStoryWindows(m_ctx.store), lc::kNoErr);
+    EXPECT_EQ(CountStoryWindows(), 2);
+    StoryEditorWindow* front = CurrentStoryEditorWindow();
+    ASSERT_NE(front, nullptr);
+    EXPECT_EQ(front->Selection()->RangeStory()->Ref()->StoryId(), ids[1]);
+    std::uint32_t start = 9, end = 9;
+    Offsets(front, &start, &end);
+    EXPECT_EQ(start, 0u);
+    EXPECT_EQ(end, 0u);
+    {
+        const std::uint16_t count = CurrentPub().settings.storyWindowCount;
+        EXPECT_EQ(count, 0) << "the names outlived the open";
+    }
+    while (StoryEditorWindow* w = CurrentStoryEditorWindow())
+        EXPECT_EQ(w->CloseStoryWindow(0), 1);
+
+    struct Case {
+        const char* what;
+        std::uint16_t count;
+        std::int32_t named;   // what the back entry names
+        lc::ErrCode answer;
+        std::int16_t windows;
+    };
+    const Case cases[] = {
+        {"a new story", 1, -1, kErrNoStoryToOpen, 0},
+        {"no story", 1, 0x7FFF0000, kErrNoStoryToOpen, 0},
+        {"a count past the names", 60, ids[0], lc::kNoErr, 1},
+    };
+    const std::int16_t storiesBefore = m_list->StoryCount();
+    for (const Case& c : cases) {
+        {
+            CurrentPubChange change;
+            for (std::int32_t& id : change->settings.storyWindowIds)
+                id = ids[0];
+            change->settings.storyWindowIds[c.count < kMaxKeptStoryWindows ? c.count - 1
+                                                                           : 15] = c.named;
+            change->settings.storyWindowCount = c.count;
+        }
+        EXPECT_EQ(ReopenStoryWindows(m_ctx.store), c.answer) << c.what;
+        EXPECT_EQ(CountStoryWindows(), c.windows) << c.what;
+        while (StoryEditorWindow* w = CurrentStoryEditorWindow())
+            EXPECT_EQ(w->CloseStoryWindow(0), 1);
+        EXPECT_EQ(m_list->StoryCount(), storiesBefore) << c.what << ": a story was made";
+    }
+}
+
+// Find and spelling move their window to the story of a match: the window shows the new
+// story from its start and the old one leaves the list; a story another window shows brings
+// that window forward; a story that cannot be held leaves the window as it was.
+TEST_F(StoryWindowTest, RetargetingShowsAnotherStoryInTheSameWindow)
+{
+    std::vector<std::int32_t> ids;
+    for (const char* text : {"alpha alpha\r", "beta\r", "gamma\r"}) {
+        if (!m_story)
+            m_story = new Story(new StoryRef(m_ctx, -1));
+        SetText(text);
+        ids.push_back(m_story->Ref()->StoryId());
+        delete m_story;
+        m_story = nullptr;
+    }
+    ASSERT_EQ(OpenStoryEditorAt(m_ctx.store, ids[0], 3, 5), lc::kNoErr);
+    StoryEditorWindow* w = CurrentStoryEditorWindow();
+    ASSERT_NE(w, nullptr);
+    const HWND window = w->Handle();
+    const auto storyOf = [](StoryEditorWindow* win) {
+        return win->Selection()->RangeStory()->Ref()->StoryId();
+    };
+
+    ASSERT_EQ(w->RetargetStory(m_ctx.store, ids[1]), lc::kNoErr);
+    EXPECT_EQ(storyOf(w), ids[1]);
+    EXPECT_EQ(w->Selection()->RangeStory()->Length(), 5u);
+    std::uint32_t start = 9, end = 9;
+    Offsets(w, &start, &end);
+    EXPECT_EQ(start, 0u);
+    EXPECT_EQ(end, 0u);
+    EXPECT_FALSE(IsStoryInStoryEditor(m_ctx.store, ids[0]));
+    EXPECT_EQ(FindOpenStory(m_ctx.store, ids[0], false, nullptr), nullptr)
+        << "the old story stayed listed";
+    EXPECT_EQ(m_list->StoryWindowCount(m_list->StoryOfWindow(window)), 1);
+    char title[64] = {};
+    GetWindowTextA(window, title, sizeof title);
+    EXPECT_STREQ(title, "beta");
+    EXPECT_GT(InkIn(w, 0, 30), 0) << "the new story's text was not painted";
+
+    // Its own story: only the caret moves.
+    ASSERT_EQ(w->SelectStoryRange(2, 4, false), lc::kNoErr);
+    ASSERT_EQ(w->RetargetStory(m_ctx.store, ids[1]), lc::kNoErr);
+    Offsets(w, &start, &end);
+    EXPECT_EQ(start, 0u);
+    EXPECT_EQ(end, 0u);
+
+    // A story of another window: that window comes forward, this one keeps its story.
+    ASSERT_EQ(OpenStoryEditorAt(m_ctx.store, ids[2], 0, 0), lc::kNoErr);
+    StoryEditorWindow* other = CurrentStoryEditorWindow();
+    ASSERT_NE(other, w);
+    w->Activate();
+    ASSERT_EQ(CurrentStoryEditorWindow(), w);
+    ASSERT_EQ(w->RetargetStory(m_ctx.store, ids[2]), lc::kNoErr);
+    EXPECT_EQ(CurrentStoryEditorWindow(), other);
+    EXPECT_EQ(storyOf(w), ids[1]);
+
+    // Nothing to hold: refused, the window as it was and no story made.
+    const std::int16_t stories = m_list->StoryCount();
+    for (const std::int32_t bad : {-1, 0x7FFF0000}) {
+        EXPECT_EQ(w->RetargetStory(m_ctx.store, bad), kErrStoryNotRetargeted) << bad;
+        EXPECT_EQ(storyOf(w), ids[1]) << bad;
+        EXPECT_EQ(m_list->StoryCount(), stories) << bad;
+    }
 }
 
 }  // namespace
