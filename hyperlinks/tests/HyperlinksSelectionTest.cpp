@@ -98,6 +98,7 @@ TEST(HyperlinksSelectionTest, ALinkSourceLeadsToTheDestinationAndMovesUnderANewO
     Answers answers;
     SelectionRequest request;
     request.asker = AskerOf(&answers);
+    SelectionAsker asker;
     request.destId = a->id;
     ASSERT_EQ(ApplyToSources(kApplyLinkSource, &context, {kBox}, &request), lc::kNoErr);
     const std::uint32_t link = request.item;
@@ -120,6 +121,26 @@ TEST(HyperlinksSelectionTest, ALinkSourceLeadsToTheDestinationAndMovesUnderANewO
     ASSERT_EQ(item->Refs().size(), 1u);
     EXPECT_EQ(item->Refs().front(), b) << "no longer led to A";
     EXPECT_TRUE(a->Refs().empty());
+
+    // A new hyperlink's name asked for: a cancel makes nothing, OK the name typed.
+    asker = request.asker;
+    request.asker.nameNew = [](std::uint32_t kind, std::string* name, void* c) {
+        EXPECT_EQ(kind, kHcmKindHyperlink);
+        EXPECT_FALSE(name->empty()) << "the default name offered";
+        const auto* a = static_cast<const Answers*>(c);
+        *name = a->typed;
+        return a->ok;
+    };
+    answers.ok = false;
+    EXPECT_EQ(ApplyToSources(kApplyLinkSource, &context, {kLine}, &request), kErrHcmDeclined);
+    EXPECT_EQ(context.Count(), 4u);
+    answers.ok = true;
+    answers.typed = "To B";
+    ASSERT_EQ(ApplyToSources(kApplyLinkSource, &context, {kLine}, &request), lc::kNoErr);
+    ASSERT_EQ(context.FindById(request.item, &item), lc::kNoErr);
+    EXPECT_EQ(item->name, "To B");
+    ASSERT_EQ(context.Take(request.item) != nullptr, true);
+    request.asker = asker;
 
     // Without a destination, or without a selection.
     request.destId = 0;

@@ -10,6 +10,7 @@
 #include "store/services/ToolsServices.h"
 
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -98,17 +99,27 @@ lc::ErrCode ApplyToSource(int kind, HcmContext* context, const LinkRef& source,
         }
         return UpdateExisting(kind, context, existing, request);
     }
-    LCItemRequest made{};
-    made.kind = ItemKindOf(kind);
-    made.source = {source.kind, source.key, source.id};
-    if (request->name.size() >= sizeof made.name)
-        return lc::Fail(kErrHcmBadArgument);
-    std::memcpy(made.name, request->name.c_str(), request->name.size());
-    if (kind == kApplyLinkSource) {
-        made.targetMode = kLCTargetById;
-        made.target = &request->destId;
+    auto made = std::make_unique<LCItemRequest>();
+    *made = LCItemRequest{};
+    made->kind = ItemKindOf(kind);
+    made->source = {source.kind, source.key, source.id};
+    std::string name = request->name;
+    if (!request->quiet && request->asker.nameNew) {
+        if (name.empty())
+            if (const lc::ErrCode err = context->MakeDefaultName(made->kind, &name);
+                err != lc::kNoErr)
+                return err;
+        if (!request->asker.nameNew(made->kind, &name, request->asker.context))
+            return kErrHcmDeclined;
     }
-    return CreateItemIn(context, made, &request->item);
+    if (name.size() >= sizeof made->name)
+        return lc::Fail(kErrHcmBadArgument);
+    std::memcpy(made->name, name.c_str(), name.size());
+    if (kind == kApplyLinkSource) {
+        made->targetMode = kLCTargetById;
+        made->target = &request->destId;
+    }
+    return CreateItemIn(context, *made, &request->item);
 }
 
 }  // namespace

@@ -31,11 +31,14 @@ inline constexpr lc::ErrCode kErrExistingItemLost = 25603;
 inline constexpr std::uint32_t kAnchorExistsQuestion = 13026;
 inline constexpr std::uint32_t kHyperlinkExistsQuestion = 13027;
 
-// What the user is asked while the selection is linked: a question (true on OK), and the name
-// dialog over an existing item (true on OK, *name the name typed). Missing ones answer Cancel.
+// What the user is asked while the selection is linked: a question (true on OK), the name
+// dialog over an existing item, and the name of a new item of that kind (true on OK, *name
+// the name typed, initially the default name). Missing ones answer Cancel, except nameNew:
+// without it a new item takes the request's name or the default name unasked.
 struct SelectionAsker {
     bool (*ask)(std::uint32_t question, const std::string& name, void* context) = nullptr;
     bool (*editName)(const HcmItem& item, std::string* name, void* context) = nullptr;
+    bool (*nameNew)(std::uint32_t itemKind, std::string* name, void* context) = nullptr;
     void* context = nullptr;
 };
 
