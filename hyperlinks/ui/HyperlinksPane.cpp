@@ -214,19 +214,23 @@ public:
         const std::int16_t state = tools->toolState();
         std::int32_t start = 0, length = 0, story = -1;
         StoryStorage* storage = nullptr;
-        std::vector<LinkRef> sources;
         if (state >= 2 && state <= 5 && edit->getTextSelRange(&start, &length, &story) &&
-            edit->openSelectionStory(&storage) == lc::kNoErr)
-            sources = TextSourcesInRange(ReadMarkerRuns(storage), story, start, start + length);
-        else if (std::none_of(m_rows.begin(), m_rows.end(), [&](const HyperlinksRow& row) {
-                     HcmItem* item = nullptr;
-                     return context->FindById(row.id, &item) == lc::kNoErr && item->marked;
-                 }))
-            return;   // nothing was marked: the selection stays as the user left it
-        const std::uint32_t found = MarkItemsOfSources(context, sources);
-        if (!sources.empty() || found != 0)
-            SelectId(found);
-        Refresh();
+            edit->openSelectionStory(&storage) == lc::kNoErr) {
+            const std::vector<LinkRef> sources =
+                TextSourcesInRange(ReadMarkerRuns(storage), story, start, start + length);
+            // One item found is selected; none or several clear the selection.
+            SelectId(MarkItemsOfSources(context, sources));
+            Refresh();
+            return;
+        }
+        // Away from the text the marks go; the palette's own selection stays.
+        if (std::any_of(m_rows.begin(), m_rows.end(), [&](const HyperlinksRow& row) {
+                HcmItem* item = nullptr;
+                return context->FindById(row.id, &item) == lc::kNoErr && item->marked;
+            })) {
+            static_cast<void>(MarkItemsOfSources(context, {}));   // no source: no item
+            Refresh();
+        }
     }
     bool SetUpPane() override
     {
