@@ -113,6 +113,8 @@ public:
     bool movedDest = false;
     bool movedLink = false;
     bool movedStor = false;
+    // Shown marked in the hyperlinks palette (the text selection touches its source); not stored.
+    bool marked = false;
     LinkRef source;
     HcmPosition position;
     // Partner ids read from storage and not yet linked.

@@ -110,3 +110,102 @@ bool IsBrowserUrl(std::string_view url)
     }
     return !rest.empty();
 }
+
+UrlParts ParseUrl(std::string_view url)
+{
+    UrlParts parts;
+    std::string_view rest;
+    std::string_view text = url;
+    for (;;) {
+        const std::size_t stop = text.find_first_of(":/#");
+        if (stop == std::string_view::npos || text[stop] != ':') {
+            rest = text;
+            break;
+        }
+        const std::string_view scheme = text.substr(0, stop);
+        text.remove_prefix(stop + 1);
+        if (SameTextNoCase(scheme, "URL"))
+            continue;
+        parts.scheme = scheme;
+        rest = text;
+        break;
+    }
+    if (const std::size_t hash = rest.find('#'); hash != std::string_view::npos) {
+        parts.fragment = rest.substr(hash + 1);
+        rest = rest.substr(0, hash);
+    }
+    if (rest.substr(0, 2) == "//") {
+        rest.remove_prefix(2);
+        const std::size_t slash = rest.find('/');
+        parts.host = rest.substr(0, slash);
+        if (slash != std::string_view::npos)
+            parts.absPath = rest.substr(slash + 1);
+    } else if (!rest.empty() && rest.front() == '/') {
+        parts.absPath = rest.substr(1);
+    } else if (!rest.empty()) {
+        parts.relPath = rest;
+    }
+    return parts;
+}
+
+std::string ComposeUrl(std::string_view url, std::string_view base, unsigned flags)
+{
+    const UrlParts u = ParseUrl(url);
+    UrlParts b = base.empty() ? UrlParts{} : ParseUrl(base);
+    const bool separators = (flags & kUrlSeparators) != 0;
+    std::string out;
+    const auto forgetBasePaths = [&b] {
+        b.absPath.reset();
+        b.relPath.reset();
+        b.fragment.reset();
+    };
+
+    if (const auto scheme = u.scheme ? u.scheme : b.scheme; (flags & kUrlScheme) && scheme) {
+        out += *scheme;
+        if (separators)
+            out += ':';
+    }
+    if (u.scheme && b.scheme && !SameTextNoCase(*u.scheme, *b.scheme)) {
+        b.host.reset();
+        forgetBasePaths();
+    }
+
+    if ((flags & kUrlHost) && (u.host || b.host)) {
+        if (separators)
+            out += "//";
+        out += u.host ? *u.host : *b.host;
+    }
+    if (u.host && b.host && !SameTextNoCase(*u.host, *b.host))
+        forgetBasePaths();
+
+    if (flags & kUrlPathAsGiven) {
+        if (u.absPath) {
+            if (separators)
+                out += '/';
+            out += *u.absPath;
+        }
+    } else if (b.absPath) {
+        std::string path = "/" + std::string(*b.absPath);
+        if (u.relPath) {
+            const std::size_t query = path.find('?');
+            const std::size_t slash = path.rfind('/', query);
+            path.resize(slash + 1);
+            path += *u.relPath;
+        }
+        out += path;
+    } else if (u.relPath) {
+        out += *u.relPath;
+    } else {
+        out += b.relPath ? std::string(*b.relPath) : std::string("/");
+    }
+
+    if ((flags & kUrlFragment) && (u.fragment || b.fragment)) {
+        if (separators)
+            out += '#';
+        if (u.fragment)
+            out += *u.fragment;
+        else if (u.absPath)
+            out += *b.fragment;
+    }
+    return out;
+}

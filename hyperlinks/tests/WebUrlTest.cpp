@@ -137,3 +137,65 @@ TEST_F(BrowserHandOffTest, UnfitUrlsAndMissingBrowsersAreRefused)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WebUrlTest, ComposedUrlsTakeEachPartFromTheUrlOrItsBase)
+{
+    constexpr unsigned kAll = kUrlScheme | kUrlHost | kUrlSeparators;
+    struct Case {
+        const char* url;
+        const char* base;
+        unsigned flags;
+        const char* composed;
+    };
+    const Case cases[] = {
+        // The scheme and host queries the URL tests make: the resolved path always follows.
+        {"http://h/a/b.htm", "", kUrlScheme, "http/"},
+        {"URL:FTP://h/a", "", kUrlScheme, "FTP/"},
+        {"http://h/a", "", kUrlHost, "h/"},
+        {"http://user:pw@h:8080/a", "", kUrlHost, "user:pw@h:8080/"},
+        {"page.htm", "", kUrlScheme, "page.htm"},
+        {"", "", kUrlScheme | kUrlHost | kUrlSeparators | kUrlFragment, "/"},
+        // The path as given.
+        {"http://h/a/b.htm?x=1", "", kUrlPathAsGiven, "a/b.htm?x=1"},
+        {"http://h/a", "", kUrlPathAsGiven | kUrlSeparators, "/a"},
+        {"page.htm", "", kUrlPathAsGiven | kUrlSeparators, ""},
+        // A relative URL resolved against its base, cut before the base's query.
+        {"x.htm", "http://h/dir/page.htm", kAll, "http://h/dir/x.htm"},
+        {"x.htm", "http://h/dir/p.cgi?q=a/b", kAll, "http://h/dir/x.htm"},
+        {"x.htm", "http://h", kAll, "http://hx.htm"},
+        {"", "http://h/dir/page.htm", kAll, "http://h/dir/page.htm"},
+        // Another scheme or host forgets the base's paths.
+        {"ftp://g/y", "http://h/dir/p", kAll, "ftp://g/"},
+        {"x.htm", "mailto:a@b", kAll, "mailto:x.htm"},
+        {"//g/z", "http://h/dir/p", kAll, "http://g/"},
+        {"//H/z", "http://h/dir/p", kAll, "http://H/dir/p"},
+        // Fragments: the URL's, or the base's under a URL with an absolute path.
+        {"http://h/a#top", "", kAll | kUrlFragment, "http://h/#top"},
+        {"http://h/a", "http://h/b#sec", kAll | kUrlFragment, "http://h/b#sec"},
+        {"x.htm", "http://h/b#sec", kUrlFragment, "/x.htm"},
+        {"x.htm#n", "http://h/b#sec", kUrlFragment | kUrlSeparators, "/x.htm#n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.url) + " on " + c.base);
+        EXPECT_EQ(ComposeUrl(c.url, c.base, c.flags), c.composed);
+    }
+}
+
+TEST(WebUrlTest, UrlsAreTakenApartAtTheirFirstHash)
+{
+    const UrlParts parts = ParseUrl("url:http://h:80/a/b#c#d");
+    ASSERT_TRUE(parts.scheme && parts.host && parts.absPath && parts.fragment);
+    EXPECT_EQ(*parts.scheme, "http");
+    EXPECT_EQ(*parts.host, "h:80");
+    EXPECT_EQ(*parts.absPath, "a/b");
+    EXPECT_EQ(*parts.fragment, "c#d");
+    EXPECT_FALSE(parts.relPath);
+    const UrlParts bare = ParseUrl("http://h");
+    EXPECT_EQ(*bare.host, "h");
+    EXPECT_FALSE(bare.absPath) << "no path after the host";
+    EXPECT_FALSE(ParseUrl("#x").relPath);
+}
+
+}  // namespace

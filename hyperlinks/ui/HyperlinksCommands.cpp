@@ -7,6 +7,10 @@
 
 #include "foundation/ResourceStrings.h"
 
+#include "store/PageRecords.h"
+#include "store/Predicates.h"
+#include "store/PubContext.h"
+#include "store/Scopes.h"
 #include "store/Segment.h"
 #include "store/Threads.h"
 #include "store/services/ShellServices.h"
@@ -28,6 +32,9 @@ constexpr std::uint32_t kInfoUrlFormat = 13038;
 constexpr std::uint32_t kInfoUrlKind = 13037;
 constexpr std::uint32_t kInfoPageFormat = 13012;
 constexpr std::uint32_t kInfoNoPage = 13055;
+// An item on the pasteboard (13045) or on a master page (13046).
+constexpr std::uint32_t kInfoPasteboard = 13045;
+constexpr std::uint32_t kInfoMasterPage = 13046;
 
 std::string Formatted(std::uint32_t format, const std::string& argument)
 {
@@ -166,9 +173,41 @@ std::string HyperlinksItemInfo(const HcmContext& context, std::uint32_t id)
         return {};
     if (item->kind == kHcmKindUrl)
         return Formatted(kInfoUrlFormat, lc::ResText(kInfoUrlKind));
+    // FIXME(link markers): a text source's page comes from its marker's position.
     SEGREF ref{};
-    if (item->source.kind == kHcmTextSource || FindSegByKey(item->source.key, &ref) == 0xFFFF)
+    std::int32_t pageId = 0;
+    std::int32_t onMaster = 0;
+    if (item->source.kind == kHcmTextSource || FindSegByKey(item->source.key, &ref) == 0xFFFF ||
+        GetSegPageId(&ref, &pageId, &onMaster) != 0)
         return Formatted(kInfoPageFormat, lc::ResText(kInfoNoPage));
-    // FIXME(link destinations): the page number of the object's page record.
-    return {};
+    const std::int32_t number = ItemPageNumber(pageId, onMaster != 0);
+    return InfoLineOfPage(number);
+}
+
+std::string InfoLineOfPage(std::int32_t number)
+{
+    if (number == kPageNumberMaster)
+        return lc::ResText(kInfoMasterPage);
+    if (number == kPasteboardPageNumber || number == 65535)
+        return lc::ResText(kInfoPasteboard);
+    if (number <= 0)
+        return Formatted(kInfoPageFormat, lc::ResText(kInfoNoPage));
+    return Formatted(kInfoPageFormat, std::to_string(number));
+}
+
+std::int32_t ItemPageNumber(std::int32_t pageId, bool onMaster)
+{
+    if (onMaster)
+        return kPageNumberMaster;
+    if (pageId == kPasteboardPageId)
+        return kPasteboardPageNumber;
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    HSTORELIST pages = 0;
+    if (ctx.store == 0 || FSOpenList(ctx.store, CurrentPub().settings.pageListId, 0, &pages) !=
+                              lc::kNoErr)
+        return 0;
+    ListCloser closer(pages);
+    const std::int32_t number = PageIdToIndex(pages, pageId, false);
+    return number < 0 ? 0 : number;
 }

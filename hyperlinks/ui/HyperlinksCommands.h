@@ -56,3 +56,11 @@ void ShowHyperlinkError(lc::ErrCode code);
 // The bar's info line for an item: a URL destination says so; another item names its page
 // when its object can be found, else that it is on no page.
 [[nodiscard]] std::string HyperlinksItemInfo(const HcmContext& context, std::uint32_t id);
+// The page number of an object's page (GetSegPageId's answer): a page's number as the
+// publication numbers its pages, kPasteboardPageNumber for the pasteboard, kPageNumberMaster
+// for a master page, 0 when the page cannot be found.
+inline constexpr std::int32_t kPageNumberMaster = -1;
+[[nodiscard]] std::int32_t ItemPageNumber(std::int32_t pageId, bool onMaster);
+// The info line of an item on the page of that number ("%ld"; the pasteboard, 0x7FF2 and
+// 65535; a master page; 0 or less: on no page).
+[[nodiscard]] std::string InfoLineOfPage(std::int32_t number);

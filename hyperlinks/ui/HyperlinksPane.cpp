@@ -6,12 +6,21 @@
 #include "hyperlinks/ui/HtmlAnchorScanner.h"
 #include "hyperlinks/ui/HyperlinksCommands.h"
 #include "hyperlinks/ui/HyperlinksRows.h"
+#include "hyperlinks/ui/HyperlinksSelection.h"
+#include "hyperlinks/ui/NameDialog.h"
 
 #include "color/ListPane.h"
 #include "palettes/PaletteManager.h"
 #include "palettes/PaletteRefresh.h"
 
 #include "foundation/ResourceStrings.h"
+
+#include "store/PageRecords.h"
+#include "store/services/EditServices.h"
+#include "store/services/ToolsServices.h"
+
+#include "text/IndexRefs.h"
+#include "text/Story.h"
 
 #include "platform/win/CommonDialogs.h"
 #include "platform/win/Fonts.h"
@@ -49,9 +58,91 @@ constexpr std::uint32_t kImportTitle = 25121;
 constexpr std::uint32_t kEditUrlKind = 13037;
 constexpr std::uint32_t kEditOtherKind = 13039;
 constexpr std::uint32_t kImportFilter = 25120;
+// The name dialog's titles (13018 editing, 13020 a new item, each with the kind: 13035
+// destinations, 13036 hyperlinks, 13037 URLs) and labels (13019 a URL, 13021 a name).
+constexpr std::uint32_t kEditTitle = 13018;
+constexpr std::uint32_t kNewTitle = 13020;
+constexpr std::uint32_t kUrlLabel = 13019;
+constexpr std::uint32_t kNameLabel = 13021;
+// A click left of the name in a destination row links the selection to it.
+constexpr int kIconColumnWidth = 20;
 
 class HyperlinksPane;
 std::vector<HyperlinksPane*> g_panes;
+
+// The kind word of the name dialog's title.
+std::uint32_t KindTitle(std::uint32_t kind)
+{
+    return kind == kHcmKindUrl         ? kEditUrlKind
+           : IsHyperlinkKind(kind)     ? kHcmLinkNamePrefix
+                                       : kHcmAnchorNamePrefix;
+}
+
+// The name dialog over an item: true on OK with *name the text typed.
+bool AskItemName(std::uint32_t titleId, std::uint32_t kind, std::string* name)
+{
+    NameDialogData data;
+    data.title = lc::ResText(titleId) + lc::ResText(KindTitle(kind));
+    data.label = lc::ResText(kind == kHcmKindUrl ? kUrlLabel : kNameLabel);
+    data.text = *name;
+    data.urlMode = kind == kHcmKindUrl;
+    if (!RunNameDialog(&data))
+        return false;
+    *name = data.text;
+    return true;
+}
+
+// What the selection rules ask through the pane: questions in a message box over it, names
+// through the name dialog.
+SelectionAsker PaneAsker(HWND* owner, bool askNewName)
+{
+    SelectionAsker asker;
+    asker.ask = [](std::uint32_t question, const std::string& name, void* context) {
+        char text[512];
+        const std::string shortName = name.size() >= 65 ? name.substr(0, 60) + "..." : name;
+        FormatMenuLabel(text, sizeof text, lc::ResText(question), shortName.c_str());
+        return MessageBoxA(*static_cast<HWND*>(context), text, "", MB_OKCANCEL) == IDOK;
+    };
+    asker.editName = [](const HcmItem& item, std::string* name, void*) {
+        return AskItemName(kEditTitle, item.kind, name);
+    };
+    if (askNewName)
+        asker.nameNew = [](std::uint32_t kind, std::string* name, void*) {
+            return AskItemName(kNewTitle, kind, name);
+        };
+    asker.context = owner;
+    return asker;
+}
+
+// Whether the selection could take an anchor or a hyperlink now.
+bool SelectionCanTakeItem(HcmContext* context)
+{
+    SelectionRequest test;
+    test.firstOnly = true;
+    return context && ApplyToSelection(kApplyTest, context, &test) == lc::kNoErr &&
+           test.available;
+}
+
+bool MasterPageShown()
+{
+    return IsOnMasterPage(CurrentPub().settings);
+}
+
+// The marker runs of the story, in order; empty when it has none or they cannot be read.
+std::vector<MarkerRunView> ReadMarkerRuns(StoryStorage* storage)
+{
+    std::vector<MarkerRunView> runs;
+    const HSTORELIST markers = storage ? storage->lists[kSlotLinkMarkers] : 0;
+    for (std::uint32_t i = 0; markers && i < FSGetListElementCount(markers); ++i) {
+        INDEXMARKER run;
+        if (FSReadBytes(markers, static_cast<std::int32_t>(i), 1, &run) != lc::kNoErr)
+            return {};
+        const std::uint16_t length = run.length;
+        const std::int32_t key = run.key;
+        runs.push_back({length, run.kind == kMarkerKindPresent, run.subtype, key});
+    }
+    return runs;
+}
 
 // A name as the menu and the question show it: 60 characters and "..." from 65 on.
 std::string ShortName(const std::string& name)
@@ -104,11 +195,42 @@ public:
 
     void Reload()
     {
-        const HcmContext* context = CurrentContext();
+        HcmContext* context = CurrentContext();
         const std::uint32_t selected = SelectedId();
         m_rows = context ? BuildHyperlinksRows(*context) : std::vector<HyperlinksRow>();
+        m_canAnchor = context && SelectionCanTakeItem(context) && !MasterPageShown();
         SelectId(selected);
         Refresh();
+    }
+    // While text is selected in the layout view: the items on the link sources the selection
+    // touches marked, and the one item selected when exactly one was found.
+    void SyncToTextSelection()
+    {
+        HcmContext* context = CurrentContext();
+        const ToolsServices* tools = nullptr;
+        const EditServices* edit = nullptr;
+        if (!context || GetServices(&tools) != lc::kNoErr || GetServices(&edit) != lc::kNoErr)
+            return;
+        const std::int16_t state = tools->toolState();
+        std::int32_t start = 0, length = 0, story = -1;
+        StoryStorage* storage = nullptr;
+        if (state >= 2 && state <= 5 && edit->getTextSelRange(&start, &length, &story) &&
+            edit->openSelectionStory(&storage) == lc::kNoErr) {
+            const std::vector<LinkRef> sources =
+                TextSourcesInRange(ReadMarkerRuns(storage), story, start, start + length);
+            // One item found is selected; none or several clear the selection.
+            SelectId(MarkItemsOfSources(context, sources));
+            Refresh();
+            return;
+        }
+        // Away from the text the marks go; the palette's own selection stays.
+        if (std::any_of(m_rows.begin(), m_rows.end(), [&](const HyperlinksRow& row) {
+                HcmItem* item = nullptr;
+                return context->FindById(row.id, &item) == lc::kNoErr && item->marked;
+            })) {
+            static_cast<void>(MarkItemsOfSources(context, {}));   // no source: no item
+            Refresh();
+        }
     }
     bool SetUpPane() override
     {
@@ -187,11 +309,10 @@ public:
         const auto enable = [&](UINT command, bool on) {
             EnableMenuItem(menu, command, MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED));
         };
-        // FIXME(hyperlinks palette): making the selection an anchor (0) or a hyperlink (2)
-        // waits for the selection rules, renaming (8) for the name dialog.
-        enable(kHyperlinksNewAnchor, false);
-        enable(kHyperlinksLinkTo, false);
-        enable(kHyperlinksEdit, false);
+        const bool canTake = context && SelectionCanTakeItem(CurrentContext());
+        enable(kHyperlinksNewAnchor, canTake && !MasterPageShown());
+        enable(kHyperlinksLinkTo, selected && IsDestinationKind(item->kind) && canTake);
+        enable(kHyperlinksEdit, selected && !item->nameLocked);
         enable(kHyperlinksDelete, selected);
         enable(kHyperlinksGoTo, selected);
         for (UINT command : {kHyperlinksImportFile, kHyperlinksImportUrl, kHyperlinksNewUrl})
@@ -206,6 +327,27 @@ public:
         lc::ErrCode err = lc::kNoErr;
         std::uint32_t select = SelectedId();
         switch (command) {
+        case kHyperlinksNewAnchor: {
+            if (MasterPageShown())
+                return;
+            HWND owner = Handle();
+            SelectionRequest request;
+            request.quiet = alt;
+            request.asker = PaneAsker(&owner, false);
+            err = ApplyToSelection(kApplyAnchor, context, &request);
+            if (request.item != 0)
+                select = request.item;
+            break;
+        }
+        case kHyperlinksLinkTo: {
+            HcmItem* item = nullptr;
+            if (select == 0 || context->FindById(select, &item) != lc::kNoErr ||
+                !IsDestinationKind(item->kind))
+                return;
+            err = LinkSelectionTo(context, select, alt, &select);
+            break;
+        }
+        case kHyperlinksEdit: err = EditSelected(context); break;
         case kHyperlinksDelete: err = DeleteSelected(context, alt, &select); break;
         case kHyperlinksImportFile: {
             std::string path;
@@ -243,9 +385,40 @@ public:
         default: return;
         }
         ShowHyperlinkError(err);
+        AfterChange(select);
+    }
+    // The selection made a hyperlink to the destination (*select: the hyperlink made or kept).
+    lc::ErrCode LinkSelectionTo(HcmContext* context, std::uint32_t destId, bool alt,
+                                std::uint32_t* select)
+    {
+        HWND owner = Handle();
+        SelectionRequest request;
+        request.quiet = alt;
+        request.destId = destId;
+        request.asker = PaneAsker(&owner, true);
+        const lc::ErrCode err = ApplyToSelection(kApplyLinkSource, context, &request);
+        if (request.item != 0)
+            *select = request.item;
+        return err;
+    }
+    // The selected item's name (a URL destination's URL) edited in the name dialog.
+    lc::ErrCode EditSelected(HcmContext* context)
+    {
+        HcmItem* item = nullptr;
+        if (context->FindById(SelectedId(), &item) != lc::kNoErr)
+            return kErrHcmNotFound;
+        std::string name = item->name;
+        if (!AskItemName(kEditTitle, item->kind, &name))
+            return kErrHcmDeclined;
+        return RenameItem(context, item->id, name);
+    }
+    // Every pane read again with `select` selected, the link frames rebuilt.
+    void AfterChange(std::uint32_t select)
+    {
         for (HyperlinksPane* pane : g_panes)
             pane->Reload();
         SelectId(select);
+        Refresh();
         lc::IgnoreCode(RefreshHyperlinkState(), "the refresh shows its failure");
     }
 
@@ -297,25 +470,33 @@ protected:
         const bool selected = row == m_selected;
         if (selected)
             Fill(dc, RECT{0, r.top, r.right, r.bottom - 1}, GetSysColor(COLOR_HIGHLIGHT));
+        else if (item->marked)
+            Frame(dc, RECT{1, r.top, r.right - 1, r.bottom - 1}, GetSysColor(COLOR_HIGHLIGHT));
         const bool link = m_rows[static_cast<std::size_t>(row)].isLink;
         SetTextColor(dc, selected ? GetSysColor(COLOR_HIGHLIGHTTEXT) : RGB(0, 0, 0));
         RECT text{link ? kLinkIndent : kDestinationIndent, r.top, r.right - 13, r.bottom};
         DrawTextA(dc, item->name.c_str(), -1, &text,
                   DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
     }
-    void ListMouse(UINT message, int row, POINT, WPARAM) override
+    void ListMouse(UINT message, int row, POINT at, WPARAM) override
     {
         if (row < 0 || static_cast<std::size_t>(row) >= m_rows.size())
             return;
+        const HyperlinksRow& clicked = m_rows[static_cast<std::size_t>(row)];
         if (message == WM_LBUTTONDOWN) {
-            SelectId(m_rows[static_cast<std::size_t>(row)].id);
+            const std::uint32_t id = clicked.id;
+            SelectId(id);
             Refresh();
-        } else if (message == WM_LBUTTONDBLCLK) {
-            // FIXME(hyperlinks palette): the double click edits the item's name (dialog 112);
-            // until that dialog is built it goes to the item, as the palette menu's Go does.
-            if (const HcmContext* context = CurrentContext())
-                lc::IgnoreCode(GoToHyperlinksRow(*context, m_rows[static_cast<std::size_t>(row)]),
-                               "the jump shows its failure");
+            HcmContext* context = CurrentContext();
+            if (context && !clicked.isLink && at.x < kIconColumnWidth) {
+                // A click on a destination's icon links the selection to it.
+                std::uint32_t select = id;
+                const bool alt = GetKeyState(VK_MENU) < 0;
+                ShowHyperlinkError(LinkSelectionTo(context, id, alt, &select));
+                AfterChange(select);
+            }
+        } else if (message == WM_LBUTTONDBLCLK && at.x >= kIconColumnWidth) {
+            DoPaletteCommand(kHyperlinksEdit);
         }
     }
 
@@ -359,8 +540,9 @@ private:
     }
     [[nodiscard]] bool BarButtonEnabled(int button) const
     {
-        // FIXME(hyperlinks palette): the new-anchor button waits for the selection rules.
-        return button == 1 && CurrentContext() && SelectedId() != 0;
+        if (button == 0)
+            return m_canAnchor;
+        return CurrentContext() && SelectedId() != 0;
     }
 
     [[nodiscard]] std::uint32_t SelectedId() const
@@ -401,6 +583,7 @@ private:
     int m_selected = -1;
     HWND m_bar = 0;
     std::string m_info;
+    bool m_canAnchor = false;   // the new-anchor button and command 0
 };
 
 }  // namespace
@@ -416,8 +599,11 @@ lc::ErrCode RegisterHyperlinksPane()
     if (const lc::ErrCode err = RegisterPaneFactory(kHyperlinksPane, &MakeHyperlinksPane);
         err != lc::kNoErr)
         return err;
+    InstallNameDialog();
     return RegisterPaletteRefresh(PaletteRefreshStep::Hyperlinks, [] {
-        for (HyperlinksPane* pane : g_panes)
+        for (HyperlinksPane* pane : g_panes) {
             pane->Reload();
+            pane->SyncToTextSelection();
+        }
     });
 }

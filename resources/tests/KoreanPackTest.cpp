@@ -130,6 +130,8 @@ constexpr FormatCase kFormatCases[] = {
     {13010, "s", "hyperlinks palette: go to the item"},
     {13012, "s", "hyperlinks palette's info line, with the page"},
     {13022, "s", "question: delete the hyperlinks item"},
+    {13026, "s", "question: the object is an anchor already, with its name"},
+    {13027, "s", "question: the object has a hyperlink already, with its name"},
     {13038, "s", "hyperlinks palette's info line, with the kind"},
     {13043, "s", "question: make the download folder"},
     {11621, "d", "left-out Additions allowed back, with their number"},
