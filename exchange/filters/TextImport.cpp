@@ -6,8 +6,13 @@
 #include "exchange/links/LinkRecords.h"
 #include "platform/base/CodePage.h"
 #include "store/PageRecords.h"
+#include "store/services/StoryEditorServices.h"
+#include "text/OpenStoryList.h"
+#include "text/ScratchStory.h"
 #include "text/Story.h"
 #include "text/StoryEdit.h"
+#include "text/StoryObject.h"
+#include "text/TextRange.h"
 
 #include <algorithm>
 #include <cstring>
@@ -309,6 +314,37 @@ lc::ErrCode LCTokenProcessor(void* state, const FmToken& token)
         return lc::kNoErr;
     }
     }
+}
+
+lc::ErrCode InsertStoryAtStoryEdSelection(const PUBCONTEXT* ctx, std::int32_t storyId,
+                                          bool replace)
+{
+    const HWND window = GetCurrentStoryWindowIfAny();
+    const StoryEditorServices* editor = nullptr;
+    if (window == 0 || GetServices(&editor) != lc::kNoErr)
+        return lc::Fail(kErrNoStoryWindowForSelection);
+    TextSelection* selection = editor->storyWindowSelection(window);
+    Story* target = selection ? selection->RangeStory() : nullptr;
+    if (!target)
+        return lc::Fail(kErrNoStoryWindowForSelection);
+    std::unique_ptr<ScratchStory> source;
+    if (lc::ErrCode err = ScratchStory::Create(ctx, storyId, false, &source); err != lc::kNoErr)
+        return err;
+    if (replace)
+        if (lc::ErrCode err = SetStoryEdSelection(0, static_cast<std::int32_t>(target->Length()), 0);
+            err != lc::kNoErr)
+            return err;
+    // The editor's pending command was made over text the place changes.
+    ForgetStoryUndo();
+    selection->UpdateRange();
+    const auto start = static_cast<std::int32_t>(TextPosOffset(selection->Start()));
+    const auto length = static_cast<std::int32_t>(source->Length());
+    lc::ErrCode err = selection->PasteIntoRange(source.get());
+    source.reset();
+    if (err == lc::kNoErr)
+        err = SetStoryEdSelection(start + length, start + length, 0);
+    editor->redrawStoryWindow(window);
+    return err;
 }
 
 lc::ErrCode LCTextImportDH(HTRANSFER transfer, const char* path, std::uint32_t registration,
