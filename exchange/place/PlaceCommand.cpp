@@ -337,6 +337,10 @@ lc::ErrCode PlaceFileIntoPub(PLACEREQ* request)
         return lc::Fail(lc::kErrRefused);
     // A pending item is given up first.
     std::int16_t tool = request->toolWord;
+    // A graphic replacing the selected object finds it by the selection; the replacement
+    // deselects it afterwards.
+    const bool replacesObject = kind == kPlaceKindGraphic && mode == kPlaceReplace &&
+                                !inlineGraphic && !selection.storyEditor;
     if (!selection.storyEditor) {
         if (tool == kToolTextPlace || tool == kToolTextPlace + 1) {
             lc::IgnoreCode(FreeUnplacedStory(), "its alert has been shown");
@@ -345,7 +349,7 @@ lc::ErrCode PlaceFileIntoPub(PLACEREQ* request)
             ClearPendingPlace();
             tool = kToolPointer;
         }
-        if ((tool < 2 || tool > 5) && !frame)
+        if ((tool < 2 || tool > 5) && !frame && !replacesObject)
             lc::IgnoreCode(DeselectSegments(&tool, 1, -1), "nothing selected stays so");
         else if (mode == kPlaceNewItem && tool >= kToolTextIdle && tool <= kToolTextRange)
             LeaveTextEdit(&tool);
@@ -414,6 +418,8 @@ lc::ErrCode PlaceFileIntoPub(PLACEREQ* request)
             err = lc::Fail(kErrPlaceModeNotBuilt);
         }
     }
+    if (err == lc::kNoErr && replacesObject)
+        tool = CurrentToolState();   // as the replacement's deselection left it
     if (!selection.storyEditor)
         CurrentToolState() = tool;
     request->toolWord = tool;
