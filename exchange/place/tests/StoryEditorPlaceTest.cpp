@@ -2,18 +2,12 @@
 // own, and replace and insert put the file's text into the window's story at its selection,
 // with the formatting in force there. The windows are the open story list's, over a story
 // editor table that keeps each window's selection.
-#include "exchange/filters/FilterSetup.h"
-#include "exchange/place/LoadedCursor.h"
-#include "exchange/place/PlaceCommand.h"
+#include "exchange/place/tests/GraphicPlaceFixture.h"
 
-#include "foundation/tests/ScopedResourceModule.h"
-#include "platform/base/CodePage.h"
-#include "platform/base/tests/TestPaths.h"
 #include "store/NeutralServices.h"
 #include "store/OpenPubList.h"
 #include "store/PageRecords.h"
 #include "store/services/StoryEditorServices.h"
-#include "store/tests/PubFixture.h"
 #include "text/OpenStoryList.h"
 #include "text/Story.h"
 #include "text/StoryEdit.h"
@@ -26,15 +20,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <string>
 #include <unistd.h>
 
 namespace {
-
-namespace fs = std::filesystem;
 
 // The story editor's windows: numbers handed out in turn, each keeping its selection.
 struct Windows {
@@ -79,17 +69,11 @@ StoryEditorServices WindowTable()
     return t;
 }
 
-class StoryEditorPlaceTest : public testing::Test {
+class StoryEditorPlaceTest : public GraphicPlaceFixture {
 protected:
     void SetUp() override
     {
-        lc::SetSystemCodePage(949);
-        m_folder = testing::TempDir() + "/story_place_" + std::to_string(::getpid()) + "_" +
-                   testing::UnitTest::GetInstance()->current_test_info()->name();
-        fs::create_directories(m_folder);
-        ASSERT_EQ(m_resources.Load(lc::testpaths::KoResourceLibrary()), lc::kNoErr);
-        ASSERT_EQ(m_pub.BuildOnFile(m_folder + "/a.g65"), lc::kNoErr);
-        ASSERT_EQ(InitFilterManager(), lc::kNoErr);
+        GraphicPlaceFixture::SetUp();
         GetPubContext(&m_ctx);
         ASSERT_NE(OpenPubEntryForStore(m_ctx.store, true), nullptr);
         g_windows = &m_windows;
@@ -115,16 +99,7 @@ protected:
         DestroyOpenPubList();
         ASSERT_EQ(RegisterServices(NeutralStoryEditor()), lc::kNoErr);
         g_windows = nullptr;
-        ThePendingPlace() = PendingPlace{};
-        CloseFilterManager();
-        fs::remove_all(m_folder);
-    }
-
-    std::string File(const std::string& name, const std::string& bytes)
-    {
-        const std::string path = m_folder + "/" + name;
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path;
+        GraphicPlaceFixture::TearDown();
     }
     // A story of `text` set in `size` tenths of a point, in a window with [start, end)
     // selected: the window.
@@ -191,10 +166,7 @@ protected:
         return count;
     }
 
-    lc::testres::ScopedResourceModule m_resources;
-    PubFixture m_pub;
     PUBCONTEXT m_ctx{};
-    std::string m_folder;
     Windows m_windows;
     OpenStoryList* m_list = nullptr;
     PlaceHooks m_savedHooks;

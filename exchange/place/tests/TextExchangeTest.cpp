@@ -257,41 +257,10 @@ protected:
         ThePendingPlace() = PendingPlace{};
         return story;
     }
-    // The story's text and its TypeSpec, ParaSpec and TabSpec runs, as one text to compare.
-    std::string Runs(std::int32_t storyId)
-    {
-        PUBCONTEXT ctx{};
-        GetPubContext(&ctx);
-        StoryStorage* story = nullptr;
-        EXPECT_EQ(OpenStoryStorage(&ctx, storyId, 0, &story), lc::kNoErr);
-        if (!story)
-            return {};
-        std::string out;
-        const auto length = static_cast<std::int32_t>(StoryCharCount(story));
-        for (std::int32_t at = 0; at < length;) {
-            StoryRunRecords r{};
-            std::uint32_t piece = 0;
-            EXPECT_EQ(GetRunSpecsAt(story, at, 0xFFFF, &r, &piece), lc::kNoErr);
-            if (piece == 0)
-                break;
-            std::string text(piece, '\0');
-            EXPECT_EQ(FSReadBytes(story->lists[kSlotChars], static_cast<std::uint32_t>(at),
-                                  piece, text.data()),
-                      lc::kNoErr);
-            out += "[size " + std::to_string(Word(r.typeSpec, 4)) + " style " +
-                   std::to_string(Word(r.typeSpec, 10)) + " indent " +
-                   std::to_string(Word(r.paraSpec, 10)) + " tabs " +
-                   std::to_string(r.tabSpec[3]) + " flag6 " +
-                   std::to_string(r.paraSpec[2] & 0x40) + " style " +
-                   std::to_string(ParaStyleKey(r.paraSpec)) + "]" + text;
-            at += static_cast<std::int32_t>(piece);
-        }
-        EXPECT_EQ(CloseStoryStorage(story), lc::kNoErr);
-        return out;
-    }
-
-    // The story's text in runs of its font and colour (TypeSpec words 2 and 8).
-    std::string FontsAndColours(std::int32_t storyId)
+    // The story's runs as one text to compare: each run's records as `head` writes them,
+    // then its text; with `merge`, a run whose head is the one before it is written without it.
+    template <typename Head>
+    std::string EachRun(std::int32_t storyId, bool merge, Head head)
     {
         PUBCONTEXT ctx{};
         GetPubContext(&ctx);
@@ -312,17 +281,36 @@ protected:
             EXPECT_EQ(FSReadBytes(story->lists[kSlotChars], static_cast<std::uint32_t>(at),
                                   piece, text.data()),
                       lc::kNoErr);
-            const std::string head =
-                "[font " + std::to_string(static_cast<std::int16_t>(Word(r.typeSpec, 2))) +
-                " colour " + std::to_string(static_cast<std::int16_t>(Word(r.typeSpec, 8))) + "]";
-            if (head != last)
-                out += head;
-            last = head;
+            const std::string written = head(r);
+            if (!merge || written != last)
+                out += written;
+            last = written;
             out += text;
             at += static_cast<std::int32_t>(piece);
         }
         EXPECT_EQ(CloseStoryStorage(story), lc::kNoErr);
         return out;
+    }
+    // The story's text and its TypeSpec, ParaSpec and TabSpec runs.
+    std::string Runs(std::int32_t storyId)
+    {
+        return EachRun(storyId, false, [](const StoryRunRecords& r) {
+            return "[size " + std::to_string(Word(r.typeSpec, 4)) + " style " +
+                   std::to_string(Word(r.typeSpec, 10)) + " indent " +
+                   std::to_string(Word(r.paraSpec, 10)) + " tabs " +
+                   std::to_string(r.tabSpec[3]) + " flag6 " +
+                   std::to_string(r.paraSpec[2] & 0x40) + " style " +
+                   std::to_string(ParaStyleKey(r.paraSpec)) + "]";
+        });
+    }
+    // The story's text in runs of its font and colour (TypeSpec words 2 and 8).
+    std::string FontsAndColours(std::int32_t storyId)
+    {
+        return EachRun(storyId, true, [](const StoryRunRecords& r) {
+            return "[font " + std::to_string(static_cast<std::int16_t>(Word(r.typeSpec, 2))) +
+                   " colour " + std::to_string(static_cast<std::int16_t>(Word(r.typeSpec, 8))) +
+                   "]";
+        });
     }
 
     lc::testres::ScopedResourceModule m_resources;
