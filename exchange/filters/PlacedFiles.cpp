@@ -67,8 +67,9 @@ lc::ErrCode BeginGraphicImport(const char* path, std::uint32_t registration, voi
         return lc::Fail(lc::kErrRefused);
     place->cursorTool = static_cast<std::uint16_t>(registration >> 16);
     place->handlerWord = static_cast<std::uint16_t>(registration & 0xFFFF);
-    if (place->mode != kPlaceNewItem && place->mode != kPlaceInsert)
-        // FIXME(placed images): replacing a graphic and placing into a frame.
+    if (place->mode != kPlaceNewItem && place->mode != kPlaceInsert &&
+        place->mode != kPlaceReplace)
+        // FIXME(placed images): placing a graphic into a frame.
         return lc::Fail(kErrPlaceModeNotBuilt);
     *info = place;
     return lc::kNoErr;
@@ -78,6 +79,9 @@ lc::ErrCode PutPlacedGraphic(const PLACEINFO* info, SEGMENT* seg)
 {
     if (info->mode == kPlaceInsert)
         return PlaceReplacingSelection(seg, 0, info->context, true);
+    // The selected object takes the graphic in its place.
+    if (info->mode == kPlaceReplace)
+        return PlaceReplacingSelection(seg, 0, info->context, false);
     return AddNewSegment(seg);
 }
 

@@ -20,12 +20,15 @@
 
 // The first steps of a graphic handler: *info the place's PLACEINFO (`client`) with the
 // registration's cursor tool and handler word. kErrRefused without a context, a store or a
-// path; kErrPlaceModeNotBuilt for a mode other than a new item or an insert into the text.
+// path; kErrPlaceModeNotBuilt for a mode other than a new item, a replacement or an insert
+// into the text.
 [[nodiscard]] lc::ErrCode BeginGraphicImport(const char* path, std::uint32_t registration,
                                              void* client, PLACEINFO** info);
 // The last step of a graphic handler: the new graphic stored as a new object of the current
-// page (AddNewSegment), or for the insert mode put into the text at the text selection as an
-// in-line graphic (that insertion's codes, 6005 with its alert for one too large).
+// page (AddNewSegment), for the insert mode put into the text at the text selection as an
+// in-line graphic (that insertion's codes, 6005 with its alert for one too large), for the
+// replace mode in the place of the first selected object of the current page, which keeps its
+// key and place in the stacking order (kErrRefused, nothing stored, when none is selected).
 [[nodiscard]] lc::ErrCode PutPlacedGraphic(const PLACEINFO* info, SEGMENT* seg);
 
 // A new placed graphic of `kind` over `bounds`, zeroed first: shown and marquee-selectable,

@@ -1,11 +1,13 @@
 #include "exchange/filters/TextExport.h"
 
+#include "compose/FontList.h"
 #include "exchange/filters/FilterSetup.h"
 #include "exchange/filters/TextTokens.h"
 #include "exchange/links/LinkRecords.h"
 #include "platform/base/CodePage.h"
 #include "platform/plugmgr/EventDispatch.h"
 #include "store/PageRecords.h"
+#include "store/Scopes.h"
 #include "store/StyleRecord.h"
 #include "text/Story.h"
 #include "text/StoryEdit.h"
@@ -34,6 +36,8 @@ bool IsDoubleByteCodePage(std::uint32_t codePage)
 struct Exporter {
     FmTokenSink* sink = nullptr;
     HSTORELIST styles = 0;
+    HSTORELIST colors = 0;
+    std::int32_t fontCount = 0;
     bool tags = false;
     bool paragraphStart = true;   // the next character begins a paragraph
     std::string buffer;
@@ -57,8 +61,50 @@ struct Exporter {
         return err;
     }
 
+    // Token 77: the publication's fonts in the order of their numbers, so that a font's id
+    // in the file is its number; as many tokens as the entries need.
+    lc::ErrCode WriteFontTable()
+    {
+        constexpr std::int32_t kEntriesPerToken = static_cast<std::int32_t>(kFlushAbove / kFontEntryBytes);
+        fontCount = CountFontRecords();
+        std::vector<std::uint8_t> payload;
+        for (std::int32_t first = 0; first < fontCount; first += kEntriesPerToken) {
+            const std::int32_t n = std::min(kEntriesPerToken, fontCount - first);
+            payload.assign(static_cast<std::size_t>(n) * kFontEntryBytes, 0);
+            for (std::int32_t i = 0; i < n; ++i) {
+                FontRecord font{};
+                if (!ReadFontRecord(first + i, &font))
+                    continue;   // an entry of no name: its id reads as the default font
+                std::uint8_t* entry = payload.data() + static_cast<std::size_t>(i) * kFontEntryBytes;
+                std::memcpy(entry, font.faceName, kFontNameSize);
+                entry[kFontNameSize - 1] = 0;
+                entry[kFontNameSize] = font.charSet;
+                entry[kFontNameSize + 1] = font.pitchAndFamily;
+            }
+            if (lc::ErrCode err = FmExportValueData(sink, kTokFontTable, n, payload.data(),
+                                                    static_cast<std::uint32_t>(payload.size()));
+                err != lc::kNoErr)
+                return err;
+        }
+        return lc::kNoErr;
+    }
+
     lc::ErrCode WriteChar(const std::uint8_t* t, const std::uint8_t* p)
     {
+        // The font by its id in the font table, the colour by its name.
+        std::int16_t font = 0;
+        std::memcpy(&font, t + 2, sizeof font);
+        if (lc::ErrCode err = FmExportAttribute(sink, kTokFont, font >= 0 && font < fontCount ? font : 0);
+            err != lc::kNoErr)
+            return err;
+        std::int16_t color = 0;
+        std::memcpy(&color, t + 8, sizeof color);
+        char name[32] = {};
+        if (ColorNameOfIndex(colors, color, name) && name[0] != '\0')
+            if (lc::ErrCode err = FmExportData(sink, kTokColorByName, name,
+                                               static_cast<std::uint32_t>(std::strlen(name)));
+                err != lc::kNoErr)
+                return err;
         for (const AttributeToken& a : CharAttributeTokens()) {
             std::int32_t value = 0;
             if (AttributeTokenValue(a.code, t, p, &value))
@@ -194,8 +240,14 @@ lc::ErrCode Produce(const TextExportRequest& request, FmTokenSink* sink)
     e.tags = request.tags;
     e.codePage = lc::GetSystemCodePage();
     e.buffer.reserve(kTextTokenMax);
-    // FIXME(font, colour and style tables): the tables of tokens 77 and 78 and the style
-    // definitions (70 to 73) are not written yet.
+    // FIXME(colour and style tables): the colour table of token 78 and the style definitions
+    // (70 to 73) are not written yet.
+    if (lc::ErrCode err = e.WriteFontTable(); err != lc::kNoErr)
+        return err;
+    const PUBCONTEXT& ctx = story->context;
+    if (ctx.colorListId == -1 || FSOpenList(ctx.store, ctx.colorListId, 0, &e.colors) != lc::kNoErr)
+        e.colors = 0;   // colours are then not written
+    ListCloser closeColors(e.colors);
     if (request.count == 0 && length > 0) {
         StoryRunRecords records{};
         std::uint32_t piece = 0;

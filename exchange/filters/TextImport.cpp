@@ -1,18 +1,25 @@
 #include "exchange/filters/TextImport.h"
 
 #include "app/framework/Progress.h"
+#include "compose/FontList.h"
 #include "exchange/filters/Quotes.h"
 #include "exchange/filters/TextTokens.h"
 #include "exchange/links/LinkRecords.h"
 #include "platform/base/CodePage.h"
 #include "store/PageRecords.h"
+#include "store/services/StoryEditorServices.h"
+#include "text/OpenStoryList.h"
+#include "text/ScratchStory.h"
 #include "text/Story.h"
 #include "text/StoryEdit.h"
+#include "text/StoryObject.h"
+#include "text/TextRange.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 namespace {
 
@@ -50,7 +57,14 @@ struct TextImportState {
     std::uint8_t defTypeSpec[kTypeSpecSize] = {};
     std::uint8_t defParaSpec[kParaSpecSize] = {};
     std::uint8_t defTabSpec[kTabSpecSize] = {};
+    // The file's font table (token 77): its entries' names and the two bytes after them, and
+    // the publication font each maps to (kFontUnmapped until a font token first uses it).
+    std::vector<FontRecord> fonts;
+    std::vector<std::int16_t> fontMap;
+    HSTORELIST colors = 0;         // the publication's colours, read only (token 15)
 };
+
+constexpr std::int16_t kFontUnmapped = -2;
 
 // The ParaSpec flags that hold for one paragraph only: byte 2 bit 6 (token 44) and bits 10
 // and 11 of the word at 40 (tokens 45 and 46); cleared when a paragraph begins.
@@ -148,6 +162,56 @@ lc::ErrCode TakeParagraphTag(TextImportState* s, const std::string& text, std::s
                     StyleKeyOfName(s->styles, reinterpret_cast<const std::uint8_t*>(name.data()),
                                    static_cast<std::uint32_t>(name.size())));
     *from = close + 1;
+    return lc::kNoErr;
+}
+
+// Token 77: the entries are the file's fonts with ids from 0 on, in the order they come.
+void AddFontTable(TextImportState* s, const FmToken& token)
+{
+    const std::uint32_t count =
+        TableEntryCount(token.value, token.data ? token.size : 0, kFontEntryBytes, 0x7FFF);
+    for (std::uint32_t i = 0; i < count && s->fonts.size() < 0x7FFF; ++i) {
+        const std::uint8_t* entry = token.data + i * kFontEntryBytes;
+        FontRecord font{};
+        std::memcpy(font.faceName, entry, kFontNameSize);
+        font.faceName[kFontNameSize - 1] = '\0';
+        font.charSet = entry[kFontNameSize];
+        font.pitchAndFamily = entry[kFontNameSize + 1];
+        font.otherIndex = kNoOtherFont;
+        s->fonts.push_back(font);
+        s->fontMap.push_back(kFontUnmapped);
+    }
+}
+
+// Token 8: the publication font of file font `id`, found by name or added to the publication's
+// font list the first time the id is used. An id the table lacks, a font without a name, or
+// a story made outside the current publication gets the import's default font.
+lc::ErrCode MapFont(TextImportState* s, std::int32_t id, std::int16_t* font)
+{
+    std::memcpy(font, s->info->typeSpec + 2, sizeof *font);
+    if (id < 0 || static_cast<std::size_t>(id) >= s->fonts.size() ||
+        s->fonts[static_cast<std::size_t>(id)].faceName[0] == '\0' ||
+        s->info->context->store != CurrentPub().store)
+        return lc::kNoErr;
+    std::int16_t& mapped = s->fontMap[static_cast<std::size_t>(id)];
+    if (mapped == kFontUnmapped) {
+        HSTORELIST list = 0;
+        if (lc::ErrCode err = OpenFontList(&list); err != lc::kNoErr)
+            return err;
+        const FontRecord& wanted = s->fonts[static_cast<std::size_t>(id)];
+        mapped = FindFontIndex(list, wanted.faceName, 1, 1);
+        if (mapped == -1) {
+            FontRecord add = wanted;
+            add.fontFlags = kFontUsed;
+            lc::ErrCode err = lc::kNoErr;
+            mapped = AddOrUpdateFontRecord(list, add, &err);
+            if (mapped < 0) {
+                mapped = kFontUnmapped;
+                return err != lc::kNoErr ? err : lc::Fail(lc::kErrRefused);
+            }
+        }
+    }
+    *font = mapped;
     return lc::kNoErr;
 }
 
@@ -249,6 +313,25 @@ lc::ErrCode LCTokenProcessor(void* state, const FmToken& token)
     case 104:
         s->inDefinition = false;
         return Append(s, "\x14", 1);
+    case kTokFontTable:
+        AddFontTable(s, token);
+        return lc::kNoErr;
+    case kTokFont: {
+        std::int16_t font = 0;
+        if (lc::ErrCode err = MapFont(s, token.value, &font); err != lc::kNoErr)
+            return err;
+        if (lc::ErrCode err = BeforeFormatChange(s); err != lc::kNoErr)
+            return err;
+        std::memcpy(TypeSpecOf(s) + 2, &font, sizeof font);
+        return lc::kNoErr;
+    }
+    case kTokColorByName: {
+        if (lc::ErrCode err = BeforeFormatChange(s); err != lc::kNoErr)
+            return err;
+        const std::int16_t color = ColorIndexOfName(s->colors, token.data, token.data ? token.size : 0);
+        std::memcpy(TypeSpecOf(s) + 8, &color, sizeof color);
+        return lc::kNoErr;
+    }
     case kTokStyleByName:
         if (s->paragraphTags)
             return lc::kNoErr;   // the tags name the styles
@@ -311,6 +394,37 @@ lc::ErrCode LCTokenProcessor(void* state, const FmToken& token)
     }
 }
 
+lc::ErrCode InsertStoryAtStoryEdSelection(const PUBCONTEXT* ctx, std::int32_t storyId,
+                                          bool replace)
+{
+    const HWND window = GetCurrentStoryWindowIfAny();
+    const StoryEditorServices* editor = nullptr;
+    if (window == 0 || GetServices(&editor) != lc::kNoErr)
+        return lc::Fail(kErrNoStoryWindowForSelection);
+    TextSelection* selection = editor->storyWindowSelection(window);
+    Story* target = selection ? selection->RangeStory() : nullptr;
+    if (!target)
+        return lc::Fail(kErrNoStoryWindowForSelection);
+    std::unique_ptr<ScratchStory> source;
+    if (lc::ErrCode err = ScratchStory::Create(ctx, storyId, false, &source); err != lc::kNoErr)
+        return err;
+    if (replace)
+        if (lc::ErrCode err = SetStoryEdSelection(0, static_cast<std::int32_t>(target->Length()), 0);
+            err != lc::kNoErr)
+            return err;
+    // The editor's pending command was made over text the place changes.
+    ForgetStoryUndo();
+    selection->UpdateRange();
+    const auto start = static_cast<std::int32_t>(TextPosOffset(selection->Start()));
+    const auto length = static_cast<std::int32_t>(source->Length());
+    lc::ErrCode err = selection->PasteIntoRange(source.get());
+    source.reset();
+    if (err == lc::kNoErr)
+        err = SetStoryEdSelection(start + length, start + length, 0);
+    editor->redrawStoryWindow(window);
+    return err;
+}
+
 lc::ErrCode LCTextImportDH(HTRANSFER transfer, const char* path, std::uint32_t registration,
                            void* client)
 {
@@ -338,6 +452,9 @@ lc::ErrCode LCTextImportDH(HTRANSFER transfer, const char* path, std::uint32_t r
         return err;
     if (FSOpenList(info->context->store, info->context->styleListId, 0, &state.styles) != lc::kNoErr)
         state.styles = 0;   // style names then read as no style
+    if (info->context->colorListId == -1 ||
+        FSOpenList(info->context->store, info->context->colorListId, 0, &state.colors) != lc::kNoErr)
+        state.colors = 0;   // colour names then read as the default colour
     const std::int32_t storyId = state.story->storyId;
 
     state.total = FileSize(path) / 2 * 3;
@@ -348,6 +465,8 @@ lc::ErrCode LCTextImportDH(HTRANSFER transfer, const char* path, std::uint32_t r
         err = Flush(&state);
     if (state.styles)
         lc::IgnoreCode(FSCloseList(state.styles), "opened for reading");
+    if (state.colors)
+        lc::IgnoreCode(FSCloseList(state.colors), "opened for reading");
     const lc::ErrCode closed = CloseStoryStorage(state.story);
     state.story = nullptr;
     if (err == lc::kNoErr)

@@ -19,6 +19,14 @@ inline constexpr lc::ErrCode kErrImportCancelled = 5345;
 // A place mode whose story or graphic the handler cannot make yet.
 inline constexpr lc::ErrCode kErrPlaceModeNotBuilt = 28990;
 
+// The text of story `storyId` of `ctx` (an imported story) put into the current story
+// editor window: with `replace` over the window's whole story, else at its selection (a
+// range is replaced); the caret follows the new text. The place is final: the editor's
+// pending undo is dropped. kErrNoStoryWindowForSelection without a story editor window; the
+// codes of the story and the paste.
+[[nodiscard]] lc::ErrCode InsertStoryAtStoryEdSelection(const PUBCONTEXT* ctx,
+                                                        std::int32_t storyId, bool replace);
+
 [[nodiscard]] lc::ErrCode LCTextImportDH(lc::filtermgr::HTRANSFER transfer, const char* path,
                                          std::uint32_t registration, void* client);
 

@@ -1,5 +1,6 @@
 #include "exchange/filters/TextTokens.h"
 
+#include "color/ColorRecords.h"
 #include "store/StyleRecord.h"
 #include "text/StyleList.h"
 #include "text/Styles.h"
@@ -332,4 +333,36 @@ std::int32_t ParaStyleKey(const std::uint8_t* paraSpec)
 void SetParaStyleKey(std::uint8_t* paraSpec, std::int32_t key)
 {
     std::memcpy(paraSpec + 6, &key, 4);
+}
+
+std::int16_t ColorIndexOfName(HSTORELIST colors, const std::uint8_t* name, std::uint32_t size)
+{
+    constexpr std::uint16_t kColorHidden = 0x0004;
+    if (!colors || !name)
+        return kDefaultTextColor;
+    std::uint32_t length = 0;
+    while (length < size && length < 31 && name[length] != 0)
+        ++length;
+    const std::string wanted(reinterpret_cast<const char*>(name), length);
+    const std::uint32_t count = FSGetListElementCount(colors);
+    for (std::uint32_t i = 0; i < count && i < 0x7FFF; ++i) {
+        ColorRecord color{};
+        if (FSReadBytes(colors, i, 1, &color) != lc::kNoErr)
+            break;
+        const std::uint16_t flags = color.flags;
+        if ((flags & kColorHidden) == 0 && wanted == std::string(color.name, strnlen(color.name, sizeof color.name)))
+            return static_cast<std::int16_t>(i);
+    }
+    return kDefaultTextColor;
+}
+
+bool ColorNameOfIndex(HSTORELIST colors, std::int16_t index, char* out)
+{
+    ColorRecord color{};
+    if (!colors || index < 0 || static_cast<std::uint32_t>(index) >= FSGetListElementCount(colors) ||
+        FSReadBytes(colors, static_cast<std::uint32_t>(index), 1, &color) != lc::kNoErr)
+        return false;
+    std::memcpy(out, color.name, sizeof color.name);
+    out[31] = '\0';
+    return true;
 }

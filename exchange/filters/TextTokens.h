@@ -18,6 +18,7 @@
 
 // Token codes named where the code reads them.
 inline constexpr std::uint16_t kTokFont = 8;
+inline constexpr std::uint16_t kTokColorByName = 15;
 inline constexpr std::uint16_t kTokStyleByName = 58;
 inline constexpr std::uint16_t kTokTabsApplied = 31;
 inline constexpr std::uint16_t kTokTabs = 34;
@@ -126,6 +127,15 @@ void ApplyTabToken(std::int32_t value, const std::uint8_t* payload, std::uint32_
                                           std::uint32_t size);
 // The name of the style with `key` in `styles` into `out` (32 bytes); false when there is none.
 [[nodiscard]] bool StyleNameOfKey(HSTORELIST styles, std::int32_t key, char* out);
+// Token 15: the index of the first colour of `colors` named exactly `name` (the first `size`
+// bytes, at most 31, cut at a NUL; the letter case counts) that is not hidden (flag bit 2);
+// kDefaultTextColor when there is none.
+inline constexpr std::int16_t kDefaultTextColor = 3;
+[[nodiscard]] std::int16_t ColorIndexOfName(HSTORELIST colors, const std::uint8_t* name,
+                                            std::uint32_t size);
+// The name of colour `index` of `colors` into `out` (32 bytes); false when there is none.
+[[nodiscard]] bool ColorNameOfIndex(HSTORELIST colors, std::int16_t index, char* out);
+
 // The style key of a ParaSpec (its bytes 6 to 9), and setting it.
 [[nodiscard]] std::int32_t ParaStyleKey(const std::uint8_t* paraSpec);
 void SetParaStyleKey(std::uint8_t* paraSpec, std::int32_t key);

@@ -16,6 +16,7 @@
 #include "store/PageRecords.h"
 #include "store/PubContext.h"
 #include "store/Scopes.h"
+#include "text/OpenStoryList.h"
 #include "text/Story.h"
 #include "tools/Invalidate.h"
 #include "tools/ToolState.h"
@@ -57,7 +58,40 @@ PlaceSelection CurrentSelection()
     } else if (!selection.storyEditor && tool == kToolTextEntered) {
         selection.w0 |= 0x1000;
     }
+    // In the story editor the text being edited is the front window's story, at its selection.
+    std::int32_t start = 0;
+    std::int32_t end = 0;
+    if (selection.storyEditor && GetStoryEdSelection(&start, &end) == lc::kNoErr) {
+        selection.w0 |= 0x0100;
+        if (start != end)
+            selection.w0 |= 0x0200;
+        selection.storyId = GetCurrentStoryId();
+    }
     return selection;
+}
+
+// Text put into a story takes the formatting in force at the selection: the story editor's at
+// its selection, the layout view's typing attributes while text is edited. Elsewhere the
+// publication's defaults stay.
+void TakeSelectionSpecs(const PlaceSelection& selection, std::int16_t tool, PLACEINFO* info)
+{
+    if (selection.storyEditor) {
+        std::uint8_t type[kTypeSpecSize];
+        std::uint8_t para[kParaSpecSize];
+        std::uint8_t tabs[kTabSpecSize];
+        if (GetStoryEdTypeSpec(type) == lc::kNoErr && GetStoryEdParaSpec(para) == lc::kNoErr &&
+            GetStoryEdTabSpec(tabs) == lc::kNoErr) {
+            std::memcpy(info->typeSpec, type, sizeof type);
+            std::memcpy(info->paraSpec, para, sizeof para);
+            std::memcpy(info->tabSpec, tabs, sizeof tabs);
+        }
+    } else if (tool >= kToolTextIdle && tool <= kToolTextRange && TextEdit().selStoryId != -1) {
+        const TextEditState& text = TextEdit();
+        std::memcpy(info->typeSpec, text.typingTypeSpec, sizeof info->typeSpec);
+        std::memcpy(info->paraSpec, text.typingParaSpec, sizeof info->paraSpec);
+        std::memcpy(info->tabSpec, text.typingTabSpec, sizeof info->tabSpec);
+    }
+    info->typeSpec[15] &= 0xFE;
 }
 
 bool Quiet(lc::ErrCode err)
@@ -303,6 +337,10 @@ lc::ErrCode PlaceFileIntoPub(PLACEREQ* request)
         return lc::Fail(lc::kErrRefused);
     // A pending item is given up first.
     std::int16_t tool = request->toolWord;
+    // A graphic replacing the selected object finds it by the selection; the replacement
+    // deselects it afterwards.
+    const bool replacesObject = kind == kPlaceKindGraphic && mode == kPlaceReplace &&
+                                !inlineGraphic && !selection.storyEditor;
     if (!selection.storyEditor) {
         if (tool == kToolTextPlace || tool == kToolTextPlace + 1) {
             lc::IgnoreCode(FreeUnplacedStory(), "its alert has been shown");
@@ -311,7 +349,7 @@ lc::ErrCode PlaceFileIntoPub(PLACEREQ* request)
             ClearPendingPlace();
             tool = kToolPointer;
         }
-        if ((tool < 2 || tool > 5) && !frame)
+        if ((tool < 2 || tool > 5) && !frame && !replacesObject)
             lc::IgnoreCode(DeselectSegments(&tool, 1, -1), "nothing selected stays so");
         else if (mode == kPlaceNewItem && tool >= kToolTextIdle && tool <= kToolTextRange)
             LeaveTextEdit(&tool);
@@ -326,6 +364,8 @@ lc::ErrCode PlaceFileIntoPub(PLACEREQ* request)
     PLACEINFO* info = nullptr;
     if (lc::ErrCode err = NewPlaceInfo(&ctx, request, &info); err != lc::kNoErr)
         return err;
+    if (mode != kPlaceNewItem)
+        TakeSelectionSpecs(selection, request->toolWord, info);
     lc::ErrCode err = RunImport(request->file, 1, info);
     request->mode = frame ? kPlaceIntoFrame : info->mode;
     std::int32_t storyId = -1;
@@ -358,14 +398,28 @@ lc::ErrCode PlaceFileIntoPub(PLACEREQ* request)
             err = ReplaceOrInsertStory(&tool, &now, storyId, selection.storyId,
                                        request->mode == kPlaceReplace);
             lc::IgnoreCode(DeleteStory(&now, storyId), "its text went into the selection");
+        } else if (intoStory) {
+            // The story editor: the text goes in at the window's selection, or over its story.
+            PUBCONTEXT now{};
+            GetPubContext(&now);
+            err = InsertStoryAtStoryEdSelection(&now, storyId, request->mode == kPlaceReplace);
+            lc::IgnoreCode(DeleteStory(&now, storyId), "its text went into the window's story");
+        } else if (selection.storyEditor) {
+            // A new story opens in a story editor window of its own, the caret at its start.
+            PUBCONTEXT now{};
+            GetPubContext(&now);
+            err = OpenStoryEditorAt(now.store, storyId, 0, 0);
+            if (err != lc::kNoErr)
+                lc::IgnoreCode(DeleteStory(&now, storyId), "the window's own code is answered");
         } else {
-            // FIXME(story windows): a story opened in the story editor or put at its selection.
             PUBCONTEXT now{};
             GetPubContext(&now);
             lc::IgnoreCode(DeleteStory(&now, storyId), "the mode's own code is answered");
             err = lc::Fail(kErrPlaceModeNotBuilt);
         }
     }
+    if (err == lc::kNoErr && replacesObject)
+        tool = CurrentToolState();   // as the replacement's deselection left it
     if (!selection.storyEditor)
         CurrentToolState() = tool;
     request->toolWord = tool;

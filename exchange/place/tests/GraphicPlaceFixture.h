@@ -1,5 +1,5 @@
 // A publication on a file in a folder of the case's own, the Korean resource library and the
-// filter manager set up, for the cases that place graphic files.
+// filter manager set up, for the cases that place files.
 #pragma once
 
 #include "exchange/filters/FilterSetup.h"

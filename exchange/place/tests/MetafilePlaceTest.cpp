@@ -122,6 +122,40 @@ TEST_F(MetafilePlaceTest, PlaceableAndEnhancedMetafilesBecomeKinds10And15)
     }
 }
 
+// Replace (115) with a placed picture selected: the enhanced metafile takes the picture's
+// place and key on the page, with its own kind and bits, and nothing is left pending.
+TEST_F(MetafilePlaceTest, AGraphicReplacesTheSelectedPicture)
+{
+    ASSERT_EQ(Place(File("blue.wmf", Wmf())), lc::kNoErr);
+    ASSERT_EQ(FSGetListElementCount(CurrentPub().pageObjects), 1u);
+    SEGMENT before{};
+    ASSERT_EQ(FSReadBytes(CurrentPub().pageObjects, 0, 1, &before), lc::kNoErr);
+    ASSERT_TRUE(IsSegmentSelected(before));
+    const PlaceHooks saved = ThePlaceHooks();
+    // A graphic (0x0010) object that is no text block (0x0800) is selected.
+    ThePlaceHooks().selection = [](PlaceSelection* out) { out->w0 = 0x0810; };
+    const std::vector<std::uint8_t> emf = Emf();
+    _FILESPEC spec{};
+    const std::string path = File("line.emf", emf);
+    std::strncpy(spec.path, path.c_str(), sizeof spec.path - 1);
+    CurrentToolState() = kToolPointerSelection;
+    PLACEREQ request = NewPlaceRequest(&spec, CurrentToolState());
+    request.mode = kPlaceReplace;
+    const lc::ErrCode err = PlaceFileIntoPub(&request);
+    ThePlaceHooks() = saved;
+    ASSERT_EQ(err, lc::kNoErr);
+    EXPECT_EQ(request.mode, kPlaceReplace);
+    ASSERT_EQ(FSGetListElementCount(CurrentPub().pageObjects), 1u);
+    SEGMENT after{};
+    ASSERT_EQ(FSReadBytes(CurrentPub().pageObjects, 0, 1, &after), lc::kNoErr);
+    const std::int32_t keyBefore = before.key;
+    const std::int32_t keyAfter = after.key;
+    EXPECT_EQ(keyAfter, keyBefore);
+    EXPECT_EQ(GetSegKind(after), 15);
+    EXPECT_EQ(StoredBits(after.graphic.dataListId), emf);
+    EXPECT_EQ(ThePendingPlace().storyId, -1);
+}
+
 TEST_F(MetafilePlaceTest, DamagedFilesLeaveNothingBehind)
 {
     std::vector<std::uint8_t> overrun = Wmf();

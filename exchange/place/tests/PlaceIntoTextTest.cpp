@@ -413,4 +413,38 @@ TEST_F(GraphicIntoText, AGraphicTooLargeForALineLeavesTextAndPage)
     EXPECT_EQ(FSCloseList(links), lc::kNoErr);
 }
 
+// A text file placed at the text tool's insertion point takes the typing attributes there
+// (here 24 pt, set at the caret before the place), not the publication's defaults; the text
+// around it keeps its own.
+TEST_F(GraphicIntoText, PlacedTextTakesTheTypingAttributes)
+{
+    StoryWithSelection("Hello world\r", 6, 6);
+    const std::uint16_t before = f.Type().size;
+    ASSERT_NE(before, 240);
+    lc::TypeSpec typing{};
+    std::memcpy(&typing, TextEdit().typingTypeSpec, sizeof typing);
+    if (typing.size == 0)
+        typing = f.Type();
+    typing.size = 240;
+    std::memcpy(TextEdit().typingTypeSpec, &typing, sizeof typing);
+    const std::string path = m_folder + "/big.txt";
+    std::ofstream(path, std::ios::binary) << "big ";
+    CurrentToolState() = kToolTextCaret;
+    std::int16_t tool = kToolTextCaret;
+    ASSERT_EQ(Place(path, kPlaceInsert, &tool), lc::kNoErr);
+    EXPECT_EQ(f.Text(), "Hello big world\r");
+    const struct {
+        std::int32_t at;
+        std::uint16_t size;
+    } runs[] = {{0, before}, {6, 240}, {10, before}};
+    for (const auto& r : runs) {
+        StoryRunRecords records{};
+        std::uint32_t piece = 0;
+        ASSERT_EQ(GetRunSpecsAt(f.Story(), r.at, 1, &records, &piece), lc::kNoErr);
+        lc::TypeSpec type{};
+        std::memcpy(&type, records.typeSpec, sizeof type);
+        EXPECT_EQ(type.size, r.size) << "at " << r.at;
+    }
+}
+
 }  // namespace

@@ -9,11 +9,14 @@
 #include "exchange/place/LoadedCursor.h"
 #include "exchange/place/PlaceCommand.h"
 
+#include "color/ColorRecords.h"
+#include "compose/FontList.h"
 #include "foundation/tests/ScopedResourceModule.h"
 #include "platform/base/CodePage.h"
 #include "platform/base/tests/TestPaths.h"
 #include "platform/filtermgr/TaggedText.h"
 #include "platform/plugmgr/EventRecorder.h"
+#include "store/ListTransfer.h"
 #include "store/PageRecords.h"
 #include "store/StyleRecord.h"
 #include "store/tests/PubFixture.h"
@@ -254,8 +257,10 @@ protected:
         ThePendingPlace() = PendingPlace{};
         return story;
     }
-    // The story's text and its TypeSpec, ParaSpec and TabSpec runs, as one text to compare.
-    std::string Runs(std::int32_t storyId)
+    // The story's runs as one text to compare: each run's records as `head` writes them,
+    // then its text; with `merge`, a run whose head is the one before it is written without it.
+    template <typename Head>
+    std::string EachRun(std::int32_t storyId, bool merge, Head head)
     {
         PUBCONTEXT ctx{};
         GetPubContext(&ctx);
@@ -264,6 +269,7 @@ protected:
         if (!story)
             return {};
         std::string out;
+        std::string last;
         const auto length = static_cast<std::int32_t>(StoryCharCount(story));
         for (std::int32_t at = 0; at < length;) {
             StoryRunRecords r{};
@@ -275,16 +281,36 @@ protected:
             EXPECT_EQ(FSReadBytes(story->lists[kSlotChars], static_cast<std::uint32_t>(at),
                                   piece, text.data()),
                       lc::kNoErr);
-            out += "[size " + std::to_string(Word(r.typeSpec, 4)) + " style " +
-                   std::to_string(Word(r.typeSpec, 10)) + " indent " +
-                   std::to_string(Word(r.paraSpec, 10)) + " tabs " +
-                   std::to_string(r.tabSpec[3]) + " flag6 " +
-                   std::to_string(r.paraSpec[2] & 0x40) + " style " +
-                   std::to_string(ParaStyleKey(r.paraSpec)) + "]" + text;
+            const std::string written = head(r);
+            if (!merge || written != last)
+                out += written;
+            last = written;
+            out += text;
             at += static_cast<std::int32_t>(piece);
         }
         EXPECT_EQ(CloseStoryStorage(story), lc::kNoErr);
         return out;
+    }
+    // The story's text and its TypeSpec, ParaSpec and TabSpec runs.
+    std::string Runs(std::int32_t storyId)
+    {
+        return EachRun(storyId, false, [](const StoryRunRecords& r) {
+            return "[size " + std::to_string(Word(r.typeSpec, 4)) + " style " +
+                   std::to_string(Word(r.typeSpec, 10)) + " indent " +
+                   std::to_string(Word(r.paraSpec, 10)) + " tabs " +
+                   std::to_string(r.tabSpec[3]) + " flag6 " +
+                   std::to_string(r.paraSpec[2] & 0x40) + " style " +
+                   std::to_string(ParaStyleKey(r.paraSpec)) + "]";
+        });
+    }
+    // The story's text in runs of its font and colour (TypeSpec words 2 and 8).
+    std::string FontsAndColours(std::int32_t storyId)
+    {
+        return EachRun(storyId, true, [](const StoryRunRecords& r) {
+            return "[font " + std::to_string(static_cast<std::int16_t>(Word(r.typeSpec, 2))) +
+                   " colour " + std::to_string(static_cast<std::int16_t>(Word(r.typeSpec, 8))) +
+                   "]";
+        });
     }
 
     lc::testres::ScopedResourceModule m_resources;
@@ -419,6 +445,112 @@ TEST_F(TextExchangeTest, StylesTravelByName)
     const std::int32_t again = Place(out);
     ASSERT_NE(again, -1);
     EXPECT_EQ(Runs(again), runs);
+}
+
+// The hex digits of `bytes` for a tag's payload.
+std::string Hex(const std::string& bytes)
+{
+    std::string hex;
+    for (const char c : bytes) {
+        char pair[3];
+        std::snprintf(pair, sizeof pair, "%02X", static_cast<unsigned char>(c));
+        hex += pair;
+    }
+    return hex;
+}
+
+// A font table entry of token 77: the name in 64 bytes, then the character set and pitch.
+std::string FontEntry(const std::string& name, std::uint8_t charSet)
+{
+    std::string entry(kFontEntryBytes, '\0');
+    entry.replace(0, name.size(), name);
+    entry[kFontNameSize] = static_cast<char>(charSet);
+    return entry;
+}
+
+// Fonts travel by the file's font table and colours by name: a font the publication has is
+// found by name, one it lacks is added once, an id the table lacks and a nameless entry give
+// the import's default font; a colour name matches exactly (case counts) a colour that is not
+// hidden, else the colour is 3. Exported and placed again, the story is the same.
+TEST_F(TextExchangeTest, FontsAndColoursTravelByName)
+{
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    if (ctx.colorListId == -1) {
+        std::int16_t id = -1;
+        ASSERT_EQ(FSNewList(ctx.store, kColorRecordType, &id), lc::kNoErr);
+        CurrentPubChange()->settings.colorListId = id;
+        GetPubContext(&ctx);
+    }
+    HSTORELIST colors = 0;
+    ASSERT_EQ(FSOpenList(ctx.store, ctx.colorListId, 1, &colors), lc::kNoErr);
+    // The four fixed colours first, as every publication has them.
+    std::vector<std::string> names;
+    if (FSGetListElementCount(colors) == 0)
+        names = {"None", "Paper", "Black", "Registration"};
+    const auto firstColor = static_cast<std::int16_t>(FSGetListElementCount(colors) + names.size());
+    names.insert(names.end(), {"Sky", "Hidden"});
+    for (const std::string& colorName : names) {
+        ColorRecord color{};
+        std::strncpy(color.name, colorName.c_str(), sizeof color.name - 1);
+        color.flags = colorName == "Hidden" ? 0x0004 : 0;
+        ASSERT_EQ(FSInsertBytes(colors, -2, 1, 0, &color), lc::kNoErr);
+    }
+    ASSERT_EQ(FSCloseList(colors), lc::kNoErr);
+    if (CurrentPub().settings.fontListId <= 0) {
+        std::int16_t id = -1;
+        ASSERT_EQ(FSNewList(ctx.store, kFontListRecordType, &id), lc::kNoErr);
+        CurrentPubChange()->settings.fontListId = id;
+    }
+    // The font list stays open in the list handle: it is closed before the store goes.
+    struct FontListCloser {
+        ~FontListCloser() { lc::IgnoreCode(CloseFontList(), "the test's end"); }
+    } closeFonts;
+    HSTORELIST fonts = 0;
+    ASSERT_EQ(OpenFontList(&fonts), lc::kNoErr);
+    FontRecord beta{};
+    std::strncpy(beta.faceName, "Beta", sizeof beta.faceName - 1);
+    beta.otherIndex = kNoOtherFont;
+    const std::int16_t betaIndex = AddOrUpdateFontRecord(fonts, beta);
+    ASSERT_GE(betaIndex, 0);
+    const std::int32_t fontsBefore = CountFontRecords();
+
+    const std::string table =
+        FontEntry("Beta", 0) + FontEntry("Gamma", 129) + FontEntry("", 0);
+    std::string file(lc::filtermgr::kTaggedSignature);
+    file += "<77 3 #" + std::to_string(table.size()) + " " + Hex(table) + ">";
+    file += "<8 0>beta <8 1>gamma <8 2>nameless <8 9>unknown <8 1>again ";
+    file += "<15 4 #3 " + Hex("Sky") + ">sky <15 7 #6 " + Hex("Hidden") + ">hidden <15 4 #3 " +
+            Hex("sky") + ">lower\\x0D<3>";
+    const std::int32_t story = Place(File("f.tag", file));
+    ASSERT_NE(story, -1);
+    // Gamma joined the publication's fonts once, with its character set.
+    ASSERT_EQ(CountFontRecords(), fontsBefore + 1);
+    FontRecord gamma{};
+    ASSERT_TRUE(ReadFontRecord(fontsBefore, &gamma));
+    EXPECT_STREQ(gamma.faceName, "Gamma");
+    EXPECT_EQ(gamma.charSet, 129);
+    const auto defaultFont = static_cast<std::int16_t>(
+        Word(reinterpret_cast<const std::uint8_t*>(CurrentPub().settings.typeSpec), 2));
+    const auto defaultColor = static_cast<std::int16_t>(
+        Word(reinterpret_cast<const std::uint8_t*>(CurrentPub().settings.typeSpec), 8));
+    const auto run = [](std::int32_t font, std::int32_t color, const char* text) {
+        return "[font " + std::to_string(font) + " colour " + std::to_string(color) + "]" + text;
+    };
+    const std::string expected =
+        run(betaIndex, defaultColor, "beta ") + run(fontsBefore, defaultColor, "gamma ") +
+        run(defaultFont, defaultColor, "nameless unknown ") +
+        run(fontsBefore, defaultColor, "again ") + run(fontsBefore, firstColor, "sky ") +
+        run(fontsBefore, kDefaultTextColor, "hidden lower\r");
+    EXPECT_EQ(FontsAndColours(story), expected);
+
+    const std::string out = m_folder + "/f-out.tag";
+    GetPubContext(&ctx);
+    ASSERT_EQ(ExportStoryToFile(&ctx, story, out.c_str()), lc::kNoErr);
+    const std::int32_t again = Place(out);
+    ASSERT_NE(again, -1);
+    EXPECT_EQ(CountFontRecords(), fontsBefore + 1);
+    EXPECT_EQ(FontsAndColours(again), expected);
 }
 
 TEST_F(TextExchangeTest, PlainTextExportsAsItsTextAndLinksAnUnlinkedStory)
