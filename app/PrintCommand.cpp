@@ -132,6 +132,7 @@ lc::ErrCode RunPrintCommand(PrintJobReport* report, bool* printed)
     const PRINTERDEV target = TargetPrinterOf(state.settings);
     const InstalledPrinters installed = ListInstalledPrinters(&target);
     data.printers = installed.texts;
+    data.devices = installed.devices;
     data.printer = std::max(PrinterEntryOf(installed, target), 0);
     DescribePrinter(data.record, &data);
     lc::IgnoreCode(LoadFeatureSelections(state.store, data.record.featureListId, &data.features),

@@ -8,6 +8,8 @@
 #include "app/framework/Alerts.h"
 #include "app/framework/DialogRunner.h"
 #include "print/PPDCatalogue.h"
+#include "print/PrintDevice.h"
+#include "view/TargetDevice.h"
 #include "print/PageRanges.h"
 
 #include "foundation/ResourceStrings.h"
@@ -220,6 +222,25 @@ void RunPSOptionsPage(HWND dialog, PrintDialogData* data)
     data->outputFile = page.fileName;
 }
 
+// The printer chosen in the pop-up must open; else the alert names it and the one before stays.
+void ChoosePrinter(HWND dialog, PrintDialogData* data)
+{
+    const int chosen = PrintPopupSelection(dialog, kPrintItemPrinter);
+    if (static_cast<std::size_t>(chosen) < data->devices.size()) {
+        const PRINTERDEV& device = data->devices[static_cast<std::size_t>(chosen)];
+        const lc::ErrCode err = OpenPrintDevice(device);
+        ClosePrintDevice();
+        if (err != lc::kNoErr) {
+            ErrorAlert(dialog, kAlertNoTargetDevice, static_cast<std::int16_t>(err),
+                       {device.device, device.port});
+            SendDlgItemMessageA(dialog, kPrintItemPrinter, CB_SETCURSEL,
+                                static_cast<WPARAM>(data->printer), 0);
+            return;
+        }
+    }
+    data->printer = chosen;
+}
+
 // The page lists the options of the record's description; without one that can be read it
 // shows that there are none.
 void RunFeaturesPage(PrintDialogData* data)
@@ -261,6 +282,10 @@ INT_PTR PrintDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
             GetFocus() == GetDlgItem(dialog, kPrintItemRangeText)) {
             // Typing a range chooses the ranges.
             CheckRadioButton(dialog, kPrintItemAllPages, kPrintItemRanges, kPrintItemRanges);
+            return TRUE;
+        }
+        if (item == kPrintItemPrinter && HIWORD(wParam) == CBN_SELCHANGE && data) {
+            ChoosePrinter(dialog, data);
             return TRUE;
         }
         if (item == kPrintItemPSOptions && data) {

@@ -10,6 +10,7 @@
 #include "dialogs/PrintFeaturesPage.h"
 #include "dialogs/PrintPaperPage.h"
 #include "print/PrintRecord.h"
+#include "store/services/PrintServices.h"
 
 #include "platform/base/PlatformTypes.h"
 
@@ -100,6 +101,9 @@ struct PrintDialogData {
     std::int16_t firstPage = 1;
     std::int16_t pageCount = 1;
     std::vector<std::string> printers;  // the printer pop-up's texts
+    // The printers behind them: a printer chosen in the pop-up that cannot be opened is
+    // refused (alert 8513 with its code) and the one before is chosen again. None: not checked.
+    std::vector<PRINTERDEV> devices;
     int printer = 0;                    // in: the current one; out: the chosen one
     // Printing to a file (the PostScript options page): the file's path, the publication's
     // file name without folder or extension and the folder a bare name goes to.
