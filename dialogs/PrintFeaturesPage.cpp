@@ -8,6 +8,7 @@
 #include "platform/win/Controls.h"
 #include "platform/win/Dialog.h"
 #include "platform/win/GlobalMemory.h"
+#include "platform/win/Input.h"
 #include "platform/win/ListControls.h"
 #include "platform/win/Paint.h"
 #include "platform/win/Window.h"
@@ -161,10 +162,18 @@ void Place(HWND dialog, int item, int left, int top, int right, int bottom)
     MoveWindow(GetDlgItem(dialog, item), r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
 }
 
+// A control made off screen in the dialog's font; the layout places it.
+// A pop-up is made as wide as its row, as tall as its field and dropped list together.
 HWND MakeControl(HWND dialog, const char* cls, const char* text, DWORD style, int item)
 {
-    return CreateWindowExA(0, cls, text, WS_CHILD | style, -10000, 1, 290, 21, dialog,
-                           static_cast<HMENU>(item), 0, nullptr);
+    const RECT row = PageRect(dialog, 20, 0, 310, 21 * 9);
+    const bool popup = std::strcmp(cls, "COMBOBOX") == 0;
+    const HWND control = CreateWindowExA(0, cls, text, WS_CHILD | style, -10000, 1,
+                                         popup ? row.right - row.left : 290, popup ? row.bottom : 21,
+                                         dialog, static_cast<HMENU>(item), 0, nullptr);
+    if (control)
+        SendMessageA(control, WM_SETFONT, static_cast<WPARAM>(SendMessageA(dialog, WM_GETFONT, 0, 0)), FALSE);
+    return control;
 }
 
 // Rows firstRow .. firstRow + 4 on screen, the others off it.
@@ -179,10 +188,12 @@ void LayOut(HWND dialog, const FeaturesPage& page)
         HWND label = GetDlgItem(dialog, kFeaturesFirstItem + n + i);
         if (shown) {
             Place(dialog, kFeaturesFirstItem + n + i, 5 + 14, y - 21 + 21, 310 + 14, y + 21);
-            Place(dialog, kFeaturesFirstItem + i, 20 + 14, y + 21, 310 + 14, y + 21 + 21 * 8);
+            // The field keeps the size it was made with (its dropped list hangs below it).
+            const RECT at = PageRect(dialog, 20 + 14, y + 21, 310 + 14, y + 42);
+            SetWindowPos(popup, 0, at.left, at.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
         } else {
             MoveWindow(label, -10000, 1, 290, 21, FALSE);
-            MoveWindow(popup, -10000, 1, 290, 21, FALSE);
+            SetWindowPos(popup, 0, -10000, 1, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
         }
         ShowWindow(popup, shown ? SW_SHOW : SW_HIDE);
         ShowWindow(label, shown ? SW_SHOW : SW_HIDE);
@@ -265,6 +276,11 @@ INT_PTR FeaturesPageProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam
     if (message == WM_INITDIALOG) {
         SetWindowLongPtrA(dialog, GWLP_USERDATA, lParam);
         BuildPage(dialog, reinterpret_cast<FeaturesPage*>(lParam));
+        // The first option's pop-up takes the focus when there is one.
+        if (const HWND first = GetDlgItem(dialog, kFeaturesFirstItem)) {
+            SetFocus(first);
+            return FALSE;
+        }
         return TRUE;
     }
     if (!page)
