@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
+#include <utility>
 
 namespace {
 
@@ -91,6 +93,103 @@ std::vector<FeatureRow> BuildFeatureRows(PPDView ppd, std::span<const FEATURESEL
         rows.push_back(std::move(row));
     }
     return rows;
+}
+
+namespace {
+
+struct ConstraintSide {
+    std::string keyword, choice;
+};
+
+ConstraintSide SideOf(const char* text)
+{
+    ConstraintSide side;
+    if (!text)
+        return side;
+    std::string_view t(text);
+    if (!t.empty() && t[0] == '*')
+        t.remove_prefix(1);
+    const std::size_t space = t.find_first_of(" \t");
+    side.keyword = std::string(t.substr(0, space));
+    if (space != std::string_view::npos) {
+        t.remove_prefix(space);
+        const std::size_t start = t.find_first_not_of(" \t");
+        if (start != std::string_view::npos)
+            side.choice = std::string(t.substr(start, t.find_last_not_of(" \t\r\n") - start + 1));
+    }
+    return side;
+}
+
+bool Matches(const ConstraintSide& side, const std::string& name)
+{
+    if (name.empty())
+        return false;
+    if (!side.choice.empty())
+        return name == side.choice;
+    return name != "None" && name != "False" && name != "Off";
+}
+
+int RowOf(const std::vector<FeatureRow>& rows, const std::string& keyword)
+{
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        if (rows[r].keyword == keyword)
+            return static_cast<int>(r);
+    return -1;
+}
+
+const std::string& SelectedName(const FeatureRow& row)
+{
+    static const std::string none;
+    const auto at = static_cast<std::size_t>(row.selected);
+    return at < row.names.size() ? row.names[at] : none;
+}
+
+}  // namespace
+
+void ApplyFeatureConstraints(PPDView ppd, std::vector<FeatureRow>* rows, int kept)
+{
+    std::vector<std::pair<ConstraintSide, ConstraintSide>> pairs;
+    PPDVALUEARRAY values{};
+    if (ppd.base && GetPPDValueArray(ppd, kPPDUIConstraints, &values) == lc::kNoErr) {
+        for (std::uint16_t i = 0; i < values.count; ++i) {
+            PPDVALUE v{};
+            if (GetPPDValue(ppd, kPPDUIConstraints, i, &v) != lc::kNoErr || !v.value || !v.second)
+                continue;
+            const ConstraintSide a = SideOf(PPDString(ppd, v.value));
+            const ConstraintSide b = SideOf(PPDString(ppd, v.second));
+            pairs.emplace_back(a, b);
+            pairs.emplace_back(b, a);
+        }
+    }
+    // Each pass settles at least one row more; a row moves at most once a pass.
+    for (std::size_t pass = 0; pass <= rows->size(); ++pass) {
+        for (FeatureRow& row : *rows)
+            row.disabled.assign(row.items.size(), false);
+        for (const auto& [side, other] : pairs) {
+            const int r = RowOf(*rows, side.keyword);
+            const int o = RowOf(*rows, other.keyword);
+            if (r < 0 || o < 0 || r == o || !Matches(other, SelectedName((*rows)[static_cast<std::size_t>(o)])))
+                continue;
+            FeatureRow& row = (*rows)[static_cast<std::size_t>(r)];
+            for (std::size_t i = 0; i < row.names.size(); ++i)
+                if (Matches(side, row.names[i]))
+                    row.disabled[i] = true;
+        }
+        bool moved = false;
+        for (std::size_t r = 0; r < rows->size() && !moved; ++r) {
+            FeatureRow& row = (*rows)[r];
+            const auto at = static_cast<std::size_t>(row.selected);
+            if (static_cast<int>(r) == kept || at >= row.disabled.size() || !row.disabled[at])
+                continue;
+            const auto free = std::find(row.disabled.begin(), row.disabled.end(), false);
+            if (free == row.disabled.end())
+                continue;
+            row.selected = static_cast<int>(free - row.disabled.begin());
+            moved = true;
+        }
+        if (!moved)
+            return;
+    }
 }
 
 lc::ErrCode StoreFeatureRows(std::span<const FeatureRow> rows, HGLOBAL* block, std::uint16_t* count)
@@ -200,6 +299,26 @@ void LayOut(HWND dialog, const FeaturesPage& page)
     }
 }
 
+void ShowSelections(HWND dialog, const FeaturesPage& page)
+{
+    for (int i = 0; i < RowCount(page); ++i)
+        SendDlgItemMessageA(dialog, kFeaturesFirstItem + i, CB_SETCURSEL,
+                            static_cast<WPARAM>(page.rows[static_cast<std::size_t>(i)].selected), 0);
+}
+
+// A choice made in pop-up `row`: a choice a constraint forbids is not taken; another one
+// moves the rows it conflicts with.
+void ChoiceChanged(HWND dialog, FeaturesPage* page, int row)
+{
+    FeatureRow& changed = page->rows[static_cast<std::size_t>(row)];
+    const LRESULT at = SendDlgItemMessageA(dialog, kFeaturesFirstItem + row, CB_GETCURSEL, 0, 0);
+    const auto chosen = static_cast<std::size_t>(at < 0 ? 0 : at);
+    if (chosen < changed.disabled.size() && !changed.disabled[chosen])
+        changed.selected = static_cast<int>(chosen);
+    ApplyFeatureConstraints(page->data->ppd, &page->rows, row);
+    ShowSelections(dialog, *page);
+}
+
 void BuildPage(HWND dialog, FeaturesPage* page)
 {
     const PrintFeaturesPageData& data = *page->data;
@@ -230,6 +349,8 @@ void BuildPage(HWND dialog, FeaturesPage* page)
         SendMessageA(popup, CB_SETCURSEL, static_cast<WPARAM>(row.selected), 0);
         MakeControl(dialog, "STATIC", row.label.c_str(), SS_LEFT, kFeaturesFirstItem + n + i);
     }
+    ApplyFeatureConstraints(data.ppd, &page->rows, -1);
+    ShowSelections(dialog, *page);
     if (n > kFeaturesVisibleRows) {
         const RECT r = PageRect(dialog, 379 + 14, 13 + 8, 395 + 14, 262 + 8);
         HWND bar = CreateWindowExA(0, "SCROLLBAR", "", WS_CHILD | WS_VISIBLE | SBS_VERT, r.left, r.top,
@@ -292,6 +413,11 @@ INT_PTR FeaturesPageProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam
     if (message != WM_COMMAND)
         return FALSE;
     const int item = LOWORD(wParam);
+    if (item >= kFeaturesFirstItem && item < kFeaturesFirstItem + RowCount(*page) &&
+        HIWORD(wParam) == CBN_SELCHANGE) {
+        ChoiceChanged(dialog, page, item - kFeaturesFirstItem);
+        return TRUE;
+    }
     if (item == kFeaturesItemCancel) {
         EndDialog(dialog, 0);
         return TRUE;

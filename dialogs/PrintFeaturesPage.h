@@ -49,6 +49,7 @@ struct FeatureRow {
     std::uint16_t kind = 0;           // the compiled description's kind word
     std::vector<std::string> items;   // the pop-up's texts
     std::vector<std::string> names;   // the choice each item stores ("" for no choice)
+    std::vector<bool> disabled;       // items a constraint forbids (ApplyFeatureConstraints)
     int selected = 0;
 };
 
@@ -56,6 +57,13 @@ struct FeatureRow {
 // no-choice item; a row shows `saved`'s choice for its keyword (by name or shown text), else
 // the description's default choice for JCL and installable options, else its first item.
 std::vector<FeatureRow> BuildFeatureRows(PPDView ppd, std::span<const FEATURESEL> saved);
+
+// Applies the description's UIConstraints ("*Key1 Choice1 *Key2 Choice2"; a side without a
+// choice stands for any choice but None, False and Off, and no choice at all never matches)
+// to the rows, both ways: an item is disabled when choosing it would conflict with another
+// row's current choice. A row whose choice became disabled takes its first enabled item, and
+// the constraints of that choice take effect in turn; row `kept` (-1: none) keeps its choice.
+void ApplyFeatureConstraints(PPDView ppd, std::vector<FeatureRow>* rows, int kept);
 
 // The option selections block: n zero-filled FEATURESEL entries, one a row, each with the
 // selected item's choice name and the row's keyword. Without memory for the block *block is

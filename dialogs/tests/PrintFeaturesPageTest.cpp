@@ -95,6 +95,64 @@ TEST(FeatureRows, OptionsMakeTheirRowsWithSavedOrDefaultChoices)
     EXPECT_TRUE(BuildFeatureRows({}, saved).empty());
 }
 
+// Two options that exclude each other in part: a glossy finish takes no staple.
+const char* kConstrained = "*PPD-Adobe: \"4.3\"\n*NickName: \"Constrained\"\n"
+                           "*OpenUI *Finish: PickOne\n*DefaultFinish: Matte\n"
+                           "*Finish Matte: \"\"\n*Finish Gloss: \"\"\n*CloseUI: *Finish\n"
+                           "*OpenUI *Stapler: PickOne\n*DefaultStapler: Off\n"
+                           "*Stapler Off: \"\"\n*Stapler Corner: \"\"\n*Stapler Edge: \"\"\n"
+                           "*CloseUI: *Stapler\n"
+                           "*UIConstraints: *Finish Gloss *Stapler\n"
+                           "*UIConstraints: *Stapler *Finish Gloss\n";
+
+std::string Selected(const FeatureRow& row)
+{
+    return row.names[static_cast<std::size_t>(row.selected)];
+}
+
+std::vector<std::string> DisabledNames(const FeatureRow& row)
+{
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < row.names.size(); ++i)
+        if (row.disabled[i])
+            out.push_back(row.names[i]);
+    return out;
+}
+
+// A choice forbids the other option's conflicting choices; a row holding one of them moves
+// to its first allowed item unless it is the row just chosen in; changing back lifts it.
+TEST(FeatureRows, ConstraintsDisableConflictingChoicesAndMoveTheOtherRow)
+{
+    const Compiled ppd(kConstrained);
+    ASSERT_EQ(ppd.err, lc::kNoErr);
+    struct Case {
+        const char* what;
+        const char* finish;
+        const char* stapler;
+        int kept;                       // 0 Finish, 1 Stapler
+        const char* finishAfter;
+        const char* staplerAfter;
+        std::vector<std::string> finishOff, staplerOff;
+    } cases[] = {
+        {"gloss chosen: the staple goes", "Gloss", "Edge", 0, "Gloss", "", {}, {"Edge", "Corner"}},
+        {"a staple chosen: gloss goes", "Gloss", "Corner", 1, "", "Corner", {"Gloss"}, {}},
+        {"matte with a staple: gloss is forbidden", "Matte", "Edge", 0, "Matte", "Edge", {"Gloss"}, {}},
+        {"both saved: the first row gives way", "Gloss", "Edge", -1, "", "Edge", {"Gloss"}, {}},
+        {"no staple: gloss is allowed", "Gloss", "Off", 1, "Gloss", "Off", {}, {"Edge", "Corner"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<FeatureRow> rows = BuildFeatureRows(ppd.view, std::vector<FEATURESEL>{
+            Selection("Finish", c.finish), Selection("Stapler", c.stapler)});
+        ASSERT_EQ(rows.size(), 2u);
+        ApplyFeatureConstraints(ppd.view, &rows, c.kept);
+        EXPECT_EQ(Selected(rows[0]), c.finishAfter);
+        EXPECT_EQ(Selected(rows[1]), c.staplerAfter);
+        EXPECT_EQ(DisabledNames(rows[0]), c.finishOff);
+        EXPECT_EQ(DisabledNames(rows[1]), c.staplerOff);
+    }
+}
+
 class FeaturesPageTest : public DialogFixture {};
 
 TEST_F(FeaturesPageTest, TheSelectionsBlockHoldsOneEntryARowOrNoneWithoutMemory)
@@ -224,6 +282,36 @@ TEST_F(FeaturesPageTest, TheProofBoxOfThePrintDialogIsTheRecordsPlaceholderBit)
         EXPECT_EQ(shown, !on);
         EXPECT_EQ((data.record.fileFlags & kFilePlaceholders) != 0, on);
     }
+}
+
+// On the page: saved choices that conflict are settled as it opens (the finish gives way); a
+// staple chosen forbids gloss, and gloss picked then is not taken.
+TEST_F(FeaturesPageTest, AChoiceMovesTheOptionItConflictsWith)
+{
+    const Compiled ppd(kConstrained);
+    PrintFeaturesPageData data;
+    data.ppd = ppd.view;
+    data.features = {Selection("Finish", "Gloss"), Selection("Stapler", "Corner")};
+    auto choose = [](HWND page, int row, int item) {
+        SendDlgItemMessageA(page, kFeaturesFirstItem + row, CB_SETCURSEL, static_cast<WPARAM>(item), 0);
+        SendMessageA(page, WM_COMMAND, MAKEWPARAM(kFeaturesFirstItem + row, CBN_SELCHANGE),
+                     static_cast<LPARAM>(GetDlgItem(page, kFeaturesFirstItem + row)));
+    };
+    std::string finishShown, finishAfter;
+    Drive([&](HWND page) {
+        finishShown = dialogtest::ItemText(page, kFeaturesFirstItem + 0);
+        choose(page, 0, 2);   // the finish's items: no choice, Gloss, Matte
+        choose(page, 1, 1);   // the stapler's: no choice, Edge, Corner, Off
+        choose(page, 0, 1);   // gloss, forbidden by the staple
+        finishAfter = dialogtest::ItemText(page, kFeaturesFirstItem + 0);
+        Click(page, kFeaturesItemOK);
+    });
+    ASSERT_TRUE(RunPrintFeaturesPage(&data));
+    EXPECT_EQ(finishShown, lc::ResText(kFeatureNoChoiceString));
+    EXPECT_EQ(finishAfter, "Matte");
+    ASSERT_EQ(data.features.size(), 2u);
+    EXPECT_EQ(Choice(data.features[0]), "Matte");
+    EXPECT_EQ(Choice(data.features[1]), "Edge");
 }
 
 }  // namespace
