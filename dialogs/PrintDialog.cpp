@@ -249,6 +249,7 @@ void RunFeaturesPage(PrintDialogData* data)
     page.features = data->features;
     const std::string name(data->record.ppdName, strnlen(data->record.ppdName, sizeof data->record.ppdName));
     page.title = name;
+    page.catalogued = name.empty() ? -1 : FindPPDByNickName(name.c_str());
     const std::uint8_t* base = nullptr;
     const bool locked = !name.empty() && GetRecordPPD(name.c_str(), &base) == lc::kNoErr;
     if (locked && GetCachedPPDView(&page.ppd) != lc::kNoErr)

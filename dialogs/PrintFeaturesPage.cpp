@@ -3,6 +3,7 @@
 #include "app/framework/Alerts.h"
 #include "app/framework/DialogRunner.h"
 #include "foundation/ResourceStrings.h"
+#include "print/PPDCatalogue.h"
 #include "print/PrintOptions.h"
 
 #include "platform/win/Controls.h"
@@ -54,7 +55,7 @@ const FEATURESEL* SavedFor(std::span<const FEATURESEL> saved, std::size_t index,
 
 }  // namespace
 
-std::vector<FeatureRow> BuildFeatureRows(PPDView ppd, std::span<const FEATURESEL> saved)
+std::vector<FeatureRow> BuildFeatureRows(PPDView ppd, std::span<const FEATURESEL> saved, bool remembered)
 {
     std::vector<FeatureRow> rows;
     PPDLIST options{};
@@ -65,6 +66,7 @@ std::vector<FeatureRow> BuildFeatureRows(PPDView ppd, std::span<const FEATURESEL
         if (GetPPDListItem(ppd, kPPDOptionList, n, &option) != lc::kNoErr || !option.name)
             continue;
         FeatureRow row;
+        row.option = n;
         row.keyword = PoolText(ppd, option.name);
         const std::string shown = option.translation ? PoolText(ppd, option.translation) : row.keyword;
         row.label = (shown.empty() ? row.keyword : shown) + ":";
@@ -82,7 +84,12 @@ std::vector<FeatureRow> BuildFeatureRows(PPDView ppd, std::span<const FEATURESEL
             }
         }
         int selected = -1;
-        if (const FEATURESEL* f = SavedFor(saved, rows.size(), row.keyword))
+        // The items list the choices from the last, as the remembered value counts them.
+        std::uint16_t fromEnd = 0;
+        if (row.kind == 2 && remembered && GetPPDOption(n, &fromEnd) == lc::kNoErr &&
+            fromEnd < row.items.size())
+            selected = fromEnd;
+        if (const FEATURESEL* f = selected < 0 ? SavedFor(saved, rows.size(), row.keyword) : nullptr)
             selected = ItemNamed(row, std::string(f->choice, strnlen(f->choice, sizeof f->choice)));
         if (selected < 0 && row.kind != 0) {
             PPDITEM def{};
@@ -192,6 +199,18 @@ void ApplyFeatureConstraints(PPDView ppd, std::vector<FeatureRow>* rows, int kep
     }
 }
 
+lc::ErrCode RememberInstallableChoices(std::span<const FeatureRow> rows)
+{
+    for (const FeatureRow& row : rows) {
+        if (row.kind != 2)
+            continue;
+        if (const lc::ErrCode err = SetPPDOption(row.option, static_cast<std::uint16_t>(row.selected));
+            err != lc::kNoErr)
+            return err;
+    }
+    return SavePPDOptionList();
+}
+
 lc::ErrCode StoreFeatureRows(std::span<const FeatureRow> rows, HGLOBAL* block, std::uint16_t* count)
 {
     *block = 0;
@@ -240,6 +259,7 @@ struct FeaturesPage {
     PrintFeaturesPageData* data = nullptr;
     std::vector<FeatureRow> rows;
     int firstRow = 0;
+    bool remembered = false;   // the catalogue's option list of the description is loaded
 };
 
 int RowCount(const FeaturesPage& page)
@@ -322,8 +342,9 @@ void ChoiceChanged(HWND dialog, FeaturesPage* page, int row)
 void BuildPage(HWND dialog, FeaturesPage* page)
 {
     const PrintFeaturesPageData& data = *page->data;
+    page->remembered = data.catalogued >= 0 && SelectPPDOptionList(data.catalogued) == 0;
     if (data.postScript)
-        page->rows = BuildFeatureRows(data.ppd, data.features);
+        page->rows = BuildFeatureRows(data.ppd, data.features, page->remembered);
     const int n = RowCount(*page);
     const int shownRows = std::clamp(n, 1, kFeaturesVisibleRows);
     const std::string name = data.postScript ? data.title : lc::ResText(kFeaturesNotPostScriptTitle);
@@ -428,6 +449,9 @@ INT_PTR FeaturesPageProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam
         const LRESULT at = SendDlgItemMessageA(dialog, kFeaturesFirstItem + i, CB_GETCURSEL, 0, 0);
         page->rows[static_cast<std::size_t>(i)].selected = at < 0 ? 0 : static_cast<int>(at);
     }
+    if (page->remembered)
+        lc::IgnoreCode(RememberInstallableChoices(page->rows),
+                       "the choices still print; only the next opening does not show them");
     HWND owner = dialog;
     HGLOBAL block = 0;
     std::uint16_t count = 0;

@@ -44,6 +44,7 @@ inline constexpr std::uint32_t kFeaturesNotPostScriptTitle = 10165;
 
 // One option of the description as its row shows it.
 struct FeatureRow {
+    std::uint16_t option = 0;         // the OpenUI option's number (0 the first)
     std::string keyword;              // without "*"
     std::string label;                // its translation (else the keyword) and ":"
     std::uint16_t kind = 0;           // the compiled description's kind word
@@ -56,7 +57,13 @@ struct FeatureRow {
 // The rows of the description's options. An ordinary option (kind 0) begins with the
 // no-choice item; a row shows `saved`'s choice for its keyword (by name or shown text), else
 // the description's default choice for JCL and installable options, else its first item.
-std::vector<FeatureRow> BuildFeatureRows(PPDView ppd, std::span<const FEATURESEL> saved);
+// With `remembered` (the catalogue's option list of the description loaded, SelectPPDOptionList)
+// an installable option shows the choice remembered for it, before all of these.
+std::vector<FeatureRow> BuildFeatureRows(PPDView ppd, std::span<const FEATURESEL> saved,
+                                         bool remembered = false);
+// Remembers the installable options' choices in the loaded option list of the catalogue and
+// writes it into the catalogue's cache.
+[[nodiscard]] lc::ErrCode RememberInstallableChoices(std::span<const FeatureRow> rows);
 
 // Applies the description's UIConstraints ("*Key1 Choice1 *Key2 Choice2"; a side without a
 // choice stands for any choice but None, False and Off, and no choice at all never matches)
@@ -78,6 +85,7 @@ struct PrintFeaturesPageData {
     PPDView ppd;                       // the description chosen (empty: none)
     bool postScript = true;            // the printer is used as PostScript
     std::string title;                 // the description's name as the dialog shows it
+    int catalogued = -1;               // its catalogue position (-1: installable choices not remembered)
     std::vector<FEATURESEL> features;  // in: the saved selections; out: the chosen ones
 };
 // Runs the page as a dialog of its own: true when it closed with OK and data->features holds

@@ -6,6 +6,7 @@
 
 #include "dialogs/PrintDialog.h"
 #include "print/tests/CompiledPPD.h"
+#include "print/tests/PPDFolder.h"
 
 #include "app/framework/tests/DialogFixture.h"
 #include "platform/win/GlobalMemory.h"
@@ -312,6 +313,36 @@ TEST_F(FeaturesPageTest, AChoiceMovesTheOptionItConflictsWith)
     ASSERT_EQ(data.features.size(), 2u);
     EXPECT_EQ(Choice(data.features[0]), "Matte");
     EXPECT_EQ(Choice(data.features[1]), "Edge");
+}
+
+// An installable option's choice is remembered for the description in the catalogue: the
+// next opening shows it whatever the selections handed to the page say.
+TEST_F(FeaturesPageTest, InstallableChoicesAreRememberedBetweenOpenings)
+{
+    PPDFolder folder("features-page");
+    folder.Write("seven.ppd", SevenOptions());
+    ASSERT_EQ(EnsurePPDCatalogue(false), 1);
+    const int position = FindPPDByNickName("Feature Test");
+    ASSERT_GE(position, 0);
+    const Compiled ppd(SevenOptions());
+    std::string shown[2];
+    for (int opening = 0; opening < 2; ++opening) {
+        PrintFeaturesPageData data;
+        data.ppd = ppd.view;
+        data.catalogued = position;
+        data.features = {Selection("Tray3", "False")};
+        Drive([&](HWND page) {
+            shown[opening] = dialogtest::ItemText(page, kFeaturesFirstItem + 2);
+            if (opening == 0)   // the tray's items: Not Installed, Installed
+                SendDlgItemMessageA(page, kFeaturesFirstItem + 2, CB_SETCURSEL, 1, 0);
+            Click(page, kFeaturesItemOK);
+        });
+        ASSERT_TRUE(RunPrintFeaturesPage(&data));
+        ASSERT_EQ(data.features.size(), 7u);
+        EXPECT_EQ(Choice(data.features[2]), "True");
+    }
+    EXPECT_EQ(shown[0], "Not Installed");
+    EXPECT_EQ(shown[1], "Installed");
 }
 
 }  // namespace
