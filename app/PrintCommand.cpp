@@ -132,8 +132,11 @@ lc::ErrCode RunPrintCommand(PrintJobReport* report, bool* printed)
     const PRINTERDEV target = TargetPrinterOf(state.settings);
     const InstalledPrinters installed = ListInstalledPrinters(&target);
     data.printers = installed.texts;
+    data.devices = installed.devices;
     data.printer = std::max(PrinterEntryOf(installed, target), 0);
     DescribePrinter(data.record, &data);
+    lc::IgnoreCode(LoadFeatureSelections(state.store, data.record.featureListId, &data.features),
+                   "the features page shows the defaults when none are read");
     const std::filesystem::path beside = PrintFileOfCurrentPub();
     data.outputFile = beside.string();
     data.fileBase = beside.stem().string();
@@ -155,6 +158,12 @@ lc::ErrCode RunPrintCommand(PrintJobReport* report, bool* printed)
     {
         // The settings and the printer are the publication's from here on, printed or not.
         CurrentPubChange change;
+        if (data.featuresChosen) {
+            if (const lc::ErrCode err = SaveFeatureSelections(change->store, &data.record.featureListId,
+                                                              data.features);
+                err != lc::kNoErr)
+                return err;
+        }
         if (const lc::ErrCode err = SavePrintRecord(change->store, &change->settings, &data.record);
             err != lc::kNoErr)
             return err;

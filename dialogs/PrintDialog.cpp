@@ -7,6 +7,9 @@
 
 #include "app/framework/Alerts.h"
 #include "app/framework/DialogRunner.h"
+#include "print/PPDCatalogue.h"
+#include "print/PrintDevice.h"
+#include "view/TargetDevice.h"
 #include "print/PageRanges.h"
 
 #include "foundation/ResourceStrings.h"
@@ -100,6 +103,7 @@ PrintMainValues MainValuesOf(const PRINTREC& record, std::int16_t firstPage, std
     }
     values.oddEven = OddEvenChoice(record.jobFlags);
     values.reverse = (record.jobFlags & kJobReverse) != 0;
+    values.placeholders = (record.fileFlags & kFilePlaceholders) != 0;
     return values;
 }
 
@@ -122,6 +126,9 @@ int StoreMainValues(const PrintMainValues& values, std::int16_t firstPage, std::
     flags = values.reverse ? static_cast<std::uint16_t>(flags | kJobReverse)
                            : static_cast<std::uint16_t>(flags & ~kJobReverse);
     record->jobFlags = flags;
+    record->fileFlags = values.placeholders
+                            ? static_cast<std::uint16_t>(record->fileFlags | kFilePlaceholders)
+                            : static_cast<std::uint16_t>(record->fileFlags & ~kFilePlaceholders);
     if (values.ranges)
         SetRecordText(record->pageRanges, values.rangeText.c_str());
     record->copies = static_cast<std::int16_t>(std::atoi(values.copies.c_str()));
@@ -177,6 +184,7 @@ void ShowMainValues(HWND dialog, const PrintDialogData& data)
     CheckRadioButton(dialog, kPrintItemAllPages, kPrintItemRanges,
                      values.ranges ? kPrintItemRanges : kPrintItemAllPages);
     CheckDlgButton(dialog, kPrintItemReverse, values.reverse ? BST_CHECKED : BST_UNCHECKED);
+    CheckPrintItem(dialog, kPrintItemPlaceholders, values.placeholders);
 }
 
 PrintMainValues ReadMainValues(HWND dialog)
@@ -189,6 +197,7 @@ PrintMainValues ReadMainValues(HWND dialog)
     values.rangeText = PrintItemText(dialog, kPrintItemRangeText);
     values.oddEven = PrintPopupSelection(dialog, kPrintItemOddEven);
     values.reverse = IsDlgButtonChecked(dialog, kPrintItemReverse) == BST_CHECKED;
+    values.placeholders = PrintItemChecked(dialog, kPrintItemPlaceholders);
     return values;
 }
 
@@ -213,6 +222,47 @@ void RunPSOptionsPage(HWND dialog, PrintDialogData* data)
     data->outputFile = page.fileName;
 }
 
+// The printer chosen in the pop-up must open; else the alert names it and the one before stays.
+void ChoosePrinter(HWND dialog, PrintDialogData* data)
+{
+    const int chosen = PrintPopupSelection(dialog, kPrintItemPrinter);
+    if (static_cast<std::size_t>(chosen) < data->devices.size()) {
+        const PRINTERDEV& device = data->devices[static_cast<std::size_t>(chosen)];
+        const lc::ErrCode err = OpenPrintDevice(device);
+        ClosePrintDevice();
+        if (err != lc::kNoErr) {
+            ErrorAlert(dialog, kAlertNoTargetDevice, static_cast<std::int16_t>(err),
+                       {device.device, device.port});
+            SendDlgItemMessageA(dialog, kPrintItemPrinter, CB_SETCURSEL,
+                                static_cast<WPARAM>(data->printer), 0);
+            return;
+        }
+    }
+    data->printer = chosen;
+}
+
+// The page lists the options of the record's description; without one that can be read it
+// shows that there are none.
+void RunFeaturesPage(PrintDialogData* data)
+{
+    PrintFeaturesPageData page;
+    page.features = data->features;
+    const std::string name(data->record.ppdName, strnlen(data->record.ppdName, sizeof data->record.ppdName));
+    page.title = name;
+    page.catalogued = name.empty() ? -1 : FindPPDByNickName(name.c_str());
+    const std::uint8_t* base = nullptr;
+    const bool locked = !name.empty() && GetRecordPPD(name.c_str(), &base) == lc::kNoErr;
+    if (locked && GetCachedPPDView(&page.ppd) != lc::kNoErr)
+        page.ppd = {};
+    const bool chosen = RunPrintFeaturesPage(&page);
+    if (locked)
+        UnlockCachedPPD();
+    if (!chosen)
+        return;
+    data->features = std::move(page.features);
+    data->featuresChosen = true;
+}
+
 INT_PTR PrintDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
     auto* data = reinterpret_cast<PrintDialogData*>(GetWindowLongPtrA(dialog, GWLP_USERDATA));
@@ -233,6 +283,10 @@ INT_PTR PrintDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
             GetFocus() == GetDlgItem(dialog, kPrintItemRangeText)) {
             // Typing a range chooses the ranges.
             CheckRadioButton(dialog, kPrintItemAllPages, kPrintItemRanges, kPrintItemRanges);
+            return TRUE;
+        }
+        if (item == kPrintItemPrinter && HIWORD(wParam) == CBN_SELCHANGE && data) {
+            ChoosePrinter(dialog, data);
             return TRUE;
         }
         if (item == kPrintItemPSOptions && data) {
@@ -256,6 +310,10 @@ INT_PTR PrintDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
             setup.pageWidth = data->pageWidth;
             setup.pageHeight = data->pageHeight;
             static_cast<void>(RunPrintPaperPage(&data->record, &data->caps, setup, data->measureUnit));
+            return TRUE;
+        }
+        if (item == kPrintItemFeatures && data) {
+            RunFeaturesPage(data);
             return TRUE;
         }
         if (item == kPrintItemCustomPaper && data) {

@@ -7,8 +7,10 @@
 #pragma once
 
 #include "dialogs/PrintColorPage.h"
+#include "dialogs/PrintFeaturesPage.h"
 #include "dialogs/PrintPaperPage.h"
 #include "print/PrintRecord.h"
+#include "store/services/PrintServices.h"
 
 #include "platform/base/PlatformTypes.h"
 
@@ -28,11 +30,13 @@ inline constexpr int kPrintItemAllPages = 1040;    // radio pair with the ranges
 inline constexpr int kPrintItemRanges = 1041;
 inline constexpr int kPrintItemRangeText = 1042;
 inline constexpr int kPrintItemOddEven = 1045;     // pop-up: both, even only, odd only
+inline constexpr int kPrintItemPlaceholders = 1047;  // placed graphics print as boxes (a proof)
 inline constexpr int kPrintItemPSOptions = 6;      // the PostScript options page
 inline constexpr int kPrintItemOptions = 7;        // the options page of other printers
 inline constexpr int kPrintItemColor = kColorPageButton;   // the colour page
 inline constexpr int kPrintItemCustomPaper = 9;    // the custom paper size, when it may have one
 inline constexpr int kPrintItemPaper = kPaperPageButton;   // the paper page
+inline constexpr int kPrintItemFeatures = kFeaturesPageButton;   // the features page
 
 // Strings of the odd/even pop-up's entries, in its order.
 inline constexpr std::uint32_t kPrintBothPagesString = 10178;
@@ -81,6 +85,7 @@ struct PrintMainValues {
     std::string rangeText;
     int oddEven = 0;            // OddEvenChoice
     bool reverse = false;
+    bool placeholders = false;  // the record's kFilePlaceholders
 };
 // The values the dialog shows for `record`: the record's page ranges when valid for pages
 // first .. first + count - 1, else "first-".
@@ -96,6 +101,9 @@ struct PrintDialogData {
     std::int16_t firstPage = 1;
     std::int16_t pageCount = 1;
     std::vector<std::string> printers;  // the printer pop-up's texts
+    // The printers behind them: a printer chosen in the pop-up that cannot be opened is
+    // refused (alert 8513 with its code) and the one before is chosen again. None: not checked.
+    std::vector<PRINTERDEV> devices;
     int printer = 0;                    // in: the current one; out: the chosen one
     // Printing to a file (the PostScript options page): the file's path, the publication's
     // file name without folder or extension and the folder a bare name goes to.
@@ -112,6 +120,10 @@ struct PrintDialogData {
     // Its papers and input slots, for the paper page (the page's size comes from pageWidth
     // and pageHeight when it runs).
     PaperPageSetup paper;
+    // The record's option selections (the features page, from the publication's feature list);
+    // featuresChosen when the page closed with OK, so that they are stored.
+    std::vector<FEATURESEL> features;
+    bool featuresChosen = false;
 };
 
 // Runs dialog 101 on `data`: true when Print was pressed and the values were stored.

@@ -1,9 +1,11 @@
 #include "dialogs/PrintPaperPage.h"
 
+#include "dialogs/CustomPaperDialog.h"
 #include "dialogs/PrintDialog.h"
 #include "print/ControlStates.h"
 #include "print/PrintJob.h"
 
+#include "app/framework/Alerts.h"
 #include "app/framework/DialogRunner.h"
 #include "app/framework/MeasureField.h"
 #include "foundation/ResourceStrings.h"
@@ -181,14 +183,14 @@ int StorePaperValues(const PaperPageValues& v, const PaperPageSetup& setup, std:
     return 0;
 }
 
-std::int16_t PaperFitScale(const PaperPageValues& v, const PaperPageSetup& setup)
+std::int16_t PaperFitScale(const PaperPageValues& v, const PaperPageSetup& setup, const PRINTREC* custom)
 {
-    PRINTREC none{};
+    const PRINTREC none{};
     std::uint16_t width = 0, height = 0;
     std::int16_t area[4] = {};
     if (PaperItems(setup).empty())
         return 1000;
-    SheetOf(setup, none, v.paper, &width, &height, area);
+    SheetOf(setup, custom ? *custom : none, v.paper, &width, &height, area);
     const std::int32_t across = area[2] - area[0];
     const std::int32_t down = area[1] - area[3];
     if (across <= 0 || down <= 0)
@@ -198,6 +200,16 @@ std::int16_t PaperFitScale(const PaperPageValues& v, const PaperPageSetup& setup
                     FitPageScale(down, setup.pageHeight, marked, v.options.marksCjk));
 }
 
+int PaperFitQuery(const PaperPageValues& v, const PaperPageSetup& setup, const PRINTREC& stored)
+{
+    const NonPSValues& o = v.options;
+    if (o.tiling || o.thumbnails || o.reduceToFit || !(o.marks || o.pageInfo))
+        return 0;
+    if (stored.scale <= PaperFitScale(v, setup, &stored))
+        return 0;
+    return (stored.fileFlags & kFileSpreads) != 0 ? kPaperSpreadsFitQuery : kPaperFitQuery;
+}
+
 namespace {
 
 struct PaperPage {
@@ -205,6 +217,7 @@ struct PaperPage {
     PRINTERCAPS* caps = nullptr;
     const PaperPageSetup* setup = nullptr;
     std::int16_t unit = 0;
+    PRINTREC work{};   // the record with the custom sheet as the custom size dialog left it
     ControlStates states;
     bool statesLoaded = false;
 };
@@ -234,7 +247,7 @@ void ShowFitScale(HWND dialog, const PaperPage& page)
 {
     char text[32] = {};
     std::snprintf(text, sizeof text, "(%.1f%c)",
-                  PaperFitScale(ReadPaperValues(dialog, page), *page.setup) / 10.0, '%');
+                  PaperFitScale(ReadPaperValues(dialog, page), *page.setup, &page.work) / 10.0, '%');
     SetDlgItemTextA(dialog, kPaperItemFitScale, text);
 }
 
@@ -337,6 +350,10 @@ INT_PTR PaperPageProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
         EndDialog(dialog, 0);
         return TRUE;
     }
+    if (item == kPaperItemSize && HIWORD(wParam) == CBN_SELCHANGE && HasCustomItem(*page->setup) &&
+        PrintPopupSelection(dialog, kPaperItemSize) == 0)
+        // The custom item: its sheet is set in the custom size dialog (the page's copy).
+        static_cast<void>(RunCustomPaperDialog(&page->work, *page->caps, page->unit));
     if (item != kPaperItemOK) {
         const bool list = item == kPaperItemSize || item == kPaperItemSource || item == kPaperItemTiling;
         if (!list || HIWORD(wParam) == CBN_SELCHANGE)
@@ -344,14 +361,17 @@ INT_PTR PaperPageProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
         ShowFitScale(dialog, *page);
         return FALSE;
     }
-    PRINTREC record = *page->record;
+    PRINTREC record = page->work;
     PRINTERCAPS caps = *page->caps;
     std::int16_t reason = 0;
-    if (const int refused = StorePaperValues(ReadPaperValues(dialog, *page), *page->setup, page->unit,
-                                             &record, &caps, &reason)) {
+    const PaperPageValues values = ReadPaperValues(dialog, *page);
+    if (const int refused = StorePaperValues(values, *page->setup, page->unit, &record, &caps, &reason)) {
         RefusePrintEntry(dialog, refused, reason);
         return TRUE;
     }
+    if (const int query = PaperFitQuery(values, *page->setup, record);
+        query != 0 && QueryAlert(dialog, query) != IDYES)
+        return TRUE;
     *page->record = record;
     *page->caps = caps;
     EndDialog(dialog, 1);
@@ -367,6 +387,7 @@ bool RunPrintPaperPage(PRINTREC* record, PRINTERCAPS* caps, const PaperPageSetup
         return false;
     PaperPage page;
     page.record = record;
+    page.work = *record;
     page.caps = caps;
     page.setup = &setup;
     page.unit = unit;

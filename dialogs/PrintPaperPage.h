@@ -93,8 +93,17 @@ PaperPageValues LoadPaperValues(const PRINTREC& record, const PaperPageSetup& se
 int StorePaperValues(const PaperPageValues& values, const PaperPageSetup& setup, std::int16_t unit,
                      PRINTREC* record, PRINTERCAPS* caps, std::int16_t* reason);
 // The scale, thousandths, that reduce to fit would print the page at on the chosen paper (the
-// job's FitPageScale over the imageable area; 1000 without a paper).
-std::int16_t PaperFitScale(const PaperPageValues& values, const PaperPageSetup& setup);
+// job's FitPageScale over the imageable area; 1000 without a paper). The custom item's sheet is
+// `custom`'s (none: no sheet).
+std::int16_t PaperFitScale(const PaperPageValues& values, const PaperPageSetup& setup,
+                           const PRINTREC* custom = nullptr);
+// The question to ask before the page is left with `stored` (the record StorePaperValues
+// wrote): a page printed at its scale with marks or the page information that does not fit
+// the chosen paper asks kPaperSpreadsFitQuery with spreads, else kPaperFitQuery; 0 when it
+// fits, with tiling, or without marks and page information.
+inline constexpr int kPaperSpreadsFitQuery = 7;
+inline constexpr int kPaperFitQuery = 37;
+int PaperFitQuery(const PaperPageValues& values, const PaperPageSetup& setup, const PRINTREC& stored);
 
 // Runs the page as a dialog of its own: true when it closed with OK and the values were
 // stored into *record and *caps.

@@ -89,7 +89,7 @@ std::vector<std::string> PrintStyleSummaryItems(const PrintStyleFacts& facts)
                         ((file & 0x0800) != 0 ? S(11587) : std::string()));
     if ((out & kOutputPageInfo) != 0)
         items.push_back(S(11533));
-    if ((file & 0x0008) != 0)
+    if ((file & kFilePlaceholders) != 0)
         items.push_back(S(11541));
     if ((file & kFileSpreads) != 0)
         items.push_back(S(11540));

@@ -19,8 +19,6 @@
 
 // The job's fileFlags bit that prints objects marked non-printing as well.
 inline constexpr std::uint16_t kFilePrintNonPrinting = 0x0080;
-// The job's fileFlags bit that prints placed graphics and images as placeholders (a proof).
-inline constexpr std::uint16_t kFilePlaceholders = 0x0008;
 
 // Plug-ins hear these around every object that prints, with a PrintObjectEvent: an answer to
 // the first skips the object (and the second is not sent); an answer to the second ends the

@@ -60,6 +60,7 @@ inline constexpr std::uint16_t kOutputPageInfo = 0x8000;
 // fileFlags
 inline constexpr std::uint16_t kFileToFile = 0x0001;
 inline constexpr std::uint16_t kFileModeMask = 0x0006;
+inline constexpr std::uint16_t kFilePlaceholders = 0x0008;   // placed graphics print as boxes (a proof)
 inline constexpr std::uint16_t kFileImageModeMask = 0x0030;
 inline constexpr std::uint16_t kFileOption40 = 0x0040;
 inline constexpr std::uint16_t kFileOptionsRead = 0x0100;

@@ -2,6 +2,7 @@
 // the Print dialog's colour page turns separations on and the cyan plate off, and Print writes
 // the job beside the publication; Ghostscript reads it and finds each page once a plate. The
 // paper page chooses another paper of the printer description, on which Ghostscript renders.
+// The features page chooses an option of the description, whose code the job carries.
 #include "platform/base/tests/TestPaths.h"
 #include "platform/win/tests/ProgramDisplayTest.h"
 #include "platform/win/tests/XvfbSession.h"
@@ -59,7 +60,11 @@ protected:
                "*PageRegion A5/A5: \"<</PageSize[420 595]/ImagingBBox null>>setpagedevice\"\n"
                "*CloseUI: *PageRegion\n"
                "*ImageableArea Letter: \"18 18 594 774\"\n*ImageableArea A5: \"18 18 402 577\"\n"
-               "*PaperDimension Letter: \"612 792\"\n*PaperDimension A5: \"420 595\"\n";
+               "*PaperDimension Letter: \"612 792\"\n*PaperDimension A5: \"420 595\"\n"
+               // An option of its own, listed on the features page as: no choice, On, Off.
+               "*OpenUI *ProofStamp/Proof Stamp: PickOne\n*DefaultProofStamp: Off\n"
+               "*ProofStamp Off/Off: \"% lc proof stamp off\"\n"
+               "*ProofStamp On/On: \"% lc proof stamp on\"\n*CloseUI: *ProofStamp\n";
     }
 
     // lcpub makes a publication of `pages` pages in files/, lc65k opens it, and Ctrl+P
@@ -174,6 +179,39 @@ TEST_F(PrintDialogDisplayTest, ThePaperPageChoosesThePaperTheJobPrintsOn)
     EXPECT_EQ(gs.exitCode, 0) << gs.output << gs.errors;
     EXPECT_EQ(Count(gs.output + gs.errors, "Error"), 0) << gs.output << gs.errors;
     EXPECT_EQ(PngSize(png), std::make_pair(420, 595));
+}
+
+TEST_F(PrintDialogDisplayTest, TheFeaturesPageChoosesAnOptionTheJobCarries)
+{
+    LC_SKIP_WITHOUT_XVFB();
+    // Ctrl+P, then Alt+E opens the features page with the focus in its one pop-up, the proof
+    // stamp at no choice: Down chooses On; Return closes the page with OK and then prints.
+    const ::Window print = PrintDialogOver("stamp.G65", 1);
+    ASSERT_NE(print, 0u);
+    ASSERT_TRUE(PointAt(print));
+    ASSERT_TRUE(x.Keys({"alt+e"}));
+    const ::Window features = x.WaitForWindow("^기능$", 10000);
+    ASSERT_NE(features, 0u) << "the features page did not show\n" << x.WindowTree() << Log();
+    ASSERT_TRUE(PointAt(features));
+    ASSERT_TRUE(x.Keys({"Down"}));
+    static_cast<void>(WaitUntil(500, [] { return false; }));
+    static_cast<void>(x.Screenshot((fs::temp_directory_path() / "lc65k_features_page.png").string(), features));
+    ASSERT_TRUE(x.Keys({"Return"}));
+    ASSERT_TRUE(WaitUntil(10000, [&] { return x.WaitForWindow("^기능$", 100) == 0; }))
+        << x.WindowTree() << Log();
+    ASSERT_TRUE(PointAt(print));
+    ASSERT_TRUE(x.Keys({"Return"}));
+    const fs::path job = root / "files" / "stamp.ps";
+    ASSERT_TRUE(WaitUntil(20000, [&] { return x.WaitForWindow("^인쇄$", 100) == 0 && fs::exists(job); }))
+        << x.WindowTree() << Log();
+    std::string text;
+    ASSERT_TRUE(WaitUntil(10000, [&] {
+        std::ifstream in(job);
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        return text.find("%%EOF") != std::string::npos;
+    }));
+    EXPECT_EQ(Count(text, "% lc proof stamp on"), 1) << text.substr(0, 4000);
+    EXPECT_EQ(Count(text, "% lc proof stamp off"), 0);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "app/framework/tests/DialogFixture.h"
 #include "platform/win/ListControls.h"
+#include "print/PrintDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,8 @@
 #include <vector>
 
 namespace {
+
+constexpr lc::ErrCode kErrBrokenProof = 5282;   // printer or driver unavailable
 
 using dialogtest::Click;
 using dialogtest::Drive;
@@ -180,6 +183,41 @@ TEST(PrintDialogValues, ARangeOutsideThePublicationShowsItsFirstPageOnwards)
     EXPECT_EQ(values.rangeText, "5-");
     EXPECT_EQ(values.copies, "1");
     EXPECT_TRUE(values.ranges);
+}
+
+// A printer whose device answers that it is unavailable.
+lc::ErrCode BrokenProof(const PRINTERDEV& printer, std::unique_ptr<PrintDevice>*)
+{
+    return std::strcmp(printer.device, "Proof") == 0 ? kErrBrokenProof : kErrUnknownPrinter;
+}
+
+// A printer chosen that cannot be opened: alert 8513 with the device's code, the printer
+// chosen before is shown again and Print prints on it.
+TEST_F(PrintDialogTest, APrinterThatCannotBeOpenedIsRefused)
+{
+    PRINTERDEV proof{};
+    SetRecordText(proof.device, "Proof");
+    SetRecordText(proof.port, "LPT1:");
+    m_data.devices = {proof, FilePrinter()};
+    AddPrintDeviceSource(&BrokenProof);
+    std::vector<std::string> alerts;
+    int shownAfter = -1;
+    Drive([&](HWND dialog) {
+        NoteAlert(&alerts);
+        Pick(dialog, kPrintItemPrinter, 0);
+        SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(kPrintItemPrinter, CBN_SELCHANGE),
+                     static_cast<LPARAM>(GetDlgItem(dialog, kPrintItemPrinter)));
+        Pump();
+        shownAfter = static_cast<int>(SendDlgItemMessageA(dialog, kPrintItemPrinter, CB_GETCURSEL, 0, 0));
+        Click(dialog, kPrintItemPrint);
+    });
+    const bool printed = RunPrintDialog(&m_data);
+    RemovePrintDeviceSource(&BrokenProof);
+    ASSERT_TRUE(printed);
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0], "8513:" + std::to_string(kErrBrokenProof));
+    EXPECT_EQ(shownAfter, 1);
+    EXPECT_EQ(m_data.printer, 1);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // page worked from the Print dialog with the controls the state rows enable.
 #include "dialogs/PrintPaperPage.h"
 
+#include "dialogs/CustomPaperDialog.h"
 #include "dialogs/PrintDialog.h"
 #include "print/PrintJob.h"
 
@@ -204,6 +205,40 @@ TEST(PaperPageValuesTest, TheFitScaleShownIsTheJobs)
     EXPECT_EQ(PaperFitScale(v, setup), 1000);
 }
 
+// The question before leaving: only a scaled page with marks or the page information that
+// the job's fit scale says does not fit asks, spreads with question 7, else 37.
+TEST(PaperPageValuesTest, APageTooLargeForItsPaperWithMarksAsksFirst)
+{
+    PaperPageSetup setup = Sheets();
+    setup.pageWidth = 12240;
+    setup.pageHeight = 15840;
+    struct Case {
+        const char* what;
+        std::int16_t scale;
+        bool marks, pageInfo, tiling, reduce, spreads;
+        int query;
+    } cases[] = {
+        {"marks on a page that fits", 800, true, false, false, false, false, 0},
+        {"marks at full size", 1000, true, false, false, false, false, kPaperFitQuery},
+        {"page information, spreads", 1000, false, true, false, false, true, kPaperSpreadsFitQuery},
+        {"no marks", 1000, false, false, false, false, false, 0},
+        {"tiled", 1000, true, false, true, false, false, 0},
+        {"reduced to fit", 1000, true, false, false, true, false, 0},
+    };
+    for (const Case& c : cases) {
+        PRINTREC stored = Record("Letter");
+        stored.scale = c.scale;
+        if (c.spreads)
+            stored.fileFlags |= kFileSpreads;
+        PaperPageValues v = LoadPaperValues(stored, setup, lc::kUnitPicas);
+        v.options.marks = c.marks;
+        v.options.pageInfo = c.pageInfo;
+        v.options.tiling = c.tiling;
+        v.options.reduceToFit = c.reduce;
+        EXPECT_EQ(PaperFitQuery(v, setup, stored), c.query) << c.what;
+    }
+}
+
 void Choose(HWND page, int item, int index)
 {
     SendDlgItemMessageA(page, item, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
@@ -305,6 +340,44 @@ TEST_F(PaperPageTest, ABadThumbnailCountAlertsAndCancelKeepsTheRecord)
     EXPECT_EQ(alerts[0], "8503:5206");
     EXPECT_TRUE(stayedOpen);
     EXPECT_EQ(std::memcmp(&record, &before, sizeof record), 0);
+}
+
+// The custom item opens the custom size dialog over the page's copy: OK on the page takes the
+// sheet; a page too large for it with marks asks first, and No keeps the page open.
+TEST_F(PaperPageTest, TheCustomItemOpensTheCustomSizeDialog)
+{
+    PRINTREC record = Record("Letter");
+    PRINTERCAPS caps;
+    caps.capFlags = kCapCustomPage;
+    PaperPageSetup setup = Sheets(kCapCustomPage);
+    setup.pageWidth = 12240;
+    setup.pageHeight = 15840;
+    int asked = 0;
+    bool stayedOpen = false;
+    Drive([&](HWND page) {
+        Drive([&](HWND custom) {
+            SetDlgItemTextA(custom, kCustomItemWidth, "8.5");
+            SetDlgItemTextA(custom, kCustomItemHeight, "11");
+            Click(custom, kCustomItemOK);
+        });
+        Choose(page, kPaperItemSize, 0);
+        Click(page, kPaperItemMarks);
+        lc::win::PushModalResponder(lc::win::ModalKind::MessageBox, [&](const lc::win::ModalCall&) {
+            ++asked;
+            return LRESULT{IDNO};
+        });
+        Click(page, kPaperItemOK);
+        stayedOpen = IsWindow(page) && IsWindowVisible(page);
+        Click(page, kPaperItemMarks);
+        Click(page, kPaperItemOK);
+    });
+    ASSERT_TRUE(RunPrintPaperPage(&record, &caps, setup, lc::kUnitInches));
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(stayedOpen);
+    const std::uint16_t width = record.customWidth, height = record.customHeight;
+    EXPECT_EQ(width, 12240);
+    EXPECT_EQ(height, 15840);
+    EXPECT_NE(record.colorFlags & kColorCustomPaper, 0);
 }
 
 }  // namespace
