@@ -101,11 +101,10 @@ struct CommandHooks {
     ToolOnly imageDisplayCommand = &NeutralCommand;
     // ---- FIXME(table of contents): the generated contents story --------------------------
     ToolOnly generateStoryCommand = &NeutralCommand;
-    // ---- FIXME(link info and link options dialogs): the selected object's link shown, its
-    // options, and its original opened in the program that made it -------------------------
+    // ---- FIXME(link info and link options dialogs): the selected object's link shown and
+    // its options ----------------------------------------------------------------------------
     Plain linkInfoCommand = &NeutralCommand;
     ToolOnly linkOptionsCommand = &NeutralCommand;
-    RecordTool editOriginalCommand = &NeutralCommand;
 
     // ---- FIXME(OLE objects) -----------------------------------------------------------------
     // The selection's link kind (0x1000 and 0x2000: an OLE object), its verb run.
