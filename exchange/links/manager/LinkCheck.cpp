@@ -23,9 +23,9 @@ LinkCheckResult CheckPubLinks(PUBCONTEXT* ctx, std::uint16_t mode)
         LINKINFO info;
         if (GetLinkSpec(ctx, id, &info) != lc::kNoErr || !IsLinkModified(info))
             continue;
-        // FIXME(links manager): placed graphics are read again by their own update.
-        if ((info.rec.flags & kLinkSourceMask) != kLinkSourceStory)
-            continue;
+        const std::uint16_t kind = LinkKindOf(info.rec);
+        if (kind == kLinkKindLinkedObject || kind == kLinkKindEmbeddedObject)
+            continue;   // OLE objects are brought up to date by their server
         if (!LinkUpdatesWithoutQuestion(info)) {
             // FIXME(links manager): dialogs 47 and 49 ask about these.
             ++result.skipped;
@@ -39,6 +39,8 @@ LinkCheckResult CheckPubLinks(PUBCONTEXT* ctx, std::uint16_t mode)
             ++result.updated;
             continue;
         }
+        if (err == kErrNoLink)
+            continue;   // a placed graphic this update does not read (EPS, metafiles)
         if (!IsQuietLinkError(err) && result.first == lc::kNoErr)
             result.first = err;
         if (result.changed)

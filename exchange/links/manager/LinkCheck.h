@@ -1,5 +1,5 @@
 // The link check of a publication: every link's file compared with the time the publication
-// read it, and the text links that read their file updated from it.
+// read it, and the text links and placed pictures that read their file updated from it.
 //
 //   LinkCheckResult result = CheckPubLinks(&ctx, kLinkCheckAtOpen);
 //   if (result.changed) lc::IgnoreCode(RecomposeStories(1), "...");

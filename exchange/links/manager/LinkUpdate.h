@@ -8,7 +8,9 @@
 #pragma once
 
 #include "platform/base/ErrCode.h"
+#include "platform/store/Store.h"
 #include "store/PubContext.h"
+#include "store/Segment.h"
 
 struct LINKINFO;
 
@@ -47,8 +49,35 @@ inline constexpr std::int32_t kEventAfterUnlink = 19;
 [[nodiscard]] lc::ErrCode ReimportStoryLink(PUBCONTEXT* ctx, std::int32_t linkId,
                                             std::int32_t storyId, bool* changed);
 
-// Updates link `linkId`: 6801 when its file is missing, 6802 for a link this update does not
-// read yet (placed graphics). *changed as for ReimportStoryLink.
+// The page object that holds an object link: found in the current page's, its master's and
+// the frames' lists (the context's handles) or in the object list of any other page, master
+// page or the pasteboard (opened for the change, closed by ~LinkHolder).
+struct LinkHolder {
+    HSTORELIST list = 0;
+    bool owned = false;
+    std::int32_t index = -1;
+    SEGMENT seg{};
+    LinkHolder() = default;
+    LinkHolder(const LinkHolder&) = delete;
+    LinkHolder& operator=(const LinkHolder&) = delete;
+    ~LinkHolder();
+};
+
+// The holder of link `linkId`: kErrStoreNoId when no page object holds it.
+[[nodiscard]] lc::ErrCode FindLinkHolder(const PUBCONTEXT* ctx, std::int32_t linkId,
+                                         LinkHolder* out);
+
+// Reads a placed picture's linked file again: a new screen copy over the object's own extent
+// (its place, size and crop stay), a new stored copy when the link keeps one, and the file's
+// time and size in the link. Nothing changes until every new piece is made; the old copies go
+// last. 6801 when the file is missing, 6802 for a holder that is not a placed picture, the
+// image reader's codes for a file it refuses.
+[[nodiscard]] lc::ErrCode ReimportPictureLink(PUBCONTEXT* ctx, std::int32_t linkId,
+                                              bool* changed);
+
+// Updates link `linkId` (a text link's story, a placed picture): 6801 when its file is
+// missing, 6802 for a link this update does not read (OLE objects, placed EPS and metafiles).
+// *changed as for ReimportStoryLink.
 [[nodiscard]] lc::ErrCode UpdateLink(PUBCONTEXT* ctx, std::int32_t linkId, bool* changed);
 
 // Unlinks link `linkId`: the publication keeps what it shows (the story, the data and the
