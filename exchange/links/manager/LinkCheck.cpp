@@ -4,6 +4,7 @@
 #include "compose/Recompose.h"
 #include "exchange/links/LinkRecords.h"
 #include "exchange/links/LinkStatus.h"
+#include "exchange/links/manager/LinkSearch.h"
 #include "exchange/links/manager/LinkUpdate.h"
 #include "store/WaitCursor.h"
 #include "store/services/LinkServices.h"
@@ -17,7 +18,16 @@ bool LinkUpdatesWithoutQuestion(const LINKINFO& info)
 LinkCheckResult CheckPubLinks(PUBCONTEXT* ctx, std::uint16_t mode)
 {
     LinkCheckResult result;
-    if (!ctx || !ctx->store || (mode & kLinkCheckUpdate) == 0)
+    if (!ctx || !ctx->store)
+        return result;
+    if ((mode & kLinkCheckFind) != 0) {
+        const lc::ErrCode err = FindMissingLinkFiles(ctx, BuildSearchFolders(ctx), &result.found);
+        if (err != lc::kNoErr) {
+            result.first = err;
+            return result;
+        }
+    }
+    if ((mode & kLinkCheckUpdate) == 0)
         return result;
     for (std::int32_t id : CollectLinkIds(ctx)) {
         LINKINFO info;

@@ -6,6 +6,7 @@
 #include "compose/Recompose.h"
 #include "exchange/links/LinkStatus.h"
 #include "exchange/links/manager/LinkOptions.h"
+#include "exchange/links/manager/LinkSearch.h"
 #include "exchange/links/manager/LinkUpdate.h"
 #include "foundation/PageNumbers.h"
 #include "foundation/ResourceStrings.h"
@@ -409,6 +410,9 @@ lc::ErrCode CollectLinkRows(std::vector<LinkRow>* rows, std::int32_t* modified)
     GetPubContext(&ctx);
     if (!ctx.store)
         return lc::Fail(lc::kErrRefused);
+    if (lc::ErrCode err = FindMissingLinkFiles(&ctx, BuildSearchFolders(&ctx), nullptr);
+        err != lc::kNoErr)
+        return err;
     const std::int32_t count = GetLinkCount(&ctx);
     for (std::int32_t i = 0; i < count; ++i) {
         LINKREC rec{};
