@@ -4,6 +4,7 @@
 #include "compose/Recompose.h"
 #include "exchange/links/LinkRecords.h"
 #include "exchange/links/LinkStatus.h"
+#include "exchange/links/manager/LinkPrintCheck.h"
 #include "exchange/links/manager/LinkSearch.h"
 #include "exchange/links/manager/LinkUpdate.h"
 #include "store/WaitCursor.h"
@@ -82,5 +83,6 @@ lc::ErrCode RegisterLinkCheckServices()
         return err;
     LinkServices table = *registered;
     table.checkPubLinks = &CheckPubLinksAfterOpen;
+    table.checkLinksBeforePrint = &CheckLinksBeforePrint;
     return RegisterServices(table);
 }

@@ -123,6 +123,23 @@ lc::ErrCode FindLinkHolder(const PUBCONTEXT* ctx, std::int32_t linkId, LinkHolde
 {
     if (!ctx || !ctx->store || !out || linkId < 0)
         return lc::Fail(lc::kErrRefused);
+    const DEFAULTSREC& settings = CurrentPub().settings;
+    const std::vector<std::int16_t> pages = ObjectListsOf<PageRecord>(ctx->store, settings.pageListId);
+    const std::vector<std::int16_t> masters =
+        ObjectListsOf<MasterPageRecord>(ctx->store, settings.masterListId);
+    const auto pageOf = [&](std::int16_t id, LinkHolder* holder) {
+        holder->page = -1;
+        holder->onMaster = false;
+        if (const auto at = std::find(pages.begin(), pages.end(), id); at != pages.end()) {
+            holder->page = settings.firstPageNumber + static_cast<std::int32_t>(at - pages.begin());
+        } else if (const auto m = std::find(masters.begin(), masters.end(), id);
+                   m != masters.end()) {
+            holder->page = kFirstMasterNumber + static_cast<std::int32_t>(m - masters.begin());
+            holder->onMaster = true;
+        } else if (id == settings.pasteboardListId) {
+            holder->page = kHolderOnPasteboard;
+        }
+    };
     std::vector<std::int16_t> open;
     for (const HSTORELIST list : {ctx->pageObjects, ctx->masterObjects, ctx->frameContents}) {
         if (!list)
@@ -131,13 +148,12 @@ lc::ErrCode FindLinkHolder(const PUBCONTEXT* ctx, std::int32_t linkId, LinkHolde
         if (FindHolderIn(list, linkId, &out->index, &out->seg)) {
             out->list = list;
             out->owned = false;
+            if (list != ctx->frameContents)
+                pageOf(FSGetListId(list), out);
             return lc::kNoErr;
         }
     }
-    const DEFAULTSREC& settings = CurrentPub().settings;
-    std::vector<std::int16_t> lists = ObjectListsOf<PageRecord>(ctx->store, ctx->pageListId);
-    const std::vector<std::int16_t> masters =
-        ObjectListsOf<MasterPageRecord>(ctx->store, settings.masterListId);
+    std::vector<std::int16_t> lists = pages;
     lists.insert(lists.end(), masters.begin(), masters.end());
     lists.push_back(settings.pasteboardListId);
     for (const std::int16_t id : lists) {
@@ -150,6 +166,7 @@ lc::ErrCode FindLinkHolder(const PUBCONTEXT* ctx, std::int32_t linkId, LinkHolde
         if (FindHolderIn(list, linkId, &out->index, &out->seg)) {
             out->list = list;
             out->owned = true;
+            pageOf(id, out);
             return lc::kNoErr;
         }
         lc::IgnoreCode(FSCloseList(list), "nothing was changed");

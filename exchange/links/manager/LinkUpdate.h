@@ -57,11 +57,18 @@ struct LinkHolder {
     bool owned = false;
     std::int32_t index = -1;
     SEGMENT seg{};
+    // The page the object's list belongs to: its number, 0x7FF0 + the index of a master page
+    // (onMaster), kHolderOnPasteboard, or -1 (a frame's content: not told).
+    std::int32_t page = -1;
+    bool onMaster = false;
     LinkHolder() = default;
     LinkHolder(const LinkHolder&) = delete;
     LinkHolder& operator=(const LinkHolder&) = delete;
     ~LinkHolder();
 };
+
+inline constexpr std::int32_t kHolderOnPasteboard = 32754;
+inline constexpr std::int32_t kFirstMasterNumber = 0x7FF0;
 
 // The holder of link `linkId`: kErrStoreNoId when no page object holds it.
 [[nodiscard]] lc::ErrCode FindLinkHolder(const PUBCONTEXT* ctx, std::int32_t linkId,

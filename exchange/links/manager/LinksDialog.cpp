@@ -6,6 +6,7 @@
 #include "compose/Recompose.h"
 #include "exchange/links/LinkStatus.h"
 #include "exchange/links/manager/LinkOptions.h"
+#include "exchange/links/manager/LinkPrintCheck.h"
 #include "exchange/links/manager/LinkSearch.h"
 #include "exchange/links/manager/LinkUpdate.h"
 #include "foundation/PageNumbers.h"
@@ -295,7 +296,6 @@ std::string LinkRowText(const LINKINFO& info, std::int32_t page, bool onMaster)
     row += Text(50001);
     row += kLinkColumnSeparator;
     if (page == kLinkPageUnknown) {
-        // FIXME(check walk): the pages of graphics, found by walking the publication.
         row += Text(50029);
     } else {
         char number[64];
@@ -357,6 +357,14 @@ lc::ErrCode LinkPageOf(const PUBCONTEXT* ctx, const LINKINFO& info, std::int32_t
 {
     *page = kLinkPageUnknown;
     *onMaster = false;
+    if ((info.rec.flags & kLinkSourceMask) == kLinkSourceObject) {
+        LinkHolder holder;
+        if (FindLinkHolder(ctx, info.rec.id, &holder) == lc::kNoErr) {
+            *page = holder.page;
+            *onMaster = holder.onMaster;
+        }
+        return lc::kNoErr;   // an object no page holds has no page
+    }
     if ((info.rec.flags & kLinkSourceMask) != kLinkSourceStory)
         return lc::kNoErr;
     std::int32_t storyId = -1;
@@ -461,6 +469,7 @@ void InstallLinksDialog()
 {
     SetDialogProc(kLinksDialog, &LinksDlgProc);
     InstallLinkOptionsDialog();
+    InstallPrintLinkWarning();
 }
 
 void LinksCommand()

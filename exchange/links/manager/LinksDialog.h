@@ -46,7 +46,8 @@ inline constexpr std::int32_t kLinkPageUnknown = -1;
 [[nodiscard]] std::string LinkRowText(const LINKINFO& info, std::int32_t page = kLinkPageUnknown,
                                       bool onMaster = false);
 // The page of a link's first use: a text link's is that of its story's first text block
-// (0x7FF4 for a story never composed). kLinkPageUnknown where it cannot be told yet.
+// (0x7FF4 for a story never composed), an object link's that of its holder (FindLinkHolder).
+// kLinkPageUnknown where it cannot be told.
 [[nodiscard]] lc::ErrCode LinkPageOf(const PUBCONTEXT* ctx, const LINKINFO& info,
                                      std::int32_t* page, bool* onMaster);
 [[nodiscard]] std::string LinkInfoLine(const LINKINFO& info);

@@ -6,6 +6,7 @@
 #include "exchange/links/LinkRecords.h"
 #include "exchange/links/LinkStatus.h"
 #include "exchange/links/manager/LinkCheck.h"
+#include "exchange/links/manager/LinkPrintCheck.h"
 #include "exchange/links/manager/LinkUpdate.h"
 #include "exchange/links/manager/LinksDialog.h"
 #include "exchange/images/ImageExport.h"
@@ -15,6 +16,7 @@
 #include "platform/base/CodePage.h"
 #include "platform/base/tests/TestPaths.h"
 #include "platform/image/ImageFile.h"
+#include "platform/win/ModalResponder.h"
 #include "store/PageRecords.h"
 #include "store/tests/PubFixture.h"
 #include "tools/ToolState.h"
@@ -223,6 +225,88 @@ TEST_F(PictureLinkTest, AFileThatNoLongerReadsLeavesObjectAndLinkAsTheyWere)
     reinterpret_cast<SEGMENT*>(element)->flags |= kSegDeleted;
     ASSERT_EQ(FSReleaseElement(CurrentPub().pageObjects), lc::kNoErr);
     EXPECT_EQ(UpdateLink(&ctx, m_link, &changed), kErrNoLink);
+}
+
+TEST(PrintedPages, EveryRangeOfThePageTextCounts)
+{
+    // 32 one-page ranges in a 63-character text: the last one is checked like the first.
+    std::string many;
+    for (int page = 1; page <= 63 && many.size() + std::to_string(page).size() + 1 <= 63;
+         page += 2)
+        many += (many.empty() ? "" : ",") + std::to_string(page);
+    const PrintedPages odd = PrintedPagesOf(many.c_str(), 64, false, 1, 99, false);
+    ASSERT_GE(odd.ranges.size(), 20u);
+    const std::int32_t last = odd.ranges.back().first;
+    EXPECT_TRUE(IsPagePrinted(odd, last, false));
+    EXPECT_FALSE(IsPagePrinted(odd, last + 1, false));
+
+    const struct {
+        const char* text;
+        bool all, doubleSided;
+        std::int32_t page;
+        bool onMaster, printed;
+    } cases[] = {
+        {"2-3", false, false, 2, false, true},
+        {"2-3", false, false, 3, false, true},
+        {"2-3", false, false, 5, false, false},
+        {"2-3", false, false, 1, false, false},
+        {"", true, false, 5, false, true},
+        {"4", false, false, 0x7FF0, true, true},     // single-sided: masters print
+        {"4", false, true, 0x7FF0, true, true},      // left master, even page
+        {"4", false, true, 0x7FF1, true, false},     // right master, even page only
+        {"4-5", false, true, 0x7FF1, true, true},    // a range of two pages has both sides
+        {"x", false, false, 1, false, false},        // a text that does not parse prints none
+    };
+    for (const auto& c : cases) {
+        const PrintedPages pages = PrintedPagesOf(c.text, 64, c.all, 1, 20, c.doubleSided);
+        EXPECT_EQ(IsPagePrinted(pages, c.page, c.onMaster), c.printed)
+            << c.text << " page " << c.page;
+    }
+}
+
+TEST_F(PictureLinkTest, APrintWarnsOnceAboutAChangedLinkOnAPrintedPage)
+{
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    std::int32_t page = -1;
+    bool onMaster = true;
+    ASSERT_EQ(LinkPageOf(&ctx, Link(m_link), &page, &onMaster), lc::kNoErr);
+    ASSERT_NE(page, kLinkPageUnknown);   // the page column knows a picture's page
+    EXPECT_FALSE(onMaster);
+    const std::string here = std::to_string(page);
+    const std::string elsewhere = std::to_string(page + 3);
+
+    std::int32_t warn = 0;
+    ASSERT_EQ(FindLinkToWarnBeforePrint(&ctx, PrintedPagesOf(here.c_str(), 64, false, 1, 99, false),
+                                        &warn),
+              lc::kNoErr);
+    EXPECT_EQ(warn, -1);   // unchanged: nothing to say
+
+    ASSERT_EQ(lc::image::WriteImageFile(m_source, Filled(60, 30, 0, 0, 255)), lc::kNoErr);
+    Later();
+    ASSERT_EQ(FindLinkToWarnBeforePrint(&ctx, PrintedPagesOf(here.c_str(), 64, false, 1, 99, false),
+                                        &warn),
+              lc::kNoErr);
+    EXPECT_EQ(warn, m_link);
+    ASSERT_EQ(FindLinkToWarnBeforePrint(
+                  &ctx, PrintedPagesOf(elsewhere.c_str(), 64, false, 1, 99, false), &warn),
+              lc::kNoErr);
+    EXPECT_EQ(warn, -1);
+
+    // Through the print's slot: another page prints without a question; this page asks
+    // dialog 60 (headless nobody answers: the print stops).
+    InstallPrintLinkWarning();
+    lc::win::ResetModalResponders();
+    char ranges[64] = {};
+    std::strncpy(ranges, elsewhere.c_str(), sizeof ranges - 1);
+    EXPECT_EQ(CheckLinksBeforePrint(ranges, 0), kPrintCheckGoOn);
+    EXPECT_TRUE(lc::win::ModalLog().empty());
+    std::strncpy(ranges, here.c_str(), sizeof ranges - 1);
+    EXPECT_EQ(CheckLinksBeforePrint(ranges, 0), kPrintCheckStop);
+    EXPECT_EQ(lc::win::ModalLog().size(), 1u);
+    // A missing file warns as well.
+    fs::remove(m_source);
+    EXPECT_EQ(CheckLinksBeforePrint(nullptr, 1), kPrintCheckStop);
 }
 
 }  // namespace
