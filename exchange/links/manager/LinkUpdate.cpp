@@ -207,7 +207,7 @@ lc::ErrCode ReimportPictureLink(PUBCONTEXT* ctx, std::int32_t linkId, bool* chan
     std::int16_t screenList = -1;
     if (lc::ErrCode err = StoreScreenCopy(ctx->store, metafile, &screenList); err != lc::kNoErr)
         return err;
-    const bool stores = (info.rec.flags & kLinkStoreCopy) != 0 && info.rec.dataListId >= 0;
+    const bool stores = (info.rec.flags & kLinkStoreCopy) != 0;
     std::int16_t storedList = -1;
     if (stores) {
         if (lc::ErrCode err = CopyFileToList(ctx->store, kStoredCopyListType, path, &storedList);
@@ -235,7 +235,7 @@ lc::ErrCode ReimportPictureLink(PUBCONTEXT* ctx, std::int32_t linkId, bool* chan
         return err;
     }
     DeleteListIfAny(ctx->store, oldScreen);
-    if (stores)
+    if (stores && oldStored >= 0)
         DeleteListIfAny(ctx->store, oldStored);
     if (!holder.owned && holder.list != ctx->frameContents)
         InvalSegment(&seg);
@@ -355,8 +355,9 @@ lc::ErrCode UpdateLink(PUBCONTEXT* ctx, std::int32_t linkId, bool* changed)
     return ReimportStoryLink(ctx, linkId, storyId, changed);
 }
 
-lc::ErrCode UnlinkLink(const PUBCONTEXT* ctx, std::int32_t linkId,
-                       const std::function<bool(const LINKINFO&)>& confirm)
+lc::ErrCode UnlinkLink(PUBCONTEXT* ctx, std::int32_t linkId,
+                       const std::function<bool(const LINKINFO&)>& confirm,
+                       const std::function<int(const LINKINFO&)>& storeFirst)
 {
     LINKINFO info;
     if (lc::ErrCode err = GetLinkSpec(ctx, linkId, &info); err != lc::kNoErr)
@@ -370,8 +371,33 @@ lc::ErrCode UnlinkLink(const PUBCONTEXT* ctx, std::int32_t linkId,
         return kErrLinkKept;
     const bool objectLink = (info.rec.flags & kLinkSourceMask) == kLinkSourceObject;
     const bool kept = (info.rec.flags & (kLinkStoreCopy | kLinkHeldByObject)) != 0;
-    if (objectLink && !kept && !(confirm && confirm(info)))
+    if (objectLink && !kept && storeFirst && (info.status.flags & kStatusFileFound) != 0) {
+        const int answer = storeFirst(info);
+        if (answer != kAnswerStoreFirst && answer != kAnswerUnlinkAsIs)
+            return kErrLinkKept;
+        if (answer == kAnswerStoreFirst) {
+            info.rec.flags = static_cast<std::uint16_t>(info.rec.flags | kLinkStoreCopy);
+            if (lc::ErrCode err = WriteLinkRecord(ctx, linkId, info.rec); err != lc::kNoErr)
+                return err;
+            bool changed = false;
+            const bool prompts = AreLinkPromptsEnabled();
+            EnableLinkPrompts(false);
+            lc::ErrCode err = ReimportPictureLink(ctx, linkId, &changed);
+            EnableLinkPrompts(prompts);
+            if (err == lc::kNoErr)
+                err = GetLinkSpec(ctx, linkId, &info);
+            if (err != lc::kNoErr) {
+                LINKREC back{};
+                if (GetLinkRecord(ctx, -1, linkId, &back) == lc::kNoErr && back.dataListId < 0) {
+                    back.flags = static_cast<std::uint16_t>(back.flags & ~kLinkStoreCopy);
+                    lc::IgnoreCode(WriteLinkRecord(ctx, linkId, back), "the link is kept");
+                }
+                return err;
+            }
+        }
+    } else if (objectLink && !kept && !(confirm && confirm(info))) {
         return kErrLinkKept;
+    }
     if (lc::ErrCode err = UnlinkRecord(ctx, &info.rec); err != lc::kNoErr)
         return err;
     LCSetupAndDispatchEvent(kEventAfterUnlink, path.data());

@@ -22,6 +22,9 @@ struct LINKINFO;
 // reads).
 inline constexpr lc::ErrCode kErrLinkFileMissing = 6801;
 inline constexpr lc::ErrCode kErrNoLink = 6802;
+// The answers of the store-first question of an unlink (query 32: Yes, No, Cancel).
+inline constexpr int kAnswerStoreFirst = 6;   // IDYES
+inline constexpr int kAnswerUnlinkAsIs = 7;   // IDNO
 // The user or a plug-in kept the link as it was (never shown).
 inline constexpr lc::ErrCode kErrLinkKept = 5345;
 // Plug-in events around an unlink, with the file's path: before (a nonzero answer keeps the
@@ -92,5 +95,9 @@ inline constexpr std::int32_t kFirstMasterNumber = 0x7FF0;
 // an object link whose copy is neither stored nor held by its object is unlinked only when
 // `confirm` agrees (else 5345); event 19 follows an unlink. 6802 for a link without a file
 // and for OLE objects.
-[[nodiscard]] lc::ErrCode UnlinkLink(const PUBCONTEXT* ctx, std::int32_t linkId,
-                                     const std::function<bool(const LINKINFO&)>& confirm);
+// With `storeFirst`, such a link whose file is there is asked instead whether a copy is to be
+// stored first (IDYES: the file is read into a stored copy, then unlinked; IDNO: unlinked as
+// it is; anything else keeps the link, 5345); a failed copy keeps the link with its code.
+[[nodiscard]] lc::ErrCode UnlinkLink(PUBCONTEXT* ctx, std::int32_t linkId,
+                                     const std::function<bool(const LINKINFO&)>& confirm,
+                                     const std::function<int(const LINKINFO&)>& storeFirst = {});

@@ -155,10 +155,14 @@ void UnlinkSelected(DialogContext* context, LinksDialogData* data)
     }
     const bool counted = IsLinkModified(info);
     const auto confirm = [context](const LINKINFO&) {
-        return DlgQueryAlert(context, kQueryUnlinkUnstored) == IDYES;
+        return DlgQueryAlert(context, kQueryUnlinkUnstored) == IDOK;
+    };
+    const auto storeFirst = [context](const LINKINFO&) {
+        return DlgQueryAlert(context, kQueryUnlinkStoreFirst);
     };
     ScopedWaitCursor wait;
-    if (lc::ErrCode err = UnlinkLink(&ctx, data->rows[at].id, confirm); err != lc::kNoErr) {
+    if (lc::ErrCode err = UnlinkLink(&ctx, data->rows[at].id, confirm, storeFirst);
+        err != lc::kNoErr) {
         Alert(context, kAlertLinkUnlink, err);
         return;
     }

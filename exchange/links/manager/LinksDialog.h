@@ -27,7 +27,9 @@ inline constexpr int kLinksItemLine = 13;
 inline constexpr std::int16_t kAlertLinksFill = 8901;
 inline constexpr std::int16_t kAlertLinkUpdate = 8903;
 inline constexpr std::int16_t kAlertLinkUnlink = 8912;
-// Unlinking an object link whose copy is not kept (OK, Cancel).
+// Unlinking an object link whose copy is not kept: store a copy first (Yes, No, Cancel) when
+// its file is there, else go on without one (OK, Cancel).
+inline constexpr int kQueryUnlinkStoreFirst = 32;
 inline constexpr int kQueryUnlinkUnstored = 33;
 inline constexpr char kLinkColumnSeparator = '\t';
 

@@ -309,4 +309,42 @@ TEST_F(PictureLinkTest, APrintWarnsOnceAboutAChangedLinkOnAPrintedPage)
     EXPECT_EQ(CheckLinksBeforePrint(nullptr, 1), kPrintCheckStop);
 }
 
+TEST_F(PictureLinkTest, UnlinkingAnUnstoredPictureOffersToStoreItsFileFirst)
+{
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    const auto unstored = [&] {
+        LINKREC rec = Link(m_link).rec;
+        ASSERT_EQ(ReleaseStoredCopy(&ctx, &rec), lc::kNoErr);
+        rec.flags = static_cast<std::uint16_t>(rec.flags & ~kLinkStoreCopy);
+        ASSERT_EQ(WriteLinkRecord(&ctx, m_link, rec), lc::kNoErr);
+    };
+    unstored();
+    ASSERT_LT(Link(m_link).rec.dataListId, 0);
+    int asked = 0;
+    const auto answer = [&asked](int with) {
+        return [&asked, with](const LINKINFO&) {
+            ++asked;
+            return with;
+        };
+    };
+    const auto never = [](const LINKINFO&) {
+        ADD_FAILURE() << "query 33 asked where the file is there";
+        return false;
+    };
+    // Cancel keeps the link as it was.
+    EXPECT_EQ(UnlinkLink(&ctx, m_link, never, answer(2)), kErrLinkKept);
+    EXPECT_TRUE(HasLinkSource(Link(m_link).rec));
+    // Yes: the file goes into a stored copy, then the link forgets the file.
+    EXPECT_EQ(UnlinkLink(&ctx, m_link, never, answer(kAnswerStoreFirst)), lc::kNoErr);
+    const LINKREC unlinked = Link(m_link).rec;
+    EXPECT_FALSE(HasLinkSource(unlinked));
+    EXPECT_NE(unlinked.flags & kLinkStoreCopy, 0);
+    ASSERT_GE(unlinked.dataListId, 0);
+    std::ifstream in(m_source, std::ios::binary);
+    const std::vector<std::uint8_t> file((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(ListBytes(unlinked.dataListId), file);
+    EXPECT_EQ(asked, 2);
+}
+
 }  // namespace
