@@ -72,11 +72,10 @@ struct CommandHooks {
     ToolOnly imageDisplayCommand = &NeutralCommand;
     // ---- FIXME(table of contents): the generated contents story --------------------------
     ToolOnly generateStoryCommand = &NeutralCommand;
-    // ---- FIXME(link info and link options dialogs): the selected object's link shown, its
-    // options, and its original opened in the program that made it -------------------------
+    // ---- FIXME(link info and link options dialogs): the selected object's link shown and
+    // its options ----------------------------------------------------------------------------
     Plain linkInfoCommand = &NeutralCommand;
     ToolOnly linkOptionsCommand = &NeutralCommand;
-    RecordTool editOriginalCommand = &NeutralCommand;
 
     // ---- FIXME(hyperlinks across copy, paste and undo) ---------------------------------------
     lc::ErrCode (*hyperContentCutCheck)() = &NeutralCommand;

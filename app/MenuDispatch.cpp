@@ -19,6 +19,8 @@
 #include "edit/clipboard/CopyPaste.h"
 #include "app/PrintCommand.h"
 #include "exchange/clipboard/PasteSpecial.h"
+
+#include "exchange/links/manager/EditOriginal.h"
 #include "exchange/links/manager/LinksDialog.h"
 #include "exchange/place/ExportCommand.h"
 #include "exchange/place/ImageExportCommand.h"
@@ -701,7 +703,7 @@ std::int32_t DoEditMenu(LayoutEvent* record, std::int16_t* toolState)
         if (kind == 0x1000 || kind == 0x2000)
             DoOleVerb(0);
         else
-            Hooks().editOriginalCommand(record, toolState);
+            EditOriginalCommand(record, toolState);
         break;
     }
     case 799:

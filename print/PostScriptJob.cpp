@@ -6,6 +6,7 @@
 #include "print/PrintOptions.h"
 
 #include "store/DefaultsRecord.h"
+#include "store/services/LinkServices.h"
 
 #include <vector>
 
@@ -46,6 +47,12 @@ lc::ErrCode PrintStoredSettings(HSTORE store, const DEFAULTSREC& settings, PostS
         DefaultPrintRecord(basis, &record);
     if (edit.apply)
         edit.apply(&record, edit.context);
+    // The links of the printed pages are checked first: the user may stop the print.
+    if (const LinkServices* links = nullptr;
+        GetServices(&links) == lc::kNoErr &&
+        links->checkLinksBeforePrint(record.pageRanges,
+                                     (record.jobFlags & kJobAllPages) != 0 ? 1 : 0) != 9)
+        return lc::Fail(kErrPrintCancelled);
     std::vector<FEATURESEL> features;
     if (LoadFeatureSelections(store, record.featureListId, &features) != lc::kNoErr)
         features.clear();

@@ -631,6 +631,7 @@ LinkServices NeutralLinks()
     t.notifyLinksManager = [](std::int16_t, const _FILESPEC*) { return lc::kNoErr; };
     t.checkPubLinks = [](std::int16_t, std::int16_t, std::int16_t) { return std::int16_t{1}; };
     t.checkBookPubLinks = [] { return std::int16_t{0}; };
+    t.checkLinksBeforePrint = [](const char*, std::int16_t) { return std::int16_t{9}; };
     t.linkedFilePath = [](const PUBCONTEXT*, std::int32_t, char* out, std::size_t size) {
         if (size > 0)
             out[0] = '\0';

@@ -530,7 +530,7 @@ std::vector<Entry> EntriesOf(const ComposeServices& t)
 
 std::vector<Entry> EntriesOf(const LinkServices& t)
 {
-    static_assert(HoldsEntries<LinkServices>(11));
+    static_assert(HoldsEntries<LinkServices>(12));
     return {
         {"createLink", Raw(t.createLink)},
         {"deleteLink", Raw(t.deleteLink)},
@@ -542,6 +542,7 @@ std::vector<Entry> EntriesOf(const LinkServices& t)
         {"notifyLinksManager", Raw(t.notifyLinksManager)},
         {"checkPubLinks", Raw(t.checkPubLinks)},
         {"checkBookPubLinks", Raw(t.checkBookPubLinks)},
+        {"checkLinksBeforePrint", Raw(t.checkLinksBeforePrint)},
         {"linkedFilePath", Raw(t.linkedFilePath)},
     };
 }

@@ -118,6 +118,8 @@ constexpr FormatCase kFormatCases[] = {
     {10345, "s", "question: an unusable master name"},
     {10346, "s", "question: delete the master"},
     {10349, "s", "question: remove the style"},
+    {10314, "s", "question: choose a program for the linked file, with its path"},
+    {10328, "s", "stop: the linked file could not be opened, with its path"},
     {10515, "s", "styles palette: edit the style"},
     {10516, "s", "styles palette: duplicate the style"},
     {11305, "s", "master pages palette: duplicate the master"},

@@ -38,6 +38,10 @@ struct LinkServices {
     // The link check of a publication of a book made current by the book-list verification:
     // 8 when the user stopped, 10 when the publication counts as not found, else it goes on.
     std::int16_t (*checkBookPubLinks)();
+    // The link check before a print of the current publication's pages `ranges` (the print
+    // record's 64-byte page text) or of all pages: 9 to print, 8 to stop, 10 to skip the
+    // publication (a book's print).
+    std::int16_t (*checkLinksBeforePrint)(const char* ranges, std::int16_t allPages);
     // The path of the file link `linkId` names, NUL-terminated in out[size]: kNoErr, or
     // kErrRefused for no link or one that names no file (*out empty).
     lc::ErrCode (*linkedFilePath)(const PUBCONTEXT* ctx, std::int32_t linkId, char* out,

@@ -4,6 +4,8 @@
 #include "compose/Recompose.h"
 #include "exchange/links/LinkRecords.h"
 #include "exchange/links/LinkStatus.h"
+#include "exchange/links/manager/LinkPrintCheck.h"
+#include "exchange/links/manager/LinkSearch.h"
 #include "exchange/links/manager/LinkUpdate.h"
 #include "store/WaitCursor.h"
 #include "store/services/LinkServices.h"
@@ -17,15 +19,24 @@ bool LinkUpdatesWithoutQuestion(const LINKINFO& info)
 LinkCheckResult CheckPubLinks(PUBCONTEXT* ctx, std::uint16_t mode)
 {
     LinkCheckResult result;
-    if (!ctx || !ctx->store || (mode & kLinkCheckUpdate) == 0)
+    if (!ctx || !ctx->store)
+        return result;
+    if ((mode & kLinkCheckFind) != 0) {
+        const lc::ErrCode err = FindMissingLinkFiles(ctx, BuildSearchFolders(ctx), &result.found);
+        if (err != lc::kNoErr) {
+            result.first = err;
+            return result;
+        }
+    }
+    if ((mode & kLinkCheckUpdate) == 0)
         return result;
     for (std::int32_t id : CollectLinkIds(ctx)) {
         LINKINFO info;
         if (GetLinkSpec(ctx, id, &info) != lc::kNoErr || !IsLinkModified(info))
             continue;
-        // FIXME(links manager): placed graphics are read again by their own update.
-        if ((info.rec.flags & kLinkSourceMask) != kLinkSourceStory)
-            continue;
+        const std::uint16_t kind = LinkKindOf(info.rec);
+        if (kind == kLinkKindLinkedObject || kind == kLinkKindEmbeddedObject)
+            continue;   // OLE objects are brought up to date by their server
         if (!LinkUpdatesWithoutQuestion(info)) {
             // FIXME(links manager): dialogs 47 and 49 ask about these.
             ++result.skipped;
@@ -39,6 +50,8 @@ LinkCheckResult CheckPubLinks(PUBCONTEXT* ctx, std::uint16_t mode)
             ++result.updated;
             continue;
         }
+        if (err == kErrNoLink)
+            continue;   // a placed graphic this update does not read (EPS, metafiles)
         if (!IsQuietLinkError(err) && result.first == lc::kNoErr)
             result.first = err;
         if (result.changed)
@@ -70,5 +83,6 @@ lc::ErrCode RegisterLinkCheckServices()
         return err;
     LinkServices table = *registered;
     table.checkPubLinks = &CheckPubLinksAfterOpen;
+    table.checkLinksBeforePrint = &CheckLinksBeforePrint;
     return RegisterServices(table);
 }

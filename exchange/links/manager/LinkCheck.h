@@ -1,5 +1,5 @@
 // The link check of a publication: every link's file compared with the time the publication
-// read it, and the text links that read their file updated from it.
+// read it, and the text links and placed pictures that read their file updated from it.
 //
 //   LinkCheckResult result = CheckPubLinks(&ctx, kLinkCheckAtOpen);
 //   if (result.changed) lc::IgnoreCode(RecomposeStories(1), "...");
@@ -25,13 +25,15 @@ struct LinkCheckResult {
     lc::ErrCode first = lc::kNoErr;  // the first failure that is shown
     std::int32_t updated = 0;
     std::int32_t skipped = 0;     // modified, but left for the user to decide
+    std::int32_t found = 0;       // missing files found in a search folder
 };
 
 // Whether the check updates the link without a question: modified, read from its file, with
 // no alert asked and no edits of the publication's copy to lose.
 [[nodiscard]] bool LinkUpdatesWithoutQuestion(const LINKINFO& info);
 
-// Walks the links of the publication in list order. With kLinkCheckUpdate, each modified text
+// Walks the links of the publication in list order. With kLinkCheckFind, a missing file is
+// first looked for in the search folders (LinkSearch.h). With kLinkCheckUpdate, each modified text
 // link that updates without a question is read again; a link that asks (the alert flag, or a
 // copy edited in the publication) is left as it is and counted as skipped. After a failed
 // update the walk stops when something was already changed, else it goes on.

@@ -1,13 +1,20 @@
 #include "exchange/links/manager/LinkUpdate.h"
 
+#include "exchange/filters/ImageImport.h"
+#include "exchange/filters/PlacedFiles.h"
 #include "exchange/links/LinkRecords.h"
 #include "exchange/links/LinkStatus.h"
 #include "exchange/place/PlaceCommand.h"
+#include "platform/image/ImageFile.h"
 #include "platform/plugmgr/EventDispatch.h"
+#include "store/PageRecords.h"
 #include "text/Story.h"
 #include "text/StoryEdit.h"
+#include "tools/Invalidate.h"
 
+#include <algorithm>
 #include <cstring>
+#include <type_traits>
 #include <memory>
 #include <string>
 
@@ -37,7 +44,203 @@ bool IsComposedStory(const StoryStorage* storage)
            storage->lists[kSlotBlocks] != 0 && storage->lists[kSlotLineRuns] != 0;
 }
 
+// A placed picture whose stored screen copy is the 16-bit metafile of the image handler.
+constexpr std::uint8_t kPlacedPictureKind = 10;
+constexpr std::uint8_t kScreenMetafileCopy = 10;
+// Stored copies of placed pictures are byte lists.
+constexpr std::uint8_t kStoredCopyListType = 14;
+
+// Whether `list` holds the live holder of `linkId`; its index in *index.
+bool FindHolderIn(HSTORELIST list, std::int32_t linkId, std::int32_t* index, SEGMENT* seg)
+{
+    if (!list || FSGetListElementSize(list) != sizeof(SEGMENT))
+        return false;
+    const std::uint32_t count = FSGetListElementCount(list);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        SEGMENT s{};
+        if (FSReadBytes(list, static_cast<std::int32_t>(i), 1, &s) != lc::kNoErr)
+            return false;
+        if ((s.flags & kSegDeleted) != 0 || s.graphic.linkId != linkId)
+            continue;
+        const std::uint8_t kind = GetSegKind(s);
+        if (kind != kSegKindEmbedded && kind != kSegKindImage && kind != kPlacedPictureKind &&
+            kind != kSegKindBuiltInGraphic)
+            continue;
+        *index = static_cast<std::int32_t>(i);
+        *seg = s;
+        return true;
+    }
+    return false;
+}
+
+// The object list ids of the records of list `id` (pages or master pages), read by their
+// fixed layout; a list of another record size gives none.
+template <typename Record>
+std::vector<std::int16_t> ObjectListsOf(HSTORE store, std::int16_t id)
+{
+    std::vector<std::int16_t> ids;
+    HSTORELIST list = 0;
+    if (id == -1 || FSOpenList(store, id, 0, &list) != lc::kNoErr)
+        return ids;
+    if (FSGetListElementSize(list) == sizeof(Record)) {
+        const std::uint32_t count = FSGetListElementCount(list);
+        for (std::uint32_t i = 0; i < count; ++i) {
+            Record r{};
+            if (FSReadBytes(list, static_cast<std::int32_t>(i), 1, &r) != lc::kNoErr)
+                break;
+            if constexpr (std::is_same_v<Record, MasterPageRecord>)
+                ids.push_back(r.page.objectListId);
+            else
+                ids.push_back(r.objectListId);
+        }
+    }
+    lc::IgnoreCode(FSCloseList(list), "read only");
+    return ids;
+}
+
+// Writes `seg` over element `index` of `list` and marks it changed.
+lc::ErrCode WriteHolder(HSTORELIST list, std::int32_t index, const SEGMENT& seg)
+{
+    std::uint8_t* element = FSLockElement(list, index, 0);
+    if (!element)
+        return lc::Fail(kErrStoreNoId);
+    std::memcpy(element, &seg, sizeof seg);
+    FSSetListChanged(list);
+    const lc::ErrCode err = FSMarkModified(FSGetListCurrentBlock(list));
+    lc::IgnoreCode(FSReleaseElement(list), "the element was written");
+    return err;
+}
+
 }  // namespace
+
+LinkHolder::~LinkHolder()
+{
+    if (owned && list)
+        lc::IgnoreCode(FSCloseList(list), "changes were marked before the close");
+}
+
+lc::ErrCode FindLinkHolder(const PUBCONTEXT* ctx, std::int32_t linkId, LinkHolder* out)
+{
+    if (!ctx || !ctx->store || !out || linkId < 0)
+        return lc::Fail(lc::kErrRefused);
+    const DEFAULTSREC& settings = CurrentPub().settings;
+    const std::vector<std::int16_t> pages = ObjectListsOf<PageRecord>(ctx->store, settings.pageListId);
+    const std::vector<std::int16_t> masters =
+        ObjectListsOf<MasterPageRecord>(ctx->store, settings.masterListId);
+    const auto pageOf = [&](std::int16_t id, LinkHolder* holder) {
+        holder->page = -1;
+        holder->onMaster = false;
+        if (const auto at = std::find(pages.begin(), pages.end(), id); at != pages.end()) {
+            holder->page = settings.firstPageNumber + static_cast<std::int32_t>(at - pages.begin());
+        } else if (const auto m = std::find(masters.begin(), masters.end(), id);
+                   m != masters.end()) {
+            holder->page = kFirstMasterNumber + static_cast<std::int32_t>(m - masters.begin());
+            holder->onMaster = true;
+        } else if (id == settings.pasteboardListId) {
+            holder->page = kHolderOnPasteboard;
+        }
+    };
+    std::vector<std::int16_t> open;
+    for (const HSTORELIST list : {ctx->pageObjects, ctx->masterObjects, ctx->frameContents}) {
+        if (!list)
+            continue;
+        open.push_back(FSGetListId(list));
+        if (FindHolderIn(list, linkId, &out->index, &out->seg)) {
+            out->list = list;
+            out->owned = false;
+            if (list != ctx->frameContents)
+                pageOf(FSGetListId(list), out);
+            return lc::kNoErr;
+        }
+    }
+    std::vector<std::int16_t> lists = pages;
+    lists.insert(lists.end(), masters.begin(), masters.end());
+    lists.push_back(settings.pasteboardListId);
+    for (const std::int16_t id : lists) {
+        if (id == -1 || id == 0 || std::find(open.begin(), open.end(), id) != open.end())
+            continue;
+        open.push_back(id);
+        HSTORELIST list = 0;
+        if (FSOpenList(ctx->store, id, 1, &list) != lc::kNoErr)
+            continue;
+        if (FindHolderIn(list, linkId, &out->index, &out->seg)) {
+            out->list = list;
+            out->owned = true;
+            pageOf(id, out);
+            return lc::kNoErr;
+        }
+        lc::IgnoreCode(FSCloseList(list), "nothing was changed");
+    }
+    return lc::Fail(kErrStoreNoId);
+}
+
+lc::ErrCode ReimportPictureLink(PUBCONTEXT* ctx, std::int32_t linkId, bool* changed)
+{
+    LINKINFO info;
+    if (lc::ErrCode err = GetLinkSpec(ctx, linkId, &info); err != lc::kNoErr)
+        return err;
+    if ((info.status.flags & kStatusFileFound) == 0)
+        return lc::Fail(kErrLinkFileMissing);
+    if (!std::memchr(info.rec.spec.path, 0, sizeof info.rec.spec.path))
+        return lc::Fail(kErrLinkFileMissing);
+    LinkHolder holder;
+    if (lc::ErrCode err = FindLinkHolder(ctx, linkId, &holder); err != lc::kNoErr)
+        return err == kErrStoreNoId ? lc::Fail(kErrNoLink) : err;
+    SEGMENT seg = holder.seg;
+    if (GetSegKind(seg) != kPlacedPictureKind || seg.graphic.createdKind != kScreenMetafileCopy)
+        return lc::Fail(kErrNoLink);
+    const std::string path = info.rec.spec.path;
+
+    lc::image::Image picture;
+    if (lc::ErrCode err = lc::image::ReadImageFile(path, {}, &picture); err != lc::kNoErr)
+        return err;
+    lc::image::Image copy;
+    if (lc::ErrCode err = MakeScreenCopy(picture, kScreenCopyMaxSide, &copy); err != lc::kNoErr)
+        return err;
+    // The metafile draws over the object's whole extent, as the one made at the place did.
+    const ShortRect whole = seg.graphic.rect40;
+    const auto width = static_cast<std::int16_t>(std::max(whole.right - whole.left, 1));
+    const auto height = static_cast<std::int16_t>(std::max(whole.bottom - whole.top, 1));
+    std::vector<std::uint8_t> metafile;
+    if (lc::ErrCode err = MakeImageMetafile(copy, width, height, &metafile); err != lc::kNoErr)
+        return err;
+    std::int16_t screenList = -1;
+    if (lc::ErrCode err = StoreScreenCopy(ctx->store, metafile, &screenList); err != lc::kNoErr)
+        return err;
+    const bool stores = (info.rec.flags & kLinkStoreCopy) != 0;
+    std::int16_t storedList = -1;
+    if (stores) {
+        if (lc::ErrCode err = CopyFileToList(ctx->store, kStoredCopyListType, path, &storedList);
+            err != lc::kNoErr) {
+            DeleteListIfAny(ctx->store, screenList);
+            return err;
+        }
+    }
+    const std::int16_t oldScreen = seg.graphic.dataListId;
+    seg.graphic.dataListId = screenList;
+    if (lc::ErrCode err = WriteHolder(holder.list, holder.index, seg); err != lc::kNoErr) {
+        DeleteListIfAny(ctx->store, screenList);
+        DeleteListIfAny(ctx->store, storedList);
+        return err;
+    }
+    *changed = true;
+    LINKSTATUS now{};
+    ComputeLinkStatus(info.rec, &now);
+    const std::int16_t oldStored = info.rec.dataListId;
+    info.rec.fileTime = now.fileTime;
+    if (stores)
+        info.rec.dataListId = storedList;
+    if (lc::ErrCode err = WriteLinkRecord(ctx, linkId, info.rec); err != lc::kNoErr) {
+        DeleteListIfAny(ctx->store, storedList);
+        return err;
+    }
+    DeleteListIfAny(ctx->store, oldScreen);
+    if (stores && oldStored >= 0)
+        DeleteListIfAny(ctx->store, oldStored);
+    if (!holder.owned && holder.list != ctx->frameContents)
+        InvalSegment(&seg);
+    return lc::kNoErr;
+}
 
 lc::ErrCode ReplaceStoryTextFrom(const PUBCONTEXT* ctx, std::int32_t targetId,
                                  std::int32_t sourceId)
@@ -140,8 +343,11 @@ lc::ErrCode UpdateLink(PUBCONTEXT* ctx, std::int32_t linkId, bool* changed)
     LINKREC rec{};
     if (lc::ErrCode err = GetLinkRecord(ctx, -1, linkId, &rec); err != lc::kNoErr)
         return err;
+    const std::uint16_t kind = LinkKindOf(rec);
+    if ((rec.flags & kLinkSourceMask) == kLinkSourceObject && kind != kLinkKindLinkedObject &&
+        kind != kLinkKindEmbeddedObject)
+        return ReimportPictureLink(ctx, linkId, changed);
     if ((rec.flags & kLinkSourceMask) != kLinkSourceStory)
-        // FIXME(placed graphics): a graphic's link is read again into its page object.
         return lc::Fail(kErrNoLink);
     std::int32_t storyId = -1;
     if (lc::ErrCode err = FindStoryOfLink(ctx, linkId, &storyId); err != lc::kNoErr)
@@ -149,8 +355,9 @@ lc::ErrCode UpdateLink(PUBCONTEXT* ctx, std::int32_t linkId, bool* changed)
     return ReimportStoryLink(ctx, linkId, storyId, changed);
 }
 
-lc::ErrCode UnlinkLink(const PUBCONTEXT* ctx, std::int32_t linkId,
-                       const std::function<bool(const LINKINFO&)>& confirm)
+lc::ErrCode UnlinkLink(PUBCONTEXT* ctx, std::int32_t linkId,
+                       const std::function<bool(const LINKINFO&)>& confirm,
+                       const std::function<int(const LINKINFO&)>& storeFirst)
 {
     LINKINFO info;
     if (lc::ErrCode err = GetLinkSpec(ctx, linkId, &info); err != lc::kNoErr)
@@ -164,8 +371,33 @@ lc::ErrCode UnlinkLink(const PUBCONTEXT* ctx, std::int32_t linkId,
         return kErrLinkKept;
     const bool objectLink = (info.rec.flags & kLinkSourceMask) == kLinkSourceObject;
     const bool kept = (info.rec.flags & (kLinkStoreCopy | kLinkHeldByObject)) != 0;
-    if (objectLink && !kept && !(confirm && confirm(info)))
+    if (objectLink && !kept && storeFirst && (info.status.flags & kStatusFileFound) != 0) {
+        const int answer = storeFirst(info);
+        if (answer != kAnswerStoreFirst && answer != kAnswerUnlinkAsIs)
+            return kErrLinkKept;
+        if (answer == kAnswerStoreFirst) {
+            info.rec.flags = static_cast<std::uint16_t>(info.rec.flags | kLinkStoreCopy);
+            if (lc::ErrCode err = WriteLinkRecord(ctx, linkId, info.rec); err != lc::kNoErr)
+                return err;
+            bool changed = false;
+            const bool prompts = AreLinkPromptsEnabled();
+            EnableLinkPrompts(false);
+            lc::ErrCode err = ReimportPictureLink(ctx, linkId, &changed);
+            EnableLinkPrompts(prompts);
+            if (err == lc::kNoErr)
+                err = GetLinkSpec(ctx, linkId, &info);
+            if (err != lc::kNoErr) {
+                LINKREC back{};
+                if (GetLinkRecord(ctx, -1, linkId, &back) == lc::kNoErr && back.dataListId < 0) {
+                    back.flags = static_cast<std::uint16_t>(back.flags & ~kLinkStoreCopy);
+                    lc::IgnoreCode(WriteLinkRecord(ctx, linkId, back), "the link is kept");
+                }
+                return err;
+            }
+        }
+    } else if (objectLink && !kept && !(confirm && confirm(info))) {
         return kErrLinkKept;
+    }
     if (lc::ErrCode err = UnlinkRecord(ctx, &info.rec); err != lc::kNoErr)
         return err;
     LCSetupAndDispatchEvent(kEventAfterUnlink, path.data());

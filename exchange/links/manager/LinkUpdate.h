@@ -8,7 +8,9 @@
 #pragma once
 
 #include "platform/base/ErrCode.h"
+#include "platform/store/Store.h"
 #include "store/PubContext.h"
+#include "store/Segment.h"
 
 struct LINKINFO;
 
@@ -20,6 +22,9 @@ struct LINKINFO;
 // reads).
 inline constexpr lc::ErrCode kErrLinkFileMissing = 6801;
 inline constexpr lc::ErrCode kErrNoLink = 6802;
+// The answers of the store-first question of an unlink (query 32: Yes, No, Cancel).
+inline constexpr int kAnswerStoreFirst = 6;   // IDYES
+inline constexpr int kAnswerUnlinkAsIs = 7;   // IDNO
 // The user or a plug-in kept the link as it was (never shown).
 inline constexpr lc::ErrCode kErrLinkKept = 5345;
 // Plug-in events around an unlink, with the file's path: before (a nonzero answer keeps the
@@ -47,8 +52,42 @@ inline constexpr std::int32_t kEventAfterUnlink = 19;
 [[nodiscard]] lc::ErrCode ReimportStoryLink(PUBCONTEXT* ctx, std::int32_t linkId,
                                             std::int32_t storyId, bool* changed);
 
-// Updates link `linkId`: 6801 when its file is missing, 6802 for a link this update does not
-// read yet (placed graphics). *changed as for ReimportStoryLink.
+// The page object that holds an object link: found in the current page's, its master's and
+// the frames' lists (the context's handles) or in the object list of any other page, master
+// page or the pasteboard (opened for the change, closed by ~LinkHolder).
+struct LinkHolder {
+    HSTORELIST list = 0;
+    bool owned = false;
+    std::int32_t index = -1;
+    SEGMENT seg{};
+    // The page the object's list belongs to: its number, 0x7FF0 + the index of a master page
+    // (onMaster), kHolderOnPasteboard, or -1 (a frame's content: not told).
+    std::int32_t page = -1;
+    bool onMaster = false;
+    LinkHolder() = default;
+    LinkHolder(const LinkHolder&) = delete;
+    LinkHolder& operator=(const LinkHolder&) = delete;
+    ~LinkHolder();
+};
+
+inline constexpr std::int32_t kHolderOnPasteboard = 32754;
+inline constexpr std::int32_t kFirstMasterNumber = 0x7FF0;
+
+// The holder of link `linkId`: kErrStoreNoId when no page object holds it.
+[[nodiscard]] lc::ErrCode FindLinkHolder(const PUBCONTEXT* ctx, std::int32_t linkId,
+                                         LinkHolder* out);
+
+// Reads a placed picture's linked file again: a new screen copy over the object's own extent
+// (its place, size and crop stay), a new stored copy when the link keeps one, and the file's
+// time and size in the link. Nothing changes until every new piece is made; the old copies go
+// last. 6801 when the file is missing, 6802 for a holder that is not a placed picture, the
+// image reader's codes for a file it refuses.
+[[nodiscard]] lc::ErrCode ReimportPictureLink(PUBCONTEXT* ctx, std::int32_t linkId,
+                                              bool* changed);
+
+// Updates link `linkId` (a text link's story, a placed picture): 6801 when its file is
+// missing, 6802 for a link this update does not read (OLE objects, placed EPS and metafiles).
+// *changed as for ReimportStoryLink.
 [[nodiscard]] lc::ErrCode UpdateLink(PUBCONTEXT* ctx, std::int32_t linkId, bool* changed);
 
 // Unlinks link `linkId`: the publication keeps what it shows (the story, the data and the
@@ -56,5 +95,9 @@ inline constexpr std::int32_t kEventAfterUnlink = 19;
 // an object link whose copy is neither stored nor held by its object is unlinked only when
 // `confirm` agrees (else 5345); event 19 follows an unlink. 6802 for a link without a file
 // and for OLE objects.
-[[nodiscard]] lc::ErrCode UnlinkLink(const PUBCONTEXT* ctx, std::int32_t linkId,
-                                     const std::function<bool(const LINKINFO&)>& confirm);
+// With `storeFirst`, such a link whose file is there is asked instead whether a copy is to be
+// stored first (IDYES: the file is read into a stored copy, then unlinked; IDNO: unlinked as
+// it is; anything else keeps the link, 5345); a failed copy keeps the link with its code.
+[[nodiscard]] lc::ErrCode UnlinkLink(PUBCONTEXT* ctx, std::int32_t linkId,
+                                     const std::function<bool(const LINKINFO&)>& confirm,
+                                     const std::function<int(const LINKINFO&)>& storeFirst = {});

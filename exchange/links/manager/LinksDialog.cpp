@@ -6,6 +6,8 @@
 #include "compose/Recompose.h"
 #include "exchange/links/LinkStatus.h"
 #include "exchange/links/manager/LinkOptions.h"
+#include "exchange/links/manager/LinkPrintCheck.h"
+#include "exchange/links/manager/LinkSearch.h"
 #include "exchange/links/manager/LinkUpdate.h"
 #include "foundation/PageNumbers.h"
 #include "foundation/ResourceStrings.h"
@@ -153,10 +155,14 @@ void UnlinkSelected(DialogContext* context, LinksDialogData* data)
     }
     const bool counted = IsLinkModified(info);
     const auto confirm = [context](const LINKINFO&) {
-        return DlgQueryAlert(context, kQueryUnlinkUnstored) == IDYES;
+        return DlgQueryAlert(context, kQueryUnlinkUnstored) == IDOK;
+    };
+    const auto storeFirst = [context](const LINKINFO&) {
+        return DlgQueryAlert(context, kQueryUnlinkStoreFirst);
     };
     ScopedWaitCursor wait;
-    if (lc::ErrCode err = UnlinkLink(&ctx, data->rows[at].id, confirm); err != lc::kNoErr) {
+    if (lc::ErrCode err = UnlinkLink(&ctx, data->rows[at].id, confirm, storeFirst);
+        err != lc::kNoErr) {
         Alert(context, kAlertLinkUnlink, err);
         return;
     }
@@ -294,7 +300,6 @@ std::string LinkRowText(const LINKINFO& info, std::int32_t page, bool onMaster)
     row += Text(50001);
     row += kLinkColumnSeparator;
     if (page == kLinkPageUnknown) {
-        // FIXME(check walk): the pages of graphics, found by walking the publication.
         row += Text(50029);
     } else {
         char number[64];
@@ -356,6 +361,14 @@ lc::ErrCode LinkPageOf(const PUBCONTEXT* ctx, const LINKINFO& info, std::int32_t
 {
     *page = kLinkPageUnknown;
     *onMaster = false;
+    if ((info.rec.flags & kLinkSourceMask) == kLinkSourceObject) {
+        LinkHolder holder;
+        if (FindLinkHolder(ctx, info.rec.id, &holder) == lc::kNoErr) {
+            *page = holder.page;
+            *onMaster = holder.onMaster;
+        }
+        return lc::kNoErr;   // an object no page holds has no page
+    }
     if ((info.rec.flags & kLinkSourceMask) != kLinkSourceStory)
         return lc::kNoErr;
     std::int32_t storyId = -1;
@@ -409,6 +422,9 @@ lc::ErrCode CollectLinkRows(std::vector<LinkRow>* rows, std::int32_t* modified)
     GetPubContext(&ctx);
     if (!ctx.store)
         return lc::Fail(lc::kErrRefused);
+    if (lc::ErrCode err = FindMissingLinkFiles(&ctx, BuildSearchFolders(&ctx), nullptr);
+        err != lc::kNoErr)
+        return err;
     const std::int32_t count = GetLinkCount(&ctx);
     for (std::int32_t i = 0; i < count; ++i) {
         LINKREC rec{};
@@ -457,6 +473,7 @@ void InstallLinksDialog()
 {
     SetDialogProc(kLinksDialog, &LinksDlgProc);
     InstallLinkOptionsDialog();
+    InstallPrintLinkWarning();
 }
 
 void LinksCommand()

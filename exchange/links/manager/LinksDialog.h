@@ -27,7 +27,9 @@ inline constexpr int kLinksItemLine = 13;
 inline constexpr std::int16_t kAlertLinksFill = 8901;
 inline constexpr std::int16_t kAlertLinkUpdate = 8903;
 inline constexpr std::int16_t kAlertLinkUnlink = 8912;
-// Unlinking an object link whose copy is not kept (OK, Cancel).
+// Unlinking an object link whose copy is not kept: store a copy first (Yes, No, Cancel) when
+// its file is there, else go on without one (OK, Cancel).
+inline constexpr int kQueryUnlinkStoreFirst = 32;
 inline constexpr int kQueryUnlinkUnstored = 33;
 inline constexpr char kLinkColumnSeparator = '\t';
 
@@ -46,7 +48,8 @@ inline constexpr std::int32_t kLinkPageUnknown = -1;
 [[nodiscard]] std::string LinkRowText(const LINKINFO& info, std::int32_t page = kLinkPageUnknown,
                                       bool onMaster = false);
 // The page of a link's first use: a text link's is that of its story's first text block
-// (0x7FF4 for a story never composed). kLinkPageUnknown where it cannot be told yet.
+// (0x7FF4 for a story never composed), an object link's that of its holder (FindLinkHolder).
+// kLinkPageUnknown where it cannot be told.
 [[nodiscard]] lc::ErrCode LinkPageOf(const PUBCONTEXT* ctx, const LINKINFO& info,
                                      std::int32_t* page, bool* onMaster);
 [[nodiscard]] std::string LinkInfoLine(const LINKINFO& info);

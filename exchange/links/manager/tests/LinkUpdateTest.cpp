@@ -495,7 +495,7 @@ TEST_F(LinkUpdateTest, UnlinkKeepsTheStoryAndForgetsTheFile)
     const std::string path = File("d.txt", "kept text\n");
     const std::int32_t story = Place(path);
     const std::int32_t link = LinkOf(story);
-    const PUBCONTEXT ctx = Ctx();
+    PUBCONTEXT ctx = Ctx();
     EXPECT_TRUE(CanUnlinkFromDialog(Link(link)));
 
     // A plug-in that vetoes event 18 keeps the link; no event 19 follows.

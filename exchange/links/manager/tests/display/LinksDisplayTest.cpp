@@ -1,8 +1,10 @@
 // The Links dialog of lc65k on a private X server (Xvfb), worked with the keyboard only
 // (xdotool): File > Links lists a placed text file that changed, Unlink takes its row away,
 // and the saved publication's link record no longer names the file; Options switches the
-// link to automatic update. Skipped where Xvfb is missing.
+// link to automatic update; a placed picture drawn again in another colour is read again by
+// Update and the page shows its new pixels. Skipped where Xvfb is missing.
 #include "platform/base/tests/TestPaths.h"
+#include "platform/image/ImageFile.h"
 #include "platform/win/tests/ProgramDisplayTest.h"
 #include "platform/win/tests/XvfbSession.h"
 
@@ -186,6 +188,73 @@ TEST_F(LinksDisplay, OptionsSwitchTheLinkToAutomaticUpdate)
     ExitSaving(main);
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(FirstLinkByte(pub, "0130"), "B2") << "the saved link does not update automatically";
+}
+
+// Pixels of the window's screenshot near the colour (r, g, b).
+int CountPixels(const XvfbSession& x, unsigned long window, const fs::path& shot, int r, int g,
+                int b)
+{
+    if (!x.Screenshot(shot.string(), window))
+        return -1;
+    lc::image::Image image;
+    if (lc::image::ReadImageFile(shot.string(), {}, &image) != lc::kNoErr || image.planes < 3)
+        return -1;
+    int count = 0;
+    const auto near = [](int a, int b) { return a > b - 20 && a < b + 20; };
+    for (std::size_t i = 0; i + 2 < image.pixels.size(); i += static_cast<std::size_t>(image.planes))
+        count += near(image.pixels[i], r) && near(image.pixels[i + 1], g) &&
+                 near(image.pixels[i + 2], b);
+    return count;
+}
+
+TEST_F(LinksDisplay, UpdateReadsAChangedPictureAndThePageShowsIt)
+{
+    const fs::path picture = root / "picture.png";
+    lc::image::Image first;
+    first.width = 120;
+    first.height = 60;
+    first.planes = 3;
+    first.mode = lc::image::PixelMode::Rgb;
+    first.pixels.assign(std::size_t(120) * 60 * 3, 0);
+    for (std::size_t i = 0; i < first.pixels.size(); i += 3) {
+        first.pixels[i] = 230;   // an orange no part of the window shows
+        first.pixels[i + 1] = 120;
+        first.pixels[i + 2] = 30;
+    }
+    ASSERT_EQ(lc::image::WriteImageFile(picture.string(), first), lc::kNoErr);
+    const fs::path pub = root / "picture.G65";
+    const CommandResult made =
+        Lcpub("new 1\nplace " + picture.string() + "\nsaveas " + pub.string() + "\nclose\n");
+    ASSERT_EQ(made.exitCode, 0) << made.output << made.errors;
+    // Drawn again in a blue-grey, later by its time.
+    lc::image::Image changed = first;
+    for (std::size_t i = 0; i < changed.pixels.size(); i += 3) {
+        changed.pixels[i] = 40;
+        changed.pixels[i + 1] = 90;
+        changed.pixels[i + 2] = 200;
+    }
+    ASSERT_EQ(lc::image::WriteImageFile(picture.string(), changed), lc::kNoErr);
+    fs::last_write_time(picture, fs::last_write_time(picture) + std::chrono::seconds(30));
+
+    unsigned long main = 0;
+    unsigned long links = 0;
+    StartAndOpenLinks(pub, &main, &links);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(WaitForText(links, kNewerLine, true)) << x.PublishedText(links);
+    // Until the update the page shows the first copy.
+    const fs::path shot = root / "shot.png";
+    const int before = CountPixels(x, main, shot, 230, 120, 30);
+    EXPECT_GT(before, 50);
+    EXPECT_EQ(CountPixels(x, main, shot, 40, 90, 200), 0);
+
+    // Update (Alt+U) reads the file and closes the dialog; the page shows the new picture.
+    ASSERT_TRUE(x.Keys({"alt+u"}));
+    ASSERT_TRUE(WaitGone(links)) << x.WindowTree() << Log();
+    EXPECT_TRUE(WaitUntil(5000, [&] { return CountPixels(x, main, shot, 40, 90, 200) > 50; }))
+        << Log();
+    EXPECT_EQ(CountPixels(x, main, shot, 230, 120, 30), 0);
+
+    ExitSaving(main);
 }
 
 }  // namespace
