@@ -12,6 +12,7 @@
 #include "exchange/SegDrawProcs.h"
 #include "exchange/ole/ObjectPool.h"
 #include "exchange/ole/PrivateFolder.h"
+#include "exchange/ole/objects/OlePasses.h"
 #include "platform/memory/FileSpecOps.h"
 #include "platform/ole/OleStreams.h"
 #include "platform/store/Store.h"
@@ -185,11 +186,13 @@ bool StartDetached(const char* program, const std::string& argument)
 
 // Writes the embedded file's bytes into a new private folder under its own name (a name that
 // could leave the folder becomes "object").
-bool ExtractToPrivateFile(const OlePackage& package, std::string* path)
+bool ExtractToPrivateFile(HSTORE owner, const OlePackage& package, std::string* path)
 {
     std::string folder;
     if (!MakePrivateFolder("lc-object-", &folder))
         return false;
+    // The copy goes when its publication is closed, or at exit.
+    NotePrivateFolder(owner, folder);
     std::string name = BaseName(package.label.empty() ? package.path : package.label);
     if (name.empty() || name == "." || name == "..")
         name = "object";
@@ -261,6 +264,9 @@ lc::ErrCode CreateOleObjectFromFile(PUBCONTEXT* ctx, std::int16_t kind, const ch
     seg->graphic.rect32 = ShortRect(0, 0, kOleIconPixels, kOleIconPixels);
     seg->graphic.rect40 = seg->graphic.rect32;
     const std::int32_t id = seg->graphic.linkId;
+    // The link record may have made the publication's first link list: the context learns it.
+    if (PUBCONTEXT now{}; GetPubContext(&now), now.store == ctx->store)
+        ctx->linkListId = now.linkListId;
 
     LINKREC link{};
     lc::ErrCode err = id < 0 ? lc::Fail(kErrOleGeneral) : GetLinkRecord(ctx, -1, id, &link);
@@ -281,8 +287,11 @@ lc::ErrCode CreateOleObjectFromFile(PUBCONTEXT* ctx, std::int16_t kind, const ch
         }
         err = WriteLinkRecord(ctx, id, link);
     }
-    if (err == lc::kNoErr)
+    if (err == lc::kNoErr) {
+        // A deleted object's sub-storage that waits for the save under this id goes now.
+        lc::IgnoreCode(TakeDeferredOleObject(ctx->store, id), "always done");
         err = WritePackageStorage(FSGetFileSpec(ctx->store), id, package);
+    }
     if (err != lc::kNoErr) {
         // Nothing of the object stays: its link record and the record itself go.
         lc::IgnoreCode(FreeSegmentContents(ctx, seg, true, true), "the object is given up");
@@ -391,7 +400,7 @@ lc::ErrCode RunOleObjectVerb(PUBCONTEXT* ctx, std::int32_t linkId, std::int16_t 
         OlePackage package;
         if (ReadPackageStorage(FSGetFileSpec(ctx->store), linkId, &package) != lc::kNoErr)
             return lc::Fail(kErrOleSourceUnreadable);
-        if (!ExtractToPrivateFile(package, &path))
+        if (!ExtractToPrivateFile(ctx->store, package, &path))
             return lc::Fail(kErrOleGeneral);
     } else {
         return lc::Fail(kErrOleGeneral);
@@ -407,5 +416,5 @@ lc::ErrCode RegisterOleObjectServices()
 {
     SetEmbeddedObjectDrawProc(&DrawOleObject);
     RefreshScreenSegDrawProcs();
-    return lc::kNoErr;
+    return RegisterOleObjectPasses();
 }
