@@ -10,6 +10,7 @@
 #include "exchange/ole/objects/OleObjects.h"
 
 #include "exchange/SegDrawProcs.h"
+#include "exchange/filters/PlacedFiles.h"
 #include "exchange/ole/ObjectPool.h"
 #include "exchange/ole/PrivateFolder.h"
 #include "exchange/ole/objects/OlePasses.h"
@@ -22,8 +23,10 @@
 #include "store/Segment.h"
 #include "view/DrawDC.h"
 #include "view/DrawPipeline.h"
+#include "view/Handles.h"
 #include "view/ViewTransform.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -40,6 +43,9 @@
 namespace {
 
 constexpr std::uint32_t kHimetricPerInch = 2540;
+constexpr std::int32_t kPageUnitsPerInch = 1440;
+// The list type of the class-name record: a list of bytes.
+constexpr std::uint8_t kClassRecordListType = 14;
 constexpr int kIconSide = 32;
 // No file bigger than this is embedded: the pool's streams stay below 2 GiB.
 constexpr std::uintmax_t kMaxEmbeddedBytes = 0x7FFF0000u;
@@ -245,24 +251,19 @@ lc::ErrCode CreateOleObjectFromFile(PUBCONTEXT* ctx, std::int16_t kind, const ch
     if (linked && VMMakeFileSpec(&linkSpec, path, 0) != lc::kNoErr)
         return lc::Fail(kErrOleLinkFailed);
 
-    // The page object, a square of the icon's size at actual size, centred on the page; each
-    // further object of the page steps a quarter inch down and right (eight steps), so that
-    // objects inserted one after another do not hide each other.
-    const std::int16_t side = kOleIconPixels * 1440 / kOleScreenPixelsPerInch;
+    // The page object, the icon's size at actual size, centred on the page; each further
+    // object of the page steps a quarter inch down and right (eight steps), so that objects
+    // inserted one after another do not hide each other.
     const ShortRect page = PageOnShow();
     const auto step = static_cast<std::int16_t>(360 * (FSGetListElementCount(ctx->pageObjects) % 8));
     const std::int16_t cx = static_cast<std::int16_t>((page.left + page.right) / 2 + step);
     const std::int16_t cy = static_cast<std::int16_t>((page.top + page.bottom) / 2 + step);
-    const ShortRect bounds(static_cast<std::int16_t>(cx - side / 2),
-                           static_cast<std::int16_t>(cy - side / 2),
-                           static_cast<std::int16_t>(cx - side / 2 + side),
-                           static_cast<std::int16_t>(cy - side / 2 + side));
+    const ShortRect bounds(cx, cy, static_cast<std::int16_t>(cx + 1), static_cast<std::int16_t>(cy + 1));
     SEGMENT* seg = nullptr;
     if (lc::ErrCode err = NewSegmentRecord(ctx, 0, kSegKindEmbedded, &bounds, &seg);
         err != lc::kNoErr)
         return err;
-    seg->graphic.rect32 = ShortRect(0, 0, kOleIconPixels, kOleIconPixels);
-    seg->graphic.rect40 = seg->graphic.rect32;
+    SetOleObjectSize(seg, kOleIconPixels, kOleIconPixels);
     const std::int32_t id = seg->graphic.linkId;
     // The link record may have made the publication's first link list: the context learns it.
     if (PUBCONTEXT now{}; GetPubContext(&now), now.store == ctx->store)
@@ -275,6 +276,8 @@ lc::ErrCode CreateOleObjectFromFile(PUBCONTEXT* ctx, std::int16_t kind, const ch
                                                    kOleObjectBits);
         link.dataListId = -1;
         link.list326 = -1;
+        err = WriteOleClassRecord(ctx->store, kOlePackageClass, kOlePackageUserType,
+                                  &link.list326);
         if (linked) {
             link.kindWord = static_cast<std::uint16_t>((link.kindWord & ~kOleKindNibbleMask) |
                                                        kOleKindLinked);
@@ -285,7 +288,10 @@ lc::ErrCode CreateOleObjectFromFile(PUBCONTEXT* ctx, std::int16_t kind, const ch
             link.fileTime = static_cast<std::uint32_t>(info.st_mtime);
             link.createdTime = static_cast<std::uint32_t>(std::time(nullptr));
         }
-        err = WriteLinkRecord(ctx, id, link);
+        if (err == lc::kNoErr)
+            err = WriteLinkRecord(ctx, id, link);
+        if (err != lc::kNoErr && link.list326 != -1)
+            lc::IgnoreCode(FSDeleteList(ctx->store, link.list326), "the object is given up");
     }
     if (err == lc::kNoErr) {
         // A deleted object's sub-storage that waits for the save under this id goes now.
@@ -305,6 +311,81 @@ lc::ErrCode CreateOleObjectFromFile(PUBCONTEXT* ctx, std::int16_t kind, const ch
     if (linkId)
         *linkId = id;
     return lc::kNoErr;
+}
+
+lc::ErrCode WriteOleClassRecord(HSTORE store, const std::string& classText,
+                                const std::string& userType, std::int16_t* listId)
+{
+    if (listId)
+        *listId = -1;
+    if (!listId || classText.size() > kOleClassTextMax || userType.size() > kOleUserTypeMax)
+        return lc::Fail(lc::kErrRefused);
+    std::vector<std::uint8_t> bytes(4);
+    const auto classLength = static_cast<std::uint16_t>(classText.size());
+    const auto userLength = static_cast<std::uint16_t>(userType.size());
+    std::memcpy(bytes.data(), &classLength, 2);
+    std::memcpy(bytes.data() + 2, &userLength, 2);
+    bytes.insert(bytes.end(), classText.begin(), classText.end());
+    bytes.insert(bytes.end(), userType.begin(), userType.end());
+    return WriteByteList(store, kClassRecordListType, bytes, listId);
+}
+
+lc::ErrCode ReadOleClassRecord(HSTORE store, std::int16_t listId, char* classText,
+                               std::size_t classSize, char* userType, std::size_t userSize)
+{
+    if (classText && classSize)
+        classText[0] = '\0';
+    if (userType && userSize)
+        userType[0] = '\0';
+    std::vector<std::uint8_t> bytes;
+    if (listId == -1 || ReadByteList(store, listId, &bytes) != lc::kNoErr || bytes.size() < 4)
+        return lc::Fail(lc::kErrRefused);
+    std::uint16_t classLength = 0;
+    std::uint16_t userLength = 0;
+    std::memcpy(&classLength, bytes.data(), 2);
+    std::memcpy(&userLength, bytes.data() + 2, 2);
+    if (classLength > kOleClassTextMax || userLength > kOleUserTypeMax ||
+        bytes.size() < std::size_t{4} + classLength + userLength)
+        return lc::Fail(lc::kErrRefused);
+    const char* text = reinterpret_cast<const char*>(bytes.data() + 4);
+    if (classText && classLength < classSize) {
+        std::memcpy(classText, text, classLength);
+        classText[classLength] = '\0';
+    }
+    if (userType && userLength < userSize) {
+        std::memcpy(userType, text + classLength, userLength);
+        userType[userLength] = '\0';
+    }
+    return lc::kNoErr;
+}
+
+void SetOleObjectSize(SEGMENT* seg, std::int16_t width, std::int16_t height)
+{
+    if (!seg || width <= 0 || height <= 0)
+        return;
+    // At actual size a screen pixel is 1/96 inch; the frame stays clear of the pasteboard's
+    // edges by a selection handle on each side.
+    const ShortRect& pasteboard = CurrentPub().settings.pasteboardLimit;
+    const std::int32_t handle = HandleSize() * kPageUnitsPerInch / kOleScreenPixelsPerInch;
+    const auto side = [handle](std::int32_t pixels, std::int32_t limit) {
+        std::int32_t units = pixels * kPageUnitsPerInch / kOleScreenPixelsPerInch;
+        const std::int32_t room = limit - 2 * handle;
+        if (limit > 0 && units > room)
+            units = room;
+        return std::clamp<std::int32_t>(units, 1, 32767);
+    };
+    const std::int32_t w = side(width, pasteboard.right - pasteboard.left);
+    const std::int32_t h = side(height, pasteboard.bottom - pasteboard.top);
+    const std::int32_t cx = (seg->bounds.left + seg->bounds.right) / 2;
+    const std::int32_t cy = (seg->bounds.top + seg->bounds.bottom) / 2;
+    const auto clamp16 = [](std::int32_t v) {
+        return static_cast<std::int16_t>(std::clamp<std::int32_t>(v, -32767, 32767));
+    };
+    const std::int32_t left = cx - w / 2;
+    const std::int32_t top = cy - h / 2;
+    seg->bounds = ShortRect(clamp16(left), clamp16(top), clamp16(left + w), clamp16(top + h));
+    seg->graphic.rect32 = ShortRect(0, 0, width, height);
+    seg->graphic.rect40 = seg->graphic.rect32;
 }
 
 std::uint16_t DrawOleObject(SEGMENT* seg, const ShortRect* /*area*/)
