@@ -10,7 +10,6 @@
 #include "exchange/ole/objects/OleObjects.h"
 
 #include "exchange/SegDrawProcs.h"
-#include "exchange/filters/PlacedFiles.h"
 #include "exchange/ole/ObjectPool.h"
 #include "exchange/ole/PrivateFolder.h"
 #include "exchange/ole/objects/OlePasses.h"
@@ -21,6 +20,7 @@
 #include "store/ObjectRecords.h"
 #include "store/PageRecords.h"
 #include "store/Segment.h"
+#include "store/services/ExchangeServices.h"
 #include "view/DrawDC.h"
 #include "view/DrawPipeline.h"
 #include "view/Handles.h"
@@ -167,8 +167,10 @@ ShortRect PageOnShow()
     return state.leftPageAbsent == 0 ? state.settings.leftPage : state.settings.rightPage;
 }
 
-// Starts `program` with `argument` as its one argument, not waiting for it: a child forks the
-// program and leaves at once, so nothing is left to reap. False when it cannot be started.
+// Starts `program` with `argument` as its one argument: a child forks the program, gives it
+// up to two seconds to hand the file on (an opener returns once its viewer is started; the
+// copy it was handed may be removed when its publication closes), and leaves, so nothing is
+// left to reap. False when it cannot be started.
 bool StartDetached(const char* program, const std::string& argument)
 {
     const pid_t child = ::fork();
@@ -182,7 +184,18 @@ bool StartDetached(const char* program, const std::string& argument)
             ::execvp(program, argv);
             ::_exit(127);
         }
-        ::_exit(grandchild < 0 ? 1 : 0);
+        if (grandchild < 0)
+            ::_exit(1);
+        for (int i = 0; i < 200; ++i) {
+            int status = 0;
+            const pid_t done = ::waitpid(grandchild, &status, WNOHANG);
+            if (done == grandchild)
+                ::_exit(WIFEXITED(status) && WEXITSTATUS(status) == 127 ? 1 : 0);
+            if (done < 0 && errno != EINTR)
+                break;
+            ::usleep(10000);
+        }
+        ::_exit(0);
     }
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
@@ -327,7 +340,22 @@ lc::ErrCode WriteOleClassRecord(HSTORE store, const std::string& classText,
     std::memcpy(bytes.data() + 2, &userLength, 2);
     bytes.insert(bytes.end(), classText.begin(), classText.end());
     bytes.insert(bytes.end(), userType.begin(), userType.end());
-    return WriteByteList(store, kClassRecordListType, bytes, listId);
+    std::int16_t id = -1;
+    if (lc::ErrCode err = FSNewList(store, kClassRecordListType, &id); err != lc::kNoErr)
+        return err;
+    HSTORELIST list = 0;
+    lc::ErrCode err = FSOpenList(store, id, 1, &list);
+    if (err == lc::kNoErr) {
+        err = FSInsertBytes(list, -2, static_cast<std::uint32_t>(bytes.size()), 0, bytes.data());
+        if (const lc::ErrCode closed = FSCloseList(list); err == lc::kNoErr)
+            err = closed;
+    }
+    if (err != lc::kNoErr) {
+        lc::IgnoreCode(FSDeleteList(store, id), "the record's code is answered");
+        return err;
+    }
+    *listId = id;
+    return lc::kNoErr;
 }
 
 lc::ErrCode ReadOleClassRecord(HSTORE store, std::int16_t listId, char* classText,
@@ -337,8 +365,17 @@ lc::ErrCode ReadOleClassRecord(HSTORE store, std::int16_t listId, char* classTex
         classText[0] = '\0';
     if (userType && userSize)
         userType[0] = '\0';
-    std::vector<std::uint8_t> bytes;
-    if (listId == -1 || ReadByteList(store, listId, &bytes) != lc::kNoErr || bytes.size() < 4)
+    // The record is small: whatever a damaged list claims, no more than this is read.
+    constexpr std::uint32_t kRecordMax = 4 + kOleClassTextMax + kOleUserTypeMax;
+    HSTORELIST list = 0;
+    if (listId == -1 || FSOpenList(store, listId, 0, &list) != lc::kNoErr)
+        return lc::Fail(lc::kErrRefused);
+    std::vector<std::uint8_t> bytes(std::min(FSGetListElementCount(list), kRecordMax));
+    const lc::ErrCode read = bytes.empty() ? lc::kNoErr
+                                           : FSReadBytes(list, 0, static_cast<std::uint32_t>(bytes.size()),
+                                                         bytes.data());
+    lc::IgnoreCode(FSCloseList(list), "opened for reading");
+    if (read != lc::kNoErr || bytes.size() < 4)
         return lc::Fail(lc::kErrRefused);
     std::uint16_t classLength = 0;
     std::uint16_t userLength = 0;
@@ -388,35 +425,52 @@ void SetOleObjectSize(SEGMENT* seg, std::int16_t width, std::int16_t height)
     seg->graphic.rect40 = seg->graphic.rect32;
 }
 
-std::uint16_t DrawOleObject(SEGMENT* seg, const ShortRect* /*area*/)
+namespace {
+
+// The cached DIB presentation of a kind-2 object of the current publication, checked against
+// its bytes; *bits the first pixel row's bytes. False for none or a damaged one.
+bool ReadObjectPresentation(const SEGMENT& seg, OlePresentation* pres, const std::uint8_t** bits,
+                            int* width, int* height)
 {
-    const HDC dc = CurrentDrawDC();
-    if (!seg || !dc || GetSegKind(*seg) != kSegKindEmbedded || seg->graphic.linkId < 0)
-        return 0xFFFF;
+    if (GetSegKind(seg) != kSegKindEmbedded || seg.graphic.linkId < 0)
+        return false;
     PUBCONTEXT ctx{};
     GetPubContext(&ctx);
     _FILESPEC* spec = ctx.store ? FSGetFileSpec(ctx.store) : nullptr;
     if (!spec || OpenPubObjectPool(spec) != lc::kNoErr)
-        return 0xFFFF;
-    OlePresentation pres;
+        return false;
     const HSTORAGE pool = GetPubObjectPool(spec);
     HSTORAGE object = 0;
     bool read = false;
-    if (OpenObjectStorage(pool, seg->graphic.linkId, &object) == lc::kNoErr) {
-        read = SUCCEEDED(ReadOlePresentation(object, &pres));
+    if (OpenObjectStorage(pool, seg.graphic.linkId, &object) == lc::kNoErr) {
+        read = SUCCEEDED(ReadOlePresentation(object, pres));
         lc::IgnoreCode(ReleaseSubStorage(pool, object), "read");
     }
     ClosePubObjectPool(spec);
-    if (!read || pres.format != kOleFormatDib || !IsDrawableDib(pres.data.data(), pres.data.size()))
-        return 0xFFFF;
-
+    if (!read || pres->format != kOleFormatDib || !IsDrawableDib(pres->data.data(), pres->data.size()))
+        return false;
     BITMAPINFOHEADER header{};
-    std::memcpy(&header, pres.data.data(), sizeof header);
+    std::memcpy(&header, pres->data.data(), sizeof header);
     std::size_t colours = 0;
     if (header.biBitCount <= 8)
         colours = header.biClrUsed ? header.biClrUsed : (std::size_t{1} << header.biBitCount);
-    const std::uint8_t* bits = pres.data.data() + header.biSize + colours * 4;
-    const int sourceHeight = header.biHeight < 0 ? -header.biHeight : header.biHeight;
+    *bits = pres->data.data() + header.biSize + colours * 4;
+    *width = header.biWidth;
+    *height = header.biHeight < 0 ? -header.biHeight : header.biHeight;
+    return *width > 0 && *height > 0;
+}
+
+}  // namespace
+
+std::uint16_t DrawOleObject(SEGMENT* seg, const ShortRect* /*area*/)
+{
+    const HDC dc = CurrentDrawDC();
+    OlePresentation pres;
+    const std::uint8_t* bits = nullptr;
+    int width = 0;
+    int height = 0;
+    if (!seg || !dc || !ReadObjectPresentation(*seg, &pres, &bits, &width, &height))
+        return 0xFFFF;
     ShortRect device{};
     PageRectToDevice(&seg->bounds, &device);
     const int saved = SaveDC(dc);
@@ -424,11 +478,72 @@ std::uint16_t DrawOleObject(SEGMENT* seg, const ShortRect* /*area*/)
         return 0xFFFF;
     IntersectClipRect(dc, device.left, device.top, device.right, device.bottom);
     const int rows = StretchDIBits(dc, device.left, device.top, device.right - device.left,
-                                   device.bottom - device.top, 0, 0, header.biWidth, sourceHeight,
-                                   bits, reinterpret_cast<const BITMAPINFO*>(pres.data.data()),
+                                   device.bottom - device.top, 0, 0, width, height, bits,
+                                   reinterpret_cast<const BITMAPINFO*>(pres.data.data()),
                                    DIB_RGB_COLORS, SRCCOPY);
     RestoreDC(dc, saved);
     return rows > 0 ? std::uint16_t{0} : std::uint16_t{0xFFFF};
+}
+
+lc::ErrCode ReadOleObjectPicture(const SEGMENT* seg, std::int32_t* width, std::int32_t* height,
+                                 std::vector<std::uint8_t>* rgb)
+{
+    OlePresentation pres;
+    const std::uint8_t* bits = nullptr;
+    int w = 0;
+    int h = 0;
+    if (!seg || !width || !height || !rgb || !ReadObjectPresentation(*seg, &pres, &bits, &w, &h))
+        return lc::Fail(lc::kErrRefused);
+    // The presentation is drawn into a bitmap of its own size and read back as top-down
+    // 24-bit rows: every depth the drawing takes prints the same way.
+    // A bitmap made for the display's context is of colour; one for a new memory DC would
+    // be monochrome.
+    const HDC dc = CreateCompatibleDC(0);
+    const HDC display = GetDC(0);
+    const HBITMAP bitmap = dc && display ? CreateCompatibleBitmap(display, w, h) : HBITMAP{0};
+    if (display)
+        ReleaseDC(0, display);
+    bool done = false;
+    std::vector<std::uint8_t> rows;
+    const std::size_t stride = (static_cast<std::size_t>(w) * 3 + 3) / 4 * 4;
+    if (bitmap) {
+        const HGDIOBJ old = SelectObject(dc, bitmap);
+        if (StretchDIBits(dc, 0, 0, w, h, 0, 0, w, h, bits,
+                          reinterpret_cast<const BITMAPINFO*>(pres.data.data()), DIB_RGB_COLORS,
+                          SRCCOPY) > 0) {
+            BITMAPINFO info{};
+            info.bmiHeader.biSize = sizeof info.bmiHeader;
+            info.bmiHeader.biWidth = w;
+            info.bmiHeader.biHeight = -h;
+            info.bmiHeader.biPlanes = 1;
+            info.bmiHeader.biBitCount = 24;
+            info.bmiHeader.biCompression = BI_RGB;
+            rows.resize(stride * static_cast<std::size_t>(h));
+            SelectObject(dc, old);
+            done = GetDIBits(dc, bitmap, 0, static_cast<UINT>(h), rows.data(), &info,
+                             DIB_RGB_COLORS) == h;
+        } else {
+            SelectObject(dc, old);
+        }
+        DeleteObject(bitmap);
+    }
+    if (dc)
+        DeleteDC(dc);
+    if (!done)
+        return lc::Fail(lc::kErrRefused);
+    rgb->assign(static_cast<std::size_t>(w) * h * 3, 0);
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t* from = rows.data() + stride * static_cast<std::size_t>(y);
+        std::uint8_t* to = rgb->data() + static_cast<std::size_t>(y) * w * 3;
+        for (int x = 0; x < w; ++x) {
+            to[x * 3] = from[x * 3 + 2];
+            to[x * 3 + 1] = from[x * 3 + 1];
+            to[x * 3 + 2] = from[x * 3];
+        }
+    }
+    *width = w;
+    *height = h;
+    return lc::kNoErr;
 }
 
 bool FindSelectedOleObject(const PUBCONTEXT* ctx, std::int32_t* linkId, LINKREC* link)
@@ -497,5 +612,10 @@ lc::ErrCode RegisterOleObjectServices()
 {
     SetEmbeddedObjectDrawProc(&DrawOleObject);
     RefreshScreenSegDrawProcs();
+    if (const ExchangeServices* registered = nullptr; GetServices(&registered) == lc::kNoErr) {
+        ExchangeServices table = *registered;
+        table.readObjectPicture = &ReadOleObjectPicture;
+        lc::IgnoreCode(RegisterServices(table), "every entry is set");
+    }
     return RegisterOleObjectPasses();
 }

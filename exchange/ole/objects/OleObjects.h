@@ -22,6 +22,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct SEGMENT;
 
@@ -82,6 +83,11 @@ void SetOleObjectSize(SEGMENT* seg, std::int16_t width, std::int16_t height);
 // presentation stretched over its device bounds. 0 drawn; 0xFFFF not drawn (no presentation, a
 // damaged one, no drawing DC): the pipeline then draws the placeholder.
 std::uint16_t DrawOleObject(SEGMENT* seg, const ShortRect* area);
+
+// The object's cached presentation as top-down RGB rows (8 bits a sample) for printing:
+// kErrRefused, nothing given, for no presentation or a damaged one.
+[[nodiscard]] lc::ErrCode ReadOleObjectPicture(const SEGMENT* seg, std::int32_t* width,
+                                               std::int32_t* height, std::vector<std::uint8_t>* rgb);
 
 // The object's link kind nibble (kOleKindEmbedded, kOleKindLinked) or 0 for a record that is
 // not an OLE object's.

@@ -1,8 +1,8 @@
 // The class-name record and the size of an object, on a small publication.
 #include "exchange/ole/objects/OleObjects.h"
 
-#include "exchange/filters/PlacedFiles.h"
 #include "exchange/links/LinkTable.h"
+#include "exchange/ole/ObjectPool.h"
 #include "store/tests/PubFixture.h"
 #include "view/Handles.h"
 
@@ -60,7 +60,12 @@ TEST(OleClassRecord, ReadsBackWhatFitsAndRefusesWhatDoesNotRead)
     EXPECT_EQ(ReadOleClassRecord(pub.Store(), -1, classText, 64, userType, 64), lc::kErrRefused);
     for (const auto& bytes : damaged) {
         std::int16_t list = -1;
-        ASSERT_EQ(WriteByteList(pub.Store(), 14, bytes, &list), lc::kNoErr);
+        ASSERT_EQ(FSNewList(pub.Store(), 14, &list), lc::kNoErr);
+        HSTORELIST open = 0;
+        ASSERT_EQ(FSOpenList(pub.Store(), list, 1, &open), lc::kNoErr);
+        ASSERT_EQ(FSInsertBytes(open, -2, static_cast<std::uint32_t>(bytes.size()), 0, bytes.data()),
+                  lc::kNoErr);
+        ASSERT_EQ(FSCloseList(open), lc::kNoErr);
         EXPECT_EQ(ReadOleClassRecord(pub.Store(), list, classText, 64, userType, 64), lc::kErrRefused)
             << bytes.size();
         EXPECT_STREQ(classText, "");
@@ -121,6 +126,41 @@ TEST(OleObjectCreation, TheObjectNamesItsClass)
         ASSERT_EQ(ReadOleClassRecord(ctx.store, list, classText, 64, userType, 64), lc::kNoErr);
         EXPECT_STREQ(classText, kOlePackageClass);
         EXPECT_STREQ(userType, kOlePackageUserType);
+
+        // Printing reads the icon the package keeps, as RGB rows from the top.
+        SEGMENT seg{};
+        ASSERT_EQ(FSReadBytes(ctx.pageObjects, 0, 1, &seg), lc::kNoErr);
+        std::int32_t width = 0;
+        std::int32_t height = 0;
+        std::vector<std::uint8_t> rgb;
+        ASSERT_EQ(ReadOleObjectPicture(&seg, &width, &height, &rgb), lc::kNoErr);
+        ASSERT_EQ(width, 32);
+        ASSERT_EQ(height, 32);
+        ASSERT_EQ(rgb.size(), 32u * 32u * 3u);
+        const auto at = [&](int x, int y) {
+            const std::size_t i = (static_cast<std::size_t>(y) * 32 + x) * 3;
+            return (rgb[i] << 16) | (rgb[i + 1] << 8) | rgb[i + 2];
+        };
+        EXPECT_EQ(at(0, 0), 0xFFFFFF) << "the ground";
+        EXPECT_EQ(at(6, 20), 0x282828) << "the page's left edge";
+        EXPECT_EQ(at(10, 12), 0x465AA0) << "a line of text, near the top";
+
+        // A presentation that does not read gives nothing to print.
+        _FILESPEC* spec = FSGetFileSpec(ctx.store);
+        ASSERT_EQ(OpenPubObjectPool(spec), lc::kNoErr);
+        HSTORAGE object = 0;
+        ASSERT_EQ(OpenObjectStorage(GetPubObjectPool(spec), id, &object), lc::kNoErr);
+        HSTREAM stream = 0;
+        ASSERT_EQ(StorageCreateStream(object, "\x02OlePres000",
+                                      STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, &stream),
+                  S_OK);
+        const char garbage[] = "\xff\xff\xff\xff not a presentation";
+        std::uint32_t done = 0;
+        ASSERT_EQ(StreamWrite(stream, garbage, sizeof garbage, &done), S_OK);
+        ASSERT_EQ(StreamRelease(stream), S_OK);
+        ASSERT_EQ(ReleaseSubStorage(GetPubObjectPool(spec), object), lc::kNoErr);
+        ClosePubObjectPool(spec);
+        EXPECT_EQ(ReadOleObjectPicture(&seg, &width, &height, &rgb), lc::kErrRefused);
     }
     std::filesystem::remove_all(dir);
 }
