@@ -112,7 +112,8 @@ lc::ErrCode ReleaseOleObjectData(const PUBCONTEXT* ctx, std::int32_t linkId)
 {
     if (!ctx || !ctx->store || !NamedByOleLink(*ctx, linkId))
         return lc::Fail(lc::kErrRefused);
-    std::vector<std::int32_t>& ids = State().deferred[ctx->store];
+    const HSTORE store = ctx->store;   // a packed field: copied before it keys the map
+    std::vector<std::int32_t>& ids = State().deferred[store];
     if (std::find(ids.begin(), ids.end(), linkId) == ids.end())
         ids.push_back(linkId);
     State().poolChanged = true;
