@@ -20,6 +20,9 @@ lc::ErrCode RegisterExchangeServices()
     table.initSegDrawProcs = &InitSegDrawProcs;
     table.setDrawArea = &SetFeedbackDrawArea;
     table.redrawSelectionFeedback = &RedrawSelectionFeedback;
+    // The embedded-object code above gives objects their pictures when it is built in.
+    table.readObjectPicture = [](const SEGMENT*, std::int32_t*, std::int32_t*,
+                                 std::vector<std::uint8_t>*) { return lc::kErrRefused; };
     if (lc::ErrCode err = RegisterServices(table); err != lc::kNoErr)
         return err;
     return RegisterLinkServices();

@@ -8,6 +8,7 @@
 #include "platform/store/Store.h"
 #include "store/PageRecords.h"
 #include "store/SegXformStore.h"
+#include "store/services/ExchangeServices.h"
 #include "store/services/LinkServices.h"
 
 #include "platform/image/ImageFile.h"
@@ -361,4 +362,19 @@ lc::ErrCode WritePlacedEpsPS(const SEGMENT& seg, const ShortRect& visible)
         err = PSPrintf("\n%s\n", "%%EndDocument");
     const lc::ErrCode closed = CloseSaveLevel(level);
     return err != lc::kNoErr ? err : closed;
+}
+
+lc::ErrCode WriteEmbeddedObjectPS(const SEGMENT& seg, const ShortRect& visible)
+{
+    const ExchangeServices* exchange = nullptr;
+    if (lc::ErrCode err = GetServices(&exchange); err != lc::kNoErr)
+        return err;
+    PSPicture picture;
+    if (exchange->readObjectPicture(&seg, &picture.width, &picture.height, &picture.samples) !=
+            lc::kNoErr ||
+        picture.width <= 0 || picture.height <= 0 ||
+        picture.samples.size() != static_cast<std::size_t>(picture.width) * picture.height * 3)
+        return lc::kErrRefused;
+    picture.planes = 3;
+    return WritePicturePS(seg, picture, visible);
 }

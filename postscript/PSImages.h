@@ -57,6 +57,11 @@ void SetPSImageLevel(int level);
 // kErrRefused, nothing written, when the link names no file that reads.
 [[nodiscard]] lc::ErrCode WriteLinkedPicturePS(const SEGMENT& seg, const ShortRect& visible);
 
+// An embedded or linked object (kind 2) printed from the picture it keeps of itself
+// (ExchangeServices::readObjectPicture) over its place as WriteStoredPicturePS prints;
+// kErrRefused, nothing written, when it keeps none that reads.
+[[nodiscard]] lc::ErrCode WriteEmbeddedObjectPS(const SEGMENT& seg, const ShortRect& visible);
+
 // What printing an EPS graphic reads of its kept EPS data (the 256-byte head).
 struct PSEpsData {
     double box[4] = {};                // x1, y1, x2, y2 in points

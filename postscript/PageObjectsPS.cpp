@@ -207,6 +207,10 @@ lc::ErrCode DispatchObjectPS(const SEGMENT& seg, const ShortRect& visible)
         const bool separated = record && (record->outputFlags & kOutputComposite) == 0;
         if (IsStoredPicturePS(seg))
             return separated ? WritePlaceholderBoxPS(seg) : WriteStoredPicturePS(seg, visible);
+        // An embedded or linked object prints the picture it keeps of itself.
+        if (GetSegKind(seg) == kSegKindEmbedded && !separated)
+            if (lc::ErrCode err = WriteEmbeddedObjectPS(seg, visible); err != lc::kErrRefused)
+                return err;
         // A picture whose copy is of another kind, or gone: its linked file, else the
         // placeholder.
         if (IsLinkedPicturePS(seg)) {

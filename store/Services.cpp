@@ -372,7 +372,7 @@ std::vector<Entry> EntriesOf(const PostScriptServices& t)
 
 std::vector<Entry> EntriesOf(const ExchangeServices& t)
 {
-    static_assert(HoldsEntries<ExchangeServices>(9));
+    static_assert(HoldsEntries<ExchangeServices>(10));
     return {
         {"convertImageFields", Raw(t.convertImageFields)},
         {"setLinkConvertMode", Raw(t.setLinkConvertMode)},
@@ -383,6 +383,7 @@ std::vector<Entry> EntriesOf(const ExchangeServices& t)
         {"initSegDrawProcs", Raw(t.initSegDrawProcs)},
         {"setDrawArea", Raw(t.setDrawArea)},
         {"redrawSelectionFeedback", Raw(t.redrawSelectionFeedback)},
+        {"readObjectPicture", Raw(t.readObjectPicture)},
     };
 }
 

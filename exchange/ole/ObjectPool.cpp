@@ -241,6 +241,19 @@ lc::ErrCode CreatePubObjectPool(_FILESPEC* spec)
     return lc::kNoErr;
 }
 
+void DiscardScratchPool(HSTORAGE pool)
+{
+    const auto found = ScratchPools().find(pool);
+    if (pool == 0 || found == ScratchPools().end())
+        return;
+    const ScratchPool scratch = found->second;
+    ScratchPools().erase(found);
+    IgnoreResult(StorageRelease(pool), "the pool is given up");
+    IgnoreResult(StorageRelease(scratch.root), "the pool is given up");
+    ::unlink((scratch.folder + "/pool").c_str());
+    ::rmdir(scratch.folder.c_str());
+}
+
 lc::ErrCode OpenOrCreatePubObjectPool(_FILESPEC* spec)
 {
     const lc::ErrCode err = OpenPubObjectPool(spec);

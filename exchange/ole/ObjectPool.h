@@ -57,6 +57,9 @@ inline constexpr std::size_t kStorageNameSize = 33;
 [[nodiscard]] lc::ErrCode OpenPubObjectPool(_FILESPEC* spec);
 // -1 when a pool is open; creates "ObjectPool": 0, 1 when the file has one already.
 [[nodiscard]] lc::ErrCode CreatePubObjectPool(_FILESPEC* spec);
+// Discards the pool of a publication without a file (its private compound file and folder go);
+// nothing for any other pool. For a publication closed before its first save.
+void DiscardScratchPool(HSTORAGE pool);
 // Open, and create when the answer is 2: the callers' pattern everywhere.
 [[nodiscard]] lc::ErrCode OpenOrCreatePubObjectPool(_FILESPEC* spec);
 // Commits the open pool (its changes then wait for the root's commit); 0xFFFF when none is open.

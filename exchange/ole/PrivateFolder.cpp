@@ -1,9 +1,33 @@
 #include "exchange/ole/PrivateFolder.h"
 
 #include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <system_error>
 #include <vector>
 
 #include <unistd.h>
+
+namespace {
+
+struct NotedFolders {
+    std::multimap<std::uint32_t, std::string> byOwner;
+    ~NotedFolders()
+    {
+        for (const auto& [owner, path] : byOwner) {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    }
+};
+
+NotedFolders& Noted()
+{
+    static NotedFolders folders;
+    return folders;
+}
+
+}  // namespace
 
 bool MakePrivateFolder(const char* prefix, std::string* path)
 {
@@ -22,4 +46,21 @@ bool MakePrivateFolder(const char* prefix, std::string* path)
         return false;
     *path = buffer.data();
     return true;
+}
+
+void NotePrivateFolder(std::uint32_t owner, const std::string& path)
+{
+    if (!path.empty())
+        Noted().byOwner.emplace(owner, path);
+}
+
+void RemovePrivateFolders(std::uint32_t owner)
+{
+    auto& folders = Noted().byOwner;
+    const auto [first, last] = folders.equal_range(owner);
+    for (auto it = first; it != last; ++it) {
+        std::error_code ignored;
+        std::filesystem::remove_all(it->second, ignored);
+    }
+    folders.erase(first, last);
 }

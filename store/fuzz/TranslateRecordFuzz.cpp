@@ -106,6 +106,8 @@ void RegisterStandIns()
     exchange.initSegDrawProcs = [](SegDrawProcTable* table, std::int16_t) { *table = {}; };
     exchange.setDrawArea = [](const ShortRect*) {};
     exchange.redrawSelectionFeedback = [](std::int16_t) {};
+    exchange.readObjectPicture = [](const SEGMENT*, std::int32_t*, std::int32_t*,
+                                    std::vector<std::uint8_t>*) { return lc::kErrRefused; };
     FontMapServices fontMap{};
     fontMap.openContext = [](std::uint32_t* context) {
         FontMap().added = 0;

@@ -5,7 +5,9 @@
 #include "store/services/ServiceRegistry.h"
 
 #include <cstdint>
+#include <vector>
 
+struct SEGMENT;
 struct ShortRect;
 struct _FILESPEC;
 struct SegDrawProcTable;
@@ -34,6 +36,10 @@ struct ExchangeServices {
     void (*initSegDrawProcs)(SegDrawProcTable* table, std::int16_t outputKind);
     void (*setDrawArea)(const ShortRect* deviceRect);
     void (*redrawSelectionFeedback)(std::int16_t flag);
+    // PostScript output: the picture an embedded or linked object (kind 2) keeps of itself,
+    // as top-down RGB rows; kErrRefused when it has none that reads.
+    lc::ErrCode (*readObjectPicture)(const SEGMENT* seg, std::int32_t* width,
+                                     std::int32_t* height, std::vector<std::uint8_t>* rgb);
 };
 
 [[nodiscard]] lc::ErrCode RegisterServices(const ExchangeServices& table);

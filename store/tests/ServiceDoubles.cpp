@@ -211,6 +211,8 @@ ExchangeServices QuietExchange()
     t.initSegDrawProcs = [](SegDrawProcTable* table, std::int16_t) { *table = {}; };
     t.setDrawArea = [](const ShortRect*) {};
     t.redrawSelectionFeedback = [](std::int16_t) {};
+    t.readObjectPicture = [](const SEGMENT*, std::int32_t*, std::int32_t*,
+                             std::vector<std::uint8_t>*) { return lc::kErrRefused; };
     return t;
 }
 

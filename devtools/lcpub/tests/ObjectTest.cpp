@@ -60,12 +60,15 @@ protected:
     }
 
     // A stand-in for the desktop's opener, first on PATH: it writes how many arguments it got
-    // and the first one into `record`.
+    // and the first one into `record`, and keeps what it was handed: the file as
+    // `record`.file and its folder's mode as `record`.mode.
     std::string FakeOpener(const fs::path& record)
     {
         fs::create_directories(Path("bin"));
         const fs::path opener = Path("bin") / "xdg-open";
-        std::ofstream(opener) << "#!/bin/sh\nprintf '%s\\n%s' \"$#\" \"$1\" > " << Quoted(record)
+        std::ofstream(opener) << "#!/bin/sh\ncp \"$1\" " << Quoted(record) << ".file 2>/dev/null; "
+                              << "stat -c %a \"$(dirname \"$1\")\" > " << Quoted(record) << ".mode; "
+                              << "printf '%s\\n%s' \"$#\" \"$1\" > " << Quoted(record)
                               << ".part && mv " << Quoted(record) << ".part " << Quoted(record)
                               << "\n";
         fs::permissions(opener, fs::perms::owner_all);
@@ -243,11 +246,15 @@ TEST_F(LcPubObjectTest, TheVerbHandsTheOpenerTheFileAsOneArgument)
     EXPECT_THAT(run.output, HasSubstr("verb: opened " + copy.string()));
     EXPECT_EQ(copy.filename(), "my logo.eps");
     EXPECT_NE(copy.parent_path(), m_folder);
-    EXPECT_EQ(fs::status(copy.parent_path()).permissions() & fs::perms::all, fs::perms::owner_all);
-    std::ifstream a(copy, std::ios::binary), b(Path("my logo.eps"), std::ios::binary);
+    std::string mode;
+    std::getline(std::ifstream(Path("embedded.txt.mode")), mode);
+    EXPECT_EQ(mode, "700");
+    std::ifstream a(Path("embedded.txt.file"), std::ios::binary);
+    std::ifstream b(Path("my logo.eps"), std::ios::binary);
     EXPECT_TRUE(std::equal(std::istreambuf_iterator<char>(a), std::istreambuf_iterator<char>(),
                            std::istreambuf_iterator<char>(b), std::istreambuf_iterator<char>()));
-    fs::remove_all(copy.parent_path());
+    // The private copy goes with its publication.
+    EXPECT_FALSE(fs::exists(copy.parent_path()));
 
     // A linked file is opened where it is; once moved, the verb fails with 6816.
     const std::string linkOpener = FakeOpener(Path("linked.txt"));

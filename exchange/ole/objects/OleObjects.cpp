@@ -12,6 +12,7 @@
 #include "exchange/SegDrawProcs.h"
 #include "exchange/ole/ObjectPool.h"
 #include "exchange/ole/PrivateFolder.h"
+#include "exchange/ole/objects/OlePasses.h"
 #include "platform/memory/FileSpecOps.h"
 #include "platform/ole/OleStreams.h"
 #include "platform/store/Store.h"
@@ -19,10 +20,13 @@
 #include "store/ObjectRecords.h"
 #include "store/PageRecords.h"
 #include "store/Segment.h"
+#include "store/services/ExchangeServices.h"
 #include "view/DrawDC.h"
 #include "view/DrawPipeline.h"
+#include "view/Handles.h"
 #include "view/ViewTransform.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -39,6 +43,9 @@
 namespace {
 
 constexpr std::uint32_t kHimetricPerInch = 2540;
+constexpr std::int32_t kPageUnitsPerInch = 1440;
+// The list type of the class-name record: a list of bytes.
+constexpr std::uint8_t kClassRecordListType = 14;
 constexpr int kIconSide = 32;
 // No file bigger than this is embedded: the pool's streams stay below 2 GiB.
 constexpr std::uintmax_t kMaxEmbeddedBytes = 0x7FFF0000u;
@@ -160,8 +167,10 @@ ShortRect PageOnShow()
     return state.leftPageAbsent == 0 ? state.settings.leftPage : state.settings.rightPage;
 }
 
-// Starts `program` with `argument` as its one argument, not waiting for it: a child forks the
-// program and leaves at once, so nothing is left to reap. False when it cannot be started.
+// Starts `program` with `argument` as its one argument: a child forks the program, gives it
+// up to two seconds to hand the file on (an opener returns once its viewer is started; the
+// copy it was handed may be removed when its publication closes), and leaves, so nothing is
+// left to reap. False when it cannot be started.
 bool StartDetached(const char* program, const std::string& argument)
 {
     const pid_t child = ::fork();
@@ -175,7 +184,18 @@ bool StartDetached(const char* program, const std::string& argument)
             ::execvp(program, argv);
             ::_exit(127);
         }
-        ::_exit(grandchild < 0 ? 1 : 0);
+        if (grandchild < 0)
+            ::_exit(1);
+        for (int i = 0; i < 200; ++i) {
+            int status = 0;
+            const pid_t done = ::waitpid(grandchild, &status, WNOHANG);
+            if (done == grandchild)
+                ::_exit(WIFEXITED(status) && WEXITSTATUS(status) == 127 ? 1 : 0);
+            if (done < 0 && errno != EINTR)
+                break;
+            ::usleep(10000);
+        }
+        ::_exit(0);
     }
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
@@ -185,11 +205,13 @@ bool StartDetached(const char* program, const std::string& argument)
 
 // Writes the embedded file's bytes into a new private folder under its own name (a name that
 // could leave the folder becomes "object").
-bool ExtractToPrivateFile(const OlePackage& package, std::string* path)
+bool ExtractToPrivateFile(HSTORE owner, const OlePackage& package, std::string* path)
 {
     std::string folder;
     if (!MakePrivateFolder("lc-object-", &folder))
         return false;
+    // The copy goes when its publication is closed, or at exit.
+    NotePrivateFolder(owner, folder);
     std::string name = BaseName(package.label.empty() ? package.path : package.label);
     if (name.empty() || name == "." || name == "..")
         name = "object";
@@ -242,25 +264,23 @@ lc::ErrCode CreateOleObjectFromFile(PUBCONTEXT* ctx, std::int16_t kind, const ch
     if (linked && VMMakeFileSpec(&linkSpec, path, 0) != lc::kNoErr)
         return lc::Fail(kErrOleLinkFailed);
 
-    // The page object, a square of the icon's size at actual size, centred on the page; each
-    // further object of the page steps a quarter inch down and right (eight steps), so that
-    // objects inserted one after another do not hide each other.
-    const std::int16_t side = kOleIconPixels * 1440 / kOleScreenPixelsPerInch;
+    // The page object, the icon's size at actual size, centred on the page; each further
+    // object of the page steps a quarter inch down and right (eight steps), so that objects
+    // inserted one after another do not hide each other.
     const ShortRect page = PageOnShow();
     const auto step = static_cast<std::int16_t>(360 * (FSGetListElementCount(ctx->pageObjects) % 8));
     const std::int16_t cx = static_cast<std::int16_t>((page.left + page.right) / 2 + step);
     const std::int16_t cy = static_cast<std::int16_t>((page.top + page.bottom) / 2 + step);
-    const ShortRect bounds(static_cast<std::int16_t>(cx - side / 2),
-                           static_cast<std::int16_t>(cy - side / 2),
-                           static_cast<std::int16_t>(cx - side / 2 + side),
-                           static_cast<std::int16_t>(cy - side / 2 + side));
+    const ShortRect bounds(cx, cy, static_cast<std::int16_t>(cx + 1), static_cast<std::int16_t>(cy + 1));
     SEGMENT* seg = nullptr;
     if (lc::ErrCode err = NewSegmentRecord(ctx, 0, kSegKindEmbedded, &bounds, &seg);
         err != lc::kNoErr)
         return err;
-    seg->graphic.rect32 = ShortRect(0, 0, kOleIconPixels, kOleIconPixels);
-    seg->graphic.rect40 = seg->graphic.rect32;
+    SetOleObjectSize(seg, kOleIconPixels, kOleIconPixels);
     const std::int32_t id = seg->graphic.linkId;
+    // The link record may have made the publication's first link list: the context learns it.
+    if (PUBCONTEXT now{}; GetPubContext(&now), now.store == ctx->store)
+        ctx->linkListId = now.linkListId;
 
     LINKREC link{};
     lc::ErrCode err = id < 0 ? lc::Fail(kErrOleGeneral) : GetLinkRecord(ctx, -1, id, &link);
@@ -269,6 +289,8 @@ lc::ErrCode CreateOleObjectFromFile(PUBCONTEXT* ctx, std::int16_t kind, const ch
                                                    kOleObjectBits);
         link.dataListId = -1;
         link.list326 = -1;
+        err = WriteOleClassRecord(ctx->store, kOlePackageClass, kOlePackageUserType,
+                                  &link.list326);
         if (linked) {
             link.kindWord = static_cast<std::uint16_t>((link.kindWord & ~kOleKindNibbleMask) |
                                                        kOleKindLinked);
@@ -279,10 +301,16 @@ lc::ErrCode CreateOleObjectFromFile(PUBCONTEXT* ctx, std::int16_t kind, const ch
             link.fileTime = static_cast<std::uint32_t>(info.st_mtime);
             link.createdTime = static_cast<std::uint32_t>(std::time(nullptr));
         }
-        err = WriteLinkRecord(ctx, id, link);
+        if (err == lc::kNoErr)
+            err = WriteLinkRecord(ctx, id, link);
+        if (err != lc::kNoErr && link.list326 != -1)
+            lc::IgnoreCode(FSDeleteList(ctx->store, link.list326), "the object is given up");
     }
-    if (err == lc::kNoErr)
+    if (err == lc::kNoErr) {
+        // A deleted object's sub-storage that waits for the save under this id goes now.
+        lc::IgnoreCode(TakeDeferredOleObject(ctx->store, id), "always done");
         err = WritePackageStorage(FSGetFileSpec(ctx->store), id, package);
+    }
     if (err != lc::kNoErr) {
         // Nothing of the object stays: its link record and the record itself go.
         lc::IgnoreCode(FreeSegmentContents(ctx, seg, true, true), "the object is given up");
@@ -298,35 +326,151 @@ lc::ErrCode CreateOleObjectFromFile(PUBCONTEXT* ctx, std::int16_t kind, const ch
     return lc::kNoErr;
 }
 
-std::uint16_t DrawOleObject(SEGMENT* seg, const ShortRect* /*area*/)
+lc::ErrCode WriteOleClassRecord(HSTORE store, const std::string& classText,
+                                const std::string& userType, std::int16_t* listId)
 {
-    const HDC dc = CurrentDrawDC();
-    if (!seg || !dc || GetSegKind(*seg) != kSegKindEmbedded || seg->graphic.linkId < 0)
-        return 0xFFFF;
+    if (listId)
+        *listId = -1;
+    if (!listId || classText.size() > kOleClassTextMax || userType.size() > kOleUserTypeMax)
+        return lc::Fail(lc::kErrRefused);
+    std::vector<std::uint8_t> bytes(4);
+    const auto classLength = static_cast<std::uint16_t>(classText.size());
+    const auto userLength = static_cast<std::uint16_t>(userType.size());
+    std::memcpy(bytes.data(), &classLength, 2);
+    std::memcpy(bytes.data() + 2, &userLength, 2);
+    bytes.insert(bytes.end(), classText.begin(), classText.end());
+    bytes.insert(bytes.end(), userType.begin(), userType.end());
+    std::int16_t id = -1;
+    if (lc::ErrCode err = FSNewList(store, kClassRecordListType, &id); err != lc::kNoErr)
+        return err;
+    HSTORELIST list = 0;
+    lc::ErrCode err = FSOpenList(store, id, 1, &list);
+    if (err == lc::kNoErr) {
+        err = FSInsertBytes(list, -2, static_cast<std::uint32_t>(bytes.size()), 0, bytes.data());
+        if (const lc::ErrCode closed = FSCloseList(list); err == lc::kNoErr)
+            err = closed;
+    }
+    if (err != lc::kNoErr) {
+        lc::IgnoreCode(FSDeleteList(store, id), "the record's code is answered");
+        return err;
+    }
+    *listId = id;
+    return lc::kNoErr;
+}
+
+lc::ErrCode ReadOleClassRecord(HSTORE store, std::int16_t listId, char* classText,
+                               std::size_t classSize, char* userType, std::size_t userSize)
+{
+    if (classText && classSize)
+        classText[0] = '\0';
+    if (userType && userSize)
+        userType[0] = '\0';
+    // The record is small: whatever a damaged list claims, no more than this is read.
+    constexpr std::uint32_t kRecordMax = 4 + kOleClassTextMax + kOleUserTypeMax;
+    HSTORELIST list = 0;
+    if (listId == -1 || FSOpenList(store, listId, 0, &list) != lc::kNoErr)
+        return lc::Fail(lc::kErrRefused);
+    std::vector<std::uint8_t> bytes(std::min(FSGetListElementCount(list), kRecordMax));
+    const lc::ErrCode read = bytes.empty() ? lc::kNoErr
+                                           : FSReadBytes(list, 0, static_cast<std::uint32_t>(bytes.size()),
+                                                         bytes.data());
+    lc::IgnoreCode(FSCloseList(list), "opened for reading");
+    if (read != lc::kNoErr || bytes.size() < 4)
+        return lc::Fail(lc::kErrRefused);
+    std::uint16_t classLength = 0;
+    std::uint16_t userLength = 0;
+    std::memcpy(&classLength, bytes.data(), 2);
+    std::memcpy(&userLength, bytes.data() + 2, 2);
+    if (classLength > kOleClassTextMax || userLength > kOleUserTypeMax ||
+        bytes.size() < std::size_t{4} + classLength + userLength)
+        return lc::Fail(lc::kErrRefused);
+    const char* text = reinterpret_cast<const char*>(bytes.data() + 4);
+    if (classText && classLength < classSize) {
+        std::memcpy(classText, text, classLength);
+        classText[classLength] = '\0';
+    }
+    if (userType && userLength < userSize) {
+        std::memcpy(userType, text + classLength, userLength);
+        userType[userLength] = '\0';
+    }
+    return lc::kNoErr;
+}
+
+void SetOleObjectSize(SEGMENT* seg, std::int16_t width, std::int16_t height)
+{
+    if (!seg || width <= 0 || height <= 0)
+        return;
+    // At actual size a screen pixel is 1/96 inch; the frame stays clear of the pasteboard's
+    // edges by a selection handle on each side.
+    const ShortRect& pasteboard = CurrentPub().settings.pasteboardLimit;
+    const std::int32_t handle = HandleSize() * kPageUnitsPerInch / kOleScreenPixelsPerInch;
+    const auto side = [handle](std::int32_t pixels, std::int32_t limit) {
+        std::int32_t units = pixels * kPageUnitsPerInch / kOleScreenPixelsPerInch;
+        const std::int32_t room = limit - 2 * handle;
+        if (limit > 0 && units > room)
+            units = room;
+        return std::clamp<std::int32_t>(units, 1, 32767);
+    };
+    const std::int32_t w = side(width, pasteboard.right - pasteboard.left);
+    const std::int32_t h = side(height, pasteboard.bottom - pasteboard.top);
+    const std::int32_t cx = (seg->bounds.left + seg->bounds.right) / 2;
+    const std::int32_t cy = (seg->bounds.top + seg->bounds.bottom) / 2;
+    const auto clamp16 = [](std::int32_t v) {
+        return static_cast<std::int16_t>(std::clamp<std::int32_t>(v, -32767, 32767));
+    };
+    const std::int32_t left = cx - w / 2;
+    const std::int32_t top = cy - h / 2;
+    seg->bounds = ShortRect(clamp16(left), clamp16(top), clamp16(left + w), clamp16(top + h));
+    seg->graphic.rect32 = ShortRect(0, 0, width, height);
+    seg->graphic.rect40 = seg->graphic.rect32;
+}
+
+namespace {
+
+// The cached DIB presentation of a kind-2 object of the current publication, checked against
+// its bytes; *bits the first pixel row's bytes. False for none or a damaged one.
+bool ReadObjectPresentation(const SEGMENT& seg, OlePresentation* pres, const std::uint8_t** bits,
+                            int* width, int* height)
+{
+    if (GetSegKind(seg) != kSegKindEmbedded || seg.graphic.linkId < 0)
+        return false;
     PUBCONTEXT ctx{};
     GetPubContext(&ctx);
     _FILESPEC* spec = ctx.store ? FSGetFileSpec(ctx.store) : nullptr;
     if (!spec || OpenPubObjectPool(spec) != lc::kNoErr)
-        return 0xFFFF;
-    OlePresentation pres;
+        return false;
     const HSTORAGE pool = GetPubObjectPool(spec);
     HSTORAGE object = 0;
     bool read = false;
-    if (OpenObjectStorage(pool, seg->graphic.linkId, &object) == lc::kNoErr) {
-        read = SUCCEEDED(ReadOlePresentation(object, &pres));
+    if (OpenObjectStorage(pool, seg.graphic.linkId, &object) == lc::kNoErr) {
+        read = SUCCEEDED(ReadOlePresentation(object, pres));
         lc::IgnoreCode(ReleaseSubStorage(pool, object), "read");
     }
     ClosePubObjectPool(spec);
-    if (!read || pres.format != kOleFormatDib || !IsDrawableDib(pres.data.data(), pres.data.size()))
-        return 0xFFFF;
-
+    if (!read || pres->format != kOleFormatDib || !IsDrawableDib(pres->data.data(), pres->data.size()))
+        return false;
     BITMAPINFOHEADER header{};
-    std::memcpy(&header, pres.data.data(), sizeof header);
+    std::memcpy(&header, pres->data.data(), sizeof header);
     std::size_t colours = 0;
     if (header.biBitCount <= 8)
         colours = header.biClrUsed ? header.biClrUsed : (std::size_t{1} << header.biBitCount);
-    const std::uint8_t* bits = pres.data.data() + header.biSize + colours * 4;
-    const int sourceHeight = header.biHeight < 0 ? -header.biHeight : header.biHeight;
+    *bits = pres->data.data() + header.biSize + colours * 4;
+    *width = header.biWidth;
+    *height = header.biHeight < 0 ? -header.biHeight : header.biHeight;
+    return *width > 0 && *height > 0;
+}
+
+}  // namespace
+
+std::uint16_t DrawOleObject(SEGMENT* seg, const ShortRect* /*area*/)
+{
+    const HDC dc = CurrentDrawDC();
+    OlePresentation pres;
+    const std::uint8_t* bits = nullptr;
+    int width = 0;
+    int height = 0;
+    if (!seg || !dc || !ReadObjectPresentation(*seg, &pres, &bits, &width, &height))
+        return 0xFFFF;
     ShortRect device{};
     PageRectToDevice(&seg->bounds, &device);
     const int saved = SaveDC(dc);
@@ -334,11 +478,72 @@ std::uint16_t DrawOleObject(SEGMENT* seg, const ShortRect* /*area*/)
         return 0xFFFF;
     IntersectClipRect(dc, device.left, device.top, device.right, device.bottom);
     const int rows = StretchDIBits(dc, device.left, device.top, device.right - device.left,
-                                   device.bottom - device.top, 0, 0, header.biWidth, sourceHeight,
-                                   bits, reinterpret_cast<const BITMAPINFO*>(pres.data.data()),
+                                   device.bottom - device.top, 0, 0, width, height, bits,
+                                   reinterpret_cast<const BITMAPINFO*>(pres.data.data()),
                                    DIB_RGB_COLORS, SRCCOPY);
     RestoreDC(dc, saved);
     return rows > 0 ? std::uint16_t{0} : std::uint16_t{0xFFFF};
+}
+
+lc::ErrCode ReadOleObjectPicture(const SEGMENT* seg, std::int32_t* width, std::int32_t* height,
+                                 std::vector<std::uint8_t>* rgb)
+{
+    OlePresentation pres;
+    const std::uint8_t* bits = nullptr;
+    int w = 0;
+    int h = 0;
+    if (!seg || !width || !height || !rgb || !ReadObjectPresentation(*seg, &pres, &bits, &w, &h))
+        return lc::Fail(lc::kErrRefused);
+    // The presentation is drawn into a bitmap of its own size and read back as top-down
+    // 24-bit rows: every depth the drawing takes prints the same way.
+    // A bitmap made for the display's context is of colour; one for a new memory DC would
+    // be monochrome.
+    const HDC dc = CreateCompatibleDC(0);
+    const HDC display = GetDC(0);
+    const HBITMAP bitmap = dc && display ? CreateCompatibleBitmap(display, w, h) : HBITMAP{0};
+    if (display)
+        ReleaseDC(0, display);
+    bool done = false;
+    std::vector<std::uint8_t> rows;
+    const std::size_t stride = (static_cast<std::size_t>(w) * 3 + 3) / 4 * 4;
+    if (bitmap) {
+        const HGDIOBJ old = SelectObject(dc, bitmap);
+        if (StretchDIBits(dc, 0, 0, w, h, 0, 0, w, h, bits,
+                          reinterpret_cast<const BITMAPINFO*>(pres.data.data()), DIB_RGB_COLORS,
+                          SRCCOPY) > 0) {
+            BITMAPINFO info{};
+            info.bmiHeader.biSize = sizeof info.bmiHeader;
+            info.bmiHeader.biWidth = w;
+            info.bmiHeader.biHeight = -h;
+            info.bmiHeader.biPlanes = 1;
+            info.bmiHeader.biBitCount = 24;
+            info.bmiHeader.biCompression = BI_RGB;
+            rows.resize(stride * static_cast<std::size_t>(h));
+            SelectObject(dc, old);
+            done = GetDIBits(dc, bitmap, 0, static_cast<UINT>(h), rows.data(), &info,
+                             DIB_RGB_COLORS) == h;
+        } else {
+            SelectObject(dc, old);
+        }
+        DeleteObject(bitmap);
+    }
+    if (dc)
+        DeleteDC(dc);
+    if (!done)
+        return lc::Fail(lc::kErrRefused);
+    rgb->assign(static_cast<std::size_t>(w) * h * 3, 0);
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t* from = rows.data() + stride * static_cast<std::size_t>(y);
+        std::uint8_t* to = rgb->data() + static_cast<std::size_t>(y) * w * 3;
+        for (int x = 0; x < w; ++x) {
+            to[x * 3] = from[x * 3 + 2];
+            to[x * 3 + 1] = from[x * 3 + 1];
+            to[x * 3 + 2] = from[x * 3];
+        }
+    }
+    *width = w;
+    *height = h;
+    return lc::kNoErr;
 }
 
 bool FindSelectedOleObject(const PUBCONTEXT* ctx, std::int32_t* linkId, LINKREC* link)
@@ -391,7 +596,7 @@ lc::ErrCode RunOleObjectVerb(PUBCONTEXT* ctx, std::int32_t linkId, std::int16_t 
         OlePackage package;
         if (ReadPackageStorage(FSGetFileSpec(ctx->store), linkId, &package) != lc::kNoErr)
             return lc::Fail(kErrOleSourceUnreadable);
-        if (!ExtractToPrivateFile(package, &path))
+        if (!ExtractToPrivateFile(ctx->store, package, &path))
             return lc::Fail(kErrOleGeneral);
     } else {
         return lc::Fail(kErrOleGeneral);
@@ -407,5 +612,10 @@ lc::ErrCode RegisterOleObjectServices()
 {
     SetEmbeddedObjectDrawProc(&DrawOleObject);
     RefreshScreenSegDrawProcs();
-    return lc::kNoErr;
+    if (const ExchangeServices* registered = nullptr; GetServices(&registered) == lc::kNoErr) {
+        ExchangeServices table = *registered;
+        table.readObjectPicture = &ReadOleObjectPicture;
+        lc::IgnoreCode(RegisterServices(table), "every entry is set");
+    }
+    return RegisterOleObjectPasses();
 }

@@ -19,8 +19,10 @@
 #include "platform/base/ErrCode.h"
 #include "store/PubContext.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct SEGMENT;
 
@@ -54,10 +56,38 @@ inline constexpr std::int32_t kOleScreenPixelsPerInch = 96;
 [[nodiscard]] lc::ErrCode CreateOleObjectFromFile(PUBCONTEXT* ctx, std::int16_t kind,
                                                   const char* path, std::int32_t* linkId);
 
+// The class of the package server's objects in registry form, and their user type.
+inline constexpr const char* kOlePackageClass = "{0003000C-0000-0000-C000-000000000046}";
+inline constexpr const char* kOlePackageUserType = "Package";
+inline constexpr std::size_t kOleClassTextMax = 50;
+inline constexpr std::size_t kOleUserTypeMax = 40;
+
+// The class-name record of an object: a byte list of one record, u16 class-text length, u16
+// user-type length, the class text (at most 50 characters), the user type (at most 40), no
+// terminators. *listId the new list (-1 on failure, when nothing is left).
+[[nodiscard]] lc::ErrCode WriteOleClassRecord(HSTORE store, const std::string& classText,
+                                              const std::string& userType, std::int16_t* listId);
+// The record of list `listId` into the two buffers, each only when it fits with its
+// terminator (an empty string otherwise). 0xFFFF for no record (-1) or one that does not read
+// (too short, lengths past its end or over their limits).
+[[nodiscard]] lc::ErrCode ReadOleClassRecord(HSTORE store, std::int16_t listId, char* classText,
+                                             std::size_t classSize, char* userType,
+                                             std::size_t userSize);
+
+// The object's size at actual size, `width` x `height` screen pixels: the frame (its bounds)
+// that size in page units, each side at most the pasteboard's less twice the selection-handle
+// size, centred where the frame was; the crop and natural rectangles {0, 0, width, height}.
+void SetOleObjectSize(SEGMENT* seg, std::int16_t width, std::int16_t height);
+
 // The drawing procedure of kind 2 (slot 16 of the drawing-procedure table): the object's cached
 // presentation stretched over its device bounds. 0 drawn; 0xFFFF not drawn (no presentation, a
 // damaged one, no drawing DC): the pipeline then draws the placeholder.
 std::uint16_t DrawOleObject(SEGMENT* seg, const ShortRect* area);
+
+// The object's cached presentation as top-down RGB rows (8 bits a sample) for printing:
+// kErrRefused, nothing given, for no presentation or a damaged one.
+[[nodiscard]] lc::ErrCode ReadOleObjectPicture(const SEGMENT* seg, std::int32_t* width,
+                                               std::int32_t* height, std::vector<std::uint8_t>* rgb);
 
 // The object's link kind nibble (kOleKindEmbedded, kOleKindLinked) or 0 for a record that is
 // not an OLE object's.
