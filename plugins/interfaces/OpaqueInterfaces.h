@@ -1,5 +1,6 @@
-// Interfaces 102 (the current publication's print settings) and 2001 (placed images) that the
-// program hands out without serving their work: every slot answers 7206. Interface 102 is made
+// Interfaces 102 (the current publication's print settings), 108 (the browser and
+// download-folder chooser) and 2001 (placed images) that the program hands out without serving
+// their work: every slot answers 7206. Interface 102 is made
 // with its availability test, which the interface manager answers for it.
 //
 //   void* object = nullptr;
@@ -12,6 +13,7 @@
 #include <cstdint>
 
 inline constexpr std::uint32_t kIfaceDocSettings = 102;
+inline constexpr std::uint32_t kIfaceBrowserChooser = 108;
 inline constexpr std::uint32_t kIfacePlacedImage = 2001;
 
 // The plug-ins' slot order, Release in place of the destructor; Call stands for the slots
@@ -25,6 +27,15 @@ protected:
     ~DocSettingsIface() = default;
 };
 
+class BrowserChooserIface {
+public:
+    virtual void Release(std::int32_t flags) = 0;
+    virtual lc::ErrCode Call(std::int32_t slot, void* arguments) = 0;
+
+protected:
+    ~BrowserChooserIface() = default;
+};
+
 class PlacedImageIface {
 public:
     virtual void Release(std::int32_t flags) = 0;
@@ -36,6 +47,7 @@ protected:
 
 // A new interface (null when memory is short); Release(1) destroys it.
 [[nodiscard]] DocSettingsIface* MakeDocSettingsInterface();
+[[nodiscard]] BrowserChooserIface* MakeBrowserChooserInterface();
 [[nodiscard]] PlacedImageIface* MakePlacedImageInterface();
 // Whether interface 102 may be used now: 7231 while the story editor is active, 7215 while no
 // publication is open (the File menu's Print command is not available), else 0.
