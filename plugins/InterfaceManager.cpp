@@ -174,6 +174,11 @@ lc::ErrCode ProgInterfaceManager::GetInterface(std::uint32_t id, void** out)
         *out = chooser;
         return chooser ? lc::kNoErr : kErrCmdNoMemory;
     }
+    if (id == kIfaceCommandQuery || id == kIfaceWinStyle || id == kIfaceWindow) {
+        PluginWindowIface* window = MakePluginWindowInterface();
+        *out = window;
+        return window ? lc::kNoErr : kErrCmdNoMemory;
+    }
     if (id == kIfacePostScriptOutput) {
         PostScriptOutputIface* output = MakePostScriptOutputInterface();
         *out = output;
@@ -205,7 +210,7 @@ lc::ErrCode ProgInterfaceManager::GetInterface(std::uint32_t id, void** out)
         *out = info;
         return info ? lc::kNoErr : kErrCmdNoMemory;
     }
-    // FIXME(plug-in interfaces): the plug-in windows, private data and image access interfaces.
+    // FIXME(plug-in interfaces): the private data and image access interfaces.
     return kErrUnknownInterface;
 }
 
@@ -243,6 +248,8 @@ lc::ErrCode ProgInterfaceManager::ReleaseInterface(std::uint32_t id, void* objec
         static_cast<ColorDataIface*>(object)->Release(1);
     else if (id == kIfaceObjectInfo)
         static_cast<ObjectInfoIface*>(object)->Release(1);
+    else if (id == kIfaceCommandQuery || id == kIfaceWinStyle || id == kIfaceWindow)
+        static_cast<PluginWindowIface*>(object)->Release(1);
     else
         return kErrUnknownInterface;
     return lc::kNoErr;

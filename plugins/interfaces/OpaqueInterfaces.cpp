@@ -31,6 +31,12 @@ BrowserChooserIface* MakeBrowserChooserInterface()
 
 PlacedImageIface* MakePlacedImageInterface() { return new (std::nothrow) Unserved<PlacedImageIface>; }
 
+// FIXME(plug-in windows): the plug-in manager has no window classes yet.
+PluginWindowIface* MakePluginWindowInterface()
+{
+    return new (std::nothrow) Unserved<PluginWindowIface>;
+}
+
 lc::ErrCode DocSettingsAvailability()
 {
     if (IsStoryEditorActive())

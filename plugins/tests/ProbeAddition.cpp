@@ -1,12 +1,12 @@
 // LCProbe.add, an Addition of the tests: its item goes through the program interfaces a
 // plug-in asks for by number and answers 0 only when each behaves as promised: the print
 // settings interface (102) passes its availability test (its code is the answer otherwise) and
-// serves no slot yet (7206), so does the placed image interface (2001) and the browser chooser
-// (108); the PostScript output (104) refuses writes outside a job's sections, the layout rules
-// (105) are made, the product texts (106) load with their version, the online preferences
-// (109) read and write back, the colour data (111) answers that there is no colour engine, the object walk
-// (2002) of the new page ends at once; and private data stored through the command table for
-// the publication reads back.
+// serves no slot yet (7206), so do the placed image interface (2001), the browser chooser
+// (108) and the plug-in window objects (103, 1000, 1001); the PostScript output (104) refuses
+// writes outside a job's sections, the layout rules (105) are made, the product texts (106)
+// load with their version, the online preferences (109) read and write back, the colour data
+// (111) answers that there is no colour engine, the object walk (2002) of the new page ends at
+// once; and private data stored through the command table for the publication reads back.
 #include "plugins/interfaces/ObjectInfoInterface.h"
 #include "plugins/interfaces/OpaqueInterfaces.h"
 #include "plugins/interfaces/ProgramInterfaces.h"
@@ -80,6 +80,11 @@ lc::ErrCode Small(CIInterfaceManager* manager)
         err = With<BrowserChooserIface>(manager, kIfaceBrowserChooser, [](auto* chooser) {
             return chooser->Call(1, nullptr) == kUnserved ? lc::kNoErr : kWrong;
         });
+    for (const std::uint32_t id : {kIfaceCommandQuery, kIfaceWinStyle, kIfaceWindow})
+        if (err == lc::kNoErr)
+            err = With<PluginWindowIface>(manager, id, [](auto* window) {
+                return window->Call(2, nullptr) == kUnserved ? lc::kNoErr : kWrong;
+            });
     if (err == lc::kNoErr)
         err = With<WebPrefsIface>(manager, kIfaceWebPrefs, [](auto* prefs) {
             WebPrefsRecord record;

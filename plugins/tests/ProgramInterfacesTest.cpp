@@ -3,6 +3,7 @@
 // product texts' doubled ampersands, the object walk's filters and its end when the page
 // changes, and a link's data payload bound by its block.
 #include "plugins/interfaces/ObjectInfoInterface.h"
+#include "plugins/interfaces/OpaqueInterfaces.h"
 #include "plugins/interfaces/ProgramInterfaces.h"
 
 #include "plugins/InterfaceManager.h"
@@ -336,8 +337,9 @@ TEST_F(ObjectInfoWalk, LinkDataIsACopyOfTheBoundedPayload)
 TEST(InterfaceManagerIds, TheSmallInterfacesAreMadeAndGivenBack)
 {
     ProgInterfaceManager manager;
-    for (const std::uint32_t id : {kIfacePostScriptOutput, kIfaceLayoutRules, kIfaceWebPrefs,
-                                   kIfaceColorData, kIfaceObjectInfo}) {
+    for (const std::uint32_t id :
+         {kIfaceCommandQuery, kIfacePostScriptOutput, kIfaceLayoutRules, kIfaceBrowserChooser,
+          kIfaceWebPrefs, kIfaceColorData, kIfaceWinStyle, kIfaceWindow, kIfaceObjectInfo}) {
         void* object = nullptr;
         EXPECT_EQ(manager.GetInterface(id, &object), lc::kNoErr) << id;
         ASSERT_NE(object, nullptr) << id;
