@@ -101,7 +101,7 @@ public:
         if (!InEvents(104, 105))
             return kErrPsOutsideResources;
         if (length < 0 || (length > 0 && !data))
-            return kErrPsOutsideResources;
+            return kErrBadValue;
         if (name)
             AddPostScriptResourceName(name);
         PostScriptChannel* channel = CurrentSection().channel;
@@ -132,7 +132,7 @@ public:
         if (!InEvents(103, 118))
             return kErrPsOutsideSections;
         if (length < 0 || (length > 0 && !data))
-            return kErrPsNotComment;
+            return kErrBadValue;
         if (m_checkComments && !PostScriptLinesAreComments(data, static_cast<std::size_t>(length)))
             return kErrPsNotComment;
         return Raw(data, length);
@@ -143,7 +143,7 @@ private:
     static lc::ErrCode Raw(const char* data, std::int32_t length)
     {
         if (length < 0 || (length > 0 && !data))
-            return kErrPsOutsideWrites;
+            return kErrBadValue;
         return CurrentSection().channel->WriteRaw(data, static_cast<std::size_t>(length));
     }
     // The data inside a save level of its own (marked 777), room made for it first.
@@ -152,7 +152,7 @@ private:
         if (m_failed != lc::kNoErr)
             return m_failed;
         if (length < 0 || (length > 0 && !data))
-            return kErrPsOutsideSections;
+            return kErrBadValue;
         PostScriptChannel* channel = CurrentSection().channel;
         lc::ErrCode err = channel->OpenSaveLevel(length, kSaveMark);
         if (err == lc::kNoErr)

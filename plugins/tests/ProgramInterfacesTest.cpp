@@ -87,6 +87,8 @@ TEST(PostScriptOutput, EachSlotWritesOnlyInItsEventsAndCommentsAreChecked)
     RecordingChannel channel;
     {
         PostScriptSectionScope section(106, &channel);
+        EXPECT_EQ(out->Write(nullptr, 4), kErrBadValue);
+        EXPECT_EQ(out->WriteComments(code.data(), -1), kErrBadValue);
         out->SetCommentCheck(0);
         EXPECT_EQ(out->WriteComments(code.data(), static_cast<std::int32_t>(code.size())),
                   lc::kNoErr);
