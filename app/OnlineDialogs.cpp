@@ -9,6 +9,7 @@
 #include "exchange/place/PlaceCommand.h"
 #include "foundation/ResourceStrings.h"
 #include "hyperlinks/ui/HyperlinksCommands.h"
+#include "plugins/interfaces/ProgramInterfaces.h"
 #include "print/AppSettings.h"
 #include "store/StorageCallbacks.h"
 
@@ -251,8 +252,51 @@ std::int16_t PlaceFromUrl(std::int16_t* toolState)
     return err == lc::kNoErr ? 1 : -1;
 }
 
+namespace {
+
+// The plug-ins' record of the online preferences (interface 109), from and into the settings.
+bool GetPluginWebPrefs(WebPrefsRecord* out)
+{
+    const std::uint8_t* settings = Settings();
+    if (!settings)
+        return false;
+    const OnlinePrefs prefs = ReadOnlinePrefs(settings);
+    out->showSourceFrames = prefs.showSourceFrames ? 1 : 0;
+    out->selectDestination = prefs.selectDestination ? 1 : 0;
+    out->proxyPort = prefs.proxyPort;
+    SetField(out->proxyHost, sizeof out->proxyHost, prefs.proxyHost);
+    SetField(out->proxyBypass, sizeof out->proxyBypass, prefs.proxyBypass);
+    SetField(out->downloadFolder, sizeof out->downloadFolder, DownloadFolder(prefs.downloadFolder));
+    SetField(out->browserPath, sizeof out->browserPath, prefs.browserPath);
+    out->skipDownloadNotice = prefs.skipDownloadNotice ? 1 : 0;
+    out->browserProxyRead = prefs.browserProxyRead ? 1 : 0;
+    return true;
+}
+
+bool SetPluginWebPrefs(const WebPrefsRecord* in)
+{
+    std::uint8_t* settings = Settings();
+    if (!settings)
+        return false;
+    OnlinePrefs prefs;
+    prefs.showSourceFrames = in->showSourceFrames != 0;
+    prefs.selectDestination = in->selectDestination != 0;
+    prefs.proxyPort = in->proxyPort;
+    prefs.proxyHost = FieldText(in->proxyHost, sizeof in->proxyHost);
+    prefs.proxyBypass = FieldText(in->proxyBypass, sizeof in->proxyBypass);
+    prefs.downloadFolder = FieldText(in->downloadFolder, sizeof in->downloadFolder);
+    prefs.browserPath = FieldText(in->browserPath, sizeof in->browserPath);
+    prefs.skipDownloadNotice = in->skipDownloadNotice != 0;
+    prefs.browserProxyRead = in->browserProxyRead != 0;
+    WriteOnlinePrefs(settings, prefs);
+    return true;
+}
+
+}  // namespace
+
 void InstallOnlineDialogs()
 {
+    SetWebPrefsAccess({&GetPluginWebPrefs, &SetPluginWebPrefs});
     SetDialogProc(kOnlinePrefsDialog, &OnlinePrefsProc);
     SetDialogProc(kEnterUrlDialog, &EnterUrlProc);
     SetOnlinePrefsSource(&LiveOnlinePrefs);

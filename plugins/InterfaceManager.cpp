@@ -4,7 +4,9 @@
 #include "plugins/commands/HandlerFrame.h"
 #include "plugins/commands/ScriptParse.h"
 #include "plugins/interfaces/FrameInterface.h"
+#include "plugins/interfaces/ObjectInfoInterface.h"
 #include "plugins/interfaces/OpaqueInterfaces.h"
+#include "plugins/interfaces/ProgramInterfaces.h"
 #include "plugins/interfaces/StoryTextInterface.h"
 #include "plugins/interfaces/UtilityInterface.h"
 
@@ -13,6 +15,7 @@
 #include "foundation/ResourceStrings.h"
 #include "storyeditor/StoryWindow.h"
 #include "tools/ToolState.h"
+#include "tools/adjust/LayoutRules.h"
 #include "tools/Undo.h"
 
 #include "platform/plugmgr/AdditionSet.h"
@@ -166,8 +169,48 @@ lc::ErrCode ProgInterfaceManager::GetInterface(std::uint32_t id, void** out)
         *out = images;
         return images ? lc::kNoErr : kErrCmdNoMemory;
     }
-    // FIXME(plug-in interfaces): the PostScript output, product, web, colour data, window,
-    // private data, object information and image access interfaces.
+    if (id == kIfaceBrowserChooser) {
+        BrowserChooserIface* chooser = MakeBrowserChooserInterface();
+        *out = chooser;
+        return chooser ? lc::kNoErr : kErrCmdNoMemory;
+    }
+    if (id == kIfaceCommandQuery || id == kIfaceWinStyle || id == kIfaceWindow) {
+        PluginWindowIface* window = MakePluginWindowInterface();
+        *out = window;
+        return window ? lc::kNoErr : kErrCmdNoMemory;
+    }
+    if (id == kIfacePostScriptOutput) {
+        PostScriptOutputIface* output = MakePostScriptOutputInterface();
+        *out = output;
+        return output ? lc::kNoErr : kErrCmdNoMemory;
+    }
+    if (id == kIfaceLayoutRules) {
+        LayoutRulesIface* rules = new (std::nothrow) OwnLayoutRules;
+        *out = rules;
+        return rules ? lc::kNoErr : kErrCmdNoMemory;
+    }
+    if (id == kIfaceProductInfo) {
+        ProductInfoIface* info = nullptr;
+        const lc::ErrCode err = MakeProductInfoInterface(&info);
+        *out = info;   // kept even when its texts did not load
+        return err;
+    }
+    if (id == kIfaceWebPrefs) {
+        WebPrefsIface* prefs = MakeWebPrefsInterface();
+        *out = prefs;
+        return prefs ? lc::kNoErr : kErrCmdNoMemory;
+    }
+    if (id == kIfaceColorData) {
+        ColorDataIface* data = MakeColorDataInterface();
+        *out = data;
+        return data ? lc::kNoErr : kErrCmdNoMemory;
+    }
+    if (id == kIfaceObjectInfo) {
+        ObjectInfoIface* info = MakeObjectInfoInterface();
+        *out = info;
+        return info ? lc::kNoErr : kErrCmdNoMemory;
+    }
+    // FIXME(plug-in interfaces): the private data and image access interfaces.
     return kErrUnknownInterface;
 }
 
@@ -191,6 +234,22 @@ lc::ErrCode ProgInterfaceManager::ReleaseInterface(std::uint32_t id, void* objec
         static_cast<DocSettingsIface*>(object)->Release(1);
     else if (id == kIfacePlacedImage)
         static_cast<PlacedImageIface*>(object)->Release(1);
+    else if (id == kIfaceBrowserChooser)
+        static_cast<BrowserChooserIface*>(object)->Release(1);
+    else if (id == kIfacePostScriptOutput)
+        static_cast<PostScriptOutputIface*>(object)->Release(1);
+    else if (id == kIfaceLayoutRules)
+        delete static_cast<LayoutRulesIface*>(object);
+    else if (id == kIfaceProductInfo)
+        static_cast<ProductInfoIface*>(object)->Release(1);
+    else if (id == kIfaceWebPrefs)
+        static_cast<WebPrefsIface*>(object)->Release(1);
+    else if (id == kIfaceColorData)
+        static_cast<ColorDataIface*>(object)->Release(1);
+    else if (id == kIfaceObjectInfo)
+        static_cast<ObjectInfoIface*>(object)->Release(1);
+    else if (id == kIfaceCommandQuery || id == kIfaceWinStyle || id == kIfaceWindow)
+        static_cast<PluginWindowIface*>(object)->Release(1);
     else
         return kErrUnknownInterface;
     return lc::kNoErr;

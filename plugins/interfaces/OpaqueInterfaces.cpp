@@ -9,17 +9,8 @@
 
 namespace {
 
-class DocSettings final : public DocSettingsIface {
-public:
-    void Release(std::int32_t flags) override
-    {
-        if (flags & 1)
-            delete this;
-    }
-    lc::ErrCode Call(std::int32_t, void*) override { return kErrNotSupported; }
-};
-
-class PlacedImage final : public PlacedImageIface {
+template <class Iface>
+class Unserved final : public Iface {
 public:
     void Release(std::int32_t flags) override
     {
@@ -31,9 +22,20 @@ public:
 
 }  // namespace
 
-DocSettingsIface* MakeDocSettingsInterface() { return new (std::nothrow) DocSettings; }
+DocSettingsIface* MakeDocSettingsInterface() { return new (std::nothrow) Unserved<DocSettingsIface>; }
 
-PlacedImageIface* MakePlacedImageInterface() { return new (std::nothrow) PlacedImage; }
+BrowserChooserIface* MakeBrowserChooserInterface()
+{
+    return new (std::nothrow) Unserved<BrowserChooserIface>;
+}
+
+PlacedImageIface* MakePlacedImageInterface() { return new (std::nothrow) Unserved<PlacedImageIface>; }
+
+// FIXME(plug-in windows): the plug-in manager has no window classes yet.
+PluginWindowIface* MakePluginWindowInterface()
+{
+    return new (std::nothrow) Unserved<PluginWindowIface>;
+}
 
 lc::ErrCode DocSettingsAvailability()
 {

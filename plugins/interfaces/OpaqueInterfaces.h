@@ -1,5 +1,7 @@
-// Interfaces 102 (the current publication's print settings) and 2001 (placed images) that the
-// program hands out without serving their work: every slot answers 7206. Interface 102 is made
+// Interfaces 102 (the current publication's print settings), 108 (the browser and
+// download-folder chooser) and 2001 (placed images) that the program hands out without serving
+// their work: every slot answers 7206. So do the plug-in window objects of the plug-in manager
+// (103 the command query, 1000 the window style, 1001 the window) until it has windows. Interface 102 is made
 // with its availability test, which the interface manager answers for it.
 //
 //   void* object = nullptr;
@@ -12,6 +14,10 @@
 #include <cstdint>
 
 inline constexpr std::uint32_t kIfaceDocSettings = 102;
+inline constexpr std::uint32_t kIfaceCommandQuery = 103;
+inline constexpr std::uint32_t kIfaceBrowserChooser = 108;
+inline constexpr std::uint32_t kIfaceWinStyle = 1000;
+inline constexpr std::uint32_t kIfaceWindow = 1001;
 inline constexpr std::uint32_t kIfacePlacedImage = 2001;
 
 // The plug-ins' slot order, Release in place of the destructor; Call stands for the slots
@@ -25,6 +31,24 @@ protected:
     ~DocSettingsIface() = default;
 };
 
+class BrowserChooserIface {
+public:
+    virtual void Release(std::int32_t flags) = 0;
+    virtual lc::ErrCode Call(std::int32_t slot, void* arguments) = 0;
+
+protected:
+    ~BrowserChooserIface() = default;
+};
+
+class PluginWindowIface {
+public:
+    virtual void Release(std::int32_t flags) = 0;
+    virtual lc::ErrCode Call(std::int32_t slot, void* arguments) = 0;
+
+protected:
+    ~PluginWindowIface() = default;
+};
+
 class PlacedImageIface {
 public:
     virtual void Release(std::int32_t flags) = 0;
@@ -36,7 +60,10 @@ protected:
 
 // A new interface (null when memory is short); Release(1) destroys it.
 [[nodiscard]] DocSettingsIface* MakeDocSettingsInterface();
+[[nodiscard]] BrowserChooserIface* MakeBrowserChooserInterface();
 [[nodiscard]] PlacedImageIface* MakePlacedImageInterface();
+// Any of 103, 1000 and 1001.
+[[nodiscard]] PluginWindowIface* MakePluginWindowInterface();
 // Whether interface 102 may be used now: 7231 while the story editor is active, 7215 while no
 // publication is open (the File menu's Print command is not available), else 0.
 [[nodiscard]] lc::ErrCode DocSettingsAvailability();
