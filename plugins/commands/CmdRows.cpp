@@ -202,6 +202,7 @@ CmdHandler HandlerOfRow(std::int16_t row)
     case 15: return &SetCaseCommand;
     case 59: return &CmdDeleteFrameContent;
     case 77: return &SetFontCommand;
+    case 49: return &SetDictionaryCommand;
     case 87: return &SetHyphenationCommand;
     case 91: return &SetIndentsCommand;
     case 79: return &CmdSetFrameOptions;
