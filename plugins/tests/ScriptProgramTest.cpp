@@ -612,38 +612,41 @@ TEST_F(ScriptProgram, FindAndChangeLinesWorkInTheStoryWindow)
 // publication are refused by line.
 TEST_F(ScriptProgram, TextTypedIntoAFrameBecomesItsContent)
 {
-    const Outcome run = Script("new 1\nbox 10 10 100 60\nmakeframes\ntypetextinframe \"Hello frame\"\n"
-                               "saveas \"frame.G65\"\n");
-    ASSERT_EQ(run.exitCode, 0) << run.err;
-    const std::string lcstore = "'" + lc::testpaths::Program("lcstore") + "'";
-    const Outcome check = Shell(lcstore + " check frame.G65");
-    EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
-    EXPECT_EQ(StoryChars("frame.G65"), "Hello frame");
-    // Every record of the object lists (type 25): the text content names its frame (bytes
-    // 250-253), a box whose content key (246-249) is the content's own key.
-    const auto key = [](const std::vector<unsigned char>& r, std::size_t at) {
-        return static_cast<std::int32_t>(r[at] | r[at + 1] << 8 | r[at + 2] << 16 | r[at + 3] << 24);
-    };
-    const Outcome lists = Shell(lcstore + " lists frame.G65 | awk 'NR > 2 && $2 == 25 && $4 > 0 { print $1, $4 }'");
-    std::istringstream rows(lists.out);
-    std::vector<std::vector<unsigned char>> records;
-    for (int listId = 0, n = 0; rows >> listId >> n;)
-        for (int i = 0; i < n; ++i)
-            records.push_back(Record("frame.G65", listId, i));
-    int contents = 0;
-    for (const auto& content : records) {
-        ASSERT_EQ(content.size(), 258u);
-        if (content[0] != 1 || key(content, 250) == -1)
-            continue;
-        ++contents;
-        const auto frame = std::find_if(records.begin(), records.end(), [&](const auto& r) {
-            return key(r, 254) == key(content, 250);
-        });
-        ASSERT_NE(frame, records.end());
-        EXPECT_EQ((*frame)[0], 4);
-        EXPECT_EQ(key(*frame, 246), key(content, 254));
+    // A frame as drawn, and one turned before it became a frame: the text goes into either.
+    for (const char* turn : {"", "rotate 1 30\n"}) {
+        const Outcome run = Script(std::string("new 1\nbox 10 10 100 60\n") + turn +
+                                   "makeframes\ntypetextinframe \"Hello frame\"\nsaveas \"frame.G65\"\n");
+        ASSERT_EQ(run.exitCode, 0) << turn << run.err;
+        const std::string lcstore = "'" + lc::testpaths::Program("lcstore") + "'";
+        const Outcome check = Shell(lcstore + " check frame.G65");
+        EXPECT_EQ(check.exitCode, 0) << turn << check.out << check.err;
+        EXPECT_EQ(StoryChars("frame.G65"), "Hello frame") << turn;
+        // Every record of the object lists (type 25): the text content names its frame (bytes
+        // 250-253), a box whose content key (246-249) is the content's own key.
+        const auto key = [](const std::vector<unsigned char>& r, std::size_t at) {
+            return static_cast<std::int32_t>(r[at] | r[at + 1] << 8 | r[at + 2] << 16 | r[at + 3] << 24);
+        };
+        const Outcome lists = Shell(lcstore + " lists frame.G65 | awk 'NR > 2 && $2 == 25 && $4 > 0 { print $1, $4 }'");
+        std::istringstream rows(lists.out);
+        std::vector<std::vector<unsigned char>> records;
+        for (int listId = 0, n = 0; rows >> listId >> n;)
+            for (int i = 0; i < n; ++i)
+                records.push_back(Record("frame.G65", listId, i));
+        int contents = 0;
+        for (const auto& content : records) {
+            ASSERT_EQ(content.size(), 258u);
+            if (content[0] != 1 || key(content, 250) == -1)
+                continue;
+            ++contents;
+            const auto frame = std::find_if(records.begin(), records.end(), [&](const auto& r) {
+                return key(r, 254) == key(content, 250);
+            });
+            ASSERT_NE(frame, records.end());
+            EXPECT_EQ((*frame)[0], 4);
+            EXPECT_EQ(key(*frame, 246), key(content, 254));
+        }
+        EXPECT_EQ(contents, 1);
     }
-    EXPECT_EQ(contents, 1);
 
     const std::pair<const char*, const char*> refused[] = {
         {"new 1\nbox 10 10 100 60\nmakeframes\ntypetextinframe \"a\"\nselectobject 1 1\n"
