@@ -149,6 +149,7 @@ LETTERS = {
     267: "B", 241: "S", 197: "S", 320: "SN", 321: "LN",
     8: "S", 131: "S", 240: "S",
     6: "S", 7: "L", 79: "NNNN", 3: "N", 87: "NNM", 91: "MMM", 148: "MM", 257: "CNMS:", 80: "AAAA", 113: "CL:", 347: "N", 324: "L", 358: "L",
+    49: "S", 286: "SDDDDDNNNNNN", 288: "N",
     208: "NNSNAANND", 209: "NNSNAANND", 104: "DDD", 282: "DDD", 300: "DDD", 147: "BBBBNNN", 287: "NNNLLLLL", 210: "AABD", 236: "BDND",
 }
 LETTERS.update({160: "NNNSS", 162: "NN", 163: "NNLNL", 164: "NNNN", 165: "N" * 9, 166: "N" * 6, 169: "NNNNS" + "N" * 8, 171: "N" * 6 + "L", 172: "N" * 10, 54: "SN", 186: "N", 187: "N", 245: "N", 289: "N", 292: "N", 174: "SS", 5: "S", 178: "S", 212: "S", 189: "N", 168: "NNNNNNSN", 301: "N", 193: "L", 177: "SS", 173: "SSLLLLNNNLNNN", 444: "S", 445: "S"})  # print settings

@@ -184,6 +184,9 @@ CmdHandler HandlerOfRow(std::int16_t row)
     case 428: return &QueryPrintPaper;
     case 429: return &QueryPSTarget;
     case 431: return &QueryPrinterNames;
+    case 325: return &QueryPrinterDevice;
+    case 430: return &QueryResolutionList;
+    case 432: return &QuerySourceList;
     case 433: return &QueryPaperList;
     case 434: return &QueryPPDList;
     case 435: return &QueryPrinterList;
@@ -202,6 +205,7 @@ CmdHandler HandlerOfRow(std::int16_t row)
     case 15: return &SetCaseCommand;
     case 59: return &CmdDeleteFrameContent;
     case 77: return &SetFontCommand;
+    case 49: return &SetDictionaryCommand;
     case 87: return &SetHyphenationCommand;
     case 91: return &SetIndentsCommand;
     case 79: return &CmdSetFrameOptions;

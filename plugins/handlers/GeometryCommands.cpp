@@ -304,6 +304,26 @@ lc::ErrCode CmdResizeOrScale(CMDCONTEXT* c)
     return ApplyCpResize(snap, 4, dw, dh, CurrentToolState()) == lc::kNoErr ? lc::kNoErr : kErrNoSuchObject;
 }
 
+namespace {
+
+// Mirrors the whole selection as one piece about the page point `pivot`: left to right
+// (kFlipLeftRight) or top to bottom. The change is the mirror's transform over the identity,
+// both anchored at the pivot, handed to the selection-wide transform writer.
+lc::ErrCode MirrorSelectionAbout(ShortPoint pivot, std::int16_t flip, std::int16_t state)
+{
+    SEGXFORM before{};
+    before.baseRect.left = before.baseRect.right = pivot.h;
+    before.baseRect.top = before.baseRect.bottom = pivot.v;
+    before.refPoint = pivot;
+    SEGXFORM after = before;
+    after.flip = kXformFlipBit;   // top to bottom; with a half turn, left to right
+    if (flip == kFlipLeftRight)
+        after.rotation = 180000;
+    return SetSegmentsTransform(SEGMENT{}, after, true, before, state);
+}
+
+}  // namespace
+
 lc::ErrCode CmdTransformSelection(CMDCONTEXT* c)
 {
     if (IsStoryEditorActive())
@@ -347,11 +367,14 @@ lc::ErrCode CmdTransformSelection(CMDCONTEXT* c)
     const std::int16_t state = CurrentToolState();
     lc::ErrCode err = lc::kNoErr;
     if (snap.count > 1) {
-        if (c->row.id != kCmdRotate)
+        if (c->row.id == kCmdSkew)
             return kErrNotAvailable;
         ShortPoint pivot{};
         static_cast<void>(HandlePointOnRect(snap.bounds, code, &pivot));
-        err = RotateSelectedSegs(value, pivot);
+        if (c->row.id == kCmdRotate)
+            err = RotateSelectedSegs(value, pivot);
+        else if (value != 0)
+            err = MirrorSelectionAbout(pivot, static_cast<std::int16_t>(value), state);
     } else {
         // The object's reference point where it stands on the page, kept there while the
         // rotation, the skew or the mirror changes about it.

@@ -211,6 +211,69 @@ lc::ErrCode QueryPaperList(CMDCONTEXT* c)
     return reply.Result();
 }
 
+lc::ErrCode QuerySourceList(CMDCONTEXT* c)
+{
+    PrintCmdSettings s;
+    if (lc::ErrCode err = OpenForQuery(c, &s); err != lc::kNoErr)
+        return err;
+    if (!s.PostScriptTarget())
+        return kErrCmdFailed;
+    const std::uint32_t caps = s.Options().Caps().capFlags;
+    const bool manual = (caps & kCapManualFeed) != 0;
+    const std::uint16_t count = s.Options().CountInputSlotChoices();
+    PrintReply reply(c);
+    reply.Short(count + (manual ? 1 : 0) + (count == 0 ? 1 : 0));
+    if (manual)
+        reply.Text(lc::ResText(kManualFeedSlotString).c_str());
+    // The names the paper command takes for the source: without slots of its own the
+    // description's one source goes by the default source's name.
+    if (count == 0)
+        reply.Text(lc::ResText((caps & kCapCustomPage) ? kDefaultSourceCustomString
+                                                       : kDefaultSourceString)
+                       .c_str());
+    for (std::uint16_t i = 0; i < count; ++i)
+        reply.Text(s.Options().GetInputSlotChoice(i).c_str());
+    return reply.Result();
+}
+
+lc::ErrCode QueryResolutionList(CMDCONTEXT* c)
+{
+    PrintCmdSettings s;
+    if (lc::ErrCode err = OpenForQuery(c, &s); err != lc::kNoErr)
+        return err;
+    if (!s.PostScriptTarget())
+        return kErrCmdFailed;
+    // The screen sets the separations command takes by name; composite output, or a
+    // description without sets, offers the printer's own screen and a typed one.
+    const std::uint16_t count = s.Options().CountScreenSets();
+    PrintReply reply(c);
+    if (count == 0 || (s.words.output & kOutputComposite) != 0) {
+        reply.Short(2);
+        reply.Text(lc::ResText(kScreenDefaultString).c_str());
+        reply.Text(lc::ResText(kScreenTypedString).c_str());
+        return reply.Result();
+    }
+    reply.Short(count);
+    for (std::uint16_t n = 0; n < count; ++n)
+        reply.Text(s.Options().GetScreenSetLabel(n).c_str());
+    return reply.Result();
+}
+
+lc::ErrCode QueryPrinterDevice(CMDCONTEXT* c)
+{
+    PrintCmdSettings s;
+    if (lc::ErrCode err = OpenForQuery(c, &s); err != lc::kNoErr)
+        return err;
+    const PRINTERDEV& device = s.Options().Device();
+    if (device.driver[0] == '\0')
+        return kErrCmdFailed;
+    PrintReply reply(c);
+    reply.Text(Field(device.device, sizeof device.device).c_str());
+    reply.Text(Field(device.driver, sizeof device.driver).c_str());
+    reply.Text(Field(device.port, sizeof device.port).c_str());
+    return reply.Result();
+}
+
 lc::ErrCode QueryPrintCapabilities(CMDCONTEXT* c)
 {
     PrintCmdSettings s;

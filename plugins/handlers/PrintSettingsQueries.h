@@ -21,6 +21,17 @@ lc::ErrCode QueryPrintOptions(CMDCONTEXT* c);
 lc::ErrCode QueryPrintSeparations(CMDCONTEXT* c);
 lc::ErrCode QueryPrintPaper(CMDCONTEXT* c);
 lc::ErrCode QueryPaperList(CMDCONTEXT* c);
+// sourcelist?: count; the manual feed first where the printer takes it, the default source
+// when the description lists no slots, then the slots' names (the paper command's names).
+lc::ErrCode QuerySourceList(CMDCONTEXT* c);
+// resolutionlist?: count; the description's screen sets by label, or, for composite output
+// or a description without sets, the printer's screen and a typed one (strings 10149, 10150).
+lc::ErrCode QueryResolutionList(CMDCONTEXT* c);
+// printerdevice?: the target printer's device, driver and port; 7212 without a driver.
+lc::ErrCode QueryPrinterDevice(CMDCONTEXT* c);
+// The two screen entries of a composite output's list.
+inline constexpr std::uint32_t kScreenDefaultString = 10149;
+inline constexpr std::uint32_t kScreenTypedString = 10150;
 lc::ErrCode QueryPrintCapabilities(CMDCONTEXT* c);
 lc::ErrCode QueryPPDList(CMDCONTEXT* c);
 lc::ErrCode QueryPSTarget(CMDCONTEXT* c);

@@ -4,6 +4,8 @@
 #include "plugins/handlers/ColorCommands.h"
 
 #include "app/framework/Alerts.h"
+#include "app/framework/PopupLists.h"
+#include "compose/RuleSets.h"
 #include "compose/FontList.h"
 #include "foundation/ResourceStrings.h"
 #include "platform/plugmgr/ParamBlock.h"
@@ -108,6 +110,14 @@ lc::ErrCode RefuseValue()
 {
     ErrorAlert(0, kMsgScriptCommand, static_cast<std::int16_t>(kErrBadValue));
     return kErrBadValue;
+}
+
+// `bit` of *word set when `on` is nonzero, else cleared; its mask bit set.
+template <class Word>
+void PutBit(Word* word, Word* mask, unsigned bit, std::int32_t on)
+{
+    *word = static_cast<Word>(on != 0 ? *word | bit : *word & ~bit);
+    *mask = static_cast<Word>(*mask | bit);
 }
 
 // The one short argument of a setter, checked within [min, max] as argument 1.
@@ -333,8 +343,106 @@ lc::ErrCode SetTrackCommand(CMDCONTEXT* c)
     return TrackMenuCommand(command, &CurrentToolState());
 }
 
+namespace {
+
+// The type dialogs' option bits (TypeSpec byte 37) that the CJK type options set, in the order
+// of their flags, and the two that the CJK type style sets from its argument's bits 0x01, 0x02.
+constexpr std::uint8_t kCjkTypeOptionBits[6] = {0x80, 0x40, 0x04, 0x08, 0x20, 0x10};
+constexpr std::uint8_t kCjkTypeStyleBits = 0x03;
+
+// The number of the line-break rule set named `name`; false when no set has that name.
+bool FindRuleSetNumber(const char* name, std::int16_t* number)
+{
+    if (!name)
+        return false;
+    RuleSetEntry entry{};
+    for (std::int32_t index = 0; index <= INT16_MAX && GetRuleSetEntry(index, &entry) != 0;
+         ++index) {
+        if (std::strncmp(entry.name, name, sizeof entry.name) == 0) {
+            *number = static_cast<std::int16_t>(index);
+            return true;
+        }
+    }
+    return false;
+}
+
+// The CJK type options: a rule set by name, five spacing values in tenths of a percent and six
+// option flags, each -1 or -2 left as it is; on the layout's selection only.
+lc::ErrCode SetCjkTypeOptions(CMDCONTEXT* c)
+{
+#pragma pack(push, 1)
+    struct Args {
+        const char* ruleSet;
+        std::int16_t values[5];
+        std::int16_t flags[6];
+    };
+#pragma pack(pop)
+    if (!c->params)
+        return kErrNoParamBlock;
+    Args args{};
+    if (lc::ErrCode err = c->params->Lock(&args, sizeof args); err != lc::kNoErr)
+        return err;
+    const auto skipped = [](std::int16_t value) { return value == -1 || value == -2; };
+    std::int16_t percent[5];
+    for (int i = 0; i < 5; ++i) {
+        const std::int16_t value = args.values[i];
+        percent[i] = skipped(value) ? value : static_cast<std::int16_t>((value + 5) / 10);
+        if (!skipped(value))
+            if (lc::ErrCode err = CheckShortRange(percent[i], 0, 200, 1); err != lc::kNoErr) {
+                c->params->Release();
+                return err;
+            }
+    }
+    std::int16_t ruleSet = 0;
+    const bool found = FindRuleSetNumber(args.ruleSet, &ruleSet);
+    c->params->Release();
+    const auto change = [&](lc::TypeSpec* spec, lc::TypeSpec* mask) {
+        // The rule set counts only when it is named rightly.
+        mask->ruleSet = 0;
+        if (found) {
+            spec->ruleSet = ruleSet;
+            mask->ruleSet = static_cast<std::int16_t>(0xFFFF);
+        }
+        for (int i = 0; i < 5; ++i)
+            if (!skipped(percent[i])) {
+                spec->adjustments[i] = static_cast<std::int8_t>(percent[i] - 100);
+                reinterpret_cast<std::uint8_t&>(mask->adjustments[i]) = 0xFF;
+            }
+        for (int i = 0; i < 6; ++i)
+            if (!skipped(args.flags[i]))
+                PutBit(&spec->optionFlags, &mask->optionFlags, kCjkTypeOptionBits[i],
+                       args.flags[i]);
+        return lc::kNoErr;
+    };
+    return ChangeSelSpec(&GetLayoutTypeSpec, &SetLayoutTypeSpec, change);
+}
+
+// The CJK type style: bits 0x01 and 0x02 of the argument give the two option bits; on the
+// layout's selection only. The mask carries the two bits it sets (the rest of the byte stays
+// as the selection has it).
+lc::ErrCode SetCjkTypeStyle(CMDCONTEXT* c)
+{
+    if (!c->params)
+        return kErrNoParamBlock;
+    std::int16_t bits = 0;
+    if (ShortArg(c, 0, &bits) != lc::kNoErr)
+        return ReportBadArg(1);
+    return ChangeSelSpec(&GetLayoutTypeSpec, &SetLayoutTypeSpec,
+                         [&](lc::TypeSpec* spec, lc::TypeSpec* mask) {
+                             spec->optionFlags = static_cast<std::uint8_t>(
+                                 (spec->optionFlags & ~kCjkTypeStyleBits) |
+                                 (bits & kCjkTypeStyleBits));
+                             mask->optionFlags |= kCjkTypeStyleBits;
+                             return lc::kNoErr;
+                         });
+}
+
+}  // namespace
+
 lc::ErrCode SetTypeStyleCommand(CMDCONTEXT* c)
 {
+    if (c->row.id == kCmdCjkTypeStyle)
+        return SetCjkTypeStyle(c);
     std::int16_t style = 0;
     if (lc::ErrCode err = RangedArg(c, 0, 7, &style); err != lc::kNoErr)
         return err;
@@ -407,6 +515,8 @@ lc::ErrCode SetNoBreakCommand(CMDCONTEXT* c)
 
 lc::ErrCode SetTypeOptionsCommand(CMDCONTEXT* c)
 {
+    if (c->row.id == kCmdCjkTypeOptions)
+        return SetCjkTypeOptions(c);
     if (!c->params)
         return kErrNoParamBlock;
     std::int16_t v[6] = {};
@@ -553,6 +663,23 @@ lc::ErrCode SetHyphenationCommand(CMDCONTEXT* c)
     });
 }
 
+lc::ErrCode SetDictionaryCommand(CMDCONTEXT* c)
+{
+    if (!c->params)
+        return kErrNoParamBlock;
+    const char* name = StringArg(c, 0);
+    if (!name)
+        return ReportBadArg(1);
+    std::int16_t dictionary = 0;
+    if (!*name || !ParseLanguageName(name, &dictionary) || dictionary < 0 || dictionary > 255)
+        return RefuseValue();
+    return ChangeParaSpec([&](lc::ParaSpec* spec, lc::ParaSpec* mask) {
+        spec->language = static_cast<std::uint8_t>(dictionary);
+        mask->language = 0xFF;
+        return lc::kNoErr;
+    });
+}
+
 namespace {
 
 // The fixed record of a setter's arguments, `size` bytes into `out`.
@@ -570,14 +697,6 @@ lc::ErrCode ArgRecord(const CMDCONTEXT* c, void* out, std::size_t size)
 std::int16_t PercentOfTenths(std::int16_t tenths)
 {
     return static_cast<std::int16_t>((tenths < 0 ? tenths - 5 : tenths + 5) / 10);
-}
-
-// `bit` of *word set when `on` is nonzero, else cleared; its mask bit set.
-template <class Word>
-void PutBit(Word* word, Word* mask, unsigned bit, std::int32_t on)
-{
-    *word = static_cast<Word>(on != 0 ? *word | bit : *word & ~bit);
-    *mask = static_cast<Word>(*mask | bit);
 }
 
 constexpr std::int16_t kSkip = -2;

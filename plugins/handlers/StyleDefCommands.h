@@ -66,7 +66,8 @@ lc::ErrCode SetWidthCommand(CMDCONTEXT* c);
 // track: 0 none, 1 very loose, 2 loose, 3 normal, 4 tight, 5 very tight.
 lc::ErrCode SetTrackCommand(CMDCONTEXT* c);
 // typestyle: 0 normal, 1 bold, 2 italic, 3 underline, 4 shadow, 5 outline, 6 strikethrough,
-// 7 reverse.
+// 7 reverse. Under kCmdCjkTypeStyle: bits 0x01 and 0x02 of the argument set the CJK type
+// style's two option bits of the layout's selection.
 lc::ErrCode SetTypeStyleCommand(CMDCONTEXT* c);
 // position: 0 normal, 1 superscript, 2 subscript.
 lc::ErrCode SetPositionCommand(CMDCONTEXT* c);
@@ -76,8 +77,14 @@ lc::ErrCode SetCaseCommand(CMDCONTEXT* c);
 lc::ErrCode SetNoBreakCommand(CMDCONTEXT* c);
 // typeoptions: small-caps size, script size, subscript position, superscript position
 // (tenths of a per cent), baseline shift (tenths of a point) and its direction (1 down);
-// -1 or -2 leaves a value.
+// -1 or -2 leaves a value. Under kCmdCjkTypeOptions, on the layout's selection only: the
+// line-break rule set by name (an unknown name leaves the set undefined), five spacing values
+// in tenths of a percent (0 .. 200 %, all argument 1) and six option flags, -1 or -2 leaving
+// each.
 lc::ErrCode SetTypeOptionsCommand(CMDCONTEXT* c);
+// The identifiers the type setters tell their CJK variants by.
+inline constexpr std::int16_t kCmdCjkTypeOptions = 453;
+inline constexpr std::int16_t kCmdCjkTypeStyle = 455;
 // font: a face of the publication's font list by name.
 lc::ErrCode SetFontCommand(CMDCONTEXT* c);
 
@@ -93,6 +100,9 @@ lc::ErrCode SetSpacingCommand(CMDCONTEXT* c);
 // 255); the zone (0 .. 2880 twips). A level that needs a dictionary is refused (7209) where
 // the paragraph is defined to have none.
 lc::ErrCode SetHyphenationCommand(CMDCONTEXT* c);
+// setdictionary: the paragraph's dictionary by the name of a loaded linguistic module (the
+// no-language name gives none); an empty or unknown name is refused (7209).
+lc::ErrCode SetDictionaryCommand(CMDCONTEXT* c);
 // The identifiers the paragraph setters tell their variants by: the word-spacing and the
 // double-byte spacing ranges (any other identifier sets the letter spacing), the CJK
 // paragraph options.

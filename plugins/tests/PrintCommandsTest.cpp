@@ -396,6 +396,48 @@ TEST_F(PrintCommands, PaperAndSourceFromTheDescription)
     }
 }
 
+// The lists a script chooses the source and the screen from answer the names the paper and
+// the separations commands take: the description's slots, its screen sets while separating
+// (the printer's own and a typed screen for composite output), and the target's device.
+TEST_F(PrintCommands, SourcesScreensAndTheDeviceFromTheDescription)
+{
+    PPDFolder folder{"scriptscreens"};
+    folder.Write("proof.ppd", ProofDescription() +
+                                  "*DefaultColorSep: ProcessBlack.60lpi.300dpi\n"
+                                  "*ColorSepScreenFreq ProcessBlack.60lpi.300dpi/60 lpi: \"60\"\n"
+                                  "*ColorSepScreenFreq ProcessCyan.60lpi.300dpi/60 lpi: \"60\"\n"
+                                  "*ColorSepScreenFreq ProcessBlack.85lpi.600dpi/85 lpi: \"85\"\n");
+    std::string answer;
+    EXPECT_EQ(Run({&QuerySourceList, {}}, &answer), kErrCmdFailed) << "no description yet";
+    EXPECT_EQ(Run({&QueryResolutionList, {}}, &answer), kErrCmdFailed);
+    ASSERT_EQ(Run({&CmdSelectPrinter, {T("proof.ppd"), T("")}}), lc::kNoErr);
+    const std::vector<std::uint8_t> before = Stored();
+    ASSERT_EQ(Run({&QuerySourceList, {}}, &answer), lc::kNoErr);
+    EXPECT_EQ(answer, "2,Upper tray,Lower tray");
+    ASSERT_EQ(Run({&QueryPrinterDevice, {}}, &answer), lc::kNoErr);
+    EXPECT_EQ(answer.substr(0, 5), "File,") << answer;
+    EXPECT_EQ(answer.substr(answer.size() - 6), ",FILE:") << answer;
+    EXPECT_EQ(Stored(), before) << "the queries store nothing";
+
+    const std::vector<Arg> leave = {N(-2), N(-2), N(-2), N(-2), N(-2), N(-2), T(""), N(-2)};
+    std::vector<Arg> composite = leave;
+    composite[0] = N(0);
+    ASSERT_EQ(Run({&CmdSetPrintSeparations, composite}), lc::kNoErr);
+    ASSERT_EQ(Run({&QueryResolutionList, {}}, &answer), lc::kNoErr);
+    EXPECT_FALSE(lc::ResText(kScreenDefaultString).empty());
+    EXPECT_EQ(answer, "2," + lc::ResText(kScreenDefaultString) + "," + lc::ResText(kScreenTypedString));
+    std::vector<Arg> separated = leave;
+    separated[0] = N(1);
+    ASSERT_EQ(Run({&CmdSetPrintSeparations, separated}), lc::kNoErr);
+    ASSERT_EQ(Run({&QueryResolutionList, {}}, &answer), lc::kNoErr);
+    EXPECT_EQ(answer, "2,60 lpi,85 lpi");
+    // The second set by the label the list gave.
+    separated[6] = T("85 lpi");
+    ASSERT_EQ(Run({&CmdSetPrintSeparations, separated}), lc::kNoErr);
+    ASSERT_EQ(Run({&QueryPrintSeparations, {}}, &answer), lc::kNoErr);
+    EXPECT_NE(answer.find(",85 lpi,"), std::string::npos) << answer;
+}
+
 // Colour management on switches the engine on; off switches it off when it is on (the state
 // is read for both), and the settings keep the choice.
 TEST_F(PrintCommands, ColourManagementFollowsTheEngineBothWays)

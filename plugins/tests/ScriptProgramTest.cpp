@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -216,6 +217,55 @@ TEST_F(ScriptProgram, LayoutCommandsWorkThePublicationAsTheToolsDo)
     EXPECT_EQ(state[52] | state[53] << 8, 5);
     EXPECT_EQ(state[1266] | state[1267] << 8, 5);   // style 1000 is the fifth style
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(&state[1268])), "ABCDEFGHIJKLMNO");
+}
+
+// Several objects flip as one piece about the reference point of their bounds: left to right
+// each box's edges are mirrored about the bounds' centre, top to bottom likewise, and the
+// saved publication passes the store check.
+TEST_F(ScriptProgram, SeveralObjectsFlipAsOnePiece)
+{
+    const std::string boxes = "new 1\nbox 10 10 20 20\nbox 30 15 50 35\nselectinrect -100 -100 400 400\n";
+    const Outcome before = Script(boxes + "saveas \"before.G65\"\n");
+    ASSERT_EQ(before.exitCode, 0) << before.err;
+    const Outcome across = Script(boxes + "flip 1 1\nsaveas \"across.G65\"\n");
+    ASSERT_EQ(across.exitCode, 0) << across.err;
+    const Outcome run = Script(boxes + "flip 1 1\nflip 1 2\nsaveas \"down.G65\"\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const auto bounds = [&](const std::string& file, int i) {
+        const std::vector<unsigned char> r = Record(file, 22, i);
+        EXPECT_GT(r.size(), 14u) << file << i;
+        std::array<int, 4> b{};
+        for (std::size_t k = 0; k < 4 && r.size() > 14; ++k)
+            b[k] = static_cast<std::int16_t>(r[6 + 2 * k] | r[7 + 2 * k] << 8);
+        return b;   // left, top, right, bottom
+    };
+    const std::array<int, 4> a = bounds("before.G65", 0), b = bounds("before.G65", 1);
+    const int cx2 = 2 * ((std::min(a[0], b[0]) + std::max(a[2], b[2])) / 2);
+    // The second flip turns about the bounds the first one left.
+    const std::array<int, 4> a1 = bounds("across.G65", 0), b1 = bounds("across.G65", 1);
+    const int cy2 = 2 * ((std::min(a1[1], b1[1]) + std::max(a1[3], b1[3])) / 2);
+    for (int i = 0; i < 2; ++i) {
+        const std::array<int, 4> was = i == 0 ? a : b;
+        const std::array<int, 4> across = bounds("across.G65", i);
+        EXPECT_NEAR(across[0], cx2 - was[2], 1) << i;
+        EXPECT_NEAR(across[2], cx2 - was[0], 1) << i;
+        EXPECT_NEAR(across[1], was[1], 1) << i;
+        EXPECT_NEAR(across[3], was[3], 1) << i;
+        const std::array<int, 4> down = bounds("down.G65", i);
+        EXPECT_NEAR(down[0], across[0], 1) << i;
+        EXPECT_NEAR(down[2], across[2], 1) << i;
+        // (the selection measures a transformed object's bounds to a twip of its record's)
+        EXPECT_NEAR(down[1], cy2 - across[3], 2) << i;
+        EXPECT_NEAR(down[3], cy2 - across[1], 2) << i;
+    }
+    for (const char* file : {"across.G65", "down.G65"}) {
+        const Outcome check = Shell("'" + lc::testpaths::Program("lcstore") + "' check " + file);
+        EXPECT_EQ(check.exitCode, 0) << file << check.out << check.err;
+    }
+    // Skewing several objects that are not one group stays refused.
+    const Outcome skew = Script("new 1\nbox 10 10 20 20\nbox 30 15 50 35\n"
+                                "selectinrect -100 -100 400 400\nskew 1 20\n");
+    EXPECT_EQ(skew.err, "line 5: 7215\n");
 }
 
 // A line, a box and an ellipse drawn by the script's command are the same records as the tool
@@ -562,38 +612,41 @@ TEST_F(ScriptProgram, FindAndChangeLinesWorkInTheStoryWindow)
 // publication are refused by line.
 TEST_F(ScriptProgram, TextTypedIntoAFrameBecomesItsContent)
 {
-    const Outcome run = Script("new 1\nbox 10 10 100 60\nmakeframes\ntypetextinframe \"Hello frame\"\n"
-                               "saveas \"frame.G65\"\n");
-    ASSERT_EQ(run.exitCode, 0) << run.err;
-    const std::string lcstore = "'" + lc::testpaths::Program("lcstore") + "'";
-    const Outcome check = Shell(lcstore + " check frame.G65");
-    EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
-    EXPECT_EQ(StoryChars("frame.G65"), "Hello frame");
-    // Every record of the object lists (type 25): the text content names its frame (bytes
-    // 250-253), a box whose content key (246-249) is the content's own key.
-    const auto key = [](const std::vector<unsigned char>& r, std::size_t at) {
-        return static_cast<std::int32_t>(r[at] | r[at + 1] << 8 | r[at + 2] << 16 | r[at + 3] << 24);
-    };
-    const Outcome lists = Shell(lcstore + " lists frame.G65 | awk 'NR > 2 && $2 == 25 && $4 > 0 { print $1, $4 }'");
-    std::istringstream rows(lists.out);
-    std::vector<std::vector<unsigned char>> records;
-    for (int listId = 0, n = 0; rows >> listId >> n;)
-        for (int i = 0; i < n; ++i)
-            records.push_back(Record("frame.G65", listId, i));
-    int contents = 0;
-    for (const auto& content : records) {
-        ASSERT_EQ(content.size(), 258u);
-        if (content[0] != 1 || key(content, 250) == -1)
-            continue;
-        ++contents;
-        const auto frame = std::find_if(records.begin(), records.end(), [&](const auto& r) {
-            return key(r, 254) == key(content, 250);
-        });
-        ASSERT_NE(frame, records.end());
-        EXPECT_EQ((*frame)[0], 4);
-        EXPECT_EQ(key(*frame, 246), key(content, 254));
+    // A frame as drawn, and one turned before it became a frame: the text goes into either.
+    for (const char* turn : {"", "rotate 1 30\n"}) {
+        const Outcome run = Script(std::string("new 1\nbox 10 10 100 60\n") + turn +
+                                   "makeframes\ntypetextinframe \"Hello frame\"\nsaveas \"frame.G65\"\n");
+        ASSERT_EQ(run.exitCode, 0) << turn << run.err;
+        const std::string lcstore = "'" + lc::testpaths::Program("lcstore") + "'";
+        const Outcome check = Shell(lcstore + " check frame.G65");
+        EXPECT_EQ(check.exitCode, 0) << turn << check.out << check.err;
+        EXPECT_EQ(StoryChars("frame.G65"), "Hello frame") << turn;
+        // Every record of the object lists (type 25): the text content names its frame (bytes
+        // 250-253), a box whose content key (246-249) is the content's own key.
+        const auto key = [](const std::vector<unsigned char>& r, std::size_t at) {
+            return static_cast<std::int32_t>(r[at] | r[at + 1] << 8 | r[at + 2] << 16 | r[at + 3] << 24);
+        };
+        const Outcome lists = Shell(lcstore + " lists frame.G65 | awk 'NR > 2 && $2 == 25 && $4 > 0 { print $1, $4 }'");
+        std::istringstream rows(lists.out);
+        std::vector<std::vector<unsigned char>> records;
+        for (int listId = 0, n = 0; rows >> listId >> n;)
+            for (int i = 0; i < n; ++i)
+                records.push_back(Record("frame.G65", listId, i));
+        int contents = 0;
+        for (const auto& content : records) {
+            ASSERT_EQ(content.size(), 258u);
+            if (content[0] != 1 || key(content, 250) == -1)
+                continue;
+            ++contents;
+            const auto frame = std::find_if(records.begin(), records.end(), [&](const auto& r) {
+                return key(r, 254) == key(content, 250);
+            });
+            ASSERT_NE(frame, records.end());
+            EXPECT_EQ((*frame)[0], 4);
+            EXPECT_EQ(key(*frame, 246), key(content, 254));
+        }
+        EXPECT_EQ(contents, 1);
     }
-    EXPECT_EQ(contents, 1);
 
     const std::pair<const char*, const char*> refused[] = {
         {"new 1\nbox 10 10 100 60\nmakeframes\ntypetextinframe \"a\"\nselectobject 1 1\n"

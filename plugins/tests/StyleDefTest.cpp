@@ -9,7 +9,11 @@
 #include "plugins/recorder/Recorder.h"
 #include "plugins/tests/PluginTestSupport.h"
 
+#include "app/framework/PopupLists.h"
+#include "app/framework/tests/TestLanguages.h"
+#include "compose/RuleSets.h"
 #include "edit/StyleReformat.h"
+#include "foundation/ResourceStrings.h"
 #include "platform/plugmgr/ScriptRunner.h"
 #include "platform/plugmgr/XvtMgr.h"
 #include "store/PageRecords.h"
@@ -577,6 +581,111 @@ TEST_F(TypeScript, RefusedDefinitionsLeaveNothingPending)
     ASSERT_EQ(Run("styledef \"Body\""), kNoErr);
     EXPECT_EQ(Run("styledef \"Other\""), kErrNotAvailable);
     EXPECT_EQ(PendingStyleDefinition(), nullptr);
+}
+
+// The dictionary by a loaded module's name, or none by the no-language name; anything else is
+// refused and leaves the paragraph. A definition given a dictionary takes the levels of
+// hyphenation that need one.
+TEST_F(TypeScript, DictionaryByTheNameOfALoadedModule)
+{
+    ASSERT_EQ(RegisterServices(popuptest::TestLanguages()), kNoErr);
+    const auto language = [] {
+        ParaSpec spec{};
+        ParaSpec mask{};
+        EXPECT_EQ(GetSelParaSpec(kDefaultsKind, &spec, &mask), kNoErr);
+        return spec.language;
+    };
+    const std::string none = ResText(kNoLanguageString);
+    ASSERT_FALSE(none.empty());
+    struct Case {
+        std::string name;
+        ErrCode code;
+        std::uint8_t language;   // afterwards
+    };
+    const Case cases[] = {
+        {"German", kNoErr, 4},
+        {"german", kErrBadValue, 4},     // names compare exactly
+        {"", kErrBadValue, 4},
+        {"Klingon", kErrBadValue, 4},
+        {"English", kNoErr, 1},
+        {none, kNoErr, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Run("setdictionary \"" + c.name + "\""), c.code) << c.name;
+        EXPECT_EQ(language(), c.language) << c.name;
+    }
+    EXPECT_EQ(Run("setdictionary"), kErrBadValue) << "no name at all";
+    EXPECT_EQ(language(), 0);
+
+    ASSERT_EQ(Run("styledef \"Hyphenated\""), kNoErr);
+    StyleDefinition* def = PendingStyleDefinition();
+    ASSERT_NE(def, nullptr);
+    EXPECT_EQ(Run("sethyphenation 2,3,0.25"), kErrBadValue) << "no dictionary yet";
+    ASSERT_EQ(Run("setdictionary \"German\""), kNoErr);
+    EXPECT_EQ(def->edit.triple.para.language, 4);
+    EXPECT_EQ(def->edit.mask.para.language, 0xFF);
+    EXPECT_EQ(language(), 0) << "the definition, not the selection";
+    ASSERT_EQ(Run("sethyphenation 2,3,0.25"), kNoErr);
+    EXPECT_EQ(def->edit.triple.para.byte4, 2);
+}
+
+// The CJK type options and type style work on the layout's selection (here the publication
+// defaults), even while a definition is pending: the rule set by name, five spacing values
+// as percents less 100, six option flags; -1 or -2 leaves a value, a refusal changes nothing.
+TEST_F(TypeScript, CjkTypeOptionsAndStyleOnTheLayoutSelection)
+{
+    RuleSetEntry second{};
+    ASSERT_EQ(GetRuleSetEntry(1, &second), 1);
+    ASSERT_NE(second.name[0], '\0');
+    const std::string set(second.name, strnlen(second.name, sizeof second.name));
+    const auto defaultsMask = [] {
+        TypeSpec spec{};
+        TypeSpec mask{};
+        EXPECT_EQ(GetLayoutTypeSpec(kDefaultsKind, &spec, &mask), kNoErr);
+        return spec;
+    };
+    {
+        CurrentPubChange change;
+        TypeSpec type = Defaults();
+        type.ruleSet = 0;
+        std::memset(type.adjustments, 0, sizeof type.adjustments);
+        type.optionFlags = 0x01;
+        std::memcpy(change->settings.typeSpec, &type, sizeof type);
+    }
+    ASSERT_EQ(Run("styledef \"Pending\""), kNoErr);
+    const TypeSpec pendingBefore = PendingStyleDefinition()->edit.triple.type;
+
+    ASSERT_EQ(Run("settypeoptions \"" + set + "\",50,100,150.4,,-2,1,0,-1,1,,0"), kNoErr);
+    TypeSpec now = defaultsMask();
+    EXPECT_EQ(now.ruleSet, 1);
+    const std::int8_t adjusted[5] = {-50, 0, 50, 0, 0};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(now.adjustments[i], adjusted[i]) << i;
+    // Flags to bits 0x80, 0x40, 0x04, 0x08, 0x20, 0x10: the first and fourth set, the second
+    // and sixth clear, the others left; 0x01 is no flag's bit.
+    EXPECT_EQ(now.optionFlags, 0x80 | 0x08 | 0x01);
+    EXPECT_EQ(std::memcmp(&PendingStyleDefinition()->edit.triple.type, &pendingBefore,
+                          sizeof pendingBefore), 0)
+        << "the definition is not the CJK setters' target";
+
+    // Refused: a percent past 200 (every value is argument 1), before anything changes.
+    const TypeSpec kept = defaultsMask();
+    for (const char* line : {"settypeoptions \"\",,,,,200.5", "settypeoptions \"\",-5"}) {
+        EXPECT_EQ(Run(line), kErrOutOfRange) << line;
+        const TypeSpec after = defaultsMask();
+        EXPECT_EQ(std::memcmp(&after, &kept, sizeof kept), 0) << line;
+    }
+    // An unknown set leaves the number as it was.
+    ASSERT_EQ(Run("settypeoptions \"No such set\",,,,,,,,,,,"), kNoErr);
+    EXPECT_EQ(defaultsMask().ruleSet, 1);
+
+    // The type style's two bits follow the argument's bits 0x01 and 0x02, the rest stay.
+    ASSERT_EQ(Run("settypestyle 3"), kNoErr);
+    EXPECT_EQ(defaultsMask().optionFlags, 0x80 | 0x08 | 0x03);
+    ASSERT_EQ(Run("settypestyle 2"), kNoErr);
+    EXPECT_EQ(defaultsMask().optionFlags, 0x80 | 0x08 | 0x02);
+    ASSERT_EQ(Run("settypestyle 0"), kNoErr);
+    EXPECT_EQ(defaultsMask().optionFlags, 0x80 | 0x08);
 }
 
 }  // namespace
