@@ -246,12 +246,13 @@ void InstallTextSelectHooks()
         LayoutEvent event = *record;
         TypeTextKey(&event, toolState);
     };
-    // Copy, Cut and Paste of page objects; a failure has shown its alert. Alt pastes in place.
+    // Copy, Cut and Paste of page objects (Paste also of another program's formats); a
+    // failure has shown its alert. Alt pastes in place.
     c.copySelectionToClipboard = [](std::int16_t*) {
         lc::IgnoreCode(CopySelectionToClipboard(), "its alert has been shown");
     };
     c.pasteIntoPub = [](std::int16_t*, std::int16_t alt) {
-        lc::IgnoreCode(PasteObjects(alt != 0 ? kPasteInPlace : kPasteNudged, 0, 0),
+        lc::IgnoreCode(PasteIntoPub(alt != 0 ? kPasteInPlace : kPasteNudged),
                        "its alert has been shown");
     };
     // The context menu's right-click in text puts the insertion point there.

@@ -1167,11 +1167,16 @@ lc::ErrCode ReadStoryTextIntoNextSlot(const char* chars, std::size_t count,
 
 lc::ErrCode PasteObjects(std::int16_t kind, std::int32_t dx, std::int32_t dy)
 {
-    const std::int16_t state = CurrentToolState();
-    const bool editingText = state >= kEditingTextFirst && state <= kEditingTextLast;
     bool fetched = false;
     if (lc::ErrCode err = FetchForeignClipboard(&fetched); err != lc::kNoErr)
         return err;
+    return PasteCurrentSlot(kind, dx, dy);
+}
+
+lc::ErrCode PasteCurrentSlot(std::int16_t kind, std::int32_t dx, std::int32_t dy)
+{
+    const std::int16_t state = CurrentToolState();
+    const bool editingText = state >= kEditingTextFirst && state <= kEditingTextLast;
     if (Clip().store == 0)
         return lc::kNoErr;
     if (lc::ErrCode err = CheckEditOp(kEditOpPaste); err != lc::kNoErr)

@@ -56,6 +56,9 @@ extern "C" int ShouldWeCopySeg(const SEGMENT* seg);
 // changed, for a frame among them; InsertInlineGraphic's codes); a slot of text blocks only
 // pastes nothing there.
 [[nodiscard]] lc::ErrCode PasteObjects(std::int16_t kind, std::int32_t dx, std::int32_t dy);
+// PasteObjects of the current slot as it is, without looking at the system clipboard first
+// (a slot just filled from another of its formats).
+[[nodiscard]] lc::ErrCode PasteCurrentSlot(std::int16_t kind, std::int32_t dx, std::int32_t dy);
 // Duplicate: the selection copied and pasted by the last move's offset.
 [[nodiscard]] lc::ErrCode DuplicateSelection();
 

@@ -136,5 +136,6 @@ bool ClipboardCanPaste()
     if (ClipboardObjectCount() > 0)
         return true;
     return g_owner != 0 && !WeOwnTheClipboard() &&
-           lc::win::IsClipboardFormatAvailable(ObjectClipboardFormat()) != FALSE;
+           (lc::win::IsClipboardFormatAvailable(ObjectClipboardFormat()) != FALSE ||
+            lc::win::IsClipboardFormatAvailable(lc::win::CF_TEXT) != FALSE);
 }

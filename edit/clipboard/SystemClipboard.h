@@ -31,5 +31,5 @@ void ClipboardDestroyed();
 // Before a paste: when another owner holds the private format, its block read into the next
 // slot (which becomes current). *fetched whether it did. Nothing when we own the clipboard.
 [[nodiscard]] lc::ErrCode FetchForeignClipboard(bool* fetched);
-// Whether a paste has something: the current slot or another owner's block.
+// Whether a paste has something: the current slot, or another owner's block or text.
 [[nodiscard]] bool ClipboardCanPaste();

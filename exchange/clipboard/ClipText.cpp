@@ -166,6 +166,28 @@ lc::ErrCode SplitTextIntoParagraphs(const char* text, std::size_t length, const 
     return lc::kNoErr;
 }
 
+std::string StoryCharsOfClipboardText(const char* text, std::size_t length)
+{
+    std::string out;
+    if (!text)
+        return out;
+    const void* nul = std::memchr(text, '\0', length);
+    if (nul)
+        length = static_cast<std::size_t>(static_cast<const char*>(nul) - text);
+    out.reserve(length);
+    lc::IgnoreCode(SplitTextIntoParagraphs(text, length,
+                                           [&out](const char* piece, std::size_t count, std::size_t) {
+                                               for (std::size_t i = 0; i < count; ++i) {
+                                                   const auto c = static_cast<unsigned char>(piece[i]);
+                                                   if (c >= 0x20 || c == '\t' || c == kCarriageReturn)
+                                                       out.push_back(static_cast<char>(c));
+                                               }
+                                               return lc::kNoErr;
+                                           }),
+                   "the sink never fails");
+    return out;
+}
+
 void ReadBookmarkRecord(const std::uint8_t* block, std::size_t size, BookmarkRecord* out)
 {
     if (!out)

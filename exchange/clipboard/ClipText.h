@@ -44,6 +44,13 @@ using TextPieceSink = std::function<lc::ErrCode(const char* piece, std::size_t c
 [[nodiscard]] lc::ErrCode SplitTextIntoParagraphs(const char* text, std::size_t length,
                                                   const TextPieceSink& sink);
 
+// Another program's clipboard text (system code page, lines ended by CR LF, ended by its
+// first NUL or by `length`) as story characters: the pieces SplitTextIntoParagraphs cuts,
+// each line ended by a carriage return; tabs and every byte from 32 up (double-byte
+// characters whole) stay, and the other control bytes, which a story reads as its special
+// characters (quotes, dashes, markers), are left out.
+[[nodiscard]] std::string StoryCharsOfClipboardText(const char* text, std::size_t length);
+
 // A browser bookmark on the clipboard: a 2,048-byte record, the URL in its first 1,024 bytes
 // and the title in the next 1,024. Another program's fields need not end: each is taken up
 // to its first NUL and never past its own 1,024 bytes; a shorter block reads as zeros.

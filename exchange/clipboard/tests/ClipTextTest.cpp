@@ -88,6 +88,25 @@ TEST(ClipText, TextIsCutIntoParagraphsAtCarriageReturns)
     EXPECT_EQ(calls, 2);
 }
 
+TEST(ClipText, AnotherProgramsTextBecomesStoryCharacters)
+{
+    struct Case {
+        std::string text;
+        std::string chars;
+    };
+    const Case cases[] = {
+        {"GPL\r\nthree\r\n", "GPL\rthree\r"},
+        {"tab\there", "tab\there"},
+        // Bytes a story reads as quotes, dashes and markers (and a lone line feed) go.
+        {std::string("a\x05\x06\x0A\x0B\x0C\x1F" "b", 8), "ab"},
+        // A double-byte character stays whole; the text ends at its NUL.
+        {std::string("\xB0\xA1\r\n\0after", 10), "\xB0\xA1\r"},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(StoryCharsOfClipboardText(c.text.data(), c.text.size()), c.chars) << c.text;
+}
+
 TEST(ClipText, BookmarkFieldsEndWithinTheirOwnBytes)
 {
     std::vector<std::uint8_t> record(kBookmarkRecordSize, 0);
