@@ -28,6 +28,7 @@
 #include "app/framework/Progress.h"
 #include "color/ColorEngine.h"
 #include "compose/FontList.h"
+#include "exchange/clipboard/ClipText.h"
 #include "exchange/clipboard/PasteSpecial.h"
 #include "platform/win/DropFiles.h"
 #include "app/RepeatPaste.h"
@@ -75,6 +76,7 @@
 #include "edit/TextClick.h"
 #include "edit/TextTyping.h"
 #include "edit/clipboard/CopyPaste.h"
+#include "edit/clipboard/SystemClipboard.h"
 #include "tools/Undo.h"
 
 
@@ -251,6 +253,8 @@ void InstallTextSelectHooks()
     c.copySelectionToClipboard = [](std::int16_t*) {
         lc::IgnoreCode(CopySelectionToClipboard(), "its alert has been shown");
     };
+    // A copy of text blocks also offers their plain text.
+    SetClipboardTextRenderer(&SlotPlainText);
     c.pasteIntoPub = [](std::int16_t*, std::int16_t alt) {
         lc::IgnoreCode(PasteIntoPub(alt != 0 ? kPasteInPlace : kPasteNudged),
                        "its alert has been shown");

@@ -7,6 +7,8 @@
 #include "foundation/Scripts.h"
 #include "platform/base/CodePage.h"
 #include "platform/store/Store.h"
+#include "store/Scopes.h"
+#include "store/Segment.h"
 #include "text/Story.h"
 
 #include <algorithm>
@@ -143,6 +145,39 @@ lc::ErrCode StoryToPlainText(StoryStorage* story, std::string* out)
     }
     if (out->empty())
         return lc::Fail(kErrContentCannotGo);
+    return lc::kNoErr;
+}
+
+lc::ErrCode SlotPlainText(const PUBCONTEXT& slot, std::string* out)
+{
+    if (!out)
+        return lc::Fail(kErrNoPlainTextOut);
+    out->clear();
+    HSTORELIST page = 0;
+    if (lc::ErrCode err = FSOpenList(slot.store, slot.pageListId, 0, &page); err != lc::kNoErr)
+        return err;
+    ListCloser closer(page);
+    const std::uint32_t count = FSGetListElementCount(page);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        SEGMENT seg{};
+        if (lc::ErrCode err = FSReadBytes(page, static_cast<std::int32_t>(i), 1, &seg); err != lc::kNoErr)
+            return err;
+        if (GetSegKind(seg) != kSegKindText)
+            continue;
+        StoryStorage* story = nullptr;
+        if (lc::ErrCode err = OpenStoryStorage(&slot, seg.text.storyId, 0, &story); err != lc::kNoErr)
+            return err;
+        std::string text;
+        const lc::ErrCode err = StoryToPlainText(story, &text);
+        lc::IgnoreCode(CloseStoryStorage(story), "opened read-only");
+        if (err != lc::kNoErr && err != kErrContentCannotGo)
+            return err;
+        if (text.empty())
+            continue;
+        *out += text;
+        if (out->size() < 2 || out->compare(out->size() - 2, 2, "\r\n") != 0)
+            *out += "\r\n";
+    }
     return lc::kNoErr;
 }
 

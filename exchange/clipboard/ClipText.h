@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 
+struct PUBCONTEXT;
 struct StoryStorage;
 
 // Plain text of story characters in `codePage`: 5 and 6 the code page's en and em dash,
@@ -34,6 +35,12 @@ void AppendPlainText(const char* chars, std::size_t count, std::uint32_t codePag
 inline constexpr lc::ErrCode kErrNoPlainTextOut = 6022;
 inline constexpr lc::ErrCode kErrContentCannotGo = 6021;
 [[nodiscard]] lc::ErrCode StoryToPlainText(StoryStorage* story, std::string* out);
+
+// The plain text (as StoryToPlainText) of the text blocks of clipboard slot `slot`'s page
+// list, in their order, each block's text ended by CR LF; the store's code when a story
+// cannot be read. Blocks without text add nothing. The copy's CF_TEXT rendering
+// (SetClipboardTextRenderer).
+[[nodiscard]] lc::ErrCode SlotPlainText(const PUBCONTEXT& slot, std::string* out);
 
 // Hands text[0..length) on in pieces: each runs up to and including a carriage return, a
 // line feed right after one is skipped, and a last piece without one goes as it is. `at` is

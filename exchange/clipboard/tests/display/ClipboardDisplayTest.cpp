@@ -1,6 +1,6 @@
 // lc65k and another program of a private X server (Xvfb) sharing the clipboard: text that
 // xclip holds is pasted by Edit > Paste's key as a new text block and saved with the
-// publication.
+// publication, and copied back out as text.
 #include "platform/base/tests/TestPaths.h"
 #include "platform/win/tests/ProgramDisplayTest.h"
 #include "platform/win/tests/XvfbSession.h"
@@ -60,14 +60,26 @@ TEST_F(ClipboardDisplay, AnotherProgramsTextIsPastedAsANewTextBlock)
                   .exitCode,
               0);
     ASSERT_TRUE(x.Keys({"ctrl+v"}));
+    // The pasted block is the selection: Edit > Copy takes the clipboard from xclip and offers
+    // the block's text back, rendered when asked for, with the display's line ends.
+    ASSERT_TRUE(x.Keys({"ctrl+c"}));
+    std::string targets;
+    EXPECT_TRUE(WaitUntil(5000, [&] {
+        targets = x.Run({"xclip", "-selection", "clipboard", "-o", "-t", "TARGETS"}).output;
+        return targets.find("LC65K Objects") != std::string::npos;
+    })) << targets << Contents(log);
+    EXPECT_NE(targets.find("UTF8_STRING"), std::string::npos) << targets;
+    EXPECT_EQ(x.Run({"xclip", "-selection", "clipboard", "-o", "-t", "UTF8_STRING"}).output,
+              "GNU GENERAL PUBLIC LICENSE\nVersion 3, pastetoken-5150.\n");
+    ::kill(holder, SIGTERM);
+    WaitForExit(holder, 2000);
+
+    // File > Save by its key: the new story is in the file, one paragraph a line.
     ASSERT_TRUE(x.Keys({"ctrl+s"}));
     EXPECT_TRUE(WaitUntil(10000, [&] {
         return Contents(pub).find("pastetoken-5150") != std::string::npos;
     })) << Contents(log);
-    // One paragraph a line: the line feeds became carriage returns.
     EXPECT_NE(Contents(pub).find("LICENSE\rVersion 3"), std::string::npos);
-    ::kill(holder, SIGTERM);
-    WaitForExit(holder, 2000);
 }
 
 }  // namespace
