@@ -383,15 +383,12 @@ TEST_F(ClipboardDisplayTest, WhatAnotherClientHoldsIsReadAndOurOwnerHearsItLost)
     server.join();
 }
 
-// Runs `argv` against the server on a thread of its own while our presenter answers the
-// display's requests.
-CommandResult RunWhilePumping(const XvfbSession& x, const std::vector<std::string>& argv,
-                              const std::function<void()>& pump)
+// Runs `work` on a thread of its own while our presenter answers the display's requests.
+void WhilePumping(const std::function<void()>& work, const std::function<void()>& pump)
 {
-    CommandResult result;
     std::atomic<bool> done{false};
     std::thread runner([&] {
-        result = x.Run(argv);
+        work();
         done = true;
     });
     while (!done) {
@@ -400,6 +397,14 @@ CommandResult RunWhilePumping(const XvfbSession& x, const std::vector<std::strin
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     runner.join();
+}
+
+// Runs `argv` against the server while our presenter answers the display's requests.
+CommandResult RunWhilePumping(const XvfbSession& x, const std::vector<std::string>& argv,
+                              const std::function<void()>& pump)
+{
+    CommandResult result;
+    WhilePumping([&] { result = x.Run(argv); }, pump);
     return result;
 }
 
@@ -515,17 +520,7 @@ TEST_F(ClipboardDisplayTest, TextTooLargeForOnePropertyCrossesInPiecesBothWays)
         OtherClient peer(m_x.Display());
         ASSERT_TRUE(peer.Ok());
         std::string type;
-        std::atomic<bool> done{false};
-        std::thread asker([&] {
-            type = peer.AnswerType("UTF8_STRING");
-            done = true;
-        });
-        while (!done) {
-            PresenterFlush();
-            Pump();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        asker.join();
+        WhilePumping([&] { type = peer.AnswerType("UTF8_STRING"); }, [this] { Pump(); });
         EXPECT_EQ(type, "INCR");
     }
 
