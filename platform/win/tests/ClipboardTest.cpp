@@ -136,22 +136,29 @@ class OtherClient : public XPeerClient {
 public:
     using XPeerClient::XPeerClient;
 
-    // Converts the clipboard to `target`; the property's bytes (atoms as their names, one a
-    // line, for TARGETS). Empty when refused or not answered within 3 s.
-    std::string Read(const char* target)
+    // Converts the clipboard to `target` into `property` of our window: false when refused or
+    // not answered within 3 s.
+    bool Convert(const char* target, Atom property)
     {
-        const Atom clipboard = Intern("CLIPBOARD");
-        const Atom property = Intern("TEST_PROPERTY");
-        XConvertSelection(m_display, clipboard, Intern(target), property, m_window, CurrentTime);
+        XConvertSelection(m_display, Intern("CLIPBOARD"), Intern(target), property, m_window,
+                          CurrentTime);
         XFlush(m_display);
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
         XEvent event{};
         while (!XCheckTypedWindowEvent(m_display, m_window, SelectionNotify, &event)) {
             if (std::chrono::steady_clock::now() > end)
-                return {};
+                return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
-        if (event.xselection.property == None)
+        return event.xselection.property != None;
+    }
+
+    // Converts the clipboard to `target`; the property's bytes (atoms as their names, one a
+    // line, for TARGETS). Empty when refused or not answered within 3 s.
+    std::string Read(const char* target)
+    {
+        const Atom property = Intern("TEST_PROPERTY");
+        if (!Convert(target, property))
             return {};
         Atom type = None;
         int format = 0;
@@ -179,16 +186,8 @@ public:
     std::string AnswerType(const char* target)
     {
         const Atom property = Intern("TEST_TYPE_PROPERTY");
-        XConvertSelection(m_display, Intern("CLIPBOARD"), Intern(target), property, m_window,
-                          CurrentTime);
-        XFlush(m_display);
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-        XEvent event{};
-        while (!XCheckTypedWindowEvent(m_display, m_window, SelectionNotify, &event)) {
-            if (std::chrono::steady_clock::now() > end)
-                return {};
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
+        if (!Convert(target, property))
+            return {};
         Atom type = None;
         int format = 0;
         unsigned long count = 0, after = 0;
