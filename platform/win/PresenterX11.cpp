@@ -1228,6 +1228,42 @@ bool PresenterReadClipboard(const std::string& target, std::string* bytes)
     return ReadSelection(*p, XInternAtom(p->display, target.c_str(), False), bytes, nullptr);
 }
 
+void PresenterHandClipboardToManager(int waitMs)
+{
+    Presenter* p = g_presenter;
+    if (!p || p->lost || !p->clipWindow ||
+        XGetSelectionOwner(p->display, p->clipboard) != p->clipWindow)
+        return;
+    const Atom manager = XInternAtom(p->display, "CLIPBOARD_MANAGER", False);
+    if (XGetSelectionOwner(p->display, manager) == None)
+        return;
+    // No property: the manager keeps every target.
+    XConvertSelection(p->display, manager, XInternAtom(p->display, "SAVE_TARGETS", False), None,
+                      p->clipWindow, CurrentTime);
+    XFlush(p->display);
+    const std::int64_t until = MonotonicMs() + waitMs;
+    while (!p->lost) {
+        while (!p->lost && XPending(p->display) > 0) {
+            XEvent event{};
+            XNextEvent(p->display, &event);
+            if (event.type == SelectionNotify && event.xselection.requestor == p->clipWindow &&
+                event.xselection.selection == manager)
+                return;
+            // The manager's conversions are answered; input at the end of the program is not
+            // taken any more.
+            if (event.type == SelectionRequest)
+                AnswerSelectionRequest(*p, event.xselectionrequest);
+            else if (event.type == PropertyNotify && !p->incrSends.empty())
+                ContinueIncrSend(*p, event.xproperty);
+        }
+        const std::int64_t left = until - MonotonicMs();
+        if (left <= 0)
+            return;
+        pollfd fd{ConnectionNumber(p->display), POLLIN, 0};
+        poll(&fd, 1, static_cast<int>(std::min<std::int64_t>(left, 50)));
+    }
+}
+
 bool PresenterClipboardTargets(std::vector<std::string>* targets)
 {
     Presenter* p = g_presenter;

@@ -298,6 +298,28 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
+    // A clipboard manager: holds CLIPBOARD_MANAGER and, asked to save the clipboard
+    // (SAVE_TARGETS), reads its UTF8_STRING into *saved before it answers. Until `stop`.
+    void ServeAsManager(std::string* saved, const std::atomic<bool>& stop)
+    {
+        const Atom manager = Intern("CLIPBOARD_MANAGER");
+        const Atom save = Intern("SAVE_TARGETS");
+        XSetSelectionOwner(m_display, manager, m_window, CurrentTime);
+        XFlush(m_display);
+        m_serving = true;
+        while (!stop) {
+            XEvent event{};
+            if (!XCheckTypedEvent(m_display, SelectionRequest, &event)) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                continue;
+            }
+            const XSelectionRequestEvent& request = event.xselectionrequest;
+            const bool asked = request.selection == manager && request.target == save;
+            if (asked)
+                *saved = Read("UTF8_STRING");
+            Answer(request, !asked);
+        }
+    }
     std::atomic<bool> m_serving{false};
 };
 
@@ -556,6 +578,30 @@ TEST_F(ClipboardDisplayTest, AnAnswerInPiecesThatStopsMidwayGivesNoBlock)
     EXPECT_TRUE(CloseClipboard());
     stop = true;
     server.join();
+}
+
+// Before the program ends a clipboard manager takes a copy of what we hold, and the end waits
+// only until it has.
+TEST_F(ClipboardDisplayTest, AtTheEndTheClipboardManagerTakesACopy)
+{
+    const HWND owner = MakeTop(0, 0, 10, 10);
+    OtherClient manager(m_x.Display());
+    ASSERT_TRUE(manager.Ok());
+    std::atomic<bool> stop{false};
+    std::string saved;
+    std::thread server([&] { manager.ServeAsManager(&saved, stop); });
+    while (!manager.m_serving)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(OpenClipboard(owner));
+    ASSERT_TRUE(EmptyClipboard());
+    SetClipboardData(CF_TEXT, Block(std::string("kept\r\nafter the end\0", 21)));
+    ASSERT_TRUE(CloseClipboard());
+    const auto start = std::chrono::steady_clock::now();
+    RenderClipboardBeforeExit(owner);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+    stop = true;
+    server.join();
+    EXPECT_EQ(saved, "kept\nafter the end");
 }
 
 }  // namespace
