@@ -209,20 +209,10 @@ public:
     // requests until `stop`.
     void Serve(const std::string& text, const std::string& objects, const std::atomic<bool>& stop)
     {
-        const Atom clipboard = Intern("CLIPBOARD");
         const Atom utf8 = Intern("UTF8_STRING");
         const Atom ours = Intern(kFormatName);
         const Atom targets = Intern("TARGETS");
-        XSetSelectionOwner(m_display, clipboard, m_window, CurrentTime);
-        XFlush(m_display);
-        m_serving = true;
-        while (!stop) {
-            XEvent event{};
-            if (!XCheckTypedEvent(m_display, SelectionRequest, &event)) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-                continue;
-            }
-            const XSelectionRequestEvent& request = event.xselectionrequest;
+        ServeRequests("CLIPBOARD", stop, [&](const XSelectionRequestEvent& request) {
             bool refused = false;
             if (request.target == targets) {
                 const Atom list[] = {targets, utf8, ours};
@@ -234,6 +224,22 @@ public:
                 refused = true;
             }
             Answer(request, refused);
+        });
+    }
+    // Takes `selection` and hands each request for it to `answer`, until `stop`.
+    void ServeRequests(const char* selection, const std::atomic<bool>& stop,
+                       const std::function<void(const XSelectionRequestEvent&)>& answer)
+    {
+        XSetSelectionOwner(m_display, Intern(selection), m_window, CurrentTime);
+        XFlush(m_display);
+        m_serving = true;
+        while (!stop) {
+            XEvent event{};
+            if (!XCheckTypedEvent(m_display, SelectionRequest, &event)) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                continue;
+            }
+            answer(event.xselectionrequest);
         }
     }
     // Takes the clipboard offering UTF8_STRING `text`, always answered in pieces (INCR) of
@@ -302,23 +308,13 @@ public:
     // (SAVE_TARGETS), reads its UTF8_STRING into *saved before it answers. Until `stop`.
     void ServeAsManager(std::string* saved, const std::atomic<bool>& stop)
     {
-        const Atom manager = Intern("CLIPBOARD_MANAGER");
         const Atom save = Intern("SAVE_TARGETS");
-        XSetSelectionOwner(m_display, manager, m_window, CurrentTime);
-        XFlush(m_display);
-        m_serving = true;
-        while (!stop) {
-            XEvent event{};
-            if (!XCheckTypedEvent(m_display, SelectionRequest, &event)) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-                continue;
-            }
-            const XSelectionRequestEvent& request = event.xselectionrequest;
-            const bool asked = request.selection == manager && request.target == save;
+        ServeRequests("CLIPBOARD_MANAGER", stop, [&](const XSelectionRequestEvent& request) {
+            const bool asked = request.target == save;
             if (asked)
                 *saved = Read("UTF8_STRING");
             Answer(request, !asked);
-        }
+        });
     }
     std::atomic<bool> m_serving{false};
 };
