@@ -365,8 +365,8 @@ void CopySelectionCommand()
 
 void PasteObjectsCommand(std::int16_t alt)
 {
-    lc::IgnoreCode(PasteObjects(alt != 0 ? kPasteInPlace : kPasteNudged, 0, 0),
-                   "its alert has been shown");
+    // Our own objects, or the best of another program's formats (its text as a new text block).
+    lc::IgnoreCode(PasteIntoPub(alt != 0 ? kPasteInPlace : kPasteNudged), "its alert has been shown");
 }
 
 void TypeCommandKey(const LayoutEvent& record, std::int16_t* toolState)

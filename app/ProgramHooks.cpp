@@ -28,6 +28,7 @@
 #include "app/framework/Progress.h"
 #include "color/ColorEngine.h"
 #include "compose/FontList.h"
+#include "exchange/clipboard/ClipText.h"
 #include "exchange/clipboard/PasteSpecial.h"
 #include "platform/win/DropFiles.h"
 #include "app/RepeatPaste.h"
@@ -75,6 +76,7 @@
 #include "edit/TextClick.h"
 #include "edit/TextTyping.h"
 #include "edit/clipboard/CopyPaste.h"
+#include "edit/clipboard/SystemClipboard.h"
 #include "tools/Undo.h"
 
 
@@ -233,6 +235,8 @@ void InstallProgramHooks(std::vector<std::string> arguments)
 
 void InstallTextSelectHooks()
 {
+    // A copy of text blocks also offers their plain text.
+    SetClipboardTextRenderer(&SlotPlainText);
     // The context menu's right-click in text puts the insertion point there.
     TheContextMenuHooks().placeTextAtClick = [](const LayoutEvent* event, std::int16_t* toolState) {
         PlaceCaretAtClick(event, toolState, 1);

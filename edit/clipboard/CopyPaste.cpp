@@ -53,6 +53,9 @@ constexpr std::uint8_t kRuleSetListType = 51;
 constexpr std::int16_t kNudgePixels = 5;
 // The longest destination name a carried hyperlink keeps (a hyperlink item's name field).
 constexpr std::size_t kHyperlinkTargetNameSize = 2052;
+// The text wrap of a text block the text tool makes (a pasted text's block is made alike).
+constexpr std::uint8_t kNewTextBlockWrap = 2;
+
 // A slot holding page objects, text blocks among them.
 constexpr std::uint16_t kSlotPageContent = kSlotHasObjects | kSlotHasTextBlocks;
 constexpr std::int32_t kMostSavedDelta = 65534;
@@ -1095,13 +1098,85 @@ lc::ErrCode ReadIntoNextSlot(const std::uint8_t* block, std::size_t size, bool* 
     return lc::kNoErr;
 }
 
+lc::ErrCode ReadStoryTextIntoNextSlot(const char* chars, std::size_t count,
+                                      const ShortRect& bounds)
+{
+    if (!chars || count == 0)
+        return lc::Fail(lc::kErrRefused);
+    if (lc::ErrCode err = EnsureClipboardSlots(); err != lc::kNoErr)
+        return err;
+    PUBCONTEXT pub{};
+    GetPubContext(&pub);
+    if (pub.store == 0)
+        return lc::Fail(lc::kErrRefused);
+    const DEFAULTSREC& defaults = CurrentPub().settings;
+    PUBCONTEXT* slot = GetClipboardSlot();
+    lc::ErrCode err = ClearClipboardSlot(slot);
+    StoryStorage* story = nullptr;
+    if (err == lc::kNoErr)
+        err = CreateStoryOfKind(slot, 1, &story);
+    // The story's character count is 16 bits an insertion: the text goes in pieces.
+    for (std::size_t at = 0; err == lc::kNoErr && at < count;) {
+        const std::size_t piece = std::min<std::size_t>(count - at, 0xFFFF);
+        err = InsertTextWithRuns(story, -2, static_cast<std::uint16_t>(piece), chars + at,
+                                 defaults.typeSpec, defaults.paraSpec, defaults.tabSpec, nullptr,
+                                 nullptr);
+        at += piece;
+    }
+    const std::int32_t storyId = story ? story->storyId : -1;
+    if (story) {
+        const lc::ErrCode closed = CloseStoryStorage(story);
+        if (err == lc::kNoErr)
+            err = closed;
+    }
+    if (err == lc::kNoErr) {
+        SEGMENT block = NewSegment(kSegKindText);
+        block.flags = static_cast<std::uint16_t>(kSegKindText | kSegSelected);
+        block.key = 1;
+        block.bounds = bounds;
+        block.wrapMode = kNewTextBlockWrap;
+        block.wrapOption = kNewTextBlockWrap;
+        block.text.storyId = storyId;
+        block.text.blockEntryId = -1;
+        block.text.option40 = 1;
+        block.text.option41 = 2;
+        block.text.option42 = 1;
+        block.text.option43 = 1;
+        block.text.frameShapeListId = -1;
+        block.text.inlineListId = -1;
+        block.text.counterpartListId = -1;
+        block.text.counterpartKey = -1;
+        HSTORELIST page = 0;
+        err = FSOpenList(slot->store, slot->pageListId, 1, &page);
+        if (err == lc::kNoErr) {
+            ListCloser closer(page);
+            err = FSInsertBytes(page, -2, 1, 0, &block);
+            FSSetListChanged(page);
+        }
+    }
+    if (err != lc::kNoErr) {
+        lc::IgnoreCode(ClearClipboardSlot(slot), "the slot is left empty either way");
+        static_cast<void>(GetClipboardSlot());
+        return err;
+    }
+    slot->flags |= kSlotHasTextBlocks;
+    Clip().source[ClipboardSlotIndex()] = pub.store;
+    Clip().links[ClipboardSlotIndex()].clear();
+    return lc::kNoErr;
+}
+
 lc::ErrCode PasteObjects(std::int16_t kind, std::int32_t dx, std::int32_t dy)
 {
-    const std::int16_t state = CurrentToolState();
-    const bool editingText = state >= kEditingTextFirst && state <= kEditingTextLast;
     bool fetched = false;
     if (lc::ErrCode err = FetchForeignClipboard(&fetched); err != lc::kNoErr)
         return err;
+    return PasteCurrentSlot(kind, dx, dy);
+}
+
+lc::ErrCode PasteCurrentSlot(std::int16_t kind, std::int32_t dx, std::int32_t dy)
+{
+    const std::int16_t state = CurrentToolState();
+    const bool editingText = state >= kEditingTextFirst && state <= kEditingTextLast;
     if (Clip().store == 0)
         return lc::kNoErr;
     if (lc::ErrCode err = CheckEditOp(kEditOpPaste); err != lc::kNoErr)

@@ -56,6 +56,9 @@ extern "C" int ShouldWeCopySeg(const SEGMENT* seg);
 // changed, for a frame among them; InsertInlineGraphic's codes); a slot of text blocks only
 // pastes nothing there.
 [[nodiscard]] lc::ErrCode PasteObjects(std::int16_t kind, std::int32_t dx, std::int32_t dy);
+// PasteObjects of the current slot as it is, without looking at the system clipboard first
+// (a slot just filled from another of its formats).
+[[nodiscard]] lc::ErrCode PasteCurrentSlot(std::int16_t kind, std::int32_t dx, std::int32_t dy);
 // Duplicate: the selection copied and pasted by the last move's offset.
 [[nodiscard]] lc::ErrCode DuplicateSelection();
 
@@ -64,6 +67,14 @@ extern "C" int ShouldWeCopySeg(const SEGMENT* seg);
 // *fetched whether objects came.
 [[nodiscard]] lc::ErrCode ReadIntoNextSlot(const std::uint8_t* block, std::size_t size,
                                            bool* fetched);
+
+// Another program's text, already story characters (a carriage return ends each paragraph),
+// made into a story of the next slot shown by one text block at `bounds`; the slot becomes
+// current and counts as filled from the current publication (its text takes that
+// publication's default type, paragraph and tabs). kErrRefused for no text; the previous slot
+// stays current on failure, nothing of the text left in the clipboard store.
+[[nodiscard]] lc::ErrCode ReadStoryTextIntoNextSlot(const char* chars, std::size_t count,
+                                                    const ShortRect& bounds);
 
 // The clipboard slot's objects, their number (for menus and tests).
 [[nodiscard]] std::int32_t ClipboardObjectCount();

@@ -8,11 +8,17 @@
 #include "platform/win/GlobalMemory.h"
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
 
 HWND g_owner = 0;
+ClipboardTextRenderer g_textRenderer = nullptr;
+
+// The offered and rendered format words: the object format, and text.
+constexpr std::uint16_t kOfferedObjects = 1;
+constexpr std::uint16_t kOfferedText = 1024;
 
 // Opens the system clipboard for the owner window, closed again by the scope.
 class OpenedClipboard {
@@ -49,6 +55,11 @@ UINT ObjectClipboardFormat()
     return format;
 }
 
+void SetClipboardTextRenderer(ClipboardTextRenderer renderer)
+{
+    g_textRenderer = renderer;
+}
+
 lc::ErrCode AnnounceClipboardSlot()
 {
     if (g_owner == 0)
@@ -56,18 +67,31 @@ lc::ErrCode AnnounceClipboardSlot()
     OpenedClipboard clipboard;
     if (!clipboard.IsOpen() || !lc::win::EmptyClipboard())
         return lc::Fail(kErrEditOpRefused);
-    SetOfferedClipboardFormats(1);
+    const bool text = g_textRenderer && (CurrentClipboardSlot()->flags & kSlotHasTextBlocks) != 0;
+    SetOfferedClipboardFormats(static_cast<std::uint16_t>(kOfferedObjects | (text ? kOfferedText : 0)));
     SetRenderedClipboardFormats(0);
     lc::win::SetClipboardData(ObjectClipboardFormat(), 0);
+    if (text)
+        lc::win::SetClipboardData(lc::win::CF_TEXT, 0);
     return lc::kNoErr;
 }
 
 void RenderClipboardFormat(UINT format)
 {
-    if (format != ObjectClipboardFormat() || CheckEditOp(kEditOpRenderOne) != lc::kNoErr)
+    const bool objects = format == ObjectClipboardFormat();
+    const bool text = format == lc::win::CF_TEXT && (OfferedClipboardFormats() & kOfferedText) != 0;
+    if ((!objects && !text) || CheckEditOp(kEditOpRenderOne) != lc::kNoErr)
         return;
     std::vector<std::uint8_t> block;
-    lc::ErrCode err = WriteTransferBlock(*CurrentClipboardSlot(), &block);
+    lc::ErrCode err = lc::kNoErr;
+    if (objects) {
+        err = WriteTransferBlock(*CurrentClipboardSlot(), &block);
+    } else {
+        std::string plain;
+        err = g_textRenderer ? g_textRenderer(*CurrentClipboardSlot(), &plain) : lc::Fail(kErrEditOpRefused);
+        block.assign(plain.begin(), plain.end());
+        block.push_back(0);
+    }
     if (err == lc::kNoErr) {
         const HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, block.size());
         void* at = memory ? GlobalLock(memory) : nullptr;
@@ -85,7 +109,8 @@ void RenderClipboardFormat(UINT format)
         }
     }
     if (err == lc::kNoErr)
-        SetRenderedClipboardFormats(RenderedClipboardFormats() | 1);
+        SetRenderedClipboardFormats(
+            static_cast<std::uint16_t>(RenderedClipboardFormats() | (objects ? kOfferedObjects : kOfferedText)));
     FinishEditOp(kEditOpRenderOne, err);
 }
 
@@ -93,9 +118,15 @@ void RenderAllClipboardFormats()
 {
     if (CheckEditOp(kEditOpRenderAll) != lc::kNoErr)
         return;
-    if ((RenderedClipboardFormats() & 1) == 0) {
+    const std::uint16_t rendered = RenderedClipboardFormats();
+    const bool objects = (rendered & kOfferedObjects) == 0;
+    const bool text = (OfferedClipboardFormats() & kOfferedText) != 0 && (rendered & kOfferedText) == 0;
+    if (objects || text) {
         OpenedClipboard clipboard;
-        RenderClipboardFormat(ObjectClipboardFormat());
+        if (objects)
+            RenderClipboardFormat(ObjectClipboardFormat());
+        if (text)
+            RenderClipboardFormat(lc::win::CF_TEXT);
     }
     FinishEditOp(kEditOpRenderAll, lc::kNoErr);
 }
@@ -136,5 +167,6 @@ bool ClipboardCanPaste()
     if (ClipboardObjectCount() > 0)
         return true;
     return g_owner != 0 && !WeOwnTheClipboard() &&
-           lc::win::IsClipboardFormatAvailable(ObjectClipboardFormat()) != FALSE;
+           (lc::win::IsClipboardFormatAvailable(ObjectClipboardFormat()) != FALSE ||
+            lc::win::IsClipboardFormatAvailable(lc::win::CF_TEXT) != FALSE);
 }

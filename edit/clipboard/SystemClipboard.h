@@ -12,17 +12,24 @@
 #include "platform/base/PlatformTypes.h"
 
 #include <cstdint>
+#include <string>
 
 // The name of the private format (the display's target of the same name).
 inline constexpr const char* kObjectFormatName = "LC65K Objects";
 
 // The window that owns the system clipboard for the program; 0 (the default): the internal
 // clipboard stays internal.
+// A copy that holds text blocks also offers CF_TEXT (the display's UTF8_STRING) once a text
+// renderer is set: it writes the plain text of a slot's text blocks (system code page, lines
+// ended by CR LF), rendered only when asked for.
+struct PUBCONTEXT;
+using ClipboardTextRenderer = lc::ErrCode (*)(const PUBCONTEXT& slot, std::string* text);
+void SetClipboardTextRenderer(ClipboardTextRenderer renderer);
 void SetClipboardOwnerWindow(HWND owner);
 [[nodiscard]] UINT ObjectClipboardFormat();
 
 // After a copy into the current slot: the system clipboard emptied and the private format
-// promised. kErrEditOpRefused when the clipboard cannot be opened.
+// promised (and CF_TEXT for text blocks, see above). kErrEditOpRefused when the clipboard cannot be opened.
 [[nodiscard]] lc::ErrCode AnnounceClipboardSlot();
 // WM_RENDERFORMAT, WM_RENDERALLFORMATS and WM_DESTROYCLIPBOARD of the owner window.
 void RenderClipboardFormat(UINT format);
@@ -31,5 +38,5 @@ void ClipboardDestroyed();
 // Before a paste: when another owner holds the private format, its block read into the next
 // slot (which becomes current). *fetched whether it did. Nothing when we own the clipboard.
 [[nodiscard]] lc::ErrCode FetchForeignClipboard(bool* fetched);
-// Whether a paste has something: the current slot or another owner's block.
+// Whether a paste has something: the current slot, or another owner's block or text.
 [[nodiscard]] bool ClipboardCanPaste();

@@ -177,6 +177,59 @@ TEST_F(BlockCopyTest, ACopiedBlockPastesWithAStoryOfItsOwnComposedBesideTheOrigi
     EXPECT_NE(std::int32_t{both[0].text.storyId}, std::int32_t{both[1].text.storyId});
 }
 
+// Another program's text becomes a story of the next slot with one block, pasted as a new
+// block where the slot's block stands; a text past one insertion's 16-bit count goes whole.
+TEST_F(BlockCopyTest, AnotherProgramsTextPastesAsANewBlockOfAStoryOfItsOwn)
+{
+    std::string large;
+    while (large.size() < 70000)
+        large += "Another program's paragraph of text, long enough to run on.\r";
+    struct Case {
+        const char* name;
+        std::string text;
+        bool fits;
+    };
+    const Case cases[] = {
+        {"short", "GPL\rthree\r", true},
+        {"past 65535 characters", large, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t before = PastedBlocks().size();
+        ASSERT_EQ(ReadStoryTextIntoNextSlot(c.text.data(), c.text.size(), kSecond), lc::kNoErr);
+        EXPECT_EQ(ClipboardObjectCount(), 1);
+        ASSERT_EQ(PasteObjects(kPasteInPlace, 0, 0), lc::kNoErr);
+        const std::vector<SEGMENT> pasted = PastedBlocks();
+        ASSERT_EQ(pasted.size(), before + 1);
+        const SEGMENT& block = pasted.back();
+        EXPECT_TRUE(IsSegmentSelected(block));
+        EXPECT_EQ(std::int16_t{block.bounds.left}, kSecond.left);
+        EXPECT_EQ(std::int16_t{block.bounds.top}, kSecond.top);
+        PUBCONTEXT pub{};
+        GetPubContext(&pub);
+        std::string text;
+        std::uint32_t placed = 0, blocks = 0;
+        ReadStory(pub, block.text.storyId, &text, &placed, &blocks);
+        EXPECT_TRUE(text == c.text) << text.size();
+        EXPECT_EQ(blocks, 1u);
+        if (c.fits)
+            EXPECT_EQ(placed, c.text.size());
+        else
+            EXPECT_TRUE(placed > 0 && placed < c.text.size()) << placed;
+        // The text takes the publication's default type.
+        StoryStorage* story = nullptr;
+        ASSERT_EQ(OpenStoryStorage(&pub, block.text.storyId, 0, &story), lc::kNoErr);
+        std::vector<std::uint8_t> run(FSGetListElementSize(story->lists[kSlotTypeSpecs]));
+        ASSERT_EQ(FSReadBytes(story->lists[kSlotTypeSpecs], 0, 1, run.data()), lc::kNoErr);
+        EXPECT_EQ(CloseStoryStorage(story), lc::kNoErr);
+        EXPECT_EQ(std::memcmp(run.data() + 2, CurrentPub().settings.typeSpec + 2, run.size() - 2), 0);
+        EXPECT_TRUE(f.CheckInvariants()) << f.Dump();
+    }
+    // No text: refused, the slot before stays current.
+    EXPECT_EQ(ReadStoryTextIntoNextSlot("", 0, kSecond), lc::kErrRefused);
+    EXPECT_EQ(ClipboardObjectCount(), 1);
+}
+
 TEST_F(BlockCopyTest, EachBlockOfAThreadTakesTheTextItShows)
 {
     // More text than the first block holds.

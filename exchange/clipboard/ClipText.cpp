@@ -7,6 +7,8 @@
 #include "foundation/Scripts.h"
 #include "platform/base/CodePage.h"
 #include "platform/store/Store.h"
+#include "store/Scopes.h"
+#include "store/Segment.h"
 #include "text/Story.h"
 
 #include <algorithm>
@@ -146,6 +148,39 @@ lc::ErrCode StoryToPlainText(StoryStorage* story, std::string* out)
     return lc::kNoErr;
 }
 
+lc::ErrCode SlotPlainText(const PUBCONTEXT& slot, std::string* out)
+{
+    if (!out)
+        return lc::Fail(kErrNoPlainTextOut);
+    out->clear();
+    HSTORELIST page = 0;
+    if (lc::ErrCode err = FSOpenList(slot.store, slot.pageListId, 0, &page); err != lc::kNoErr)
+        return err;
+    ListCloser closer(page);
+    const std::uint32_t count = FSGetListElementCount(page);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        SEGMENT seg{};
+        if (lc::ErrCode err = FSReadBytes(page, static_cast<std::int32_t>(i), 1, &seg); err != lc::kNoErr)
+            return err;
+        if (GetSegKind(seg) != kSegKindText)
+            continue;
+        StoryStorage* story = nullptr;
+        if (lc::ErrCode err = OpenStoryStorage(&slot, seg.text.storyId, 0, &story); err != lc::kNoErr)
+            return err;
+        std::string text;
+        const lc::ErrCode err = StoryToPlainText(story, &text);
+        lc::IgnoreCode(CloseStoryStorage(story), "opened read-only");
+        if (err != lc::kNoErr && err != kErrContentCannotGo)
+            return err;
+        if (text.empty())
+            continue;
+        *out += text;
+        if (out->size() < 2 || out->compare(out->size() - 2, 2, "\r\n") != 0)
+            *out += "\r\n";
+    }
+    return lc::kNoErr;
+}
+
 lc::ErrCode SplitTextIntoParagraphs(const char* text, std::size_t length, const TextPieceSink& sink)
 {
     if (!text || !sink)
@@ -164,6 +199,28 @@ lc::ErrCode SplitTextIntoParagraphs(const char* text, std::size_t length, const 
             ++start;
     }
     return lc::kNoErr;
+}
+
+std::string StoryCharsOfClipboardText(const char* text, std::size_t length)
+{
+    std::string out;
+    if (!text)
+        return out;
+    const void* nul = std::memchr(text, '\0', length);
+    if (nul)
+        length = static_cast<std::size_t>(static_cast<const char*>(nul) - text);
+    out.reserve(length);
+    lc::IgnoreCode(SplitTextIntoParagraphs(text, length,
+                                           [&out](const char* piece, std::size_t count, std::size_t) {
+                                               for (std::size_t i = 0; i < count; ++i) {
+                                                   const auto c = static_cast<unsigned char>(piece[i]);
+                                                   if (c >= 0x20 || c == '\t' || c == kCarriageReturn)
+                                                       out.push_back(static_cast<char>(c));
+                                               }
+                                               return lc::kNoErr;
+                                           }),
+                   "the sink never fails");
+    return out;
 }
 
 void ReadBookmarkRecord(const std::uint8_t* block, std::size_t size, BookmarkRecord* out)

@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 
+struct PUBCONTEXT;
 struct StoryStorage;
 
 // Plain text of story characters in `codePage`: 5 and 6 the code page's en and em dash,
@@ -35,6 +36,12 @@ inline constexpr lc::ErrCode kErrNoPlainTextOut = 6022;
 inline constexpr lc::ErrCode kErrContentCannotGo = 6021;
 [[nodiscard]] lc::ErrCode StoryToPlainText(StoryStorage* story, std::string* out);
 
+// The plain text (as StoryToPlainText) of the text blocks of clipboard slot `slot`'s page
+// list, in their order, each block's text ended by CR LF; the store's code when a story
+// cannot be read. Blocks without text add nothing. The copy's CF_TEXT rendering
+// (SetClipboardTextRenderer).
+[[nodiscard]] lc::ErrCode SlotPlainText(const PUBCONTEXT& slot, std::string* out);
+
 // Hands text[0..length) on in pieces: each runs up to and including a carriage return, a
 // line feed right after one is skipped, and a last piece without one goes as it is. `at` is
 // the offset the earlier pieces reached. The first failing piece ends the split with its
@@ -43,6 +50,13 @@ using TextPieceSink = std::function<lc::ErrCode(const char* piece, std::size_t c
                                                 std::size_t at)>;
 [[nodiscard]] lc::ErrCode SplitTextIntoParagraphs(const char* text, std::size_t length,
                                                   const TextPieceSink& sink);
+
+// Another program's clipboard text (system code page, lines ended by CR LF, ended by its
+// first NUL or by `length`) as story characters: the pieces SplitTextIntoParagraphs cuts,
+// each line ended by a carriage return; tabs and every byte from 32 up (double-byte
+// characters whole) stay, and the other control bytes, which a story reads as its special
+// characters (quotes, dashes, markers), are left out.
+[[nodiscard]] std::string StoryCharsOfClipboardText(const char* text, std::size_t length);
 
 // A browser bookmark on the clipboard: a 2,048-byte record, the URL in its first 1,024 bytes
 // and the title in the next 1,024. Another program's fields need not end: each is taken up

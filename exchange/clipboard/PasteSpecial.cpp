@@ -7,6 +7,7 @@
 #include "edit/clipboard/CopyPaste.h"
 #include "edit/clipboard/EditOps.h"
 #include "edit/clipboard/SystemClipboard.h"
+#include "exchange/clipboard/ClipText.h"
 #include "foundation/ResourceStrings.h"
 #include "platform/resources/Resources.h"
 #include "platform/win/Clipboard.h"
@@ -16,6 +17,8 @@
 #include "platform/win/ListControls.h"
 #include "platform/win/MessageBox.h"
 #include "platform/win/Window.h"
+#include "store/PageRecords.h"
+#include "tools/ToolState.h"
 
 #include <string>
 
@@ -101,6 +104,21 @@ lc::ErrCode ReadClipboardFormat(std::uint16_t code, std::vector<std::uint8_t>* b
     return err;
 }
 
+// Another program's text as a story of the next slot with one text block over the current
+// page's margins, pasted where that block stands.
+lc::ErrCode PasteTextAsNewBlock(const std::vector<std::uint8_t>& bytes)
+{
+    const std::string chars =
+        StoryCharsOfClipboardText(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (chars.empty())
+        return lc::Fail(kErrNothingToPaste);
+    const ShortRect bounds = CurrentPub().settings.rightMargins;
+    if (lc::ErrCode err = ReadStoryTextIntoNextSlot(chars.data(), chars.size(), bounds);
+        err != lc::kNoErr)
+        return err;
+    return PasteCurrentSlot(kPasteInPlace, 0, 0);
+}
+
 }  // namespace
 
 int ChoosePasteSpecialEntry(HWND owner, const std::vector<PasteSpecialEntry>& entries)
@@ -138,11 +156,26 @@ lc::ErrCode PasteClipboardFormat(std::uint16_t code)
         // (CreateImageFromBmp) once the copy engine carries images.
         return lc::Fail(kErrFormatUnreadable);
     }
-    // FIXME(stories in the clipboard slot): text (and a bookmark's title) becomes the slot's
-    // story (StoryFromText over SplitTextIntoParagraphs) and a new text block once the copy
-    // engine carries stories; pictures and EPS files likewise once it carries placed graphics.
+    if (code == kClipText)
+        return PasteTextAsNewBlock(bytes);
+    // FIXME(bookmarks): a bookmark's title becomes a text block as the text does; pictures
+    // and EPS files once the copy engine carries placed graphics made from them.
     // FIXME(ole objects): codes 16 and 64 become OLE objects of the slot.
     return lc::Fail(kErrFormatUnreadable);
+}
+
+lc::ErrCode PasteIntoPub(std::int16_t kind)
+{
+    // Tool states 3-5: text being edited (an insertion point, a caret before a story, a range).
+    const std::int16_t state = CurrentToolState();
+    const bool editingText = state >= 3 && state <= 5;
+    const std::uint16_t code = editingText ? 0 : FindFirstAvailableFormat(SystemClipboardOffers);
+    if (code == 0 || code == kClipObjects)
+        return PasteObjects(kind, 0, 0);
+    const lc::ErrCode err = PasteClipboardFormat(code);
+    if (err != lc::kNoErr && err != kErrPasteCancelledQuietly)
+        FinishEditOp(kEditOpPaste, err);
+    return err == kErrPasteCancelledQuietly ? lc::kNoErr : err;
 }
 
 lc::ErrCode PasteSpecialCommand()

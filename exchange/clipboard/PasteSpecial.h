@@ -30,6 +30,13 @@ inline constexpr int kPasteSpecialResult = 12;
 // (for the formats whose page objects cannot be made yet) converted. Nothing is half pasted.
 [[nodiscard]] lc::ErrCode PasteClipboardFormat(std::uint16_t code);
 
+// Edit > Paste (kind as PasteObjects'): the first format the clipboard offers in the order of
+// preference. The object format, nothing offered (the internal clipboard alone) or text being
+// edited: the copy engine's paste. Another program's text: a new text block over the current
+// page's margins, selected, of a story of its own in the publication's default type. Other
+// formats as PasteClipboardFormat; a failure has shown its alert.
+[[nodiscard]] lc::ErrCode PasteIntoPub(std::int16_t kind);
+
 // Edit > Paste Special. While the program's own copy is on the clipboard the formats it
 // promised are listed as they are (not rendered first). kErrNothingToPaste (with its
 // alert) when no offered format has a name; 0 when cancelled. Alerts come with the paste

@@ -21,6 +21,8 @@ namespace {
 constexpr UINT kRenderFormat = 0x0305;       // WM_RENDERFORMAT
 constexpr UINT kRenderAllFormats = 0x0306;   // WM_RENDERALLFORMATS
 constexpr UINT kDestroyClipboard = 0x0307;   // WM_DESTROYCLIPBOARD
+// How long the end of the program waits for the display's clipboard manager to take a copy.
+constexpr int kSaveTargetsWaitMs = 2000;
 
 struct ClipboardState {
     bool open = false;
@@ -294,6 +296,8 @@ void RenderClipboardBeforeExit(HWND owner)
         SendMessageA(owner, kRenderAllFormats, 0, 0);
         s.rendering = false;
     }
+    if (IsPresenting())
+        PresenterHandClipboardToManager(kSaveTargetsWaitMs);
 }
 
 std::vector<std::string> ClipboardTargetsForDisplay()

@@ -61,7 +61,9 @@ HGLOBAL GetClipboardData(UINT format);
 BOOL IsClipboardFormatAvailable(UINT format);
 // The window that owns the clipboard, 0 when another program or nobody does.
 HWND GetClipboardOwner();
-// The clipboard's owner is about to end: WM_RENDERALLFORMATS when it promised formats.
+// The clipboard's owner is about to end: WM_RENDERALLFORMATS when it promised formats; while
+// presenting, the display's clipboard manager (when one runs) then takes a copy of every
+// format the display sees, so that the clipboard outlives the program.
 void RenderClipboardBeforeExit(HWND owner);
 
 }  // namespace lc::win

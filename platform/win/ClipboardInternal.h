@@ -14,6 +14,10 @@ bool PresenterClaimClipboard();
 bool PresenterOwnsClipboard();
 bool PresenterReadClipboard(const std::string& target, std::string* bytes);
 bool PresenterClipboardTargets(std::vector<std::string>* targets);
+// Before the program ends: while one of our windows holds the display's clipboard and a
+// clipboard manager runs, the manager is asked to keep a copy of every target (SAVE_TARGETS);
+// its requests are answered until it says it is done or `waitMs` pass.
+void PresenterHandClipboardToManager(int waitMs);
 
 // Presenter → clipboard. The target names of the formats we hold (UTF8_STRING for CF_TEXT);
 // the bytes of one (rendered first when promised; CF_TEXT as UTF-8 without its NUL); the

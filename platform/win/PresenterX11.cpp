@@ -31,6 +31,7 @@
 #include <ctime>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <poll.h>
@@ -86,6 +87,17 @@ struct Presenter {
     // The unmapped window that holds the display's clipboard for us and receives what we
     // read of another client's.
     XWindow clipWindow = 0;
+    // Answers too large for one property, sent in pieces (INCR) as each requestor deletes
+    // the piece before.
+    struct IncrSend {
+        XWindow requestor = 0;
+        Atom property = 0;
+        Atom type = 0;
+        std::string bytes;
+        std::size_t sent = 0;
+        std::int64_t lastMs = 0;
+    };
+    std::vector<IncrSend> incrSends;
     bool lost = false;
     std::int64_t clockOffset = 0;  // virtual = monotonic + offset
 
@@ -630,6 +642,79 @@ POINT ScreenPoint(const Shown& shown, int x, int y)
     return POINT{shown.rect.left + x, shown.rect.top + y};
 }
 
+// ---- Answers in pieces (INCR) ---------------------------------------------------------------
+
+constexpr std::int64_t kIncrIdleMs = 5000;   // a requestor silent this long is given up
+
+// The largest answer sent whole, and the size of each piece of a larger one: well inside the
+// server's request size.
+std::size_t IncrPieceSize(const Presenter& p)
+{
+    const std::size_t request = static_cast<std::size_t>(XMaxRequestSize(p.display)) * 4;
+    return std::min<std::size_t>(256 * 1024, request > 1024 ? request - 1024 : 1024);
+}
+
+// Ends a transfer; the requestor's property changes are no longer heard once none is left.
+std::vector<Presenter::IncrSend>::iterator EndIncrSend(Presenter& p,
+                                                      std::vector<Presenter::IncrSend>::iterator it)
+{
+    const XWindow requestor = it->requestor;
+    it = p.incrSends.erase(it);
+    if (std::none_of(p.incrSends.begin(), p.incrSends.end(),
+                     [&](const Presenter::IncrSend& s) { return s.requestor == requestor; }))
+        XSelectInput(p.display, requestor, NoEventMask);
+    return it;
+}
+
+// Transfers whose requestor stopped asking for the next piece.
+void DropIdleIncrSends(Presenter& p)
+{
+    const std::int64_t now = MonotonicMs();
+    for (auto it = p.incrSends.begin(); it != p.incrSends.end();)
+        it = now - it->lastMs > kIncrIdleMs ? EndIncrSend(p, it) : it + 1;
+}
+
+// Answers with INCR and the total size; the pieces follow as the requestor deletes the
+// property.
+void StartIncrSend(Presenter& p, XWindow requestor, Atom property, Atom type, std::string bytes)
+{
+    DropIdleIncrSends(p);
+    XSelectInput(p.display, requestor, PropertyChangeMask);
+    const long size = static_cast<long>(bytes.size());
+    XChangeProperty(p.display, requestor, property, XInternAtom(p.display, "INCR", False), 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(&size), 1);
+    Presenter::IncrSend send;
+    send.requestor = requestor;
+    send.property = property;
+    send.type = type;
+    send.bytes = std::move(bytes);
+    send.lastMs = MonotonicMs();
+    p.incrSends.push_back(std::move(send));
+}
+
+// A requestor deleted the property of a transfer: the next piece, or the empty one that ends
+// it.
+void ContinueIncrSend(Presenter& p, const XPropertyEvent& event)
+{
+    if (event.state != PropertyDelete)
+        return;
+    auto& sends = p.incrSends;
+    const auto it = std::find_if(sends.begin(), sends.end(), [&](const Presenter::IncrSend& s) {
+        return s.requestor == event.window && s.property == event.atom;
+    });
+    if (it == sends.end())
+        return;
+    const std::size_t piece = std::min(IncrPieceSize(p), it->bytes.size() - it->sent);
+    XChangeProperty(p.display, it->requestor, it->property, it->type, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(it->bytes.data() + it->sent),
+                    static_cast<int>(piece));
+    it->sent += piece;
+    it->lastMs = MonotonicMs();
+    if (piece == 0)
+        EndIncrSend(p, it);
+    XFlush(p.display);
+}
+
 // Another client asks for a target of the clipboard we hold: TARGETS lists what we have,
 // any other target is rendered as the clipboard's owner renders it.
 void AnswerSelectionRequest(Presenter& p, const XSelectionRequestEvent& request)
@@ -657,10 +742,13 @@ void AnswerSelectionRequest(Presenter& p, const XSelectionRequestEvent& request)
             const bool have = ClipboardBytesForDisplay(name, &bytes);
             XFree(name);
             if (have) {
-                XChangeProperty(p.display, request.requestor, property, request.target, 8,
-                                PropModeReplace,
-                                reinterpret_cast<const unsigned char*>(bytes.data()),
-                                static_cast<int>(bytes.size()));
+                if (bytes.size() > IncrPieceSize(p))
+                    StartIncrSend(p, request.requestor, property, request.target, std::move(bytes));
+                else
+                    XChangeProperty(p.display, request.requestor, property, request.target, 8,
+                                    PropModeReplace,
+                                    reinterpret_cast<const unsigned char*>(bytes.data()),
+                                    static_cast<int>(bytes.size()));
                 reply.property = property;
             }
         }
@@ -678,6 +766,10 @@ bool HandleEvent(Presenter& p, XEvent& event)
         return false;
     if (event.type == SelectionRequest) {
         AnswerSelectionRequest(p, event.xselectionrequest);
+        return false;
+    }
+    if (event.type == PropertyNotify && !p.incrSends.empty()) {
+        ContinueIncrSend(p, event.xproperty);
         return false;
     }
     if (event.type == SelectionClear) {
@@ -1134,6 +1226,42 @@ bool PresenterReadClipboard(const std::string& target, std::string* bytes)
     if (XGetSelectionOwner(p->display, p->clipboard) == None)
         return false;
     return ReadSelection(*p, XInternAtom(p->display, target.c_str(), False), bytes, nullptr);
+}
+
+void PresenterHandClipboardToManager(int waitMs)
+{
+    Presenter* p = g_presenter;
+    if (!p || p->lost || !p->clipWindow ||
+        XGetSelectionOwner(p->display, p->clipboard) != p->clipWindow)
+        return;
+    const Atom manager = XInternAtom(p->display, "CLIPBOARD_MANAGER", False);
+    if (XGetSelectionOwner(p->display, manager) == None)
+        return;
+    // No property: the manager keeps every target.
+    XConvertSelection(p->display, manager, XInternAtom(p->display, "SAVE_TARGETS", False), None,
+                      p->clipWindow, CurrentTime);
+    XFlush(p->display);
+    const std::int64_t until = MonotonicMs() + waitMs;
+    while (!p->lost) {
+        while (!p->lost && XPending(p->display) > 0) {
+            XEvent event{};
+            XNextEvent(p->display, &event);
+            if (event.type == SelectionNotify && event.xselection.requestor == p->clipWindow &&
+                event.xselection.selection == manager)
+                return;
+            // The manager's conversions are answered; input at the end of the program is not
+            // taken any more.
+            if (event.type == SelectionRequest)
+                AnswerSelectionRequest(*p, event.xselectionrequest);
+            else if (event.type == PropertyNotify && !p->incrSends.empty())
+                ContinueIncrSend(*p, event.xproperty);
+        }
+        const std::int64_t left = until - MonotonicMs();
+        if (left <= 0)
+            return;
+        pollfd fd{ConnectionNumber(p->display), POLLIN, 0};
+        poll(&fd, 1, static_cast<int>(std::min<std::int64_t>(left, 50)));
+    }
 }
 
 bool PresenterClipboardTargets(std::vector<std::string>* targets)

@@ -2,6 +2,8 @@
 // code page, clipboard text cut into paragraphs, and bookmark records from other programs.
 #include "exchange/clipboard/ClipText.h"
 
+#include "edit/clipboard/CopyPaste.h"
+#include "edit/clipboard/EditOps.h"
 #include "platform/base/CodePage.h"
 #include "store/PubContext.h"
 #include "store/tests/PubFixture.h"
@@ -88,6 +90,25 @@ TEST(ClipText, TextIsCutIntoParagraphsAtCarriageReturns)
     EXPECT_EQ(calls, 2);
 }
 
+TEST(ClipText, AnotherProgramsTextBecomesStoryCharacters)
+{
+    struct Case {
+        std::string text;
+        std::string chars;
+    };
+    const Case cases[] = {
+        {"GPL\r\nthree\r\n", "GPL\rthree\r"},
+        {"tab\there", "tab\there"},
+        // Bytes a story reads as quotes, dashes and markers (and a lone line feed) go.
+        {std::string("a\x05\x06\x0A\x0B\x0C\x1F" "b", 8), "ab"},
+        // A double-byte character stays whole; the text ends at its NUL.
+        {std::string("\xB0\xA1\r\n\0after", 10), "\xB0\xA1\r"},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(StoryCharsOfClipboardText(c.text.data(), c.text.size()), c.chars) << c.text;
+}
+
 TEST(ClipText, BookmarkFieldsEndWithinTheirOwnBytes)
 {
     std::vector<std::uint8_t> record(kBookmarkRecordSize, 0);
@@ -142,6 +163,27 @@ TEST(ClipText, AStoryIsWrittenOutWhole)
     EXPECT_EQ(out, std::string(0x3FFF, 'a') + "\xB0\xA1" "\xA1\xB0q\xA1\xB1\r\nend");
     EXPECT_EQ(StoryToPlainText(story, nullptr), kErrNoPlainTextOut);
     EXPECT_EQ(CloseStoryStorage(story), lc::kNoErr);
+}
+
+// What a copy's CF_TEXT renders: the text of the slot's text blocks, a line a paragraph; and
+// another program's text comes back through a slot unchanged.
+TEST(ClipText, ASlotsTextBlocksAreWrittenOutAsPlainText)
+{
+    PubFixture pub;
+    ASSERT_EQ(pub.Build(), lc::kNoErr);
+    lc::SetSystemCodePage(949);
+    const std::string chars = StoryCharsOfClipboardText("GPL\r\nthree\r\n", 12);
+    ASSERT_EQ(ReadStoryTextIntoNextSlot(chars.data(), chars.size(), ShortRect{0, 0, 1440, 1440}),
+              lc::kNoErr);
+    std::string out;
+    ASSERT_EQ(SlotPlainText(*CurrentClipboardSlot(), &out), lc::kNoErr);
+    EXPECT_EQ(out, "GPL\r\nthree\r\n");
+    // A text without a last paragraph end still ends its line.
+    ASSERT_EQ(ReadStoryTextIntoNextSlot("no end", 6, ShortRect{0, 0, 1440, 1440}), lc::kNoErr);
+    ASSERT_EQ(SlotPlainText(*CurrentClipboardSlot(), &out), lc::kNoErr);
+    EXPECT_EQ(out, "no end\r\n");
+    EXPECT_EQ(SlotPlainText(*CurrentClipboardSlot(), nullptr), kErrNoPlainTextOut);
+    ResetClipboardForTests();
 }
 
 }  // namespace

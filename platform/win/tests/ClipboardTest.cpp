@@ -10,6 +10,7 @@
 #include "platform/win/Presenter.h"
 #include "platform/win/tests/WmTestSupport.h"
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <fstream>
@@ -135,22 +136,29 @@ class OtherClient : public XPeerClient {
 public:
     using XPeerClient::XPeerClient;
 
-    // Converts the clipboard to `target`; the property's bytes (atoms as their names, one a
-    // line, for TARGETS). Empty when refused or not answered within 3 s.
-    std::string Read(const char* target)
+    // Converts the clipboard to `target` into `property` of our window: false when refused or
+    // not answered within 3 s.
+    bool Convert(const char* target, Atom property)
     {
-        const Atom clipboard = Intern("CLIPBOARD");
-        const Atom property = Intern("TEST_PROPERTY");
-        XConvertSelection(m_display, clipboard, Intern(target), property, m_window, CurrentTime);
+        XConvertSelection(m_display, Intern("CLIPBOARD"), Intern(target), property, m_window,
+                          CurrentTime);
         XFlush(m_display);
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
         XEvent event{};
         while (!XCheckTypedWindowEvent(m_display, m_window, SelectionNotify, &event)) {
             if (std::chrono::steady_clock::now() > end)
-                return {};
+                return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
-        if (event.xselection.property == None)
+        return event.xselection.property != None;
+    }
+
+    // Converts the clipboard to `target`; the property's bytes (atoms as their names, one a
+    // line, for TARGETS). Empty when refused or not answered within 3 s.
+    std::string Read(const char* target)
+    {
+        const Atom property = Intern("TEST_PROPERTY");
+        if (!Convert(target, property))
             return {};
         Atom type = None;
         int format = 0;
@@ -173,24 +181,38 @@ public:
         return out;
     }
 
+    // Converts the clipboard to `target`: the type of the answer's property (None when
+    // refused or not answered within 3 s), left unread.
+    std::string AnswerType(const char* target)
+    {
+        const Atom property = Intern("TEST_TYPE_PROPERTY");
+        if (!Convert(target, property))
+            return {};
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        XGetWindowProperty(m_display, m_window, property, 0, 0, False, AnyPropertyType, &type,
+                           &format, &count, &after, &data);
+        if (data)
+            XFree(data);
+        if (type == None)
+            return {};
+        char* name = XGetAtomName(m_display, type);
+        std::string out = name ? name : "";
+        if (name)
+            XFree(name);
+        return out;
+    }
+
     // Takes the clipboard offering UTF8_STRING `text` and kFormatName `objects`; answers the
     // requests until `stop`.
     void Serve(const std::string& text, const std::string& objects, const std::atomic<bool>& stop)
     {
-        const Atom clipboard = Intern("CLIPBOARD");
         const Atom utf8 = Intern("UTF8_STRING");
         const Atom ours = Intern(kFormatName);
         const Atom targets = Intern("TARGETS");
-        XSetSelectionOwner(m_display, clipboard, m_window, CurrentTime);
-        XFlush(m_display);
-        m_serving = true;
-        while (!stop) {
-            XEvent event{};
-            if (!XCheckTypedEvent(m_display, SelectionRequest, &event)) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-                continue;
-            }
-            const XSelectionRequestEvent& request = event.xselectionrequest;
+        ServeRequests("CLIPBOARD", stop, [&](const XSelectionRequestEvent& request) {
             bool refused = false;
             if (request.target == targets) {
                 const Atom list[] = {targets, utf8, ours};
@@ -202,7 +224,97 @@ public:
                 refused = true;
             }
             Answer(request, refused);
+        });
+    }
+    // Takes `selection` and hands each request for it to `answer`, until `stop`.
+    void ServeRequests(const char* selection, const std::atomic<bool>& stop,
+                       const std::function<void(const XSelectionRequestEvent&)>& answer)
+    {
+        XSetSelectionOwner(m_display, Intern(selection), m_window, CurrentTime);
+        XFlush(m_display);
+        m_serving = true;
+        while (!stop) {
+            XEvent event{};
+            if (!XCheckTypedEvent(m_display, SelectionRequest, &event)) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                continue;
+            }
+            answer(event.xselectionrequest);
         }
+    }
+    // Takes the clipboard offering UTF8_STRING `text`, always answered in pieces (INCR) of
+    // `piece` bytes; after `stallAfter` pieces (when >= 0) it sends no more. Until `stop`.
+    void ServeInPieces(const std::string& text, std::size_t piece, int stallAfter,
+                       const std::atomic<bool>& stop)
+    {
+        const Atom clipboard = Intern("CLIPBOARD");
+        const Atom utf8 = Intern("UTF8_STRING");
+        const Atom targets = Intern("TARGETS");
+        XSetSelectionOwner(m_display, clipboard, m_window, CurrentTime);
+        XFlush(m_display);
+        m_serving = true;
+        ::Window requestor = 0;
+        Atom property = None;
+        std::size_t sent = 0;
+        int pieces = 0;
+        bool sending = false;
+        while (!stop) {
+            XEvent event{};
+            if (XCheckTypedEvent(m_display, SelectionRequest, &event)) {
+                const XSelectionRequestEvent& request = event.xselectionrequest;
+                if (request.target == targets) {
+                    const Atom list[] = {targets, utf8};
+                    XChangeProperty(m_display, request.requestor, request.property, XA_ATOM, 32,
+                                    PropModeReplace, reinterpret_cast<const unsigned char*>(list), 2);
+                    Answer(request, false);
+                } else if (request.target == utf8) {
+                    requestor = request.requestor;
+                    property = request.property;
+                    XSelectInput(m_display, requestor, PropertyChangeMask);
+                    const long size = static_cast<long>(text.size());
+                    XChangeProperty(m_display, requestor, property, Intern("INCR"), 32,
+                                    PropModeReplace, reinterpret_cast<const unsigned char*>(&size), 1);
+                    sent = 0;
+                    pieces = 0;
+                    sending = true;
+                    Answer(request, false);
+                } else {
+                    Answer(request, true);
+                }
+                continue;
+            }
+            if (sending && XCheckTypedWindowEvent(m_display, requestor, PropertyNotify, &event)) {
+                if (event.xproperty.atom != property || event.xproperty.state != PropertyDelete)
+                    continue;
+                if (stallAfter >= 0 && pieces >= stallAfter) {
+                    sending = false;
+                    continue;
+                }
+                const std::size_t n = std::min(piece, text.size() - sent);
+                XSelectionRequestEvent target{};
+                target.requestor = requestor;
+                target.property = property;
+                WriteBytes(target, utf8, text.substr(sent, n));
+                XFlush(m_display);
+                sent += n;
+                ++pieces;
+                sending = n != 0;
+                continue;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    // A clipboard manager: holds CLIPBOARD_MANAGER and, asked to save the clipboard
+    // (SAVE_TARGETS), reads its UTF8_STRING into *saved before it answers. Until `stop`.
+    void ServeAsManager(std::string* saved, const std::atomic<bool>& stop)
+    {
+        const Atom save = Intern("SAVE_TARGETS");
+        ServeRequests("CLIPBOARD_MANAGER", stop, [&](const XSelectionRequestEvent& request) {
+            const bool asked = request.target == save;
+            if (asked)
+                *saved = Read("UTF8_STRING");
+            Answer(request, !asked);
+        });
     }
     std::atomic<bool> m_serving{false};
 };
@@ -288,15 +400,12 @@ TEST_F(ClipboardDisplayTest, WhatAnotherClientHoldsIsReadAndOurOwnerHearsItLost)
     server.join();
 }
 
-// Runs `argv` against the server on a thread of its own while our presenter answers the
-// display's requests.
-CommandResult RunWhilePumping(const XvfbSession& x, const std::vector<std::string>& argv,
-                              const std::function<void()>& pump)
+// Runs `work` on a thread of its own while our presenter answers the display's requests.
+void WhilePumping(const std::function<void()>& work, const std::function<void()>& pump)
 {
-    CommandResult result;
     std::atomic<bool> done{false};
     std::thread runner([&] {
-        result = x.Run(argv);
+        work();
         done = true;
     });
     while (!done) {
@@ -305,6 +414,14 @@ CommandResult RunWhilePumping(const XvfbSession& x, const std::vector<std::strin
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     runner.join();
+}
+
+// Runs `argv` against the server while our presenter answers the display's requests.
+CommandResult RunWhilePumping(const XvfbSession& x, const std::vector<std::string>& argv,
+                              const std::function<void()>& pump)
+{
+    CommandResult result;
+    WhilePumping([&] { result = x.Run(argv); }, pump);
     return result;
 }
 
@@ -391,6 +508,96 @@ TEST_F(ClipboardDisplayTest, AnotherClientsTextAndPictureArriveAsTextAndDib)
     }
     std::remove(bmpPath.c_str());
     std::remove(textPath.c_str());
+}
+
+// Five megabytes of text, past what one property carries: sent and read in pieces (INCR),
+// each way, byte for byte.
+TEST_F(ClipboardDisplayTest, TextTooLargeForOnePropertyCrossesInPiecesBothWays)
+{
+    const HWND owner = MakeTop(0, 0, 10, 10);
+    std::string lf;
+    for (int line = 0; lf.size() < 5 * 1024 * 1024; ++line)
+        lf += "line " + std::to_string(line) + " of a long text to copy\n";
+    std::string crlf;
+    for (char c : lf) {
+        if (c == '\n')
+            crlf.push_back('\r');
+        crlf.push_back(c);
+    }
+
+    ASSERT_TRUE(OpenClipboard(owner));
+    ASSERT_TRUE(EmptyClipboard());
+    SetClipboardData(CF_TEXT, Block(crlf + std::string(1, '\0')));
+    ASSERT_TRUE(CloseClipboard());
+    const CommandResult out = RunWhilePumping(
+        m_x, {"xclip", "-selection", "clipboard", "-o", "-t", "UTF8_STRING"}, [this] { Pump(); });
+    EXPECT_EQ(out.output.size(), lf.size()) << out.errors;
+    EXPECT_TRUE(out.output == lf);
+    {
+        OtherClient peer(m_x.Display());
+        ASSERT_TRUE(peer.Ok());
+        std::string type;
+        WhilePumping([&] { type = peer.AnswerType("UTF8_STRING"); }, [this] { Pump(); });
+        EXPECT_EQ(type, "INCR");
+    }
+
+    // xclip sends it in one piece: a peer that always sends in pieces.
+    OtherClient other(m_x.Display());
+    ASSERT_TRUE(other.Ok());
+    std::atomic<bool> stop{false};
+    std::thread server([&] { other.ServeInPieces(lf, 64 * 1024, -1, stop); });
+    while (!other.m_serving)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(OpenClipboard(owner));
+    const std::string in = Bytes(GetClipboardData(CF_TEXT));
+    EXPECT_TRUE(CloseClipboard());
+    stop = true;
+    server.join();
+    EXPECT_EQ(in.size(), crlf.size() + 1);
+    EXPECT_TRUE(in == crlf + std::string(1, '\0'));
+}
+
+// An owner that stops sending pieces midway: no block after the wait, nothing half read.
+TEST_F(ClipboardDisplayTest, AnAnswerInPiecesThatStopsMidwayGivesNoBlock)
+{
+    const HWND owner = MakeTop(0, 0, 10, 10);
+    OtherClient other(m_x.Display());
+    ASSERT_TRUE(other.Ok());
+    std::atomic<bool> stop{false};
+    std::thread server([&] { other.ServeInPieces(std::string(300000, 'a'), 65536, 2, stop); });
+    while (!other.m_serving)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(OpenClipboard(owner));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(GetClipboardData(CF_TEXT), 0u);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    EXPECT_TRUE(CloseClipboard());
+    stop = true;
+    server.join();
+}
+
+// Before the program ends a clipboard manager takes a copy of what we hold, and the end waits
+// only until it has.
+TEST_F(ClipboardDisplayTest, AtTheEndTheClipboardManagerTakesACopy)
+{
+    const HWND owner = MakeTop(0, 0, 10, 10);
+    OtherClient manager(m_x.Display());
+    ASSERT_TRUE(manager.Ok());
+    std::atomic<bool> stop{false};
+    std::string saved;
+    std::thread server([&] { manager.ServeAsManager(&saved, stop); });
+    while (!manager.m_serving)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(OpenClipboard(owner));
+    ASSERT_TRUE(EmptyClipboard());
+    SetClipboardData(CF_TEXT, Block(std::string("kept\r\nafter the end\0", 21)));
+    ASSERT_TRUE(CloseClipboard());
+    const auto start = std::chrono::steady_clock::now();
+    RenderClipboardBeforeExit(owner);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+    stop = true;
+    server.join();
+    EXPECT_EQ(saved, "kept\nafter the end");
 }
 
 }  // namespace
