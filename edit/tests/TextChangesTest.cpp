@@ -1,6 +1,8 @@
-// Marker characters put into story text, and composed lines marked for composing again.
+// Marker characters put into story text and taken out again, composed lines marked for
+// composing again, and a formatted range of the layout selection composed again.
 #include "edit/TextChanges.h"
 
+#include "edit/TextSelection.h"
 #include "store/NeutralServices.h"
 #include "store/services/ComposeServices.h"
 #include "store/services/EditServices.h"
@@ -244,6 +246,23 @@ TEST_F(TextChanges, StoriesWithoutComposedLinesAndBadRangesAreLeftAlone)
     EXPECT_EQ(story->flags & kStoryNeedsCompose, 0);
     for (StoryStorage* s : {story, plain, empty})
         ASSERT_EQ(CloseStoryStorage(s), lc::kNoErr);
+}
+
+// A formatted range is composed again only in a story the layout selection holds, and with
+// `locate` only where a text block holds its start: else nothing is marked.
+TEST_F(TextChanges, AFormattedRangeNeedsTheSelectionsStoryAndABlockHoldingIt)
+{
+    ResetTextEdit();
+    EXPECT_EQ(RecomposeSpecRange(0, 1, 1), lc::kErrRefused) << "no selection story";
+    StoryStorage* story = ComposedStory(&m_a, cursor_model::Layout{});
+    ASSERT_NE(story, nullptr);
+    Insert(story, "not placed", 1);
+    TextEdit().selStory = story;
+    EXPECT_EQ(RecomposeSpecRange(2, 3, 1), kErrSpecRangeNotPlaced);
+    EXPECT_EQ(RecomposeSpecRange(-1, 3, 1), lc::kErrRefused);
+    EXPECT_EQ(story->flags & kStoryNeedsCompose, 0) << "nothing marked";
+    ResetTextEdit();
+    ASSERT_EQ(CloseStoryStorage(story), lc::kNoErr);
 }
 
 // By story id, in the current publication and in another one open beside it: the story is
