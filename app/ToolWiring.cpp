@@ -7,6 +7,7 @@
 #include "app/SelectionDrop.h"
 #include "app/StartupHooks.h"
 #include "app/StartupResources.h"
+#include "dialogs/BoxCornerDialog.h"
 #include "dialogs/FillAndLineDialog.h"
 #include "edit/TextEntry.h"
 #include "edit/TextSelection.h"
@@ -86,6 +87,7 @@ void InstallToolWiring()
     loop.textSelectionVertical = [] { return TextEdit().verticalText; };
     InstallElementDialogs();
     InstallFillAndLineDialog();
+    InstallBoxCornerDialog();
     InstallColumnGuidesDialog();
     const std::string rules = ProgramDataFile(kLayoutRulesFile);
     SetLayoutRulesFolder(rules.empty() ? std::string() : rules.substr(0, LastBackslash(rules.c_str())));

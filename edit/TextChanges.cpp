@@ -1,15 +1,21 @@
 #include "edit/TextChanges.h"
 
+#include "compose/Recompose.h"
+#include "edit/TextLocate.h"
+#include "edit/TextSelection.h"
 #include "store/DefaultsRecord.h"
 #include "store/PubContext.h"
 #include "store/services/EditServices.h"
+#include "text/OpenStoryList.h"
 #include "text/Story.h"
 #include "text/StoryEdit.h"
 #include "text/TextCursor.h"
 
 #include "platform/base/ByteOrder.h"
+#include "view/EditedTextCache.h"
 
 #include <cstddef>
+#include <vector>
 
 namespace {
 
@@ -172,8 +178,79 @@ lc::ErrCode InvalStoryRangeOf(HSTORE store, std::int32_t storyId, std::int32_t s
     return marked != lc::kNoErr ? marked : closed;
 }
 
+lc::ErrCode RemoveMarkerChars(StoryStorage* storage, std::int32_t position, std::int32_t count,
+                              std::int32_t* removed)
+{
+    if (removed)
+        *removed = 0;
+    if (!storage || !removed || position < 0 || count < 0)
+        return lc::Fail(lc::kErrRefused);
+    if (static_cast<std::int64_t>(position) + count > StoryCharCount(storage))
+        return lc::Fail(kErrStoreBadArgument);
+    if (count == 0)
+        return lc::kNoErr;
+    std::vector<char> text(static_cast<std::size_t>(count));
+    if (lc::ErrCode err = FSReadBytes(storage->lists[kSlotChars], static_cast<std::uint32_t>(position),
+                                      static_cast<std::uint32_t>(count), text.data());
+        err != lc::kNoErr)
+        return err;
+    const bool composed = HasComposedText(storage) &&
+                          FSGetListElementCount(storage->lists[kSlotBlocks]) != 0;
+    const EditServices* edit = nullptr;
+    if (GetServices(&edit) != lc::kNoErr)
+        edit = nullptr;
+    lc::ErrCode err = lc::kNoErr;
+    // From the end backwards, so that the positions still to come stay where they were read.
+    for (std::int32_t i = count - 1; i >= 0 && err == lc::kNoErr; --i) {
+        if (!IsMarkerCode(static_cast<std::uint8_t>(text[static_cast<std::size_t>(i)])))
+            continue;
+        const std::int32_t at = position + i;
+        if (composed && (err = ShrinkRunsForDelete(storage, at, 1)) != lc::kNoErr)
+            break;
+        if ((err = DeleteStoryText(storage, at, 1)) != lc::kNoErr)
+            break;
+        if (edit)
+            edit->adjustSelectionForEdit(storage, at, -1);
+        ++*removed;
+    }
+    if (*removed != 0 && IsStoryInStoryEditor(storage->context.store, storage->storyId)) {
+        // A story window reading through this very storage has nothing to read again.
+        const lc::ErrCode reread =
+            RefreshStoryEdText(storage->context.store, storage->storyId, storage);
+        if (err == lc::kNoErr && reread != kErrStoryTextNotReloaded)
+            err = reread;
+    }
+    return err;
+}
+
+lc::ErrCode RecomposeSpecRange(std::int32_t start, std::int32_t length, std::int16_t locate)
+{
+    if (start < 0 || length < 0)
+        return lc::Fail(lc::kErrRefused);
+    if (lc::ErrCode err = OpenSelectionStory(); err != lc::kNoErr)
+        return err;
+    StoryStorage* storage = TextEdit().selStory;
+    if (locate != 0) {
+        BlockEntry entry{};
+        std::int32_t entryId = -1;
+        if (lc::ErrCode err = FindBlockEntryOfPos(storage, start, &entry, &entryId);
+            err != lc::kNoErr)
+            return err;
+        if (entryId == -1)
+            return lc::Fail(kErrSpecRangeNotPlaced);
+        SetEditedTextBlock(storage->storyId, entryId);
+    }
+    if (lc::ErrCode err = InvalStoryRange(storage, start, length); err != lc::kNoErr)
+        return err;
+    if (lc::ErrCode err = RecomposeAtPos(storage, start, 0, 0, 0); err != lc::kNoErr)
+        return err;
+    return locate != 0 ? lc::kNoErr : LocateTextSelection();
+}
+
 void SetTextChangeEntries(EditServices* table)
 {
+    table->removeMarkerChars = &RemoveMarkerChars;
+    table->recomposeSpecRange = &RecomposeSpecRange;
     table->insertMarkerChar = &InsertMarkerChar;
     table->invalOpenStoryRange = &InvalStoryRange;
     table->invalStoryRange = &InvalStoryRangeOf;

@@ -1,12 +1,15 @@
 // Small changes of story text that other floors make through EditServices: a hyphenation
-// marker character put into a word by composition, and the composed lines over a changed
-// range marked for composing again.
+// marker character put into a word by composition and taken out again by a paragraph change,
+// the composed lines over a changed range marked for composing again, and the layout
+// selection's range composed again after its formats changed.
 //
 //   if (lc::ErrCode err = InsertMarkerChar(storage, at, 21); err != lc::kNoErr) ...
 //   err = InvalStoryRange(storage, start, length);          // on a story held open
 //   err = InvalStoryRangeOf(store, storyId, start, length); // opened and closed here
+//   err = RemoveMarkerChars(storage, start, length, &removed);
+//   err = RecomposeSpecRange(start, length, 1);             // the layout selection's story
 //
-// SetTextChangeEntries puts the three into an EditServices table (RegisterEditServices does).
+// SetTextChangeEntries puts them into an EditServices table (RegisterEditServices does).
 #pragma once
 
 #include "platform/base/ErrCode.h"
@@ -26,6 +29,8 @@ inline constexpr std::uint8_t kMarkerHyphenKind5 = 23;
 // A marker character refused: no storage, a position outside the text, a story without
 // composed text (a plain one), or a code other than the three above.
 inline constexpr lc::ErrCode kErrMarkerRefused = 5507;
+// RecomposeSpecRange found no text block holding the range's start.
+inline constexpr lc::ErrCode kErrSpecRangeNotPlaced = 5404;
 
 // Puts marker `code` into the story's text at `position` (0 .. the character count). Every run
 // list takes the character into the run before it (ExtendRunForInsert and the marker-run
@@ -56,5 +61,24 @@ inline constexpr lc::ErrCode kErrMarkerRefused = 5507;
 [[nodiscard]] lc::ErrCode InvalStoryRangeOf(HSTORE store, std::int32_t storyId,
                                             std::int32_t start, std::int32_t length);
 
-// Sets table->insertMarkerChar, invalOpenStoryRange and invalStoryRange to the three above.
+// Deletes every marker character (the three above) among the `count` characters from
+// `position`, each from the text and every run list and from the composed runs of a composed
+// story; the selection ends of the layout view beyond a deleted character move back by one.
+// *removed their number. When any went and the story is open in a story window, the window's
+// text is read again. kErrRefused for a null storage or out-argument or a negative range;
+// kErrStoreBadArgument for a range beyond the text; a store failure ends the walk with what
+// was deleted so far counted.
+[[nodiscard]] lc::ErrCode RemoveMarkerChars(StoryStorage* storage, std::int32_t position,
+                                            std::int32_t count, std::int32_t* removed);
+
+// The layout selection's story composed again from `start` after the formats of
+// [start, start + length) changed: with `locate` the text block holding the start becomes the
+// edited block first (kErrSpecRangeNotPlaced when no block holds it); without it the
+// selection's ends are located again afterwards. The code of opening the story (kErrRefused
+// without a selection story), of marking or of composing.
+[[nodiscard]] lc::ErrCode RecomposeSpecRange(std::int32_t start, std::int32_t length,
+                                             std::int16_t locate);
+
+// Sets table->insertMarkerChar, invalOpenStoryRange, invalStoryRange, removeMarkerChars and
+// recomposeSpecRange to the functions above.
 void SetTextChangeEntries(EditServices* table);

@@ -5,6 +5,7 @@
 #include "store/SettingsKeys.h"
 
 #include "foundation/ResourceStrings.h"
+#include "store/services/PaletteServices.h"
 #include "store/services/ToolsServices.h"
 #include "platform/base/ByteOrder.h"
 #include "platform/win/Input.h"
@@ -691,7 +692,19 @@ int GetPaletteTabHeight()
 void ShowPalette(std::int16_t number)
 {
     PaletteManager* m = Manager();
-    if (!m || number > 0)
+    if (!m)
+        return;
+    if (number == kControlPaletteType) {
+        // Inactive, it comes back to life; either way it shows the selection again.
+        if (auto* control = static_cast<ControlPaletteWindow*>(m->ControlPalette())) {
+            if (control->Mode() == kCpModeInactive)
+                control->ShowControlPalette(true);
+            else
+                control->RebuildControlPalette();
+        }
+        return;
+    }
+    if (number > 0)
         return;
     if (PalettePane* pane = m->FindPalettePane(number)) {
         pane->wantedShown = 1;
@@ -702,7 +715,15 @@ void ShowPalette(std::int16_t number)
 void HidePalette(std::int16_t number)
 {
     PaletteManager* m = Manager();
-    if (!m || number > 0)
+    if (!m)
+        return;
+    if (number == kControlPaletteType) {
+        // The window stays where it is; inactive, it shows and takes nothing.
+        if (auto* control = static_cast<ControlPaletteWindow*>(m->ControlPalette()))
+            control->ShowControlPalette(false);
+        return;
+    }
+    if (number > 0)
         return;
     if (PalettePane* pane = m->FindPalettePane(number)) {
         pane->wantedShown = 0;
@@ -713,7 +734,13 @@ void HidePalette(std::int16_t number)
 int IsPaletteActive(std::int16_t number)
 {
     PaletteManager* m = Manager();
-    if (!m || number > 0)
+    if (!m)
+        return 1;
+    if (number == kControlPaletteType) {
+        const auto* control = static_cast<const ControlPaletteWindow*>(m->ControlPalette());
+        return control && control->Mode() == kCpModeInactive ? 0 : 1;
+    }
+    if (number > 0)
         return 1;
     const PalettePane* pane = m->FindPalettePane(number);
     return pane && pane->wantedShown == 0 ? 0 : 1;

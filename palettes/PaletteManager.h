@@ -180,6 +180,10 @@ inline constexpr int kPaletteFaceNameSize = 256;
 // The height of a group's tab strip: string 11754, 16 when missing (or not a height).
 inline constexpr int kDefaultPaletteTabHeight = 16;
 [[nodiscard]] int GetPaletteTabHeight();
+// A pane (number <= 0) shown or hidden with its wanted-shown flag; the control palette (2)
+// made inactive (mode 1: it shows and takes nothing) and brought back to the selection. Other
+// numbers change nothing. IsPaletteActive answers 0 only for such a hidden pane or control
+// palette.
 void ShowPalette(std::int16_t number);
 void HidePalette(std::int16_t number);
 [[nodiscard]] int IsPaletteActive(std::int16_t number);

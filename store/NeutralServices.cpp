@@ -304,6 +304,9 @@ EditServices NeutralEdit()
         *removed = 0;
         return lc::Fail(kErrServiceMissing);
     };
+    t.recomposeSpecRange = [](std::int32_t, std::int32_t, std::int16_t) {
+        return lc::Fail(kErrServiceMissing);
+    };
     t.removeTextSelMark = [](std::int16_t) {};
     t.forgetTextSelStory = [] {};
     t.caretAroundPaint = [](std::int16_t) {};
@@ -750,7 +753,6 @@ const std::vector<AwaitedService>& AwaitedServices()
         {"edit", "returnToPointerTool", "selection"},
         {"edit", "refreshTypingSpecs", "selection"},
         {"edit", "prepareCaretGeometry", "selection"},
-        {"edit", "removeMarkerChars", "selection"},
         {"edit", "setTextSelEnds", "selection"},
         {"edit", "clearInlineGraphicSelection", "selection"},
         // FIXME(layout tools): the pointer and drawing tools: handles, redraw of what they

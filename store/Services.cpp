@@ -221,7 +221,7 @@ std::vector<Entry> EntriesOf(const ToolsServices& t)
 
 std::vector<Entry> EntriesOf(const EditServices& t)
 {
-    static_assert(HoldsEntries<EditServices>(49));
+    static_assert(HoldsEntries<EditServices>(50));
     return {
         {"deselectLayerObjects", Raw(t.deselectLayerObjects)},
         {"selectLayerObjects", Raw(t.selectLayerObjects)},
@@ -252,6 +252,7 @@ std::vector<Entry> EntriesOf(const EditServices& t)
         {"resumeCaret", Raw(t.resumeCaret)},
         {"expandToParagraphs", Raw(t.expandToParagraphs)},
         {"removeMarkerChars", Raw(t.removeMarkerChars)},
+        {"recomposeSpecRange", Raw(t.recomposeSpecRange)},
         {"removeTextSelMark", Raw(t.removeTextSelMark)},
         {"forgetTextSelStory", Raw(t.forgetTextSelStory)},
         {"caretAroundPaint", Raw(t.caretAroundPaint)},

@@ -1,5 +1,6 @@
 #include "text/AttrRuns.h"
 
+#include "text/OpenStoryList.h"
 #include "text/Paragraphs.h"
 #include "text/Story.h"
 #include "text/TypeCommands.h"
@@ -162,40 +163,6 @@ lc::ErrCode WriteDefaults(std::int16_t kind, const Spec& spec)
     return FSMarkModified(CurrentPub().store);
 }
 
-// ---- default hooks ---------------------------------------------------------------------------
-
-SelectionSpecHooks DefaultHooks()
-{
-    SelectionSpecHooks h{};
-    h.storyEdSelection = [](std::int32_t*, std::int32_t*) { return lc::Fail(kErrServiceMissing); };
-    h.currentStoryStorage = []() -> StoryStorage* { return nullptr; };
-    h.getStoryEdTypeSpec = [](lc::TypeSpec*) { return lc::Fail(kErrServiceMissing); };
-    h.getStoryEdParaSpec = [](lc::ParaSpec*) { return lc::Fail(kErrServiceMissing); };
-    h.getStoryEdTabSpec = [](lc::TabSpec*) { return lc::Fail(kErrServiceMissing); };
-    h.setStoryEdTypingSpec = [](const lc::TypeSpec&, const lc::TypeSpec&) {
-        return lc::Fail(kErrServiceMissing);
-    };
-    h.dropStoryEdTypingSpec = [] {};
-    h.isCurrentStoryEmpty = [] { return std::int16_t{1}; };
-    h.notifyStoryRangeFormat = [](std::int32_t, std::int32_t) {
-        return lc::Fail(kErrServiceMissing);
-    };
-    h.refreshOpenStories = [] { return lc::Fail(kErrServiceMissing); };
-    h.setCurrentEndFormat = [](const lc::TypeSpec*, const lc::ParaSpec*, const lc::TabSpec*) {
-        return lc::Fail(kErrServiceMissing);
-    };
-    h.recomposeSpecRange = [](std::int32_t, std::int32_t, std::int16_t) {
-        return lc::Fail(kErrServiceMissing);
-    };
-    return h;
-}
-
-SelectionSpecHooks& Hooks()
-{
-    static SelectionSpecHooks hooks = DefaultHooks();
-    return hooks;
-}
-
 bool StoryEditorInFront()
 {
     const StoryEditorServices* editor = nullptr;
@@ -207,9 +174,9 @@ template <typename Spec, typename Reader>
 lc::ErrCode ReadStoryEditorSpec(Reader reader, Spec* spec, Spec* mask)
 {
     std::int32_t start = 0, end = 0;
-    if (Hooks().storyEdSelection(&start, &end) != lc::kNoErr)
+    if (GetStoryEdSelection(&start, &end) != lc::kNoErr)
         return lc::Fail(lc::kErrRefused);
-    StoryStorage* storage = Hooks().currentStoryStorage();
+    StoryStorage* storage = GetCurrentStoryStorage();
     if (storage == nullptr || reader(storage, start, end, spec, mask) != lc::kNoErr)
         return lc::Fail(lc::kErrRefused);
     return lc::kNoErr;
@@ -528,21 +495,21 @@ lc::ErrCode GetRangeTypeSpec(StoryStorage* storage, std::int32_t start, std::int
                              lc::TypeSpec* spec, lc::TypeSpec* mask)
 {
     return GetRangeSpecOf(storage, kSlotTypeSpecs, start, end, spec, mask,
-                          [](lc::TypeSpec* out) { return Hooks().getStoryEdTypeSpec(out); });
+                          [](lc::TypeSpec* out) { return GetStoryEdTypeSpec(reinterpret_cast<Byte*>(out)); });
 }
 
 lc::ErrCode GetRangeParaSpec(StoryStorage* storage, std::int32_t start, std::int32_t end,
                              lc::ParaSpec* spec, lc::ParaSpec* mask)
 {
     return GetRangeSpecOf(storage, kSlotParaSpecs, start, end, spec, mask,
-                          [](lc::ParaSpec* out) { return Hooks().getStoryEdParaSpec(out); });
+                          [](lc::ParaSpec* out) { return GetStoryEdParaSpec(reinterpret_cast<Byte*>(out)); });
 }
 
 lc::ErrCode GetRangeTabSpec(StoryStorage* storage, std::int32_t start, std::int32_t end,
                             lc::TabSpec* spec, lc::TabSpec* mask)
 {
     return GetRangeSpecOf(storage, kSlotTabSpecs, start, end, spec, mask,
-                          [](lc::TabSpec* out) { return Hooks().getStoryEdTabSpec(out); });
+                          [](lc::TabSpec* out) { return GetStoryEdTabSpec(reinterpret_cast<Byte*>(out)); });
 }
 
 lc::ErrCode SetRangeTypeSpec(StoryStorage* storage, std::int32_t start, std::int32_t end,
@@ -770,7 +737,7 @@ lc::ErrCode SetLayoutTypeSpec(std::int16_t kind, const lc::TypeSpec& spec,
             if (lc::ErrCode err = MergeListRunsAround(list, cache, sel.start, sel.length);
                 err != lc::kNoErr)
                 return err;
-            if (lc::ErrCode err = Hooks().recomposeSpecRange(sel.start, sel.length, compose);
+            if (lc::ErrCode err = t.edit->recomposeSpecRange(sel.start, sel.length, compose);
                 err != lc::kNoErr)
                 return err;
         }
@@ -830,7 +797,7 @@ lc::ErrCode SetLayoutParaSpec(std::int16_t kind, const lc::ParaSpec& spec,
             err != lc::kNoErr)
             return err;
         t.edit->setTypingSpecs(nullptr, bytes, nullptr);
-        return Hooks().recomposeSpecRange(sel.start, sel.length, compose);
+        return t.edit->recomposeSpecRange(sel.start, sel.length, compose);
     }
     case kSpecSourceTyping:
         t.edit->setTypingSpecs(nullptr, bytes, nullptr);
@@ -868,7 +835,7 @@ lc::ErrCode SetLayoutTabSpec(std::int16_t kind, const lc::TabSpec& spec)
                                               reinterpret_cast<const Byte*>(&mask));
             err != lc::kNoErr)
             return err;
-        return Hooks().recomposeSpecRange(sel.start, sel.length, 1);
+        return t.edit->recomposeSpecRange(sel.start, sel.length, 1);
     }
     case kSpecSourceTyping:
         t.edit->setTypingSpecs(nullptr, nullptr, bytes);
@@ -883,19 +850,21 @@ lc::ErrCode SetSelTypeSpec(std::int16_t kind, const lc::TypeSpec& spec, const lc
 {
     if (!StoryEditorInFront())
         return SetLayoutTypeSpec(kind, spec, mask, compose);
-    const SelectionSpecHooks& h = Hooks();
     std::int32_t start = 0, end = 0;
-    if (lc::ErrCode err = h.storyEdSelection(&start, &end); err != lc::kNoErr)
+    if (lc::ErrCode err = GetStoryEdSelection(&start, &end); err != lc::kNoErr)
         return err;
-    if (start == end && h.isCurrentStoryEmpty() == 0)
-        return h.setStoryEdTypingSpec(spec, mask);
-    StoryStorage* storage = h.currentStoryStorage();
+    if (start == end && !IsCurrentStoryEmpty())
+        return SetStoryEdTypingSpec(reinterpret_cast<const Byte*>(&spec),
+                                    reinterpret_cast<const Byte*>(&mask));
+    StoryStorage* storage = GetCurrentStoryStorage();
     if (storage == nullptr)
         return lc::Fail(lc::kErrRefused);
     if (lc::ErrCode err = SetRangeTypeSpec(storage, start, end, spec, mask); err != lc::kNoErr)
         return err;
-    h.dropStoryEdTypingSpec();
-    return compose != 0 ? h.notifyStoryRangeFormat(start, end) : lc::kNoErr;
+    DropStoryEdTypingSpec();
+    return compose != 0
+               ? NotifyStoryRangeFormat(storage->context.store, storage->storyId, start, end)
+               : lc::kNoErr;
 }
 
 lc::ErrCode SetSelParaSpec(std::int16_t kind, const lc::ParaSpec& spec, const lc::ParaSpec& mask,
@@ -903,14 +872,13 @@ lc::ErrCode SetSelParaSpec(std::int16_t kind, const lc::ParaSpec& spec, const lc
 {
     if (!StoryEditorInFront())
         return SetLayoutParaSpec(kind, spec, mask, compose);
-    const SelectionSpecHooks& h = Hooks();
     const EditServices* edit = nullptr;
     if (lc::ErrCode err = GetServices(&edit); err != lc::kNoErr)
         return err;
     std::int32_t start = 0, end = 0;
-    if (lc::ErrCode err = h.storyEdSelection(&start, &end); err != lc::kNoErr)
+    if (lc::ErrCode err = GetStoryEdSelection(&start, &end); err != lc::kNoErr)
         return err;
-    StoryStorage* storage = h.currentStoryStorage();
+    StoryStorage* storage = GetCurrentStoryStorage();
     if (storage == nullptr)
         return lc::Fail(lc::kErrRefused);
     std::int32_t length = end - start;
@@ -922,13 +890,15 @@ lc::ErrCode SetSelParaSpec(std::int16_t kind, const lc::ParaSpec& spec, const lc
                                                &shortened);
             err != lc::kNoErr)
             return err;
-    } else if (lc::ErrCode err = h.setCurrentEndFormat(nullptr, &spec, nullptr);
+    } else if (lc::ErrCode err =
+                   SetCurrentEndFormat(nullptr, reinterpret_cast<const Byte*>(&spec), nullptr);
                err != lc::kNoErr) {
         return err;
     }
     if (shortened != 0)
-        return h.refreshOpenStories();
-    return compose != 0 ? h.notifyStoryRangeFormat(start, start + length - shortened)
+        return RefreshOpenStories(0, -1);
+    return compose != 0 ? NotifyStoryRangeFormat(storage->context.store, storage->storyId, start,
+                                                 start + length - shortened)
                         : lc::kNoErr;
 }
 
@@ -1036,7 +1006,7 @@ lc::ErrCode SetSelCharFeatures(std::int16_t kind, const std::uint8_t* record,
         if (lc::ErrCode err = MergeListRunsAround(list, cache, sel.start, sel.length);
             err != lc::kNoErr)
             return err;
-        return Hooks().recomposeSpecRange(sel.start, sel.length, compose);
+        return t.edit->recomposeSpecRange(sel.start, sel.length, compose);
     }
     case kSpecSourceTyping:
         t.edit->prepareCaretGeometry();
@@ -1049,14 +1019,13 @@ lc::ErrCode SetSelCharFeatures(std::int16_t kind, const std::uint8_t* record,
 
 lc::ErrCode SetSelKerning(std::int16_t commandId, std::int16_t setFlag, std::int16_t kerning)
 {
-    const SelectionSpecHooks& h = Hooks();
     if (!StoryEditorInFront())
         return KernLayoutSelection(static_cast<std::uint16_t>(commandId), setFlag, kerning,
                                    false);
     std::int32_t start = 0, end = 0;
-    if (lc::ErrCode err = h.storyEdSelection(&start, &end); err != lc::kNoErr)
+    if (lc::ErrCode err = GetStoryEdSelection(&start, &end); err != lc::kNoErr)
         return err;
-    StoryStorage* storage = h.currentStoryStorage();
+    StoryStorage* storage = GetCurrentStoryStorage();
     if (storage == nullptr)
         return lc::Fail(lc::kErrRefused);
     if (start != end) {
@@ -1073,30 +1042,4 @@ lc::ErrCode SetSelKerning(std::int16_t commandId, std::int16_t setFlag, std::int
         return KernRange(storage, start - 1, 1, static_cast<std::uint16_t>(commandId), setFlag,
                          kerning);
     return lc::kNoErr;
-}
-
-// ---- hooks -----------------------------------------------------------------------------------
-
-lc::ErrCode SetSelectionSpecHooks(const SelectionSpecHooks& hooks)
-{
-    const bool complete =
-        hooks.storyEdSelection && hooks.currentStoryStorage && hooks.getStoryEdTypeSpec &&
-        hooks.getStoryEdParaSpec && hooks.getStoryEdTabSpec && hooks.setStoryEdTypingSpec &&
-        hooks.dropStoryEdTypingSpec && hooks.isCurrentStoryEmpty &&
-        hooks.notifyStoryRangeFormat && hooks.refreshOpenStories && hooks.setCurrentEndFormat &&
-        hooks.recomposeSpecRange;
-    if (!complete)
-        return lc::Fail(lc::kErrRefused);
-    Hooks() = hooks;
-    return lc::kNoErr;
-}
-
-const SelectionSpecHooks& GetSelectionSpecHooks()
-{
-    return Hooks();
-}
-
-void ResetSelectionSpecHooks()
-{
-    Hooks() = DefaultHooks();
 }

@@ -177,39 +177,3 @@ inline constexpr std::size_t kCharFeatureSize = 34;
 [[nodiscard]] lc::ErrCode SetSelKerning(std::int16_t commandId, std::int16_t setFlag,
                                         std::int16_t kerning);
 
-// ---- Operations of this folder that are built later ------------------------------------------
-//
-// The open story list (the story editor's current window, its typing attributes and end
-// format) and the selection (recomposing a formatted range) install these at start-up with
-// SetSelectionSpecHooks; kerning is the type commands' own (KernRange, KernLayoutSelection). Until then every entry that answers a code answers
-// kErrServiceMissing, isCurrentStoryEmpty 1, currentStoryStorage null, and the rest do nothing.
-struct SelectionSpecHooks {
-    // FIXME(story windows): the story editor's current window: its selection, story, typing
-    // attributes.
-    lc::ErrCode (*storyEdSelection)(std::int32_t* start, std::int32_t* end);
-    StoryStorage* (*currentStoryStorage)();
-    lc::ErrCode (*getStoryEdTypeSpec)(lc::TypeSpec* spec);
-    lc::ErrCode (*getStoryEdParaSpec)(lc::ParaSpec* spec);
-    lc::ErrCode (*getStoryEdTabSpec)(lc::TabSpec* spec);
-    lc::ErrCode (*setStoryEdTypingSpec)(const lc::TypeSpec& spec, const lc::TypeSpec& mask);
-    void (*dropStoryEdTypingSpec)();
-    std::int16_t (*isCurrentStoryEmpty)();
-    // FIXME(open story list): the open story windows of the current story told that [from, to)
-    // changed format, and all open stories shown again; the end format of the current
-    // window's story.
-    lc::ErrCode (*notifyStoryRangeFormat)(std::int32_t from, std::int32_t to);
-    lc::ErrCode (*refreshOpenStories)();
-    // (Any record may be null.)
-    lc::ErrCode (*setCurrentEndFormat)(const lc::TypeSpec* type, const lc::ParaSpec* para,
-                                       const lc::TabSpec* tab);
-    // FIXME(selection): the layout selection's range [start, start + length) composed again;
-    // without `locate` the selection is located again afterwards.
-    lc::ErrCode (*recomposeSpecRange)(std::int32_t start, std::int32_t length,
-                                      std::int16_t locate);
-};
-// Installs the hooks; kErrRefused, nothing changed, when an entry is null.
-[[nodiscard]] lc::ErrCode SetSelectionSpecHooks(const SelectionSpecHooks& hooks);
-// The hooks as installed (the defaults above before any).
-[[nodiscard]] const SelectionSpecHooks& GetSelectionSpecHooks();
-// Puts the defaults back (tests, shutdown).
-void ResetSelectionSpecHooks();

@@ -122,7 +122,7 @@ lc::ErrCode KernLayoutSelection(std::uint16_t commandId, std::int16_t setFlag,
     shell->setWaitCursor(1);
     lc::ErrCode err = KernRange(storage, start, length, commandId, setFlag, value);
     if (err == lc::kNoErr)
-        err = GetSelectionSpecHooks().recomposeSpecRange(start, length, 1);
+        err = edit->recomposeSpecRange(start, length, 1);
     shell->setWaitCursor(0);
     if (err == lc::kNoErr && caret) {
         err = edit->locateTextSelection();

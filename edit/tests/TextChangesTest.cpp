@@ -1,6 +1,8 @@
-// Marker characters put into story text, and composed lines marked for composing again.
+// Marker characters put into story text and taken out again, composed lines marked for
+// composing again, and a formatted range of the layout selection composed again.
 #include "edit/TextChanges.h"
 
+#include "edit/TextSelection.h"
 #include "store/NeutralServices.h"
 #include "store/services/ComposeServices.h"
 #include "store/services/EditServices.h"
@@ -139,6 +141,47 @@ TEST_F(TextChanges, AMarkerIsRefusedWhereItCannotGo)
     ASSERT_EQ(CloseStoryStorage(story), lc::kNoErr);
 }
 
+// A paragraph change takes the markers out again: only the three marker codes of the range
+// go, the runs and the composed blocks shrink with them, and the layout selection's ends
+// beyond each one move back.
+TEST_F(TextChanges, MarkersOfTheRangeAreRemovedWithTheirRuns)
+{
+    StoryStorage* story = ComposedStory(&m_a, cursor_model::Layout{});
+    ASSERT_NE(story, nullptr);
+    Insert(story, "silben", 1);
+    Insert(story, "trennung", 2);
+    ASSERT_EQ(InsertMarkerChar(story, 3, kMarkerHyphen), lc::kNoErr);        // "sil" | "ben"
+    ASSERT_EQ(InsertMarkerChar(story, 7, kMarkerHyphenKind4), lc::kNoErr);   // "ben" | "tren"
+    ASSERT_EQ(InsertMarkerChar(story, 12, kMarkerHyphenKind5), lc::kNoErr);  // "tren" | "nung"
+    ASSERT_EQ(TextOf(story), std::string("sil\x15" "ben\x16tren\x17nung"));
+    SelectionCalls().clear();
+
+    std::int32_t removed = -1;
+    // The range ends before the last marker: that one stays.
+    ASSERT_EQ(RemoveMarkerChars(story, 0, 12, &removed), lc::kNoErr);
+    EXPECT_EQ(removed, 2);
+    EXPECT_EQ(TextOf(story), std::string("silbentren\x17nung"));
+    std::vector<std::uint16_t> fonts(6, 1);
+    fonts.insert(fonts.end(), 9, 2);
+    EXPECT_EQ(PerChar(story, kSlotTypeSpecs), fonts);
+    EXPECT_EQ(CheckStoryStreams(story), lc::kNoErr);
+    ASSERT_EQ(SelectionCalls().size(), 2u);
+    EXPECT_EQ(SelectionCalls()[0].position, 7);   // from the end backwards
+    EXPECT_EQ(SelectionCalls()[0].delta, -1);
+    EXPECT_EQ(SelectionCalls()[1].position, 3);
+
+    // A range without markers, and ranges that cannot be, change nothing.
+    const StoryImage before = ImageOf(story);
+    ASSERT_EQ(RemoveMarkerChars(story, 0, 10, &removed), lc::kNoErr);
+    EXPECT_EQ(removed, 0);
+    EXPECT_EQ(RemoveMarkerChars(story, 10, 6, &removed), kErrStoreBadArgument);
+    EXPECT_EQ(RemoveMarkerChars(story, -1, 2, &removed), lc::kErrRefused);
+    EXPECT_EQ(RemoveMarkerChars(nullptr, 0, 2, &removed), lc::kErrRefused);
+    EXPECT_EQ(RemoveMarkerChars(story, 0, 2, nullptr), lc::kErrRefused);
+    EXPECT_EQ(ImageOf(story), before);
+    ASSERT_EQ(CloseStoryStorage(story), lc::kNoErr);
+}
+
 // The marking starts at the word holding the position and ends with the line and the block
 // that reach the range's end.
 TEST_F(TextChanges, TheLinesAndBlocksOfTheRangeAndItsWordAreMarked)
@@ -203,6 +246,23 @@ TEST_F(TextChanges, StoriesWithoutComposedLinesAndBadRangesAreLeftAlone)
     EXPECT_EQ(story->flags & kStoryNeedsCompose, 0);
     for (StoryStorage* s : {story, plain, empty})
         ASSERT_EQ(CloseStoryStorage(s), lc::kNoErr);
+}
+
+// A formatted range is composed again only in a story the layout selection holds, and with
+// `locate` only where a text block holds its start: else nothing is marked.
+TEST_F(TextChanges, AFormattedRangeNeedsTheSelectionsStoryAndABlockHoldingIt)
+{
+    ResetTextEdit();
+    EXPECT_EQ(RecomposeSpecRange(0, 1, 1), lc::kErrRefused) << "no selection story";
+    StoryStorage* story = ComposedStory(&m_a, cursor_model::Layout{});
+    ASSERT_NE(story, nullptr);
+    Insert(story, "not placed", 1);
+    TextEdit().selStory = story;
+    EXPECT_EQ(RecomposeSpecRange(2, 3, 1), kErrSpecRangeNotPlaced);
+    EXPECT_EQ(RecomposeSpecRange(-1, 3, 1), lc::kErrRefused);
+    EXPECT_EQ(story->flags & kStoryNeedsCompose, 0) << "nothing marked";
+    ResetTextEdit();
+    ASSERT_EQ(CloseStoryStorage(story), lc::kNoErr);
 }
 
 // By story id, in the current publication and in another one open beside it: the story is

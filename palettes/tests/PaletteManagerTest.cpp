@@ -1,3 +1,4 @@
+#include "palettes/ControlPaletteWindow.h"
 #include "palettes/DocumentSwitch.h"
 #include "palettes/PaletteManager.h"
 #include "palettes/PaletteRefresh.h"
@@ -251,6 +252,42 @@ TEST_F(PaletteManagerTest, TwoPublicationsSwitchedBackAndForthKeepTheirOwnStates
     EXPECT_TRUE(masters->IsEnabled()) << "quiet: 16 only";
     SwitchDocumentState(0, second.data(), nullptr, 0);
     EXPECT_FALSE(masters->IsEnabled()) << "none current: 32";
+}
+
+TEST_F(PaletteManagerTest, HideAndShowReachTheControlPaletteAndThePanesButNoOtherNumber)
+{
+    PaletteManager* m = Start();
+    NotifyPalettesOfMode(kModeLayoutView);
+    auto* control = static_cast<ControlPaletteWindow*>(m->ControlPalette());
+    ASSERT_NE(control, nullptr);
+    ASSERT_NE(control->Mode(), kCpModeInactive);
+    ASSERT_EQ(IsPaletteActive(kControlPaletteType), 1);
+
+    // Help mode's hide: the control palette goes inactive and stays so until it is shown.
+    HidePalette(kControlPaletteType);
+    EXPECT_EQ(control->Mode(), kCpModeInactive);
+    EXPECT_EQ(IsPaletteActive(kControlPaletteType), 0);
+    control->RebuildControlPalette();
+    EXPECT_EQ(control->Mode(), kCpModeInactive) << "a hidden palette is not rebuilt";
+    ShowPalette(kControlPaletteType);
+    EXPECT_NE(control->Mode(), kCpModeInactive);
+    EXPECT_EQ(IsPaletteActive(kControlPaletteType), 1);
+
+    // A pane: its wanted-shown flag.
+    HidePalette(kColorsPane);
+    EXPECT_EQ(IsPaletteActive(kColorsPane), 0);
+    ShowPalette(kColorsPane);
+    EXPECT_EQ(IsPaletteActive(kColorsPane), 1);
+
+    // The toolbox and numbers that name nothing are left alone.
+    const bool toolboxVisible = m->Toolbox()->IsVisible();
+    for (const std::int16_t number : {1, 3, 7}) {
+        HidePalette(number);
+        EXPECT_EQ(IsPaletteActive(number), 1) << number;
+        ShowPalette(number);
+    }
+    EXPECT_EQ(m->Toolbox()->IsVisible(), toolboxVisible);
+    EXPECT_NE(control->Mode(), kCpModeInactive);
 }
 
 TEST_F(PaletteManagerTest, FacadesAnswerNeutrallyWithoutAManager)

@@ -93,6 +93,12 @@ struct EditServices {
                                       std::int32_t* length);
     lc::ErrCode (*removeMarkerChars)(StoryStorage* storage, std::int32_t position,
                                      std::int32_t count, std::int32_t* removed);
+    // After the formats of [start, start + length) of the layout selection's story changed:
+    // the range composed again from its start. With `locate` the text block holding the start
+    // becomes the edited one first (5404 when no block holds it); without it the selection is
+    // located again afterwards.
+    lc::ErrCode (*recomposeSpecRange)(std::int32_t start, std::int32_t length,
+                                      std::int16_t locate);
     // Ending the layout text selection when its story moves to a story window: the caret
     // (tool state 3) or the highlight (tool state 5) taken off the screen, inside the window's
     // drawing context; the selection's story set to none (-1) once its storage is closed.

@@ -76,16 +76,14 @@ void RegisterLayoutDoubles()
         *removed = Layout().markersRemoved;
         return lc::kNoErr;
     };
+    edit.recomposeSpecRange = [](std::int32_t start, std::int32_t length, std::int16_t) {
+        Layout().recomposed = {start, length};
+        return lc::kNoErr;
+    };
     ASSERT_EQ(RegisterServices(edit), lc::kNoErr);
     ShellServices shell = NeutralShell();
     shell.setWaitCursor = [](std::int16_t on) { Layout().waitDepth += on ? 1 : -1; };
     ASSERT_EQ(RegisterServices(shell), lc::kNoErr);
-    SelectionSpecHooks hooks = GetSelectionSpecHooks();
-    hooks.recomposeSpecRange = [](std::int32_t start, std::int32_t length, std::int16_t) {
-        Layout().recomposed = {start, length};
-        return lc::kNoErr;
-    };
-    ASSERT_EQ(SetSelectionSpecHooks(hooks), lc::kNoErr);
 }
 
 class AttrRunsTest : public testing::Test {
@@ -101,7 +99,6 @@ protected:
     }
     void TearDown() override
     {
-        ResetSelectionSpecHooks();
         EXPECT_EQ(CloseStoryStorage(m_story), lc::kNoErr);
     }
 
