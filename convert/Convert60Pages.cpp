@@ -265,6 +265,12 @@ lc::ErrCode LinkObjectList(HSTORE target, HSTORELIST stories, std::int16_t objec
     // are written.
     std::uint8_t* seg = nullptr;
     std::uint8_t* blockEnd = nullptr;
+    // The blocks of one story follow each other: its link list stays open from one to the
+    // next, and its story record is looked up once.
+    std::uint32_t storyKey = 0;
+    bool haveStory = false;
+    std::int16_t linksId = -1;   // the link list of storyKey; -1 when it has none
+    HSTORELIST links = 0;
     for (std::uint32_t i = 0; i < count && err == lc::kNoErr; ++i, seg += size) {
         if (seg == blockEnd) {
             err = FSReadElement(objects, static_cast<std::int32_t>(i), &seg, &blockEnd);
@@ -273,15 +279,24 @@ lc::ErrCode LinkObjectList(HSTORE target, HSTORELIST stories, std::int16_t objec
         }
         if (seg[0] != 1)
             continue;
-        const std::int32_t storyAt = FSIndexOfId(stories, static_cast<std::int32_t>(
-                                                              lc::LoadLE32(seg + 32)));
-        if (storyAt < 0)
-            continue;
-        std::uint8_t story[kStorySizeVariant] = {};
-        if (FSReadBytes(stories, storyAt, 1, story) != lc::kNoErr)
-            continue;
-        HSTORELIST links = 0;
-        if (FSOpenList(target, Id(story), 1, &links) != lc::kNoErr)
+        const std::uint32_t key = lc::LoadLE32(seg + 32);
+        if (!haveStory || key != storyKey) {
+            storyKey = key;
+            haveStory = true;
+            const std::int16_t before = linksId;
+            linksId = -1;
+            const std::int32_t storyAt = FSIndexOfId(stories, static_cast<std::int32_t>(key));
+            std::uint8_t story[kStorySizeVariant] = {};
+            if (storyAt >= 0 && FSReadBytes(stories, storyAt, 1, story) == lc::kNoErr)
+                linksId = Id(story);
+            if (links && linksId != before) {
+                conv60::CloseQuietly(links, "the link records are written");
+                links = 0;
+            }
+            if (!links && linksId != -1 && FSOpenList(target, linksId, 1, &links) != lc::kNoErr)
+                links = 0;
+        }
+        if (!links)
             continue;
         const std::int32_t linkAt =
             FSIndexOfId(links, static_cast<std::int32_t>(lc::LoadLE32(seg + 36)));
@@ -292,8 +307,8 @@ lc::ErrCode LinkObjectList(HSTORE target, HSTORELIST stories, std::int16_t objec
                 err = FSMarkModified(FSGetListCurrentBlock(links));
             }
         }
-        conv60::CloseQuietly(links, "the link record is written");
     }
+    conv60::CloseQuietly(links, "the link records are written");
     conv60::CloseQuietly(objects, "the objects were only read");
     return err;
 }
