@@ -29,6 +29,10 @@ inline constexpr std::size_t kConvSourceListSlots = 15;
 inline constexpr std::size_t kConvTargetListSlots = 18;
 inline constexpr std::size_t kConvFontNameSize = 64;
 
+namespace conv60 {
+struct TextBlockNotes;
+}
+
 // One per pass run, on the pass's stack.
 struct ConvContext {
     HSTORE source = 0;
@@ -52,6 +56,9 @@ struct ConvContext {
     char fontName[kConvFontNameSize] = {};
     std::uint16_t sourceVersion = 0;
     std::uint16_t targetVersion = 0;
+    // Where the object lists note their text blocks as they are converted, for the pass's
+    // text-block linking; null when nothing is noted.
+    conv60::TextBlockNotes* textBlockNotes = nullptr;
 };
 
 // After every step, with the step's code. The first store error of the pass is kept and shown

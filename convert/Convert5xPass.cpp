@@ -228,6 +228,8 @@ lc::ErrCode ConvertDocRecord5x(ConvContext* ctx)
 lc::ErrCode ConvertFrom5x(HSTORE source, HSTORE target)
 {
     ConvContext ctx;
+    conv60::TextBlockNotes textBlocks;
+    ctx.textBlockNotes = &textBlocks;
     conv60::PassIndicator indicator(&ctx, source, target);
     FetchDefaultFontName(&ctx);
 

@@ -15,6 +15,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <unordered_map>
+#include <vector>
 
 // Codes of the 6.0 passes besides those of the toolkit.
 inline constexpr lc::ErrCode kErrStoryListMissing = 6686;     // a list of a story with text
@@ -125,6 +127,22 @@ namespace conv60 {
 // Answers the first failure.
 using RecordConverter = lc::ErrCode (*)(ConvContext* ctx, const std::uint8_t* old,
                                         std::uint8_t* rec, void* arg);
+// The text blocks (kind 1) of the object lists as the conversion put them in: for each list,
+// its stamp (FSListStamp) right after, and each block's story key (32), link key (36) and
+// word 44, in list order. The linking reads a list whose stamp has moved as before.
+struct TextBlockNote {
+    std::uint32_t story = 0;
+    std::uint32_t link = 0;
+    std::uint8_t word[2] = {};
+};
+struct NotedObjectList {
+    std::uint64_t stamp = 0;
+    std::vector<TextBlockNote> blocks;
+};
+struct TextBlockNotes {
+    std::unordered_map<std::int16_t, NotedObjectList> lists;
+};
+
 struct ListWalk {
     std::int16_t oldId = -1;
     std::uint8_t oldType = 0;
@@ -136,6 +154,8 @@ struct ListWalk {
     bool pollCancel = false;
     RecordConverter convert = nullptr;
     void* arg = nullptr;
+    // The new list holds page objects: its text blocks are noted (ctx->textBlockNotes).
+    bool objects = false;
 };
 [[nodiscard]] lc::ErrCode WalkList(ConvContext* ctx, const ListWalk& walk);
 

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -252,48 +253,80 @@ lc::ErrCode PrintConverter(ConvContext* ctx, const std::uint8_t* old, std::uint8
 
 // The objects of one object list whose kind is 1 (text blocks) are tied to their story's
 // link record: the record keyed by the object's value at 36 in the link list of the story
-// keyed by its value at 32 gets the object's word 44.
-lc::ErrCode LinkObjectList(HSTORE target, HSTORELIST stories, std::int16_t objectsId)
+// keyed by its value at 32 gets the object's word 44. The blocks noted while the list was
+// converted stand for its records while the list is as it was then.
+lc::ErrCode LinkObjectList(HSTORE target, HSTORELIST stories, std::int16_t objectsId,
+                           const conv60::TextBlockNotes* notes)
 {
     HSTORELIST objects = 0;
     lc::ErrCode err = FSOpenList(target, objectsId, 0, &objects);
     if (err != lc::kNoErr)
         return err;
-    const std::uint32_t count = FSGetListElementCount(objects);
-    const std::uint16_t size = FSGetListElementSize(objects);
-    // Read in place, a block at a time: the objects list does not change while the links
-    // are written.
-    std::uint8_t* seg = nullptr;
-    std::uint8_t* blockEnd = nullptr;
-    for (std::uint32_t i = 0; i < count && err == lc::kNoErr; ++i, seg += size) {
-        if (seg == blockEnd) {
-            err = FSReadElement(objects, static_cast<std::int32_t>(i), &seg, &blockEnd);
-            if (err != lc::kNoErr)
-                break;
-        }
-        if (seg[0] != 1)
-            continue;
-        const std::int32_t storyAt = FSIndexOfId(stories, static_cast<std::int32_t>(
-                                                              lc::LoadLE32(seg + 32)));
-        if (storyAt < 0)
-            continue;
-        std::uint8_t story[kStorySizeVariant] = {};
-        if (FSReadBytes(stories, storyAt, 1, story) != lc::kNoErr)
-            continue;
-        HSTORELIST links = 0;
-        if (FSOpenList(target, Id(story), 1, &links) != lc::kNoErr)
-            continue;
-        const std::int32_t linkAt =
-            FSIndexOfId(links, static_cast<std::int32_t>(lc::LoadLE32(seg + 36)));
-        if (linkAt >= 0) {
-            if (std::uint8_t* link = FSLockElement(links, linkAt, 0)) {
-                std::memcpy(link + 16, seg + 44, 2);
-                FSSetListChanged(links);
-                err = FSMarkModified(FSGetListCurrentBlock(links));
+    // The blocks of one story follow each other: its link list stays open from one to the
+    // next, and its story record is looked up once.
+    std::uint32_t storyKey = 0;
+    bool haveStory = false;
+    std::int16_t linksId = -1;   // the link list of storyKey; -1 when it has none
+    HSTORELIST links = 0;
+    const auto linkBlock = [&](std::uint32_t key, std::uint32_t linkKey,
+                               const std::uint8_t* word) {
+        if (!haveStory || key != storyKey) {
+            storyKey = key;
+            haveStory = true;
+            const std::int16_t before = linksId;
+            linksId = -1;
+            const std::int32_t storyAt = FSIndexOfId(stories, static_cast<std::int32_t>(key));
+            std::uint8_t story[kStorySizeVariant] = {};
+            if (storyAt >= 0 && FSReadBytes(stories, storyAt, 1, story) == lc::kNoErr)
+                linksId = Id(story);
+            if (links && linksId != before) {
+                conv60::CloseQuietly(links, "the link records are written");
+                links = 0;
             }
+            if (!links && linksId != -1 && FSOpenList(target, linksId, 1, &links) != lc::kNoErr)
+                links = 0;
         }
-        conv60::CloseQuietly(links, "the link record is written");
+        if (!links)
+            return lc::kNoErr;
+        const std::int32_t linkAt = FSIndexOfId(links, static_cast<std::int32_t>(linkKey));
+        if (linkAt < 0)
+            return lc::kNoErr;
+        std::uint8_t* link = FSLockElement(links, linkAt, 0);
+        if (!link)
+            return lc::kNoErr;
+        std::memcpy(link + 16, word, 2);
+        FSSetListChanged(links);
+        return FSMarkModified(FSGetListCurrentBlock(links));
+    };
+    const conv60::NotedObjectList* noted = nullptr;
+    if (notes) {
+        const auto it = notes->lists.find(objectsId);
+        if (it != notes->lists.end() && it->second.stamp == FSListStamp(objects))
+            noted = &it->second;
     }
+    if (noted) {
+        for (std::size_t i = 0; i < noted->blocks.size() && err == lc::kNoErr; ++i) {
+            const conv60::TextBlockNote& note = noted->blocks[i];
+            err = linkBlock(note.story, note.link, note.word);
+        }
+    } else {
+        const std::uint32_t count = FSGetListElementCount(objects);
+        const std::uint16_t size = FSGetListElementSize(objects);
+        // Read in place, a block at a time: the objects list does not change while the links
+        // are written.
+        std::uint8_t* seg = nullptr;
+        std::uint8_t* blockEnd = nullptr;
+        for (std::uint32_t i = 0; i < count && err == lc::kNoErr; ++i, seg += size) {
+            if (seg == blockEnd) {
+                err = FSReadElement(objects, static_cast<std::int32_t>(i), &seg, &blockEnd);
+                if (err != lc::kNoErr)
+                    break;
+            }
+            if (seg[0] == 1)
+                err = linkBlock(lc::LoadLE32(seg + 32), lc::LoadLE32(seg + 36), seg + 44);
+        }
+    }
+    conv60::CloseQuietly(links, "the link records are written");
     conv60::CloseQuietly(objects, "the objects were only read");
     return err;
 }
@@ -328,6 +361,37 @@ lc::ErrCode SourceCount(ConvContext* ctx, std::int16_t id, std::uint32_t* count)
     *count = FSGetListElementCount(list);
     return FSCloseList(list);
 }
+
+namespace {
+
+// Notes the text blocks of the object list `id` when `records` (count of them) are all it
+// holds; a list it cannot note is left without notes, and so read by the linking.
+void NoteTextBlocks(TextBlockNotes* notes, HSTORELIST list, std::int16_t id,
+                    const std::uint8_t* records, std::uint32_t count, std::uint16_t size)
+{
+    try {
+        notes->lists.erase(id);
+        if (FSGetListElementCount(list) != count)
+            return;
+        NotedObjectList noted;
+        for (std::uint32_t i = 0; i < count; ++i) {
+            const std::uint8_t* rec = records + static_cast<std::size_t>(i) * size;
+            if (rec[0] != 1)
+                continue;
+            TextBlockNote note;
+            note.story = lc::LoadLE32(rec + 32);
+            note.link = lc::LoadLE32(rec + 36);
+            std::memcpy(note.word, rec + 44, 2);
+            noted.blocks.push_back(note);
+        }
+        noted.stamp = FSListStamp(list);
+        notes->lists[id] = std::move(noted);
+    } catch (const std::bad_alloc&) {
+        notes->lists.erase(id);
+    }
+}
+
+}  // namespace
 
 lc::ErrCode WalkList(ConvContext* ctx, const ListWalk& walk)
 {
@@ -381,6 +445,9 @@ lc::ErrCode WalkList(ConvContext* ctx, const ListWalk& walk)
         err = FSInsertBytes(newList, -2, kept, 0, converted.data());
     if (newList)
         FSSetListChanged(newList);
+    if (err == lc::kNoErr && walk.objects && ctx->textBlockNotes)
+        NoteTextBlocks(ctx->textBlockNotes, newList, walk.newId, converted.data(), kept,
+                       walk.newSize);
     CloseQuietly(newList, "the converted records are written");
     CloseQuietly(oldList, "the source was only read");
     return err != lc::kNoErr ? err : first;
@@ -518,6 +585,7 @@ lc::ErrCode conv60::ConvertObjects(ConvContext* ctx, std::int16_t oldId, std::in
     walk.newSize = newSize;
     walk.pollCancel = true;
     walk.convert = convert;
+    walk.objects = true;
     const lc::ErrCode err = conv60::WalkList(ctx, walk);
     lc::IgnoreCode(ConvAbort(ctx, err), "the pass goes on with its next list");
     return err;
@@ -642,10 +710,10 @@ lc::ErrCode LinkTextBlocks60(ConvContext* ctx)
     for (std::uint32_t i = 0; i < count && err == lc::kNoErr; ++i) {
         err = FSReadBytes(pages, static_cast<std::int32_t>(i), 1, page.data());
         if (err == lc::kNoErr && Id(page.data() + 2) != -1)
-            err = LinkObjectList(ctx->target, stories, Id(page.data() + 2));
+            err = LinkObjectList(ctx->target, stories, Id(page.data() + 2), ctx->textBlockNotes);
     }
     if (err == lc::kNoErr && ctx->targetListIds[5] != -1)
-        err = LinkObjectList(ctx->target, stories, ctx->targetListIds[5]);
+        err = LinkObjectList(ctx->target, stories, ctx->targetListIds[5], ctx->textBlockNotes);
     conv60::CloseQuietly(stories, "the stories were only read");
     conv60::CloseQuietly(pages, "the pages were only read");
     lc::IgnoreCode(ConvAbort(ctx, err), "the last step's code is the pass's");

@@ -20,6 +20,8 @@ using conv60::MakeTargetCurrent;
 lc::ErrCode RunPass(HSTORE source, HSTORE target)
 {
     ConvContext ctx;
+    conv60::TextBlockNotes textBlocks;
+    ctx.textBlockNotes = &textBlocks;
     conv60::PassIndicator indicator(&ctx, source, target);
     FetchDefaultFontName(&ctx);
 

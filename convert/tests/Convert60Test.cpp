@@ -579,3 +579,128 @@ TEST_F(Convert60Test, FuzzSeedsAreTheBuiltPublications)
 }
 
 }  // namespace
+
+namespace {
+
+// A list of `type` in the target holding the records, each of the list's size.
+std::int16_t TargetList(HSTORE store, std::uint8_t type, const std::vector<Bytes>& records)
+{
+    std::int16_t id = -1;
+    EXPECT_EQ(FSNewList(store, type, &id), lc::kNoErr);
+    HSTORELIST list = 0;
+    EXPECT_EQ(FSOpenList(store, id, 1, &list), lc::kNoErr);
+    for (const Bytes& r : records) {
+        EXPECT_EQ(r.size(), FSGetListElementSize(list));
+        EXPECT_EQ(FSInsertBytes(list, -2, 1, 0, r.data()), lc::kNoErr);
+    }
+    EXPECT_EQ(FSCloseList(list), lc::kNoErr);
+    return id;
+}
+
+// A record of the list type's size with the id in its last four bytes.
+Bytes Keyed(HSTORE store, std::uint8_t type, std::int32_t id)
+{
+    std::int16_t probe = -1;
+    EXPECT_EQ(FSNewList(store, type, &probe), lc::kNoErr);
+    HSTORELIST list = 0;
+    EXPECT_EQ(FSOpenList(store, probe, 0, &list), lc::kNoErr);
+    Bytes r(FSGetListElementSize(list), 0);
+    EXPECT_EQ(FSCloseList(list), lc::kNoErr);
+    EXPECT_EQ(FSDeleteList(store, probe), lc::kNoErr);
+    lc::StoreLE32(r.data() + r.size() - 4, static_cast<std::uint32_t>(id));
+    return r;
+}
+
+}  // namespace
+
+// The text blocks of one object list, their stories mixed: each story's link record named by
+// a block gets that block's word 44, whatever story came between; blocks naming no story or
+// no link record, and objects of other kinds, write nothing. The blocks noted at conversion
+// stand for the list while it is unchanged; a list changed since is read again.
+TEST_F(Convert60Test, TextBlocksOfMixedStoriesInOneListReachTheirLinkRecords)
+{
+    struct Block {
+        std::uint8_t kind;
+        std::int32_t story;
+        std::int32_t link;
+        std::uint16_t word;
+    };
+    const Block blocks[] = {
+        {1, 5000, 501, 11}, {4, 5000, 502, 99},   // a box with a block's fields
+        {1, 6000, 601, 22}, {1, 4242, 502, 98},   // no such story
+        {1, 5000, 777, 97},                       // no such link record
+        {1, 5000, 502, 33},
+    };
+    enum class Notes { None, AsTheList, Stale };
+    for (const Notes mode : {Notes::None, Notes::AsTheList, Notes::Stale}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        TearDown();
+        SetUp();
+        m_target = convtest::NewStore();
+        const auto link = [&](std::int32_t id) {
+            Bytes r = Keyed(m_target, 27, id);
+            lc::StoreLE16(r.data() + 16, 0x7777);
+            return r;
+        };
+        const std::int16_t linksA = TargetList(m_target, 27, {link(501), link(502)});
+        const std::int16_t linksB = TargetList(m_target, 27, {link(601)});
+        Bytes storyA = Keyed(m_target, 26, 5000);
+        Bytes storyB = Keyed(m_target, 26, 6000);
+        lc::StoreLE16(storyA.data(), static_cast<std::uint16_t>(linksA));
+        lc::StoreLE16(storyB.data(), static_cast<std::uint16_t>(linksB));
+        const std::int16_t stories = TargetList(m_target, 26, {storyA, storyB});
+
+        std::vector<Bytes> objects;
+        std::int32_t key = 9000;
+        conv60::NotedObjectList noted;
+        for (const Block& b : blocks) {
+            Bytes r = Keyed(m_target, 25, ++key);
+            r[0] = b.kind;
+            lc::StoreLE32(r.data() + 32, static_cast<std::uint32_t>(b.story));
+            lc::StoreLE32(r.data() + 36, static_cast<std::uint32_t>(b.link));
+            lc::StoreLE16(r.data() + 44, b.word);
+            objects.push_back(r);
+            if (b.kind == 1) {
+                conv60::TextBlockNote note;
+                note.story = static_cast<std::uint32_t>(b.story);
+                note.link = static_cast<std::uint32_t>(b.link);
+                // A stale note says otherwise than the list.
+                lc::StoreLE16(note.word, mode == Notes::Stale ? 0x5555 : b.word);
+                noted.blocks.push_back(note);
+            }
+        }
+        const std::int16_t objectList = TargetList(m_target, 25, objects);
+        {
+            HSTORELIST list = 0;
+            ASSERT_EQ(FSOpenList(m_target, objectList, 1, &list), lc::kNoErr);
+            noted.stamp = FSListStamp(list);
+            if (mode == Notes::Stale) {
+                // Changed after the noting (a byte of the box written).
+                std::uint8_t* box = FSLockElement(list, 1, 0);
+                ASSERT_NE(box, nullptr);
+                box[100] ^= 1;
+                ASSERT_EQ(FSMarkModified(FSGetListCurrentBlock(list)), lc::kNoErr);
+            }
+            ASSERT_EQ(FSCloseList(list), lc::kNoErr);
+        }
+        conv60::TextBlockNotes notes;
+        notes.lists[objectList] = noted;
+        Bytes page = Keyed(m_target, 5, 1);
+        lc::StoreLE16(page.data() + 2, static_cast<std::uint16_t>(objectList));
+        ConvContext ctx;
+        ctx.target = m_target;
+        ctx.targetListIds[0] = TargetList(m_target, 5, {page});
+        ctx.targetListIds[2] = stories;
+        ctx.targetListIds[5] = -1;
+        ctx.textBlockNotes = mode == Notes::None ? nullptr : &notes;
+        ASSERT_EQ(LinkTextBlocks60(&ctx), lc::kNoErr);
+
+        const auto a = Records(m_target, linksA);
+        const auto b = Records(m_target, linksB);
+        ASSERT_EQ(a.size(), 2u);
+        ASSERT_EQ(b.size(), 1u);
+        EXPECT_EQ(W16(a[0], 16), 11);
+        EXPECT_EQ(W16(a[1], 16), 33) << "the story's list again after another story's";
+        EXPECT_EQ(W16(b[0], 16), 22);
+    }
+}

@@ -14,6 +14,7 @@
 
 #include "platform/base/ErrCode.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -47,8 +48,10 @@ public:
                 return 0;
             index = static_cast<std::uint32_t>(m_slots.size());
             // Room for every slot on the free list now, so that Take never allocates: a
-            // handle can always be retired, even when memory has run out.
-            m_free.reserve(m_slots.size() + 1);
+            // handle can always be retired, even when memory has run out. The room grows by
+            // half, like the slots, so that a run of new slots does not move the list each time.
+            if (m_free.capacity() < m_slots.size() + 1)
+                m_free.reserve(std::max(m_slots.size() + 1, m_free.capacity() * 3 / 2));
             m_slots.push_back(Slot{nullptr, m_seed});
         }
         m_slots[index].object = std::move(object);

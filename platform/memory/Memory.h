@@ -33,6 +33,10 @@
 // fault is injected (VMAllocationFaults).
 void* VMAllocate(std::uint32_t size);
 
+// As VMAllocate, but the bytes are left as they come: for a caller that writes every byte
+// before it reads one. Freed with VMFree and counted as VMAllocate's blocks.
+void* VMAllocateUnfilled(std::uint32_t size);
+
 // Frees a block from VMAllocate. Null is ignored; a pointer that VMAllocate did not give
 // out, or one already freed, is refused (recorded as kErrBadHandle) and nothing is freed.
 void VMFree(void* block);

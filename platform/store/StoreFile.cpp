@@ -542,7 +542,8 @@ ErrCode BuildLists(Store& store, const std::vector<std::uint8_t>& bytes, const S
             if (!block)
                 return Fail(kErrNoMemory);
             const std::size_t recordBytes = std::size_t{bi.count} * info.recordSize;
-            block->data = static_cast<std::uint8_t*>(VMAllocate(static_cast<std::uint32_t>(recordBytes)));
+            block->data = static_cast<std::uint8_t*>(
+                VMAllocateUnfilled(static_cast<std::uint32_t>(recordBytes)));
             if (!block->data)
                 return Fail(kErrNoMemory);
             std::memcpy(block->data, BlockRecords(bytes.data(), bi), recordBytes);

@@ -403,7 +403,8 @@ ErrCode StoreList::NewBlock(std::uint32_t capacity, std::unique_ptr<Block>* out)
     auto block = std::unique_ptr<Block>(new (std::nothrow) Block);
     if (!block)
         return Fail(kErrNoMemory);
-    block->data = static_cast<std::uint8_t*>(VMAllocate(capacity * info.recordSize));
+    // Every caller fills the whole block with records at once.
+    block->data = static_cast<std::uint8_t*>(VMAllocateUnfilled(capacity * info.recordSize));
     if (!block->data)
         return Fail(kErrNoMemory);
     block->capacity = capacity;
@@ -425,10 +426,12 @@ ErrCode StoreList::GrowBlock(Block& b, std::uint32_t needed)
     const std::uint32_t step = std::max<std::uint32_t>(info.growth, b.capacity / 2);
     const std::uint32_t capacity =
         std::min<std::uint32_t>(info.perBlock, std::max(needed, b.capacity + step));
-    auto* data = static_cast<std::uint8_t*>(VMAllocate(capacity * info.recordSize));
+    auto* data = static_cast<std::uint8_t*>(VMAllocateUnfilled(capacity * info.recordSize));
     if (!data)
         return Fail(kErrNoMemory);
-    std::memcpy(data, b.data, std::size_t{b.count} * info.recordSize);
+    const std::size_t kept = std::size_t{b.count} * info.recordSize;
+    std::memcpy(data, b.data, kept);
+    std::memset(data + kept, 0, std::size_t{capacity} * info.recordSize - kept);
     VMFree(b.data);
     b.data = data;
     b.capacity = capacity;

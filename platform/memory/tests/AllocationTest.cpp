@@ -35,15 +35,52 @@ TEST_F(AllocationTest, BlocksAreZeroFilledAndCounted)
     }
 }
 
+// The two plain allocators, zero-filled and not: they share the live-block bookkeeping.
+using Allocator = void* (*)(std::uint32_t);
+const Allocator kAllocators[] = {VMAllocate, VMAllocateUnfilled};
+
 TEST_F(AllocationTest, EmptyBlocksAreDistinct)
 {
-    void* first = VMAllocate(0);
-    void* second = VMAllocate(0);
-    ASSERT_NE(first, nullptr);
-    ASSERT_NE(second, nullptr);
-    EXPECT_NE(first, second);
-    VMFree(first);
-    VMFree(second);
+    for (const Allocator allocate : kAllocators) {
+        void* first = allocate(0);
+        void* second = allocate(0);
+        ASSERT_NE(first, nullptr);
+        ASSERT_NE(second, nullptr);
+        EXPECT_NE(first, second);
+        VMFree(first);
+        VMFree(second);
+    }
+}
+
+// Thousands of blocks at once, freed out of order, then freed twice: every block stays known
+// while the bookkeeping grows and reuses the places of freed ones, and no freed block is
+// taken for a live one.
+TEST_F(AllocationTest, ManyLiveBlocksAreEachKnownUntilFreed)
+{
+    constexpr int kBlocks = 5000;
+    std::vector<void*> blocks;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        for (int i = 0; i < kBlocks; ++i) {
+            blocks.push_back(kAllocators[i % 2](static_cast<std::uint32_t>(8 + i % 64)));
+            ASSERT_NE(blocks.back(), nullptr);
+        }
+        EXPECT_EQ(VMGetAllocationCount(), m_before + kBlocks);
+        // Every other one first, then the rest from the back.
+        for (std::size_t i = 0; i < blocks.size(); i += 2)
+            VMFree(blocks[i]);
+        EXPECT_EQ(VMGetAllocationCount(), m_before + kBlocks / 2);
+        lc::IgnoreCode(lc::Fail(lc::kNoErr), "clears the last failure");
+        VMFree(blocks[0]);
+        EXPECT_EQ(lc::LastFailure().code, lc::kErrBadHandle) << "a freed block is still known";
+        for (std::size_t i = blocks.size() - 1; i < blocks.size(); i -= 2) {
+            lc::IgnoreCode(lc::Fail(lc::kNoErr), "clears the last failure");
+            VMFree(blocks[i]);
+            ASSERT_EQ(lc::LastFailure().code, lc::kNoErr) << "a live block was refused: " << i;
+        }
+        EXPECT_EQ(VMGetAllocationCount(), m_before);
+        blocks.clear();
+    }
 }
 
 TEST_F(AllocationTest, FreeRefusesPointersItDidNotGiveOut)
@@ -55,12 +92,14 @@ TEST_F(AllocationTest, FreeRefusesPointersItDidNotGiveOut)
     EXPECT_EQ(lc::LastFailure().code, lc::kErrBadHandle);
     std::free(foreign);  // still ours to free: VMFree left it alone
 
-    void* block = VMAllocate(8);
-    ASSERT_NE(block, nullptr);
-    VMFree(block);
-    lc::IgnoreCode(lc::Fail(lc::kNoErr), "clears the last failure");
-    VMFree(block);  // a second free is refused, not a heap corruption
-    EXPECT_EQ(lc::LastFailure().code, lc::kErrBadHandle);
+    for (const Allocator allocate : kAllocators) {
+        void* block = allocate(8);
+        ASSERT_NE(block, nullptr);
+        VMFree(block);
+        lc::IgnoreCode(lc::Fail(lc::kNoErr), "clears the last failure");
+        VMFree(block);  // a second free is refused, not a heap corruption
+        EXPECT_EQ(lc::LastFailure().code, lc::kErrBadHandle);
+    }
     EXPECT_EQ(VMGetAllocationCount(), m_before);
 }
 
@@ -80,8 +119,9 @@ TEST_F(AllocationTest, InjectedFaultsFailTheArmedCalls)
         SCOPED_TRACE(c.armAt);
         VMAllocationFaults().Arm(c.armAt, c.repeat);
         int failures = 0;
-        for (const bool expected : c.expectSuccess) {
-            void* block = VMAllocate(16);
+        for (std::size_t call = 0; call < c.expectSuccess.size(); ++call) {
+            const bool expected = c.expectSuccess[call];
+            void* block = kAllocators[call % 2](16);
             EXPECT_EQ(block != nullptr, expected);
             failures += block ? 0 : 1;
             VMFree(block);
