@@ -301,7 +301,11 @@ lc::ErrCode ExportSelectedImage(const ImageExportOptions& given, bool dialogs)
     options->spec.path[sizeof options->spec.path - 1] = '\0';
     // The name's extension says the format when it names one.
     options->format = FormatOfName(options->spec.path, options->format);
-    std::memcpy(options->spec.fileType, GetExportFileType(options->format), 4);
+    if (dialogs)
+        SetExportFileType(options.get());
+    else
+        AdjustCallerExportOptions(options.get(), !picture.rendered &&
+                                                     picture.pixels.mode == lc::image::PixelMode::Grey);
     if (dialogs && options->remember != 0)
         StoreExportOptions(*options);
     // A graphic is rendered at the depth of the TIFF colour option, for the other formats in

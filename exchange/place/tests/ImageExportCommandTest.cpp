@@ -255,6 +255,17 @@ TEST_F(ImageExportCommandTest, DcsOfAnRgbCopyHasNoPlates)
     EXPECT_EQ(std::memcmp(&after, &m_placed, sizeof after), 0);
 }
 
+// A script names a format this export does not write: refused, no file, the object as it was.
+TEST_F(ImageExportCommandTest, AFormatOfNoNameIsRefused)
+{
+    ImageExportOptions options = Options("odd.bmp", true);
+    options.format = 9;
+    EXPECT_EQ(ExportSelectedImage(options, false), kErrExportFormat);
+    EXPECT_FALSE(fs::exists(m_folder + "/odd.bmp"));
+    const SEGMENT after = Object();
+    EXPECT_EQ(std::memcmp(&after, &m_placed, sizeof after), 0);
+}
+
 TEST_F(ImageExportCommandTest, NothingSuitableSelected)
 {
     SEGMENT seg = Object();
