@@ -125,8 +125,6 @@ TEST_F(MetafilePlaceTest, PlaceableAndEnhancedMetafilesBecomeKinds10And15)
     }
 }
 
-// Replace (115) with a placed picture selected: the enhanced metafile takes the picture's
-// place and key on the page, with its own kind and bits, and nothing is left pending.
 TEST(MetafilePreview, TheBitmapFitsTheLimitKeepingItsShape)
 {
     const auto dib = [](std::int64_t w, std::int64_t h) { return (w * 8 + 31) / 32 * 4 * h + 1078; };
@@ -210,6 +208,8 @@ TEST_F(MetafilePlaceTest, ALargeMetafileIsKeptAsABitmapPreview)
     EXPECT_EQ(seg.graphic.createdKind, 10);
 }
 
+// Replace (115) with a placed picture selected: the enhanced metafile takes the picture's
+// place and key on the page, with its own kind and bits, and nothing is left pending.
 TEST_F(MetafilePlaceTest, AGraphicReplacesTheSelectedPicture)
 {
     ASSERT_EQ(Place(File("blue.wmf", Wmf())), lc::kNoErr);
