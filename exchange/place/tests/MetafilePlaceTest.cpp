@@ -206,6 +206,40 @@ TEST_F(MetafilePlaceTest, ALargeMetafileIsKeptAsABitmapPreview)
     ASSERT_EQ(Place(File("small.wmf", Wmf())), lc::kNoErr);
     ASSERT_EQ(FSReadBytes(CurrentPub().pageObjects, 1, 1, &seg), lc::kNoErr);
     EXPECT_EQ(seg.graphic.createdKind, 10);
+
+    // An enhanced one of 80,000 bytes: kind 15 with the preview over its twips.
+    EmfWriter e;
+    for (int i = 0; i < 5000; ++i)
+        e.Record(27, {10, 10});
+    e.Record(54, {50, 40});
+    ASSERT_EQ(Place(File("large.emf", e.Bytes(192, 96, 0))), lc::kNoErr);
+    ASSERT_EQ(FSReadBytes(CurrentPub().pageObjects, 2, 1, &seg), lc::kNoErr);
+    EXPECT_EQ(GetSegKind(seg), 15);
+    EXPECT_EQ(seg.graphic.createdKind, kMetafilePreviewKind);
+    const ShortRect emfWhole = seg.graphic.rect40;
+    EXPECT_EQ(emfWhole.right, 2880);
+    EXPECT_EQ(emfWhole.bottom, 1440);
+    ASSERT_EQ(ReadStoredCopyPixels(StoredBits(seg.graphic.dataListId).data(),
+                                   StoredBits(seg.graphic.dataListId).size(), &kept),
+              lc::kNoErr);
+    EXPECT_EQ(kept.width, 192);
+    EXPECT_EQ(kept.height, 96);
+    // The line from (10, 10) to (50, 40) is drawn in black; the rest stays white.
+    bool black = false;
+    for (std::size_t i = 0; i + 2 < kept.pixels.size(); i += 3)
+        black = black || (kept.pixels[i] == 0 && kept.pixels[i + 1] == 0 && kept.pixels[i + 2] == 0);
+    EXPECT_TRUE(black);
+    EXPECT_EQ(at(kept, 150, 80), 0xFFFFFFu);
+    // Converted to a 16-bit one, it keeps its preview.
+    const std::int16_t preview = seg.graphic.dataListId;
+    seg.flags = static_cast<std::uint16_t>(seg.flags | 0x2000 | 0x0400);
+    ASSERT_EQ(FSChangeElements(CurrentPub().pageObjects, 1, 2, 1, 0, 0), lc::kNoErr);
+    ASSERT_EQ(FSInsertBytes(CurrentPub().pageObjects, 2, 1, 0, &seg), lc::kNoErr);
+    ASSERT_EQ(ConvertStoredEnhMetafiles(), lc::kNoErr);
+    ASSERT_EQ(FSReadBytes(CurrentPub().pageObjects, 2, 1, &seg), lc::kNoErr);
+    EXPECT_EQ(GetSegKind(seg), 10);
+    EXPECT_EQ(seg.graphic.createdKind, kMetafilePreviewKind);
+    EXPECT_EQ(seg.graphic.dataListId, preview);
 }
 
 // Replace (115) with a placed picture selected: the enhanced metafile takes the picture's
