@@ -305,7 +305,8 @@ TEST_F(ImageExportCommandTest, ADcsExportWithReplaceShowsTheComposite)
     ASSERT_EQ(FSGetListElementCount(objects), 2u);
     after = object();
     EXPECT_EQ(GetSegKind(after), kSegKindBuiltInGraphic);
-    EXPECT_EQ(after.key, before.key);
+    const std::int32_t keyAfter = after.key, keyBefore = before.key;
+    EXPECT_EQ(keyAfter, keyBefore);
     PUBCONTEXT ctx{};
     GetPubContext(&ctx);
     LINKINFO link{};

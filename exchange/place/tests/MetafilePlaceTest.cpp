@@ -239,7 +239,8 @@ TEST_F(MetafilePlaceTest, ALargeMetafileIsKeptAsABitmapPreview)
     ASSERT_EQ(FSReadBytes(CurrentPub().pageObjects, 2, 1, &seg), lc::kNoErr);
     EXPECT_EQ(GetSegKind(seg), 10);
     EXPECT_EQ(seg.graphic.createdKind, kMetafilePreviewKind);
-    EXPECT_EQ(seg.graphic.dataListId, preview);
+    const std::int16_t keptList = seg.graphic.dataListId;
+    EXPECT_EQ(keptList, preview);
 }
 
 // Replace (115) with a placed picture selected: the enhanced metafile takes the picture's
