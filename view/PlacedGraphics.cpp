@@ -3,6 +3,7 @@
 // CurrentDrawDC().
 #include "view/PlacedGraphics.h"
 
+#include "foundation/BitmapImage.h"
 #include "platform/metafile/Metafile.h"
 #include "platform/win/Fonts.h"
 #include "platform/win/Gdi.h"
@@ -120,6 +121,16 @@ std::uint16_t DrawFallbackPlaceholder(SEGMENT* seg, const ShortRect* /*area*/)
     return result;
 }
 
+std::uint8_t PlayedFormat(std::uint8_t dataKind)
+{
+    switch (dataKind) {
+    case kPlacedFormatWmf:
+    case kPlacedFormatPreview: return kPlacedFormatWmf;
+    case kPlacedFormatEmf: return kPlacedFormatEmf;
+    default: return 0;
+    }
+}
+
 std::uint16_t DrawPlacedGraphic(SEGMENT* seg, const ShortRect* /*area*/)
 {
     const HDC dc = CurrentDrawDC();
@@ -127,9 +138,9 @@ std::uint16_t DrawPlacedGraphic(SEGMENT* seg, const ShortRect* /*area*/)
         return kPlacedNotDrawn;
     // Linked files are drawn from their link records, which this publication store does not
     // hold yet: a linked graphic draws from its own stored preview, as when the link fails.
-    const std::uint8_t format = seg->graphic.createdKind;
+    const std::uint8_t format = PlayedFormat(seg->graphic.createdKind);
     const std::int16_t listId = seg->graphic.dataListId;
-    if (format != kPlacedFormatWmf && format != kPlacedFormatEmf)
+    if (format == 0)
         return kPlacedNotDrawn;
     const bool screen = GetDeviceCaps(dc, TECHNOLOGY) == DT_RASDISPLAY;
     return DrawResultOf(PlayPlacedMetafile(CurrentPub().store, dc, seg, listId, format, screen));
@@ -248,9 +259,8 @@ void SetupMetafileDC(HDC dc, const SEGMENT* seg, bool printerPostScriptEmbedded)
 lc::ErrCode RenderPlacedPicture(HSTORE store, const SEGMENT& seg, std::int32_t* resolution,
                                 std::uint16_t depth, lc::image::Image* out)
 {
-    const std::uint8_t format = seg.graphic.createdKind;
-    if (out == nullptr || resolution == nullptr ||
-        (format != kPlacedFormatWmf && format != kPlacedFormatEmf))
+    const std::uint8_t format = PlayedFormat(seg.graphic.createdKind);
+    if (out == nullptr || resolution == nullptr || format == 0)
         return lc::Fail(lc::kErrRefused);
     const HDC screen = GetDC(0);
     if (*resolution <= 0)
@@ -286,46 +296,9 @@ lc::ErrCode RenderPlacedPicture(HSTORE store, const SEGMENT& seg, std::int32_t* 
                                static_cast<std::int16_t>(height));
         err = PlayOnDevice(memory, &seg, bytes.data(), bytes.size(), format, nullptr, device);
         SelectObject(memory, old);
-        // Bottom-up rows of `bits` bits: 32 blue first, or indices into the colour table.
-        const WORD bits = depth == 1 || depth == 8 ? WORD(depth) : WORD(32);
-        struct {
-            BITMAPINFOHEADER header;
-            RGBQUAD colours[256];
-        } info{};
-        info.header.biSize = sizeof(BITMAPINFOHEADER);
-        info.header.biWidth = LONG(width);
-        info.header.biHeight = LONG(height);
-        info.header.biPlanes = 1;
-        info.header.biBitCount = bits;
-        info.header.biCompression = BI_RGB;
-        const std::int64_t stride = (width * bits + 31) / 32 * 4;
-        std::vector<std::uint8_t> rows(static_cast<std::size_t>(stride * height));
-        if (err == lc::kNoErr &&
-            GetDIBits(memory, bitmap, 0, UINT(height), rows.data(),
-                      reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS) != int(height))
-            err = lc::Fail(lc::kErrRefused);
-        if (err == lc::kNoErr) {
-            const std::size_t planes = bits == 32 ? 3 : 1;
-            image.width = int(width);
-            image.height = int(height);
-            image.mode = planes == 3 ? lc::image::PixelMode::Rgb : lc::image::PixelMode::Grey;
-            image.planes = static_cast<std::uint16_t>(planes);
-            image.pixels.resize(static_cast<std::size_t>(width * height) * planes);
-            for (std::int64_t y = 0; y < height; ++y) {
-                const std::uint8_t* from = rows.data() + (height - 1 - y) * stride;
-                std::uint8_t* to = image.pixels.data() + y * width * std::int64_t(planes);
-                for (std::int64_t x = 0; x < width; ++x) {
-                    if (bits == 32) {
-                        to[x * 3] = from[x * 4 + 2];
-                        to[x * 3 + 1] = from[x * 4 + 1];
-                        to[x * 3 + 2] = from[x * 4];
-                    } else {
-                        const int index = bits == 8 ? from[x] : (from[x / 8] >> (7 - x % 8)) & 1;
-                        to[x] = info.colours[index].rgbRed;   // the table is a grey ramp
-                    }
-                }
-            }
-        }
+        if (err == lc::kNoErr)
+            err = ReadBitmapImage(memory, bitmap, std::int32_t(width), std::int32_t(height), depth,
+                                  &image);
     }
     if (bitmap != 0)
         DeleteObject(bitmap);

@@ -10,7 +10,8 @@
 // placed graphic (kinds 10 and 15) keeps in its kind part its visible part (byte 32, the crop
 // the cropping tool sets) within its whole extent (byte 40, in the same units),
 // the list id of its stored preview metafile (byte 48), that metafile's format (byte 50: 10 the
-// 16-bit metafile, 15 the enhanced one) and its link record id (byte 52, -1 none).
+// 16-bit metafile, 15 the enhanced one, 6 the bitmap preview of a large one) and its link
+// record id (byte 52, -1 none).
 #pragma once
 
 #include "foundation/Geometry.h"
@@ -24,9 +25,14 @@
 #include <cstdint>
 #include <vector>
 
-// The two stored metafile formats the player plays.
+// The two stored metafile formats the player plays, and the bitmap preview of a metafile too
+// large to keep (data kind 6: a 16-bit metafile of one 24-bit bitmap over the whole extent).
 inline constexpr std::uint8_t kPlacedFormatWmf = 10;
 inline constexpr std::uint8_t kPlacedFormatEmf = 15;
+inline constexpr std::uint8_t kPlacedFormatPreview = 6;
+// The format a stored picture of data kind `dataKind` (byte 50) plays in: 10 for kinds 10 and
+// 6, 15 for 15; 0 for any other.
+[[nodiscard]] std::uint8_t PlayedFormat(std::uint8_t dataKind);
 
 // The answer of a drawing procedure that could not draw the object: the pipeline then draws
 // DrawFallbackPlaceholder in its place.
@@ -47,7 +53,7 @@ std::uint16_t DrawPlaceholderBox(SEGMENT* seg, const ShortRect* area);
 // no current DC.
 std::uint16_t DrawFallbackPlaceholder(SEGMENT* seg, const ShortRect* area);
 
-// Plays the object's stored preview metafile (format 10 or 15, byte 50; list at byte 48) into
+// Plays the object's stored preview metafile (format 10, 15 or 6, byte 50; list at byte 48) into
 // the current drawing DC. 0 drawn, also when the redraw check interrupted the playback (then
 // PlacedRedrawAborted() is set and the rest is left to a later paint); 0xFFFF not drawn (no
 // metafile, a damaged one, another format, no current DC): the caller draws the fallback

@@ -1,16 +1,20 @@
 #include "exchange/filters/MetafileImport.h"
 
+#include "exchange/filters/ImageImport.h"
 #include "exchange/filters/PlaceInfo.h"
 #include "exchange/filters/PlacedFiles.h"
 #include "exchange/filters/TextImport.h"
 #include "exchange/links/LinkRecords.h"
+#include "foundation/BitmapImage.h"
 #include "platform/base/ByteOrder.h"
+#include "platform/metafile/Metafile.h"
 #include "platform/win/Gdi.h"
 #include "store/ObjectRecords.h"
 
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <vector>
@@ -187,7 +191,115 @@ lc::ErrCode StoreMetafileBits(PUBCONTEXT* ctx, const MetafileDescription& mf, co
     return WriteByteList(ctx->store, kMetafileBitsListType, bits, listId);
 }
 
+lc::ErrCode MetafilePreviewSize(std::int64_t width, std::int64_t height, std::uint32_t limitKb,
+                                std::int32_t* outWidth, std::int32_t* outHeight)
+{
+    const auto dibBytes = [](std::int64_t w, std::int64_t h) {
+        return (w * 8 + 31) / 32 * 4 * h + 1078;
+    };
+    const std::int64_t limit = std::int64_t{limitKb} * 1024;
+    if (width > 0 && height > 0 && dibBytes(width, height) > limit) {
+        const double scale = limit > 1078 ? std::sqrt(double(limit - 1078) /
+                                                      double(dibBytes(width, height) - 1078))
+                                          : 0.0;
+        width = static_cast<std::int64_t>(double(width) * scale);
+        height = static_cast<std::int64_t>(double(height) * scale);
+        // The rows' padding can leave it a little over: the longer side gives way.
+        while (width > 0 && height > 0 && dibBytes(width, height) > limit)
+            --(width >= height ? width : height);
+    }
+    if (width < 1 || height < 1 || width > 32767 || height > 32767)
+        return lc::Fail(kErrMetafileTooLarge);
+    *outWidth = static_cast<std::int32_t>(width);
+    *outHeight = static_cast<std::int32_t>(height);
+    return lc::kNoErr;
+}
+
+lc::ErrCode DrawMetafilePreview(const MetafileDescription& mf, const RECT& window,
+                                std::int32_t width, std::int32_t height, lc::image::Image* out)
+{
+    if ((!mf.emf && !mf.wmf) || width < 1 || height < 1 || window.right == window.left ||
+        window.bottom == window.top)
+        return lc::Fail(lc::kErrRefused);
+    const std::uint32_t size = mf.emf ? GetEnhMetaFileBits(mf.emf, 0, nullptr)
+                                      : GetMetaFileBitsEx(mf.wmf, 0, nullptr);
+    std::vector<std::uint8_t> bits(size);
+    if (size == 0 || (mf.emf ? GetEnhMetaFileBits(mf.emf, size, bits.data())
+                             : GetMetaFileBitsEx(mf.wmf, size, bits.data())) != size)
+        return lc::Fail(lc::kErrRefused);
+    const HDC screen = GetDC(0);
+    const HDC memory = CreateCompatibleDC(0);
+    const HBITMAP bitmap =
+        screen != 0 && memory != 0 ? CreateCompatibleBitmap(screen, width, height) : 0;
+    if (screen != 0)
+        ReleaseDC(0, screen);
+    lc::ErrCode err = bitmap != 0 ? lc::kNoErr : lc::Fail(lc::kErrNoMemory);
+    if (err == lc::kNoErr) {
+        const HGDIOBJ old = SelectObject(memory, bitmap);
+        const RECT all{0, 0, width, height};
+        FillRect(memory, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        SetMapMode(memory, MM_ANISOTROPIC);
+        SetWindowOrgEx(memory, window.left, window.top, nullptr);
+        SetWindowExtEx(memory, window.right - window.left, window.bottom - window.top, nullptr);
+        SetViewportOrgEx(memory, 0, 0, nullptr);
+        SetViewportExtEx(memory, width, height, nullptr);
+        SelectObject(memory, GetStockObject(WHITE_BRUSH));
+        SelectObject(memory, GetStockObject(BLACK_PEN));
+        SetTextColor(memory, RGB(0, 0, 0));
+        SetBkColor(memory, RGB(255, 255, 255));
+        SetBkMode(memory, OPAQUE);
+        SetROP2(memory, R2_COPYPEN);
+        err = mf.emf ? PlayEnhMetafileBits(memory, bits.data(), bits.size(), &window, nullptr, 0)
+                     : PlayMetafileBits(memory, bits.data(), bits.size(), nullptr, 0);
+        SelectObject(memory, old);
+        if (err == lc::kNoErr)
+            err = ReadBitmapImage(memory, bitmap, width, height, 24, out);
+    }
+    if (bitmap != 0)
+        DeleteObject(bitmap);
+    if (memory != 0)
+        DeleteDC(memory);
+    return err;
+}
+
 namespace {
+
+// The bitmap preview of a metafile whose bits pass the preview limit, kept as the object's
+// data (data kind 6) over the whole extent (0, 0, width, height) of the picture `window`:
+// false (nothing kept) when the bits are small enough or no preview can be made.
+bool KeepPreviewIfLarge(HSTORE store, const MetafileDescription& mf, const RECT& window,
+                        const ShortRect& twips, SEGMENT* seg)
+{
+    const std::uint32_t size = mf.emf ? GetEnhMetaFileBits(mf.emf, 0, nullptr)
+                                      : GetMetaFileBitsEx(mf.wmf, 0, nullptr);
+    if (size <= kMetafilePreviewLimitKb * 1024)
+        return false;
+    const std::int64_t extentW = std::int64_t{window.right} - window.left;
+    const std::int64_t extentH = std::int64_t{window.bottom} - window.top;
+    if (extentW < 1 || extentH < 1 || extentW > 32767 || extentH > 32767)
+        return false;
+    // The picture at the screen's 96 pixels per inch, made to fit.
+    std::int32_t width = 0, height = 0;
+    if (MetafilePreviewSize((std::int64_t{twips.right} - twips.left) * 96 / 1440,
+                            (std::int64_t{twips.bottom} - twips.top) * 96 / 1440,
+                            kMetafilePreviewLimitKb, &width, &height) != lc::kNoErr)
+        return false;
+    lc::image::Image preview;
+    std::vector<std::uint8_t> metafile;
+    std::int16_t listId = -1;
+    if (DrawMetafilePreview(mf, window, width, height, &preview) != lc::kNoErr ||
+        MakeImageMetafile(preview, static_cast<std::int16_t>(extentW),
+                          static_cast<std::int16_t>(extentH), &metafile) != lc::kNoErr ||
+        StoreScreenCopy(store, metafile, &listId) != lc::kNoErr)
+        return false;
+    const ShortRect whole(0, 0, static_cast<std::int16_t>(extentW),
+                          static_cast<std::int16_t>(extentH));
+    seg->graphic.rect32 = whole;
+    seg->graphic.rect40 = whole;
+    seg->graphic.createdKind = kMetafilePreviewKind;
+    seg->graphic.dataListId = listId;
+    return true;
+}
 
 constexpr std::uint16_t kConvertFlags = 0x2000 | 0x0400;
 
@@ -227,7 +339,10 @@ lc::ErrCode ConvertStoredEnhMetafiles()
             (seg->flags & kConvertFlags) != kConvertFlags)
             continue;
         std::int16_t bitsList = -1, linkList = -1;
-        err = ConvertEnhList(ctx.store, seg->graphic.dataListId, &bitsList);
+        // A bitmap preview stays as it is; only enhanced bits are converted.
+        const bool preview = seg->graphic.createdKind == kMetafilePreviewKind;
+        if (!preview)
+            err = ConvertEnhList(ctx.store, seg->graphic.dataListId, &bitsList);
         LINKREC link{};
         const std::int32_t linkId = seg->graphic.linkId;
         const bool linkHasCopy = err == lc::kNoErr && linkId != -1 &&
@@ -256,9 +371,11 @@ lc::ErrCode ConvertStoredEnhMetafiles()
         }
         const std::int16_t oldBits = seg->graphic.dataListId;
         seg->flags = static_cast<std::uint16_t>((seg->flags & ~kSegKindMask) | 10);
+        DirtyCurSegment(&it);
+        if (preview)
+            continue;
         seg->graphic.createdKind = 10;
         seg->graphic.dataListId = bitsList;
-        DirtyCurSegment(&it);
         lc::IgnoreCode(FSDeleteList(ctx.store, oldBits), "an old copy left behind costs only space");
     }
     return it.error;
@@ -304,10 +421,17 @@ lc::ErrCode LCWMFImportDH(lc::filtermgr::HTRANSFER, const char* path, std::uint3
             seg.graphic.rect32 = picture;
             seg.graphic.rect40 = picture;
         }
-        // FIXME(metafile import): bits above the preview limit (preference word 428) are kept
-        // as they are until the 8-bit preview bitmap (data kind 6) has its image storage.
-        err = StoreMetafileBits(info->context, mf, path, &bitsList, false);
-        seg.graphic.dataListId = bitsList;
+        // Bits above the preview limit are kept as a bitmap of the picture, else as they are.
+        // FIXME(metafile import): the limit is the program's 64 KB; the publication's own
+        // preference for it is not among the records yet.
+        const RECT window = mf.emf ? RECT{0, 0, seg.graphic.rect40.right, seg.graphic.rect40.bottom}
+                                   : mf.bounds;
+        if (KeepPreviewIfLarge(store, mf, window, twips, &seg)) {
+            bitsList = seg.graphic.dataListId;
+        } else {
+            err = StoreMetafileBits(info->context, mf, path, &bitsList, false);
+            seg.graphic.dataListId = bitsList;
+        }
     }
     if (err == lc::kNoErr) {
         err = LinkPlacedGraphic(info, path, "WMF", seg.graphic.createdKind, kMetafileBitsListType,

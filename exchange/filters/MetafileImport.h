@@ -10,6 +10,7 @@
 #include "foundation/Geometry.h"
 #include "platform/base/ErrCode.h"
 #include "platform/filtermgr/FilterManager.h"
+#include "platform/image/ImageFile.h"
 #include "platform/metafile/MetafileHandles.h"
 #include "store/PubContext.h"
 
@@ -53,6 +54,26 @@ inline constexpr std::uint32_t kScreenUnitsPerInch = 96;
 // 32). The rectangle is centred on 0: left = -(width / 2), right = width + left, the same down.
 [[nodiscard]] lc::ErrCode MetafileExtentTwips(const RECT& bounds, std::uint32_t unitsPerInch,
                                               ShortRect* out);
+
+// A metafile whose bits pass this many KB is kept as a bitmap preview (data kind 6) instead.
+inline constexpr std::uint32_t kMetafilePreviewLimitKb = 64;
+inline constexpr std::uint8_t kMetafilePreviewKind = 6;
+
+// The size of the bitmap preview of a picture of width x height pixels that keeps within
+// `limitKb` as an 8-bit device-independent bitmap (rows of whole 32-bit words, 1,078 bytes of
+// header and palette): both sides scaled by the square root of (limit - 1078) / (size - 1078)
+// when it does not fit as it is. kErrMetafileTooLarge when a side comes out below 1.
+[[nodiscard]] lc::ErrCode MetafilePreviewSize(std::int64_t width, std::int64_t height,
+                                              std::uint32_t limitKb, std::int32_t* outWidth,
+                                              std::int32_t* outHeight);
+
+// The metafile's handle bits drawn onto a white Rgb bitmap of width x height pixels: the
+// picture rectangle `window` (in the metafile's units; an enhanced metafile's frame is mapped
+// onto it) fills the bitmap; white brush, black pen, black text on an opaque white
+// background. The player's codes for damaged bits; kErrRefused for an empty size or no handle.
+[[nodiscard]] lc::ErrCode DrawMetafilePreview(const MetafileDescription& mf, const RECT& window,
+                                              std::int32_t width, std::int32_t height,
+                                              lc::image::Image* out);
 
 // Keeps the metafile's bits as a new list of record type 15: the file's content when it came
 // from a file of the handle's kind (or `fromFile` is set), else the handle's bits. -1 for bits

@@ -1,13 +1,18 @@
 #include "exchange/filters/PlacedFiles.h"
 
+#include "app/framework/DialogItems.h"
+#include "app/framework/DialogRunner.h"
 #include "exchange/filters/TextImport.h"
+#include "foundation/PathBuffer.h"
 #include "store/ObjectRecords.h"
 #include "store/ReplacePlaced.h"
+#include "store/WaitCursor.h"
 #include "tools/Autoflow.h"
 
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 
@@ -156,7 +161,60 @@ void DeleteListIfAny(HSTORE store, std::int16_t id)
         lc::IgnoreCode(FSDeleteList(store, id), "undoing a place that failed");
 }
 
-// FIXME(links manager): the question of a large file (AskStoreLargeFile); it stays linked.
+namespace {
+
+constexpr int kItemLargeFileName = 3;
+constexpr int kItemLargeFileSize = 4;
+constexpr int kItemLargeFileLinkOnly = 1;
+constexpr int kItemLargeFileStore = 2;
+
+struct LargeFileQuestion {
+    const char* name;
+    std::uint32_t kb;
+    std::int16_t answer = 0;
+};
+
+std::int16_t LargeFileProc(DialogContext* context, void* raw, std::uintptr_t event)
+{
+    auto* data = static_cast<LargeFileQuestion*>(raw);
+    if (event == 0) {
+        char name[lc::kPathBufferPathLength + 1] = {};
+        std::strncpy(name, data->name, sizeof name - 1);
+        if (const HWND label = GetDlgItem(context->window, kItemLargeFileName)) {
+            RECT r{};
+            GetClientRect(label, &r);
+            lc::IgnoreCode(lc::ShortenPathForWindow(name, sizeof name, label, r.right - r.left),
+                           "a name that does not shorten is shown whole");
+        }
+        SetDlgText(context, kItemLargeFileName, name);
+        // The template's text holds the size's place (%lu).
+        char format[256] = {};
+        GetDlgText(context, kItemLargeFileSize, format, sizeof format);
+        char text[300] = {};
+        std::snprintf(text, sizeof text, format, static_cast<unsigned long>(data->kb));
+        SetDlgText(context, kItemLargeFileSize, text);
+        return kDlgNotHandled;
+    }
+    switch (static_cast<int>(event & 0xFFFF)) {
+    case kItemLargeFileLinkOnly: data->answer = 0; return kDlgEndCancel;
+    case kItemLargeFileStore: data->answer = 1; return kDlgEndOk;
+    default: return kDlgNotHandled;
+    }
+}
+
+}  // namespace
+
+std::int16_t AskStoreLargeFile(const char* name, std::uint32_t kb)
+{
+    if (!AreLinkPromptsEnabled())
+        return 1;
+    if (!HasDialogProc(kStoreLargeFileDialog))
+        SetDialogProc(kStoreLargeFileDialog, &LargeFileProc);
+    LargeFileQuestion question{name ? name : "", kb};
+    RunDialog(&question, kStoreLargeFileDialog);
+    return question.answer;
+}
+
 bool ShouldStoreCopy(const LINKOPTIONS& options, const std::string& path)
 {
     if (options.store == 0)
@@ -165,7 +223,10 @@ bool ShouldStoreCopy(const LINKOPTIONS& options, const std::string& path)
     if (::stat(path.c_str(), &st) != 0)
         return false;
     const std::uint64_t kb = (static_cast<std::uint64_t>(st.st_size) + 512) >> 10;
-    return kb < options.prefs[2] || kb <= options.sizeKb;
+    if (kb < options.prefs[2] || kb <= options.sizeKb)
+        return true;
+    const auto shownKb = static_cast<std::uint32_t>(std::min<std::uint64_t>(kb, 0xFFFFFFFFu));
+    return AskStoreLargeFile(path.c_str(), shownKb) == 1;
 }
 
 lc::ErrCode LinkPlacedGraphic(PLACEINFO* info, const char* path, const char* filter,
@@ -178,6 +239,7 @@ lc::ErrCode LinkPlacedGraphic(PLACEINFO* info, const char* path, const char* fil
         return lc::kNoErr;
     const HSTORE store = info->context->store;
     if (ShouldStoreCopy(*info->linkOptions, path)) {
+        ScopedWaitCursor wait;
         if (lc::ErrCode err = CopyFileToList(store, copyType, path, copyList); err != lc::kNoErr)
             return err;
     }

@@ -48,9 +48,17 @@ void InitPlacedSegment(std::uint8_t kind, const ShortRect& bounds, SEGMENT* seg)
 // Deletes list `id` of `store` when it is not -1 (undoing a place that failed).
 void DeleteListIfAny(HSTORE store, std::int16_t id);
 
+// The question before a large file is copied into the publication: dialog 62 shows the file's
+// name (item 3, shortened to fit) and its size (item 4's text formatted with `kb`); button 2
+// answers 1 (copy it), button 1 and a cancel 0 (keep it linked only). 1 without a question when
+// link prompts are off.
+inline constexpr int kStoreLargeFileDialog = 62;
+[[nodiscard]] std::int16_t AskStoreLargeFile(const char* name, std::uint32_t kb);
+
 // The stored-copy rule of the link options: with their store option, a file smaller than the
 // preference at word 22, or not larger than the copy size at word 16, is kept in the
-// publication; a larger one stays linked only.
+// publication; of a larger one the user is asked (AskStoreLargeFile), else it stays linked
+// only. Never for a file that cannot be looked at.
 [[nodiscard]] bool ShouldStoreCopy(const LINKOPTIONS& options, const std::string& path);
 
 // The link of a graphic placed from `path` with the place's link options (none: no link, *linkId

@@ -1,5 +1,6 @@
 #include "exchange/images/ImageExportOptions.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
@@ -34,6 +35,27 @@ const char* GetExportFileType(std::uint16_t format)
     case kExportGif: return "GIF ";
     case kExportDcs: return "EPS ";
     default: return "";
+    }
+}
+
+void SetExportFileType(ImageExportOptions* options)
+{
+    const char* type = GetExportFileType(options->format);
+    std::memset(options->spec.fileType, 0, sizeof options->spec.fileType);
+    std::memcpy(options->spec.fileType, type,
+                std::min(std::strlen(type), sizeof options->spec.fileType));
+}
+
+void AdjustCallerExportOptions(ImageExportOptions* options, bool grey)
+{
+    SetExportFileType(options);
+    if (options->format == kExportTiff && grey && options->tifCompression == 4)
+        options->tifCompression = 3;
+    if (options->format == kExportGif) {
+        if (grey)
+            options->gifColours = options->gifPalette = 0;
+        if (options->gifPalette != 2 && options->gifPalette != 3)
+            options->gifColours = 0;
     }
 }
 

@@ -56,6 +56,17 @@ void SetImageExportDefaults(ImageExportOptions* options);
 // "" for another format.
 const char* GetExportFileType(std::uint16_t format);
 
+// Sets the spec's file type (offset 8) to that of options->format: GetExportFileType's four
+// bytes, zeros for a format that has none.
+void SetExportFileType(ImageExportOptions* options);
+
+// The adjustments of the options a script or a plug-in passes (the dialogs apply the same
+// rules as the user chooses): the file type of the format; for TIFF, a picture of greys has no
+// LZW with predictor (compression 4 becomes 3); for GIF, a picture of greys is written with
+// its own greys (colour and palette options 0), and a palette option other than 2 and 3
+// (those built from the picture) takes no colour count (colour option 0).
+void AdjustCallerExportOptions(ImageExportOptions* options, bool grey);
+
 // The application's copy (the defaults until an export stored one); the _FILESPEC of
 // the stored copy is kept as well, so the next export proposes the last folder.
 void GetStoredExportOptions(ImageExportOptions* out);

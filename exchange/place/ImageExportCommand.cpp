@@ -8,10 +8,12 @@
 #include "exchange/images/DcsExport.h"
 #include "exchange/images/ImageExport.h"
 #include "exchange/place/ImageExportDialogs.h"
+#include "exchange/place/PlaceCommand.h"
 #include "platform/plugmgr/EventDispatch.h"
 #include "store/PubContext.h"
 #include "store/Segment.h"
 #include "tools/Invalidate.h"
+#include "tools/ToolState.h"
 #include "view/PlacedGraphics.h"
 
 #include <cstring>
@@ -234,6 +236,41 @@ lc::ErrCode AdoptExportedPicture(PUBCONTEXT* ctx, const SelectedPicture& picture
     return lc::kNoErr;
 }
 
+// The object shows the DCS composite: the file placed in its stead (the replace mode keeps its
+// place, key and layer and frees its old contents), linked with the old link's options; the
+// old link goes. The place's codes; the object as it was on failure.
+lc::ErrCode AdoptDcsComposite(PUBCONTEXT* ctx, const SelectedPicture& picture,
+                              const std::string& path)
+{
+    const std::int32_t oldLink = picture.seg.graphic.linkId;
+    LINKREC old{};
+    const bool hadLink = oldLink != -1 && GetLinkRecord(ctx, -1, oldLink, &old) == lc::kNoErr;
+    LINKOPTIONS options{};
+    if (hadLink)
+        GetLinkOptions(kLinkSourceObject, &old, 0, nullptr, &options);
+    else
+        InitLinkOptions(&options, nullptr);
+    _FILESPEC spec{};
+    std::strncpy(spec.path, path.c_str(), sizeof spec.path - 1);
+    // The import itself in the replace mode: it puts the graphic in the place of the selected
+    // object, which is the exported one.
+    PLACEREQ request = NewPlaceRequest(&spec, CurrentToolState());
+    request.mode = kPlaceReplace;
+    request.linkOptions = &options;
+    PLACEINFO* info = nullptr;
+    if (lc::ErrCode err = NewPlaceInfo(ctx, &request, &info); err != lc::kNoErr)
+        return err;
+    const lc::ErrCode err = RunImport(&spec, 1, info);
+    std::int32_t storyId = -1;
+    std::uint16_t cursorTool = 0;
+    FreePlaceInfo(&info, &storyId, &cursorTool);
+    if (err != lc::kNoErr)
+        return err;
+    if (hadLink)
+        lc::IgnoreCode(DeleteLink(ctx, oldLink), "an old link left behind names only the source");
+    return lc::kNoErr;
+}
+
 // The bits a pixel of a rendered graphic has for the export: the TIFF colour option's 1 bit
 // (option 1) or 8 bits (3), else colour. The platform's bitmaps have no 4-bit form: option 2
 // renders in colour.
@@ -301,7 +338,11 @@ lc::ErrCode ExportSelectedImage(const ImageExportOptions& given, bool dialogs)
     options->spec.path[sizeof options->spec.path - 1] = '\0';
     // The name's extension says the format when it names one.
     options->format = FormatOfName(options->spec.path, options->format);
-    std::memcpy(options->spec.fileType, GetExportFileType(options->format), 4);
+    if (dialogs)
+        SetExportFileType(options.get());
+    else
+        AdjustCallerExportOptions(options.get(), !picture.rendered &&
+                                                     picture.pixels.mode == lc::image::PixelMode::Grey);
     if (dialogs && options->remember != 0)
         StoreExportOptions(*options);
     // A graphic is rendered at the depth of the TIFF colour option, for the other formats in
@@ -333,8 +374,7 @@ lc::ErrCode ExportSelectedImage(const ImageExportOptions& given, bool dialogs)
     ExportResult result;
     lc::ErrCode err = lc::kNoErr;
     if (options->format == kExportDcs) {
-        // The plates come from a CMYK picture; the object keeps showing its own copy (the
-        // composite is not placed back).
+        // The plates come from a CMYK picture.
         DcsRequest dcs;
         dcs.picture = &picture.pixels;
         dcs.xResolution = request.xResolution;
@@ -344,6 +384,9 @@ lc::ErrCode ExportSelectedImage(const ImageExportOptions& given, bool dialogs)
         err = ExportDcsFile(dcs, *options);
         if (err == lc::image::kErrImageWrite)
             err = lc::Fail(kErrExportWrite);
+        // With the replace option the object shows the composite; a cancel adopts nothing.
+        if (err == lc::kNoErr && options->replace != 0)
+            err = AdoptDcsComposite(&ctx, picture, request.path);
         eventPath = request.path;
         LCSetupAndDispatchEvent(kEventAfterImageExport, eventPath.data());
         return err;

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -139,6 +140,52 @@ TEST(ImageExportJpeg, ResourcesSplitIntoApp13SegmentsOf32000)
     EXPECT_EQ(blocks[20] << 8 | blocks[21], 150);
     EXPECT_EQ(blocks[28 + 4] << 8 | blocks[28 + 5], 1030);
     EXPECT_EQ(blocks[40] << 8 | blocks[41], 4);
+}
+
+TEST(ImageExportOptionsOfCallers, TheFormatAndThePictureAdjustTheChoices)
+{
+    // format, grey, compression, palette, colours -> compression, palette, colours, file type
+    const struct {
+        std::uint16_t format;
+        bool grey;
+        std::uint16_t compression, palette, colours;
+        std::uint16_t wantCompression, wantPalette, wantColours;
+        const char* type;
+    } cases[] = {
+        {kExportTiff, false, 4, 3, 5, 4, 3, 5, "TIF "},   // colour keeps the predictor
+        {kExportTiff, true, 4, 3, 5, 3, 3, 5, "TIF "},    // greys: LZW without it
+        {kExportTiff, true, 2, 3, 5, 2, 3, 5, "TIF "},
+        {kExportGif, false, 4, 3, 5, 4, 3, 5, "GIF "},    // a built palette keeps its count
+        {kExportGif, false, 4, 2, 5, 4, 2, 5, "GIF "},
+        {kExportGif, false, 4, 4, 5, 4, 4, 0, "GIF "},    // a fixed palette takes none
+        {kExportGif, false, 4, 1, 5, 4, 1, 0, "GIF "},
+        {kExportGif, true, 4, 3, 5, 4, 0, 0, "GIF "},     // greys: their own
+        {kExportJpeg, true, 4, 1, 5, 4, 1, 5, "JPG "},    // other formats: the type only
+        {kExportDcs, false, 4, 1, 5, 4, 1, 5, "EPS "},
+    };
+    for (const auto& c : cases) {
+        ImageExportOptions options{};
+        SetImageExportDefaults(&options);
+        std::memcpy(options.spec.fileType, "????", 4);
+        options.format = c.format;
+        options.tifCompression = c.compression;
+        options.gifPalette = c.palette;
+        options.gifColours = c.colours;
+        AdjustCallerExportOptions(&options, c.grey);
+        const std::string what = std::to_string(c.format) + (c.grey ? " grey" : " colour") +
+                                 " palette " + std::to_string(c.palette);
+        EXPECT_EQ(options.tifCompression, c.wantCompression) << what;
+        EXPECT_EQ(options.gifPalette, c.wantPalette) << what;
+        EXPECT_EQ(options.gifColours, c.wantColours) << what;
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(options.spec.fileType), 4), c.type)
+            << what;
+    }
+    // A format a caller made up has no file type: zeros, nothing read past the name.
+    ImageExportOptions odd{};
+    std::memcpy(odd.spec.fileType, "????", 4);
+    odd.format = 9;
+    AdjustCallerExportOptions(&odd, false);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(odd.spec.fileType), 4), std::string(4, '\0'));
 }
 
 TEST(ImageExportGif, PalettesByOption)

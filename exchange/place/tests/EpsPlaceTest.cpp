@@ -1,6 +1,7 @@
 // Placing EPS files: the header and comment reader, the size a bounding box gives, and File >
 // Place of an EPS making a kind-11 graphic with its kept data, preview, colours and stored
 // copy; bad files leave nothing behind.
+#include "app/framework/tests/DialogFixture.h"
 #include "exchange/filters/EpsFile.h"
 #include "exchange/filters/EpsImport.h"
 #include "exchange/links/LinkRecords.h"
@@ -244,6 +245,61 @@ TEST_F(EpsPlaceTest, AStoredCopyWhenTheOptionsAskForOne)
               lc::kNoErr);
     ASSERT_EQ(FSCloseList(copy), lc::kNoErr);
     EXPECT_EQ(bytes, kPlain);
+}
+
+// A file larger than the options keep without a question: dialog 62 asks, with its name and
+// size; "store" keeps the copy, "link only" keeps none; with link prompts off nobody is asked
+// and the copy is kept.
+TEST_F(EpsPlaceTest, ALargeFileIsStoredOnlyWhenTheUserAgrees)
+{
+    if (!HaveGhostscript())
+        GTEST_SKIP() << "ghostscript is not installed";
+    // 2,600 bytes: 3 KB as the question counts.
+    const std::string path = File("large.eps", std::string(kPlain) + "%" + std::string(2500, 'x') + "\n");
+    LINKOPTIONS options{};
+    InitLinkOptions(&options, nullptr);
+    options.store = 1;
+    options.sizeKb = 0;
+    options.prefs[2] = 2;   // below 2 KB without a question
+    const auto storedCopy = [&](std::uint32_t index) {
+        SEGMENT seg{};
+        EXPECT_EQ(FSReadBytes(CurrentPub().pageObjects, index, 1, &seg), lc::kNoErr);
+        LINKREC link{};
+        PUBCONTEXT ctx{};
+        GetPubContext(&ctx);
+        EXPECT_EQ(GetLinkRecord(&ctx, -1, seg.builtIn.word52, &link), lc::kNoErr);
+        const std::int16_t copy = link.dataListId;
+        return copy;
+    };
+    const auto answer = [](int button, std::string* name, std::string* size) {
+        dialogtest::Drive([=](HWND dialog) {
+            *name = dialogtest::ItemText(dialog, 3);
+            *size = dialogtest::ItemText(dialog, 4);
+            dialogtest::Click(dialog, button);
+        });
+    };
+    lc::win::ResetModalResponders();
+    std::string name, size;
+    answer(2, &name, &size);
+    ASSERT_EQ(Place(path, &options), lc::kNoErr);
+    EXPECT_NE(storedCopy(0), -1);
+    EXPECT_NE(name.find("large.eps"), std::string::npos) << name;
+    EXPECT_NE(size.find("3 KB"), std::string::npos) << size;
+    EXPECT_EQ(size.find('%'), std::string::npos) << size;
+
+    answer(1, &name, &size);
+    ASSERT_EQ(Place(path, &options), lc::kNoErr);
+    EXPECT_EQ(storedCopy(1), -1);
+    EXPECT_EQ(lc::win::PendingModalResponders(lc::win::ModalKind::Dialog), 0u);
+
+    // Link prompts off: stored without a dialog.
+    const std::size_t asked = lc::win::ModalLog().size();
+    EnableLinkPrompts(false);
+    const lc::ErrCode placed = Place(path, &options);
+    EnableLinkPrompts(true);
+    ASSERT_EQ(placed, lc::kNoErr);
+    EXPECT_NE(storedCopy(2), -1);
+    EXPECT_EQ(lc::win::ModalLog().size(), asked);
 }
 
 TEST_F(EpsPlaceTest, BadFilesLeaveNothingBehind)

@@ -255,6 +255,78 @@ TEST_F(ImageExportCommandTest, DcsOfAnRgbCopyHasNoPlates)
     EXPECT_EQ(std::memcmp(&after, &m_placed, sizeof after), 0);
 }
 
+// DCS of a CMYK picture with the replace option: the object becomes the placed composite EPS
+// (kind 11, in the picture's place), linked to it; without the option it stays as it was.
+TEST_F(ImageExportCommandTest, ADcsExportWithReplaceShowsTheComposite)
+{
+    if (::access("/usr/bin/gs", X_OK) != 0)
+        GTEST_SKIP() << "ghostscript is not installed";
+    Image cmyk;
+    cmyk.width = 40;
+    cmyk.height = 20;
+    cmyk.planes = 4;
+    cmyk.mode = PixelMode::Cmyk;
+    cmyk.pixels.assign(std::size_t(40) * 20 * 4, 0);
+    for (std::size_t i = 0; i < cmyk.pixels.size(); i += 4)
+        cmyk.pixels[i] = 255;   // cyan
+    const std::string source = m_folder + "/cyan.tif";
+    ASSERT_EQ(lc::image::WriteImageFile(source, cmyk), lc::kNoErr);
+    // The CMYK picture placed beside the first one, and selected alone.
+    _FILESPEC spec{};
+    std::strncpy(spec.path, source.c_str(), sizeof spec.path - 1);
+    PLACEREQ place = NewPlaceRequest(&spec, CurrentToolState());
+    ASSERT_EQ(PlaceFileIntoPub(&place), lc::kNoErr);
+    const HSTORELIST objects = CurrentPub().pageObjects;
+    ASSERT_EQ(FSGetListElementCount(objects), 2u);
+    std::uint32_t cyan = 0;
+    for (std::uint32_t i = 0; i < 2; ++i) {
+        SEGMENT seg{};
+        ASSERT_EQ(FSReadBytes(objects, i, 1, &seg), lc::kNoErr);
+        const bool first = seg.key == m_placed.key;
+        cyan = first ? cyan : i;
+        seg.flags = static_cast<std::uint16_t>(first ? seg.flags & ~kSegSelected : seg.flags | kSegSelected);
+        ASSERT_EQ(FSChangeElements(objects, 1, i, 1, 0, 0), lc::kNoErr);
+        ASSERT_EQ(FSInsertBytes(objects, i, 1, 0, &seg), lc::kNoErr);
+    }
+    const auto object = [&] {
+        SEGMENT seg{};
+        EXPECT_EQ(FSReadBytes(objects, cyan, 1, &seg), lc::kNoErr);
+        return seg;
+    };
+    const SEGMENT before = object();
+    ASSERT_EQ(GetSegKind(before), 10);
+
+    ASSERT_EQ(ExportSelectedImage(Options("kept.eps", false), false), lc::kNoErr);
+    EXPECT_TRUE(fs::exists(m_folder + "/kept.eps"));
+    SEGMENT after = object();
+    EXPECT_EQ(std::memcmp(&after, &before, sizeof after), 0);
+
+    ASSERT_EQ(ExportSelectedImage(Options("shown.eps", true), false), lc::kNoErr);
+    ASSERT_EQ(FSGetListElementCount(objects), 2u);
+    after = object();
+    EXPECT_EQ(GetSegKind(after), kSegKindBuiltInGraphic);
+    const std::int32_t keyAfter = after.key, keyBefore = before.key;
+    EXPECT_EQ(keyAfter, keyBefore);
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    LINKINFO link{};
+    ASSERT_EQ(GetLinkSpec(&ctx, after.builtIn.word52, &link), lc::kNoErr);
+    link.rec.spec.path[sizeof link.rec.spec.path - 1] = '\0';
+    EXPECT_EQ(std::string(link.rec.spec.path), m_folder + "/shown.eps");
+    EXPECT_EQ(GetLinkCount(&ctx), 2);   // the first picture's and the composite's
+}
+
+// A script names a format this export does not write: refused, no file, the object as it was.
+TEST_F(ImageExportCommandTest, AFormatOfNoNameIsRefused)
+{
+    ImageExportOptions options = Options("odd.bmp", true);
+    options.format = 9;
+    EXPECT_EQ(ExportSelectedImage(options, false), kErrExportFormat);
+    EXPECT_FALSE(fs::exists(m_folder + "/odd.bmp"));
+    const SEGMENT after = Object();
+    EXPECT_EQ(std::memcmp(&after, &m_placed, sizeof after), 0);
+}
+
 TEST_F(ImageExportCommandTest, NothingSuitableSelected)
 {
     SEGMENT seg = Object();

@@ -2,12 +2,14 @@
 // pictures of kinds 10 and 15 with their bits kept, a plain 16-bit one sized by its window,
 // damaged files leaving nothing behind, and marked enhanced ones made 16-bit.
 #include "exchange/filters/MetafileImport.h"
+#include "exchange/images/ImageExport.h"
 #include "exchange/links/LinkRecords.h"
 #include "exchange/place/tests/GraphicPlaceFixture.h"
 
 #include "platform/metafile/tests/MetafileWriter.h"
 #include "store/ObjectRecords.h"
 #include "store/PageRecords.h"
+#include "view/PlacedGraphics.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 using lc::metafile::testing::EmfWriter;
 using lc::metafile::testing::WmfWriter;
+using lc::image::Image;
 
 TEST(MetafileSize, TheLargerSideCapsAndTheSmallerFollows)
 {
@@ -120,6 +123,124 @@ TEST_F(MetafilePlaceTest, PlaceableAndEnhancedMetafilesBecomeKinds10And15)
         const std::int32_t link = seg.graphic.linkId;
         EXPECT_NE(link, -1);
     }
+}
+
+TEST(MetafilePreview, TheBitmapFitsTheLimitKeepingItsShape)
+{
+    const auto dib = [](std::int64_t w, std::int64_t h) { return (w * 8 + 31) / 32 * 4 * h + 1078; };
+    const struct {
+        std::int64_t w, h;
+        std::uint32_t limitKb;
+    } cases[] = {{192, 96, 64}, {1000, 1000, 64}, {4000, 1000, 64}, {300, 2000, 16}, {101, 7, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
+        std::int32_t w = 0, h = 0;
+        ASSERT_EQ(MetafilePreviewSize(c.w, c.h, c.limitKb, &w, &h), lc::kNoErr);
+        const std::int64_t limit = std::int64_t{c.limitKb} * 1024;
+        EXPECT_LE(dib(w, h), limit);
+        if (dib(c.w, c.h) <= limit) {   // small enough as it is
+            EXPECT_EQ(w, c.w);
+            EXPECT_EQ(h, c.h);
+            continue;
+        }
+        // Scaled by one factor: the shape kept, the limit nearly filled.
+        EXPECT_NEAR(double(w) / h, double(c.w) / c.h, double(c.w) / c.h * 0.02 + 1.0 / h);
+        EXPECT_GT(dib(w + 2, h + 2), limit);
+    }
+    std::int32_t w = 0, h = 0;
+    EXPECT_EQ(MetafilePreviewSize(100, 100, 1, &w, &h), kErrMetafileTooLarge);   // no room
+    EXPECT_EQ(MetafilePreviewSize(100000, 1, 64, &w, &h), kErrMetafileTooLarge);  // a side of 0
+}
+
+// Bits above 64 KB: the object keeps a bitmap of the picture (data kind 6) that draws it, and
+// the link still names the file.
+TEST_F(MetafilePlaceTest, ALargeMetafileIsKeptAsABitmapPreview)
+{
+    WmfWriter w;
+    w.WindowExt(200, 100);
+    w.Brush(0, 0x00FF0000, 0);   // blue (COLORREF 0x00BBGGRR)
+    w.Select(0);
+    for (int i = 0; i < 5000; ++i)   // 14 bytes a record: 70,000 bytes of bits
+        w.Rectangle(0, 0, 100, 100);
+    const std::vector<std::uint8_t> bytes = w.Bytes(true, {0, 0, 200, 100}, 100);
+    ASSERT_GT(bytes.size(), 64u * 1024u);
+    ASSERT_EQ(Place(File("large.wmf", bytes)), lc::kNoErr);
+    SEGMENT seg{};
+    ASSERT_EQ(FSReadBytes(CurrentPub().pageObjects, 0, 1, &seg), lc::kNoErr);
+    EXPECT_EQ(GetSegKind(seg), 10);
+    EXPECT_EQ(seg.graphic.createdKind, kMetafilePreviewKind);
+    const ShortRect bounds = seg.bounds;
+    EXPECT_EQ(bounds.right - bounds.left, 2880);
+    EXPECT_EQ(bounds.bottom - bounds.top, 1440);
+    const ShortRect whole = seg.graphic.rect40;
+    EXPECT_EQ(whole.left, 0);
+    EXPECT_EQ(whole.right, 200);
+    EXPECT_EQ(whole.bottom, 100);
+    // The kept bitmap: 2 x 1 inches at 96 per inch, blue on the left, white on the right.
+    Image kept;
+    ASSERT_EQ(ReadStoredCopyPixels(StoredBits(seg.graphic.dataListId).data(),
+                                   StoredBits(seg.graphic.dataListId).size(), &kept),
+              lc::kNoErr);
+    EXPECT_EQ(kept.width, 192);
+    EXPECT_EQ(kept.height, 96);
+    const auto at = [](const Image& image, int x, int y) {
+        const std::uint8_t* p = image.pixels.data() + (std::size_t(y) * image.width + x) * 3;
+        return std::uint32_t(p[0]) << 16 | std::uint32_t(p[1]) << 8 | p[2];
+    };
+    EXPECT_EQ(at(kept, 40, 48), 0x0000FFu);
+    EXPECT_EQ(at(kept, 150, 48), 0xFFFFFFu);
+    // The display plays it over the object: rendered at 96 per inch, the same halves.
+    std::int32_t ppi = 96;
+    Image shown;
+    ASSERT_EQ(RenderPlacedPicture(CurrentPub().store, seg, &ppi, 24, &shown), lc::kNoErr);
+    EXPECT_EQ(shown.width, 192);
+    EXPECT_EQ(at(shown, 40, 48), 0x0000FFu);
+    EXPECT_EQ(at(shown, 150, 48), 0xFFFFFFu);
+    // The file stays linked.
+    LINKREC link{};
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    EXPECT_EQ(GetLinkRecord(&ctx, -1, seg.graphic.linkId, &link), lc::kNoErr);
+
+    // A small one keeps its bits.
+    ASSERT_EQ(Place(File("small.wmf", Wmf())), lc::kNoErr);
+    ASSERT_EQ(FSReadBytes(CurrentPub().pageObjects, 1, 1, &seg), lc::kNoErr);
+    EXPECT_EQ(seg.graphic.createdKind, 10);
+
+    // An enhanced one of 80,000 bytes: kind 15 with the preview over its twips.
+    EmfWriter e;
+    for (int i = 0; i < 5000; ++i)
+        e.Record(27, {10, 10});
+    e.Record(54, {50, 40});
+    ASSERT_EQ(Place(File("large.emf", e.Bytes(192, 96, 0))), lc::kNoErr);
+    ASSERT_EQ(FSReadBytes(CurrentPub().pageObjects, 2, 1, &seg), lc::kNoErr);
+    EXPECT_EQ(GetSegKind(seg), 15);
+    EXPECT_EQ(seg.graphic.createdKind, kMetafilePreviewKind);
+    const ShortRect emfWhole = seg.graphic.rect40;
+    EXPECT_EQ(emfWhole.right, 2880);
+    EXPECT_EQ(emfWhole.bottom, 1440);
+    ASSERT_EQ(ReadStoredCopyPixels(StoredBits(seg.graphic.dataListId).data(),
+                                   StoredBits(seg.graphic.dataListId).size(), &kept),
+              lc::kNoErr);
+    EXPECT_EQ(kept.width, 192);
+    EXPECT_EQ(kept.height, 96);
+    // The line from (10, 10) to (50, 40) is drawn in black; the rest stays white.
+    bool black = false;
+    for (std::size_t i = 0; i + 2 < kept.pixels.size(); i += 3)
+        black = black || (kept.pixels[i] == 0 && kept.pixels[i + 1] == 0 && kept.pixels[i + 2] == 0);
+    EXPECT_TRUE(black);
+    EXPECT_EQ(at(kept, 150, 80), 0xFFFFFFu);
+    // Converted to a 16-bit one, it keeps its preview.
+    const std::int16_t preview = seg.graphic.dataListId;
+    seg.flags = static_cast<std::uint16_t>(seg.flags | 0x2000 | 0x0400);
+    ASSERT_EQ(FSChangeElements(CurrentPub().pageObjects, 1, 2, 1, 0, 0), lc::kNoErr);
+    ASSERT_EQ(FSInsertBytes(CurrentPub().pageObjects, 2, 1, 0, &seg), lc::kNoErr);
+    ASSERT_EQ(ConvertStoredEnhMetafiles(), lc::kNoErr);
+    ASSERT_EQ(FSReadBytes(CurrentPub().pageObjects, 2, 1, &seg), lc::kNoErr);
+    EXPECT_EQ(GetSegKind(seg), 10);
+    EXPECT_EQ(seg.graphic.createdKind, kMetafilePreviewKind);
+    const std::int16_t keptList = seg.graphic.dataListId;
+    EXPECT_EQ(keptList, preview);
 }
 
 // Replace (115) with a placed picture selected: the enhanced metafile takes the picture's
