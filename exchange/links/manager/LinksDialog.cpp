@@ -155,7 +155,7 @@ void UnlinkSelected(DialogContext* context, LinksDialogData* data)
     }
     const bool counted = IsLinkModified(info);
     const auto confirm = [context](const LINKINFO&) {
-        return DlgQueryAlert(context, kQueryUnlinkUnstored) == IDOK;
+        return DlgQueryAlert(context, kQueryUnlinkUnstored) == IDYES;   // its OK
     };
     const auto storeFirst = [context](const LINKINFO&) {
         return DlgQueryAlert(context, kQueryUnlinkStoreFirst);
