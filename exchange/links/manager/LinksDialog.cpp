@@ -88,8 +88,11 @@ void UpdateButtons(DialogContext* context, const LinksDialogData& data)
     LINKINFO info;
     PUBCONTEXT ctx{};
     GetPubContext(&ctx);
+    std::int32_t page = kLinkPageUnknown;
+    bool onMaster = false;
     const bool selected =
-        row >= 0 && GetLinkSpec(&ctx, data.rows[static_cast<std::size_t>(row)].id, &info) == lc::kNoErr;
+        row >= 0 && ReadListedLink(&ctx, data.rows[static_cast<std::size_t>(row)].id, &info, &page,
+                                   &onMaster) == lc::kNoErr;
     SetDlgText(context, kLinksItemLine, selected ? LinkInfoLine(info).c_str() : "");
     // FIXME(link information): its dialog is not built yet.
     SetDlgItemState(context, kLinksItemInfo, kItemDisable);
@@ -275,6 +278,12 @@ std::string LinkStatusMark(const LINKINFO& info)
         return Text(50018);
     if (!Found(info))
         return Text(50015);
+    const std::uint8_t state = LinkHolderState(info.status);
+    if (!IsLinkFileChanged(info) &&
+        (state == kHolderStateHeldPict || state == kHolderStateStoredPict))
+        return Text(50066);
+    if (!IsLinkFileChanged(info) && state == kHolderStateNotChecked)
+        return Text(50073);
     if (IsLinkFileChanged(info)) {
         if (Stored(info) && AutoUpdated(info))
             return Text(Edited(info) ? 50017 : 50016);
@@ -285,7 +294,7 @@ std::string LinkStatusMark(const LINKINFO& info)
 
 std::string LinkUpdateMark(const LINKINFO& info)
 {
-    if ((info.status.flags & 0x1E00) != 0)
+    if (LinkHolderState(info.status) != 0)
         return Text(50075);
     return Text(IsLinkModified(info) ? 50076 : 50074);
 }
@@ -335,7 +344,18 @@ std::string LinkInfoLine(const LINKINFO& info)
             }
         }
     }
-    if ((info.status.flags & 0x1E00) != 0)
+    const std::uint8_t state = LinkHolderState(info.status);
+    if (state == kHolderStateHeldPict || state == kHolderStateStoredPict) {
+        b = 50067;
+    } else if (state == kHolderStateNotChecked) {
+        if (a == 50065)
+            b = 50068;
+        else
+            a = 50068;
+    }
+    if (a == 50068 || b == 50068)
+        c = 0;
+    else if (state != 0)
         c = 50069;
     else if (IsLinkModified(info))
         c = 50072;
@@ -386,6 +406,24 @@ lc::ErrCode LinkPageOf(const PUBCONTEXT* ctx, const LINKINFO& info, std::int32_t
     return closed;
 }
 
+lc::ErrCode ReadListedLink(const PUBCONTEXT* ctx, std::int32_t linkId, LINKINFO* info,
+                           std::int32_t* page, bool* onMaster)
+{
+    if (lc::ErrCode err = GetLinkSpec(ctx, linkId, info); err != lc::kNoErr)
+        return err;
+    if ((info->rec.flags & kLinkSourceMask) != kLinkSourceObject)
+        return LinkPageOf(ctx, *info, page, onMaster);
+    *page = kLinkPageUnknown;
+    *onMaster = false;
+    LinkHolder holder;
+    if (FindLinkHolder(ctx, linkId, &holder) == lc::kNoErr) {
+        *page = holder.page;
+        *onMaster = holder.onMaster;
+        UpdateLinkState(ctx, &holder.seg, info);
+    }
+    return lc::kNoErr;   // an object no page holds has no page
+}
+
 int CompareLinkRows(const std::string& a, const std::string& b)
 {
     // The name, the separator and the kind together.
@@ -433,11 +471,10 @@ lc::ErrCode CollectLinkRows(std::vector<LinkRow>* rows, std::int32_t* modified)
         if (!HasLinkSource(rec))
             continue;
         LINKINFO info;
-        if (lc::ErrCode err = GetLinkSpec(&ctx, rec.id, &info); err != lc::kNoErr)
-            return err;
         std::int32_t page = kLinkPageUnknown;
         bool onMaster = false;
-        if (lc::ErrCode err = LinkPageOf(&ctx, info, &page, &onMaster); err != lc::kNoErr)
+        if (lc::ErrCode err = ReadListedLink(&ctx, rec.id, &info, &page, &onMaster);
+            err != lc::kNoErr)
             return err;
         LinkRow row{LinkRowText(info, page, onMaster), rec.id};
         rows->insert(rows->begin() + static_cast<std::ptrdiff_t>(LinkRowPlace(*rows, row.text)),

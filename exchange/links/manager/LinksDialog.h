@@ -52,6 +52,9 @@ inline constexpr std::int32_t kLinkPageUnknown = -1;
 // kLinkPageUnknown where it cannot be told.
 [[nodiscard]] lc::ErrCode LinkPageOf(const PUBCONTEXT* ctx, const LINKINFO& info,
                                      std::int32_t* page, bool* onMaster);
+// A listed link's status with its holder's state (UpdateLinkState), and its page (LinkPageOf).
+[[nodiscard]] lc::ErrCode ReadListedLink(const PUBCONTEXT* ctx, std::int32_t linkId,
+                                         LINKINFO* info, std::int32_t* page, bool* onMaster);
 [[nodiscard]] std::string LinkInfoLine(const LINKINFO& info);
 // Whether the dialog's Unlink takes the link: one with a file that is not an OLE object.
 [[nodiscard]] bool CanUnlinkFromDialog(const LINKINFO& info);

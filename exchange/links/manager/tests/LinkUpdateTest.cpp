@@ -128,6 +128,126 @@ TEST(LinkOptionsDialog, BoxesFollowTheLinkAndTheStoreOption)
     EXPECT_FALSE(kept.alert);
 }
 
+// The holder's state of an object link (status bits 9-12) by where its data is kept, and how
+// the Links dialog's row and information line show it.
+TEST(HolderState, FollowsWhereTheDataIsKeptAndShowsInTheRow)
+{
+    lc::testres::ScopedResourceModule resources;
+    ASSERT_EQ(resources.Load(lc::testpaths::KoResourceLibrary()), lc::kNoErr);
+    lc::SetSystemCodePage(949);
+    PubFixture pub;
+    ASSERT_EQ(pub.Build(), lc::kNoErr);
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    // A stored copy that is picture data of the second version, and one that is not.
+    constexpr std::uint8_t kBytes = 14;   // a list of bytes, as stored copies are
+    const auto storedList = [&ctx](std::vector<std::uint8_t> bytes) {
+        std::int16_t id = -1;
+        EXPECT_EQ(FSNewList(ctx.store, kBytes, &id), lc::kNoErr);
+        HSTORELIST list = 0;
+        EXPECT_EQ(FSOpenList(ctx.store, id, 1, &list), lc::kNoErr);
+        EXPECT_EQ(FSInsertBytes(list, -2, static_cast<std::uint32_t>(bytes.size()), 0, bytes.data()),
+                  lc::kNoErr);
+        EXPECT_EQ(FSCloseList(list), lc::kNoErr);
+        return id;
+    };
+    std::vector<std::uint8_t> pict(32, 0);
+    pict[10] = 0x00;
+    pict[11] = 0x11;
+    pict[12] = 0x02;
+    pict[13] = 0xFF;
+    const std::int16_t pictList = storedList(pict);
+    const std::int16_t otherList = storedList(std::vector<std::uint8_t>(32, 0x11));
+
+    const std::uint16_t linked = kLinkSourceObject | kLinkHasSpec | kLinkStateLinked;
+    const struct {
+        const char* what;
+        std::uint8_t holderKind;
+        std::uint8_t dataKind;    // byte 50
+        std::uint8_t storedKind;  // byte 63
+        std::uint16_t flags;
+        std::uint16_t format;
+        std::int16_t dataList;
+        bool found;
+        std::uint8_t state;
+        bool heldOk;
+    } cases[] = {
+        {"not stored, found", 10, 0, 0, linked, 3, -1, true, 0, false},
+        {"not stored, missing", 10, 0, 0, linked, 3, -1, false, kHolderStateFileMissing, false},
+        {"not stored, not linked", 6, 0, 0, kLinkSourceObject | kLinkHasSpec, 3, -1, true,
+         kHolderStateNotLinked, false},
+        {"not stored, no source", 6, 0, 0, kLinkSourceObject | kLinkStateLinked, 3, -1, true,
+         kHolderStateNothingToCheck, false},
+        {"not stored, picture of format 2", 9, 0, 0, linked, 2, -1, false,
+         kHolderStateNotChecked, false},
+        {"not stored, filter kind 1", 15, 0, 0, linked | (1 << kLinkFilterKindShift), 3, -1, true,
+         kHolderStateNotChecked, false},
+        {"format 2 on an image is checked", 6, 0, 0, linked, 2, -1, false,
+         kHolderStateFileMissing, false},
+        {"held, PICT", 10, 9, 0, linked | kLinkStoreCopy | kLinkHeldByObject, 3, -1, true,
+         kHolderStateHeldPict, false},
+        {"held, metafile", 10, 10, 0, linked | kLinkStoreCopy | kLinkHeldByObject, 3, -1, true, 0,
+         true},
+        {"held, image", 6, 6, 0, linked | kLinkStoreCopy | kLinkHeldByObject, 3, -1, true, 0, true},
+        {"held, other data", 10, 8, 0, linked | kLinkStoreCopy | kLinkHeldByObject, 3, -1, true,
+         kHolderStateNothingToCheck, false},
+        {"stored, list gone", 10, 0, 0, linked | kLinkStoreCopy, 3, -1, true,
+         kHolderStateNothingToCheck, false},
+        {"stored as metafile", 10, 0, 10, linked | kLinkStoreCopy, 3, pictList, true, 0, false},
+        {"stored, kind 9", 10, 0, 9, linked | kLinkStoreCopy, 3, otherList, true,
+         kHolderStateStoredPict, false},
+        {"stored, PICT opcode", 15, 0, 0, linked | kLinkStoreCopy, 3, pictList, true,
+         kHolderStateStoredPict, false},
+        {"stored, no opcode", 15, 0, 0, linked | kLinkStoreCopy, 3, otherList, true, 0, false},
+        {"stored image: no PICT test", 6, 0, 9, linked | kLinkStoreCopy, 3, pictList, true, 0,
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SEGMENT holder = NewSegment(c.holderKind);
+        holder.graphic.createdKind = c.dataKind;
+        holder.graphic.byte63 = c.storedKind;
+        LINKINFO info{};
+        info.rec.flags = c.flags;
+        info.rec.format = c.format;
+        info.rec.dataListId = c.dataList;
+        info.status.flags = c.found ? kStatusFileFound : 0;
+        bool heldOk = !c.heldOk;
+        EXPECT_EQ(ComputeHolderState(&ctx, holder, info.rec, info.status, &heldOk), c.state);
+        EXPECT_EQ(heldOk, c.heldOk);
+        UpdateLinkState(&ctx, &holder, &info);
+        EXPECT_EQ(LinkHolderState(info.status), c.state);
+        EXPECT_EQ(LinkUpdateMark(info), lc::ResText(c.state != 0 ? 50075 : 50074));
+    }
+
+    // A text link keeps no holder state; a fresh state replaces the old one.
+    LINKINFO text{};
+    text.rec.flags = kLinkSourceStory | kLinkHasSpec | kLinkStateLinked;
+    text.status.flags = kStatusFileFound | (kHolderStateStoredPict << kStatusHolderShift);
+    SEGMENT any = NewSegment(10);
+    UpdateLinkState(&ctx, &any, &text);
+    EXPECT_EQ(LinkHolderState(text.status), 0);
+
+    // The row and the line: an unchanged picture kept as PICT data, one not checked.
+    const auto withState = [](std::uint8_t state) {
+        LINKINFO i{};
+        i.rec.flags = linked | kLinkStoreCopy;
+        std::strcpy(i.rec.spec.path, "/pics/a.pct");
+        i.rec.fileTime = 100;
+        i.status.flags = static_cast<std::uint16_t>(kStatusFileFound | (state << kStatusHolderShift));
+        i.status.fileTime = 100;
+        return i;
+    };
+    const LINKINFO pictKept = withState(kHolderStateStoredPict);
+    EXPECT_EQ(LinkStatusMark(pictKept), lc::ResText(50066));
+    EXPECT_EQ(LinkInfoLine(pictKept), lc::ResText(50067) + lc::ResText(50069));
+    const LINKINFO unchecked = withState(kHolderStateNotChecked);
+    EXPECT_EQ(LinkStatusMark(unchecked), lc::ResText(50073));
+    EXPECT_EQ(LinkInfoLine(unchecked), lc::ResText(50068)) << "no update asked of it";
+    EXPECT_EQ(LinkStatusMark(withState(0)), lc::ResText(50019));
+    EXPECT_EQ(LinkInfoLine(withState(0)), "");
+}
+
 // The page column: a number, a master page's or a pseudo-page's name, the unknown mark.
 TEST(LinkRows, PageColumnNamesPagesAndPseudoPages)
 {
