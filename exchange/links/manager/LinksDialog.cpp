@@ -5,6 +5,7 @@
 #include "app/framework/DialogRunner.h"
 #include "compose/Recompose.h"
 #include "exchange/links/LinkStatus.h"
+#include "exchange/links/manager/LinkCheck.h"
 #include "exchange/links/manager/LinkOptions.h"
 #include "exchange/links/manager/LinkPrintCheck.h"
 #include "exchange/links/manager/LinkSearch.h"
@@ -132,11 +133,22 @@ void UpdateSelected(DialogContext* context, LinksDialogData* data)
     const int row = SelectedRow(context, *data);
     if (row < 0)
         return;
-    ScopedWaitCursor wait;
     PUBCONTEXT ctx{};
     GetPubContext(&ctx);
+    const std::int32_t id = data->rows[static_cast<std::size_t>(row)].id;
+    LINKINFO info;
+    if (lc::ErrCode err = GetLinkSpec(&ctx, id, &info); err != lc::kNoErr) {
+        Alert(context, kAlertLinkUpdate, err);
+        return;
+    }
+    // The publication's edits of the copy are lost only when the user agrees.
+    if (Edited(info) &&
+        !AskDiscardEdits(std::string(info.rec.spec.path,
+                                     strnlen(info.rec.spec.path, sizeof info.rec.spec.path))))
+        return;
+    ScopedWaitCursor wait;
     bool changed = false;
-    const lc::ErrCode err = UpdateLink(&ctx, data->rows[static_cast<std::size_t>(row)].id, &changed);
+    const lc::ErrCode err = UpdateLink(&ctx, id, &changed);
     data->changed = data->changed || changed;
     Alert(context, kAlertLinkUpdate, err);
 }
@@ -509,6 +521,7 @@ lc::ErrCode UpdateAllLinks(bool* changed)
 void InstallLinksDialog()
 {
     SetDialogProc(kLinksDialog, &LinksDlgProc);
+    InstallLinkUpdateQuestions();
     InstallLinkOptionsDialog();
     InstallPrintLinkWarning();
 }

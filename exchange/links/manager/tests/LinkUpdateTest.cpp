@@ -16,6 +16,10 @@
 #include "platform/base/CodePage.h"
 #include "platform/base/tests/TestPaths.h"
 #include "platform/plugmgr/EventDispatch.h"
+#include "platform/win/Dialog.h"
+#include "platform/win/MessageBox.h"
+#include "platform/win/ModalResponder.h"
+#include "platform/win/Window.h"
 #include "store/tests/PubFixture.h"
 #include "text/Story.h"
 #include "tools/ToolState.h"
@@ -528,6 +532,93 @@ TEST_F(LinkUpdateTest, TheCheckAtOpenUpdatesOnlyTheLinksThatNeedNoQuestion)
         EXPECT_EQ(StoryText(stories[i]), prefix + cases[i].name + "\r");
         EXPECT_EQ(IsLinkFileChanged(Link(links[i])), !cases[i].updated);
     }
+}
+
+// The questions at open: dialog 47 for links with the alert flag (its button 4 answers for
+// every further link, its button 2 stops the walk), dialog 49 before the edits of a copy go.
+TEST_F(LinkUpdateTest, TheCheckAtOpenAsksAboutLinksWithAnAlertOrEditedCopies)
+{
+    InstallLinksDialog();
+    const auto place = [&](const std::string& name, std::uint16_t flags, bool edited) {
+        const std::string path = File(name, "old " + name + "\n");
+        const std::int32_t story = Place(path);
+        const std::int32_t link = LinkOf(story);
+        SetFlags(link, flags);
+        if (edited) {
+            const PUBCONTEXT ctx = Ctx();
+            EXPECT_EQ(SetLinkEditedTime(&ctx, link), lc::kNoErr);
+        }
+        Rewrite(path, "new " + name + "\n", link);
+        return std::make_pair(story, link);
+    };
+    const auto [a, linkA] = place("a.txt", kLinkAutoUpdate | kLinkAlert, false);
+    const auto [b, linkB] = place("b.txt", kLinkAutoUpdate | kLinkAlert, false);
+    const auto [c, linkC] = place("c.txt", kLinkAutoUpdate | kLinkAlert, true);
+    const auto [d, linkD] = place("d.txt", kLinkAutoUpdate, true);
+    struct Seen {
+        std::vector<int> dialogs;
+        std::vector<std::string> names;
+        std::vector<bool> severalShown;
+    } seen;
+    // Answers the next dialog by `button`, noting which dialog asked about which file.
+    const auto answer = [&seen](int button) {
+        lc::win::PushModalResponder(lc::win::ModalKind::Dialog, [&seen, button](const lc::win::ModalCall& call) -> LRESULT {
+            lc::win::PumpDialogMessages();
+            const bool update = GetDlgItem(call.owner, kUpdateLinkItemName) != 0 &&
+                                GetDlgItem(call.owner, 4) != 0 && GetDlgItem(call.owner, 3) != 0;
+            char name[300] = {};
+            GetDlgItemTextA(call.owner, update ? kUpdateLinkItemName : kDiscardEditsItemName, name,
+                            sizeof name);
+            seen.dialogs.push_back(update ? kUpdateLinkDialog : kDiscardEditsDialog);
+            seen.names.push_back(fs::path(name).filename().string());
+            if (update)
+                seen.severalShown.push_back(IsWindowEnabled(GetDlgItem(call.owner, 4)) != FALSE);
+            SendMessageA(GetDlgItem(call.owner, button), BM_CLICK, 0, 0);
+            lc::win::PumpDialogMessages();
+            return IDCANCEL;
+        });
+    };
+    // Update all at the first: b is not asked; c's edits are asked about (kept), d's (lost).
+    answer(4);
+    answer(2);
+    answer(1);
+    PUBCONTEXT ctx = Ctx();
+    LinkCheckResult result = CheckPubLinks(&ctx, kLinkCheckAtOpen);
+    EXPECT_EQ(lc::win::PendingModalResponders(lc::win::ModalKind::Dialog), 0u);
+    EXPECT_EQ(seen.dialogs, (std::vector<int>{kUpdateLinkDialog, kDiscardEditsDialog, kDiscardEditsDialog}));
+    EXPECT_EQ(seen.names, (std::vector<std::string>{"a.txt", "c.txt", "d.txt"}));
+    EXPECT_EQ(seen.severalShown, std::vector<bool>{true});
+    EXPECT_EQ(result.updated, 3);
+    EXPECT_EQ(result.skipped, 1);
+    EXPECT_EQ(StoryText(a), "new a.txt\r");
+    EXPECT_EQ(StoryText(b), "new b.txt\r");
+    EXPECT_EQ(StoryText(c), "old c.txt\r");
+    EXPECT_EQ(StoryText(d), "new d.txt\r");
+
+    // c is still modified, alone asking: 47 without buttons 2 and 4; skipped, then stopped.
+    seen = Seen{};
+    answer(1);
+    ctx = Ctx();
+    result = CheckPubLinks(&ctx, kLinkCheckAtOpen);
+    EXPECT_EQ(seen.dialogs, std::vector<int>{kUpdateLinkDialog});
+    EXPECT_EQ(seen.severalShown, std::vector<bool>{false});
+    EXPECT_EQ(result.skipped, 1);
+    EXPECT_EQ(StoryText(c), "old c.txt\r");
+
+    // Two asking: Stop at the first leaves both, the second not asked.
+    Rewrite(File("a.txt", "newer a.txt\n"), "newer a.txt\n", linkA);
+    seen = Seen{};
+    answer(2);
+    ctx = Ctx();
+    result = CheckPubLinks(&ctx, kLinkCheckAtOpen);
+    EXPECT_EQ(seen.dialogs, std::vector<int>{kUpdateLinkDialog});
+    EXPECT_EQ(result.updated, 0);
+    EXPECT_EQ(result.skipped, 2);
+    EXPECT_EQ(StoryText(a), "new a.txt\r");
+    EXPECT_EQ(lc::win::PendingModalResponders(lc::win::ModalKind::Dialog), 0u);
+    (void)linkB;
+    (void)linkC;
+    (void)linkD;
 }
 
 // A link that cannot be updated before anything changed does not stop the check; its code is
