@@ -6,6 +6,7 @@
 #include "compose/Recompose.h"
 #include "exchange/links/LinkStatus.h"
 #include "exchange/links/manager/LinkCheck.h"
+#include "exchange/links/manager/LinkInfo.h"
 #include "exchange/links/manager/LinkOptions.h"
 #include "exchange/links/manager/LinkPrintCheck.h"
 #include "exchange/links/manager/LinkSearch.h"
@@ -95,8 +96,7 @@ void UpdateButtons(DialogContext* context, const LinksDialogData& data)
         row >= 0 && ReadListedLink(&ctx, data.rows[static_cast<std::size_t>(row)].id, &info, &page,
                                    &onMaster) == lc::kNoErr;
     SetDlgText(context, kLinksItemLine, selected ? LinkInfoLine(info).c_str() : "");
-    // FIXME(link information): its dialog is not built yet.
-    SetDlgItemState(context, kLinksItemInfo, kItemDisable);
+    SetDlgItemState(context, kLinksItemInfo, selected ? kItemEnable : kItemDisable);
     SetDlgItemState(context, kLinksItemOptions, selected ? kItemEnable : kItemDisable);
     SetDlgItemState(context, kLinksItemUnlink,
                     selected && CanUnlinkFromDialog(info) ? kItemEnable : kItemDisable);
@@ -193,6 +193,21 @@ void UnlinkSelected(DialogContext* context, LinksDialogData* data)
     UpdateButtons(context, *data);
 }
 
+// Link information of the selected link: another file chosen for it, or its own read again.
+void RelinkSelected(DialogContext* context, LinksDialogData* data)
+{
+    const int row = SelectedRow(context, *data);
+    if (row < 0)
+        return;
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    bool changed = false;
+    const lc::ErrCode err =
+        RelinkLink(&ctx, data->rows[static_cast<std::size_t>(row)].id, &ChooseRelinkFile, &changed);
+    data->changed = data->changed || changed;
+    Alert(context, kAlertLinkInfo, err);
+}
+
 // Link options of the selected link; the rows show the new state, the same link selected.
 void EditSelectedOptions(DialogContext* context, LinksDialogData* data)
 {
@@ -255,8 +270,16 @@ std::int16_t LinksDlgProc(DialogContext* context, void* raw, std::uintptr_t even
         if (data->changed)
             return kDlgEndOk;
         return kDlgHandled;
+    case kLinksItemInfo:
+        RelinkSelected(context, data);
+        return data->changed ? kDlgEndOk : kDlgHandled;
     case kLinksItemList:
         UpdateButtons(context, *DataOf(context));
+        if (context->subEvent == kSubListDoubleClick && SelectedRow(context, *data) >= 0) {
+            RelinkSelected(context, data);
+            if (data->changed)
+                return kDlgEndOk;
+        }
         return kDlgHandled;
     default: return kDlgNotHandled;
     }

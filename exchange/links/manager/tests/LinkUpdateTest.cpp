@@ -5,6 +5,7 @@
 #include "exchange/links/LinkRecords.h"
 #include "exchange/links/LinkStatus.h"
 #include "exchange/links/manager/LinkCheck.h"
+#include "exchange/links/manager/LinkInfo.h"
 #include "exchange/links/manager/LinkOptions.h"
 #include "exchange/links/manager/LinkUpdate.h"
 #include "exchange/links/manager/LinksDialog.h"
@@ -17,6 +18,7 @@
 #include "platform/base/tests/TestPaths.h"
 #include "platform/plugmgr/EventDispatch.h"
 #include "platform/win/Dialog.h"
+#include "platform/win/ListControls.h"
 #include "platform/win/MessageBox.h"
 #include "platform/win/ModalResponder.h"
 #include "platform/win/Window.h"
@@ -779,6 +781,118 @@ TEST_F(LinkUpdateTest, UnlinkingAnUnkeptObjectLinkAsks)
     EXPECT_EQ(UnlinkLink(&ctx, ole, answer(true)), kErrNoLink);
     EXPECT_EQ(asked, 2);
     EXPECT_TRUE(HasLinkSource(Link(ole).rec));
+}
+
+struct RelinkEvents {
+    std::vector<std::pair<std::int32_t, std::string>> seen;   // the event and the new path
+    std::int32_t veto = 0;
+};
+
+std::int32_t OnRelinkEvent(std::int32_t event, void* data, void* context)
+{
+    auto* events = static_cast<RelinkEvents*>(context);
+    const auto* paths = static_cast<const RelinkPaths*>(data);
+    events->seen.emplace_back(event, paths ? fs::path(paths->newPath).filename().string() : "");
+    return event == kEventBeforeRelink ? events->veto : 0;
+}
+
+// Link information: another file chosen is read into the story; a veto, a cancel or a file
+// that cannot be read leave the link and the story as they were.
+TEST_F(LinkUpdateTest, RelinkReadsTheChosenFileOrLeavesTheLinkAsItWas)
+{
+    RelinkEvents events;
+    std::vector<std::uint32_t> listeners;
+    for (std::int32_t event : {kEventBeforeRelink, kEventAfterRelink}) {
+        std::uint32_t id = 0;
+        ASSERT_EQ(LCAddEventListenerFor(event, &OnRelinkEvent, &events, &id), lc::kNoErr);
+        listeners.push_back(id);
+    }
+    const std::string first = File("first.txt", "first text\n");
+    const std::string second = File("second.txt", "second text\n");
+    const std::int32_t story = Place(first);
+    const std::int32_t link = LinkOf(story);
+    const auto choose = [](std::string path, bool force = false) {
+        return [path, force](const LINKINFO&, RelinkChoice* choice) {
+            choice->path = path;
+            choice->force = force;
+            return true;
+        };
+    };
+    const auto linkedPath = [&] { return std::string(Link(link).rec.spec.path); };
+    PUBCONTEXT ctx = Ctx();
+    bool changed = true;
+
+    // Cancelled: nothing asked of plug-ins, nothing changed.
+    EXPECT_EQ(RelinkLink(&ctx, link, [](const LINKINFO&, RelinkChoice*) { return false; }, &changed),
+              lc::kNoErr);
+    EXPECT_FALSE(changed);
+    EXPECT_TRUE(events.seen.empty());
+    // A plug-in keeps the old file.
+    events.veto = 1;
+    EXPECT_EQ(RelinkLink(&ctx, link, choose(second), &changed), kErrLinkKept);
+    EXPECT_EQ(linkedPath(), first);
+    EXPECT_EQ(StoryText(story), "first text\r");
+    // A folder does not read: the link keeps its file.
+    events = RelinkEvents{};
+    ctx = Ctx();
+    EXPECT_NE(RelinkLink(&ctx, link, choose(m_folder), &changed), lc::kNoErr);
+    EXPECT_EQ(linkedPath(), first);
+    EXPECT_EQ(StoryText(story), "first text\r");
+    // Another file: read into the story, the link names it; events 20 and 21 tell both.
+    events = RelinkEvents{};
+    ctx = Ctx();
+    ASSERT_EQ(RelinkLink(&ctx, link, choose(second), &changed), lc::kNoErr);
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(linkedPath(), second);
+    EXPECT_EQ(StoryText(story), "second text\r");
+    const std::vector<std::pair<std::int32_t, std::string>> both = {
+        {kEventBeforeRelink, "second.txt"}, {kEventAfterRelink, "second.txt"}};
+    EXPECT_EQ(events.seen, both);
+    // The same file, unchanged: not read again unless forced (Shift at OK).
+    File("second.txt", "changed in place\n");
+    const utimbuf same{static_cast<time_t>(Link(link).rec.fileTime),
+                       static_cast<time_t>(Link(link).rec.fileTime)};
+    ASSERT_EQ(::utime(second.c_str(), &same), 0);
+    ctx = Ctx();
+    ASSERT_EQ(RelinkLink(&ctx, link, choose(second), &changed), lc::kNoErr);
+    EXPECT_EQ(StoryText(story), "second text\r");
+    ctx = Ctx();
+    ASSERT_EQ(RelinkLink(&ctx, link, choose(second, true), &changed), lc::kNoErr);
+    EXPECT_EQ(StoryText(story), "changed in place\r");
+    for (std::uint32_t id : listeners)
+        EXPECT_EQ(LCRemoveEventListener(id), lc::kNoErr);
+}
+
+// In the Links dialog a double click on a row is Link information: the file chosen relinks it
+// and the dialog closes.
+TEST_F(LinkUpdateTest, ADoubleClickOnARowRelinksItsLink)
+{
+    InstallLinksDialog();
+    const std::string first = File("one.txt", "one\n");
+    const std::string second = File("two.txt", "two\n");
+    const std::int32_t story = Place(first);
+    const std::int32_t link = LinkOf(story);
+    lc::win::PushModalResponder(lc::win::ModalKind::Dialog, [](const lc::win::ModalCall& call) -> LRESULT {
+        lc::win::PumpDialogMessages();
+        const HWND list = GetDlgItem(call.owner, kLinksItemList);
+        SendMessageA(list, LB_SETCURSEL, 0, 0);
+        SendMessageA(call.owner, WM_COMMAND, MAKEWPARAM(kLinksItemList, LBN_SELCHANGE),
+                     static_cast<LPARAM>(list));
+        SendMessageA(call.owner, WM_COMMAND, MAKEWPARAM(kLinksItemList, LBN_DBLCLK),
+                     static_cast<LPARAM>(list));
+        lc::win::PumpDialogMessages();
+        return IDCANCEL;
+    });
+    lc::win::PushModalResponder(lc::win::ModalKind::FileChooser,
+                                [&second](const lc::win::ModalCall&) {
+                                    static std::string path;
+                                    path = second;
+                                    return reinterpret_cast<LRESULT>(path.c_str());
+                                });
+    LinksCommand();
+    EXPECT_EQ(lc::win::PendingModalResponders(lc::win::ModalKind::FileChooser), 0u);
+    EXPECT_TRUE(fs::equivalent(Link(link).rec.spec.path, second)) << Link(link).rec.spec.path;
+    EXPECT_EQ(StoryText(story), "two\r");
 }
 
 }  // namespace
