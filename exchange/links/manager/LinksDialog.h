@@ -1,6 +1,7 @@
 // File > Links: the Links dialog (43), a sorted list of the publication's links with their
 // status, kind and page, an information line for the selected link, and the buttons that
-// update the selected link or all modified links.
+// relink (Link information, or a double click on the row), set the options of, unlink or
+// update the selected link, or update all modified links.
 //
 //   LinksCommand();   // the menu command: the dialog, then the publication's views redrawn
 //
