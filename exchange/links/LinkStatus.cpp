@@ -126,3 +126,84 @@ lc::ErrCode FindStoryOfLink(const PUBCONTEXT* ctx, std::int32_t linkId, std::int
     }
     return lc::Fail(kErrStoreNoId);
 }
+
+namespace {
+
+// Picture data begins with its size word and frame, then the version opcode: 0x1101 for the
+// first version, 0x001102FF for the second.
+bool IsPictData(const PUBCONTEXT* ctx, std::int16_t listId)
+{
+    HSTORELIST list = 0;
+    if (!ctx || !ctx->store || FSOpenList(ctx->store, listId, 0, &list) != lc::kNoErr)
+        return false;
+    ListCloser closer(list);
+    std::uint8_t head[14] = {};
+    if (FSGetListElementCount(list) < sizeof head ||
+        FSReadBytes(list, 0, sizeof head, head) != lc::kNoErr)
+        return false;
+    return (head[10] == 0x11 && head[11] == 0x01) ||
+           (head[10] == 0x00 && head[11] == 0x11 && head[12] == 0x02 && head[13] == 0xFF);
+}
+
+bool IsPictureHolder(std::uint8_t kind)
+{
+    return kind == 9 || kind == 10 || kind == 15;
+}
+
+}  // namespace
+
+std::uint8_t ComputeHolderState(const PUBCONTEXT* ctx, const SEGMENT& holder, const LINKREC& link,
+                                const LINKSTATUS& status, bool* heldCopyOk)
+{
+    if (heldCopyOk)
+        *heldCopyOk = false;
+    const std::uint8_t kind = GetSegKind(holder);
+    const auto filterKind = static_cast<std::uint8_t>(link.flags >> kLinkFilterKindShift);
+    if ((link.flags & kLinkStoreCopy) == 0) {
+        if (!HasLinkSource(link))
+            return kHolderStateNothingToCheck;
+        if (IsPictureHolder(kind) && (link.format == 2 || filterKind == 1))
+            return kHolderStateNotChecked;
+        if (!IsLinkLinked(link))
+            return kHolderStateNotLinked;
+        if ((status.flags & kStatusFileFound) == 0)
+            return kHolderStateFileMissing;
+        return 0;
+    }
+    if ((link.flags & kLinkHeldByObject) != 0) {
+        switch (holder.graphic.createdKind) {
+        case 9: return kHolderStateHeldPict;
+        case 6:
+        case 10:
+        case 15:
+            if (heldCopyOk)
+                *heldCopyOk = true;
+            return 0;
+        default: return kHolderStateNothingToCheck;
+        }
+    }
+    if (link.dataListId < 0)
+        return kHolderStateNothingToCheck;
+    if (IsPictureHolder(kind)) {
+        const std::uint8_t stored = holder.graphic.byte63;
+        if (stored == 10 || stored == 15)
+            return 0;
+        if (stored == 9 || IsPictData(ctx, link.dataListId))
+            return kHolderStateStoredPict;
+    }
+    return 0;
+}
+
+void UpdateLinkState(const PUBCONTEXT* ctx, const SEGMENT* holder, LINKINFO* info)
+{
+    info->status.flags &= static_cast<std::uint16_t>(~(kStatusHolderMask | kStatusFilterMissing));
+    if ((info->rec.flags & kLinkSourceMask) == kLinkSourceStory || !holder)
+        return;
+    const std::uint8_t code = ComputeHolderState(ctx, *holder, info->rec, info->status);
+    info->status.flags |= static_cast<std::uint16_t>((code << kStatusHolderShift) & kStatusHolderMask);
+}
+
+std::uint8_t LinkHolderState(const LINKSTATUS& status)
+{
+    return static_cast<std::uint8_t>((status.flags & kStatusHolderMask) >> kStatusHolderShift);
+}

@@ -11,6 +11,7 @@
 #include "platform/base/ErrCode.h"
 #include "platform/memory/FileSpec.h"
 #include "store/PubContext.h"
+#include "store/Segment.h"
 
 #include <cstdint>
 
@@ -20,6 +21,18 @@ inline constexpr std::uint8_t kFileStateOther = 1;     // there, but not a reada
 inline constexpr std::uint8_t kFileStateNotFound = 4;
 inline constexpr std::uint16_t kStatusFileStateShift = 5;
 inline constexpr std::uint16_t kStatusFileStateMask = 0x00E0;
+
+// The holder's state (LINKSTATUS bits 9-12), and the bit of a link whose saved import
+// settings no filter reads any more.
+inline constexpr std::uint16_t kStatusHolderShift = 9;
+inline constexpr std::uint16_t kStatusHolderMask = 0x1E00;
+inline constexpr std::uint16_t kStatusFilterMissing = 0x2000;
+inline constexpr std::uint8_t kHolderStateNothingToCheck = 1;
+inline constexpr std::uint8_t kHolderStateFileMissing = 2;
+inline constexpr std::uint8_t kHolderStateNotLinked = 5;
+inline constexpr std::uint8_t kHolderStateHeldPict = 6;
+inline constexpr std::uint8_t kHolderStateStoredPict = 7;
+inline constexpr std::uint8_t kHolderStateNotChecked = 8;
 
 // Link kinds (high nibble of LINKREC::kindWord).
 inline constexpr std::uint16_t kLinkKindLinkedObject = 1;
@@ -50,3 +63,16 @@ void ComputeLinkStatus(const LINKREC& link, LINKSTATUS* status);
 // The story whose record names the link (-1 and kErrStoreNoId when none does).
 [[nodiscard]] lc::ErrCode FindStoryOfLink(const PUBCONTEXT* ctx, std::int32_t linkId,
                                           std::int32_t* storyId);
+
+// What the holder of an object link can tell about its data (kHolderState*, 0 when there is
+// nothing to report): a link without a stored copy by its source, its file (`status`) and its
+// format; a copy held by the object by the object's data kind; a stored copy by the list that
+// holds it and, for pictures, whether it is PICT data. *heldCopyOk (may be null) when the
+// object's own copy answers for the file.
+[[nodiscard]] std::uint8_t ComputeHolderState(const PUBCONTEXT* ctx, const SEGMENT& holder,
+                                              const LINKREC& link, const LINKSTATUS& status,
+                                              bool* heldCopyOk = nullptr);
+// The holder's state into bits 9-12 of the link's status (cleared first, with the
+// filter-missing bit); text links and links without a holder keep 0.
+void UpdateLinkState(const PUBCONTEXT* ctx, const SEGMENT* holder, LINKINFO* info);
+[[nodiscard]] std::uint8_t LinkHolderState(const LINKSTATUS& status);

@@ -177,8 +177,10 @@ PubLinkList* CurrentLinkList()
     if (!store)
         return nullptr;
     std::unique_ptr<PubLinkList>& list = Lists()[static_cast<std::uint32_t>(store)];
-    if (!list)
+    if (!list) {
         list = std::make_unique<PubLinkList>();
+        list->showFrames = OnlinePrefsNow().showSourceFrames;
+    }
     return list.get();
 }
 
@@ -197,6 +199,7 @@ lc::ErrCode RefreshHyperlinkState()
     PubLinkList* list = g_refreshSuppressed ? nullptr : CurrentLinkList();
     if (!list)
         return lc::kNoErr;
+    list->showFrames = OnlinePrefsNow().showSourceFrames;
     const lc::ErrCode err = list->Build();
     if (err != lc::kNoErr) {
         ShowLinkJumpError(err);

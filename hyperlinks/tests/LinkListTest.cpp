@@ -358,4 +358,46 @@ TEST_F(LinkListTest, UnderTheHandTheFramesArePaintedAsOutlines)
     EXPECT_TRUE(Drawn().lines.empty());
 }
 
+OnlinePrefs NoFrames()
+{
+    OnlinePrefs prefs;
+    prefs.showSourceFrames = false;
+    return prefs;
+}
+
+TEST_F(LinkListTest, TheOnlinePreferenceDecidesWhetherFramesAreShown)
+{
+    Drawn() = DrawLog{};
+    ViewServices view = servicetest::QuietView();
+    view.isPrinting = [] { return false; };
+    view.drawLine = [](ShortPoint from, ShortPoint to) { Drawn().lines.emplace_back(from, to); };
+    ASSERT_EQ(RegisterServices(view), lc::kNoErr);
+    ToolsServices tools = servicetest::QuietTools();
+    tools.toolState = [] { return Drawn().toolState; };
+    tools.invalPubView = [] { ++Drawn().invalidations; };
+    ASSERT_EQ(RegisterServices(tools), lc::kNoErr);
+    // A list made while the preference is off shows nothing from the start.
+    SetOnlinePrefsSource(&NoFrames);
+    ForgetLinkList(static_cast<std::uint32_t>(m_pub.Store()));
+    ASSERT_NE(CurrentLinkList(), nullptr);
+    EXPECT_FALSE(CurrentLinkList()->showFrames);
+    ASSERT_EQ(RefreshHyperlinkState(), lc::kNoErr);
+    EXPECT_EQ(Drawn().invalidations, 0) << "no frames, no paint under the hand";
+    DrawLinkFrames();
+    EXPECT_TRUE(Drawn().lines.empty());
+    // Turned on in the preferences: the next refresh shows the frames of the page.
+    SetOnlinePrefsSource(nullptr);
+    ASSERT_EQ(RefreshHyperlinkState(), lc::kNoErr);
+    EXPECT_EQ(Drawn().invalidations, 1);
+    DrawLinkFrames();
+    EXPECT_EQ(Drawn().lines.size(), 8u);
+    // And off again: the list built before is kept, its frames no longer drawn.
+    SetOnlinePrefsSource(&NoFrames);
+    ASSERT_EQ(RefreshHyperlinkState(), lc::kNoErr);
+    Drawn().lines.clear();
+    DrawLinkFrames();
+    EXPECT_TRUE(Drawn().lines.empty());
+    SetOnlinePrefsSource(nullptr);
+}
+
 }  // namespace

@@ -54,7 +54,7 @@ bool ReadTextValue(HKEY key, const char* name, std::string* out)
 // The program chooser: the user picks the program, which gets the document.
 lc::ErrCode ChooseProgramAndOpen(const std::string& document, bool askFirst)
 {
-    if (askFirst && QueryAlert(0, kQueryChooseProgram, {AlertArg(document.c_str())}) != IDOK)
+    if (askFirst && QueryAlert(0, kQueryChooseProgram, {AlertArg(document.c_str())}) != IDYES)
         return -1;
     char chosen[260] = {};
     static const char kFilter[] = "*\0*\0";

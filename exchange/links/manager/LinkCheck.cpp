@@ -1,6 +1,8 @@
 #include "exchange/links/manager/LinkCheck.h"
 
 #include "app/framework/Alerts.h"
+#include "app/framework/DialogItems.h"
+#include "app/framework/DialogRunner.h"
 #include "compose/Recompose.h"
 #include "exchange/links/LinkRecords.h"
 #include "exchange/links/LinkStatus.h"
@@ -9,6 +11,110 @@
 #include "exchange/links/manager/LinkUpdate.h"
 #include "store/WaitCursor.h"
 #include "store/services/LinkServices.h"
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+struct UpdateLinkQuestion {
+    std::string path;
+    bool several = false;
+    UpdateLinkAnswer answer = UpdateLinkAnswer::Skip;
+};
+
+std::int16_t UpdateLinkDlgProc(DialogContext* context, void* raw, std::uintptr_t event)
+{
+    auto* question = static_cast<UpdateLinkQuestion*>(raw);
+    const int item = static_cast<int>(event & 0xFFFF);
+    if (event == 0) {
+        SetDlgText(context, kUpdateLinkItemName, question->path.c_str());
+        if (!question->several) {
+            SetDlgItemState(context, 2, kItemDisable);
+            SetDlgItemState(context, 4, kItemDisable);
+        }
+        return kDlgNotHandled;
+    }
+    switch (item) {
+    case 1: question->answer = UpdateLinkAnswer::Skip; return kDlgEndOk;
+    case 2:
+        // Esc as well; with one link to ask about there is nothing further to stop.
+        question->answer = question->several ? UpdateLinkAnswer::Stop : UpdateLinkAnswer::Skip;
+        return kDlgEndOk;
+    case 3: question->answer = UpdateLinkAnswer::Update; return kDlgEndOk;
+    case 4:
+        if (!question->several)
+            return kDlgHandled;
+        question->answer = UpdateLinkAnswer::UpdateAll;
+        return kDlgEndOk;
+    default: return kDlgNotHandled;
+    }
+}
+
+struct DiscardEditsQuestion {
+    std::string path;
+    bool discard = false;
+};
+
+std::int16_t DiscardEditsDlgProc(DialogContext* context, void* raw, std::uintptr_t event)
+{
+    auto* question = static_cast<DiscardEditsQuestion*>(raw);
+    const int item = static_cast<int>(event & 0xFFFF);
+    if (event == 0) {
+        SetDlgText(context, kDiscardEditsItemName, question->path.c_str());
+        return kDlgNotHandled;
+    }
+    switch (item) {
+    case 1: question->discard = true; return kDlgEndOk;
+    case 2: question->discard = false; return kDlgEndCancel;
+    default: return kDlgNotHandled;
+    }
+}
+
+std::string PathOf(const LINKINFO& info)
+{
+    return std::string(info.rec.spec.path, strnlen(info.rec.spec.path, sizeof info.rec.spec.path));
+}
+
+}  // namespace
+
+UpdateLinkAnswer AskUpdateLink(const std::string& path, bool several)
+{
+    UpdateLinkQuestion question{path, several};
+    // A dialog that cannot be shown leaves the link as it is.
+    if (RunDialog(&question, kUpdateLinkDialog) != kDlgEndOk)
+        return UpdateLinkAnswer::Skip;
+    return question.answer;
+}
+
+bool AskDiscardEdits(const std::string& path)
+{
+    DiscardEditsQuestion question{path};
+    return RunDialog(&question, kDiscardEditsDialog) == kDlgEndOk && question.discard;
+}
+
+void InstallLinkUpdateQuestions()
+{
+    SetDialogProc(kUpdateLinkDialog, &UpdateLinkDlgProc);
+    SetDialogProc(kDiscardEditsDialog, &DiscardEditsDlgProc);
+}
+
+bool ConfirmLinkUpdate(const LINKINFO& info, LinkUpdateQuestions* questions)
+{
+    if (questions->stop)
+        return false;
+    if ((info.rec.flags & kLinkAlert) != 0 && !questions->yesToAll) {
+        switch (AskUpdateLink(PathOf(info), questions->several)) {
+        case UpdateLinkAnswer::Skip: return false;
+        case UpdateLinkAnswer::Stop: questions->stop = true; return false;
+        case UpdateLinkAnswer::Update: break;
+        case UpdateLinkAnswer::UpdateAll: questions->yesToAll = true; break;
+        }
+    }
+    if (info.rec.editedTime != 0xFFFFFFFF)
+        return AskDiscardEdits(PathOf(info));
+    return true;
+}
 
 bool LinkUpdatesWithoutQuestion(const LINKINFO& info)
 {
@@ -30,15 +136,27 @@ LinkCheckResult CheckPubLinks(PUBCONTEXT* ctx, std::uint16_t mode)
     }
     if ((mode & kLinkCheckUpdate) == 0)
         return result;
+    // The modified links in list order; OLE objects are brought up to date by their server.
+    std::vector<std::int32_t> modified;
+    std::int32_t asking = 0;
     for (std::int32_t id : CollectLinkIds(ctx)) {
         LINKINFO info;
         if (GetLinkSpec(ctx, id, &info) != lc::kNoErr || !IsLinkModified(info))
             continue;
         const std::uint16_t kind = LinkKindOf(info.rec);
         if (kind == kLinkKindLinkedObject || kind == kLinkKindEmbeddedObject)
-            continue;   // OLE objects are brought up to date by their server
-        if (!LinkUpdatesWithoutQuestion(info)) {
-            // FIXME(links manager): dialogs 47 and 49 ask about these.
+            continue;
+        modified.push_back(id);
+        if (!LinkUpdatesWithoutQuestion(info))
+            ++asking;
+    }
+    LinkUpdateQuestions questions;
+    questions.several = asking > 1;
+    for (std::int32_t id : modified) {
+        LINKINFO info;
+        if (GetLinkSpec(ctx, id, &info) != lc::kNoErr || !IsLinkModified(info))
+            continue;
+        if (!LinkUpdatesWithoutQuestion(info) && !ConfirmLinkUpdate(info, &questions)) {
             ++result.skipped;
             continue;
         }

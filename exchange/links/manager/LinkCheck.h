@@ -9,6 +9,7 @@
 #include "store/PubContext.h"
 
 #include <cstdint>
+#include <string>
 
 struct LINKINFO;
 
@@ -28,15 +29,38 @@ struct LinkCheckResult {
     std::int32_t found = 0;       // missing files found in a search folder
 };
 
+// The questions before a modified link is read again: dialog 47 (skip it, stop updating,
+// update it, update it and every further one) and dialog 49 (lose the publication's edits of
+// its copy?). Dialog 47's buttons 2 and 4 are there only when several links may ask.
+inline constexpr int kUpdateLinkDialog = 47;
+inline constexpr int kDiscardEditsDialog = 49;
+inline constexpr int kUpdateLinkItemName = 6;
+inline constexpr int kDiscardEditsItemName = 3;
+enum class UpdateLinkAnswer : std::uint8_t { Skip = 1, Stop = 2, Update = 3, UpdateAll = 4 };
+[[nodiscard]] UpdateLinkAnswer AskUpdateLink(const std::string& path, bool several);
+[[nodiscard]] bool AskDiscardEdits(const std::string& path);
+void InstallLinkUpdateQuestions();
+
+// What the questions of one walk have settled so far.
+struct LinkUpdateQuestions {
+    bool yesToAll = false;
+    bool stop = false;
+    bool several = false;
+};
+// Whether the modified link `info` is to be read again: never once the walk was stopped; a
+// link with the alert flag asks dialog 47 unless every further link was agreed to; an update
+// that would lose the publication's edits of the copy asks dialog 49, which has the last word.
+[[nodiscard]] bool ConfirmLinkUpdate(const LINKINFO& info, LinkUpdateQuestions* questions);
+
 // Whether the check updates the link without a question: modified, read from its file, with
 // no alert asked and no edits of the publication's copy to lose.
 [[nodiscard]] bool LinkUpdatesWithoutQuestion(const LINKINFO& info);
 
 // Walks the links of the publication in list order. With kLinkCheckFind, a missing file is
 // first looked for in the search folders (LinkSearch.h). With kLinkCheckUpdate, each modified text
-// link that updates without a question is read again; a link that asks (the alert flag, or a
-// copy edited in the publication) is left as it is and counted as skipped. After a failed
-// update the walk stops when something was already changed, else it goes on.
+// link is read again when it needs no question or the questions agree (ConfirmLinkUpdate); one
+// the user leaves is counted as skipped. After a failed update the walk stops when something
+// was already changed, else it goes on.
 [[nodiscard]] LinkCheckResult CheckPubLinks(PUBCONTEXT* ctx, std::uint16_t mode);
 
 // The check after an open (the link services' slot): the walk with `mode`, the changed

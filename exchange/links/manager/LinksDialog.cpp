@@ -5,6 +5,8 @@
 #include "app/framework/DialogRunner.h"
 #include "compose/Recompose.h"
 #include "exchange/links/LinkStatus.h"
+#include "exchange/links/manager/LinkCheck.h"
+#include "exchange/links/manager/LinkInfo.h"
 #include "exchange/links/manager/LinkOptions.h"
 #include "exchange/links/manager/LinkPrintCheck.h"
 #include "exchange/links/manager/LinkSearch.h"
@@ -88,11 +90,13 @@ void UpdateButtons(DialogContext* context, const LinksDialogData& data)
     LINKINFO info;
     PUBCONTEXT ctx{};
     GetPubContext(&ctx);
+    std::int32_t page = kLinkPageUnknown;
+    bool onMaster = false;
     const bool selected =
-        row >= 0 && GetLinkSpec(&ctx, data.rows[static_cast<std::size_t>(row)].id, &info) == lc::kNoErr;
+        row >= 0 && ReadListedLink(&ctx, data.rows[static_cast<std::size_t>(row)].id, &info, &page,
+                                   &onMaster) == lc::kNoErr;
     SetDlgText(context, kLinksItemLine, selected ? LinkInfoLine(info).c_str() : "");
-    // FIXME(link information): its dialog is not built yet.
-    SetDlgItemState(context, kLinksItemInfo, kItemDisable);
+    SetDlgItemState(context, kLinksItemInfo, selected ? kItemEnable : kItemDisable);
     SetDlgItemState(context, kLinksItemOptions, selected ? kItemEnable : kItemDisable);
     SetDlgItemState(context, kLinksItemUnlink,
                     selected && CanUnlinkFromDialog(info) ? kItemEnable : kItemDisable);
@@ -129,11 +133,22 @@ void UpdateSelected(DialogContext* context, LinksDialogData* data)
     const int row = SelectedRow(context, *data);
     if (row < 0)
         return;
-    ScopedWaitCursor wait;
     PUBCONTEXT ctx{};
     GetPubContext(&ctx);
+    const std::int32_t id = data->rows[static_cast<std::size_t>(row)].id;
+    LINKINFO info;
+    if (lc::ErrCode err = GetLinkSpec(&ctx, id, &info); err != lc::kNoErr) {
+        Alert(context, kAlertLinkUpdate, err);
+        return;
+    }
+    // The publication's edits of the copy are lost only when the user agrees.
+    if (Edited(info) &&
+        !AskDiscardEdits(std::string(info.rec.spec.path,
+                                     strnlen(info.rec.spec.path, sizeof info.rec.spec.path))))
+        return;
+    ScopedWaitCursor wait;
     bool changed = false;
-    const lc::ErrCode err = UpdateLink(&ctx, data->rows[static_cast<std::size_t>(row)].id, &changed);
+    const lc::ErrCode err = UpdateLink(&ctx, id, &changed);
     data->changed = data->changed || changed;
     Alert(context, kAlertLinkUpdate, err);
 }
@@ -155,7 +170,7 @@ void UnlinkSelected(DialogContext* context, LinksDialogData* data)
     }
     const bool counted = IsLinkModified(info);
     const auto confirm = [context](const LINKINFO&) {
-        return DlgQueryAlert(context, kQueryUnlinkUnstored) == IDOK;
+        return DlgQueryAlert(context, kQueryUnlinkUnstored) == IDYES;   // its OK
     };
     const auto storeFirst = [context](const LINKINFO&) {
         return DlgQueryAlert(context, kQueryUnlinkStoreFirst);
@@ -176,6 +191,21 @@ void UnlinkSelected(DialogContext* context, LinksDialogData* data)
     if (last >= 0)
         DlgListSetSel(context, kLinksItemList, std::min(row, last));
     UpdateButtons(context, *data);
+}
+
+// Link information of the selected link: another file chosen for it, or its own read again.
+void RelinkSelected(DialogContext* context, LinksDialogData* data)
+{
+    const int row = SelectedRow(context, *data);
+    if (row < 0)
+        return;
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    bool changed = false;
+    const lc::ErrCode err =
+        RelinkLink(&ctx, data->rows[static_cast<std::size_t>(row)].id, &ChooseRelinkFile, &changed);
+    data->changed = data->changed || changed;
+    Alert(context, kAlertLinkInfo, err);
 }
 
 // Link options of the selected link; the rows show the new state, the same link selected.
@@ -240,8 +270,16 @@ std::int16_t LinksDlgProc(DialogContext* context, void* raw, std::uintptr_t even
         if (data->changed)
             return kDlgEndOk;
         return kDlgHandled;
+    case kLinksItemInfo:
+        RelinkSelected(context, data);
+        return data->changed ? kDlgEndOk : kDlgHandled;
     case kLinksItemList:
         UpdateButtons(context, *DataOf(context));
+        if (context->subEvent == kSubListDoubleClick && SelectedRow(context, *data) >= 0) {
+            RelinkSelected(context, data);
+            if (data->changed)
+                return kDlgEndOk;
+        }
         return kDlgHandled;
     default: return kDlgNotHandled;
     }
@@ -275,6 +313,12 @@ std::string LinkStatusMark(const LINKINFO& info)
         return Text(50018);
     if (!Found(info))
         return Text(50015);
+    const std::uint8_t state = LinkHolderState(info.status);
+    if (!IsLinkFileChanged(info) &&
+        (state == kHolderStateHeldPict || state == kHolderStateStoredPict))
+        return Text(50066);
+    if (!IsLinkFileChanged(info) && state == kHolderStateNotChecked)
+        return Text(50073);
     if (IsLinkFileChanged(info)) {
         if (Stored(info) && AutoUpdated(info))
             return Text(Edited(info) ? 50017 : 50016);
@@ -285,7 +329,7 @@ std::string LinkStatusMark(const LINKINFO& info)
 
 std::string LinkUpdateMark(const LINKINFO& info)
 {
-    if ((info.status.flags & 0x1E00) != 0)
+    if (LinkHolderState(info.status) != 0)
         return Text(50075);
     return Text(IsLinkModified(info) ? 50076 : 50074);
 }
@@ -335,7 +379,18 @@ std::string LinkInfoLine(const LINKINFO& info)
             }
         }
     }
-    if ((info.status.flags & 0x1E00) != 0)
+    const std::uint8_t state = LinkHolderState(info.status);
+    if (state == kHolderStateHeldPict || state == kHolderStateStoredPict) {
+        b = 50067;
+    } else if (state == kHolderStateNotChecked) {
+        if (a == 50065)
+            b = 50068;
+        else
+            a = 50068;
+    }
+    if (a == 50068 || b == 50068)
+        c = 0;
+    else if (state != 0)
         c = 50069;
     else if (IsLinkModified(info))
         c = 50072;
@@ -386,6 +441,24 @@ lc::ErrCode LinkPageOf(const PUBCONTEXT* ctx, const LINKINFO& info, std::int32_t
     return closed;
 }
 
+lc::ErrCode ReadListedLink(const PUBCONTEXT* ctx, std::int32_t linkId, LINKINFO* info,
+                           std::int32_t* page, bool* onMaster)
+{
+    if (lc::ErrCode err = GetLinkSpec(ctx, linkId, info); err != lc::kNoErr)
+        return err;
+    if ((info->rec.flags & kLinkSourceMask) != kLinkSourceObject)
+        return LinkPageOf(ctx, *info, page, onMaster);
+    *page = kLinkPageUnknown;
+    *onMaster = false;
+    LinkHolder holder;
+    if (FindLinkHolder(ctx, linkId, &holder) == lc::kNoErr) {
+        *page = holder.page;
+        *onMaster = holder.onMaster;
+        UpdateLinkState(ctx, &holder.seg, info);
+    }
+    return lc::kNoErr;   // an object no page holds has no page
+}
+
 int CompareLinkRows(const std::string& a, const std::string& b)
 {
     // The name, the separator and the kind together.
@@ -433,11 +506,10 @@ lc::ErrCode CollectLinkRows(std::vector<LinkRow>* rows, std::int32_t* modified)
         if (!HasLinkSource(rec))
             continue;
         LINKINFO info;
-        if (lc::ErrCode err = GetLinkSpec(&ctx, rec.id, &info); err != lc::kNoErr)
-            return err;
         std::int32_t page = kLinkPageUnknown;
         bool onMaster = false;
-        if (lc::ErrCode err = LinkPageOf(&ctx, info, &page, &onMaster); err != lc::kNoErr)
+        if (lc::ErrCode err = ReadListedLink(&ctx, rec.id, &info, &page, &onMaster);
+            err != lc::kNoErr)
             return err;
         LinkRow row{LinkRowText(info, page, onMaster), rec.id};
         rows->insert(rows->begin() + static_cast<std::ptrdiff_t>(LinkRowPlace(*rows, row.text)),
@@ -472,6 +544,7 @@ lc::ErrCode UpdateAllLinks(bool* changed)
 void InstallLinksDialog()
 {
     SetDialogProc(kLinksDialog, &LinksDlgProc);
+    InstallLinkUpdateQuestions();
     InstallLinkOptionsDialog();
     InstallPrintLinkWarning();
 }

@@ -1,6 +1,7 @@
 // File > Links: the Links dialog (43), a sorted list of the publication's links with their
 // status, kind and page, an information line for the selected link, and the buttons that
-// update the selected link or all modified links.
+// relink (Link information, or a double click on the row), set the options of, unlink or
+// update the selected link, or update all modified links.
 //
 //   LinksCommand();   // the menu command: the dialog, then the publication's views redrawn
 //
@@ -52,6 +53,9 @@ inline constexpr std::int32_t kLinkPageUnknown = -1;
 // kLinkPageUnknown where it cannot be told.
 [[nodiscard]] lc::ErrCode LinkPageOf(const PUBCONTEXT* ctx, const LINKINFO& info,
                                      std::int32_t* page, bool* onMaster);
+// A listed link's status with its holder's state (UpdateLinkState), and its page (LinkPageOf).
+[[nodiscard]] lc::ErrCode ReadListedLink(const PUBCONTEXT* ctx, std::int32_t linkId,
+                                         LINKINFO* info, std::int32_t* page, bool* onMaster);
 [[nodiscard]] std::string LinkInfoLine(const LINKINFO& info);
 // Whether the dialog's Unlink takes the link: one with a file that is not an OLE object.
 [[nodiscard]] bool CanUnlinkFromDialog(const LINKINFO& info);

@@ -214,6 +214,19 @@ TEST_F(EditOriginalTest, AMissingFileOrNoOpenerIsToldAndNothingStarts)
                                 });
     EXPECT_EQ(EditOriginal(doc, true, true), lc::kNoErr);
     EXPECT_EQ(ArgumentsOf(chosen), (std::vector<std::string>{"1", doc}));
+
+    // Query 34 agreed to (its OK): the chooser follows and its program gets the document.
+    const std::string agreed = FakeProgram("other");
+    lc::win::PushModalAnswer(lc::win::ModalKind::MessageBox, IDOK);
+    lc::win::PushModalResponder(lc::win::ModalKind::FileChooser,
+                                [&agreed](const lc::win::ModalCall&) {
+                                    static std::string path;
+                                    path = agreed;
+                                    return reinterpret_cast<LRESULT>(path.c_str());
+                                });
+    EXPECT_EQ(EditOriginal(doc, false, true), lc::kNoErr);
+    EXPECT_EQ(lc::win::PendingModalResponders(lc::win::ModalKind::FileChooser), 0u);
+    EXPECT_EQ(ArgumentsOf(agreed), (std::vector<std::string>{"1", doc}));
 }
 
 std::int32_t g_linkId = -1;

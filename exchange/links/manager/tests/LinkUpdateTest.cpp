@@ -5,6 +5,7 @@
 #include "exchange/links/LinkRecords.h"
 #include "exchange/links/LinkStatus.h"
 #include "exchange/links/manager/LinkCheck.h"
+#include "exchange/links/manager/LinkInfo.h"
 #include "exchange/links/manager/LinkOptions.h"
 #include "exchange/links/manager/LinkUpdate.h"
 #include "exchange/links/manager/LinksDialog.h"
@@ -16,6 +17,11 @@
 #include "platform/base/CodePage.h"
 #include "platform/base/tests/TestPaths.h"
 #include "platform/plugmgr/EventDispatch.h"
+#include "platform/win/Dialog.h"
+#include "platform/win/ListControls.h"
+#include "platform/win/MessageBox.h"
+#include "platform/win/ModalResponder.h"
+#include "platform/win/Window.h"
 #include "store/tests/PubFixture.h"
 #include "text/Story.h"
 #include "tools/ToolState.h"
@@ -126,6 +132,126 @@ TEST(LinkOptionsDialog, BoxesFollowTheLinkAndTheStoreOption)
     EXPECT_FALSE(kept.store);
     EXPECT_FALSE(kept.update);
     EXPECT_FALSE(kept.alert);
+}
+
+// The holder's state of an object link (status bits 9-12) by where its data is kept, and how
+// the Links dialog's row and information line show it.
+TEST(HolderState, FollowsWhereTheDataIsKeptAndShowsInTheRow)
+{
+    lc::testres::ScopedResourceModule resources;
+    ASSERT_EQ(resources.Load(lc::testpaths::KoResourceLibrary()), lc::kNoErr);
+    lc::SetSystemCodePage(949);
+    PubFixture pub;
+    ASSERT_EQ(pub.Build(), lc::kNoErr);
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    // A stored copy that is picture data of the second version, and one that is not.
+    constexpr std::uint8_t kBytes = 14;   // a list of bytes, as stored copies are
+    const auto storedList = [&ctx](std::vector<std::uint8_t> bytes) {
+        std::int16_t id = -1;
+        EXPECT_EQ(FSNewList(ctx.store, kBytes, &id), lc::kNoErr);
+        HSTORELIST list = 0;
+        EXPECT_EQ(FSOpenList(ctx.store, id, 1, &list), lc::kNoErr);
+        EXPECT_EQ(FSInsertBytes(list, -2, static_cast<std::uint32_t>(bytes.size()), 0, bytes.data()),
+                  lc::kNoErr);
+        EXPECT_EQ(FSCloseList(list), lc::kNoErr);
+        return id;
+    };
+    std::vector<std::uint8_t> pict(32, 0);
+    pict[10] = 0x00;
+    pict[11] = 0x11;
+    pict[12] = 0x02;
+    pict[13] = 0xFF;
+    const std::int16_t pictList = storedList(pict);
+    const std::int16_t otherList = storedList(std::vector<std::uint8_t>(32, 0x11));
+
+    const std::uint16_t linked = kLinkSourceObject | kLinkHasSpec | kLinkStateLinked;
+    const struct {
+        const char* what;
+        std::uint8_t holderKind;
+        std::uint8_t dataKind;    // byte 50
+        std::uint8_t storedKind;  // byte 63
+        std::uint16_t flags;
+        std::uint16_t format;
+        std::int16_t dataList;
+        bool found;
+        std::uint8_t state;
+        bool heldOk;
+    } cases[] = {
+        {"not stored, found", 10, 0, 0, linked, 3, -1, true, 0, false},
+        {"not stored, missing", 10, 0, 0, linked, 3, -1, false, kHolderStateFileMissing, false},
+        {"not stored, not linked", 6, 0, 0, kLinkSourceObject | kLinkHasSpec, 3, -1, true,
+         kHolderStateNotLinked, false},
+        {"not stored, no source", 6, 0, 0, kLinkSourceObject | kLinkStateLinked, 3, -1, true,
+         kHolderStateNothingToCheck, false},
+        {"not stored, picture of format 2", 9, 0, 0, linked, 2, -1, false,
+         kHolderStateNotChecked, false},
+        {"not stored, filter kind 1", 15, 0, 0, linked | (1 << kLinkFilterKindShift), 3, -1, true,
+         kHolderStateNotChecked, false},
+        {"format 2 on an image is checked", 6, 0, 0, linked, 2, -1, false,
+         kHolderStateFileMissing, false},
+        {"held, PICT", 10, 9, 0, linked | kLinkStoreCopy | kLinkHeldByObject, 3, -1, true,
+         kHolderStateHeldPict, false},
+        {"held, metafile", 10, 10, 0, linked | kLinkStoreCopy | kLinkHeldByObject, 3, -1, true, 0,
+         true},
+        {"held, image", 6, 6, 0, linked | kLinkStoreCopy | kLinkHeldByObject, 3, -1, true, 0, true},
+        {"held, other data", 10, 8, 0, linked | kLinkStoreCopy | kLinkHeldByObject, 3, -1, true,
+         kHolderStateNothingToCheck, false},
+        {"stored, list gone", 10, 0, 0, linked | kLinkStoreCopy, 3, -1, true,
+         kHolderStateNothingToCheck, false},
+        {"stored as metafile", 10, 0, 10, linked | kLinkStoreCopy, 3, pictList, true, 0, false},
+        {"stored, kind 9", 10, 0, 9, linked | kLinkStoreCopy, 3, otherList, true,
+         kHolderStateStoredPict, false},
+        {"stored, PICT opcode", 15, 0, 0, linked | kLinkStoreCopy, 3, pictList, true,
+         kHolderStateStoredPict, false},
+        {"stored, no opcode", 15, 0, 0, linked | kLinkStoreCopy, 3, otherList, true, 0, false},
+        {"stored image: no PICT test", 6, 0, 9, linked | kLinkStoreCopy, 3, pictList, true, 0,
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SEGMENT holder = NewSegment(c.holderKind);
+        holder.graphic.createdKind = c.dataKind;
+        holder.graphic.byte63 = c.storedKind;
+        LINKINFO info{};
+        info.rec.flags = c.flags;
+        info.rec.format = c.format;
+        info.rec.dataListId = c.dataList;
+        info.status.flags = c.found ? kStatusFileFound : 0;
+        bool heldOk = !c.heldOk;
+        EXPECT_EQ(ComputeHolderState(&ctx, holder, info.rec, info.status, &heldOk), c.state);
+        EXPECT_EQ(heldOk, c.heldOk);
+        UpdateLinkState(&ctx, &holder, &info);
+        EXPECT_EQ(LinkHolderState(info.status), c.state);
+        EXPECT_EQ(LinkUpdateMark(info), lc::ResText(c.state != 0 ? 50075 : 50074));
+    }
+
+    // A text link keeps no holder state; a fresh state replaces the old one.
+    LINKINFO text{};
+    text.rec.flags = kLinkSourceStory | kLinkHasSpec | kLinkStateLinked;
+    text.status.flags = kStatusFileFound | (kHolderStateStoredPict << kStatusHolderShift);
+    SEGMENT any = NewSegment(10);
+    UpdateLinkState(&ctx, &any, &text);
+    EXPECT_EQ(LinkHolderState(text.status), 0);
+
+    // The row and the line: an unchanged picture kept as PICT data, one not checked.
+    const auto withState = [](std::uint8_t state) {
+        LINKINFO i{};
+        i.rec.flags = linked | kLinkStoreCopy;
+        std::strcpy(i.rec.spec.path, "/pics/a.pct");
+        i.rec.fileTime = 100;
+        i.status.flags = static_cast<std::uint16_t>(kStatusFileFound | (state << kStatusHolderShift));
+        i.status.fileTime = 100;
+        return i;
+    };
+    const LINKINFO pictKept = withState(kHolderStateStoredPict);
+    EXPECT_EQ(LinkStatusMark(pictKept), lc::ResText(50066));
+    EXPECT_EQ(LinkInfoLine(pictKept), lc::ResText(50067) + lc::ResText(50069));
+    const LINKINFO unchecked = withState(kHolderStateNotChecked);
+    EXPECT_EQ(LinkStatusMark(unchecked), lc::ResText(50073));
+    EXPECT_EQ(LinkInfoLine(unchecked), lc::ResText(50068)) << "no update asked of it";
+    EXPECT_EQ(LinkStatusMark(withState(0)), lc::ResText(50019));
+    EXPECT_EQ(LinkInfoLine(withState(0)), "");
 }
 
 // The page column: a number, a master page's or a pseudo-page's name, the unknown mark.
@@ -410,6 +536,93 @@ TEST_F(LinkUpdateTest, TheCheckAtOpenUpdatesOnlyTheLinksThatNeedNoQuestion)
     }
 }
 
+// The questions at open: dialog 47 for links with the alert flag (its button 4 answers for
+// every further link, its button 2 stops the walk), dialog 49 before the edits of a copy go.
+TEST_F(LinkUpdateTest, TheCheckAtOpenAsksAboutLinksWithAnAlertOrEditedCopies)
+{
+    InstallLinksDialog();
+    const auto place = [&](const std::string& name, std::uint16_t flags, bool edited) {
+        const std::string path = File(name, "old " + name + "\n");
+        const std::int32_t story = Place(path);
+        const std::int32_t link = LinkOf(story);
+        SetFlags(link, flags);
+        if (edited) {
+            const PUBCONTEXT ctx = Ctx();
+            EXPECT_EQ(SetLinkEditedTime(&ctx, link), lc::kNoErr);
+        }
+        Rewrite(path, "new " + name + "\n", link);
+        return std::make_pair(story, link);
+    };
+    const auto [a, linkA] = place("a.txt", kLinkAutoUpdate | kLinkAlert, false);
+    const auto [b, linkB] = place("b.txt", kLinkAutoUpdate | kLinkAlert, false);
+    const auto [c, linkC] = place("c.txt", kLinkAutoUpdate | kLinkAlert, true);
+    const auto [d, linkD] = place("d.txt", kLinkAutoUpdate, true);
+    struct Seen {
+        std::vector<int> dialogs;
+        std::vector<std::string> names;
+        std::vector<bool> severalShown;
+    } seen;
+    // Answers the next dialog by `button`, noting which dialog asked about which file.
+    const auto answer = [&seen](int button) {
+        lc::win::PushModalResponder(lc::win::ModalKind::Dialog, [&seen, button](const lc::win::ModalCall& call) -> LRESULT {
+            lc::win::PumpDialogMessages();
+            const bool update = GetDlgItem(call.owner, kUpdateLinkItemName) != 0 &&
+                                GetDlgItem(call.owner, 4) != 0 && GetDlgItem(call.owner, 3) != 0;
+            char name[300] = {};
+            GetDlgItemTextA(call.owner, update ? kUpdateLinkItemName : kDiscardEditsItemName, name,
+                            sizeof name);
+            seen.dialogs.push_back(update ? kUpdateLinkDialog : kDiscardEditsDialog);
+            seen.names.push_back(fs::path(name).filename().string());
+            if (update)
+                seen.severalShown.push_back(IsWindowEnabled(GetDlgItem(call.owner, 4)) != FALSE);
+            SendMessageA(GetDlgItem(call.owner, button), BM_CLICK, 0, 0);
+            lc::win::PumpDialogMessages();
+            return IDCANCEL;
+        });
+    };
+    // Update all at the first: b is not asked; c's edits are asked about (kept), d's (lost).
+    answer(4);
+    answer(2);
+    answer(1);
+    PUBCONTEXT ctx = Ctx();
+    LinkCheckResult result = CheckPubLinks(&ctx, kLinkCheckAtOpen);
+    EXPECT_EQ(lc::win::PendingModalResponders(lc::win::ModalKind::Dialog), 0u);
+    EXPECT_EQ(seen.dialogs, (std::vector<int>{kUpdateLinkDialog, kDiscardEditsDialog, kDiscardEditsDialog}));
+    EXPECT_EQ(seen.names, (std::vector<std::string>{"a.txt", "c.txt", "d.txt"}));
+    EXPECT_EQ(seen.severalShown, std::vector<bool>{true});
+    EXPECT_EQ(result.updated, 3);
+    EXPECT_EQ(result.skipped, 1);
+    EXPECT_EQ(StoryText(a), "new a.txt\r");
+    EXPECT_EQ(StoryText(b), "new b.txt\r");
+    EXPECT_EQ(StoryText(c), "old c.txt\r");
+    EXPECT_EQ(StoryText(d), "new d.txt\r");
+
+    // c is still modified, alone asking: 47 without buttons 2 and 4; skipped, then stopped.
+    seen = Seen{};
+    answer(1);
+    ctx = Ctx();
+    result = CheckPubLinks(&ctx, kLinkCheckAtOpen);
+    EXPECT_EQ(seen.dialogs, std::vector<int>{kUpdateLinkDialog});
+    EXPECT_EQ(seen.severalShown, std::vector<bool>{false});
+    EXPECT_EQ(result.skipped, 1);
+    EXPECT_EQ(StoryText(c), "old c.txt\r");
+
+    // Two asking: Stop at the first leaves both, the second not asked.
+    Rewrite(File("a.txt", "newer a.txt\n"), "newer a.txt\n", linkA);
+    seen = Seen{};
+    answer(2);
+    ctx = Ctx();
+    result = CheckPubLinks(&ctx, kLinkCheckAtOpen);
+    EXPECT_EQ(seen.dialogs, std::vector<int>{kUpdateLinkDialog});
+    EXPECT_EQ(result.updated, 0);
+    EXPECT_EQ(result.skipped, 2);
+    EXPECT_EQ(StoryText(a), "new a.txt\r");
+    EXPECT_EQ(lc::win::PendingModalResponders(lc::win::ModalKind::Dialog), 0u);
+    (void)linkB;
+    (void)linkC;
+    (void)linkD;
+}
+
 // A link that cannot be updated before anything changed does not stop the check; its code is
 // the one shown.
 TEST_F(LinkUpdateTest, TheCheckAtOpenGoesOnPastAFailureBeforeAnyChange)
@@ -568,6 +781,118 @@ TEST_F(LinkUpdateTest, UnlinkingAnUnkeptObjectLinkAsks)
     EXPECT_EQ(UnlinkLink(&ctx, ole, answer(true)), kErrNoLink);
     EXPECT_EQ(asked, 2);
     EXPECT_TRUE(HasLinkSource(Link(ole).rec));
+}
+
+struct RelinkEvents {
+    std::vector<std::pair<std::int32_t, std::string>> seen;   // the event and the new path
+    std::int32_t veto = 0;
+};
+
+std::int32_t OnRelinkEvent(std::int32_t event, void* data, void* context)
+{
+    auto* events = static_cast<RelinkEvents*>(context);
+    const auto* paths = static_cast<const RelinkPaths*>(data);
+    events->seen.emplace_back(event, paths ? fs::path(paths->newPath).filename().string() : "");
+    return event == kEventBeforeRelink ? events->veto : 0;
+}
+
+// Link information: another file chosen is read into the story; a veto, a cancel or a file
+// that cannot be read leave the link and the story as they were.
+TEST_F(LinkUpdateTest, RelinkReadsTheChosenFileOrLeavesTheLinkAsItWas)
+{
+    RelinkEvents events;
+    std::vector<std::uint32_t> listeners;
+    for (std::int32_t event : {kEventBeforeRelink, kEventAfterRelink}) {
+        std::uint32_t id = 0;
+        ASSERT_EQ(LCAddEventListenerFor(event, &OnRelinkEvent, &events, &id), lc::kNoErr);
+        listeners.push_back(id);
+    }
+    const std::string first = File("first.txt", "first text\n");
+    const std::string second = File("second.txt", "second text\n");
+    const std::int32_t story = Place(first);
+    const std::int32_t link = LinkOf(story);
+    const auto choose = [](std::string path, bool force = false) {
+        return [path, force](const LINKINFO&, RelinkChoice* choice) {
+            choice->path = path;
+            choice->force = force;
+            return true;
+        };
+    };
+    const auto linkedPath = [&] { return std::string(Link(link).rec.spec.path); };
+    PUBCONTEXT ctx = Ctx();
+    bool changed = true;
+
+    // Cancelled: nothing asked of plug-ins, nothing changed.
+    EXPECT_EQ(RelinkLink(&ctx, link, [](const LINKINFO&, RelinkChoice*) { return false; }, &changed),
+              lc::kNoErr);
+    EXPECT_FALSE(changed);
+    EXPECT_TRUE(events.seen.empty());
+    // A plug-in keeps the old file.
+    events.veto = 1;
+    EXPECT_EQ(RelinkLink(&ctx, link, choose(second), &changed), kErrLinkKept);
+    EXPECT_EQ(linkedPath(), first);
+    EXPECT_EQ(StoryText(story), "first text\r");
+    // A folder does not read: the link keeps its file.
+    events = RelinkEvents{};
+    ctx = Ctx();
+    EXPECT_NE(RelinkLink(&ctx, link, choose(m_folder), &changed), lc::kNoErr);
+    EXPECT_EQ(linkedPath(), first);
+    EXPECT_EQ(StoryText(story), "first text\r");
+    // Another file: read into the story, the link names it; events 20 and 21 tell both.
+    events = RelinkEvents{};
+    ctx = Ctx();
+    ASSERT_EQ(RelinkLink(&ctx, link, choose(second), &changed), lc::kNoErr);
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(linkedPath(), second);
+    EXPECT_EQ(StoryText(story), "second text\r");
+    const std::vector<std::pair<std::int32_t, std::string>> both = {
+        {kEventBeforeRelink, "second.txt"}, {kEventAfterRelink, "second.txt"}};
+    EXPECT_EQ(events.seen, both);
+    // The same file, unchanged: not read again unless forced (Shift at OK).
+    File("second.txt", "changed in place\n");
+    const utimbuf same{static_cast<time_t>(Link(link).rec.fileTime),
+                       static_cast<time_t>(Link(link).rec.fileTime)};
+    ASSERT_EQ(::utime(second.c_str(), &same), 0);
+    ctx = Ctx();
+    ASSERT_EQ(RelinkLink(&ctx, link, choose(second), &changed), lc::kNoErr);
+    EXPECT_EQ(StoryText(story), "second text\r");
+    ctx = Ctx();
+    ASSERT_EQ(RelinkLink(&ctx, link, choose(second, true), &changed), lc::kNoErr);
+    EXPECT_EQ(StoryText(story), "changed in place\r");
+    for (std::uint32_t id : listeners)
+        EXPECT_EQ(LCRemoveEventListener(id), lc::kNoErr);
+}
+
+// In the Links dialog a double click on a row is Link information: the file chosen relinks it
+// and the dialog closes.
+TEST_F(LinkUpdateTest, ADoubleClickOnARowRelinksItsLink)
+{
+    InstallLinksDialog();
+    const std::string first = File("one.txt", "one\n");
+    const std::string second = File("two.txt", "two\n");
+    const std::int32_t story = Place(first);
+    const std::int32_t link = LinkOf(story);
+    lc::win::PushModalResponder(lc::win::ModalKind::Dialog, [](const lc::win::ModalCall& call) -> LRESULT {
+        lc::win::PumpDialogMessages();
+        const HWND list = GetDlgItem(call.owner, kLinksItemList);
+        SendMessageA(list, LB_SETCURSEL, 0, 0);
+        SendMessageA(call.owner, WM_COMMAND, MAKEWPARAM(kLinksItemList, LBN_SELCHANGE),
+                     static_cast<LPARAM>(list));
+        SendMessageA(call.owner, WM_COMMAND, MAKEWPARAM(kLinksItemList, LBN_DBLCLK),
+                     static_cast<LPARAM>(list));
+        lc::win::PumpDialogMessages();
+        return IDCANCEL;
+    });
+    lc::win::PushModalResponder(lc::win::ModalKind::FileChooser,
+                                [&second](const lc::win::ModalCall&) {
+                                    static std::string path;
+                                    path = second;
+                                    return reinterpret_cast<LRESULT>(path.c_str());
+                                });
+    LinksCommand();
+    EXPECT_EQ(lc::win::PendingModalResponders(lc::win::ModalKind::FileChooser), 0u);
+    EXPECT_TRUE(fs::equivalent(Link(link).rec.spec.path, second)) << Link(link).rec.spec.path;
+    EXPECT_EQ(StoryText(story), "two\r");
 }
 
 }  // namespace

@@ -257,4 +257,61 @@ TEST_F(LinksDisplay, UpdateReadsAChangedPictureAndThePageShowsIt)
     ExitSaving(main);
 }
 
+TEST_F(LinksDisplay, AtOpenALinkWithAnAlertAsksBeforeItIsUpdated)
+{
+    const fs::path text = root / "alert.txt";
+    std::ofstream(text) << "first text.\n";
+    const fs::path pub = root / "alert.G65";
+    const CommandResult made =
+        Lcpub("new 1\nplace " + text.string() + "\nsaveas " + pub.string() + "\nclose\n");
+    ASSERT_EQ(made.exitCode, 0) << made.output << made.errors;
+
+    // Link options: updated automatically, with an alert first.
+    unsigned long main = 0;
+    unsigned long links = 0;
+    StartAndOpenLinks(pub, &main, &links);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(x.Keys({"alt+o"}));
+    const unsigned long options = x.WaitForWindow("^링크 옵션$", 10000);
+    ASSERT_NE(options, 0u) << "Link options did not show\n" << x.WindowTree() << Log();
+    ASSERT_TRUE(PointAt(options));
+    ASSERT_TRUE(x.Keys({"alt+u"}));
+    ASSERT_TRUE(x.Keys({"alt+a"}));
+    ASSERT_TRUE(x.Keys({"Return"}));
+    ASSERT_TRUE(WaitGone(options)) << x.WindowTree() << Log();
+    ASSERT_TRUE(PointAt(links));
+    ASSERT_TRUE(x.Keys({"Return"}));
+    ASSERT_TRUE(WaitGone(links)) << x.WindowTree() << Log();
+    ExitSaving(main);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(FirstLinkByte(pub, "0130"), "F2") << "stored, updated automatically, with an alert";
+
+    // The file written again: the next open asks (dialog 47) and Update reads it.
+    std::ofstream(text, std::ios::trunc) << "second text.\n";
+    fs::last_write_time(text, fs::last_write_time(text) + std::chrono::seconds(30));
+    program = x.Spawn({lc::testpaths::Program("lc65k"), pub.string()}, OnDisplayEnv(), log);
+    ASSERT_GT(program, 0);
+    main = x.WaitForWindow("^Leafcraft 6\\.5$", 10000);
+    ASSERT_NE(main, 0u) << x.WindowTree() << Log();
+    const unsigned long ask = x.WaitForWindow("^링크 업데이트$", 10000);
+    ASSERT_NE(ask, 0u) << "no question before the update\n" << x.WindowTree() << Log();
+    EXPECT_TRUE(WaitForText(ask, "alert.txt", true)) << x.PublishedText(ask);
+    ASSERT_TRUE(PointAt(ask));
+    ASSERT_TRUE(x.Keys({"alt+u"}));
+    ASSERT_TRUE(WaitGone(ask)) << x.WindowTree() << Log();
+    ASSERT_TRUE(WaitForPublication(main, pub.filename().string())) << x.PublishedText(main) << Log();
+
+    // Its row (selected, the list filled before the dialog shows) no longer says that the
+    // file is newer.
+    ASSERT_TRUE(PointAt(main));
+    ASSERT_TRUE(x.Keys({"F10", "k"}));
+    links = x.WaitForWindow("^링크$", 10000);
+    ASSERT_NE(links, 0u) << "File > Links did not show\n" << x.WindowTree() << Log();
+    EXPECT_EQ(x.PublishedText(links).find(kNewerLine), std::string::npos) << x.PublishedText(links);
+    ASSERT_TRUE(PointAt(links));
+    ASSERT_TRUE(x.Keys({"Return"}));
+    ASSERT_TRUE(WaitGone(links)) << x.WindowTree() << Log();
+    ExitSaving(main);
+}
+
 }  // namespace
