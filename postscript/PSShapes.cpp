@@ -336,6 +336,31 @@ bool HasShapeStylePS(const SEGMENT& seg)
     }
 }
 
+int GetShapePaintsPS(const SEGMENT& seg, PSShapePaint out[2])
+{
+    if (!HasShapeStylePS(seg))
+        return 0;
+    const std::uint16_t kind = KindOf(seg);
+    if (kind == kSegKindLine) {
+        if (PSLineWeight(seg.line.strokeWeight) == 0)
+            return 0;
+        out[0] = {StrokeColorOf(seg), StrokeTintOf(seg)};
+        return 1;
+    }
+    if (kind != kSegKindBox && kind != kSegKindEllipse && kind != kSegKindPolygon)
+        return 0;
+    int count = 0;
+    std::int32_t mode = 0, value = 0;
+    if (ShapeFillPS(seg.box.fill, &mode, &value) == lc::kNoErr && mode != 0) {
+        const bool paper = seg.box.fill == 1;
+        out[count++] = {paper ? static_cast<std::uint16_t>(kPaperColorIndex) : seg.attr4,
+                        paper ? kFullTintPercent : static_cast<std::int16_t>(seg.attr224)};
+    }
+    if (PSLineWeight(seg.box.strokeWeight) != 0 && seg.box.attr40 != 0)
+        out[count++] = {StrokeColorOf(seg), StrokeTintOf(seg)};
+    return count;
+}
+
 lc::ErrCode WriteSegmentPS(const SEGMENT& seg)
 {
     switch (KindOf(seg)) {

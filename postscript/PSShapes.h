@@ -51,6 +51,17 @@ struct PSDashFit {
 // Whether the object's line style (0-7) and fill kind (0-10) can be written.
 [[nodiscard]] bool HasShapeStylePS(const SEGMENT& seg);
 
+// A colour a shape paints: its colour index and percent (0-100), at full shade.
+struct PSShapePaint {
+    std::uint16_t color = 0;
+    std::int16_t percent = 0;
+};
+// The colours a line, box, ellipse or polygon paints as WriteSegmentPS writes them: the fill
+// of a filled closed shape (the paper for a paper fill), then its stroke when it has weight
+// and a colour; a line's stroke when it has weight. The count (0-2); 0 for other kinds and
+// for a style or fill that is not written.
+[[nodiscard]] int GetShapePaintsPS(const SEGMENT& seg, PSShapePaint out[2]);
+
 // The clip of a frame's content to the frame's outline (a box, ellipse or polygon): a gsave,
 // the outline as a path and the clip; EndFrameClipPS ends it (grestore).
 [[nodiscard]] lc::ErrCode BeginFrameClipPS(const SEGMENT& frame);
