@@ -2,6 +2,7 @@
 
 #include "postscript/PSChannel.h"
 #include "postscript/PSInkUsage.h"
+#include "postscript/PSShapes.h"
 #include "postscript/PSText.h"
 #include "postscript/SaveLevels.h"
 
@@ -118,18 +119,12 @@ struct PicturePlace {
 lc::ErrCode PlaceOfPicture(const SEGMENT& seg, PicturePlace* out)
 {
     PicturePlace place;
-    place.area = seg.bounds;
-    if (SegHasXform(seg)) {
-        SEGXFORM x{};
-        if (lc::ErrCode err = BuildSegXform(GetCurrentSegXformContext(), &seg, &x);
-            err != lc::kNoErr)
-            return err;
-        if (!IsIdentityXform(x)) {
-            place.turned = true;
-            place.area = x.baseRect;
-            BuildSegDMatrix(x, place.matrix);
-        }
-    }
+    PSObjectTurn turn;
+    if (lc::ErrCode err = GetPSObjectTurn(seg, &turn); err != lc::kNoErr)
+        return err;
+    place.area = turn.area;
+    place.turned = turn.turned;
+    place.matrix = turn.matrix;
     const ShortRect& a = place.area;
     const ShortRect crop = seg.graphic.rect32;
     const ShortRect whole = seg.graphic.rect40;

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -695,6 +696,74 @@ TEST_F(PagePicturesTest, CroppedAndTurnedPicturesPrintInTheirPlace)
                             {"its bottom right: red", 396, 180, kRed},
                         });
     }
+}
+
+// A turned picture's placeholder turns with it: its box and diagonals are the picture's
+// unturned rectangle under the picture's transform, not the upright box around it.
+TEST_F(PagePicturesTest, ATurnedPicturesPlaceholderTurnsWithIt)
+{
+    // A 144-point square over (288, 72) turned by an eighth of a turn about its centre
+    // (360, 144): a diamond whose corners lie 101.8 points from the centre.
+    const std::int32_t turned = pub.AddObject(pub.PageObjects(), 10, &Picture<288, 72>);
+    {
+        CurrentPubChange change;
+        ASSERT_EQ(FSNewList(pub.Store(), kSegXformRecordType, &change->settings.transformListId),
+                  lc::kNoErr);
+    }
+    SEGMENT* seg = Lock(pub.PageObjects(), turned);
+    ASSERT_NE(seg, nullptr);
+    // The base rectangle centred on the origin, its top left corner where the turn about the
+    // centre takes it.
+    SEGXFORM x{};
+    x.rotation = 45000;
+    x.baseRect = ShortRect{-1440, -1440, 1440, 1440};
+    DMATRIX about{};
+    BuildSegDMatrix(x, about);
+    x.refPoint = ShortPoint{static_cast<std::int16_t>(std::lround(7200 - about.tx)),
+                            static_cast<std::int16_t>(std::lround(2880 - about.ty))};
+    ASSERT_EQ(CreateSegXformRecord(GetCurrentSegXformContext(), &x, seg), lc::kNoErr);
+    // The bounds the object keeps: the upright box around the diamond.
+    seg->bounds = ShortRect{5164, 844, 9236, 4916};
+    ASSERT_EQ(MarkListDirty(pub.PageObjects()), lc::kNoErr);
+    ASSERT_EQ(FSReleaseElement(pub.PageObjects()), lc::kNoErr);
+    record.fileFlags = kFilePlaceholders;
+    pageContent = [this] {
+        lc::ErrCode err = PSPrintf("0 792 0 0 pf`65\n");
+        if (err == lc::kNoErr)
+            err = WritePageListsPS(&record);
+        return err == lc::kNoErr ? PSPrintf("pe`65\n") : err;
+    };
+    text = Print();
+    EXPECT_NE(text.find("10 -1440 -1440 1440 1440 0.707107 "), std::string::npos)
+        << "the unturned rectangle and the turn";
+    EXPECT_EQ(text.find(" F b1`65\n"), std::string::npos) << "no upright placeholder";
+    if (pstest::Interpreter().empty())
+        GTEST_SKIP() << "no PostScript interpreter on this machine";
+    pstest::Raster r;
+    std::string log;
+    ASSERT_TRUE(pstest::RenderLetter(text, &r, &log)) << log;
+    // Grey pixels in the 7-point square about (x, y).
+    const auto grey = [&r](int x, int y) {
+        int n = 0;
+        for (int dy = -3; dy <= 3; ++dy)
+            for (int dx = -3; dx <= 3; ++dx)
+                n += r.At(x + dx, y + dy) != kWhite ? 1 : 0;
+        return n;
+    };
+    struct Probe {
+        const char* what;
+        int x, y;
+        bool inked;
+    } probes[] = {
+        {"the diamond's upper left edge, a quarter along", 283, 118, true},
+        {"its lower right edge, a quarter along", 437, 170, true},
+        {"its diagonal from the top corner down", 360, 90, true},
+        {"its diagonal across, right of the centre", 420, 144, true},
+        {"the upright box's left edge, up from the corner", 258, 70, false},
+        {"the upright box's diagonal", 290, 76, false},
+    };
+    for (const Probe& p : probes)
+        EXPECT_EQ(grey(p.x, p.y) > 0, p.inked) << p.what;
 }
 
 // The file test links name: link 7 the path below, any other none.
