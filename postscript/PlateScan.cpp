@@ -1,5 +1,6 @@
 #include "postscript/PlateScan.h"
 
+#include "postscript/PSPlates.h"
 #include "postscript/PSShapes.h"
 #include "postscript/PageDispatch.h"
 #include "postscript/PageObjectsPS.h"
@@ -21,6 +22,7 @@ struct SpotScan {
     const ColorServices* colors = nullptr;
     std::vector<std::int16_t>* plates = nullptr;
     std::vector<std::string> names;
+    std::vector<std::string> heldBack;   // inks whose plates do not print
 };
 
 // The scan the text colour walk reports to (the walk takes a plain function).
@@ -44,7 +46,8 @@ lc::ErrCode NoteColor(SpotScan* scan, std::uint16_t index, std::int16_t percent)
         index >= 0x8000 - kSpotPlateFirst)
         return lc::kNoErr;
     std::string name(c.name, strnlen(c.name, sizeof c.name));
-    if (std::find(scan->names.begin(), scan->names.end(), name) != scan->names.end())
+    if (std::find(scan->names.begin(), scan->names.end(), name) != scan->names.end() ||
+        std::find(scan->heldBack.begin(), scan->heldBack.end(), name) != scan->heldBack.end())
         return lc::kNoErr;
     scan->names.push_back(std::move(name));
     scan->plates->push_back(static_cast<std::int16_t>(kSpotPlateFirst + index));
@@ -131,6 +134,8 @@ lc::ErrCode ScanSheetSpotPlates(const PostScriptJob& job, std::span<const PrintS
         return lc::kNoErr;
     SpotScan scan;
     if (lc::ErrCode err = GetServices(&scan.colors); err != lc::kNoErr)
+        return err;
+    if (lc::ErrCode err = GetInkNamesNotPrinting(&scan.heldBack); err != lc::kNoErr)
         return err;
     const std::int16_t before = CurrentPub().settings.currentPage;
     lc::ErrCode err = lc::kNoErr;

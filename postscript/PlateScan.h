@@ -23,7 +23,8 @@
 
 // The spot plates (kSpotPlateFirst + colour index) of each sheet in `sheets`, in the order
 // their colours are met, one plate for each output name (a tint prints on its base colour's
-// plate). None for composite output, separations the printer makes, spots converted to
+// plate); none for a spot colour named by an ink whose plate is not to print. None for
+// composite output, separations the printer makes, spots converted to
 // process, blank sheets and thumbnail sheets. The first code of a page turn or a colour that
 // cannot be read ends the scan (the publication turned back still).
 [[nodiscard]] lc::ErrCode ScanSheetSpotPlates(const PostScriptJob& job,

@@ -253,6 +253,31 @@ TEST_F(PlateScanTest, AJobOfSpotPlatesAlonePrintsThemWithTheirText)
     EXPECT_EQ(CurrentPub().settings.currentPage, job.firstPage);
 }
 
+// An ink of a spot colour's name whose plate is not to print holds that colour's plate back;
+// an ink that prints leaves it.
+TEST_F(PlateScanTest, AnInkWhosePlateDoesNotPrintHoldsItsSpotColoursPlateBack)
+{
+    std::vector<std::uint8_t> inks(2 * 64, 0);
+    std::strcpy(reinterpret_cast<char*>(inks.data()), "Gold");
+    inks[52] = 0x04;   // prints
+    std::strcpy(reinterpret_cast<char*>(inks.data() + 64), "Rose");
+    std::int16_t id = 0;
+    HSTORELIST list = 0;
+    const HSTORE store = f.Fonts().Pub().Store();
+    ASSERT_EQ(FSNewList(store, 48, &id), lc::kNoErr);
+    ASSERT_EQ(FSOpenList(store, id, 1, &list), lc::kNoErr);
+    ASSERT_EQ(FSInsertBytes(list, -2, 2, 0, inks.data()), lc::kNoErr);
+    CurrentPubChange()->inks = list;
+    PrintJobReport report;
+    const lc::ErrCode err = PrintJob(&report);
+    CurrentPubChange()->inks = 0;
+    EXPECT_EQ(FSCloseList(list), lc::kNoErr);
+    ASSERT_EQ(err, lc::kNoErr);
+    EXPECT_EQ(report.sheets, 1u) << "Gold's plate alone";
+    EXPECT_NE(out.text.find("%%PlateColor: Gold\n"), std::string::npos);
+    EXPECT_EQ(out.text.find("%%PlateColor: Rose"), std::string::npos);
+}
+
 // A spot colour's plate is refused as before when nothing asks for a plate: no process plate
 // and no spot colour on the pages.
 TEST_F(PlateScanTest, AJobWithNoPlateAtAllIsRefused)
