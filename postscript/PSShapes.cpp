@@ -257,6 +257,14 @@ lc::ErrCode WritePSMatrixOperand(const PSObjectTurn& turn)
     return PSPrintf("%g %g %g %g %g %g %s ", m.a, m.b, m.c, m.d, m.tx, m.ty, "T");
 }
 
+lc::ErrCode WritePSTurnConcat(const PSObjectTurn& turn)
+{
+    if (!turn.turned)
+        return lc::kNoErr;
+    const DMATRIX& m = turn.matrix;
+    return PSPrintf("[%g %g %g %g %g %g] concat\n", m.a, m.b, m.c, m.d, m.tx, m.ty);
+}
+
 namespace {
 
 // A placeholder's box where the object lies, turned with it; `name` (escaped) first in the

@@ -75,6 +75,9 @@ struct PSObjectTurn {
 // The matrix operand of the shape procset's operators: "a b c d tx ty T " for a turned
 // object, "F " without a turn.
 [[nodiscard]] lc::ErrCode WritePSMatrixOperand(const PSObjectTurn& turn);
+// The turn concatenated to the current transform ("[a b c d tx ty] concat"); nothing
+// without a turn.
+[[nodiscard]] lc::ErrCode WritePSTurnConcat(const PSObjectTurn& turn);
 
 // The clip of a frame's content to the frame's outline (a box, ellipse or polygon): a gsave,
 // the outline as a path and the clip; EndFrameClipPS ends it (grestore).

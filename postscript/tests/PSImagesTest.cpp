@@ -698,6 +698,53 @@ TEST_F(PagePicturesTest, CroppedAndTurnedPicturesPrintInTheirPlace)
     }
 }
 
+// A turned EPS graphic prints turned as the screen shows it: its drawing over its unturned
+// rectangle under its transform, not upright in the box around it.
+TEST_F(PagePicturesTest, ATurnedEpsGraphicPrintsTurned)
+{
+    if (pstest::Interpreter().empty())
+        GTEST_SKIP() << "no PostScript interpreter on this machine";
+    const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                       ("lc-eps-turned-" + std::to_string(::getpid()) + ".eps");
+    // Blue on the left half, green on the right.
+    const std::string eps = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 10 10 110 60\n"
+                            "0 0 1 setrgbcolor 10 10 50 50 rectfill 0 1 0 setrgbcolor "
+                            "60 10 50 50 rectfill showpage\n%%EOF\n";
+    ASSERT_NO_FATAL_FAILURE(KeepEpsFile(pub, file, eps));
+    // 200 by 100 points over (72, 288), turned a quarter turn counter-clockwise about its
+    // centre (172, 338): 100 by 200 points from (122, 238), its left end at the bottom.
+    const std::int32_t key = pub.AddObject(pub.PageObjects(), kSegKindBuiltInGraphic,
+                                           &PlacedEps<72, 288>);
+    {
+        CurrentPubChange change;
+        ASSERT_EQ(FSNewList(pub.Store(), kSegXformRecordType, &change->settings.transformListId),
+                  lc::kNoErr);
+    }
+    SEGMENT* seg = Lock(pub.PageObjects(), key);
+    ASSERT_NE(seg, nullptr);
+    SEGXFORM x{};
+    x.rotation = 90000;
+    x.baseRect = ShortRect{-2000, -1000, 2000, 1000};
+    DMATRIX about{};
+    BuildSegDMatrix(x, about);
+    x.refPoint = ShortPoint{static_cast<std::int16_t>(std::lround(3440 - about.tx)),
+                            static_cast<std::int16_t>(std::lround(6760 - about.ty))};
+    ASSERT_EQ(CreateSegXformRecord(GetCurrentSegXformContext(), &x, seg), lc::kNoErr);
+    seg->bounds = ShortRect{2440, 4760, 4440, 8760};
+    ASSERT_EQ(MarkListDirty(pub.PageObjects()), lc::kNoErr);
+    ASSERT_EQ(FSReleaseElement(pub.PageObjects()), lc::kNoErr);
+    const pstest::Raster r = PrintObjects();
+    std::filesystem::remove(file);
+    ASSERT_EQ(r.width, 612);
+    ExpectPixels(r, {
+                        {"the drawing's left half, across the bottom: left", 140, 400, kBlue},
+                        {"and right", 204, 400, kBlue},
+                        {"its right half, across the top: left", 140, 270, kGreen},
+                        {"and right", 204, 270, kGreen},
+                        {"left of the turned drawing", 110, 338, kWhite},
+                    });
+}
+
 // A turned picture's placeholder turns with it: its box and diagonals are the picture's
 // unturned rectangle under the picture's transform, not the upright box around it.
 TEST_F(PagePicturesTest, ATurnedPicturesPlaceholderTurnsWithIt)
