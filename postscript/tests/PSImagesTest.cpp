@@ -222,6 +222,33 @@ protected:
     {
         return reinterpret_cast<SEGMENT*>(FSLockElement(list, FSIndexOfId(list, key), 0));
     }
+    // The page object `key` turned by `rotation` (thousandths of a degree) about `centre`
+    // (twips), in a transform list of its own: its unturned rectangle `base` centred on the origin, the upright box around
+    // the turned one its bounds.
+    void Turn(std::int32_t key, std::int32_t rotation, const ShortRect& base,
+              ShortPoint centre, const ShortRect& bounds)
+    {
+        {
+            CurrentPubChange change;
+            ASSERT_EQ(
+                FSNewList(pub.Store(), kSegXformRecordType, &change->settings.transformListId),
+                lc::kNoErr);
+        }
+        SEGMENT* seg = Lock(pub.PageObjects(), key);
+        ASSERT_NE(seg, nullptr);
+        // The base rectangle's top left corner where the turn about the centre takes it.
+        SEGXFORM x{};
+        x.rotation = rotation;
+        x.baseRect = base;
+        DMATRIX about{};
+        BuildSegDMatrix(x, about);
+        x.refPoint = ShortPoint{static_cast<std::int16_t>(std::lround(centre.h - about.tx)),
+                                static_cast<std::int16_t>(std::lround(centre.v - about.ty))};
+        ASSERT_EQ(CreateSegXformRecord(GetCurrentSegXformContext(), &x, seg), lc::kNoErr);
+        seg->bounds = bounds;
+        ASSERT_EQ(MarkListDirty(pub.PageObjects()), lc::kNoErr);
+        ASSERT_EQ(FSReleaseElement(pub.PageObjects()), lc::kNoErr);
+    }
     PubFixture pub;
     std::string text;
 };
@@ -715,24 +742,8 @@ TEST_F(PagePicturesTest, ATurnedEpsGraphicPrintsTurned)
     // centre (172, 338): 100 by 200 points from (122, 238), its left end at the bottom.
     const std::int32_t key = pub.AddObject(pub.PageObjects(), kSegKindBuiltInGraphic,
                                            &PlacedEps<72, 288>);
-    {
-        CurrentPubChange change;
-        ASSERT_EQ(FSNewList(pub.Store(), kSegXformRecordType, &change->settings.transformListId),
-                  lc::kNoErr);
-    }
-    SEGMENT* seg = Lock(pub.PageObjects(), key);
-    ASSERT_NE(seg, nullptr);
-    SEGXFORM x{};
-    x.rotation = 90000;
-    x.baseRect = ShortRect{-2000, -1000, 2000, 1000};
-    DMATRIX about{};
-    BuildSegDMatrix(x, about);
-    x.refPoint = ShortPoint{static_cast<std::int16_t>(std::lround(3440 - about.tx)),
-                            static_cast<std::int16_t>(std::lround(6760 - about.ty))};
-    ASSERT_EQ(CreateSegXformRecord(GetCurrentSegXformContext(), &x, seg), lc::kNoErr);
-    seg->bounds = ShortRect{2440, 4760, 4440, 8760};
-    ASSERT_EQ(MarkListDirty(pub.PageObjects()), lc::kNoErr);
-    ASSERT_EQ(FSReleaseElement(pub.PageObjects()), lc::kNoErr);
+    ASSERT_NO_FATAL_FAILURE(Turn(key, 90000, ShortRect{-2000, -1000, 2000, 1000},
+                                 ShortPoint{3440, 6760}, ShortRect{2440, 4760, 4440, 8760}));
     const pstest::Raster r = PrintObjects();
     std::filesystem::remove(file);
     ASSERT_EQ(r.width, 612);
@@ -752,27 +763,9 @@ TEST_F(PagePicturesTest, ATurnedPicturesPlaceholderTurnsWithIt)
     // A 144-point square over (288, 72) turned by an eighth of a turn about its centre
     // (360, 144): a diamond whose corners lie 101.8 points from the centre.
     const std::int32_t turned = pub.AddObject(pub.PageObjects(), 10, &Picture<288, 72>);
-    {
-        CurrentPubChange change;
-        ASSERT_EQ(FSNewList(pub.Store(), kSegXformRecordType, &change->settings.transformListId),
-                  lc::kNoErr);
-    }
-    SEGMENT* seg = Lock(pub.PageObjects(), turned);
-    ASSERT_NE(seg, nullptr);
-    // The base rectangle centred on the origin, its top left corner where the turn about the
-    // centre takes it.
-    SEGXFORM x{};
-    x.rotation = 45000;
-    x.baseRect = ShortRect{-1440, -1440, 1440, 1440};
-    DMATRIX about{};
-    BuildSegDMatrix(x, about);
-    x.refPoint = ShortPoint{static_cast<std::int16_t>(std::lround(7200 - about.tx)),
-                            static_cast<std::int16_t>(std::lround(2880 - about.ty))};
-    ASSERT_EQ(CreateSegXformRecord(GetCurrentSegXformContext(), &x, seg), lc::kNoErr);
     // The bounds the object keeps: the upright box around the diamond.
-    seg->bounds = ShortRect{5164, 844, 9236, 4916};
-    ASSERT_EQ(MarkListDirty(pub.PageObjects()), lc::kNoErr);
-    ASSERT_EQ(FSReleaseElement(pub.PageObjects()), lc::kNoErr);
+    ASSERT_NO_FATAL_FAILURE(Turn(turned, 45000, ShortRect{-1440, -1440, 1440, 1440},
+                                 ShortPoint{7200, 2880}, ShortRect{5164, 844, 9236, 4916}));
     record.fileFlags = kFilePlaceholders;
     pageContent = [this] {
         lc::ErrCode err = PSPrintf("0 792 0 0 pf`65\n");
