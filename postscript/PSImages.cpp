@@ -2,6 +2,7 @@
 
 #include "postscript/PSChannel.h"
 #include "postscript/PSInkUsage.h"
+#include "postscript/PSShapes.h"
 #include "postscript/PSText.h"
 #include "postscript/SaveLevels.h"
 
@@ -110,8 +111,7 @@ lc::ErrCode WritePathClip(double left, double top, double right, double bottom)
 // the picture).
 struct PicturePlace {
     ShortRect area;
-    bool turned = false;
-    DMATRIX matrix{};
+    PSObjectTurn turn;
     bool cropped = false;
     double whole[4] = {};
 };
@@ -119,18 +119,9 @@ struct PicturePlace {
 lc::ErrCode PlaceOfPicture(const SEGMENT& seg, PicturePlace* out)
 {
     PicturePlace place;
-    place.area = seg.bounds;
-    if (SegHasXform(seg)) {
-        SEGXFORM x{};
-        if (lc::ErrCode err = BuildSegXform(GetCurrentSegXformContext(), &seg, &x);
-            err != lc::kNoErr)
-            return err;
-        if (!IsIdentityXform(x)) {
-            place.turned = true;
-            place.area = x.baseRect;
-            BuildSegDMatrix(x, place.matrix);
-        }
-    }
+    if (lc::ErrCode err = GetPSObjectTurn(seg, &place.turn); err != lc::kNoErr)
+        return err;
+    place.area = place.turn.area;
     const ShortRect& a = place.area;
     const ShortRect crop = seg.graphic.rect32;
     const ShortRect whole = seg.graphic.rect40;
@@ -192,9 +183,8 @@ lc::ErrCode WritePicturePS(const SEGMENT& seg, const PSPicture& picture, const S
     else if (err == lc::kNoErr)
         err = WritePathClip(visible.left, visible.top, visible.right, visible.bottom);
     // A turned picture: its unturned rectangle through its transform.
-    const DMATRIX& m = place.matrix;
-    if (err == lc::kNoErr && place.turned)
-        err = PSPrintf("[%g %g %g %g %g %g] concat\n", m.a, m.b, m.c, m.d, m.tx, m.ty);
+    if (err == lc::kNoErr)
+        err = WritePSTurnConcat(place.turn);
     // A cropped one: the whole picture drawn, seen through its crop.
     const ShortRect& a = place.area;
     if (err == lc::kNoErr && place.cropped)
@@ -334,15 +324,21 @@ lc::ErrCode WritePlacedEpsPS(const SEGMENT& seg, const ShortRect& visible)
     PSEpsData eps;
     if (lc::ErrCode err = ReadPlacedEpsPS(seg, &eps); err != lc::kNoErr)
         return err;
+    // A turned graphic: its box onto its unturned rectangle, through its transform.
+    PSObjectTurn turn;
+    if (lc::ErrCode err = GetPSObjectTurn(seg, &turn); err != lc::kNoErr)
+        return err;
     std::uint32_t level = 0;
     if (lc::ErrCode err = OpenSaveLevel(&level, kSaveKindObjects); err != lc::kNoErr)
         return err;
-    const ShortRect b = seg.bounds;
+    const ShortRect b = turn.area;
     // The box (points, y upwards) onto the bounds (page units, y downwards).
     const double sx = (b.right - b.left) / (eps.box[2] - eps.box[0]);
     const double sy = (b.bottom - b.top) / (eps.box[3] - eps.box[1]);
     lc::ErrCode err = PSPrintf("%d %d %d %d rectclip\n", visible.left, visible.top,
                                visible.right - visible.left, visible.bottom - visible.top);
+    if (err == lc::kNoErr)
+        err = WritePSTurnConcat(turn);
     if (err == lc::kNoErr)
         err = PSPrintf("%d %d translate %g %g scale %g %g translate\n", b.left, b.bottom, sx,
                        -sy, -eps.box[0], -eps.box[1]);

@@ -9,6 +9,7 @@
 #include "postscript/PSPlates.h"
 #include "postscript/PSText.h"
 #include "postscript/PageDispatch.h"
+#include "postscript/PlateScan.h"
 #include "postscript/Procsets.h"
 #include "postscript/SaveLevels.h"
 
@@ -468,6 +469,7 @@ const PostScriptWriters& FilePrinterWriters()
 {
     static const PostScriptWriters writers{&BeginFileJob,   &BeginFilePage,   &EndFilePage,
                                            &EndFileJob,     &WriteSheetPS,    &ResetPSWarnings,
-                                           &PendingPSWarning, &SheetSpotPlates};
+                                           &PendingPSWarning, &SheetSpotPlates,
+                                           &ScanSheetSpotPlates};
     return writers;
 }

@@ -29,6 +29,31 @@ constexpr std::int32_t kFirstOwnColor = 4;
 constexpr std::size_t kInkNameSize = 32;
 constexpr std::size_t kInkRecordSize = 64;
 
+// An ink record's flag word and its flag for a plate that prints.
+constexpr std::size_t kInkFlagsOffset = 52;
+constexpr std::uint16_t kInkPlatePrints = 0x0004;
+
+// Each ink of the publication's ink list: its name and whether its plate prints; the first
+// code of a read ends the walk.
+template <typename Visit>
+lc::ErrCode ForEachInk(Visit visit)
+{
+    const HSTORELIST inks = CurrentPub().inks;
+    const std::uint32_t inkCount =
+        FSGetListElementSize(inks) == kInkRecordSize ? FSGetListElementCount(inks) : 0;
+    for (std::uint32_t i = 0; i < inkCount; ++i) {
+        unsigned char record[kInkRecordSize] = {};
+        if (lc::ErrCode err = FSReadBytes(inks, static_cast<std::int32_t>(i), 1, record);
+            err != lc::kNoErr)
+            return err;
+        const char* name = reinterpret_cast<const char*>(record);
+        const auto flags = static_cast<std::uint16_t>(record[kInkFlagsOffset] |
+                                                      (record[kInkFlagsOffset + 1] << 8));
+        visit(std::string(name, strnlen(name, kInkNameSize)), (flags & kInkPlatePrints) != 0);
+    }
+    return lc::kNoErr;
+}
+
 // The colorant names of the printer's separations, each once: the process plates, the
 // publication's inks, its spot colours that are no tints.
 lc::ErrCode SeparationColorantNames(std::vector<std::string>* names)
@@ -39,16 +64,9 @@ lc::ErrCode SeparationColorantNames(std::vector<std::string>* names)
         if (!name.empty() && std::find(names->begin(), names->end(), name) == names->end())
             names->push_back(std::move(name));
     };
-    const HSTORELIST inks = CurrentPub().inks;
-    const std::uint32_t inkCount =
-        FSGetListElementSize(inks) == kInkRecordSize ? FSGetListElementCount(inks) : 0;
-    for (std::uint32_t i = 0; i < inkCount; ++i) {
-        char record[kInkRecordSize] = {};
-        if (lc::ErrCode err = FSReadBytes(inks, static_cast<std::int32_t>(i), 1, record);
-            err != lc::kNoErr)
-            return err;
-        add(std::string(record, strnlen(record, kInkNameSize)));
-    }
+    if (lc::ErrCode err = ForEachInk([&add](std::string name, bool) { add(std::move(name)); });
+        err != lc::kNoErr)
+        return err;
     const ColorServices* colors = nullptr;
     if (lc::ErrCode err = GetServices(&colors); err != lc::kNoErr)
         return err;
@@ -153,6 +171,15 @@ lc::ErrCode WritePlateSetup(const PostScriptJob& job)
     std::string quoted;
     AppendPSStringText(name, &quoted);
     return PSPrintf("(%s) /spot %s\n", quoted.c_str(), "e2`65");
+}
+
+lc::ErrCode GetInkNamesNotPrinting(std::vector<std::string>* names)
+{
+    names->clear();
+    return ForEachInk([names](std::string name, bool prints) {
+        if (!prints)
+            names->push_back(std::move(name));
+    });
 }
 
 const char* PSProcessPlateName(int plate)

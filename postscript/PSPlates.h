@@ -39,6 +39,10 @@
 // the same in every language; empty for another.
 const char* PSProcessPlateName(int plate);
 
+// The names of the publication's inks whose plates are not to print (the ink's prints flag
+// clear): a spot colour of such a name prints on no plate of its own. The ink list's code.
+[[nodiscard]] lc::ErrCode GetInkNamesNotPrinting(std::vector<std::string>* names);
+
 // The job set-up of separations the printer makes: the "*Separations True" feature with the
 // colorants by their standard names, then the publication's inks and its spot colours (no
 // tints), each name once. Nothing is written when a colour or an ink cannot be read (its code).

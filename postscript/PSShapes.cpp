@@ -4,7 +4,9 @@
 #include "postscript/PSColorState.h"
 #include "postscript/PSText.h"
 
+#include "store/SegXformStore.h"
 #include "store/services/ViewServices.h"
+#include "foundation/ItemTransform.h"
 
 #include <algorithm>
 #include <cmath>
@@ -228,24 +230,73 @@ lc::ErrCode BeginFrameClipPS(const SEGMENT& frame)
 
 lc::ErrCode EndFrameClipPS() { return PSPrintf("%s \n", "grestore"); }
 
+lc::ErrCode GetPSObjectTurn(const SEGMENT& seg, PSObjectTurn* out)
+{
+    PSObjectTurn turn;
+    turn.area = seg.bounds;
+    if (SegHasXform(seg)) {
+        SEGXFORM x{};
+        if (lc::ErrCode err = BuildSegXform(GetCurrentSegXformContext(), &seg, &x);
+            err != lc::kNoErr)
+            return err;
+        if (!IsIdentityXform(x)) {
+            turn.turned = true;
+            turn.area = x.baseRect;
+            BuildSegDMatrix(x, turn.matrix);
+        }
+    }
+    *out = turn;
+    return lc::kNoErr;
+}
+
+lc::ErrCode WritePSMatrixOperand(const PSObjectTurn& turn)
+{
+    if (!turn.turned)
+        return PSPrintf("%s ", "F");
+    const DMATRIX& m = turn.matrix;
+    return PSPrintf("%g %g %g %g %g %g %s ", m.a, m.b, m.c, m.d, m.tx, m.ty, "T");
+}
+
+lc::ErrCode WritePSTurnConcat(const PSObjectTurn& turn)
+{
+    if (!turn.turned)
+        return lc::kNoErr;
+    const DMATRIX& m = turn.matrix;
+    return PSPrintf("[%g %g %g %g %g %g] concat\n", m.a, m.b, m.c, m.d, m.tx, m.ty);
+}
+
+namespace {
+
+// A placeholder's box where the object lies, turned with it; `name` (escaped) first in the
+// named form.
+lc::ErrCode WritePlaceholder(const SEGMENT& seg, const std::string* name, const char* op)
+{
+    PSObjectTurn turn;
+    if (lc::ErrCode err = GetPSObjectTurn(seg, &turn); err != lc::kNoErr)
+        return err;
+    const ShortRect b = turn.area;
+    lc::ErrCode err = name ? PSPrintf("(%s) ", name->c_str()) : lc::kNoErr;
+    if (err == lc::kNoErr)
+        err = PSPrintf("%ld %ld %ld %ld %ld ", kPlaceholderWeight,
+                       static_cast<std::int32_t>(b.left), static_cast<std::int32_t>(b.top),
+                       static_cast<std::int32_t>(b.right), static_cast<std::int32_t>(b.bottom));
+    if (err == lc::kNoErr)
+        err = WritePSMatrixOperand(turn);
+    return err == lc::kNoErr ? PSPrintf("%s\n", op) : err;
+}
+
+}  // namespace
+
 lc::ErrCode WritePlaceholderBoxPS(const SEGMENT& seg)
 {
-    const ShortRect b = seg.bounds;
-    return PSPrintf("%ld %ld %ld %ld %ld %s %s\n", kPlaceholderWeight,
-                    static_cast<std::int32_t>(b.left), static_cast<std::int32_t>(b.top),
-                    static_cast<std::int32_t>(b.right), static_cast<std::int32_t>(b.bottom), "F",
-                    "b1`65");
+    return WritePlaceholder(seg, nullptr, "b1`65");
 }
 
 lc::ErrCode WritePlaceholderNamedPS(const SEGMENT& seg, std::string_view name)
 {
-    const ShortRect b = seg.bounds;
     std::string inside;
     AppendPSStringText(name, &inside, 63);
-    return PSPrintf("(%s) %ld %ld %ld %ld %ld %s %s\n", inside.c_str(), kPlaceholderWeight,
-                    static_cast<std::int32_t>(b.left), static_cast<std::int32_t>(b.top),
-                    static_cast<std::int32_t>(b.right), static_cast<std::int32_t>(b.bottom), "F",
-                    "e1`65");
+    return WritePlaceholder(seg, &inside, "e1`65");
 }
 
 int MultiLineParts(std::uint8_t style, std::int32_t weight, PSStrokePart parts[3])
@@ -334,6 +385,31 @@ bool HasShapeStylePS(const SEGMENT& seg)
     case kSegKindPolygon: return seg.box.stroke32 <= 7 && seg.box.fill <= 10;
     default: return true;
     }
+}
+
+int GetShapePaintsPS(const SEGMENT& seg, PSShapePaint out[2])
+{
+    if (!HasShapeStylePS(seg))
+        return 0;
+    const std::uint16_t kind = KindOf(seg);
+    if (kind == kSegKindLine) {
+        if (PSLineWeight(seg.line.strokeWeight) == 0)
+            return 0;
+        out[0] = {StrokeColorOf(seg), StrokeTintOf(seg)};
+        return 1;
+    }
+    if (kind != kSegKindBox && kind != kSegKindEllipse && kind != kSegKindPolygon)
+        return 0;
+    int count = 0;
+    std::int32_t mode = 0, value = 0;
+    if (ShapeFillPS(seg.box.fill, &mode, &value) == lc::kNoErr && mode != 0) {
+        const bool paper = seg.box.fill == 1;
+        out[count++] = {paper ? static_cast<std::uint16_t>(kPaperColorIndex) : seg.attr4,
+                        paper ? kFullTintPercent : static_cast<std::int16_t>(seg.attr224)};
+    }
+    if (PSLineWeight(seg.box.strokeWeight) != 0 && seg.box.attr40 != 0)
+        out[count++] = {StrokeColorOf(seg), StrokeTintOf(seg)};
+    return count;
 }
 
 lc::ErrCode WriteSegmentPS(const SEGMENT& seg)

@@ -7,6 +7,7 @@
 //   std::uint16_t result = WriteSegmentPS(seg);   // one object; 0xFFFF for a bad style
 #pragma once
 
+#include "foundation/Matrix.h"
 #include "platform/base/ErrCode.h"
 #include "store/Segment.h"
 
@@ -50,6 +51,33 @@ struct PSDashFit {
 
 // Whether the object's line style (0-7) and fill kind (0-10) can be written.
 [[nodiscard]] bool HasShapeStylePS(const SEGMENT& seg);
+
+// A colour a shape paints: its colour index and percent (0-100), at full shade.
+struct PSShapePaint {
+    std::uint16_t color = 0;
+    std::int16_t percent = 0;
+};
+// The colours a line, box, ellipse or polygon paints as WriteSegmentPS writes them: the fill
+// of a filled closed shape (the paper for a paper fill), then its stroke when it has weight
+// and a colour; a line's stroke when it has weight. The count (0-2); 0 for other kinds and
+// for a style or fill that is not written.
+[[nodiscard]] int GetShapePaintsPS(const SEGMENT& seg, PSShapePaint out[2]);
+
+// Where a turned (rotated, skewed or flipped) object is drawn: its unturned base rectangle
+// and the matrix that takes that rectangle to the page. An object without a turn keeps its
+// bounds and no matrix. The transform list's code when the turn cannot be read.
+struct PSObjectTurn {
+    ShortRect area;
+    bool turned = false;
+    DMATRIX matrix{};
+};
+[[nodiscard]] lc::ErrCode GetPSObjectTurn(const SEGMENT& seg, PSObjectTurn* out);
+// The matrix operand of the shape procset's operators: "a b c d tx ty T " for a turned
+// object, "F " without a turn.
+[[nodiscard]] lc::ErrCode WritePSMatrixOperand(const PSObjectTurn& turn);
+// The turn concatenated to the current transform ("[a b c d tx ty] concat"); nothing
+// without a turn.
+[[nodiscard]] lc::ErrCode WritePSTurnConcat(const PSObjectTurn& turn);
 
 // The clip of a frame's content to the frame's outline (a box, ellipse or polygon): a gsave,
 // the outline as a path and the clip; EndFrameClipPS ends it (grestore).

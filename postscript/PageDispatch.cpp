@@ -93,19 +93,6 @@ std::int16_t& PageBeforePrinting()
     return page;
 }
 
-lc::ErrCode TurnToPage(std::int16_t page)
-{
-    const ToolsServices* tools = nullptr;
-    if (lc::ErrCode err = GetServices(&tools); err != lc::kNoErr)
-        return err;
-    const std::int16_t before = tools->toolState();
-    std::int16_t toolState = before;
-    const lc::ErrCode err = SwitchPage(&toolState, page, 0, 0, 0, 0);
-    if (toolState != before)
-        tools->setToolState(toolState);
-    return err;
-}
-
 // The drawn objects of the sheet's page, its top left corner at the trim's.
 lc::ErrCode WritePageObjects(const PostScriptJob& job, const PrintSheet& sheet)
 {
@@ -114,7 +101,7 @@ lc::ErrCode WritePageObjects(const PostScriptJob& job, const PrintSheet& sheet)
         return lc::kNoErr;
     if (pub.settings.currentPage != sheet.page) {
         const std::int16_t from = pub.settings.currentPage;
-        if (lc::ErrCode err = TurnToPage(sheet.page); err != lc::kNoErr)
+        if (lc::ErrCode err = TurnToPrintPage(sheet.page); err != lc::kNoErr)
             return err;
         if (PageBeforePrinting() == 0)
             PageBeforePrinting() = from;
@@ -132,6 +119,19 @@ lc::ErrCode WritePageObjects(const PostScriptJob& job, const PrintSheet& sheet)
 
 }  // namespace
 
+lc::ErrCode TurnToPrintPage(std::int16_t page)
+{
+    const ToolsServices* tools = nullptr;
+    if (lc::ErrCode err = GetServices(&tools); err != lc::kNoErr)
+        return err;
+    const std::int16_t before = tools->toolState();
+    std::int16_t toolState = before;
+    const lc::ErrCode err = SwitchPage(&toolState, page, 0, 0, 0, 0);
+    if (toolState != before)
+        tools->setToolState(toolState);
+    return err;
+}
+
 void ResetPSWarnings() { State() = {}; }
 
 lc::ErrCode ReturnToPageBeforePrinting()
@@ -140,7 +140,7 @@ lc::ErrCode ReturnToPageBeforePrinting()
     PageBeforePrinting() = 0;
     if (page == 0 || CurrentPub().store == 0 || CurrentPub().settings.currentPage == page)
         return lc::kNoErr;
-    return TurnToPage(page);
+    return TurnToPrintPage(page);
 }
 
 void RaisePSWarning(PSWarning warning)

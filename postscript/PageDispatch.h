@@ -30,6 +30,8 @@ inline constexpr double kCropMarkGap = 9.0;
 // the crop marks at the four corners of the trim, centred on the paper, outside the trim.
 // The drawn objects of the sheet's page follow (the publication turns to that page).
 [[nodiscard]] lc::ErrCode WriteSheetPS(const PostScriptJob& job, const PrintSheet& sheet);
+// The publication turned to `page` as printing turns it (the tool state kept in step).
+[[nodiscard]] lc::ErrCode TurnToPrintPage(std::int16_t page);
 // At the end of a job: the publication back on the page it was on before the job turned
 // pages; 0 when the job turned none.
 [[nodiscard]] lc::ErrCode ReturnToPageBeforePrinting();

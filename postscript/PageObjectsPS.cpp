@@ -72,26 +72,9 @@ lc::ErrCode WriteInlineObject(SEGMENT* object)
 // prints.
 lc::ErrCode WriteFrameContent(const SEGMENT& frame, const ShortRect& visible)
 {
-    PUBCONTEXT ctx{};
-    GetPubContext(&ctx);
-    HSTORELIST contents = ctx.frameContents;
-    const bool opened = contents == 0 && ctx.contentListId != -1;
-    if (opened) {
-        if (lc::ErrCode err = FSOpenList(ctx.store, ctx.contentListId, 0, &contents);
-            err != lc::kNoErr)
-            return err;
-    }
     SEGMENT content;
-    bool found = false;
-    if (SEGMENT* locked = LockFrameContent(&frame, contents)) {
-        std::memcpy(&content, locked, sizeof content);
-        lc::IgnoreCode(UnlockListRecord(contents), "the lock taken just above");
-        found = true;
-    }
-    if (opened)
-        lc::IgnoreCode(FSCloseList(contents), "read only");
-    if (!found || (content.flags & kSegDeleted) != 0)
-        return lc::kNoErr;   // an empty frame prints nothing of its own
+    if (lc::ErrCode err = GetFrameContentPS(frame, &content); err != lc::kNoErr)
+        return err == lc::kErrRefused ? lc::kNoErr : err;   // an empty frame prints nothing
     lc::ErrCode err = BeginFrameClipPS(frame);
     if (err == lc::kNoErr)
         err = DispatchObjectPS(content, content.bounds * visible);
@@ -142,6 +125,28 @@ ShortRect CurrentPrintPageRect()
 {
     const DocumentState& state = CurrentPub();
     return state.leftPageAbsent == 0 ? state.settings.leftPage : state.settings.rightPage;
+}
+
+lc::ErrCode GetFrameContentPS(const SEGMENT& frame, SEGMENT* content)
+{
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    HSTORELIST contents = ctx.frameContents;
+    const bool opened = contents == 0 && ctx.contentListId != -1;
+    if (opened) {
+        if (lc::ErrCode err = FSOpenList(ctx.store, ctx.contentListId, 0, &contents);
+            err != lc::kNoErr)
+            return err;
+    }
+    bool found = false;
+    if (SEGMENT* locked = LockFrameContent(&frame, contents)) {
+        std::memcpy(content, locked, sizeof *content);
+        lc::IgnoreCode(UnlockListRecord(contents), "the lock taken just above");
+        found = true;
+    }
+    if (opened)
+        lc::IgnoreCode(FSCloseList(contents), "read only");
+    return found && (content->flags & kSegDeleted) == 0 ? lc::kNoErr : lc::kErrRefused;
 }
 
 ShortRect GetImageClipRect(const ShortRect& page, const SEGMENT& seg, const PRINTREC* record)
@@ -229,8 +234,9 @@ lc::ErrCode DispatchObjectPS(const SEGMENT& seg, const ShortRect& visible)
     }
 }
 
-lc::ErrCode WritePageObjectsPS(HSTORELIST list, const ShortRect& page, const PRINTREC* record,
-                               bool selectedOnly)
+lc::ErrCode ForEachPrintedObjectPS(HSTORELIST list, const ShortRect& page,
+                                   const PRINTREC* record, bool selectedOnly,
+                                   const PrintedObjectVisit& visit)
 {
     if (list == 0)
         return lc::kNoErr;
@@ -258,21 +264,34 @@ lc::ErrCode WritePageObjectsPS(HSTORELIST list, const ShortRect& page, const PRI
         if (!layerShown || !PrintsOnPage(seg, page, record) ||
             (selectedOnly && !IsSegmentSelected(seg)))
             continue;
-        lc::ErrCode err = PollPrintCancel() ? kErrPrintCancelled : lc::kNoErr;
-        PrintObjectEvent event{FSGetListId(list), it.index, seg.key};
-        if (err == lc::kNoErr && !LCEventVetoed(LCSetupAndDispatchEvent(kEventBeforeObjectPrint, &event))) {
-            err = DispatchObjectPS(seg, UsesImageClip(seg, record)
-                                            ? GetImageClipRect(page, seg, record)
-                                            : seg.bounds * page);
-            if (err == lc::kNoErr)
-                err = static_cast<lc::ErrCode>(LCSetupAndDispatchEvent(kEventObjectPrinted, &event));
-        }
-        if (err != lc::kNoErr) {
+        const ShortRect visible =
+            UsesImageClip(seg, record) ? GetImageClipRect(page, seg, record) : seg.bounds * page;
+        if (lc::ErrCode err = visit(seg, visible, it.index); err != lc::kNoErr) {
             EndSegIter(&it);
             return err;
         }
     }
     return it.error;
+}
+
+lc::ErrCode WritePageObjectsPS(HSTORELIST list, const ShortRect& page, const PRINTREC* record,
+                               bool selectedOnly)
+{
+    const std::int32_t listId = list != 0 ? FSGetListId(list) : 0;
+    return ForEachPrintedObjectPS(
+        list, page, record, selectedOnly,
+        [listId](const SEGMENT& seg, const ShortRect& visible, std::int32_t index) {
+            lc::ErrCode err = PollPrintCancel() ? kErrPrintCancelled : lc::kNoErr;
+            PrintObjectEvent event{listId, index, seg.key};
+            if (err == lc::kNoErr &&
+                !LCEventVetoed(LCSetupAndDispatchEvent(kEventBeforeObjectPrint, &event))) {
+                err = DispatchObjectPS(seg, visible);
+                if (err == lc::kNoErr)
+                    err = static_cast<lc::ErrCode>(
+                        LCSetupAndDispatchEvent(kEventObjectPrinted, &event));
+            }
+            return err;
+        });
 }
 
 lc::ErrCode WritePageListsPS(const PRINTREC* record, bool selectedOnly)

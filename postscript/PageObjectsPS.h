@@ -16,6 +16,7 @@
 #include "store/Segment.h"
 
 #include <cstdint>
+#include <functional>
 
 // The job's fileFlags bit that prints objects marked non-printing as well.
 inline constexpr std::uint16_t kFilePrintNonPrinting = 0x0080;
@@ -39,6 +40,18 @@ struct PrintObjectEvent {
 // `selectedOnly` only the selected objects print (a group's member selected in its group
 // too).
 [[nodiscard]] lc::ErrCode WritePageListsPS(const PRINTREC* record, bool selectedOnly = false);
+
+// Each object of `list` that prints on `page` (its layer shown; with `selectedOnly` only the
+// selected ones), in order, with the part of it that prints and its element in the list;
+// the first code `visit` answers ends the walk.
+using PrintedObjectVisit =
+    std::function<lc::ErrCode(const SEGMENT& seg, const ShortRect& visible, std::int32_t index)>;
+[[nodiscard]] lc::ErrCode ForEachPrintedObjectPS(HSTORELIST list, const ShortRect& page,
+                                                 const PRINTREC* record, bool selectedOnly,
+                                                 const PrintedObjectVisit& visit);
+
+// The content of a frame (a copy); kErrRefused for an empty frame or a deleted content.
+[[nodiscard]] lc::ErrCode GetFrameContentPS(const SEGMENT& frame, SEGMENT* content);
 
 // The objects of one list that print on `page`, in order.
 [[nodiscard]] lc::ErrCode WritePageObjectsPS(HSTORELIST list, const ShortRect& page,

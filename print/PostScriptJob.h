@@ -73,6 +73,11 @@ struct PostScriptWriters {
     // After a separated sheet's process plates: the spot plates they painted, appended to
     // *plates; null: process plates only.
     void (*spotPlates)(std::vector<std::int16_t>* plates) = nullptr;
+    // Before the device opens, for host separations: the spot plates of each sheet, from a
+    // scan of the sheets' pages that writes nothing ((*plates)[i] for sheets[i], after the
+    // process plates). Null: spotPlates tells them as the process plates are written.
+    lc::ErrCode (*scanSpotPlates)(const PostScriptJob& job, std::span<const PrintSheet> sheets,
+                                  std::vector<std::vector<std::int16_t>>* plates) = nullptr;
 };
 
 // Registers the writers (replacing any registered before); null to forget them.

@@ -220,11 +220,15 @@ std::string PageFilePath(const PostScriptJob& job, const char* path, std::int16_
 
 // One sheet on each of its plates: its frame and content; a per-page file job wraps its plates
 // in a file and job of their own.
+// With `spotsKnown` the plates hold the sheet's spot plates already; else the writers tell
+// them after the process plates.
 lc::ErrCode PrintOneSheet(const PostScriptWriters& w, PostScriptJob* run, const PrintSheet& sheet,
-                          std::span<const std::int16_t> plates, const char* path,
-                          bool perPageFile, PrintJobReport* report)
+                          std::span<const std::int16_t> plates, bool spotsKnown,
+                          const char* path, bool perPageFile, PrintJobReport* report)
 {
     const PostScriptJob& job = *run;
+    if (plates.empty())
+        return lc::kNoErr;   // a sheet with no ink on the plates printed
     bool mustEnd = false;
     lc::ErrCode err = lc::kNoErr;
     if (perPageFile) {
@@ -249,7 +253,7 @@ lc::ErrCode PrintOneSheet(const PostScriptWriters& w, PostScriptJob* run, const 
         if (err != lc::kNoErr)
             break;
         ++sides;
-        if (i + 1 == plates.size() && plate != kCompositePlate && w.spotPlates)
+        if (i + 1 == plates.size() && plate != kCompositePlate && !spotsKnown && w.spotPlates)
             w.spotPlates(&spots);
     }
     if (perPageFile) {
@@ -441,10 +445,24 @@ lc::ErrCode RunPrintJob(const PostScriptJob& job, const PRINTERDEV& printer, con
             err != lc::kNoErr)
             return err;
 
+    // A separated job knows each sheet's spot plates before it starts: the status counts
+    // them, and a job of spot plates alone has plates to print.
     const std::vector<std::int16_t> plates = PlatesToPrint(work);
-    if (plates.empty())
+    const bool separated = plates.empty() || plates.front() != kCompositePlate;
+    const bool spotsKnown = separated && writers->scanSpotPlates;
+    std::vector<std::vector<std::int16_t>> sheetPlates(sheets.size(), plates);
+    if (spotsKnown) {
+        std::vector<std::vector<std::int16_t>> spots;
+        if (lc::ErrCode err = writers->scanSpotPlates(run, sheets, &spots); err != lc::kNoErr)
+            return err;
+        for (std::size_t i = 0; i < sheets.size() && i < spots.size(); ++i)
+            sheetPlates[i].insert(sheetPlates[i].end(), spots[i].begin(), spots[i].end());
+    }
+    std::uint32_t sides = 0;
+    for (const std::vector<std::int16_t>& p : sheetPlates)
+        sides += static_cast<std::uint32_t>(p.size());
+    if (plates.empty() && sides == 0)
         return kErrBadPrintSettings;
-    const auto sides = static_cast<std::uint32_t>(sheets.size() * plates.size());
 
     if (lc::ErrCode err = OpenPrintDevice(printer); err != lc::kNoErr)
         return err;
@@ -479,9 +497,11 @@ lc::ErrCode RunPrintJob(const PostScriptJob& job, const PRINTERDEV& printer, con
         BeginStatusPass(sides, static_cast<std::uint32_t>(copies));
         while (err == lc::kNoErr && copies-- > 0) {
             NextStatusCopy();
-            for (const PrintSheet& sheet : sheets) {
+            for (std::size_t i = 0; i < sheets.size(); ++i) {
+                const PrintSheet& sheet = sheets[i];
                 SetStatusPage(sheet.page);
-                err = PrintOneSheet(*writers, &run, sheet, plates, path, perPageFile, report);
+                err = PrintOneSheet(*writers, &run, sheet, sheetPlates[i], spotsKnown, path,
+                                    perPageFile, report);
                 EndStatusPage();
                 if (err == lc::kNoErr && AbortPrinting())
                     err = kErrPrintCancelled;

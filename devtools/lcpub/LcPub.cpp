@@ -63,6 +63,7 @@ constexpr char kHelp[] =
     "                              for each process ink and each spot colour a page paints),\n"
     "                              separations=printer (the printer makes the plates: each\n"
     "                              spot colour in a colour space of its own name),\n"
+    "                              separations=spots (the spot colours' plates alone),\n"
     "                              mode=0|2|4 (the file\n"
     "                              mode; 2 writes one EPS file per page beside PATH)\n"
     "\n"

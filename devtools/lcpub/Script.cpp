@@ -77,7 +77,7 @@ std::optional<double> ParseNumber(const std::string& word)
 
 constexpr const char* kPrintUsage =
     "print PATH [pages=R] [odd|even] [twosided] [copies=N] [thumbnails=N] [tile] [marks] "
-    "[separations[=printer]] [mode=0|2|4]";
+    "[separations[=printer|=spots]] [mode=0|2|4]";
 
 // The options after a print command's path.
 bool ParsePrintChoices(const std::vector<std::string>& words, PrintChoices* choices,
@@ -98,6 +98,8 @@ bool ParsePrintChoices(const std::vector<std::string>& words, PrintChoices* choi
              : key == "marks" ? choices->marks : choices->separations) = true;
         } else if (key == "separations" && value == "printer") {
             choices->printerSeparations = true;
+        } else if (key == "separations" && value == "spots") {
+            choices->separations = choices->spotPlatesOnly = true;
         } else if (key == "pages" && !value.empty() && value.size() <= 63) {
             choices->pages = value;
         } else if ((key == "copies" || key == "thumbnails") && whole && *number >= 1 &&

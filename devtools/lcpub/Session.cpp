@@ -1002,8 +1002,10 @@ void ApplyPrintChoices(PRINTREC* record, const void* context)
     if (c.separations) {
         record->outputFlags &= static_cast<std::uint16_t>(~kOutputComposite);
         record->colorFlags &= static_cast<std::uint16_t>(~kColorOption200);
-        for (int ink = 0; ink < 4; ++ink)
+        for (int ink = 0; ink < 4 && !c.spotPlatesOnly; ++ink)
             record->outputFlags |= ProcessPlateBit(ink);
+        if (c.spotPlatesOnly)
+            record->outputFlags &= static_cast<std::uint16_t>(~kOutputProcessPlates);
     }
     if (c.printerSeparations) {
         record->outputFlags &= static_cast<std::uint16_t>(~kOutputComposite);

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -220,6 +221,33 @@ protected:
     SEGMENT* Lock(HSTORELIST list, std::int32_t key)
     {
         return reinterpret_cast<SEGMENT*>(FSLockElement(list, FSIndexOfId(list, key), 0));
+    }
+    // The page object `key` turned by `rotation` (thousandths of a degree) about `centre`
+    // (twips), in a transform list of its own: its unturned rectangle `base` centred on the origin, the upright box around
+    // the turned one its bounds.
+    void Turn(std::int32_t key, std::int32_t rotation, const ShortRect& base,
+              ShortPoint centre, const ShortRect& bounds)
+    {
+        {
+            CurrentPubChange change;
+            ASSERT_EQ(
+                FSNewList(pub.Store(), kSegXformRecordType, &change->settings.transformListId),
+                lc::kNoErr);
+        }
+        SEGMENT* seg = Lock(pub.PageObjects(), key);
+        ASSERT_NE(seg, nullptr);
+        // The base rectangle's top left corner where the turn about the centre takes it.
+        SEGXFORM x{};
+        x.rotation = rotation;
+        x.baseRect = base;
+        DMATRIX about{};
+        BuildSegDMatrix(x, about);
+        x.refPoint = ShortPoint{static_cast<std::int16_t>(std::lround(centre.h - about.tx)),
+                                static_cast<std::int16_t>(std::lround(centre.v - about.ty))};
+        ASSERT_EQ(CreateSegXformRecord(GetCurrentSegXformContext(), &x, seg), lc::kNoErr);
+        seg->bounds = bounds;
+        ASSERT_EQ(MarkListDirty(pub.PageObjects()), lc::kNoErr);
+        ASSERT_EQ(FSReleaseElement(pub.PageObjects()), lc::kNoErr);
     }
     PubFixture pub;
     std::string text;
@@ -695,6 +723,87 @@ TEST_F(PagePicturesTest, CroppedAndTurnedPicturesPrintInTheirPlace)
                             {"its bottom right: red", 396, 180, kRed},
                         });
     }
+}
+
+// A turned EPS graphic prints turned as the screen shows it: its drawing over its unturned
+// rectangle under its transform, not upright in the box around it.
+TEST_F(PagePicturesTest, ATurnedEpsGraphicPrintsTurned)
+{
+    if (pstest::Interpreter().empty())
+        GTEST_SKIP() << "no PostScript interpreter on this machine";
+    const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                       ("lc-eps-turned-" + std::to_string(::getpid()) + ".eps");
+    // Blue on the left half, green on the right.
+    const std::string eps = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 10 10 110 60\n"
+                            "0 0 1 setrgbcolor 10 10 50 50 rectfill 0 1 0 setrgbcolor "
+                            "60 10 50 50 rectfill showpage\n%%EOF\n";
+    ASSERT_NO_FATAL_FAILURE(KeepEpsFile(pub, file, eps));
+    // 200 by 100 points over (72, 288), turned a quarter turn counter-clockwise about its
+    // centre (172, 338): 100 by 200 points from (122, 238), its left end at the bottom.
+    const std::int32_t key = pub.AddObject(pub.PageObjects(), kSegKindBuiltInGraphic,
+                                           &PlacedEps<72, 288>);
+    ASSERT_NO_FATAL_FAILURE(Turn(key, 90000, ShortRect{-2000, -1000, 2000, 1000},
+                                 ShortPoint{3440, 6760}, ShortRect{2440, 4760, 4440, 8760}));
+    const pstest::Raster r = PrintObjects();
+    std::filesystem::remove(file);
+    ASSERT_EQ(r.width, 612);
+    ExpectPixels(r, {
+                        {"the drawing's left half, across the bottom: left", 140, 400, kBlue},
+                        {"and right", 204, 400, kBlue},
+                        {"its right half, across the top: left", 140, 270, kGreen},
+                        {"and right", 204, 270, kGreen},
+                        {"left of the turned drawing", 110, 338, kWhite},
+                    });
+}
+
+// A turned picture's placeholder turns with it: its box and diagonals are the picture's
+// unturned rectangle under the picture's transform, not the upright box around it.
+TEST_F(PagePicturesTest, ATurnedPicturesPlaceholderTurnsWithIt)
+{
+    // A 144-point square over (288, 72) turned by an eighth of a turn about its centre
+    // (360, 144): a diamond whose corners lie 101.8 points from the centre.
+    const std::int32_t turned = pub.AddObject(pub.PageObjects(), 10, &Picture<288, 72>);
+    // The bounds the object keeps: the upright box around the diamond.
+    ASSERT_NO_FATAL_FAILURE(Turn(turned, 45000, ShortRect{-1440, -1440, 1440, 1440},
+                                 ShortPoint{7200, 2880}, ShortRect{5164, 844, 9236, 4916}));
+    record.fileFlags = kFilePlaceholders;
+    pageContent = [this] {
+        lc::ErrCode err = PSPrintf("0 792 0 0 pf`65\n");
+        if (err == lc::kNoErr)
+            err = WritePageListsPS(&record);
+        return err == lc::kNoErr ? PSPrintf("pe`65\n") : err;
+    };
+    text = Print();
+    EXPECT_NE(text.find("10 -1440 -1440 1440 1440 0.707107 "), std::string::npos)
+        << "the unturned rectangle and the turn";
+    EXPECT_EQ(text.find(" F b1`65\n"), std::string::npos) << "no upright placeholder";
+    if (pstest::Interpreter().empty())
+        GTEST_SKIP() << "no PostScript interpreter on this machine";
+    pstest::Raster r;
+    std::string log;
+    ASSERT_TRUE(pstest::RenderLetter(text, &r, &log)) << log;
+    // Grey pixels in the 7-point square about (x, y).
+    const auto grey = [&r](int x, int y) {
+        int n = 0;
+        for (int dy = -3; dy <= 3; ++dy)
+            for (int dx = -3; dx <= 3; ++dx)
+                n += r.At(x + dx, y + dy) != kWhite ? 1 : 0;
+        return n;
+    };
+    struct Probe {
+        const char* what;
+        int x, y;
+        bool inked;
+    } probes[] = {
+        {"the diamond's upper left edge, a quarter along", 283, 118, true},
+        {"its lower right edge, a quarter along", 437, 170, true},
+        {"its diagonal from the top corner down", 360, 90, true},
+        {"its diagonal across, right of the centre", 420, 144, true},
+        {"the upright box's left edge, up from the corner", 258, 70, false},
+        {"the upright box's diagonal", 290, 76, false},
+    };
+    for (const Probe& p : probes)
+        EXPECT_EQ(grey(p.x, p.y) > 0, p.inked) << p.what;
 }
 
 // The file test links name: link 7 the path below, any other none.

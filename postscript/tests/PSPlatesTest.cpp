@@ -174,6 +174,9 @@ protected:
         RegisterPlateServices();
         writers = FilePrinterWriters();
         writers.writeSheet = &WriteSheet;
+        // The sheets here are drawn by the tests, not read from a publication's pages: their
+        // spot plates are the ones the process plates meet as they are written.
+        writers.scanSpotPlates = nullptr;
         RegisterPostScriptWriters(&writers);
         job.pageCount = 1;
         record.jobFlags = kJobAllPages;

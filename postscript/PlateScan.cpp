@@ -1,0 +1,158 @@
+#include "postscript/PlateScan.h"
+
+#include "postscript/PSPlates.h"
+#include "postscript/PSShapes.h"
+#include "postscript/PageDispatch.h"
+#include "postscript/PageObjectsPS.h"
+#include "postscript/Procsets.h"
+
+#include "compose/LineOutput.h"
+#include "store/PageRecords.h"
+#include "store/Segment.h"
+#include "store/services/ColorServices.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// The spot colours met on one sheet: colour index and output name.
+struct SpotScan {
+    const ColorServices* colors = nullptr;
+    std::vector<std::int16_t>* plates = nullptr;
+    std::vector<std::string> names;
+    std::vector<std::string> heldBack;   // inks whose plates do not print
+};
+
+// The scan the text colour walk reports to (the walk takes a plain function).
+SpotScan*& CurrentScan()
+{
+    static SpotScan* scan = nullptr;
+    return scan;
+}
+
+lc::ErrCode NoteColor(SpotScan* scan, std::uint16_t index, std::int16_t percent)
+{
+    OutputColor c{};
+    const lc::ErrCode err = scan->colors->loadOutputColor(static_cast<std::int16_t>(index), &c);
+    if (err == lc::kErrRefused)
+        return lc::kNoErr;   // no colour of the list (the colour pair's ink): no plate
+    if (err != lc::kNoErr)
+        return err;
+    const double share = std::clamp<int>(percent, 0, 100) * 0.01 *
+                         (c.tint == 0xFFFF ? 1.0 : c.tint / 65535.0);
+    if (c.process != 0 || c.paper != 0 || c.registration != 0 || !(share > 0) ||
+        index >= 0x8000 - kSpotPlateFirst)
+        return lc::kNoErr;
+    std::string name(c.name, strnlen(c.name, sizeof c.name));
+    if (std::find(scan->names.begin(), scan->names.end(), name) != scan->names.end() ||
+        std::find(scan->heldBack.begin(), scan->heldBack.end(), name) != scan->heldBack.end())
+        return lc::kNoErr;
+    scan->names.push_back(std::move(name));
+    scan->plates->push_back(static_cast<std::int16_t>(kSpotPlateFirst + index));
+    return lc::kNoErr;
+}
+
+lc::ErrCode NoteTextColor(std::int16_t color, std::int16_t tint, std::int16_t)
+{
+    SpotScan* scan = CurrentScan();
+    return scan ? NoteColor(scan, static_cast<std::uint16_t>(color), tint) : lc::kNoErr;
+}
+
+lc::ErrCode ScanObject(SpotScan* scan, const SEGMENT& seg)
+{
+    switch (GetSegKind(seg)) {
+    case kSegKindText: {
+        if ((seg.frameFlags & kFrameIsContent) != 0 && seg.frameKey == -1)
+            return lc::kNoErr;   // the page list's counterpart of a frame's text
+        SEGMENT copy;
+        std::memcpy(&copy, &seg, sizeof copy);
+        TextColourSink& sink = CurrentTextColourSink();
+        const TextColourSink saved = sink;
+        SpotScan* const savedScan = CurrentScan();
+        sink = &NoteTextColor;
+        CurrentScan() = scan;
+        const lc::ErrCode err = ForEachTextBlockColour(&copy, 1);
+        sink = saved;
+        CurrentScan() = savedScan;
+        return err;
+    }
+    case kSegKindLine:
+    case kSegKindBox:
+    case kSegKindEllipse:
+    case kSegKindPolygon: {
+        if (!HasShapeStylePS(seg))
+            return lc::kNoErr;   // left out, with a frame's content
+        PSShapePaint paints[2];
+        const int count = GetShapePaintsPS(seg, paints);
+        for (int i = 0; i < count; ++i)
+            if (lc::ErrCode err = NoteColor(scan, paints[i].color, paints[i].percent);
+                err != lc::kNoErr)
+                return err;
+        if ((seg.frameFlags & kFrameIsFrame) == 0 || seg.contentKey == -1)
+            return lc::kNoErr;
+        SEGMENT content;
+        if (lc::ErrCode err = GetFrameContentPS(seg, &content); err != lc::kNoErr)
+            return err == lc::kErrRefused ? lc::kNoErr : err;
+        return ScanObject(scan, content);
+    }
+    default:
+        // Placed pictures print as their placeholder on separations; placed graphics bring
+        // their own plates' code.
+        return lc::kNoErr;
+    }
+}
+
+lc::ErrCode ScanPage(const PRINTREC& record, SpotScan* scan)
+{
+    const DocumentState& pub = CurrentPub();
+    const ShortRect page = CurrentPrintPageRect();
+    const auto visit = [scan](const SEGMENT& seg, const ShortRect&, std::int32_t) {
+        return ScanObject(scan, seg);
+    };
+    lc::ErrCode err = lc::kNoErr;
+    const HSTORELIST masters = pub.masterObjects;
+    if ((pub.page.flags & kPageMasterItemsShown) != 0 && masters != 0 &&
+        masters != pub.pageObjects && FSGetListElementCount(masters) != 0)
+        err = ForEachPrintedObjectPS(masters, page, &record, false, visit);
+    if (err == lc::kNoErr)
+        err = ForEachPrintedObjectPS(pub.pageObjects, page, &record, false, visit);
+    return err;
+}
+
+}  // namespace
+
+lc::ErrCode ScanSheetSpotPlates(const PostScriptJob& job, std::span<const PrintSheet> sheets,
+                                std::vector<std::vector<std::int16_t>>* plates)
+{
+    plates->assign(sheets.size(), {});
+    const PRINTREC* record = job.record;
+    if (!record || !IsHostSeparations(*record) ||
+        (record->outputFlags & kOutputSpotsToProcess) != 0 ||
+        (record->jobFlags & kJobThumbnails) != 0 || CurrentPub().store == 0)
+        return lc::kNoErr;
+    SpotScan scan;
+    if (lc::ErrCode err = GetServices(&scan.colors); err != lc::kNoErr)
+        return err;
+    if (lc::ErrCode err = GetInkNamesNotPrinting(&scan.heldBack); err != lc::kNoErr)
+        return err;
+    const std::int16_t before = CurrentPub().settings.currentPage;
+    lc::ErrCode err = lc::kNoErr;
+    for (std::size_t i = 0; err == lc::kNoErr && i < sheets.size(); ++i) {
+        const PrintSheet& sheet = sheets[i];
+        if (sheet.Blank())
+            continue;
+        if (CurrentPub().settings.currentPage != sheet.page)
+            err = TurnToPrintPage(sheet.page);
+        scan.plates = &(*plates)[i];
+        scan.names.clear();
+        if (err == lc::kNoErr)
+            err = ScanPage(*record, &scan);
+    }
+    if (CurrentPub().settings.currentPage != before) {
+        const lc::ErrCode back = TurnToPrintPage(before);
+        err = err != lc::kNoErr ? err : back;
+    }
+    return err;
+}

@@ -1,0 +1,291 @@
+// The scan of a separated job's pages ahead of the job: each sheet's spot plates are known
+// before anything is written, from the shapes' fills and strokes and the text's colours, so
+// that the status counts them and a job of spot plates alone prints.
+#include "postscript/PlateScan.h"
+
+#include "postscript/PSInkUsage.h"
+#include "postscript/tests/PSJobFixture.h"
+#include "postscript/tests/PSRender.h"
+
+#include "compose/LineOutput.h"
+#include "compose/tests/ComposeFixture.h"
+#include "print/PrintDevice.h"
+#include "print/PrintJob.h"
+#include "print/PrintStatus.h"
+#include "store/NeutralServices.h"
+#include "store/services/ColorServices.h"
+#include "store/services/ViewServices.h"
+#include "store/tests/PubFixture.h"
+#include "store/tests/ServiceDoubles.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::int16_t kGold = 4, kTeal = 5, kCyan = 6, kRose = 7;
+
+lc::ErrCode ScanColor(std::int16_t index, OutputColor* out)
+{
+    OutputColor c{};
+    c.tint = 0xFFFF;
+    switch (index) {
+    case kGold: std::strcpy(c.name, "Gold"); c.cmyk[2] = 0xFFFF; break;
+    case kTeal: std::strcpy(c.name, "Teal"); c.cmyk[0] = 0xFFFF; break;
+    case kCyan: std::strcpy(c.name, "Cyan"); c.cmyk[0] = 0xFFFF; c.process = 1; break;
+    case kRose: std::strcpy(c.name, "Rose"); c.cmyk[1] = 0x8000; break;
+    default: return lc::kErrRefused;
+    }
+    *out = c;
+    return lc::kNoErr;
+}
+
+void ViewPageToDevice(const ShortPoint* page, ShortPoint* device)
+{
+    const ViewTransform& t = CurrentPub().view;
+    device->h = static_cast<std::int16_t>(page->h * t.numX / std::max<int>(t.denX, 1) + t.originX);
+    device->v = static_cast<std::int16_t>(page->v * t.numY / std::max<int>(t.denY, 1) + t.originY);
+}
+
+// A shape 72 points square from (x, y) points, shown.
+template <int X, int Y>
+void Place(SEGMENT* seg)
+{
+    seg->flags |= kSegShown;
+    seg->bounds = ShortRect{static_cast<std::int16_t>(X * 20), static_cast<std::int16_t>(Y * 20),
+                            static_cast<std::int16_t>((X + 72) * 20),
+                            static_cast<std::int16_t>((Y + 72) * 20)};
+}
+void CyanBox(SEGMENT* seg)
+{
+    Place<72, 504>(seg);
+    seg->box.fill = 2;
+    seg->attr4 = kCyan;
+    seg->attr224 = 100;
+}
+// A spot colour at no strength paints nothing and has no plate.
+void TealAtNothing(SEGMENT* seg)
+{
+    Place<216, 504>(seg);
+    seg->box.fill = 2;
+    seg->attr4 = kTeal;
+    seg->attr224 = 0;
+}
+// Unfilled, its stroke alone in a spot colour.
+void RoseStroke(SEGMENT* seg)
+{
+    Place<360, 504>(seg);
+    seg->box.fill = 0;
+    seg->box.strokeWeight = 4 * 64;
+    seg->box.attr40 = kRose;
+    seg->box.attr44 = 100;
+}
+
+// The status's sheet total as the job's first page begins.
+std::uint32_t g_totalAtFirstPage = 0;
+lc::ErrCode (*g_beginPage)(const PostScriptJob&, std::int16_t) = nullptr;
+lc::ErrCode NoteTotal(const PostScriptJob& job, std::int16_t label)
+{
+    if (g_totalAtFirstPage == 0 && CurrentPrintStatus())
+        g_totalAtFirstPage = CurrentPrintStatus()->total;
+    return g_beginPage(job, label);
+}
+
+lc::ErrCode NoColours(std::int16_t, std::int16_t, std::int16_t) { return lc::kNoErr; }
+
+class PlateScanTest : public pstest::JobTest {
+protected:
+    void SetUp() override
+    {
+        JobTest::SetUp();
+        ASSERT_EQ(f.Build(1), lc::kNoErr);
+        ColorServices colors = servicetest::QuietColor();
+        colors.getColorRGB = &pstest::TestColorRGB;
+        colors.loadOutputColor = &ScanColor;
+        ASSERT_EQ(RegisterServices(colors), lc::kNoErr);
+        ViewServices view = NeutralView();
+        view.enumSegmentPath = &pstest::RectanglePath;
+        view.pageToDevicePoint = &ViewPageToDevice;
+        view.pageToDeviceLengthY = [](std::int32_t length) {
+            const ViewTransform& t = CurrentPub().view;
+            return length * t.numY / std::max<int>(t.denY, 1);
+        };
+        ASSERT_EQ(RegisterServices(view), lc::kNoErr);
+        // Text in the spot colour Gold, then a cyan box, a spot box at no strength and a
+        // spot stroke.
+        lc::TypeSpec gold = f.Type(480);
+        gold.color = kGold;
+        gold.tint = 100;
+        ASSERT_EQ(f.Append("MMMM MMMM MMMM\r", gold, ComposeFixture::Para()), lc::kNoErr);
+        const std::int32_t block = f.AddBlock(0, {1440, 1440, 7200, 4320});
+        ASSERT_EQ(f.ComposeAll(), lc::kNoErr);
+        const HSTORELIST list = f.PageList(0);
+        const SEGMENT object = f.BlockObject(block);
+        auto* stored =
+            reinterpret_cast<SEGMENT*>(FSLockElement(list, FSIndexOfId(list, object.key), 0));
+        ASSERT_NE(stored, nullptr);
+        stored->flags |= kSegShown;
+        ASSERT_EQ(MarkListDirty(list), lc::kNoErr);
+        ASSERT_EQ(FSReleaseElement(list), lc::kNoErr);
+        PubFixture& pub = f.Fonts().Pub();
+        pub.AddObject(list, kSegKindBox, &CyanBox);
+        pub.AddObject(list, kSegKindBox, &TealAtNothing);
+        pub.AddObject(list, kSegKindBox, &RoseStroke);
+        {
+            CurrentPubChange change;
+            change->settings.leftPage = ShortRect{0, 0, 12240, 15840};
+            change->settings.rightPage = ShortRect{0, 0, 12240, 15840};
+        }
+        job.pageCount = 1;
+        job.firstPage = CurrentPub().settings.currentPage;
+        record.jobFlags = kJobAllPages;
+        record.outputFlags = 0;
+        writers = FilePrinterWriters();
+        g_beginPage = writers.beginPage;
+        writers.beginPage = &NoteTotal;
+        g_totalAtFirstPage = 0;
+        RegisterPostScriptWriters(&writers);
+        path = (std::filesystem::temp_directory_path() /
+                ("lc-platescan-" + std::to_string(::getpid())))
+                   .string();
+    }
+    void TearDown() override
+    {
+        RegisterPostScriptWriters(nullptr);
+        std::filesystem::remove(path);
+        EXPECT_EQ(RegisterServices(servicetest::QuietColor()), lc::kNoErr);
+        EXPECT_EQ(RegisterServices(NeutralView()), lc::kNoErr);
+        JobTest::TearDown();
+    }
+    lc::ErrCode PrintJob(PrintJobReport* report)
+    {
+        out.text.clear();
+        g_totalAtFirstPage = 0;
+        return RunPrintJob(job, FilePrinter(), path.c_str(), report);
+    }
+    ComposeFixture f;
+    PostScriptWriters writers{};
+    std::string path;
+};
+
+TEST_F(PlateScanTest, TheScanFindsTheSpotColoursOfTextAndStrokesAndWritesAndMarksNothing)
+{
+    PrintSheet sheet;
+    sheet.page = sheet.lastPage = job.firstPage;
+    PrintSheet blank;
+    const PrintSheet sheets[] = {sheet, blank};
+    ClearPSInkUsage(true);
+    CurrentTextColourSink() = &NoColours;
+    std::vector<std::vector<std::int16_t>> plates;
+    ASSERT_EQ(ScanSheetSpotPlates(job, sheets, &plates), lc::kNoErr);
+    ASSERT_EQ(plates.size(), 2u);
+    const std::vector<std::int16_t> expected = {kSpotPlateFirst + kGold, kSpotPlateFirst + kRose};
+    EXPECT_EQ(plates[0], expected) << "the text's colour, then the stroke's; none at no strength";
+    EXPECT_TRUE(plates[1].empty()) << "a blank sheet";
+    EXPECT_EQ(out.text, "") << "nothing written";
+    for (int plate = 0; plate < 4; ++plate)
+        EXPECT_FALSE(IsPSProcessPlateUsed(plate, true)) << "no ink usage from the scan";
+    EXPECT_EQ(CurrentTextColourSink(), &NoColours) << "the text colour walk's sink put back";
+
+    struct Case {
+        const char* what;
+        std::uint16_t outputFlags, colorFlags;
+    } none[] = {
+        {"composite", kOutputComposite, 0},
+        {"separations in the printer", 0, kColorOption200},
+        {"spots converted to process", kOutputSpotsToProcess, 0},
+    };
+    for (const Case& c : none) {
+        record.outputFlags = c.outputFlags;
+        record.colorFlags = c.colorFlags;
+        ASSERT_EQ(ScanSheetSpotPlates(job, sheets, &plates), lc::kNoErr) << c.what;
+        EXPECT_TRUE(plates[0].empty()) << c.what;
+    }
+}
+
+TEST_F(PlateScanTest, TheStatusCountsEverySpotPlateBeforeTheFirstSheet)
+{
+    for (int ink = 0; ink < 4; ++ink)
+        record.outputFlags |= ProcessPlateBit(ink);
+    PrintJobReport report;
+    ASSERT_EQ(PrintJob(&report), lc::kNoErr);
+    EXPECT_EQ(report.sheets, 6u) << "four process plates, Gold's and Rose's";
+    EXPECT_EQ(g_totalAtFirstPage, 6u) << "the sheet total known from the start";
+    const char* const comments[] = {"%%PlateColor: Black\n", "%%PlateColor: Gold\n",
+                                    "%%PlateColor: Rose\n"};
+    std::size_t at = 0;
+    for (const char* comment : comments) {
+        at = out.text.find(comment, at);
+        EXPECT_NE(at, std::string::npos) << comment << " in order";
+    }
+    EXPECT_EQ(out.text.find("%%PlateColor: Teal"), std::string::npos);
+    EXPECT_EQ(pstest::LintDSC(out.text), "");
+}
+
+TEST_F(PlateScanTest, AJobOfSpotPlatesAlonePrintsThemWithTheirText)
+{
+    PrintJobReport report;
+    ASSERT_EQ(PrintJob(&report), lc::kNoErr) << "no process plate asked for: the spot plates";
+    EXPECT_EQ(report.sheets, 2u);
+    EXPECT_EQ(g_totalAtFirstPage, 2u);
+    const std::size_t gold = out.text.find("%%PlateColor: Gold\n");
+    ASSERT_NE(gold, std::string::npos);
+    EXPECT_LT(gold, out.text.find("%%PlateColor: Rose\n"));
+    EXPECT_EQ(out.text.find("%%PlateColor: Cyan"), std::string::npos);
+    EXPECT_EQ(pstest::LintDSC(out.text), "");
+    if (pstest::Interpreter().empty())
+        GTEST_SKIP() << "no PostScript interpreter on this machine";
+    // The first sheet is Gold's plate: the text's glyphs inside its block, as the plate's
+    // grey; the cyan box knocked out to nothing.
+    pstest::Raster r;
+    std::string log;
+    ASSERT_TRUE(pstest::RenderLetter(out.text, &r, &log)) << log;
+    int inked = 0;
+    for (int y = 72; y < 216; ++y)
+        for (int x = 72; x < 360; ++x)
+            inked += r.At(x, y) != 0xFFFFFF ? 1 : 0;
+    EXPECT_GT(inked, 300) << "the Gold text printed on its plate";
+    EXPECT_EQ(r.At(108, 540), 0xFFFFFFu) << "no cyan on Gold's plate";
+    EXPECT_EQ(CurrentPub().settings.currentPage, job.firstPage);
+}
+
+// An ink of a spot colour's name whose plate is not to print holds that colour's plate back;
+// an ink that prints leaves it.
+TEST_F(PlateScanTest, AnInkWhosePlateDoesNotPrintHoldsItsSpotColoursPlateBack)
+{
+    std::vector<std::uint8_t> inks(2 * 64, 0);
+    std::strcpy(reinterpret_cast<char*>(inks.data()), "Gold");
+    inks[52] = 0x04;   // prints
+    std::strcpy(reinterpret_cast<char*>(inks.data() + 64), "Rose");
+    std::int16_t id = 0;
+    HSTORELIST list = 0;
+    const HSTORE store = f.Fonts().Pub().Store();
+    ASSERT_EQ(FSNewList(store, 48, &id), lc::kNoErr);
+    ASSERT_EQ(FSOpenList(store, id, 1, &list), lc::kNoErr);
+    ASSERT_EQ(FSInsertBytes(list, -2, 2, 0, inks.data()), lc::kNoErr);
+    CurrentPubChange()->inks = list;
+    PrintJobReport report;
+    const lc::ErrCode err = PrintJob(&report);
+    CurrentPubChange()->inks = 0;
+    EXPECT_EQ(FSCloseList(list), lc::kNoErr);
+    ASSERT_EQ(err, lc::kNoErr);
+    EXPECT_EQ(report.sheets, 1u) << "Gold's plate alone";
+    EXPECT_NE(out.text.find("%%PlateColor: Gold\n"), std::string::npos);
+    EXPECT_EQ(out.text.find("%%PlateColor: Rose"), std::string::npos);
+}
+
+// A spot colour's plate is refused as before when nothing asks for a plate: no process plate
+// and no spot colour on the pages.
+TEST_F(PlateScanTest, AJobWithNoPlateAtAllIsRefused)
+{
+    record.outputFlags = kOutputSpotsToProcess;
+    PrintJobReport report;
+    EXPECT_EQ(PrintJob(&report), kErrBadPrintSettings);
+    EXPECT_EQ(out.text, "");
+}
+
+}  // namespace
