@@ -294,6 +294,16 @@ lc::ErrCode WritePageObjectsPS(HSTORELIST list, const ShortRect& page, const PRI
         });
 }
 
+HSTORELIST PrintedMasterObjectsPS()
+{
+    const DocumentState& pub = CurrentPub();
+    const HSTORELIST masters = pub.masterObjects;
+    return (pub.page.flags & kPageMasterItemsShown) != 0 && masters != 0 &&
+                   masters != pub.pageObjects && FSGetListElementCount(masters) != 0
+               ? masters
+               : 0;
+}
+
 lc::ErrCode WritePageListsPS(const PRINTREC* record, bool selectedOnly)
 {
     const DocumentState& pub = CurrentPub();
@@ -309,9 +319,7 @@ lc::ErrCode WritePageListsPS(const PRINTREC* record, bool selectedOnly)
     // Objects inside text come back here.
     CurrentPSTextOutput().writeObject = &WriteInlineObject;
     lc::ErrCode err = lc::kNoErr;
-    const HSTORELIST masters = pub.masterObjects;
-    if ((pub.page.flags & kPageMasterItemsShown) != 0 && masters != 0 &&
-        masters != pub.pageObjects && FSGetListElementCount(masters) != 0)
+    if (const HSTORELIST masters = PrintedMasterObjectsPS(); masters != 0)
         err = WritePageObjectsPS(masters, page, record, selectedOnly);
     if (err == lc::kNoErr)
         err = WritePageObjectsPS(pub.pageObjects, page, record, selectedOnly);

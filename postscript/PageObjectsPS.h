@@ -50,6 +50,10 @@ using PrintedObjectVisit =
                                                  const PRINTREC* record, bool selectedOnly,
                                                  const PrintedObjectVisit& visit);
 
+// The current page's master objects when they print with it (its master items shown and the
+// list its own, holding objects); 0 otherwise.
+[[nodiscard]] HSTORELIST PrintedMasterObjectsPS();
+
 // The content of a frame (a copy); kErrRefused for an empty frame or a deleted content.
 [[nodiscard]] lc::ErrCode GetFrameContentPS(const SEGMENT& frame, SEGMENT* content);
 

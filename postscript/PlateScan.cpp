@@ -112,9 +112,7 @@ lc::ErrCode ScanPage(const PRINTREC& record, SpotScan* scan)
         return ScanObject(scan, seg);
     };
     lc::ErrCode err = lc::kNoErr;
-    const HSTORELIST masters = pub.masterObjects;
-    if ((pub.page.flags & kPageMasterItemsShown) != 0 && masters != 0 &&
-        masters != pub.pageObjects && FSGetListElementCount(masters) != 0)
+    if (const HSTORELIST masters = PrintedMasterObjectsPS(); masters != 0)
         err = ForEachPrintedObjectPS(masters, page, &record, false, visit);
     if (err == lc::kNoErr)
         err = ForEachPrintedObjectPS(pub.pageObjects, page, &record, false, visit);
