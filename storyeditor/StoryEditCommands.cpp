@@ -359,8 +359,7 @@ bool StoryEdCanPaste()
 {
     if (ForeignTextWaiting())
         return true;
-    const PUBCONTEXT* slot = CurrentClipboardSlot();
-    return SlotHoldsText(slot) && !SlotStories(slot).empty();
+    return SlotHasTextToPaste(CurrentClipboardSlot());
 }
 
 // ---- the set -------------------------------------------------------------------------------

@@ -70,6 +70,11 @@ std::vector<std::int32_t> SlotStories(const PUBCONTEXT* slot)
     return ids;
 }
 
+bool SlotHasTextToPaste(const PUBCONTEXT* slot)
+{
+    return SlotHoldsText(slot) && !SlotStories(slot).empty();
+}
+
 lc::ErrCode CopyTextToClipboardStory(PUBCONTEXT* slot)
 {
     std::uint32_t start = 0;

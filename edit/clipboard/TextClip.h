@@ -31,6 +31,8 @@ struct StoryStorage;
 // Whether `slot` holds copied text (and not page objects), and its stories in list order.
 [[nodiscard]] bool SlotHoldsText(const PUBCONTEXT* slot);
 [[nodiscard]] std::vector<std::int32_t> SlotStories(const PUBCONTEXT* slot);
+// Whether `slot` holds copied text with a story to paste.
+[[nodiscard]] bool SlotHasTextToPaste(const PUBCONTEXT* slot);
 
 // The layout view's Copy in tool state 5: the selected text into `slot` (CopyStoryRangeIntoSlot).
 [[nodiscard]] lc::ErrCode CopyTextToClipboardStory(PUBCONTEXT* slot);

@@ -8,6 +8,7 @@
 #include "edit/TextUndo.h"
 #include "edit/clipboard/CopyPaste.h"
 #include "edit/clipboard/EditOps.h"
+#include "edit/clipboard/SystemClipboard.h"
 
 #include "compose/tests/ComposeFixture.h"
 #include "store/AppDefaults.h"
@@ -125,6 +126,7 @@ TEST_F(TextClipTest, CutThenPasteGivesTheSameTextBack)
     EXPECT_TRUE(SlotHoldsText(CurrentClipboardSlot()));
     EXPECT_EQ(SlotText(), " world");
     EXPECT_EQ(GetEditOpState(), kEditStateOwner);
+    EXPECT_TRUE(ClipboardCanPaste()) << "Edit > Paste is offered for the text";
     DeleteSelectedText(&CurrentToolState());
     ASSERT_EQ(f.Text(), "Hello, said the page.");
     ASSERT_EQ(CurrentToolState(), kToolTextCaret);
@@ -137,6 +139,16 @@ TEST_F(TextClipTest, CutThenPasteGivesTheSameTextBack)
     Select(22, 26);   // "page"
     ASSERT_EQ(PasteObjects(kPasteNudged, 0, 0), lc::kNoErr);
     EXPECT_EQ(f.Text(), "Hello world, said the  world.");
+    EXPECT_TRUE(f.CheckInvariants()) << f.Dump();
+    // The whole story cut and pasted back twice into the story it emptied.
+    const auto all = static_cast<std::uint32_t>(f.Text().size());
+    Select(0, all);
+    ASSERT_EQ(CopySelectionToClipboard(), lc::kNoErr);
+    DeleteSelectedText(&CurrentToolState());
+    ASSERT_EQ(f.Text(), "");
+    ASSERT_EQ(PasteObjects(kPasteNudged, 0, 0), lc::kNoErr);
+    ASSERT_EQ(PasteObjects(kPasteNudged, 0, 0), lc::kNoErr);
+    EXPECT_EQ(f.Text(), "Hello world, said the  world.Hello world, said the  world.");
     EXPECT_TRUE(f.CheckInvariants()) << f.Dump();
 }
 
