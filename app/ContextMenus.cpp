@@ -800,16 +800,10 @@ std::int32_t DoContextMenuCommand(const LayoutEvent* record, std::int16_t* toolS
     const std::int16_t state = *toolState;
     switch (id) {
     case kCtxCmdCut:
-        CopySelectionCommand();
-        if (state == 5) {
-            DeleteSelectedText(toolState);
-            NameUndoClear();
-        } else {
-            lc::IgnoreCode(DeleteSelectedSegments(toolState), "nothing deleted stays as it was");
-        }
+        CutSelectionCommand(toolState);
         return 1;
     case kCtxCmdCopy:
-        CopySelectionCommand();
+        static_cast<void>(CopySelectionCommand());
         return 1;
     case kCtxCmdPaste:
         if (!IsKeyboardPoint(event) && hooks.pasteAtPoint) {

@@ -358,9 +358,22 @@ void NameUndoClear()
     static_cast<void>(RefreshUndoItem());
 }
 
-void CopySelectionCommand()
+bool CopySelectionCommand()
 {
-    lc::IgnoreCode(CopySelectionToClipboard(), "its alert has been shown");
+    return CopySelectionToClipboard() == lc::kNoErr;
+}
+
+void CutSelectionCommand(std::int16_t* toolState)
+{
+    // What could not be copied stays where it is.
+    if (!CopySelectionCommand())
+        return;
+    if (*toolState == 5) {
+        DeleteSelectedText(toolState);
+        NameUndoClear();
+    } else {
+        lc::IgnoreCode(DeleteSelectedSegments(toolState), "nothing deleted stays as it was");
+    }
 }
 
 void PasteObjectsCommand(std::int16_t alt)
@@ -626,18 +639,12 @@ std::int32_t DoEditMenu(LayoutEvent* record, std::int16_t* toolState)
         RecordingSuspended recording;
         if (Hooks().hyperContentCutCheck() == kErrHyperContentRefused)
             break;
-        CopySelectionCommand();
-        if (*toolState == 5) {
-            DeleteSelectedText(toolState);
-            NameUndoClear();
-        } else {
-            lc::IgnoreCode(DeleteSelectedSegments(toolState), "nothing deleted stays as it was");
-        }
+        CutSelectionCommand(toolState);
         SendEvent(25);
         break;
     }
     case 772:
-        CopySelectionCommand();
+        static_cast<void>(CopySelectionCommand());
         SendEvent(26);
         break;
     case 773:

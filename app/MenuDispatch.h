@@ -118,9 +118,12 @@ void MarkPubStore(const std::int16_t* toolState);
 // The operation a cut of text recorded is named "Undo clear" (tools/Undo.h, kUndoStringClear)
 // and the Undo item published.
 void NameUndoClear();
-// The Edit commands the menus and the context menus share, on the page objects' slot: Copy,
-// and Paste (nudged, or in place with Alt); a failure has shown its alert.
-void CopySelectionCommand();
+// The Edit commands the menus and the context menus share: Copy (the selected text in tool
+// state 5, else the selected page objects; whether it worked), Cut (the selection deleted
+// only once it is on the clipboard) and Paste (nudged, or in place with Alt); a failure has
+// shown its alert.
+bool CopySelectionCommand();
+void CutSelectionCommand(std::int16_t* toolState);
 void PasteObjectsCommand(std::int16_t alt);
 // Clear in a text state: the command record handed to the typing as its key.
 void TypeCommandKey(const LayoutEvent& record, std::int16_t* toolState);

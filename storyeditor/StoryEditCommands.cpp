@@ -4,6 +4,7 @@
 #include "edit/clipboard/CopyPaste.h"
 #include "edit/clipboard/EditOps.h"
 #include "edit/clipboard/SystemClipboard.h"
+#include "edit/clipboard/TextClip.h"
 #include "platform/win/Clipboard.h"
 #include "platform/win/GlobalMemory.h"
 #include "platform/store/Store.h"
@@ -37,24 +38,6 @@ const HyperlinkServices* Links()
     return GetServices(&links) == lc::kNoErr ? links : nullptr;
 }
 
-// A new empty story of `ctx` (plain, as clipboard stories are) held by a scratch object.
-lc::ErrCode MakeHolder(const PUBCONTEXT* ctx, std::unique_ptr<ScratchStory>* out)
-{
-    StoryStorage* storage = nullptr;
-    if (lc::ErrCode err = CreateStoryOfKind(ctx, 1, &storage); err != lc::kNoErr)
-        return err;
-    const std::int32_t id = storage->storyId;
-    if (lc::ErrCode err = CloseStoryStorage(storage); err != lc::kNoErr) {
-        lc::IgnoreCode(DeleteStory(ctx, id), "not handed out");
-        return err;
-    }
-    if (lc::ErrCode err = ScratchStory::Create(ctx, id, true, out); err != lc::kNoErr) {
-        lc::IgnoreCode(DeleteStory(ctx, id), "not handed out");
-        return err;
-    }
-    return lc::kNoErr;
-}
-
 // The holder of `slot`, made when missing; null when it cannot be.
 ScratchStory* Holder(std::unique_ptr<ScratchStory>* slot)
 {
@@ -62,7 +45,7 @@ ScratchStory* Holder(std::unique_ptr<ScratchStory>* slot)
         return slot->get();
     slot->reset();
     PUBCONTEXT ctx{};
-    if (ScratchPubContext(&ctx) != lc::kNoErr || MakeHolder(&ctx, slot) != lc::kNoErr)
+    if (ScratchPubContext(&ctx) != lc::kNoErr || MakeStoryHolder(&ctx, slot) != lc::kNoErr)
         return nullptr;
     return slot->get();
 }
@@ -95,28 +78,6 @@ void NotifyRange(TextSelection* selection, std::uint32_t start, std::uint32_t en
 {
     if (Story* story = selection->RangeStory(); story && end > start)
         NotifyRangeFormat(story, start, end - start, 0);
-}
-
-// The slot's stories, in list order.
-std::vector<std::int32_t> SlotStories(const PUBCONTEXT* slot)
-{
-    std::vector<std::int32_t> ids;
-    if (!slot || slot->store == 0 || slot->storyListId <= 0)
-        return ids;
-    HSTORELIST list = 0;
-    if (FSOpenList(slot->store, slot->storyListId, 0, &list) != lc::kNoErr)
-        return ids;
-    const std::uint32_t count = FSGetListElementCount(list);
-    for (std::uint32_t i = 0; i < count; ++i)
-        ids.push_back(FSIdAtIndex(list, static_cast<std::int32_t>(i)));
-    lc::IgnoreCode(FSCloseList(list), "opened read-only");
-    return ids;
-}
-
-bool SlotHoldsText(const PUBCONTEXT* slot)
-{
-    return slot && (slot->flags & kSlotHasSelectedText) != 0 &&
-           (slot->flags & kSlotHasTextBlocks) != 0;
 }
 
 // The plain text of [start, end) as the system clipboard holds it: paragraph marks and line
@@ -177,15 +138,11 @@ lc::ErrCode CopySelectionToSlot(TextSelection* selection)
         static_cast<void>(GetClipboardSlot());
         return lc::Fail(kErrStoryEdCopyFailed);
     }
-    std::unique_ptr<ScratchStory> holder;
-    lc::ErrCode err = MakeHolder(slot, &holder);
-    if (err == lc::kNoErr) {
-        slot->flags |= kSlotHasSelectedText | kSlotHasTextBlocks;
-        err = KeepText(holder.get(), selection, start, end, true);
-    }
-    holder.reset();
+    Story* story = selection->RangeStory();
+    const lc::ErrCode err = story && story->Storage()
+                                ? CopyStoryRangeIntoSlot(story->Storage(), start, end, slot)
+                                : lc::Fail(kErrScratchCopyIn);
     if (err != lc::kNoErr) {
-        lc::IgnoreCode(ClearClipboardSlot(slot), "the slot is left empty either way");
         static_cast<void>(GetClipboardSlot());
         FinishEditOp(kEditOpCopy, kErrStoryEdCopyFailed);
         return lc::Fail(kErrStoryEdCopyFailed);
@@ -402,8 +359,7 @@ bool StoryEdCanPaste()
 {
     if (ForeignTextWaiting())
         return true;
-    const PUBCONTEXT* slot = CurrentClipboardSlot();
-    return SlotHoldsText(slot) && !SlotStories(slot).empty();
+    return SlotHasTextToPaste(CurrentClipboardSlot());
 }
 
 // ---- the set -------------------------------------------------------------------------------

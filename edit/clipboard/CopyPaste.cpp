@@ -6,6 +6,7 @@
 #include "edit/clipboard/ClipboardUndo.h"
 #include "edit/clipboard/EditOps.h"
 #include "edit/clipboard/SystemClipboard.h"
+#include "edit/clipboard/TextClip.h"
 #include "edit/clipboard/TransferBlock.h"
 #include "store/FrameContent.h"
 #include "store/Groups.h"
@@ -1007,6 +1008,53 @@ lc::ErrCode CopyIntoSlot(PUBCONTEXT* pub, PUBCONTEXT* slot, std::int32_t* copied
     return lc::kNoErr;
 }
 
+// The selected text as a story of the slot, which takes the publication's shared lists first
+// (the text's runs name its fonts, colours and styles); *copied 1 when text came.
+lc::ErrCode CopyTextIntoSlot(const PUBCONTEXT& pub, PUBCONTEXT* slot, std::int32_t* copied)
+{
+    *copied = 0;
+    Clip().links[ClipboardSlotIndex()].clear();
+    if (lc::ErrCode err = ClearClipboardSlot(slot); err != lc::kNoErr)
+        return err;
+    if (lc::ErrCode err = CopyPubListsTo(pub, slot, false); err != lc::kNoErr)
+        return err;
+    if (lc::ErrCode err = CopyTextToClipboardStory(slot); err != lc::kNoErr)
+        return err;
+    *copied = SlotHoldsText(slot) ? 1 : 0;
+    return lc::kNoErr;
+}
+
+// A text block of the slot at `bounds` showing story `storyId` of the slot, selected, as the
+// text tool makes one.
+lc::ErrCode AddSlotTextBlock(PUBCONTEXT* slot, std::int32_t storyId, const ShortRect& bounds,
+                             std::int32_t key)
+{
+    SEGMENT block = NewSegment(kSegKindText);
+    block.flags = static_cast<std::uint16_t>(kSegKindText | kSegSelected);
+    block.key = key;
+    block.bounds = bounds;
+    block.wrapMode = kNewTextBlockWrap;
+    block.wrapOption = kNewTextBlockWrap;
+    block.text.storyId = storyId;
+    block.text.blockEntryId = -1;
+    block.text.option40 = 1;
+    block.text.option41 = 2;
+    block.text.option42 = 1;
+    block.text.option43 = 1;
+    block.text.frameShapeListId = -1;
+    block.text.inlineListId = -1;
+    block.text.counterpartListId = -1;
+    block.text.counterpartKey = -1;
+    HSTORELIST page = 0;
+    if (lc::ErrCode err = FSOpenList(slot->store, slot->pageListId, 1, &page); err != lc::kNoErr)
+        return err;
+    ListCloser closer(page);
+    if (lc::ErrCode err = FSInsertBytes(page, -2, 1, 0, &block); err != lc::kNoErr)
+        return err;
+    FSSetListChanged(page);
+    return lc::kNoErr;
+}
+
 }  // namespace
 
 extern "C" int ShouldWeCopySeg(const SEGMENT* seg)
@@ -1060,7 +1108,9 @@ lc::ErrCode CopySelectionToClipboard()
         return lc::kNoErr;
     PUBCONTEXT* slot = GetClipboardSlot();
     std::int32_t copied = 0;
-    const lc::ErrCode err = CopyIntoSlot(&pub, slot, &copied);
+    const lc::ErrCode err = CurrentToolState() == kToolTextRange
+                                ? CopyTextIntoSlot(pub, slot, &copied)
+                                : CopyIntoSlot(&pub, slot, &copied);
     if (err != lc::kNoErr || copied == 0) {
         lc::IgnoreCode(ClearClipboardSlot(slot), "the slot is left empty either way");
         // Back to the slot of the last copy.
@@ -1129,31 +1179,8 @@ lc::ErrCode ReadStoryTextIntoNextSlot(const char* chars, std::size_t count,
         if (err == lc::kNoErr)
             err = closed;
     }
-    if (err == lc::kNoErr) {
-        SEGMENT block = NewSegment(kSegKindText);
-        block.flags = static_cast<std::uint16_t>(kSegKindText | kSegSelected);
-        block.key = 1;
-        block.bounds = bounds;
-        block.wrapMode = kNewTextBlockWrap;
-        block.wrapOption = kNewTextBlockWrap;
-        block.text.storyId = storyId;
-        block.text.blockEntryId = -1;
-        block.text.option40 = 1;
-        block.text.option41 = 2;
-        block.text.option42 = 1;
-        block.text.option43 = 1;
-        block.text.frameShapeListId = -1;
-        block.text.inlineListId = -1;
-        block.text.counterpartListId = -1;
-        block.text.counterpartKey = -1;
-        HSTORELIST page = 0;
-        err = FSOpenList(slot->store, slot->pageListId, 1, &page);
-        if (err == lc::kNoErr) {
-            ListCloser closer(page);
-            err = FSInsertBytes(page, -2, 1, 0, &block);
-            FSSetListChanged(page);
-        }
-    }
+    if (err == lc::kNoErr)
+        err = AddSlotTextBlock(slot, storyId, bounds, 1);
     if (err != lc::kNoErr) {
         lc::IgnoreCode(ClearClipboardSlot(slot), "the slot is left empty either way");
         static_cast<void>(GetClipboardSlot());
@@ -1173,6 +1200,12 @@ lc::ErrCode PasteObjects(std::int16_t kind, std::int32_t dx, std::int32_t dy)
     return PasteCurrentSlot(kind, dx, dy);
 }
 
+namespace {
+lc::ErrCode PasteSlotObjects(PUBCONTEXT* slot, PUBCONTEXT pub, std::int16_t kind, std::int32_t dx,
+                             std::int32_t dy);
+lc::ErrCode PasteClipStoryAsTextBlock(PUBCONTEXT* slot, const PUBCONTEXT& pub);
+}  // namespace
+
 lc::ErrCode PasteCurrentSlot(std::int16_t kind, std::int32_t dx, std::int32_t dy)
 {
     const std::int16_t state = CurrentToolState();
@@ -1182,12 +1215,19 @@ lc::ErrCode PasteCurrentSlot(std::int16_t kind, std::int32_t dx, std::int32_t dy
     if (lc::ErrCode err = CheckEditOp(kEditOpPaste); err != lc::kNoErr)
         return err;
     PUBCONTEXT* slot = CurrentClipboardSlot();
-    if ((slot->flags & kSlotPageContent) == 0 || (slot->flags & kSlotHasSelectedText) != 0)
+    if ((slot->flags & kSlotPageContent) == 0)
         return lc::kNoErr;
     PUBCONTEXT pub{};
     GetPubContext(&pub);
     if (pub.store == 0 || pub.pageObjects == 0)
         return lc::kNoErr;
+    // Copied text goes into the text being edited, or becomes a text block of its own.
+    if (SlotHoldsText(slot)) {
+        const lc::ErrCode err = editingText ? InsertStoryAtSelection(*slot, &CurrentToolState())
+                                            : PasteClipStoryAsTextBlock(slot, pub);
+        FinishEditOp(kEditOpPaste, err);
+        return err;
+    }
     // With the text tool in a story the objects go into the text at the selection, in line.
     if (editingText) {
         if ((slot->flags & kSlotHasObjects) == 0)
@@ -1197,6 +1237,16 @@ lc::ErrCode PasteCurrentSlot(std::int16_t kind, std::int32_t dx, std::int32_t dy
         FinishEditOp(kEditOpPaste, err);
         return err;
     }
+    const lc::ErrCode err = PasteSlotObjects(slot, pub, kind, dx, dy);
+    FinishEditOp(kEditOpPaste, err);
+    return err;
+}
+
+namespace {
+
+lc::ErrCode PasteSlotObjects(PUBCONTEXT* slot, PUBCONTEXT pub, std::int16_t kind, std::int32_t dx,
+                             std::int32_t dy)
+{
     std::int32_t offset[2] = {0, 0};
     bool move = true;
     if (kind == kPasteDuplicate) {
@@ -1283,9 +1333,35 @@ lc::ErrCode PasteCurrentSlot(std::int16_t kind, std::int32_t dx, std::int32_t dy
     // A paste of objects cannot be undone, whether it worked or not.
     lc::IgnoreCode(ClearUndo(), "a clear answers kNoErr");
     RefreshUndoItem();
-    FinishEditOp(kEditOpPaste, err);
     return err;
 }
+
+// A slot holding text only, pasted with no text being edited: its story shown by a new text
+// block over the page's margins (as another program's text is), pasted where that block
+// stands. The block is the paste's alone: the slot holds text again afterwards.
+lc::ErrCode PasteClipStoryAsTextBlock(PUBCONTEXT* slot, const PUBCONTEXT& pub)
+{
+    const std::vector<std::int32_t> ids = SlotStories(slot);
+    if (ids.empty())
+        return lc::kNoErr;
+    const ShortRect bounds = CurrentPub().settings.rightMargins;
+    if (lc::ErrCode err = AddSlotTextBlock(slot, ids.front(), bounds, 1); err != lc::kNoErr)
+        return err;
+    const std::uint16_t flags = slot->flags;
+    slot->flags = static_cast<std::uint16_t>(flags & ~kSlotHasSelectedText);
+    const lc::ErrCode err = PasteSlotObjects(slot, pub, kPasteInPlace, 0, 0);
+    slot->flags = flags;
+    HSTORELIST page = 0;
+    lc::ErrCode removed = FSOpenList(slot->store, slot->pageListId, 1, &page);
+    if (removed == lc::kNoErr) {
+        ListCloser closer(page);
+        removed = FSChangeElements(page, 1, 0, FSGetListElementCount(page), 0, 0);
+        FSSetListChanged(page);
+    }
+    return FirstFailure(err, removed);
+}
+
+}  // namespace
 
 lc::ErrCode DuplicateSelection()
 {

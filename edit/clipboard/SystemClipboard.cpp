@@ -3,6 +3,7 @@
 #include "edit/clipboard/ClipboardUndo.h"
 #include "edit/clipboard/CopyPaste.h"
 #include "edit/clipboard/EditOps.h"
+#include "edit/clipboard/TextClip.h"
 #include "edit/clipboard/TransferBlock.h"
 #include "platform/win/Clipboard.h"
 #include "platform/win/GlobalMemory.h"
@@ -164,7 +165,7 @@ lc::ErrCode FetchForeignClipboard(bool* fetched)
 
 bool ClipboardCanPaste()
 {
-    if (ClipboardObjectCount() > 0)
+    if (ClipboardObjectCount() > 0 || SlotHasTextToPaste(CurrentClipboardSlot()))
         return true;
     return g_owner != 0 && !WeOwnTheClipboard() &&
            (lc::win::IsClipboardFormatAvailable(ObjectClipboardFormat()) != FALSE ||

@@ -3,6 +3,7 @@
 // two-byte characters instead of single bytes that would be read as the lead of the next one.
 #include "exchange/clipboard/ClipText.h"
 
+#include "edit/clipboard/TextClip.h"
 #include "foundation/DoubleByte.h"
 #include "foundation/Scripts.h"
 #include "platform/base/CodePage.h"
@@ -148,11 +149,37 @@ lc::ErrCode StoryToPlainText(StoryStorage* story, std::string* out)
     return lc::kNoErr;
 }
 
+namespace {
+
+// Appends the plain text of story `id` of `ctx`, a story without text adding nothing.
+lc::ErrCode AppendStoryPlainText(const PUBCONTEXT& ctx, std::int32_t id, std::string* out)
+{
+    StoryStorage* story = nullptr;
+    if (lc::ErrCode err = OpenStoryStorage(&ctx, id, 0, &story); err != lc::kNoErr)
+        return err;
+    std::string text;
+    const lc::ErrCode err = StoryToPlainText(story, &text);
+    lc::IgnoreCode(CloseStoryStorage(story), "opened read-only");
+    if (err != lc::kNoErr && err != kErrContentCannotGo)
+        return err;
+    *out += text;
+    return lc::kNoErr;
+}
+
+}  // namespace
+
 lc::ErrCode SlotPlainText(const PUBCONTEXT& slot, std::string* out)
 {
     if (!out)
         return lc::Fail(kErrNoPlainTextOut);
     out->clear();
+    // Copied text: the slot's stories as they are, without line ends of their own.
+    if (SlotHoldsText(&slot)) {
+        for (const std::int32_t id : SlotStories(&slot))
+            if (lc::ErrCode err = AppendStoryPlainText(slot, id, out); err != lc::kNoErr)
+                return err;
+        return lc::kNoErr;
+    }
     HSTORELIST page = 0;
     if (lc::ErrCode err = FSOpenList(slot.store, slot.pageListId, 0, &page); err != lc::kNoErr)
         return err;
@@ -164,17 +191,11 @@ lc::ErrCode SlotPlainText(const PUBCONTEXT& slot, std::string* out)
             return err;
         if (GetSegKind(seg) != kSegKindText)
             continue;
-        StoryStorage* story = nullptr;
-        if (lc::ErrCode err = OpenStoryStorage(&slot, seg.text.storyId, 0, &story); err != lc::kNoErr)
+        const std::size_t before = out->size();
+        if (lc::ErrCode err = AppendStoryPlainText(slot, seg.text.storyId, out); err != lc::kNoErr)
             return err;
-        std::string text;
-        const lc::ErrCode err = StoryToPlainText(story, &text);
-        lc::IgnoreCode(CloseStoryStorage(story), "opened read-only");
-        if (err != lc::kNoErr && err != kErrContentCannotGo)
-            return err;
-        if (text.empty())
+        if (out->size() == before)
             continue;
-        *out += text;
         if (out->size() < 2 || out->compare(out->size() - 2, 2, "\r\n") != 0)
             *out += "\r\n";
     }

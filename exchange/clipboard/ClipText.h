@@ -38,7 +38,8 @@ inline constexpr lc::ErrCode kErrContentCannotGo = 6021;
 
 // The plain text (as StoryToPlainText) of the text blocks of clipboard slot `slot`'s page
 // list, in their order, each block's text ended by CR LF; the store's code when a story
-// cannot be read. Blocks without text add nothing. The copy's CF_TEXT rendering
+// cannot be read. Blocks without text add nothing; a slot of copied text gives its stories
+// as they are. The copy's CF_TEXT rendering
 // (SetClipboardTextRenderer).
 [[nodiscard]] lc::ErrCode SlotPlainText(const PUBCONTEXT& slot, std::string* out);
 

@@ -4,6 +4,7 @@
 
 #include "edit/clipboard/CopyPaste.h"
 #include "edit/clipboard/EditOps.h"
+#include "edit/clipboard/TextClip.h"
 #include "platform/base/CodePage.h"
 #include "store/PubContext.h"
 #include "store/tests/PubFixture.h"
@@ -183,6 +184,34 @@ TEST(ClipText, ASlotsTextBlocksAreWrittenOutAsPlainText)
     ASSERT_EQ(SlotPlainText(*CurrentClipboardSlot(), &out), lc::kNoErr);
     EXPECT_EQ(out, "no end\r\n");
     EXPECT_EQ(SlotPlainText(*CurrentClipboardSlot(), nullptr), kErrNoPlainTextOut);
+    ResetClipboardForTests();
+}
+
+// A slot of copied text (a range of a story, no text block) renders that range as it is:
+// no line end added, its special characters mapped as for any story.
+TEST(ClipText, ASlotOfCopiedTextIsWrittenOutAsItsRange)
+{
+    PubFixture pub;
+    ASSERT_EQ(pub.Build(), lc::kNoErr);
+    lc::SetSystemCodePage(949);
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    StoryStorage* story = nullptr;
+    ASSERT_EQ(CreateStory(&ctx, &story), lc::kNoErr);
+    const std::string text = "one\rtwo\x14three";
+    const DEFAULTSREC& d = CurrentPub().settings;
+    ASSERT_EQ(InsertTextWithRuns(story, -2, static_cast<std::uint16_t>(text.size()), text.data(),
+                                 d.typeSpec, d.paraSpec, d.tabSpec, nullptr, nullptr),
+              lc::kNoErr);
+    ASSERT_EQ(EnsureClipboardSlots(), lc::kNoErr);
+    PUBCONTEXT* slot = GetClipboardSlot();
+    ASSERT_EQ(ClearClipboardSlot(slot), lc::kNoErr);
+    ASSERT_EQ(CopyStoryRangeIntoSlot(story, 2, 12, slot), lc::kNoErr);
+    EXPECT_EQ(CloseStoryStorage(story), lc::kNoErr);
+    ASSERT_TRUE(SlotHoldsText(slot));
+    std::string out;
+    ASSERT_EQ(SlotPlainText(*slot, &out), lc::kNoErr);
+    EXPECT_EQ(out, "e\r\ntwo  thre");
     ResetClipboardForTests();
 }
 

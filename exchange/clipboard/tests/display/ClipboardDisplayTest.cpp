@@ -82,4 +82,48 @@ TEST_F(ClipboardDisplay, AnotherProgramsTextIsPastedAsANewTextBlock)
     EXPECT_NE(Contents(pub).find("LICENSE\rVersion 3"), std::string::npos);
 }
 
+// Text typed with the text tool and selected whole is what another program reads after Copy,
+// and after Cut too: what a cut takes from the story is on the clipboard, and pastes back.
+TEST_F(ClipboardDisplay, TextCopiedOrCutInALayoutStoryIsReadAsTextAndPastesBack)
+{
+    LC_SKIP_WITHOUT_XVFB();
+    std::string why;
+    ASSERT_TRUE(x.Start(&why)) << why;
+    const fs::path pub = root / "cut.G65";
+    const CommandResult made = Lcpub("new 1\nsave " + pub.string() + "\nclose\n");
+    ASSERT_EQ(made.exitCode, 0) << made.output << made.errors;
+    program = x.Spawn({lc::testpaths::Program("lc65k"), pub.string()}, OnDisplayEnv(), log);
+    const ::Window main = x.WaitForWindow("^Leafcraft 6\\.5$", 10000);
+    ASSERT_NE(main, 0u) << x.WindowTree() << Contents(log);
+    ASSERT_TRUE(WaitUntil(10000, [&] {
+        return x.PublishedText(main).find("cut.G65") != std::string::npos;
+    })) << x.PublishedText(main);
+    const std::vector<int> g = Geometry(main);
+    const auto click = [&](int dx, int dy) {
+        return x.Run({"xdotool", "mousemove", std::to_string(g[0] + dx), std::to_string(g[1] + dy),
+                      "click", "1"})
+                   .exitCode == 0;
+    };
+    const auto clipboard = [&] {
+        return x.Run({"xclip", "-selection", "clipboard", "-o", "-t", "UTF8_STRING"}, 5000).output;
+    };
+    // The toolbox's text tool, then a click on the page starts a story there.
+    ASSERT_TRUE(click(66, 123));
+    ASSERT_TRUE(click(575, 261));
+    ASSERT_TRUE(x.Type("clip-7301 "));
+    ASSERT_TRUE(x.Keys({"ctrl+a", "ctrl+c"}));
+    std::string copied;
+    EXPECT_TRUE(WaitUntil(5000, [&] { return (copied = clipboard()) == "clip-7301 "; }))
+        << "the clipboard holds \"" << copied << "\"\n" << Contents(log);
+    // Another text, cut: the clipboard holds it, not the copy before.
+    ASSERT_TRUE(x.Type("cut-8402"));
+    ASSERT_TRUE(x.Keys({"ctrl+a", "ctrl+x"}));
+    EXPECT_TRUE(WaitUntil(5000, [&] { return (copied = clipboard()) == "cut-8402"; }))
+        << "the clipboard holds \"" << copied << "\"\n" << Contents(log);
+    // Pasted twice at the caret the cut left, and copied again.
+    ASSERT_TRUE(x.Keys({"ctrl+v", "ctrl+v", "ctrl+a", "ctrl+c"}));
+    EXPECT_TRUE(WaitUntil(5000, [&] { return (copied = clipboard()) == "cut-8402cut-8402"; }))
+        << "the clipboard holds \"" << copied << "\"\n" << Contents(log);
+}
+
 }  // namespace
