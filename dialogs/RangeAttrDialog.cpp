@@ -3,6 +3,7 @@
 #include "app/framework/DialogItems.h"
 #include "app/framework/DialogRunner.h"
 #include "app/framework/PopupLists.h"
+#include "compose/FontList.h"
 #include "dialogs/TypeSpecsDialog.h"
 #include "foundation/ResourceStrings.h"
 #include "platform/win/MessageBox.h"
@@ -31,6 +32,7 @@ struct RangeAttrRunState {
     RangeAttrSpec* spec = nullptr;
     std::int16_t kind = 0;
     std::vector<std::int16_t> colors;   // entry n + 2 of the colour pop-up
+    bool fontsListed = false;           // dialog 118's font pop-up was filled
 };
 
 bool SameAsRes(const char* text, std::uint16_t id)
@@ -87,6 +89,45 @@ void EnableStyleBits(DialogContext* context)
     SetDlgItemRangeState(context, kRangeAttrItemNoStyle + 1, kRangeAttrItemStyleBit1, state);
 }
 
+std::uint16_t (*g_fillFontPopup)(HWND dialog, int item) = nullptr;
+
+// Dialog 118's font pop-up: "no change" (the text's own font) first, then the publication's
+// fonts; the run's font picked when it gives one.
+void InitFontPopup(DialogContext* context, RangeAttrRunState* state)
+{
+    const RangeAttrRun& run = state->spec->run;
+    state->fontsListed = g_fillFontPopup && g_fillFontPopup(context->window, kRangeAttrItemFont) == 0;
+    if (!state->fontsListed)
+        return;
+    InsertNoChange(context, kRangeAttrItemFont);
+    int entry = 1;
+    char name[kFontMenuNameSize] = {};
+    if ((run.flags & kRangeAttrFontGiven) && GetFontMenuName(run.font, name))
+        entry = std::max(FindPopupItem(context, kRangeAttrItemFont, name), 1);
+    SetPopupSel(context, kRangeAttrItemFont, entry, 1);
+}
+
+// The font picked into the run: none given for the first entry; the run as it was when the
+// list was not filled or the name is no longer a font of the publication.
+void ReadFontPopup(DialogContext* context, const RangeAttrRunState& state, RangeAttrRun* run,
+                   std::uint16_t* flags)
+{
+    if (!state.fontsListed)
+        return;
+    if (GetPopupSel(context, kRangeAttrItemFont) <= 1) {
+        *flags = static_cast<std::uint16_t>(*flags & ~kRangeAttrFontGiven);
+        return;
+    }
+    char name[kFontMenuNameSize] = {};
+    if (GetPopupText(context, kRangeAttrItemFont, name, sizeof name) <= 0)
+        return;
+    const std::int16_t font = FindFontByName(name, 1);
+    if (font < 0)
+        return;
+    run->font = font;
+    *flags |= kRangeAttrFontGiven;
+}
+
 void InitRangeAttr(DialogContext* context, RangeAttrRunState* state)
 {
     const RangeAttrSpec& spec = *state->spec;
@@ -106,6 +147,7 @@ void InitRangeAttr(DialogContext* context, RangeAttrRunState* state)
         char chars[sizeof spec.chars + 1] = {};
         std::memcpy(chars, spec.chars, sizeof spec.chars);
         SetDlgText(context, kRangeAttrItemChars, chars);
+        InitFontPopup(context, state);
     }
     if (state->kind == kRangeAttrMark) {
         ClearPopupItems(context, kRangeAttrItemMarkChar);
@@ -236,6 +278,7 @@ bool ReadRangeAttr(DialogContext* context, RangeAttrRunState* state, RangeAttrRu
             (IsDlgBoxChecked(context, kRangeAttrItemStyleBit1) ? 2 : 0));
     }
     if (state->kind == kRangeAttrOverText) {
+        ReadFontPopup(context, *state, &run, &flags);
         flags = static_cast<std::uint16_t>(flags & ~(kRangeAttrPlaceBit5 | kRangeAttrPlaceBit6 |
                                                      kRangeAttrOption7 | kRangeAttrOption8));
         if (IsDlgBoxChecked(context, kRangeAttrItemPlaceNone + 1))
@@ -340,8 +383,9 @@ std::int16_t RunRangeAttrDialog(std::int16_t dialog, std::uint8_t* bytes)
     return 1;
 }
 
-void InstallRangeAttrDialogs()
+void InstallRangeAttrDialogs(std::uint16_t (*fillFontPopup)(HWND dialog, int item))
 {
+    g_fillFontPopup = fillFontPopup;
     for (const int dialog : {kRangeAttrOverTextDialog, kRangeAttrMarkerDialog,
                              kRangeAttrMarker4Dialog, kRangeAttrMarkDialog})
         SetDialogProc(dialog, RangeAttrProc);

@@ -1,7 +1,8 @@
 // The range-attribute dialogs: 118 an annotation over the selected text (kind 1), 119 and 120
 // a marker at the insertion point (kinds 2 and 4), 121 a mark character over the selected text
 // (kind 3). One procedure serves all four. Items: 3 the annotation or marker text, 4 the
-// range's own characters, 7 the mark character (entry n is character n + 62), 8 the size and
+// range's own characters, 7 the mark character (entry n is character n + 62; for kind 1 the
+// font, its first entry leaving the font as the text's own), 8 the size and
 // 9 the set width (typed or picked; the first entry leaves the value as it is, "normal" set
 // width is -1), 10 the colour, 11-14 the style (11 none given, which
 // disables 12-14; 12 no bits, 13 bit 0, 14 bit 1), 15 the offset in points with 16 above and
@@ -14,6 +15,8 @@
 //       ... ApplyRangeAttrs(storage, spec) ...
 #pragma once
 
+#include "platform/base/PlatformTypes.h"
+
 #include <cstdint>
 
 inline constexpr int kRangeAttrOverTextDialog = 118;
@@ -24,6 +27,7 @@ inline constexpr int kRangeAttrMarkDialog = 121;
 inline constexpr int kRangeAttrItemText = 3;
 inline constexpr int kRangeAttrItemChars = 4;
 inline constexpr int kRangeAttrItemMarkChar = 7;
+inline constexpr int kRangeAttrItemFont = 7;   // dialog 118
 inline constexpr int kRangeAttrItemSize = 8;
 inline constexpr int kRangeAttrItemSetWidth = 9;
 inline constexpr int kRangeAttrItemColor = 10;
@@ -52,5 +56,6 @@ inline constexpr std::uint16_t kRangeAttrOption8 = 0x0100;
 // Dialog `dialog` (118-121) on the RangeAttrSpec at `spec`: 1 for OK with the run written back
 // and byte 104 set, 0 for Cancel or a dialog that is none of the four (nothing changed).
 std::int16_t RunRangeAttrDialog(std::int16_t dialog, std::uint8_t* spec);
-// Installs the procedure of the four dialogs.
-void InstallRangeAttrDialogs();
+// Installs the procedure of the four dialogs; `fillFontPopup` fills dialog 118's font list
+// with the publication's font names (0, or 0xFFFF when it could not; null: no list).
+void InstallRangeAttrDialogs(std::uint16_t (*fillFontPopup)(HWND dialog, int item) = nullptr);

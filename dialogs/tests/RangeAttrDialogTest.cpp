@@ -2,8 +2,10 @@
 // changed and read back into the run on OK; Cancel leaves the record as it was.
 #include "dialogs/RangeAttrDialog.h"
 
+#include "app/framework/PopupLists.h"
 #include "app/framework/tests/DialogFixture.h"
 #include "app/framework/tests/PopupEntries.h"
+#include "compose/tests/FontFixture.h"
 #include "foundation/ResourceStrings.h"
 #include "text/RangeAttrs.h"
 #include "text/TextSpecs.h"
@@ -131,6 +133,61 @@ TEST_F(RangeAttrDialogTest, TheMarkDialogPicksACharacterAndCancelChangesNothing)
     EXPECT_EQ(RunRangeAttrDialog(kRangeAttrOverTextDialog, reinterpret_cast<std::uint8_t*>(&cancelled)), 0);
     EXPECT_EQ(std::memcmp(&cancelled, &before, sizeof before), 0);
     EXPECT_EQ(RunRangeAttrDialog(117, reinterpret_cast<std::uint8_t*>(&cancelled)), 0);
+}
+
+// Dialog 118's font: the run's font shown among the publication's, a pick read back as its
+// font number with the flag; the first entry ("no change") takes the flag away.
+TEST_F(RangeAttrDialogTest, TheAnnotationDialogPicksAFontOfThePublication)
+{
+    FontFixture fonts;
+    ASSERT_EQ(fonts.Build(), lc::kNoErr);
+    const std::int16_t alpha = fonts.AddFont("Alpha");
+    const std::int16_t beta = fonts.AddFont("Beta");
+    InstallRangeAttrDialogs([](HWND dialog, int item) -> std::uint16_t {
+        InsertPopupItem(static_cast<std::uint32_t>(dialog), static_cast<std::int16_t>(item), 1,
+                        "Alpha");
+        InsertPopupItem(static_cast<std::uint32_t>(dialog), static_cast<std::int16_t>(item), 2,
+                        "Beta");
+        return 0;
+    });
+    const struct {
+        const char* what;
+        int pick;   // 0-based entry picked, -1 none
+        bool given;
+        std::int16_t font;
+    } cases[] = {
+        {"kept", -1, true, alpha},
+        {"another font", 2, true, beta},
+        {"no change", 0, false, alpha},
+    };
+    for (const auto& c : cases) {
+        RangeAttrSpec spec = Gathered();
+        spec.run.font = alpha;
+        spec.run.flags = static_cast<std::uint16_t>(spec.run.flags | kRangeAttrFontGiven);
+        std::vector<std::string> entries;
+        std::string shown;
+        dialogtest::Drive([&](HWND dialog) {
+            const HWND list = GetDlgItem(dialog, kRangeAttrItemFont);
+            entries = popuptest::Entries(list);
+            shown = dialogtest::ItemText(dialog, kRangeAttrItemFont);
+            if (c.pick >= 0) {
+                SendMessageA(list, CB_SETCURSEL, static_cast<WPARAM>(c.pick), 0);
+                SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(kRangeAttrItemFont, CBN_SELCHANGE),
+                             static_cast<LPARAM>(list));
+            }
+            dialogtest::Click(dialog, IDOK);
+        });
+        ASSERT_EQ(RunRangeAttrDialog(kRangeAttrOverTextDialog, reinterpret_cast<std::uint8_t*>(&spec)),
+                  1)
+            << c.what;
+        ASSERT_EQ(entries.size(), 3u) << c.what;
+        EXPECT_EQ(entries[1], "Alpha") << c.what;
+        EXPECT_EQ(shown, "Alpha") << c.what;
+        const std::uint16_t flags = spec.run.flags;
+        EXPECT_EQ((flags & kRangeAttrFontGiven) != 0, c.given) << c.what;
+        EXPECT_EQ(+spec.run.font, c.font) << c.what;
+    }
+    InstallRangeAttrDialogs();
 }
 
 }  // namespace
