@@ -353,7 +353,8 @@ void PaintChooserPreview(DialogContext* context, const CharChooserState& state)
     logFont.lfHeight = -std::max<LONG>((box.bottom - box.top) * 2 / 3, 1);
     char name[kFontNameSize] = {};
     if (state.font >= 0 && GetFontName(state.font, name))
-        std::snprintf(logFont.lfFaceName, sizeof logFont.lfFaceName, "%s", name);
+        std::snprintf(logFont.lfFaceName, sizeof logFont.lfFaceName, "%.*s",
+                      static_cast<int>(sizeof logFont.lfFaceName - 1), name);
     const HFONT font = CreateFontIndirectA(&logFont);
     const HGDIOBJ before = font ? SelectObject(dc, font) : 0;
     SetBkMode(dc, TRANSPARENT);
