@@ -1,5 +1,7 @@
 #include "storyeditor/LayoutRangeAttrs.h"
 
+#include "storyeditor/StoryEditMenu.h"
+
 #include "app/framework/Alerts.h"
 #include "compose/Recompose.h"
 #include "edit/TextCaret.h"
@@ -23,12 +25,11 @@
 namespace {
 
 constexpr RangeAttrCommandInfo kRangeAttrCommands[] = {
-    {23297, kRangeAttrOverText, 118, 8117},
-    {23298, kRangeAttrMarker, 119, 8118},
-    {23299, kRangeAttrMark, 121, 8119},
-    {23300, kRangeAttrMarker4, 120, 8118},
+    {kCmdAnnotateRange, kRangeAttrOverText, 118, 8117},
+    {kCmdInsertMarker, kRangeAttrMarker, 119, 8118},
+    {kCmdMarkRange, kRangeAttrMark, 121, 8119},
+    {kCmdInsertMarker4, kRangeAttrMarker4, 120, 8118},
 };
-constexpr std::uint16_t kCmdRangeAttrNone = 23301;
 
 RangeAttrRun g_defaults[5]{};
 
@@ -253,8 +254,10 @@ lc::ErrCode InsertMarker(const RangeAttrSpec& record, std::int16_t* toolState)
     return FirstFailure(err, EndTextChange(&change, toolState));
 }
 
-// The record written over [start, end) of the selection's story, the runs kept for Undo.
-lc::ErrCode WriteOverRange(const RangeAttrSpec& record, std::int16_t* toolState)
+// `change` made to the runs of [start, end) of the selection's story, the runs kept for Undo.
+template <typename Change>
+lc::ErrCode ChangeRuns(std::int32_t start, std::int32_t end, Change change,
+                       std::int16_t* toolState)
 {
     // The operation before becomes final first, as any text change makes it.
     lc::IgnoreCode(CommitUndo(nullptr), "a commit answers kNoErr");
@@ -264,12 +267,9 @@ lc::ErrCode WriteOverRange(const RangeAttrSpec& record, std::int16_t* toolState)
     StoryStorage* storage = t.selStory;
     LayoutRangeUndo undo;
     undo.storyId = t.selStoryId;
-    if (lc::ErrCode err = TakeRuns(storage, record.start, record.end, &undo.before);
-        err != lc::kNoErr)
+    if (lc::ErrCode err = TakeRuns(storage, start, end, &undo.before); err != lc::kNoErr)
         return err;
-    RangeAttrSpec spec = record;
-    spec.run.runLength = 1;
-    if (lc::ErrCode err = ApplyRangeAttrs(storage, spec); err != lc::kNoErr) {
+    if (lc::ErrCode err = change(storage); err != lc::kNoErr) {
         lc::IgnoreCode(PutRuns(storage, undo.before), "the first failure is answered");
         return err;
     }
@@ -284,10 +284,22 @@ lc::ErrCode WriteOverRange(const RangeAttrSpec& record, std::int16_t* toolState)
     u.commitA = &DropLayoutRangeUndo;
     u.undoString = kUndoStringTyping;
     RefreshUndoItem();
-    lc::ErrCode err = RecomposeRange(record.start, record.end);
+    lc::ErrCode err = RecomposeRange(start, end);
     if (toolState)
         *toolState = t.anchor.position == t.active.position ? kToolTextCaret : kToolTextRange;
     return err;
+}
+
+// The record written over [start, end) of the selection's story.
+lc::ErrCode WriteOverRange(const RangeAttrSpec& record, std::int16_t* toolState)
+{
+    return ChangeRuns(record.start, record.end,
+                      [&record](StoryStorage* storage) {
+                          RangeAttrSpec spec = record;
+                          spec.run.runLength = 1;
+                          return ApplyRangeAttrs(storage, spec);
+                      },
+                      toolState);
 }
 
 }  // namespace
@@ -296,10 +308,27 @@ lc::ErrCode LayoutRangeAttrCommand(std::uint16_t command, std::int16_t* toolStat
 {
     if (command == kCmdRangeAttrNone)
         return lc::kNoErr;
-    const RangeAttrCommandInfo* info = FindRangeAttrCommand(command);
     const std::int16_t state = toolState ? *toolState : CurrentToolState();
-    if (!info || (state != kToolTextCaret && state != kToolTextRange) ||
-        TextEdit().selStoryId == -1)
+    if ((state != kToolTextCaret && state != kToolTextRange) || TextEdit().selStoryId == -1)
+        return lc::Fail(lc::kErrRefused);
+    if (command == kCmdRemoveAnnotations) {
+        std::uint32_t start = 0, length = 0;
+        GetTextSelRange(&start, &length, nullptr);
+        if (length == 0)
+            return lc::kNoErr;
+        const auto from = static_cast<std::int32_t>(start);
+        const auto to = static_cast<std::int32_t>(start + length);
+        // As in a story window, a failure leaves the annotations as they were.
+        return ChangeRuns(
+            from, to,
+            [from, to](StoryStorage* storage) {
+                return storage->lists[kSlotRangeAttrs] ? ClearRangeAnnotations(storage, from, to)
+                                                       : lc::kNoErr;
+            },
+            toolState);
+    }
+    const RangeAttrCommandInfo* info = FindRangeAttrCommand(command);
+    if (!info)
         return lc::Fail(lc::kErrRefused);
     RangeAttrSpec spec{};
     if (lc::ErrCode err = GatherLayout(*info, &spec); err != lc::kNoErr) {

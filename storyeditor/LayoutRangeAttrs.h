@@ -30,7 +30,8 @@ struct RangeAttrCommandInfo {
 [[nodiscard]] bool RunRangeAttrCommandDialog(const RangeAttrCommandInfo& info,
                                              RangeAttrSpec* spec);
 
-// Commands 23297-23300 (and the empty 23301) at the layout's text selection: 23297 and 23299
+// Commands 23297-23302 at the layout's text selection (23301 does nothing; 23302 clears the
+// annotations and marks of the selected text): 23297 and 23299
 // need a range in a story, 23298 and 23300 an insertion point (a marker of the command's kind
 // under it is edited instead of a new one put in). The record is gathered from the selection,
 // the command's dialog run and, after OK, written; the story is recomposed over the range.

@@ -185,6 +185,39 @@ TEST_F(LayoutRangeAttrsTest, AMarkerGoesInAtTheCaretAndIsEditedInPlace)
     EXPECT_EQ(+RunAt(2).kind, kRangeAttrMarker4);
 }
 
+// 23302 clears the annotations and marks of the selected text, keeping a marker, as one Undo
+// step; a caret clears nothing.
+TEST_F(LayoutRangeAttrsTest, RemovingAnnotationsIsOneUndoStep)
+{
+    Select("abcdefgh\r", 1, 3);
+    LayoutDialog::text = "ruby";
+    ASSERT_EQ(LayoutRangeAttrCommand(23297, &m_state), lc::kNoErr);
+    TextEdit().anchor.position = TextEdit().extAnchor.position = 4;
+    TextEdit().active.position = 6;
+    LayoutDialog::text = "A";
+    ASSERT_EQ(LayoutRangeAttrCommand(23299, &m_state), lc::kNoErr);
+    TextEdit().anchor.position = TextEdit().extAnchor.position = TextEdit().active.position = 7;
+    m_state = kToolTextCaret;
+    LayoutDialog::text = "note";
+    ASSERT_EQ(LayoutRangeAttrCommand(23298, &m_state), lc::kNoErr);
+    ASSERT_EQ(f.Text(), "abcdefg\x14h\r");
+
+    EXPECT_EQ(LayoutRangeAttrCommand(23302, &m_state), lc::kNoErr) << "a caret";
+    EXPECT_EQ(+RunAt(1).kind, kRangeAttrOverText);
+    TextEdit().anchor.position = TextEdit().extAnchor.position = 0;
+    TextEdit().active.position = 9;
+    m_state = kToolTextRange;
+    ASSERT_EQ(LayoutRangeAttrCommand(23302, &m_state), lc::kNoErr);
+    EXPECT_EQ(+RunAt(1).kind, kRangeAttrNone);
+    EXPECT_EQ(+RunAt(4).kind, kRangeAttrNone);
+    EXPECT_EQ(+RunAt(7).kind, kRangeAttrMarker) << "a marker is no annotation";
+    Undo();
+    EXPECT_EQ(TextOf(RunAt(1)), "ruby");
+    EXPECT_EQ(+RunAt(2).runLength, 2);
+    EXPECT_EQ(+RunAt(4).kind, kRangeAttrMark);
+    EXPECT_EQ(TextOf(RunAt(7)), "note");
+}
+
 // The wrong shape of selection, another tool state or command: refused, no dialog, nothing
 // written; 23301 does nothing.
 TEST_F(LayoutRangeAttrsTest, TheWrongSelectionIsRefusedWithoutADialog)
@@ -197,7 +230,7 @@ TEST_F(LayoutRangeAttrsTest, TheWrongSelectionIsRefusedWithoutADialog)
     } cases[] = {
         {"a marker needs a caret", 23298, kToolTextRange},
         {"the pointer tool", 23297, 7},
-        {"not a range command", 23302, kToolTextRange},
+        {"not a range command", 23303, kToolTextRange},
     };
     for (const auto& c : cases) {
         std::int16_t state = c.state;
