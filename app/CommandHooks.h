@@ -34,7 +34,6 @@ struct CommandHooks {
     using Tool = std::int16_t*;
     using RecordTool = void (*)(Record, Tool);
     using ToolOnly = void (*)(Tool);
-    using IdTool = void (*)(std::uint16_t, Tool);
     using Plain = void (*)();
 
     // ---- FIXME(guide and page commands): the page's guides copied, the guide order, the
@@ -51,8 +50,6 @@ struct CommandHooks {
     Plain layerMenuOpD = &NeutralCommand;
     void (*imageColorSourceCommand)(std::int16_t toolState) = &NeutralCommand;
 
-    // ---- FIXME(range attributes): the text feature commands ----------------------------------
-    IdTool textFeatureCommand = &NeutralCommand;
     // ---- FIXME(object attributes): the edit option's dialog 116, element options (dialog 21),
     // and the paragraph options, which wait for the hyphenation fields of the paragraph format
     // record ----------------------------------------------------------------------------------

@@ -53,6 +53,7 @@
 #include "store/WaitCursor.h"
 #include "store/Threads.h"
 #include "storyeditor/FindWindows.h"
+#include "storyeditor/LayoutRangeAttrs.h"
 #include "platform/base/ByteOrder.h"
 #include "platform/store/Store.h"
 #include "text/BookDialog.h"
@@ -254,10 +255,9 @@ std::int32_t HelpModeCommand(LayoutEvent* record, std::int16_t* toolState)
     return 1;
 }
 
-template <CommandHooks::IdTool CommandHooks::*Entry>
-std::int32_t IdCommand(LayoutEvent* record, std::int16_t* toolState)
+std::int32_t TextFeatureMenuCommand(LayoutEvent* record, std::int16_t* toolState)
 {
-    (Hooks().*Entry)(record->part, toolState);
+    TextFeatureCommand(record->part, toolState);
     return 1;
 }
 
@@ -335,7 +335,7 @@ constexpr GroupRow kGroups[] = {
     {kGroupMenu83, &DoMenu83, true, Result::One, true},
     {kGroupSettings, &DoSettingsMenu, true, Result::One, true},
     {kGroupFrames, &DoFrameMenu, true, Result::One, true},
-    {kGroupTextFeature, &IdCommand<&CommandHooks::textFeatureCommand>, true, Result::One, true},
+    {kGroupTextFeature, &TextFeatureMenuCommand, true, Result::One, true},
 };
 
 const GroupRow* FindGroup(std::uint16_t kind)

@@ -118,7 +118,7 @@ void InstallTypeCommandEntries(ShellServices& shell)
     shell.translateLeadingCommand = &TranslateLeadingMenuCommand;
     shell.translateSetWidthOther = &RunSetWidthDialog;
     shell.runTextAttrDialog = &RunTextAttrDialog;
-    InstallRangeAttrDialogs();
+    InstallRangeAttrDialogs(&FillFontPopup);
     shell.runRangeAttrDialog = &RunRangeAttrDialog;
     TypeDialogFillers fillers;
     fillers.fillSizePopup = &FillSizeMenu;

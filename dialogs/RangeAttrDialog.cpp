@@ -3,9 +3,13 @@
 #include "app/framework/DialogItems.h"
 #include "app/framework/DialogRunner.h"
 #include "app/framework/PopupLists.h"
+#include "compose/FontList.h"
 #include "dialogs/TypeSpecsDialog.h"
 #include "foundation/ResourceStrings.h"
+#include "platform/win/Fonts.h"
+#include "platform/win/Gdi.h"
 #include "platform/win/MessageBox.h"
+#include "platform/win/Paint.h"
 #include "text/RangeAttrs.h"
 #include "text/TextSpecs.h"
 
@@ -31,6 +35,8 @@ struct RangeAttrRunState {
     RangeAttrSpec* spec = nullptr;
     std::int16_t kind = 0;
     std::vector<std::int16_t> colors;   // entry n + 2 of the colour pop-up
+    bool fontsListed = false;           // dialog 118's font pop-up was filled
+    std::int16_t pickedFont = -1;       // dialog 120: the font the character chooser gave
 };
 
 bool SameAsRes(const char* text, std::uint16_t id)
@@ -87,6 +93,45 @@ void EnableStyleBits(DialogContext* context)
     SetDlgItemRangeState(context, kRangeAttrItemNoStyle + 1, kRangeAttrItemStyleBit1, state);
 }
 
+std::uint16_t (*g_fillFontPopup)(HWND dialog, int item) = nullptr;
+
+// Dialog 118's font pop-up: "no change" (the text's own font) first, then the publication's
+// fonts; the run's font picked when it gives one.
+void InitFontPopup(DialogContext* context, RangeAttrRunState* state)
+{
+    const RangeAttrRun& run = state->spec->run;
+    state->fontsListed = g_fillFontPopup && g_fillFontPopup(context->window, kRangeAttrItemFont) == 0;
+    if (!state->fontsListed)
+        return;
+    InsertNoChange(context, kRangeAttrItemFont);
+    int entry = 1;
+    char name[kFontMenuNameSize] = {};
+    if ((run.flags & kRangeAttrFontGiven) && GetFontMenuName(run.font, name))
+        entry = std::max(FindPopupItem(context, kRangeAttrItemFont, name), 1);
+    SetPopupSel(context, kRangeAttrItemFont, entry, 1);
+}
+
+// The font picked into the run: none given for the first entry; the run as it was when the
+// list was not filled or the name is no longer a font of the publication.
+void ReadFontPopup(DialogContext* context, const RangeAttrRunState& state, RangeAttrRun* run,
+                   std::uint16_t* flags)
+{
+    if (!state.fontsListed)
+        return;
+    if (GetPopupSel(context, kRangeAttrItemFont) <= 1) {
+        *flags = static_cast<std::uint16_t>(*flags & ~kRangeAttrFontGiven);
+        return;
+    }
+    char name[kFontMenuNameSize] = {};
+    if (GetPopupText(context, kRangeAttrItemFont, name, sizeof name) <= 0)
+        return;
+    const std::int16_t font = FindFontByName(name, 1);
+    if (font < 0)
+        return;
+    run->font = font;
+    *flags |= kRangeAttrFontGiven;
+}
+
 void InitRangeAttr(DialogContext* context, RangeAttrRunState* state)
 {
     const RangeAttrSpec& spec = *state->spec;
@@ -106,6 +151,7 @@ void InitRangeAttr(DialogContext* context, RangeAttrRunState* state)
         char chars[sizeof spec.chars + 1] = {};
         std::memcpy(chars, spec.chars, sizeof spec.chars);
         SetDlgText(context, kRangeAttrItemChars, chars);
+        InitFontPopup(context, state);
     }
     if (state->kind == kRangeAttrMark) {
         ClearPopupItems(context, kRangeAttrItemMarkChar);
@@ -235,7 +281,12 @@ bool ReadRangeAttr(DialogContext* context, RangeAttrRunState* state, RangeAttrRu
             (IsDlgBoxChecked(context, kRangeAttrItemNoStyle + 2) ? 1 : 0) |
             (IsDlgBoxChecked(context, kRangeAttrItemStyleBit1) ? 2 : 0));
     }
+    if (state->kind == kRangeAttrMarker4 && state->pickedFont >= 0) {
+        run.font = state->pickedFont;
+        flags |= kRangeAttrFontGiven;
+    }
     if (state->kind == kRangeAttrOverText) {
+        ReadFontPopup(context, *state, &run, &flags);
         flags = static_cast<std::uint16_t>(flags & ~(kRangeAttrPlaceBit5 | kRangeAttrPlaceBit6 |
                                                      kRangeAttrOption7 | kRangeAttrOption8));
         if (IsDlgBoxChecked(context, kRangeAttrItemPlaceNone + 1))
@@ -256,6 +307,132 @@ void FreeRangeAttrPopups(DialogContext* context)
 {
     for (const int item : {kRangeAttrItemSize, kRangeAttrItemSetWidth, kRangeAttrItemColor})
         FreePopupInfo(context, item);
+}
+
+// ---- dialog 122 ---------------------------------------------------------------------------
+
+struct CharChooserState {
+    char chars[3] = {};
+    std::int16_t font = -1;
+    bool fontsListed = false;
+};
+
+// The character of the field: one byte, or two when the first is a lead byte.
+void ReadChooserChar(DialogContext* context, CharChooserState* state)
+{
+    char text[8] = {};
+    GetDlgText(context, kCharItemChar, text, sizeof text);
+    std::memset(state->chars, 0, sizeof state->chars);
+    state->chars[0] = text[0];
+    if (text[0] != '\0' && IsDBCSLeadByte(static_cast<BYTE>(text[0])) && text[1] != '\0')
+        state->chars[1] = text[1];
+}
+
+void ReadChooserFont(DialogContext* context, CharChooserState* state)
+{
+    if (!state->fontsListed)
+        return;
+    char name[kFontMenuNameSize] = {};
+    if (GetPopupText(context, kCharItemFont, name, sizeof name) > 0)
+        if (const std::int16_t font = FindFontByName(name, 1); font >= 0)
+            state->font = font;
+}
+
+// The character in its font, in a framed box filling the preview item.
+void PaintChooserPreview(DialogContext* context, const CharChooserState& state)
+{
+    const HWND item = GetDlgItem(context->window, kCharItemPreview);
+    const HDC dc = item ? GetDC(item) : 0;
+    if (!dc)
+        return;
+    RECT box{};
+    GetClientRect(item, &box);
+    FillRect(dc, &box, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    FrameRect(dc, &box, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    LOGFONTA logFont{};
+    logFont.lfHeight = -std::max<LONG>((box.bottom - box.top) * 2 / 3, 1);
+    char name[kFontNameSize] = {};
+    if (state.font >= 0 && GetFontName(state.font, name))
+        std::snprintf(logFont.lfFaceName, sizeof logFont.lfFaceName, "%.*s",
+                      static_cast<int>(sizeof logFont.lfFaceName - 1), name);
+    const HFONT font = CreateFontIndirectA(&logFont);
+    const HGDIOBJ before = font ? SelectObject(dc, font) : 0;
+    SetBkMode(dc, TRANSPARENT);
+    const int count = state.chars[0] == '\0' ? 0 : state.chars[1] != '\0' ? 2 : 1;
+    TextOutA(dc, box.left + (box.right - box.left) / 4, box.top + (box.bottom - box.top) / 6,
+             state.chars, count);
+    if (font) {
+        SelectObject(dc, before);
+        DeleteObject(font);
+    }
+    ReleaseDC(item, dc);
+}
+
+void RepaintChooserPreview(DialogContext* context)
+{
+    if (const HWND item = GetDlgItem(context->window, kCharItemPreview))
+        InvalidateRect(item, nullptr, FALSE);
+}
+
+std::int16_t CharChooserProc(DialogContext* context, void* data, std::uintptr_t event)
+{
+    auto* state = static_cast<CharChooserState*>(data);
+    if (!state)
+        return kDlgEndCancel;
+    if (event == 0) {
+        state->fontsListed =
+            g_fillFontPopup && g_fillFontPopup(context->window, kCharItemFont) == 0;
+        if (state->fontsListed) {
+            int entry = 1;
+            char name[kFontMenuNameSize] = {};
+            if (state->font >= 0 && GetFontMenuName(state->font, name))
+                entry = std::max(FindPopupItem(context, kCharItemFont, name), 1);
+            SetPopupSel(context, kCharItemFont, entry, 1);
+            ReadChooserFont(context, state);
+        }
+        SetDlgText(context, kCharItemChar, state->chars);
+        SelectDlgText(context, kCharItemChar, 0, 32767);
+        return kDlgFocusSet;
+    }
+    switch (LOWORD(event)) {
+    case kCharItemPreview:
+        if (context->subEvent == kSubButtonPaint)
+            PaintChooserPreview(context, *state);
+        return kDlgHandled;
+    case kCharItemFont:
+        ReadChooserFont(context, state);
+        RepaintChooserPreview(context);
+        return kDlgHandled;
+    case kCharItemChar:
+        ReadChooserChar(context, state);
+        RepaintChooserPreview(context);
+        return kDlgHandled;
+    case IDOK:
+        ReadChooserChar(context, state);
+        ReadChooserFont(context, state);
+        return kDlgEndOk;
+    case IDCANCEL:
+        return kDlgEndCancel;
+    default:
+        return kDlgNotHandled;
+    }
+}
+
+// Dialog 120's character button: the chooser on the text field's first character and the
+// marker's font; its answer goes into the field and becomes the marker's font.
+void ChooseMarkerChar(DialogContext* context, RangeAttrRunState* state)
+{
+    char text[kRangeAttrTextSize + 1] = {};
+    GetDlgText(context, kRangeAttrItemText, text, sizeof text);
+    char chars[3] = {text[0], text[0] != '\0' && IsDBCSLeadByte(static_cast<BYTE>(text[0])) ? text[1] : '\0', '\0'};
+    const RangeAttrRun& run = state->spec->run;
+    std::int16_t font = state->pickedFont >= 0                  ? state->pickedFont
+                        : (run.flags & kRangeAttrFontGiven) != 0 ? std::int16_t{run.font}
+                                                                 : std::int16_t{-1};
+    if (RunCharChooserDialog(chars, &font) != 1)
+        return;
+    SetDlgText(context, kRangeAttrItemText, chars);
+    state->pickedFont = font;
 }
 
 std::int16_t RangeAttrProc(DialogContext* context, void* data, std::uintptr_t event)
@@ -291,6 +468,10 @@ std::int16_t RangeAttrProc(DialogContext* context, void* data, std::uintptr_t ev
     case kRangeAttrItemPlaceNone + 1:
     case kRangeAttrItemPlaceBit5:
         CheckDlgRadio(context, kRangeAttrItemPlaceNone, kRangeAttrItemPlaceBit5, LOWORD(event));
+        return kDlgHandled;
+    case kRangeAttrItemChooseChar:
+        if (state->kind == kRangeAttrMarker4)
+            ChooseMarkerChar(context, state);
         return kDlgHandled;
     case IDOK: {
         RangeAttrRun run{};
@@ -340,8 +521,24 @@ std::int16_t RunRangeAttrDialog(std::int16_t dialog, std::uint8_t* bytes)
     return 1;
 }
 
-void InstallRangeAttrDialogs()
+std::int16_t RunCharChooserDialog(char chars[3], std::int16_t* font)
 {
+    if (!chars || !font)
+        return 0;
+    CharChooserState state;
+    std::memcpy(state.chars, chars, 2);
+    state.font = *font;
+    if (RunDialog(&state, kCharChooserDialog) != 1)
+        return 0;
+    std::memcpy(chars, state.chars, sizeof state.chars);
+    *font = state.font;
+    return 1;
+}
+
+void InstallRangeAttrDialogs(std::uint16_t (*fillFontPopup)(HWND dialog, int item))
+{
+    g_fillFontPopup = fillFontPopup;
+    SetDialogProc(kCharChooserDialog, CharChooserProc);
     for (const int dialog : {kRangeAttrOverTextDialog, kRangeAttrMarkerDialog,
                              kRangeAttrMarker4Dialog, kRangeAttrMarkDialog})
         SetDialogProc(dialog, RangeAttrProc);

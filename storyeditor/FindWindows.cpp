@@ -106,15 +106,66 @@ StoryEditorWindow* WindowOfSelection(const TextSelection* selection)
     return nullptr;
 }
 
+// A story the search opened for itself given up: out of the open story list, else deleted.
+void DropSearchStory(Story* story)
+{
+    OpenStoryList* list = TheOpenStoryList();
+    const std::int16_t slot = list ? list->OpenStoryIndex(story) : -1;
+    if (slot >= 0)
+        list->RemoveOpenStory(slot);
+    else
+        delete story;
+}
+
+// The story window the last search or spelling walk opened for a match: the next match in a
+// story no window shows moves it there instead of opening another (0: none).
+HWND g_searchWindow = 0;
+
+// The search window when it shows a story of the publication of `selection`'s story.
+StoryEditorWindow* SearchWindowFor(TextSelection* selection)
+{
+    StoryEditorWindow* window = g_searchWindow ? StoryEditorWindow::FromHandle(g_searchWindow)
+                                               : nullptr;
+    const Story* shown = window && window->Selection() ? window->Selection()->RangeStory() : nullptr;
+    const Story* story = selection->RangeStory();
+    if (!shown || !shown->Ref() || !story || !story->Ref() ||
+        shown->Ref()->Publication().store != story->Ref()->Publication().store)
+        return nullptr;
+    return window;
+}
+
+// The search window moved to the story of `selection`, with the match selected; the search's
+// own selection and story are given up first (the window opens the story for itself). Null
+// when the window could not hold the story.
+TextSelection* RetargetSearchWindow(StoryEditorWindow* window, TextSelection* selection)
+{
+    Story* story = selection->RangeStory();
+    const HSTORE store = story->Ref()->Publication().store;
+    const std::int32_t storyId = story->Ref()->StoryId();
+    selection->UpdateRange();
+    const std::uint32_t start = TextPosOffset(selection->Start());
+    const std::uint32_t end = TextPosOffset(selection->End());
+    delete selection;
+    DropSearchStory(story);
+    if (window->RetargetStory(store, storyId) != lc::kNoErr)
+        return nullptr;
+    lc::IgnoreCode(window->SelectStoryRange(start, end, true), "the match lies inside its story");
+    return window->Selection();
+}
+
 TextSelection* OpenWindowOnMatch(TextSelection* selection)
 {
+    if (StoryEditorWindow* window = SearchWindowFor(selection))
+        return RetargetSearchWindow(window, selection);
     Story* story = selection->RangeStory();
     OpenStoryList* list = TheOpenStoryList();
     const StoryEditorServices* editor = nullptr;
     HWND window = 0;
     if (list && GetServices(&editor) == lc::kNoErr &&
-        list->CreateStoryWindow(selection, &window) == lc::kNoErr && editor->storyWindowSelection)
-        return editor->storyWindowSelection(list->GetCurrentStoryWindow(false));   // the new one
+        list->CreateStoryWindow(selection, &window) == lc::kNoErr && editor->storyWindowSelection) {
+        g_searchWindow = list->GetCurrentStoryWindow(false);   // the new one
+        return editor->storyWindowSelection(g_searchWindow);
+    }
     // Nothing stays: the window (which holds the selection) first, then the story.
     if (window != 0) {
         list->LeaveStoryWindow(window);
@@ -122,11 +173,7 @@ TextSelection* OpenWindowOnMatch(TextSelection* selection)
     } else {
         delete selection;
     }
-    const std::int16_t slot = list ? list->OpenStoryIndex(story) : -1;
-    if (slot >= 0)
-        list->RemoveOpenStory(slot);
-    else
-        delete story;
+    DropSearchStory(story);
     return nullptr;
 }
 

@@ -1,5 +1,6 @@
 #include "storyeditor/StoryEditMenu.h"
 
+#include "storyeditor/LayoutRangeAttrs.h"
 #include "storyeditor/StoryContextMenu.h"
 #include "storyeditor/StoryEditCommands.h"
 #include "storyeditor/StoryFormat.h"
@@ -160,8 +161,6 @@ lc::ErrCode ExpandMarkers(TextSelection* selection, std::uint32_t start, std::ui
 
 // The record the pending range-attribute command writes (its Redo writes it again).
 RangeAttrSpec g_rangeSpec{};
-// What each kind wrote last: the next annotation of that kind starts from it.
-RangeAttrRun g_rangeDefaults[5]{};
 
 // g_rangeSpec over [start, end): a marker character first when the record is a new marker.
 lc::ErrCode WriteRangeAttrs(TextSelection* selection, std::uint32_t start, std::uint32_t end,
@@ -222,26 +221,6 @@ lc::ErrCode StoryExpandMarkers(StoryEditorWindow* window)
 
 namespace {
 
-struct RangeAttrCommandInfo {
-    std::uint16_t command;
-    std::int16_t kind;
-    std::int16_t dialog;
-    std::int16_t errorContext;
-};
-
-constexpr RangeAttrCommandInfo kRangeAttrCommands[] = {
-    {kCmdAnnotateRange, kRangeAttrOverText, 118, 8117},
-    {kCmdInsertMarker, kRangeAttrMarker, 119, 8118},
-    {kCmdMarkRange, kRangeAttrMark, 121, 8119},
-    {kCmdInsertMarker4, kRangeAttrMarker4, 120, 8118},
-};
-
-const ShellServices* ShellTable()
-{
-    const ShellServices* shell = nullptr;
-    return GetServices(&shell) == lc::kNoErr ? shell : nullptr;
-}
-
 // The record of the command for the window's selection: the gathered runs (a marker under a
 // caret is the one edited), else the kind's defaults; the type of the first character and the
 // range's own characters.
@@ -276,7 +255,7 @@ lc::ErrCode GatherForCommand(StoryEditorWindow* window, const RangeAttrCommandIn
             return err;
     }
     if (spec->run.kind != info.kind) {
-        spec->run = g_rangeDefaults[info.kind];
+        spec->run = RangeAttrDefaults(info.kind);
         spec->distinct = 1;
     }
     spec->run.kind = info.kind;
@@ -296,10 +275,7 @@ lc::ErrCode GatherForCommand(StoryEditorWindow* window, const RangeAttrCommandIn
 
 lc::ErrCode StoryRangeAttrCommand(StoryEditorWindow* window, std::uint16_t command)
 {
-    const RangeAttrCommandInfo* info = nullptr;
-    for (const RangeAttrCommandInfo& c : kRangeAttrCommands)
-        if (c.command == command)
-            info = &c;
+    const RangeAttrCommandInfo* info = FindRangeAttrCommand(command);
     if (!window || !info)
         return lc::Fail(lc::kErrRefused);
     RangeAttrSpec spec{};
@@ -308,9 +284,7 @@ lc::ErrCode StoryRangeAttrCommand(StoryEditorWindow* window, std::uint16_t comma
             ErrorAlert(0, info->errorContext, err);
         return err;
     }
-    const ShellServices* shell = ShellTable();
-    if (!shell || shell->runRangeAttrDialog(info->dialog, reinterpret_cast<std::uint8_t*>(&spec)) != 1 ||
-        spec.ended != 1)
+    if (!RunRangeAttrCommandDialog(*info, &spec))
         return lc::kNoErr;
     spec.run.kind = info->kind;
     g_rangeSpec = spec;
@@ -326,7 +300,7 @@ lc::ErrCode StoryRangeAttrCommand(StoryEditorWindow* window, std::uint16_t comma
         ErrorAlert(0, info->errorContext, err);
         return err;
     }
-    g_rangeDefaults[info->kind] = spec.run;
+    RangeAttrDefaults(info->kind) = spec.run;
     return lc::kNoErr;
 }
 

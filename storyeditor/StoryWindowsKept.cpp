@@ -1,5 +1,6 @@
 #include "storyeditor/StoryWindowsKept.h"
 
+#include "compose/Recompose.h"
 #include "store/DefaultsRecord.h"
 #include "store/PageRecords.h"
 #include "text/OpenStoryList.h"
@@ -48,11 +49,16 @@ lc::ErrCode ReopenStoryWindows(HSTORE store)
         settings.storyWindowCount = 0;
         std::fill(std::begin(settings.storyWindowIds), std::end(settings.storyWindowIds), 0);
     }
+    if (ids.empty())
+        return lc::kNoErr;
+    // Stories saved while they waited for composition are composed before their windows hold
+    // them (composition passes over a story a window holds); the windows open all the same.
+    const lc::ErrCode composed = RecomposeStories(1);
     for (auto it = ids.rbegin(); it != ids.rend(); ++it) {
         if (*it < 0)
             return lc::Fail(kErrNoStoryToOpen);   // -1 would make a new story
         if (lc::ErrCode err = ShowStoryInEditor(store, *it); err != lc::kNoErr)
             return err;
     }
-    return lc::kNoErr;
+    return composed;
 }

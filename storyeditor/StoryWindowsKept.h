@@ -15,10 +15,12 @@
 // kMaxKeptStoryWindows, the rest go unnoted. Nothing when `store` is not the current one.
 void KeepStoryWindows(HSTORE store);
 
-// Opens a story editor window, its caret at the story start, on each story the current
-// publication's state record names (the back one first, so that the window in front at the
+// Composes the stories of the publication that wait for it (kStoryNeedsCompose), then opens a
+// story editor window, its caret at the story start, on each story the current publication's
+// state record names (the back one first, so that the window in front at the
 // save is in front again), then clears the names in memory. A story already shown is brought
 // forward; a count beyond kMaxKeptStoryWindows is cut to it; an id that names no story of the
 // publication, or -1, is refused (kErrNoStoryToOpen). The first window that cannot be opened
-// stops the walk and its code is answered.
+// stops the walk and its code is answered; a failed composition's code is answered after the
+// windows opened. Nothing is composed when the record names no window.
 [[nodiscard]] lc::ErrCode ReopenStoryWindows(HSTORE store);

@@ -470,6 +470,38 @@ TEST_F(CommandStateTest, OneCommandIsAnsweredWithoutTouchingTheMenu)
     EXPECT_EQ(UpdateCommandState(0, nullptr, 6, 1549), 0u);
 }
 
+// The range-attribute commands: the annotation and the mark with text selected, in the layout
+// or a story window; the markers at an insertion point (the text tools in the layout).
+TEST_F(CommandStateTest, RangeAttributeCommandsFollowTheTextSelection)
+{
+    const CommandStateEntry* table = StateTableOfMenu(91);
+    ASSERT_NE(table, nullptr);
+    const struct {
+        const char* what;
+        std::int16_t tool;
+        std::int16_t editor;   // the story editor's context, 0 none
+        bool over, marker;     // 23297 and 23299, 23298 and 23300
+    } cases[] = {
+        {"layout text selected", 5, 0, true, true},
+        {"layout caret", 3, 0, false, true},
+        {"pointer", 7, 0, false, false},
+        {"story window selection", 5, kContextEditorSelection, true, false},
+        {"story window caret", 5, kContextEditorPoint, false, true},
+    };
+    for (const auto& c : cases) {
+        TestToolState() = c.tool;
+        CommandStateHooks hooks = GetCommandStateHooks();
+        static std::int16_t editor = 0;
+        editor = c.editor;
+        hooks.storyEditorState = [] { return editor; };
+        SetCommandStateHooks(hooks);
+        EXPECT_EQ(UpdateCommandState(0, table, 91, 23297) == 1, c.over) << c.what;
+        EXPECT_EQ(UpdateCommandState(0, table, 91, 23299) == 1, c.over) << c.what;
+        EXPECT_EQ(UpdateCommandState(0, table, 91, 23298) == 1, c.marker) << c.what;
+        EXPECT_EQ(UpdateCommandState(0, table, 91, 23300) == 1, c.marker) << c.what;
+    }
+}
+
 // Layout > Autoflow shows the placing's autoflow word: checked while it is on.
 TEST_F(CommandStateTest, TheAutoflowItemShowsThePlacingsAutoflowWord)
 {

@@ -76,7 +76,6 @@ void InstallRecorders()
     LC_RECORD(setPluginPaletteItemShown);
     LC_RECORD(printWithStyleCommand);
     LC_RECORD(layerMenuOpA);
-    LC_RECORD(textFeatureCommand);
 #undef LC_RECORD
     // The pending operation: what the Undo command runs, and what the commit makes final.
     UndoState pending{};
@@ -182,7 +181,7 @@ const Row kRows[] = {
     {6150, 6, 0, false, nullptr, true, true, 1},
     {5634, 6, 0, false, nullptr, true, true, 1},
     {8193, 6, 0, false, nullptr, true, true, 1},
-    {23297, 6, 0, false, "textFeatureCommand", true, true, 1},
+    {23297, 6, 0, false, nullptr, true, true, 1},
     {18177, 6, 0, false, nullptr, true, true, 1},
     // Printer styles: with no publication only Addition palette 3 is hidden.
     {17160, 1, 0, false, nullptr, true, true, 1},

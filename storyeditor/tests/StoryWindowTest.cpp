@@ -741,9 +741,20 @@ TEST_F(StoryWindowTest, TheStateRecordKeepsTheStoriesOfOpenWindows)
         EXPECT_EQ(w->CloseStoryWindow(0), 1);
     ASSERT_EQ(CountStoryWindows(), 0);
 
-    // Opened again: the front one at the save is in front, the caret at the start.
+    // The back story was saved waiting for composition.
+    {
+        StoryStorage* storage = nullptr;
+        ASSERT_EQ(OpenStoryStorage(&m_ctx, ids[0], 1, &storage), lc::kNoErr);
+        storage->flags = static_cast<std::uint16_t>(storage->flags | kStoryNeedsCompose);
+        ASSERT_EQ(CloseStoryStorage(storage), lc::kNoErr);
+        ASSERT_TRUE(StoryRef(m_ctx, ids[0]).IsStoryBit2Set());
+    }
+
+    // Opened again: the front one at the save is in front, the caret at the start; the story
+    // waiting for composition was composed before its window held it.
     ASSERT_EQ(ReopenStoryWindows(m_ctx.store), lc::kNoErr);
     EXPECT_EQ(CountStoryWindows(), 2);
+    EXPECT_FALSE(StoryRef(m_ctx, ids[0]).IsStoryBit2Set()) << "the story was not composed";
     StoryEditorWindow* front = CurrentStoryEditorWindow();
     ASSERT_NE(front, nullptr);
     EXPECT_EQ(front->Selection()->RangeStory()->Ref()->StoryId(), ids[1]);
