@@ -838,7 +838,7 @@ lc::ErrCode ControlPaletteWindow::ApplyTypedValue(int f, double value)
     case 14:
         if (lc::ErrCode err = CheckCpAngle(14, value); err != lc::kNoErr)
             return err;
-        return ApplyCpSkew(m_snap, static_cast<std::int32_t>(std::trunc(value * 1000.0)), tool);
+        return ApplyCpSkew(m_snap, point, static_cast<std::int32_t>(std::trunc(value * 1000.0)), tool);
     case 24:
         return ApplyKerning(static_cast<std::int32_t>(value));
     default:
