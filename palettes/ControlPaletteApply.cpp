@@ -5,17 +5,25 @@
 #include "app/framework/MeasureField.h"
 
 #include "tools/ApplyTransform.h"
+#include "tools/GroupTransform.h"
+#include "tools/ObjectResize.h"
+#include "tools/RefPointTransform.h"
 #include "tools/RotationDrag.h"
 #include "tools/ToolTransform.h"
+#include "tools/ToolTransformCodes.h"
+#include "tools/TransformUndo.h"
+#include "tools/Undo.h"
 
 #include "foundation/Matrix.h"
 #include "platform/plugmgr/EventDispatch.h"
 #include "platform/store/Store.h"
+#include "store/Groups.h"
 #include "store/Layers.h"
 #include "store/ObjectRecords.h"
 #include "store/PageRecords.h"
 #include "store/SegXformStore.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -47,7 +55,81 @@ lc::ErrCode Write(const CpSnapshot& snap, const SEGMENT& record, const SEGXFORM&
     return SetSegmentsTransform(record, xform, false, snap.xform, toolState);
 }
 
+// The selection taken as one object (several objects, or one group): a plain box over its
+// bounds, and that box's transform.
+SEGMENT WholeSelectionRecord(const CpSnapshot& snap)
+{
+    SEGMENT box{};
+    box.flags = kSegKindBox;
+    box.key = snap.record.key;
+    box.bounds = snap.bounds;
+    box.transformRef = kNoTransform;
+    box.wrapListId = -1;
+    box.groupKey = -1;
+    return box;
+}
+
+SEGXFORM PlainXform(const ShortRect& bounds)
+{
+    SEGXFORM x{};
+    x.baseRect = bounds;
+    x.refPoint = ShortPoint(bounds.left, bounds.top);
+    return x;
+}
+
+// Maps every selected object from `before` to `after` (one change of the whole selection)
+// behind a selection checkpoint, which is the change's one undo. A change one object cannot
+// take changes nothing: kCpErrPasteboard. Events `begin` and `end` (0: none) go around it.
+lc::ErrCode ChangeWholeSelection(const SEGMENT& box, const SEGXFORM& before, const SEGXFORM& after,
+                                 std::int16_t toolState, std::int32_t begin, std::int32_t end,
+                                 std::uint16_t undoString)
+{
+    lc::IgnoreCode(CommitUndo(nullptr), "committing cannot fail");
+    if (lc::ErrCode err = CheckpointSelection(); err != lc::kNoErr)
+        return err;  // without its undo the change is not made
+    if (begin != 0)
+        LCSetupAndDispatchEvent(begin, nullptr);
+    const lc::ErrCode err = SetSegmentsTransform(box, after, true, before, toolState);
+    if (end != 0)
+        LCSetupAndDispatchEvent(end, nullptr);
+    if (err == kXformOutOfRange || err == kXformTooSmall) {
+        lc::IgnoreCode(ClearCheckpointMarks(), "nothing was changed since the checkpoint");
+        return kCpErrPasteboard;
+    }
+    if (err != lc::kNoErr) {
+        std::int16_t state = toolState;
+        RestoreSelectionCheckpoint(&state);
+        return err;
+    }
+    RecordCheckpointUndo(toolState, undoString);
+    return lc::kNoErr;
+}
+
+// A rotation, skew or mirror of the whole selection about proxy point `point`: the angles are
+// changes of the ones shown (a group's own, else none).
+lc::ErrCode TurnWholeSelection(const CpSnapshot& snap, int point, std::int32_t rotation,
+                               std::int32_t skew, std::int16_t flip, std::int16_t toolState)
+{
+    SEGMENT box = WholeSelectionRecord(snap);
+    SEGXFORM after = PlainXform(snap.bounds);
+    const ShortPoint pivot = CpRefPointPosition(snap.bounds, point);
+    if (lc::ErrCode err = RotateSegmentAtRefPoint(&box, &after, ProxyToRefPoint(point), pivot,
+                                                  rotation, skew, flip, false);
+        err != lc::kNoErr)
+        return err == kXformOutOfRange ? kCpErrPasteboard : err;
+    // The box untransformed in the base space the turn centred on the origin.
+    SEGXFORM before = PlainXform(snap.bounds);
+    before.baseRect = after.baseRect;
+    return ChangeWholeSelection(box, before, after, toolState, kCpEventTransformBegin,
+                                kCpEventTransformEnd, kUndoStringElementTransform);
+}
+
 }  // namespace
+
+bool IsCpWholeSelection(const CpSnapshot& snap)
+{
+    return snap.count > 1 || (snap.count == 1 && GetSegKind(snap.record) == kSegKindGroup);
+}
 
 bool GetControlPaletteSnapshot(CpSnapshot* out)
 {
@@ -64,13 +146,17 @@ bool GetControlPaletteSnapshot(CpSnapshot* out)
         SEGMENT s;
         if (FSReadBytes(page, i, 1, &s) != lc::kNoErr || !Counts(s))
             continue;
-        // A group's members count with their group.
+        // A group's members count with their group, which its header stands for (its end
+        // record, selected too, is no second object).
         if ((s.flags2 & kSeg2GroupMember) != 0 && GetSegKind(s) != kSegKindGroup)
+            continue;
+        if (GetSegKind(s) == kSegKindGroup && s.group.hiddenFromKeySearch == kGroupEndWord)
             continue;
         if (++out->count == 1) {
             out->record = s;
             out->kindWord = s.flags;
-            out->groupKey = s.groupKey;
+            // A group's header carries its own key as its group key; it is in no group.
+            out->groupKey = GetSegKind(s) == kSegKindGroup ? -1 : s.groupKey;
         }
         if ((s.flags & kSegCounterpart) == 0 && IsLayerLocked(s.layerKey) == 0)
             out->anyUnlocked = true;
@@ -116,15 +202,25 @@ std::int32_t RoundToNearest(double value)
 lc::ErrCode ApplyCpMove(const CpSnapshot& snap, std::int32_t dx, std::int32_t dy,
                         std::int16_t toolState)
 {
-    if (snap.count != 1)
+    if (snap.count < 1)
         return lc::Fail(lc::kErrRefused);
     if (dx == 0 && dy == 0)
         return lc::kNoErr;
     const ShortRect limits = PasteboardLessMargins();
-    const ShortRect& b = snap.record.bounds;
+    const bool whole = IsCpWholeSelection(snap);
+    const ShortRect& b = whole ? snap.bounds : snap.record.bounds;
     if (b.left + dx < limits.left || b.right + dx > limits.right || b.top + dy < limits.top ||
         b.bottom + dy > limits.bottom)
         return kCpErrPasteboard;
+    if (whole) {
+        const SEGXFORM before = PlainXform(snap.bounds);
+        SEGXFORM after = before;
+        after.refPoint = ShortPoint(static_cast<std::int16_t>(before.refPoint.h + dx),
+                                    static_cast<std::int16_t>(before.refPoint.v + dy));
+        SEGMENT box = WholeSelectionRecord(snap);
+        box.bounds = Moved(snap.bounds, dx, dy);
+        return ChangeWholeSelection(box, before, after, toolState, 0, 0, kUndoStringMove);
+    }
     SEGMENT next = snap.record;
     SEGXFORM x = snap.xform;
     next.bounds = Moved(next.bounds, dx, dy);
@@ -168,11 +264,72 @@ lc::ErrCode ApplyCpOffset(const CpSnapshot& snap, std::int32_t offset, std::int1
     return Write(snap, moved, x, toolState);
 }
 
+ShortRect CpResizedRect(const ShortRect& b, int point, std::int32_t dw, std::int32_t dh)
+{
+    const std::int32_t w = b.right - b.left + dw, h = b.bottom - b.top + dh;
+    const int column = point / 3, row = point % 3;
+    std::int32_t left = column == 0   ? b.left
+                        : column == 2 ? b.right - w
+                                      : b.left + (b.right - b.left) / 2 - w / 2;
+    std::int32_t top = row == 0   ? b.top
+                       : row == 2 ? b.bottom - h
+                                  : b.top + (b.bottom - b.top) / 2 - h / 2;
+    ShortRect r;
+    r.left = static_cast<std::int16_t>(std::clamp(left, -32767, 32767));
+    r.top = static_cast<std::int16_t>(std::clamp(top, -32767, 32767));
+    r.right = static_cast<std::int16_t>(std::clamp(left + w, -32767, 32767));
+    r.bottom = static_cast<std::int16_t>(std::clamp(top + h, -32767, 32767));
+    return r;
+}
+
+namespace {
+
+// The one group given the size (dw, dh) about proxy point `point`, its members scaled in
+// proportion, behind a selection checkpoint that is the one undo.
+lc::ErrCode ResizeCpGroup(const CpSnapshot& snap, int point, std::int32_t dw, std::int32_t dh,
+                          std::int16_t toolState)
+{
+    if (dw == 0 && dh == 0)
+        return lc::kNoErr;
+    const ShortRect& b = snap.record.bounds;
+    if (b.right - b.left + dw <= 0 || b.bottom - b.top + dh <= 0)
+        return kXformTooSmall;
+    const ShortRect next = CpResizedRect(b, point, dw, dh);
+    const ShortRect limits = PasteboardLessMargins();
+    if (next.left < limits.left || next.right > limits.right || next.top < limits.top ||
+        next.bottom > limits.bottom)
+        return kCpErrPasteboard;
+    lc::IgnoreCode(CommitUndo(nullptr), "committing cannot fail");
+    if (lc::ErrCode err = CheckpointSelection(); err != lc::kNoErr)
+        return err;  // without its undo the resize is not made
+    const HSTORELIST page = CurrentPub().pageObjects;
+    const std::int32_t index = page == 0 ? -1 : FSIndexOfId(page, snap.record.key);
+    LCSetupAndDispatchEvent(kCpEventResizeBegin, nullptr);
+    // The handle that moves is the one opposite the reference point.
+    const lc::ErrCode err = ResizeGroupTo(page, index, next, ProxyToRefPoint(8 - point));
+    LCSetupAndDispatchEvent(kCpEventResizeEnd, nullptr);
+    if (err == kXformOutOfRange || err == kXformTooSmall) {
+        lc::IgnoreCode(ClearCheckpointMarks(), "nothing was changed since the checkpoint");
+        return err == kXformOutOfRange ? kCpErrPasteboard : err;
+    }
+    if (err != lc::kNoErr) {
+        std::int16_t state = toolState;
+        RestoreSelectionCheckpoint(&state);
+        return err;
+    }
+    RecordCheckpointUndo(toolState, kUndoStringGroupResize);
+    return lc::kNoErr;
+}
+
+}  // namespace
+
 lc::ErrCode ApplyCpResize(const CpSnapshot& snap, int point, std::int32_t dw, std::int32_t dh,
                           std::int16_t toolState, bool proportional, bool printerFit, bool crop)
 {
     if (snap.count != 1)
         return lc::Fail(lc::kErrRefused);
+    if (GetSegKind(snap.record) == kSegKindGroup)
+        return ResizeCpGroup(snap, point, dw, dh, toolState);
     // No change of size still brings the object into a constraint just switched on.
     if (dw == 0 && dh == 0 && !proportional && !printerFit)
         return lc::kNoErr;
@@ -204,10 +361,12 @@ lc::ErrCode ApplyCpResize(const CpSnapshot& snap, int point, std::int32_t dw, st
 lc::ErrCode ApplyCpRotation(const CpSnapshot& snap, int point, std::int32_t rotation,
                             std::int16_t toolState)
 {
-    if (snap.count != 1)
+    if (snap.count < 1)
         return lc::Fail(lc::kErrRefused);
     if (rotation == snap.xform.rotation)
         return lc::kNoErr;
+    if (IsCpWholeSelection(snap))
+        return TurnWholeSelection(snap, point, rotation - snap.xform.rotation, 0, 0, toolState);
     SEGMENT next = snap.record;
     SEGXFORM x = snap.xform;
     const ShortPoint pivot = CpRefPointPosition(snap.record.bounds, point);
@@ -220,12 +379,15 @@ lc::ErrCode ApplyCpRotation(const CpSnapshot& snap, int point, std::int32_t rota
     return err;
 }
 
-lc::ErrCode ApplyCpSkew(const CpSnapshot& snap, std::int32_t skew, std::int16_t toolState)
+lc::ErrCode ApplyCpSkew(const CpSnapshot& snap, int point, std::int32_t skew,
+                        std::int16_t toolState)
 {
-    if (snap.count != 1 || GetSegKind(snap.record) == kSegKindLine)
+    if (snap.count < 1 || (snap.count == 1 && GetSegKind(snap.record) == kSegKindLine))
         return lc::Fail(lc::kErrRefused);
     if (skew == snap.xform.skew)
         return lc::kNoErr;
+    if (IsCpWholeSelection(snap))
+        return TurnWholeSelection(snap, point, 0, skew - snap.xform.skew, 0, toolState);
     SEGMENT next = snap.record;
     SEGXFORM x = snap.xform;
     x.skew = skew;
@@ -243,8 +405,10 @@ lc::ErrCode ApplyCpSkew(const CpSnapshot& snap, std::int32_t skew, std::int16_t 
 lc::ErrCode ApplyCpFlip(const CpSnapshot& snap, int point, std::int16_t flip,
                         std::int16_t toolState)
 {
-    if (snap.count != 1)
+    if (snap.count < 1)
         return lc::Fail(lc::kErrRefused);
+    if (IsCpWholeSelection(snap))
+        return TurnWholeSelection(snap, point, 0, 0, flip, toolState);
     SEGMENT next = snap.record;
     SEGXFORM x = snap.xform;
     const ShortPoint centre = CpRefPointPosition(snap.record.bounds, point);

@@ -33,6 +33,14 @@ struct CpSnapshot {
     ShortRect bounds{};
 };
 
+// Whether a change applies to the selection as one object: several objects (their bounds,
+// shown untransformed) or one group (its members). Such a change is one undo, a return to
+// the selection as it was (a selection checkpoint).
+[[nodiscard]] bool IsCpWholeSelection(const CpSnapshot& snap);
+// `bounds` made dw wider and dh higher with proxy point `point` kept in place.
+[[nodiscard]] ShortRect CpResizedRect(const ShortRect& bounds, int point, std::int32_t dw,
+                                      std::int32_t dh);
+
 // The selection of the current page; false when no page is open.
 bool GetControlPaletteSnapshot(CpSnapshot* out);
 
@@ -43,7 +51,7 @@ bool GetControlPaletteSnapshot(CpSnapshot* out);
 // The nearest integer; an exact half goes toward zero (2.5 -> 2, -2.5 -> -2).
 [[nodiscard]] std::int32_t RoundToNearest(double value);
 
-// A move of the one object by (dx, dy): kCpErrPasteboard (301) when it would leave the
+// A move of the selection by (dx, dy): kCpErrPasteboard (301) when it would leave the
 // pasteboard less its margins, nothing changed.
 [[nodiscard]] lc::ErrCode ApplyCpMove(const CpSnapshot& snap, std::int32_t dx, std::int32_t dy,
                                       std::int16_t toolState);
@@ -56,15 +64,17 @@ bool GetControlPaletteSnapshot(CpSnapshot* out);
 // `proportional` the other side follows in proportion, with `printerFit` an image keeps whole
 // printer dots (the palette's toggles 11 and 12). With a constraint, no change of size (0, 0)
 // fits the object to it; nothing is written when the size stays.
-// With `crop` a graphic's frame is cropped instead (field 10's second button).
+// With `crop` a graphic's frame is cropped instead (field 10's second button). A group is
+// resized with its members scaled in proportion (no constraint, no crop).
 [[nodiscard]] lc::ErrCode ApplyCpResize(const CpSnapshot& snap, int point, std::int32_t dw,
                                         std::int32_t dh, std::int16_t toolState,
                                         bool proportional = false, bool printerFit = false,
                                         bool crop = false);
-// The rotation or the skew (thousandths of a degree) set about proxy point `point`.
+// The rotation or the skew (thousandths of a degree) set about proxy point `point`; for the
+// whole selection (IsCpWholeSelection) the change from the one shown turns all of it.
 [[nodiscard]] lc::ErrCode ApplyCpRotation(const CpSnapshot& snap, int point,
                                           std::int32_t rotation, std::int16_t toolState);
-[[nodiscard]] lc::ErrCode ApplyCpSkew(const CpSnapshot& snap, std::int32_t skew,
+[[nodiscard]] lc::ErrCode ApplyCpSkew(const CpSnapshot& snap, int point, std::int32_t skew,
                                       std::int16_t toolState);
 // A left-right (1) or top-bottom (2) mirror about proxy point `point`.
 [[nodiscard]] lc::ErrCode ApplyCpFlip(const CpSnapshot& snap, int point, std::int16_t flip,

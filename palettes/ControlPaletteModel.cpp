@@ -1,5 +1,13 @@
 #include "palettes/ControlPaletteModel.h"
 
+#include "compose/ComposeRows.h"
+#include "platform/store/Store.h"
+#include "store/PubContext.h"
+#include "store/Segment.h"
+#include "text/Story.h"
+
+#include <cstddef>
+#include <cstring>
 #include <initializer_list>
 
 namespace {
@@ -356,4 +364,19 @@ char ApplyButtonIcon(const CpIconInput& in)
     case 14: return '<';
     default: return 0;
     }
+}
+
+std::int32_t ComputeAlternateLeading(StoryStorage* storage, std::int32_t start)
+{
+    std::int32_t at = -1, index = -1;
+    if (!storage || FindMarkerRunAt(storage, start, false, &at, &index) != lc::kNoErr ||
+        at != start || index < 0)
+        return 0;
+    std::uint8_t run[kInlineRunSize];
+    if (FSReadBytes(storage->lists[kSlotInlineObjects], index, 1, run) != lc::kNoErr)
+        return 0;
+    SEGMENT object;
+    std::memcpy(&object, run + kInlineRunSegmentAt, sizeof object);
+    const ShortRect bounds = object.bounds;
+    return ((bounds.bottom - bounds.top) / 2 + 2) / 5 * 5;
 }

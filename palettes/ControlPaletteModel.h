@@ -14,6 +14,8 @@
 #include <array>
 #include <cstdint>
 
+struct StoryStorage;
+
 // Field numbers 0-35; 36 names none.
 inline constexpr int kCpFieldCount = 36;
 inline constexpr int kCpNoField = 36;
@@ -166,3 +168,8 @@ struct CpIconInput {
     std::int16_t imageSubtype = 0;
 };
 [[nodiscard]] char ApplyButtonIcon(const CpIconInput& in);
+
+// The base of a marked range's automatic leading: the anchored marker found from `start` must
+// lie exactly at `start`; its object's height (bottom - top of its record's bounds, page
+// units) gives ((height / 2 + 2) / 5) * 5 in tenths of a point. 0 without such a marker.
+[[nodiscard]] std::int32_t ComputeAlternateLeading(StoryStorage* storage, std::int32_t start);

@@ -838,7 +838,7 @@ lc::ErrCode ControlPaletteWindow::ApplyTypedValue(int f, double value)
     case 14:
         if (lc::ErrCode err = CheckCpAngle(14, value); err != lc::kNoErr)
             return err;
-        return ApplyCpSkew(m_snap, static_cast<std::int32_t>(std::trunc(value * 1000.0)), tool);
+        return ApplyCpSkew(m_snap, point, static_cast<std::int32_t>(std::trunc(value * 1000.0)), tool);
     case 24:
         return ApplyKerning(static_cast<std::int32_t>(value));
     default:
@@ -908,6 +908,7 @@ void ControlPaletteWindow::ShowTextValues()
     const bool havePara = GetSelParaSpec(kind, &para, &paraMask) == lc::kNoErr;
     m_marker = haveType && (typeMask.flags & kTypeMarkerBit) != 0 && (type.flags & kTypeMarkerBit) != 0 &&
                TextSelectionIsRange();
+    m_autoLeadingBase = m_marker ? AlternateLeadingAtSelection() : type.size;
     ShowMarkerStates();
     for (const TextMember& m : kTextMembers) {
         const void* spec = m.para ? static_cast<const void*>(&para) : &type;
@@ -925,7 +926,7 @@ void ControlPaletteWindow::ShowTextValues()
         const bool automatic = m.field == 21 && Word(spec, m.offset) == lc::kLeadingAuto;
         const bool normal = m.field == 23 && Word(spec, m.offset) == lc::kSetWidthNormal;
         if (automatic)
-            value = AutoLeading(type.size, para.spacingPercent, m_marker);
+            value = AutoLeading(m_autoLeadingBase, para.spacingPercent, m_marker);
         if (normal)
             value = 1000;
         if (IsListField(m.field))
@@ -979,7 +980,7 @@ void ControlPaletteWindow::ShowTextValues()
     const std::uint16_t gridBit = para.ruleAbove.flags;
     m_shownGrid = (gridMask & lc::kRuleAlignToGrid) == 0 ? -1 : (gridBit & lc::kRuleAlignToGrid) ? 1 : 0;
     m_shownGridSize = para.gridSize;
-    m_shownLeading = type.leading == lc::kLeadingAuto ? AutoLeading(type.size, para.spacingPercent, m_marker)
+    m_shownLeading = type.leading == lc::kLeadingAuto ? AutoLeading(m_autoLeadingBase, para.spacingPercent, m_marker)
                                                        : type.leading;
     // Kerning: what the selection carries, empty when mixed.
     const std::int16_t kerning = type.kerning, kerningMask = typeMask.kerning;
@@ -1057,6 +1058,24 @@ void ControlPaletteWindow::SetCropping(bool crop)
     ApplyFieldStates();
 }
 
+std::int32_t ControlPaletteWindow::AlternateLeadingAtSelection() const
+{
+    if (!LayoutViewFront()) {
+        std::int32_t start = 0, end = 0;
+        if (GetStoryEdSelection(&start, &end) != lc::kNoErr)
+            return 0;
+        return ComputeAlternateLeading(GetCurrentStoryStorage(), start);
+    }
+    const EditServices* edit = nullptr;
+    std::int32_t start = 0, length = 0, story = -1;
+    StoryStorage* storage = nullptr;
+    if (GetServices(&edit) != lc::kNoErr || !edit->getTextSelRange || !edit->openSelectionStory ||
+        !edit->getTextSelRange(&start, &length, &story) ||
+        edit->openSelectionStory(&storage) != lc::kNoErr)
+        return 0;
+    return ComputeAlternateLeading(storage, start);
+}
+
 bool ControlPaletteWindow::TextSelectionIsRange() const
 {
     if (!LayoutViewFront()) {
@@ -1093,7 +1112,7 @@ lc::ErrCode ControlPaletteWindow::ApplyTextValue(int f, std::int32_t value)
         return err;
     std::uint16_t stored = static_cast<std::uint16_t>(value);
     // The automatic leading of the size is stored as automatic, normal set width as normal.
-    if (f == 21 && value == AutoLeading(m_shownSize, m_shownPercent, m_marker))
+    if (f == 21 && value == AutoLeading(m_autoLeadingBase, m_shownPercent, m_marker))
         stored = lc::kLeadingAuto;
     if (f == 23 && value == 1000)
         stored = lc::kSetWidthNormal;

@@ -188,6 +188,8 @@ private:
     [[nodiscard]] bool LayoutViewFront() const;
     // Whether the text selection (the layout view's or the story editor's) holds characters.
     [[nodiscard]] bool TextSelectionIsRange() const;
+    // ComputeAlternateLeading at the start of the text selection (layout view or story window).
+    [[nodiscard]] std::int32_t AlternateLeadingAtSelection() const;
     // Field 10: the image's frame cropped (true) or resized by the sizes typed; cropping
     // hides the scale fields 8, 9, 11 and 12.
     void SetCropping(bool crop);
@@ -224,6 +226,8 @@ private:
     std::int32_t m_shownLeftIndent = 0;
     std::int32_t m_shownFirstIndent = 0;
     std::int32_t m_shownSize = 0;
+    // What automatic leading is a percentage of: the size, or a marked range's alternate base.
+    std::int32_t m_autoLeadingBase = 0;
     std::int32_t m_shownPercent = 100;
     std::string m_shownFont;
     std::string m_shownStyle;

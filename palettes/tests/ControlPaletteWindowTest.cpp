@@ -1,5 +1,6 @@
 #include "palettes/ControlPaletteApply.h"
 #include "palettes/ControlPaletteFacades.h"
+#include "palettes/ControlPaletteModel.h"
 #include "palettes/ControlPaletteWindow.h"
 #include "palettes/PaletteManager.h"
 
@@ -19,6 +20,7 @@
 #include "store/services/EditServices.h"
 #include "text/tests/StylePubFixture.h"
 #include "compose/FontList.h"
+#include "text/StoryEdit.h"
 #include "text/TextSpecs.h"
 #include "platform/base/ByteOrder.h"
 #include "view/Rulers.h"
@@ -1139,3 +1141,68 @@ TEST_F(ControlPaletteWindowTest, TheCaretIsHeldWhileThePaletteHasTheKeyboard)
 }
 
 }  // namespace
+
+// A marked range's automatic leading is a percentage of the height of the object anchored at
+// its start (rounded to half points) rather than of its size: only a marker lying exactly at
+// the selection's start counts.
+TEST_F(ControlPaletteWindowTest, AMarkedRangesAutomaticLeadingFollowsTheAnchoredObject)
+{
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    static StoryStorage* story = nullptr;
+    ASSERT_EQ(CreateStory(&ctx, &story), lc::kNoErr);
+    const lc::TypeSpec type{};
+    const lc::ParaSpec para{};
+    lc::TabSpec tabs{};
+    lc::ClearTabSpec(tabs);
+    const auto* t = reinterpret_cast<const std::uint8_t*>(&type);
+    const auto* p = reinterpret_cast<const std::uint8_t*>(&para);
+    const auto* tb = reinterpret_cast<const std::uint8_t*>(&tabs);
+    ASSERT_EQ(InsertTextWithRuns(story, -2, 4, "abcd", t, p, tb, nullptr, nullptr), lc::kNoErr);
+    // The anchored box at character 4 is 1001 page units high: (500 + 2) / 5 * 5 = 500.
+    std::uint8_t object[kInlineRunSize] = {};
+    object[2] = 1;
+    SEGMENT box{};
+    box.flags = kSegKindBox;
+    box.bounds = ShortRect{0, 0, 800, 1001};
+    std::memcpy(object + kInlineRunSegmentAt, &box, sizeof box);
+    ASSERT_EQ(InsertTextWithRuns(story, -2, 1, "\x11", t, p, tb, object, nullptr), lc::kNoErr);
+    ASSERT_EQ(InsertTextWithRuns(story, -2, 2, "ef", t, p, tb, nullptr, nullptr), lc::kNoErr);
+    const std::pair<std::int32_t, std::int32_t> cases[] = {{4, 500}, {3, 0}, {5, 0}, {0, 0}};
+    for (const auto& [start, base] : cases)
+        EXPECT_EQ(ComputeAlternateLeading(story, start), base) << "from " << start;
+    EXPECT_EQ(ComputeAlternateLeading(nullptr, 4), 0);
+
+    // The palette over the marked range 4..7 with automatic leading at 120 %: 60 points shown
+    // (the size's 14.4 points without the mark).
+    EditServices edit = NeutralEdit();
+    edit.getTextSelRange = [](std::int32_t* start, std::int32_t* length, std::int32_t* id) {
+        *start = 4;
+        *length = 3;
+        *id = 1;
+        return true;
+    };
+    edit.openSelectionStory = [](StoryStorage** storage) {
+        *storage = story;
+        return lc::kNoErr;
+    };
+    ASSERT_EQ(RegisterServices(edit), lc::kNoErr);
+    {
+        CurrentPubChange change;
+        lc::StoreLE16(change->settings.typeSpec + offsetof(lc::TypeSpec, size), 120);
+        lc::StoreLE16(change->settings.typeSpec + offsetof(lc::TypeSpec, leading), lc::kLeadingAuto);
+        change->settings.typeSpec[offsetof(lc::TypeSpec, flags)] = lc::kTypeFlagNoMerge;
+        lc::StoreLE16(change->settings.paraSpec + offsetof(lc::ParaSpec, spacingPercent), 120);
+    }
+    Tool() = 2;
+    m_cp->RebuildControlPalette();
+    ASSERT_EQ(m_cp->Mode(), kCpModeCharacter);
+    ASSERT_TRUE(m_cp->MarkedRange());
+    EXPECT_EQ(m_cp->FieldText(21), "60");
+    CurrentPubChange()->settings.typeSpec[offsetof(lc::TypeSpec, flags)] = 0;
+    m_cp->RebuildControlPalette();
+    EXPECT_EQ(m_cp->FieldText(21), "14.4");
+    ASSERT_EQ(RegisterServices(NeutralEdit()), lc::kNoErr);
+    EXPECT_EQ(CloseStoryStorage(story), lc::kNoErr);
+    story = nullptr;
+}

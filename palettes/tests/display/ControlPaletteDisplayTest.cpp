@@ -13,7 +13,11 @@
 #include "platform/win/Presenter.h"
 #include "platform/win/tests/XServerProbe.h"
 #include "store/PageRecords.h"
+#include "store/Groups.h"
 #include "store/tests/PubFixture.h"
+#include "store/tests/SaveCloseFixture.h"
+#include "view/Rulers.h"
+#include "view/ViewTransform.h"
 #include "text/TextSpecs.h"
 
 #include <gtest/gtest.h>
@@ -260,4 +264,134 @@ TEST_F(ControlPaletteDisplayTest, TheCropStripClickedHidesTheScaleFields)
     DisplayTool() = 2;
 }
 
+namespace {
+
+// Two boxes selected on a publication on a file (the change of several objects is undone to a
+// selection checkpoint), the pointer tool current.
+class ControlPaletteSelectionDisplayTest : public OnXServerTest {
+protected:
+    void SetUp() override
+    {
+        OnXServerTest::SetUp();
+        if (!Ready())
+            return;
+        m_path = savetest::TempPath("cpselection");
+        std::filesystem::remove(m_path);
+        ASSERT_EQ(m_pub.BuildPaged({.pages = 1, .path = m_path}), lc::kNoErr);
+        ASSERT_EQ(OpenPageLists(1, 0, 0, 0, 0), lc::kNoErr);
+        ASSERT_EQ(m_pub.SaveToFile(), lc::kNoErr);
+        ASSERT_EQ(FSCommit(m_pub.Store()), lc::kNoErr);
+        savetest::RegisterWatchingServices();
+        ASSERT_NE(OpenPubEntryForStore(m_pub.Store(), true), nullptr);
+        ToolsServices tools = servicetest::QuietTools();
+        tools.toolState = [] { return std::int16_t{6}; };
+        ASSERT_EQ(RegisterServices(tools), lc::kNoErr);
+        ASSERT_EQ(RegisterServices(servicetest::QuietView()), lc::kNoErr);
+        ASSERT_EQ(SetViewTransform(ViewRecord{96, 96, 1440, 1440, 256, 0, 0}), 1);
+        CurrentPubChange()->settings.pasteboardLimit = ShortRect{-20000, -12000, 20000, 12000};
+        RulerState rulers = GetRulerState();
+        rulers.zeroX = 0;
+        rulers.zeroY = 0;
+        rulers.zeroPlaced = 1;
+        PutRulerState(rulers);
+        for (const ShortRect r : {ShortRect{1000, 1000, 2000, 1500}, ShortRect{3000, 1200, 4000, 2000}}) {
+            s_rect = r;
+            m_keys.push_back(m_pub.AddObject(CurrentPub().pageObjects, kSegKindBox, [](SEGMENT* s) {
+                s->bounds = s_rect;
+                s->flags |= kSegSelected | kSegHandlesShown;
+                s->wrapMode = 1;
+                s->transformRef = -1;
+            }));
+        }
+        m_main = MakeTop(40, 40, 1000, 760, WS_OVERLAPPEDWINDOW);
+        ShowWindow(m_main, SW_SHOW);
+        PaletteHost host;
+        host.mainWindow = m_main;
+        host.toolState = [] { return std::int16_t{6}; };
+        PaletteManager* m = CreatePaletteManager(host);
+        m->Settings() = PaletteSettings{};
+        ASSERT_EQ(m->CreatePalettes(), 0);
+        ASSERT_EQ(SetPaletteShown(2, 1), lc::kNoErr);
+    }
+    void TearDown() override
+    {
+        DestroyPaletteManager();
+        const HSTORE now = CurrentPub().store;
+        if (now != 0 && now != m_pub.Store()) {
+            lc::IgnoreCode(ClosePubEntry(now), "teardown");
+            lc::IgnoreCode(FSCloseStore(now, 1), "teardown");
+            CurrentPubChange()->store = m_pub.Store();
+        }
+        DestroyOpenPubList();
+        ReleaseTempPubLists();
+        std::filesystem::remove(m_path);
+        OnXServerTest::TearDown();
+    }
+    static std::int16_t LeftOf(std::int32_t key)
+    {
+        SEGMENT s{};
+        const HSTORELIST page = CurrentPub().pageObjects;
+        if (FSReadBytes(page, FSIndexOfId(page, key), 1, &s) != lc::kNoErr)
+            return -1;
+        return s.bounds.left;
+    }
+    static void Pump(int ms)
+    {
+        WaitUntil(ms, [] {
+            MSG msg{};
+            while (PeekMessageA(&msg, 0, 0, 0, PM_REMOVE)) {
+                TranslateMessage(&msg);
+                DispatchMessageA(&msg);
+            }
+            PresenterFlush();
+            return false;
+        });
+    }
+    PubFixture m_pub;
+    std::string m_path;
+    std::vector<std::int32_t> m_keys;
+    HWND m_main = 0;
+    static inline ShortRect s_rect{};
+};
+
+// Typed on the display into the X field of two selected boxes: a double click selects the
+// field's text, "1i" and Return move both by the change of the selection's left edge.
+TEST_F(ControlPaletteSelectionDisplayTest, AnXTypedForTwoBoxesMovesBoth)
+{
+    if (!Ready())
+        return;
+    ControlPaletteWindow* cp = TheControlPalette();
+    ASSERT_NE(cp, nullptr);
+    cp->showAlert = [](int) { return 1; };
+    cp->RebuildControlPalette();
+    Pump(100);
+    ASSERT_EQ(cp->Mode(), kCpModeSeveral);
+    const HWND view = cp->FieldView(2);
+    RECT client{};
+    GetClientRect(view, &client);
+    POINT at{client.left + 8, (client.top + client.bottom) / 2};
+    ClientToScreen(view, &at);
+    ASSERT_EQ(m_x.Run({kXdotoolPath, "mousemove", std::to_string(at.x), std::to_string(at.y),
+                       "click", "--repeat", "2", "--delay", "60", "1"})
+                  .exitCode,
+              0);
+    ASSERT_TRUE(WaitUntil(5000, [&] {
+        Pump(20);
+        return GetFocus() == view;
+    })) << "the click did not reach the X field";
+    ASSERT_EQ(m_x.Run({kXdotoolPath, "key", "--window", std::to_string(PresenterWindowId(cp->Handle())),
+                       "1", "i", "Return"})
+                  .exitCode,
+              0);
+    ASSERT_TRUE(WaitUntil(5000, [&] {
+        Pump(20);
+        return LeftOf(m_keys[0]) == 1440;
+    })) << "the typed X did not move the selection: " << LeftOf(m_keys[0]) << " alert " << cp->LastAlert();
+    EXPECT_EQ(LeftOf(m_keys[1]), 3440) << "the second box moved with the first";
+    if (const char* keep = std::getenv("LC_PALETTES_SELECTION_SCREENSHOT")) {
+        EXPECT_TRUE(m_x.Screenshot(keep));
+    }
+}
+
+}  // namespace
 }  // namespace lc::win::testing
