@@ -4,6 +4,8 @@
 #include "convert/Convert5x.h"
 #include "convert/Convert60.h"
 
+#include "store/services/ColorServices.h"
+#include "store/services/ShellServices.h"
 #include "text/TextSpecs.h"
 
 #include "platform/base/ByteOrder.h"
@@ -116,12 +118,34 @@ lc::ErrCode StyleRecord(ConvContext*, const std::uint8_t* old, std::uint8_t* rec
 
 struct ColourState {
     std::uint32_t index = 0;
+    bool mended = false;
 };
+
+// The colour's name as the colour list takes it: a name the check refuses is trimmed and its
+// forbidden characters become blanks; the first such name of the list is shown (alert 8036).
+void CheckColourName(const std::uint8_t* old, std::uint8_t* rec, ColourState* state)
+{
+    const ColorServices* colors = nullptr;
+    if (GetServices(&colors) != lc::kNoErr)
+        return;
+    char* name = reinterpret_cast<char*>(rec);
+    if (colors->checkColorName(name, false, false) == lc::kNoErr)
+        return;
+    CopyFieldText(rec, old, 32);
+    lc::IgnoreCode(colors->checkColorName(name, true, true), "the mended name is kept");
+    if (state->mended)
+        return;
+    state->mended = true;
+    const ShellServices* shell = nullptr;
+    if (GetServices(&shell) == lc::kNoErr)
+        shell->errorAlertWithReason(kColorNameMendedAlert, kColorNameMendedReason);
+}
 
 lc::ErrCode ColourRecord(ConvContext*, const std::uint8_t* old, std::uint8_t* rec, void* arg)
 {
     auto* state = static_cast<ColourState*>(arg);
     CopyFieldText(rec, old, 32);
+    CheckColourName(old, rec, state);
     const std::uint16_t flags = Word(old + 32);
     std::uint16_t word = static_cast<std::uint16_t>((flags & 0x007F) | ((flags & 0x0180) << 7));
     if (state->index == 2) {
@@ -407,13 +431,21 @@ lc::ErrCode ConvertObject4(ConvContext* ctx, const std::uint8_t* old, std::uint8
         StrokeOf(old, rec);
         std::memcpy(rec + 40, old + 2, 2);
         break;
+    case 6:
+    case 9:
+    case 10:
+        err = ConvertGraphicObject4(ctx, old, rec);
+        break;
     default:
-        // Placed graphics and kinds without a converter stay in the list, marked.
+        // Kinds without a converter (PostScript graphics among them) stay in the list, marked.
         lc::StoreLE16(rec, static_cast<std::uint16_t>((Word(rec) & ~kObjectFlagsCleared) |
                                                       kUnconvertedKind));
         err = kErrObjectKindUnknown;
         break;
     }
+    // A placed graphic's attribute word: none for an image, and none for the value 2.
+    if ((kind == 6 || kind == 9 || kind == 10 || kind == 11) && (kind == 6 || Word(rec + 4) == 2))
+        SetId(rec + 4, -1);
     lc::IgnoreCode(ConvAbort(ctx, err), "the list goes on with its next object");
     return err;
 }
