@@ -10,8 +10,6 @@
 
 #include "convert/ConvToolkit.h"
 
-#include "platform/filtermgr/FilterManager.h"
-
 #include <cstddef>
 #include <cstdint>
 
@@ -27,6 +25,10 @@ inline constexpr std::uint16_t kFontSize4x = 137;
 inline constexpr std::uint16_t kStyleSize4x = 336;
 inline constexpr std::uint16_t kColorSize4x = 60;
 inline constexpr std::uint16_t kGraphicSize4x = 174;
+// An in-line graphic: a word and a byte, the embedded page object (without an id) at 4, a
+// dword at 62 and a word at 66.
+inline constexpr std::uint16_t kInlineGraphicSize4x = 68;
+inline constexpr std::uint16_t kInlineObjectSize4x = 58;
 inline constexpr std::uint16_t kTypeSpecSize4x = 30;
 inline constexpr std::uint16_t kParaSpecSize4x = 82;
 inline constexpr std::uint16_t kFormatWord4x = 0x8400;
@@ -35,9 +37,9 @@ inline constexpr std::uint16_t kFormatWord4x = 0x8400;
 inline constexpr std::uint16_t kFontSize5x = 94;
 inline constexpr std::uint16_t kGraphicSize5x = 180;
 
-// A stored copy of a placed graphic that could not be carried over (the filter manager's code
-// for data it has no handler for).
-inline constexpr lc::ErrCode kErrGraphicDataLost = lc::filtermgr::kErrNoDataHandler;
+// A stored copy of a placed graphic that could not be carried over: no data handler converts
+// it (the code the filter manager gives for such data).
+inline constexpr lc::ErrCode kErrGraphicDataLost = 28965;
 // The alert of a colour name mended on opening, and its reason.
 inline constexpr std::int16_t kColorNameMendedAlert = 8036;
 inline constexpr std::int16_t kColorNameMendedReason = 6624;

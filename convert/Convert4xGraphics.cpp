@@ -151,7 +151,9 @@ lc::ErrCode GraphicRecord(ConvContext* ctx, const std::uint8_t* old, std::uint8_
     // The list at 160 may be of any type: it is copied as the type it holds.
     SetId(rec + 160, -1);
     lc::ErrCode err = lc::kNoErr;
-    if (Id(old + 160) != -1) {
+    if (Id(old + 160) == 0) {
+        err = kErrConvListMismatch;
+    } else if (Id(old + 160) != -1) {
         std::uint8_t ownType = 0;
         err = GetConvListType(ctx, Id(old + 160), &ownType);
         if (err == lc::kNoErr)

@@ -35,7 +35,7 @@ struct SizeOf4x {
 };
 constexpr SizeOf4x kSizes4x[] = {{5, kPageSize4x},     {11, kParaSpecSize4x}, {19, kFontSize4x},
                                  {20, kStyleSize4x},   {21, kColorSize4x},    {24, kDocSize4x},
-                                 {16, kGraphicSize4x},
+                                 {16, kGraphicSize4x}, {18, kInlineGraphicSize4x},
                                  {25, kObjectSize4x},  {26, kStorySize4x},    {28, kTypeSpecSize4x}};
 
 void Copy(std::uint8_t* rec, std::size_t to, const std::uint8_t* old, std::size_t from,

@@ -12,8 +12,6 @@
 #include "store/StoreDescription.h"
 #include "store/tests/ServiceDoubles.h"
 
-#include "color/ColorEdit.h"
-
 #include "platform/base/ByteOrder.h"
 
 #include <gtest/gtest.h>
@@ -60,8 +58,19 @@ protected:
         shell.queryAlert = [](std::int16_t, const char*) -> std::int16_t { return 6; };
         ASSERT_EQ(RegisterServices(shell), lc::kNoErr);
         ColorServices colors = servicetest::QuietColor();
-        colors.checkColorName = [](char* name, bool trim, bool replaceBad) {
-            return ValidateColorName(name, trim, replaceBad, nullptr);
+        // The colour list's check, as far as these names need it: leading blanks go with
+        // `trim`, "(" and "^" are refused or, with `replaceBad`, become blanks.
+        colors.checkColorName = [](char* name, bool trim, bool replaceBad) -> lc::ErrCode {
+            if (trim)
+                std::memmove(name, name + std::strspn(name, " "), std::strlen(name) + 1);
+            for (char* c = name; *c; ++c) {
+                if (*c != '(' && *c != '^')
+                    continue;
+                if (!replaceBad)
+                    return 5238;
+                *c = ' ';
+            }
+            return lc::kNoErr;
         };
         ASSERT_EQ(RegisterServices(colors), lc::kNoErr);
         TheSeen() = Seen4x{};
@@ -258,7 +267,7 @@ TEST_F(Convert4xTest, PlacedGraphicsKeepTheirRecordAndStoredCopy)
     ASSERT_NE(copyId, -1);
     std::memcpy(expected.data() + 164, &rec[164], 2);
     std::memcpy(expected.data() + 168, &old[168], 2);
-    expected[170] = 9;   // the kind of the last object that places it
+    expected[170] = 6;   // the kind of the last object that places it: the in-line image
     std::memcpy(expected.data() + 176, &old[170], 4);
     EXPECT_EQ(rec, expected);
     EXPECT_EQ(W32(rec, 176), m_made.graphicKey);
@@ -297,6 +306,75 @@ TEST_F(Convert4xTest, PlacedGraphicsKeepTheirRecordAndStoredCopy)
         for (std::size_t at = 0; at < want.size(); ++at)
             EXPECT_EQ(objects[i][at], want[at]) << "byte " << at;
     }
+
+    // The story's in-line image: its object converted as on a page, its id after it, its
+    // bounds twice, the old record's dword 62 and word 66.
+    const auto stories = Records(m_target, W16(doc, 4));
+    ASSERT_EQ(stories.size(), 1u);
+    const auto inlines = Records(m_target, W16(stories[0], 12));
+    ASSERT_EQ(inlines.size(), 1u);
+    const Bytes& in = inlines[0];
+    ASSERT_EQ(in.size(), kInlineGraphicSize5x);
+    EXPECT_EQ(W16(in, 0), 40);
+    EXPECT_EQ(in[2], 1);
+    EXPECT_EQ(in[4], 6);
+    EXPECT_EQ(W16(in, 8), -1) << "an image's attribute word";
+    EXPECT_EQ(W32(in, 4 + 52), m_made.graphicKey);
+    EXPECT_NE(W32(in, 78), 0) << "the object's id";
+    EXPECT_EQ(W32(in, 82), 4321);
+    EXPECT_EQ(W16(in, 86), 77);
+    EXPECT_EQ(Bytes(in.begin() + 88, in.begin() + 98), Bytes(10, 0));
+    EXPECT_EQ(Bytes(in.begin() + 98, in.begin() + 106), Bytes(in.begin() + 10, in.begin() + 18));
+    EXPECT_EQ(Bytes(in.begin() + 106, in.begin() + 110), Bytes(in.begin() + 98, in.begin() + 102));
+}
+
+// A text block turned by quarters gets a transform record: the angle, the unturned rectangle
+// centred on the origin (extents swapped for a quarter turn either way), the corner it turns
+// about; the block names the record, which reaches the current layout.
+TEST_F(Convert4xTest, TurnedTextBlocksGetTransformRecords)
+{
+    // The block's bounds: (720, 2160) to (2160, 2880).
+    const struct {
+        std::uint8_t quarter;
+        std::int16_t rect[4];
+        std::int16_t corner[2];
+    } kCases[] = {
+        {1, {-360, -720, 360, 720}, {2160, 2160}},
+        {2, {-720, -360, 720, 360}, {2160, 2880}},
+        {3, {-360, -720, 360, 720}, {720, 2880}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(int{c.quarter});
+        TearDown();
+        SetUp();
+        Old4xOptions options;
+        options.textBlockQuarter = c.quarter;
+        ASSERT_EQ(ConvertTo50(options), lc::kNoErr);
+        EXPECT_EQ(TheSeen().alerts, 0) << TheSeen().reason;
+        const Bytes doc = Records(m_target, FSRootListId(m_target)).at(0);
+        const auto xforms = Records(m_target, W16(doc, 34));
+        ASSERT_EQ(xforms.size(), 1u);
+        const Bytes& x = xforms[0];
+        Bytes want(26, 0);
+        lc::StoreLE32(want.data(), 90000u * c.quarter);
+        for (std::size_t i = 0; i < 4; ++i)
+            lc::StoreLE16(want.data() + 10 + 2 * i, static_cast<std::uint16_t>(c.rect[i]));
+        lc::StoreLE16(want.data() + 18, static_cast<std::uint16_t>(c.corner[0]));
+        lc::StoreLE16(want.data() + 20, static_cast<std::uint16_t>(c.corner[1]));
+        std::memcpy(want.data() + 22, &x[22], 4);
+        EXPECT_EQ(x, want);
+        const auto pages = Records(m_target, W16(doc, 2));
+        const auto objects = Records(m_target, W16(pages.at(2), 2));
+        ASSERT_GT(objects.size(), 3u);
+        EXPECT_EQ(W32(objects[3], 28), W32(x, 22)) << "the block names its record";
+        EXPECT_EQ(W32(objects[0], 28), -1) << "an unturned object names none";
+    }
+    TearDown();
+    SetUp();
+    Old4xOptions options;
+    options.textBlockQuarter = 1;
+    ASSERT_EQ(Convert(options), lc::kNoErr);
+    EXPECT_EQ(TheSeen().alerts, 0) << TheSeen().reason;
 }
 
 // A bitmap's stored copy goes through the filter manager's conversion, which is not there: the
