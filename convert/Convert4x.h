@@ -26,8 +26,8 @@ inline constexpr std::uint16_t kStyleSize4x = 336;
 inline constexpr std::uint16_t kColorSize4x = 60;
 inline constexpr std::uint16_t kGraphicSize4x = 174;
 // An in-line graphic: a word and a byte, the embedded page object (without an id) at 4, a
-// dword at 62 and a word at 66.
-inline constexpr std::uint16_t kInlineGraphicSize4x = 68;
+// dword at 62, a word at 66 and the record id.
+inline constexpr std::uint16_t kInlineGraphicSize4x = 72;
 inline constexpr std::uint16_t kInlineObjectSize4x = 58;
 inline constexpr std::uint16_t kTypeSpecSize4x = 30;
 inline constexpr std::uint16_t kParaSpecSize4x = 82;

@@ -365,7 +365,18 @@ lc::ErrCode ConvertStoryLists4(ConvContext* ctx, const std::uint8_t* old, std::u
         walk.oldSize = kInlineGraphicSize4x;
         walk.newSize = kInlineGraphicSize5x;
         walk.convert = &InlineGraphic4;
-        const lc::ErrCode own = conv60::ConvertIntoNewList(ctx, walk, 18, &id);
+        lc::ErrCode own = conv60::ConvertIntoNewList(ctx, walk, 18, &id);
+        // Their records are runs over the text, like the formatting runs.
+        HSTORELIST list = 0;
+        if (own == lc::kNoErr)
+            own = FSOpenList(ctx->target, id, 1, &list);
+        if (own == lc::kNoErr)
+            own = SetRunListLength(list, counts.text);
+        if (list)
+            FSSetListChanged(list);
+        conv60::CloseQuietly(list, "the runs are written");
+        if (own != lc::kNoErr && id != -1)
+            lc::IgnoreCode(FSDeleteList(ctx->target, id), "the story keeps its text");
         SetId(rec + 12, own == lc::kNoErr ? id : -1);
         lc::IgnoreCode(ConvAbort(ctx, own), "the story keeps its text");
     }

@@ -267,7 +267,7 @@ TEST_F(Convert4xTest, PlacedGraphicsKeepTheirRecordAndStoredCopy)
     ASSERT_NE(copyId, -1);
     std::memcpy(expected.data() + 164, &rec[164], 2);
     std::memcpy(expected.data() + 168, &old[168], 2);
-    expected[170] = 6;   // the kind of the last object that places it: the in-line image
+    expected[170] = 9;   // the kind of the last object that places it
     std::memcpy(expected.data() + 176, &old[170], 4);
     EXPECT_EQ(rec, expected);
     EXPECT_EQ(W32(rec, 176), m_made.graphicKey);
@@ -307,22 +307,21 @@ TEST_F(Convert4xTest, PlacedGraphicsKeepTheirRecordAndStoredCopy)
             EXPECT_EQ(objects[i][at], want[at]) << "byte " << at;
     }
 
-    // The story's in-line image: its object converted as on a page, its id after it, its
-    // bounds twice, the old record's dword 62 and word 66.
+    // The story's in-line box: its run fitted to the text, its object converted as on a page,
+    // its id after it, its bounds twice, the old record's dword 62 and word 66.
     const auto stories = Records(m_target, W16(doc, 4));
     ASSERT_EQ(stories.size(), 1u);
     const auto inlines = Records(m_target, W16(stories[0], 12));
     ASSERT_EQ(inlines.size(), 1u);
     const Bytes& in = inlines[0];
     ASSERT_EQ(in.size(), kInlineGraphicSize5x);
-    EXPECT_EQ(W16(in, 0), 40);
+    EXPECT_EQ(W16(in, 0), 100) << "a run over the whole text";
     EXPECT_EQ(in[2], 1);
-    EXPECT_EQ(in[4], 6);
-    EXPECT_EQ(W16(in, 8), -1) << "an image's attribute word";
-    EXPECT_EQ(W32(in, 4 + 52), m_made.graphicKey);
+    EXPECT_EQ(in[4], 4);
+    EXPECT_EQ(W32(in, 4 + 34), 320) << "the box's weight code 1";
     EXPECT_NE(W32(in, 78), 0) << "the object's id";
-    EXPECT_EQ(W32(in, 82), 4321);
-    EXPECT_EQ(W16(in, 86), 77);
+    EXPECT_EQ(W32(in, 82), 360);
+    EXPECT_EQ(W16(in, 86), 0);
     EXPECT_EQ(Bytes(in.begin() + 88, in.begin() + 98), Bytes(10, 0));
     EXPECT_EQ(Bytes(in.begin() + 98, in.begin() + 106), Bytes(in.begin() + 10, in.begin() + 18));
     EXPECT_EQ(Bytes(in.begin() + 106, in.begin() + 110), Bytes(in.begin() + 98, in.begin() + 102));
