@@ -3,6 +3,7 @@
 #include "color/ColorComponents.h"
 #include "color/ColorEngine.h"
 #include "color/ColorConvert.h"
+#include "color/ColorEdit.h"
 #include "color/ColorList.h"
 #include "color/GraphicColors.h"
 #include "color/Inks.h"
@@ -214,6 +215,9 @@ lc::ErrCode RegisterColorServices()
     };
     table.getCmsState = &CmsGetState;
     table.setCmsState = &CmsSetState;
+    table.checkColorName = [](char* name, bool trim, bool replaceBad) {
+        return ValidateColorName(name, trim, replaceBad, nullptr);
+    };
     if (lc::ErrCode err = RegisterServices(table); err != lc::kNoErr)
         return err;
     // The colours palette: its rows, its pane and its step of the palettes' refresh.

@@ -24,12 +24,25 @@ inline constexpr std::uint16_t kStorySize4x = 36;
 inline constexpr std::uint16_t kFontSize4x = 137;
 inline constexpr std::uint16_t kStyleSize4x = 336;
 inline constexpr std::uint16_t kColorSize4x = 60;
+inline constexpr std::uint16_t kGraphicSize4x = 174;
+// An in-line graphic: a word and a byte, the embedded page object (without an id) at 4, a
+// dword at 62, a word at 66 and the record id.
+inline constexpr std::uint16_t kInlineGraphicSize4x = 72;
+inline constexpr std::uint16_t kInlineObjectSize4x = 58;
 inline constexpr std::uint16_t kTypeSpecSize4x = 30;
 inline constexpr std::uint16_t kParaSpecSize4x = 82;
 inline constexpr std::uint16_t kFormatWord4x = 0x8400;
 
 // Sizes of the 5.0 records the pass writes.
 inline constexpr std::uint16_t kFontSize5x = 94;
+inline constexpr std::uint16_t kGraphicSize5x = 180;
+
+// A stored copy of a placed graphic that could not be carried over: no data handler converts
+// it (the code the filter manager gives for such data).
+inline constexpr lc::ErrCode kErrGraphicDataLost = 28965;
+// The alert of a colour name mended on opening, and its reason.
+inline constexpr std::int16_t kColorNameMendedAlert = 8036;
+inline constexpr std::int16_t kColorNameMendedReason = 6624;
 
 // Fills `desc` as the description of a store in the 4.x layout (format word 0x8400, file type
 // LC4): the 5.0 table with the 4.x record sizes. Codes as InitOldStoreDesc4.
@@ -53,11 +66,24 @@ void ConvertParaSpec4(const std::uint8_t* old, std::uint8_t* rec);
 [[nodiscard]] std::uint16_t MapPageCode4(std::uint16_t code);
 [[nodiscard]] lc::ErrCode ConvertObject4(ConvContext* ctx, const std::uint8_t* old,
                                          std::uint8_t* rec);
+// The kind-specific part of a placed graphic of kind 6, 9 or 10; the placed-graphic record it
+// names (target's list) takes the object's kind.
+[[nodiscard]] lc::ErrCode ConvertGraphicObject4(ConvContext* ctx, const std::uint8_t* old,
+                                                std::uint8_t* rec);
+// How the stored copy of a 4.x placed-graphic record is converted, by its graphic kind (word
+// 156) and, for bitmaps, its file type code or else its file name's extension.
+enum class Graphic4Format { kNone, kPict, kMetafile, kEps, kTiff, kPntg, kPcx, kBmp, kImportFilter };
+[[nodiscard]] Graphic4Format GraphicFormat4(const std::uint8_t* old);
+// The stored copy of a 4.x placed-graphic record as a new type-36 list of the target (*newId;
+// -1 when the record has none or it cannot be carried over, which is reported).
+[[nodiscard]] lc::ErrCode ConvertGraphicData4(ConvContext* ctx, const std::uint8_t* old,
+                                              std::int16_t* newId);
 // The story's characters, byte by byte.
 [[nodiscard]] std::uint8_t MapCharacter4(std::uint8_t c);
 
 // The list converters, in the pass's order.
 [[nodiscard]] lc::ErrCode ConvertDocRecord4(ConvContext* ctx);
+[[nodiscard]] lc::ErrCode ConvertGraphics4(ConvContext* ctx);
 [[nodiscard]] lc::ErrCode ConvertFonts4(ConvContext* ctx);
 [[nodiscard]] lc::ErrCode ConvertStyles4(ConvContext* ctx);
 [[nodiscard]] lc::ErrCode ConvertColors4(ConvContext* ctx);

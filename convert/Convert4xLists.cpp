@@ -4,11 +4,16 @@
 #include "convert/Convert5x.h"
 #include "convert/Convert60.h"
 
+#include "store/services/ColorServices.h"
+#include "store/services/ShellServices.h"
 #include "text/TextSpecs.h"
+
+#include "foundation/ItemTransform.h"
 
 #include "platform/base/ByteOrder.h"
 
 #include <array>
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -116,12 +121,34 @@ lc::ErrCode StyleRecord(ConvContext*, const std::uint8_t* old, std::uint8_t* rec
 
 struct ColourState {
     std::uint32_t index = 0;
+    bool mended = false;
 };
+
+// The colour's name as the colour list takes it: a name the check refuses is trimmed and its
+// forbidden characters become blanks; the first such name of the list is shown (alert 8036).
+void CheckColourName(const std::uint8_t* old, std::uint8_t* rec, ColourState* state)
+{
+    const ColorServices* colors = nullptr;
+    if (GetServices(&colors) != lc::kNoErr)
+        return;
+    char* name = reinterpret_cast<char*>(rec);
+    if (colors->checkColorName(name, false, false) == lc::kNoErr)
+        return;
+    CopyFieldText(rec, old, 32);
+    lc::IgnoreCode(colors->checkColorName(name, true, true), "the mended name is kept");
+    if (state->mended)
+        return;
+    state->mended = true;
+    const ShellServices* shell = nullptr;
+    if (GetServices(&shell) == lc::kNoErr)
+        shell->errorAlertWithReason(kColorNameMendedAlert, kColorNameMendedReason);
+}
 
 lc::ErrCode ColourRecord(ConvContext*, const std::uint8_t* old, std::uint8_t* rec, void* arg)
 {
     auto* state = static_cast<ColourState*>(arg);
     CopyFieldText(rec, old, 32);
+    CheckColourName(old, rec, state);
     const std::uint16_t flags = Word(old + 32);
     std::uint16_t word = static_cast<std::uint16_t>((flags & 0x007F) | ((flags & 0x0180) << 7));
     if (state->index == 2) {
@@ -146,6 +173,48 @@ void StrokeOf(const std::uint8_t* old, std::uint8_t* rec)
     lc::StoreLE32(rec + 34, LineWeightFromCode4(old[27] & 0x7F));
     rec[38] = old[28];
     rec[39] = old[29];
+}
+
+// A text block turned by a quarter (bits 0-1 of byte 48) gets a transform record in the
+// document's transform list: the angle, the unturned rectangle centred on the origin and the
+// corner of the bounds it turns about; the object names the record.
+lc::ErrCode RotateTextBlock4(ConvContext* ctx, const std::uint8_t* old, std::uint8_t* rec)
+{
+    const std::uint8_t quarter = old[48] & 0x03;
+    if (quarter == 0)
+        return lc::kNoErr;
+    const auto left = static_cast<std::int16_t>(Word(old + 4));
+    const auto top = static_cast<std::int16_t>(Word(old + 6));
+    const auto right = static_cast<std::int16_t>(Word(old + 8));
+    const auto bottom = static_cast<std::int16_t>(Word(old + 10));
+    // A half turn keeps the extents; a quarter turn either way swaps them. The rectangle is
+    // centred on the origin as made (and a text block has no points to move with it).
+    const int across = quarter == 2 ? right - left : bottom - top;
+    const int down = quarter == 2 ? bottom - top : right - left;
+    SEGXFORM x{};
+    x.rotation = 90000 * quarter;
+    x.baseRect.left = static_cast<std::int16_t>(-(across / 2));
+    x.baseRect.top = static_cast<std::int16_t>(-(down / 2));
+    x.baseRect.right = static_cast<std::int16_t>(x.baseRect.left + across);
+    x.baseRect.bottom = static_cast<std::int16_t>(x.baseRect.top + down);
+    x.refPoint = quarter == 1   ? ShortPoint(right, top)
+                 : quarter == 2 ? ShortPoint(right, bottom)
+                                : ShortPoint(left, bottom);
+    HSTORELIST list = 0;
+    lc::ErrCode err = FSOpenList(ctx->target, ctx->targetListIds[conv4x::kDstType40], 1, &list);
+    std::uint8_t* element = nullptr;
+    if (err == lc::kNoErr)
+        err = FSInsertElements(list, -2, 1, 1, &element);
+    if (err == lc::kNoErr) {
+        x.id = static_cast<std::int32_t>(lc::LoadLE32(element + offsetof(SEGXFORM, id)));
+        std::memcpy(element, &x, sizeof x);
+        FSSetListChanged(list);
+        err = FSMarkModified(FSGetListCurrentBlock(list));
+    }
+    conv60::CloseQuietly(list, "the transform record is written");
+    if (err == lc::kNoErr)
+        SetLong(rec + 28, x.id);
+    return err;
 }
 
 lc::ErrCode ObjectConverter(ConvContext* ctx, const std::uint8_t* old, std::uint8_t* rec, void*)
@@ -193,6 +262,28 @@ lc::ErrCode TabRun4(ConvContext*, const std::uint8_t* old, std::uint8_t* rec, vo
 {
     std::memcpy(rec, old, kTabSpecSize);
     return lc::kNoErr;
+}
+
+// An in-line graphic: its embedded page object converted as on a page (kinds 2 to 13), the
+// object's id repeated after it, its place (a line's points, else its bounds) twice.
+lc::ErrCode InlineGraphic4(ConvContext* ctx, const std::uint8_t* old, std::uint8_t* rec, void*)
+{
+    std::memcpy(rec, old, 3);
+    lc::ErrCode err = lc::kNoErr;
+    const std::uint8_t kind = old[4];
+    if (kind >= 2 && kind <= 13) {
+        // The embedded object holds no id: it is read into a page object's buffer.
+        std::uint8_t object[kObjectSize4x] = {};
+        std::memcpy(object, old + 4, kInlineObjectSize4x);
+        err = ConvertObject4(ctx, object, rec + 4);
+        SetLong(rec + 78, FSNewObjectKey(ctx->target, 25));
+        std::memcpy(rec + 98, rec + (kind == 3 ? 44 : 10), 8);
+        std::memcpy(rec + 106, rec + 98, 4);
+        std::memset(rec + 88, 0, 10);
+    }
+    std::memcpy(rec + 82, old + 62, 4);
+    std::memcpy(rec + 86, old + 66, 2);
+    return err;
 }
 
 lc::ErrCode ConvertStoryLists4(ConvContext* ctx, const std::uint8_t* old, std::uint8_t* rec)
@@ -265,6 +356,29 @@ lc::ErrCode ConvertStoryLists4(ConvContext* ctx, const std::uint8_t* old, std::u
             err = AlignParaRunsToParaEnds(text, runs);
         conv60::CloseQuietly(runs, "the runs are written");
         conv60::CloseQuietly(text, "the text was only read");
+    }
+    // In-line graphics: their own failure leaves the story its text.
+    if (err == lc::kNoErr && Names(Id(old + 12))) {
+        conv60::ListWalk walk;
+        walk.oldId = Id(old + 12);
+        walk.oldType = 18;
+        walk.oldSize = kInlineGraphicSize4x;
+        walk.newSize = kInlineGraphicSize5x;
+        walk.convert = &InlineGraphic4;
+        lc::ErrCode own = conv60::ConvertIntoNewList(ctx, walk, 18, &id);
+        // Their records are runs over the text, like the formatting runs.
+        HSTORELIST list = 0;
+        if (own == lc::kNoErr)
+            own = FSOpenList(ctx->target, id, 1, &list);
+        if (own == lc::kNoErr)
+            own = SetRunListLength(list, counts.text);
+        if (list)
+            FSSetListChanged(list);
+        conv60::CloseQuietly(list, "the runs are written");
+        if (own != lc::kNoErr && id != -1)
+            lc::IgnoreCode(FSDeleteList(ctx->target, id), "the story keeps its text");
+        SetId(rec + 12, own == lc::kNoErr ? id : -1);
+        lc::IgnoreCode(ConvAbort(ctx, own), "the story keeps its text");
     }
     lc::IgnoreCode(ConvAbort(ctx, err), "the walk goes on with the next story");
     return err;
@@ -396,6 +510,8 @@ lc::ErrCode ConvertObject4(ConvContext* ctx, const std::uint8_t* old, std::uint8
         SetId(rec + 44, wrap);
         SetId(rec + 46, -1);
         std::memcpy(rec + 48, old + 42, 6);
+        if (err == lc::kNoErr)
+            err = RotateTextBlock4(ctx, old, rec);
         break;
     }
     case 3:
@@ -407,13 +523,21 @@ lc::ErrCode ConvertObject4(ConvContext* ctx, const std::uint8_t* old, std::uint8
         StrokeOf(old, rec);
         std::memcpy(rec + 40, old + 2, 2);
         break;
+    case 6:
+    case 9:
+    case 10:
+        err = ConvertGraphicObject4(ctx, old, rec);
+        break;
     default:
-        // Placed graphics and kinds without a converter stay in the list, marked.
+        // Kinds without a converter (PostScript graphics among them) stay in the list, marked.
         lc::StoreLE16(rec, static_cast<std::uint16_t>((Word(rec) & ~kObjectFlagsCleared) |
                                                       kUnconvertedKind));
         err = kErrObjectKindUnknown;
         break;
     }
+    // A placed graphic's attribute word: none for an image, and none for the value 2.
+    if ((kind == 6 || kind == 9 || kind == 10 || kind == 11) && (kind == 6 || Word(rec + 4) == 2))
+        SetId(rec + 4, -1);
     lc::IgnoreCode(ConvAbort(ctx, err), "the list goes on with its next object");
     return err;
 }

@@ -35,6 +35,7 @@ struct SizeOf4x {
 };
 constexpr SizeOf4x kSizes4x[] = {{5, kPageSize4x},     {11, kParaSpecSize4x}, {19, kFontSize4x},
                                  {20, kStyleSize4x},   {21, kColorSize4x},    {24, kDocSize4x},
+                                 {16, kGraphicSize4x}, {18, kInlineGraphicSize4x},
                                  {25, kObjectSize4x},  {26, kStorySize4x},    {28, kTypeSpecSize4x}};
 
 void Copy(std::uint8_t* rec, std::size_t to, const std::uint8_t* old, std::size_t from,
@@ -337,6 +338,7 @@ lc::ErrCode ConvertFrom4x(HSTORE source, HSTORE target)
             if (CheckConvListIds(ctx.sourceListIds[from], ctx.targetListIds[to]) == lc::kNoErr)
                 lc::IgnoreCode(convert(&ctx), "a list's failure was reported; the pass goes on");
         };
+        run(kSrcGraphics, kDstGraphics, &ConvertGraphics4);
         run(kSrcFonts, kDstFonts, &ConvertFonts4);
         lc::IgnoreCode(StoreDefaultFontIndex(&ctx), "reported; the pass goes on");
         run(kSrcStyles, kDstStyles, &ConvertStyles4);

@@ -319,7 +319,7 @@ std::vector<Entry> EntriesOf(const PaletteServices& t)
 
 std::vector<Entry> EntriesOf(const ColorServices& t)
 {
-    static_assert(HoldsEntries<ColorServices>(25));
+    static_assert(HoldsEntries<ColorServices>(26));
     return {
         {"rgbTo8Bit", Raw(t.rgbTo8Bit)},
         {"releaseGraphicColors", Raw(t.releaseGraphicColors)},
@@ -346,6 +346,7 @@ std::vector<Entry> EntriesOf(const ColorServices& t)
         {"loadOutputColor", Raw(t.loadOutputColor)},
         {"getCmsState", Raw(t.getCmsState)},
         {"setCmsState", Raw(t.setCmsState)},
+        {"checkColorName", Raw(t.checkColorName)},
     };
 }
 

@@ -31,6 +31,7 @@ using convtest::W32;
 struct Seen4x {
     int alerts = 0;
     std::int16_t reason = 0;
+    int colourAlerts = 0;
 };
 
 Seen4x& TheSeen()
@@ -46,6 +47,8 @@ protected:
         servicetest::RegisterQuietServices();
         ShellServices shell = servicetest::QuietShell();
         shell.errorAlertWithReason = [](std::int16_t message, std::int16_t reason) {
+            if (message == kColorNameMendedAlert && reason == kColorNameMendedReason)
+                ++TheSeen().colourAlerts;
             if (message == kErrConversionAlert) {
                 ++TheSeen().alerts;
                 if (TheSeen().reason == 0)
@@ -54,6 +57,22 @@ protected:
         };
         shell.queryAlert = [](std::int16_t, const char*) -> std::int16_t { return 6; };
         ASSERT_EQ(RegisterServices(shell), lc::kNoErr);
+        ColorServices colors = servicetest::QuietColor();
+        // The colour list's check, as far as these names need it: leading blanks go with
+        // `trim`, "(" and "^" are refused or, with `replaceBad`, become blanks.
+        colors.checkColorName = [](char* name, bool trim, bool replaceBad) -> lc::ErrCode {
+            if (trim)
+                std::memmove(name, name + std::strspn(name, " "), std::strlen(name) + 1);
+            for (char* c = name; *c; ++c) {
+                if (*c != '(' && *c != '^')
+                    continue;
+                if (!replaceBad)
+                    return 5238;
+                *c = ' ';
+            }
+            return lc::kNoErr;
+        };
+        ASSERT_EQ(RegisterServices(colors), lc::kNoErr);
         TheSeen() = Seen4x{};
         *CurrentPubChange() = DocumentState{};
     }
@@ -157,7 +176,7 @@ TEST_F(Convert4xTest, WritesThe50Records)
         EXPECT_EQ(W16(pages[p + 2], 200), 720) << "the guides";
     }
     const auto objects = Records(m_target, W16(pages[2], 2));
-    ASSERT_EQ(objects.size(), 4u);
+    ASSERT_EQ(objects.size(), m_made.objectCount);
     EXPECT_EQ(W32(objects[0], 34), 320) << "the line's weight code 1";
     EXPECT_EQ(W16(objects[0], 40), 720) << "the line's first point";
     EXPECT_EQ(W16(objects[1], 40), 2) << "the box's colour";
@@ -222,6 +241,209 @@ TEST_F(Convert4xTest, DamagedRecordsAreMendedOrRefused)
     EXPECT_EQ(ConvertTo50(two), kErrNotConvertible);
     EXPECT_TRUE(Records(m_target, 1).empty() || Records(m_target, 2).empty())
         << "no page converted";
+}
+
+// The placed graphics in the 5.0 layout, byte by byte: the placed-graphic record with its stored
+// copy (a kind that keeps the header alone), and the image and the picture that place it.
+TEST_F(Convert4xTest, PlacedGraphicsKeepTheirRecordAndStoredCopy)
+{
+    Old4xOptions options;
+    ASSERT_EQ(ConvertTo50(options), lc::kNoErr);
+    EXPECT_EQ(TheSeen().alerts, 0) << TheSeen().reason;
+    const Bytes oldDoc = Records(m_source, FSRootListId(m_source)).at(0);
+    const auto oldGraphics = Records(m_source, W16(oldDoc, 8));
+    ASSERT_EQ(oldGraphics.size(), 1u);
+    const Bytes& old = oldGraphics[0];
+    const Bytes doc = Records(m_target, FSRootListId(m_target)).at(0);
+    const auto graphics = Records(m_target, W16(doc, 8));
+    ASSERT_EQ(graphics.size(), 1u);
+    const Bytes& rec = graphics[0];
+    ASSERT_EQ(rec.size(), kGraphicSize5x);
+    Bytes expected(kGraphicSize5x, 0);
+    std::memcpy(expected.data(), old.data(), 160);
+    for (std::size_t at : {160, 162, 174})
+        expected[at] = expected[at + 1] = 0xFF;
+    const std::int16_t copyId = W16(rec, 164);
+    ASSERT_NE(copyId, -1);
+    std::memcpy(expected.data() + 164, &rec[164], 2);
+    std::memcpy(expected.data() + 168, &old[168], 2);
+    expected[170] = 9;   // the kind of the last object that places it
+    std::memcpy(expected.data() + 176, &old[170], 4);
+    EXPECT_EQ(rec, expected);
+    EXPECT_EQ(W32(rec, 176), m_made.graphicKey);
+    const auto copy = Records(m_target, copyId);
+    Bytes block;
+    for (const Bytes& b : copy)
+        block.insert(block.end(), b.begin(), b.end());
+    const Bytes header = {7, 0, 0, 0, 11, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(block, header) << "words 0 and 4 kept, no data for this kind";
+
+    const auto oldPages = Records(m_source, W16(oldDoc, 2));
+    const auto oldObjects = Records(m_source, W16(oldPages.at(2), 2));
+    const auto pages = Records(m_target, W16(doc, 2));
+    const auto objects = Records(m_target, W16(pages.at(2), 2));
+    ASSERT_EQ(objects.size(), m_made.objectCount);
+    for (std::size_t i = 4; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        const Bytes& o = oldObjects.at(i);
+        Bytes want(kObjectSize5x, 0);
+        std::memcpy(want.data(), o.data(), 2);
+        want[2] = 2;
+        want[4] = want[5] = 0xFF;   // an image's word, and a picture's value 2
+        std::memcpy(want.data() + 6, o.data() + 4, 8);
+        std::memcpy(want.data() + 14, o.data() + 12, 12);
+        for (std::size_t at : {26, 28, 30, 48})
+            want[at] = want[at + 1] = 0xFF;
+        std::memcpy(want.data() + 32, o.data() + 26, 16);
+        want[50] = o[44];
+        want[51] = o[45];
+        std::memcpy(want.data() + 52, o.data() + 46, 4);
+        want[60] = o[50];
+        want[61] = o[0] == 9 ? 9 : o[51];   // a picture whose record keeps its copy
+        std::memcpy(want.data() + 62, o.data() + 52, 4);
+        std::memcpy(want.data() + 74, &objects[i][74], 4);   // the id the store gives it
+        ASSERT_EQ(objects[i].size(), want.size());
+        for (std::size_t at = 0; at < want.size(); ++at)
+            EXPECT_EQ(objects[i][at], want[at]) << "byte " << at;
+    }
+
+    // The story's in-line box: its run fitted to the text, its object converted as on a page,
+    // its id after it, its bounds twice, the old record's dword 62 and word 66.
+    const auto stories = Records(m_target, W16(doc, 4));
+    ASSERT_EQ(stories.size(), 1u);
+    const auto inlines = Records(m_target, W16(stories[0], 12));
+    ASSERT_EQ(inlines.size(), 1u);
+    const Bytes& in = inlines[0];
+    ASSERT_EQ(in.size(), kInlineGraphicSize5x);
+    EXPECT_EQ(W16(in, 0), 100) << "a run over the whole text";
+    EXPECT_EQ(in[2], 1);
+    EXPECT_EQ(in[4], 4);
+    EXPECT_EQ(W32(in, 4 + 34), 320) << "the box's weight code 1";
+    EXPECT_NE(W32(in, 78), 0) << "the object's id";
+    EXPECT_EQ(W32(in, 82), 360);
+    EXPECT_EQ(W16(in, 86), 0);
+    EXPECT_EQ(Bytes(in.begin() + 88, in.begin() + 98), Bytes(10, 0));
+    EXPECT_EQ(Bytes(in.begin() + 98, in.begin() + 106), Bytes(in.begin() + 10, in.begin() + 18));
+    EXPECT_EQ(Bytes(in.begin() + 106, in.begin() + 110), Bytes(in.begin() + 98, in.begin() + 102));
+}
+
+// A text block turned by quarters gets a transform record: the angle, the unturned rectangle
+// centred on the origin (extents swapped for a quarter turn either way), the corner it turns
+// about; the block names the record, which reaches the current layout.
+TEST_F(Convert4xTest, TurnedTextBlocksGetTransformRecords)
+{
+    // The block's bounds: (720, 2160) to (2160, 2880).
+    const struct {
+        std::uint8_t quarter;
+        std::int16_t rect[4];
+        std::int16_t corner[2];
+    } kCases[] = {
+        {1, {-360, -720, 360, 720}, {2160, 2160}},
+        {2, {-720, -360, 720, 360}, {2160, 2880}},
+        {3, {-360, -720, 360, 720}, {720, 2880}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(int{c.quarter});
+        TearDown();
+        SetUp();
+        Old4xOptions options;
+        options.textBlockQuarter = c.quarter;
+        ASSERT_EQ(ConvertTo50(options), lc::kNoErr);
+        EXPECT_EQ(TheSeen().alerts, 0) << TheSeen().reason;
+        const Bytes doc = Records(m_target, FSRootListId(m_target)).at(0);
+        const auto xforms = Records(m_target, W16(doc, 34));
+        ASSERT_EQ(xforms.size(), 1u);
+        const Bytes& x = xforms[0];
+        Bytes want(26, 0);
+        lc::StoreLE32(want.data(), 90000u * c.quarter);
+        for (std::size_t i = 0; i < 4; ++i)
+            lc::StoreLE16(want.data() + 10 + 2 * i, static_cast<std::uint16_t>(c.rect[i]));
+        lc::StoreLE16(want.data() + 18, static_cast<std::uint16_t>(c.corner[0]));
+        lc::StoreLE16(want.data() + 20, static_cast<std::uint16_t>(c.corner[1]));
+        std::memcpy(want.data() + 22, &x[22], 4);
+        EXPECT_EQ(x, want);
+        const auto pages = Records(m_target, W16(doc, 2));
+        const auto objects = Records(m_target, W16(pages.at(2), 2));
+        ASSERT_GT(objects.size(), 3u);
+        EXPECT_EQ(W32(objects[3], 28), W32(x, 22)) << "the block names its record";
+        EXPECT_EQ(W32(objects[0], 28), -1) << "an unturned object names none";
+    }
+    TearDown();
+    SetUp();
+    Old4xOptions options;
+    options.textBlockQuarter = 1;
+    ASSERT_EQ(Convert(options), lc::kNoErr);
+    EXPECT_EQ(TheSeen().alerts, 0) << TheSeen().reason;
+}
+
+// A bitmap's stored copy goes through the filter manager's conversion, which is not there: the
+// record stays without a copy and the loss is shown once.
+TEST_F(Convert4xTest, AStoredCopyThatCannotBeCarriedIsReported)
+{
+    Old4xOptions options;
+    options.bitmapCopy = true;
+    ASSERT_EQ(ConvertTo50(options), lc::kNoErr);
+    EXPECT_EQ(TheSeen().alerts, 1);
+    EXPECT_EQ(TheSeen().reason, kErrGraphicDataLost);
+    const Bytes doc = Records(m_target, FSRootListId(m_target)).at(0);
+    const auto graphics = Records(m_target, W16(doc, 8));
+    ASSERT_EQ(graphics.size(), 2u);
+    EXPECT_NE(W16(graphics[0], 164), -1);
+    EXPECT_EQ(W16(graphics[1], 164), -1);
+    EXPECT_EQ(TextAt(graphics[1], 16), "/pictures/logo.bmp") << "its link stays";
+}
+
+// Colour names with forbidden characters are mended, with one alert for the list.
+TEST_F(Convert4xTest, ColourNamesAreMendedWithOneAlert)
+{
+    Old4xOptions options;
+    options.damaged = true;
+    ASSERT_EQ(ConvertTo50(options), lc::kNoErr);
+    EXPECT_EQ(TheSeen().colourAlerts, 1);
+    const Bytes doc = Records(m_target, FSRootListId(m_target)).at(0);
+    const auto colours = Records(m_target, W16(doc, 14));
+    ASSERT_EQ(colours.size(), 6u);
+    EXPECT_EQ(TextAt(colours[3], 0), "Black");
+    EXPECT_EQ(TextAt(colours[4], 0), "Sea green");
+    EXPECT_EQ(TextAt(colours[5], 0), "Sand ");
+    TearDown();
+    SetUp();
+    ASSERT_EQ(ConvertTo50(Old4xOptions{}), lc::kNoErr);
+    EXPECT_EQ(TheSeen().colourAlerts, 0);
+}
+
+// The stored copy's conversion by kind: bitmaps by their type code, else their file name.
+TEST(Convert4xRules, GraphicFormatByKindTypeAndName)
+{
+    const struct {
+        std::uint16_t kind;
+        const char* type;
+        const char* name;
+        Graphic4Format format;
+    } kCases[] = {
+        {2, "", "a", Graphic4Format::kPict},
+        {3, "", "a", Graphic4Format::kMetafile},
+        {5, "", "a", Graphic4Format::kEps},
+        {4, "TIFF", "a.bmp", Graphic4Format::kTiff},
+        {4, "PNT ", "a", Graphic4Format::kPntg},
+        {4, "PCC", "a", Graphic4Format::kPcx},
+        {4, "ABCD", "C:\\ART\\LOGO.BMP", Graphic4Format::kBmp},
+        {4, "ABCD", "logo.pcx", Graphic4Format::kPcx},
+        {4, "ABCD", "dir.bmp/logo", Graphic4Format::kTiff},
+        {4, "", "", Graphic4Format::kTiff},
+        {1, "TIFF", "a.tif", Graphic4Format::kNone},
+        {6, "", "", Graphic4Format::kNone},
+        {499, "", "", Graphic4Format::kNone},
+        {500, "", "", Graphic4Format::kImportFilter},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::to_string(c.kind) + " " + c.type + " " + c.name);
+        Bytes rec(kGraphicSize4x, 0);
+        lc::StoreLE16(rec.data() + 156, c.kind);
+        std::memcpy(rec.data() + 8, c.type, std::strlen(c.type));
+        std::memcpy(rec.data() + 16, c.name, std::strlen(c.name));
+        EXPECT_EQ(GraphicFormat4(rec.data()), c.format);
+    }
 }
 
 // The record rules as tables: line weights, characters, text flags, the paragraph rule.

@@ -1,6 +1,7 @@
 // The 6.0 passes over built 6.0 publications, and the record converters on damaged records.
 #include "convert/Convert60.h"
 #include "convert/ConvertDriver.h"
+#include "convert/fixture/Old4xFixture.h"
 #include "convert/fixture/Old5xFixture.h"
 #include "convert/fixture/Old60Fixture.h"
 #include "convert/tests/ConvTestKit.h"
@@ -533,10 +534,12 @@ TEST_F(Convert60Test, FuzzSeedsAreTheBuiltPublications)
         bool variant;
         bool damaged;
         bool fiveX = false;
+        bool fourX = false;
     };
     const Seed seeds[] = {{"variant", true, false},        {"plain", false, false},
                           {"variant-damaged", true, true}, {"plain-damaged", false, true},
-                          {"5x", true, false, true},       {"5x-damaged", true, true, true}};
+                          {"5x", true, false, true},       {"5x-damaged", true, true, true},
+                          {"4x", true, false, false, true}, {"4x-damaged", true, true, false, true}};
     const char* folder = std::getenv("LC_WRITE_CONVERT_SEEDS");
     for (const Seed& seed : seeds) {
         SCOPED_TRACE(seed.name);
@@ -546,7 +549,12 @@ TEST_F(Convert60Test, FuzzSeedsAreTheBuiltPublications)
         Old5xOptions fiveX;
         fiveX.damaged = seed.damaged;
         HSTORE built = 0;
-        ASSERT_EQ(seed.fiveX ? BuildOld5xStore(fiveX, &built) : BuildOld60Store(options, &built),
+        Old4xOptions fourX;
+        fourX.damaged = seed.damaged;
+        fourX.bitmapCopy = seed.damaged;
+        ASSERT_EQ(seed.fourX   ? BuildOld4xStore(fourX, &built)
+                  : seed.fiveX ? BuildOld5xStore(fiveX, &built)
+                               : BuildOld60Store(options, &built),
                   lc::kNoErr);
         Bytes image;
         ASSERT_EQ(Old60StoreImage(built, &image), lc::kNoErr);

@@ -54,5 +54,6 @@ inline ColorServices FuzzColorServices()
         return lc::kNoErr;
     };
     color.setCmsState = [](std::int16_t) { return lc::kNoErr; };
+    color.checkColorName = [](char*, bool, bool) { return lc::kNoErr; };
     return color;
 }

@@ -89,6 +89,10 @@ struct ColorServices {
     // printer that does not take colour management); 0 or the engine's code.
     lc::ErrCode (*getCmsState)(std::int16_t* on);
     lc::ErrCode (*setCmsState)(std::int16_t on);
+    // The colour-name check (32 bytes with the NUL at `name`): 0 for an acceptable name; with
+    // `trim` blanks around it are removed in place, with `replaceBad` its forbidden characters
+    // become blanks, else the check's code.
+    lc::ErrCode (*checkColorName)(char* name, bool trim, bool replaceBad);
 };
 
 [[nodiscard]] lc::ErrCode RegisterServices(const ColorServices& table);

@@ -166,6 +166,7 @@ ColorServices QuietColor()
         return lc::kNoErr;
     };
     t.setCmsState = [](std::int16_t) { return lc::kNoErr; };
+    t.checkColorName = [](char*, bool, bool) { return lc::kNoErr; };
     return t;
 }
 

@@ -1,0 +1,281 @@
+// Placed graphics of a 4.x store: the placed-graphic records with their stored copies, and the
+// page objects that place them.
+#include "convert/Convert4x.h"
+#include "convert/ConvRecords.h"
+#include "convert/Convert5x.h"
+#include "convert/Convert60.h"
+
+#include "platform/base/ByteOrder.h"
+
+#include <cctype>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+using convrec::Id;
+using convrec::Long;
+using convrec::SetId;
+using convrec::SetLong;
+using convrec::Word;
+
+constexpr std::uint8_t kGraphicDataType = 36;
+
+// The 4.x record carries a stored copy when bits 9-11 of its flags are 1.
+bool CarriesData(const std::uint8_t* old)
+{
+    return ((Word(old + 154) >> 9) & 0x0007) == 1;
+}
+
+bool NameIs(std::string_view name, std::initializer_list<std::string_view> any)
+{
+    for (std::string_view one : any) {
+        if (name.size() != one.size())
+            continue;
+        bool same = true;
+        for (std::size_t i = 0; i < one.size() && same; ++i)
+            same = std::toupper(static_cast<unsigned char>(name[i])) == one[i];
+        if (same)
+            return true;
+    }
+    return false;
+}
+
+// The file type code (4 characters, blanks and NULs at the end not counted).
+std::string_view TypeCode(const std::uint8_t* old)
+{
+    std::size_t n = 0;
+    while (n < 4 && old[8 + n] != 0 && old[8 + n] != ' ')
+        ++n;
+    return {reinterpret_cast<const char*>(old + 8), n};
+}
+
+// The extension of the file name at 16 (within its 138 bytes), without the dot.
+std::string_view NameExtension(const std::uint8_t* old)
+{
+    const char* name = reinterpret_cast<const char*>(old + 16);
+    const std::size_t n = strnlen(name, 138);
+    std::size_t dot = n;
+    for (std::size_t i = n; i > 0; --i) {
+        if (name[i - 1] == '.') {
+            dot = i - 1;
+            break;
+        }
+        if (name[i - 1] == '/' || name[i - 1] == '\\' || name[i - 1] == ':')
+            break;
+    }
+    return dot == n ? std::string_view{} : std::string_view{name + dot + 1, n - dot - 1};
+}
+
+Graphic4Format BitmapFormat(std::string_view code)
+{
+    if (NameIs(code, {"TIFF", "TIF"}))
+        return Graphic4Format::kTiff;
+    if (NameIs(code, {"PNTG", "PNT"}))
+        return Graphic4Format::kPntg;
+    if (NameIs(code, {"PCX", "PCC"}))
+        return Graphic4Format::kPcx;
+    if (NameIs(code, {"BMP"}))
+        return Graphic4Format::kBmp;
+    return Graphic4Format::kNone;
+}
+
+// The whole type-36 list of the 4.x record: its header words 0 and 4 and its data (none when
+// the record carries none). A block shorter than its header or than the length it gives is
+// damaged (kErrConvListMismatch).
+struct GraphicData4 {
+    std::uint16_t word0 = 0;
+    std::uint16_t word4 = 0;
+    std::vector<std::uint8_t> data;
+};
+
+lc::ErrCode ReadGraphicData4(ConvContext* ctx, const std::uint8_t* old, GraphicData4* out)
+{
+    HSTORELIST list = 0;
+    lc::ErrCode err = OpenConvList(ctx->source, Id(old + 164), 0, &list, kGraphicDataType, 1);
+    const std::uint32_t count = err == lc::kNoErr ? FSGetListElementCount(list) : 0;
+    std::vector<std::uint8_t> block(count);
+    if (err == lc::kNoErr && count < 10)
+        err = kErrConvListMismatch;
+    if (err == lc::kNoErr)
+        err = FSReadBytes(list, 0, static_cast<std::int32_t>(count), block.data());
+    conv60::CloseQuietly(list, "the stored copy was only read");
+    if (err != lc::kNoErr)
+        return err;
+    out->word0 = Word(block.data());
+    out->word4 = Word(block.data() + 4);
+    const std::uint16_t n = Word(block.data() + 6);
+    if (n > count - 10)
+        return kErrConvListMismatch;
+    if (CarriesData(old) && n != 0)
+        out->data.assign(block.begin() + 10, block.begin() + 10 + n);
+    return lc::kNoErr;
+}
+
+// One record of the target's placed-graphic list, found by its id, read or written whole.
+// Both clear bits 2, 3 and 5 and the high byte of word 6; the writer keeps the id in dword 176.
+void CleanGraphicRecord5(std::uint8_t* rec)
+{
+    lc::StoreLE16(rec + 6, static_cast<std::uint16_t>(Word(rec + 6) & 0x00D3));
+}
+
+lc::ErrCode UpdateGraphicRecord5(ConvContext* ctx, std::int32_t id,
+                                 void (*change)(std::uint8_t* rec, const void* arg),
+                                 const void* arg)
+{
+    HSTORELIST list = 0;
+    lc::ErrCode err = OpenConvList(ctx->target, ctx->targetListIds[conv4x::kDstGraphics], 1,
+                                   &list, 16, kGraphicSize5x);
+    const std::int32_t at = err == lc::kNoErr ? FSIndexOfId(list, id) : -1;
+    if (err == lc::kNoErr && at < 0)
+        err = kErrConvListMismatch;
+    std::uint8_t* rec = err == lc::kNoErr ? FSLockElement(list, at, 0) : nullptr;
+    if (err == lc::kNoErr && !rec)
+        err = kErrConvListMismatch;
+    if (rec) {
+        CleanGraphicRecord5(rec);
+        change(rec, arg);
+        CleanGraphicRecord5(rec);
+        SetLong(rec + 176, id);
+        FSSetListChanged(list);
+        err = FSMarkModified(FSGetListCurrentBlock(list));
+    }
+    conv60::CloseQuietly(list, "the placed-graphic record is written");
+    return err;
+}
+
+lc::ErrCode GraphicRecord(ConvContext* ctx, const std::uint8_t* old, std::uint8_t* rec, void*)
+{
+    std::memcpy(rec, old, 160);   // the file type and name, the flags, the kind, word 158
+    // The list at 160 may be of any type: it is copied as the type it holds.
+    SetId(rec + 160, -1);
+    lc::ErrCode err = lc::kNoErr;
+    if (Id(old + 160) == 0) {
+        err = kErrConvListMismatch;
+    } else if (Id(old + 160) != -1) {
+        std::uint8_t ownType = 0;
+        err = GetConvListType(ctx, Id(old + 160), &ownType);
+        if (err == lc::kNoErr)
+            err = conv60::CopyNamedList(ctx, old, rec, 160, 160, ownType, ownType);
+    }
+    lc::ErrCode next = conv60::CopyNamedList(ctx, old, rec, 162, 162, 14, 14);
+    if (err == lc::kNoErr)
+        err = next;
+    std::int16_t data = -1;
+    next = ConvertGraphicData4(ctx, old, &data);
+    SetId(rec + 164, data);
+    if (err == lc::kNoErr)
+        err = next;
+    std::memcpy(rec + 168, old + 168, 2);
+    std::memcpy(rec + 176, old + 170, 4);
+    SetId(rec + 174, -1);
+    return err;
+}
+
+struct KindMark {
+    std::uint8_t kind;
+    std::uint8_t* objectByte61;
+};
+
+void MarkKind(std::uint8_t* rec, const void* arg)
+{
+    const auto* mark = static_cast<const KindMark*>(arg);
+    if (mark->kind == 9 && (rec[158] & 0x80) != 0 && (rec[159] & 0x01) == 0 &&
+        Id(rec + 164) != -1)
+        *mark->objectByte61 = 9;
+    rec[170] = mark->kind;
+}
+
+}  // namespace
+
+Graphic4Format GraphicFormat4(const std::uint8_t* old)
+{
+    switch (Word(old + 156)) {
+    case 2: return Graphic4Format::kPict;
+    case 3: return Graphic4Format::kMetafile;
+    case 5: return Graphic4Format::kEps;
+    case 4: {
+        Graphic4Format format = BitmapFormat(TypeCode(old));
+        if (format == Graphic4Format::kNone)
+            format = BitmapFormat(NameExtension(old));
+        return format == Graphic4Format::kNone ? Graphic4Format::kTiff : format;
+    }
+    default:
+        return Word(old + 156) >= 500 ? Graphic4Format::kImportFilter : Graphic4Format::kNone;
+    }
+}
+
+lc::ErrCode ConvertGraphicData4(ConvContext* ctx, const std::uint8_t* old, std::int16_t* newId)
+{
+    *newId = -1;
+    if (ctx->firstError == kErrUserCancelled)
+        return kErrUserCancelled;
+    if (Id(old + 164) == -1)
+        return lc::kNoErr;
+    GraphicData4 data;
+    lc::ErrCode err = ReadGraphicData4(ctx, old, &data);
+    // The stored copies of pictures, metafiles, bitmaps and PostScript graphics are turned
+    // into the 5.0 form by the filter manager's data conversion, which this program does not
+    // have: such a record keeps no stored copy (its link stays) and the loss is reported.
+    // Other kinds carry no data in the 5.0 layout: their block holds the header alone.
+    if (err == lc::kNoErr && GraphicFormat4(old) != Graphic4Format::kNone)
+        err = kErrGraphicDataLost;
+    if (err != lc::kNoErr) {
+        lc::IgnoreCode(ConvAbort(ctx, err), "the record keeps no stored copy");
+        return err;
+    }
+    std::uint8_t block[11] = {};
+    lc::StoreLE16(block, data.word0);
+    lc::StoreLE16(block + 4, data.word4);
+    std::int16_t id = -1;
+    err = conv60::NewTargetList(ctx, kGraphicDataType, &id);
+    HSTORELIST list = 0;
+    if (err == lc::kNoErr)
+        err = FSOpenList(ctx->target, id, 1, &list);
+    if (err == lc::kNoErr)
+        err = FSInsertBytes(list, -2, sizeof block, 0, block);
+    if (list)
+        FSSetListChanged(list);
+    conv60::CloseQuietly(list, "the stored copy is written");
+    if (err != lc::kNoErr && id != -1) {
+        lc::IgnoreCode(FSDeleteList(ctx->target, id), "the record keeps no stored copy");
+        id = -1;
+    }
+    *newId = id;
+    lc::IgnoreCode(ConvAbort(ctx, err), "the record keeps no stored copy");
+    return err;
+}
+
+lc::ErrCode ConvertGraphics4(ConvContext* ctx)
+{
+    if (ctx->firstError == kErrUserCancelled)
+        return kErrUserCancelled;
+    conv60::ListWalk walk;
+    walk.oldId = ctx->sourceListIds[conv4x::kSrcGraphics];
+    walk.oldType = 16;
+    walk.oldSize = kGraphicSize4x;
+    walk.newId = ctx->targetListIds[conv4x::kDstGraphics];
+    walk.newSize = kGraphicSize5x;
+    walk.convert = &GraphicRecord;
+    const lc::ErrCode err = conv60::WalkList(ctx, walk);
+    lc::IgnoreCode(ConvAbort(ctx, err), "the pass goes on with its next list");
+    return err;
+}
+
+lc::ErrCode ConvertGraphicObject4(ConvContext* ctx, const std::uint8_t* old, std::uint8_t* rec)
+{
+    const std::uint8_t kind = old[0];
+    std::memcpy(rec + 32, old + 26, 16);
+    const std::uint8_t type = kind == 6 ? 14 : 15;
+    lc::ErrCode err = conv60::CopyNamedList(ctx, old, rec, 42, 48, type, type);
+    rec[50] = old[44];
+    rec[51] = old[45];
+    std::memcpy(rec + 52, old + 46, 4);
+    rec[60] = old[50];
+    rec[61] = old[51];
+    std::memcpy(rec + 62, old + 52, 4);
+    const KindMark mark{kind, rec + 61};
+    const lc::ErrCode marked = UpdateGraphicRecord5(ctx, Long(rec + 52), &MarkKind, &mark);
+    return err != lc::kNoErr ? err : marked;
+}
