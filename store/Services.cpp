@@ -88,7 +88,7 @@ std::vector<Entry> EntriesOf(const ViewServices& t)
 
 std::vector<Entry> EntriesOf(const ShellServices& t)
 {
-    static_assert(HoldsEntries<ShellServices>(89));
+    static_assert(HoldsEntries<ShellServices>(90));
     return {
         {"errorAlert", Raw(t.errorAlert)},
         {"errorAlertWithReason", Raw(t.errorAlertWithReason)},
@@ -179,6 +179,7 @@ std::vector<Entry> EntriesOf(const ShellServices& t)
         {"runRangeAttrDialog", Raw(t.runRangeAttrDialog)},
         {"showProgramCursor", Raw(t.showProgramCursor)},
         {"runAboutBox", Raw(t.runAboutBox)},
+        {"activateWindowByTitle", Raw(t.activateWindowByTitle)},
     };
 }
 

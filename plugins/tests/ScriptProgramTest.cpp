@@ -690,6 +690,25 @@ TEST_F(ScriptProgram, ScriptsShowAndHidePalettesAndReadTheirStates)
     EXPECT_EQ(Script("selecttool 2\n").err, "line 1: 7215\n");
 }
 
+// A window activated by its title takes the following lines: the box drawn after it lands in
+// the publication behind, not in the one in front. Titles are compared whole.
+TEST_F(ScriptProgram, ScriptsActivateAWindowByItsTitle)
+{
+    const Outcome run = Script("new 2\nsaveas \"one.G65\"\nnew 3\nsaveas \"two.G65\"\n"
+                               "activatewindow \"one.G65\"\nbox 10 10 100 60\nsave\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(PageObjects("one.G65"), "1\n");
+    EXPECT_EQ(PageObjects("two.G65"), "0\n");
+    for (const auto& [line, said] : {std::pair{"activatewindow \"one\"", "line 3: 7212"},
+                                     std::pair{"activatewindow \"one.G65 \"", "line 3: 7212"},
+                                     std::pair{"activatewindow \"\"", "line 3: 7223"}}) {
+        const Outcome bad = Script(std::string("new 1\nsaveas \"one.G65\"\n") + line + "\n");
+        EXPECT_EQ(bad.exitCode, 1) << line;
+        EXPECT_NE(bad.err.find(said), std::string::npos) << line << ": " << bad.err;
+    }
+    EXPECT_EQ(Script("activatewindow \"one.G65\"\n").err, "line 1: 7215\n");
+}
+
 // Create index from a script: the title keeps its first 31 characters (the state record's
 // 32-byte field at 1338), the index story is written; without a publication 7215.
 TEST_F(ScriptProgram, ScriptsCreateTheIndexWithATitleOfAtMost31Characters)
