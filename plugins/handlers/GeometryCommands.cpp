@@ -11,6 +11,7 @@
 #include "store/PageRecords.h"
 #include "store/PointLists.h"
 #include "store/PubContext.h"
+#include "store/SegXformStore.h"
 #include "store/Segment.h"
 #include "storyeditor/StoryWindow.h"
 #include "tools/ApplyTransform.h"
@@ -309,16 +310,71 @@ namespace {
 // Mirrors the whole selection as one piece about the page point `pivot`: left to right
 // (kFlipLeftRight) or top to bottom. The change is the mirror's transform over the identity,
 // both anchored at the pivot, handed to the selection-wide transform writer.
+// A transform without angles whose matrix keeps the page point `pivot` where it is: the
+// anchor of a change of the whole selection about that point.
+SEGXFORM AnchoredAt(ShortPoint pivot)
+{
+    SEGXFORM x{};
+    x.baseRect.left = x.baseRect.right = pivot.h;
+    x.baseRect.top = x.baseRect.bottom = pivot.v;
+    x.refPoint = pivot;
+    return x;
+}
+
 lc::ErrCode MirrorSelectionAbout(ShortPoint pivot, std::int16_t flip, std::int16_t state)
 {
-    SEGXFORM before{};
-    before.baseRect.left = before.baseRect.right = pivot.h;
-    before.baseRect.top = before.baseRect.bottom = pivot.v;
-    before.refPoint = pivot;
+    const SEGXFORM before = AnchoredAt(pivot);
     SEGXFORM after = before;
     after.flip = kXformFlipBit;   // top to bottom; with a half turn, left to right
     if (flip == kFlipLeftRight)
         after.rotation = 180000;
+    return SetSegmentsTransform(SEGMENT{}, after, true, before, state);
+}
+
+// Whether the selection is one group and nothing else: its header and its end record, which
+// the snapshot counts as two objects.
+bool IsOneSelectedGroup(const CpSnapshot& snap)
+{
+    if (GetSegKind(snap.record) != kSegKindGroup || snap.count > 2)
+        return false;
+    const HSTORELIST page = CurrentPub().pageObjects;
+    const std::int32_t n = page ? static_cast<std::int32_t>(FSGetListElementCount(page)) : 0;
+    for (std::int32_t i = 0; i < n; ++i) {
+        SEGMENT s;
+        if (FSReadBytes(page, i, 1, &s) != lc::kNoErr)
+            return false;
+        if (!IsSegmentSelected(s) || (s.flags & kSegDeleted) != 0 ||
+            ((s.flags2 & kSeg2GroupMember) != 0 && GetSegKind(s) != kSegKindGroup))
+            continue;
+        if (s.key != snap.record.key &&
+            (GetSegKind(s) != kSegKindGroup || s.groupKey != snap.record.key))
+            return false;
+    }
+    return true;
+}
+
+// Skews the one selected group as one piece: its members take the change from the group's
+// own angles to the same angles with `skew`, about the reference point `code` of the group's
+// base rectangle.
+lc::ErrCode SkewGroup(const CpSnapshot& snap, std::int16_t code, std::int32_t skew,
+                      std::int16_t state)
+{
+    SEGMENT header = snap.record;
+    SEGXFORM own{};
+    if (lc::ErrCode err = BuildSegXform(GetCurrentSegXformContext(), &header, &own);
+        err != lc::kNoErr)
+        return err;
+    if (skew == own.skew)
+        return lc::kNoErr;
+    ShortPoint pivot{};
+    if (!HandlePointOnRect(own.baseRect, code, &pivot))
+        return kErrOutOfRange;
+    SEGXFORM before = AnchoredAt(pivot);
+    before.rotation = own.rotation;
+    before.skew = own.skew;
+    before.flip = own.flip;
+    SEGXFORM after = before;
+    after.skew = skew;
     return SetSegmentsTransform(SEGMENT{}, after, true, before, state);
 }
 
@@ -363,10 +419,13 @@ lc::ErrCode CmdTransformSelection(CMDCONTEXT* c)
     if (line && code != kHandleLeft && code != kHandleRight && code != kHandleCentre)
         return ReportBadArg(2);
     // More than one object turns as the rotating tool turns them, about the reference point
-    // of their bounds; one object (a group too) as the control palette turns it.
+    // of their bounds; one object as the control palette turns it. One group skews as one
+    // piece; several objects do not skew.
     const std::int16_t state = CurrentToolState();
     lc::ErrCode err = lc::kNoErr;
-    if (snap.count > 1) {
+    if (c->row.id == kCmdSkew && IsOneSelectedGroup(snap)) {
+        err = SkewGroup(snap, code, value, state);
+    } else if (snap.count > 1) {
         if (c->row.id == kCmdSkew)
             return kErrNotAvailable;
         ShortPoint pivot{};

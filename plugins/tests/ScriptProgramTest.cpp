@@ -268,6 +268,42 @@ TEST_F(ScriptProgram, SeveralObjectsFlipAsOnePiece)
     EXPECT_EQ(skew.err, "line 5: 7215\n");
 }
 
+// One selected group skews as one piece about the reference point of its rectangle: each
+// member takes the shear a box there takes alone (the first box shares the group's top left
+// corner and its height), the second box is shifted by the same amount, and the store check
+// passes. A group with another object beside it stays refused.
+TEST_F(ScriptProgram, OneGroupSkewsAsOnePiece)
+{
+    const Outcome alone = Script("new 1\nbox 10 10 100 60\nskew 5 10\nsaveas \"alone.G65\"\n");
+    ASSERT_EQ(alone.exitCode, 0) << alone.err;
+    const std::string group = "new 1\nbox 10 10 100 60\nbox 120 10 200 60\nselectall\ngroup\n";
+    const Outcome before = Script(group + "saveas \"before.G65\"\n");
+    ASSERT_EQ(before.exitCode, 0) << before.err;
+    const Outcome run = Script(group + "skew 5 10\nsaveas \"skewed.G65\"\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const auto bounds = [&](const std::string& file, int i) {
+        const std::vector<unsigned char> r = Record(file, 22, i);
+        EXPECT_GT(r.size(), 14u) << file << i;
+        std::array<int, 4> b{};
+        for (std::size_t k = 0; k < 4 && r.size() > 14; ++k)
+            b[k] = static_cast<std::int16_t>(r[6 + 2 * k] | r[7 + 2 * k] << 8);
+        return b;   // left, top, right, bottom
+    };
+    // The page objects: the group's header, its two boxes, its end record.
+    const std::array<int, 4> first = bounds("skewed.G65", 1);
+    EXPECT_EQ(first, bounds("alone.G65", 0));
+    const std::array<int, 4> was1 = bounds("before.G65", 1), was2 = bounds("before.G65", 2);
+    const std::array<int, 4> second = bounds("skewed.G65", 2);
+    EXPECT_NE(first[0], was1[0]) << "the first box is sheared";
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(second[k] - was2[k], first[k] - was1[k]) << k;
+    const Outcome check = Shell("'" + lc::testpaths::Program("lcstore") + "' check skewed.G65");
+    EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
+
+    const Outcome more = Script(group + "box 220 10 240 30\nselectall\nskew 5 10\n");
+    EXPECT_EQ(more.err, "line 8: 7215\n");
+}
+
 // A line, a box and an ellipse drawn by the script's command are the same records as the tool
 // draws with the mouse: each is dragged out with its tool (lcdrive), its corners read back in
 // millimetres from the zero point (which a box at 0, 0 shows), and drawn again by script.
