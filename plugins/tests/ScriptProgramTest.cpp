@@ -3,6 +3,9 @@
 // saved read back by lcstore.
 #include "plugins/tests/ScriptProgramSupport.h"
 
+#include "foundation/ItemTransform.h"
+#include "foundation/Matrix.h"
+
 #include "plugins/recorder/Recorder.h"
 
 #include "platform/base/tests/TestPaths.h"
@@ -14,6 +17,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -302,6 +306,64 @@ TEST_F(ScriptProgram, OneGroupSkewsAsOnePiece)
 
     const Outcome more = Script(group + "box 220 10 240 30\nselectall\nskew 5 10\n");
     EXPECT_EQ(more.err, "line 8: 7215\n");
+}
+
+// A turned polygon given new points keeps its turn: its stored vertices, through its stored
+// transform, land on the page points the script named (those an upright polygon stores as
+// they are), a regular polygon's shape becomes its own points, and the store check passes.
+TEST_F(ScriptProgram, ATurnedPolygonTakesPagePointsAsItsVertices)
+{
+    const std::string points = "setpolygonpoints 4 10 50 40 50 40 60 25 80\n";
+    const Outcome flat = Script("new 1\npolygon 10 50 40 80 0\n" + points + "saveas \"flat.G65\"\n");
+    ASSERT_EQ(flat.exitCode, 0) << flat.err;
+    const Outcome run = Script("new 1\npolygon 10 50 40 80 0\nrotate 1 45\nskew 1 10\n" + points +
+                               "saveas \"turned.G65\"\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const auto word = [](const std::vector<unsigned char>& r, std::size_t at) {
+        return static_cast<std::int16_t>(r[at] | r[at + 1] << 8);
+    };
+    // The polygon's vertices (4-byte records of the list its word at 46 names).
+    const auto vertices = [&](const std::string& file, const std::vector<unsigned char>& polygon) {
+        std::vector<ShortPoint> out;
+        for (int i = 0; i < 4; ++i) {
+            const std::vector<unsigned char> p = Record(file, word(polygon, 46), i);
+            EXPECT_EQ(p.size(), 4u) << file << i;
+            if (p.size() == 4)
+                out.emplace_back(word(p, 0), word(p, 2));
+        }
+        return out;
+    };
+    const std::vector<unsigned char> upright = Record("flat.G65", 22, 0);
+    const std::vector<unsigned char> turned = Record("turned.G65", 22, 0);
+    ASSERT_GT(upright.size(), 57u);
+    ASSERT_GT(turned.size(), 57u);
+    EXPECT_EQ(turned[56] & 1, 1) << "its own points are its shape";
+    const std::vector<ShortPoint> page = vertices("flat.G65", upright);
+    const std::vector<ShortPoint> own = vertices("turned.G65", turned);
+    ASSERT_EQ(page.size(), 4u);
+    ASSERT_EQ(own.size(), 4u);
+    // Its transform: the record of the type-40 list whose id (bytes 22-25) the polygon names.
+    const std::string list =
+        Shell("'" + lc::testpaths::Program("lcstore") + "' lists turned.G65 | awk '$2 == 40 { print $1 }'").out;
+    const std::vector<unsigned char> xr = Record("turned.G65", std::stoi(list), 0);
+    ASSERT_EQ(xr.size(), sizeof(SEGXFORM));
+    SEGXFORM x{};
+    std::memcpy(&x, xr.data(), sizeof x);
+    const std::int32_t id = x.id, ref = turned[28] | turned[29] << 8 | turned[30] << 16 | turned[31] << 24;
+    EXPECT_EQ(id, ref);
+    const std::int32_t rotation = x.rotation, skew = x.skew;
+    EXPECT_EQ(rotation, 45000);
+    EXPECT_EQ(skew, 10000);
+    DMATRIX m;
+    BuildSegDMatrix(x, m);
+    for (std::size_t i = 0; i < 4; ++i) {
+        ShortPoint p = own[i];
+        ASSERT_TRUE(XformPointD(p, m));
+        EXPECT_NEAR(p.h, page[i].h, 2) << i;
+        EXPECT_NEAR(p.v, page[i].v, 2) << i;
+    }
+    const Outcome check = Shell("'" + lc::testpaths::Program("lcstore") + "' check turned.G65");
+    EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
 }
 
 // A line, a box and an ellipse drawn by the script's command are the same records as the tool
