@@ -373,7 +373,7 @@ std::vector<Entry> EntriesOf(const PostScriptServices& t)
 
 std::vector<Entry> EntriesOf(const ExchangeServices& t)
 {
-    static_assert(HoldsEntries<ExchangeServices>(10));
+    static_assert(HoldsEntries<ExchangeServices>(11));
     return {
         {"convertImageFields", Raw(t.convertImageFields)},
         {"setLinkConvertMode", Raw(t.setLinkConvertMode)},
@@ -385,6 +385,7 @@ std::vector<Entry> EntriesOf(const ExchangeServices& t)
         {"setDrawArea", Raw(t.setDrawArea)},
         {"redrawSelectionFeedback", Raw(t.redrawSelectionFeedback)},
         {"readObjectPicture", Raw(t.readObjectPicture)},
+        {"placeFileByCommand", Raw(t.placeFileByCommand)},
     };
 }
 

@@ -807,6 +807,31 @@ TEST_F(ScriptProgram, ScriptsActivateAWindowByItsTitle)
     EXPECT_EQ(Script("activatewindow \"one.G65\"\n").err, "line 1: 7215\n");
 }
 
+// A script places a file as File > Place does: the item waits in the loaded place cursor (no
+// toolbox button stands for it). A file that is not there names argument 1, a URL needs the
+// web client, option pairs beyond 1,023 bytes are refused, and without a publication 7215.
+TEST_F(ScriptProgram, ScriptsPlaceAFileIntoTheLoadedCursor)
+{
+    Write("t.txt", "Placed by a script\r\n");
+    const Outcome run = Script("new 1\ntoolboxbutton?\nplace \"t.txt\", 0, -1, 1, 0, -2\n"
+                               "toolboxbutton?\n");
+    EXPECT_EQ(run.out, "1\n");
+    EXPECT_EQ(run.err, "line 4: 7215\n");
+    const std::string long259(259, 'x');
+    std::string pairs = "4";
+    for (int i = 0; i < 8; ++i)
+        pairs += ", \"" + long259 + "\"";
+    for (const auto& [line, said] :
+         {std::pair<std::string, std::string>{"place \"none.txt\", 0", "line 2: 7223, argument 1"},
+          {"place \"http://localhost/t.txt\", 0", "line 2: 7228"},
+          {"place \"t.txt\", 0, -1, -1, -1, -1, " + pairs, "line 2: 7207"}}) {
+        const Outcome bad = Script("new 1\n" + line + "\n");
+        EXPECT_EQ(bad.exitCode, 1) << line;
+        EXPECT_EQ(bad.err.substr(0, said.size()), said) << line << ": " << bad.err;
+    }
+    EXPECT_EQ(Script("place \"t.txt\", 0\n").err, "line 1: 7215\n");
+}
+
 // Create index from a script: the title keeps its first 31 characters (the state record's
 // 32-byte field at 1338), the index story is written; without a publication 7215.
 TEST_F(ScriptProgram, ScriptsCreateTheIndexWithATitleOfAtMost31Characters)
