@@ -522,6 +522,23 @@ bool DocWindowManager::ActivateWindowMenuEntry(std::uint16_t commandId)
     return true;
 }
 
+HWND DocWindowManager::FindWindowByTitle(std::string_view title) const
+{
+    const std::vector<HWND> windows =
+        FrontToBack([&](HWND window) { return WindowText(window) == title; });
+    return windows.empty() ? 0 : windows.front();
+}
+
+HWND DocWindowManager::PubWindowOf(HWND window) const
+{
+    if (window != 0 && FindPub(window))
+        return window;
+    for (const StoryEntry& s : m_stories)
+        if (s.window == window && window != 0)
+            return s.pub;
+    return 0;
+}
+
 // ---- Arrangement --------------------------------------------------------------------------
 
 template <typename Wanted>
@@ -797,19 +814,42 @@ std::uint8_t* ShellPubStateBlock(std::uint32_t pub)
     return document ? reinterpret_cast<std::uint8_t*>(document->StateCopy()) : nullptr;
 }
 
-bool ShellActivatePubWindow(HSTORE store)
+namespace {
+
+// The open publication that `wanted` accepts (by its state) made current; false when none is
+// or it cannot be made current.
+template <typename Wanted>
+bool MakePubCurrent(Wanted wanted)
 {
     AppFrame* frame = TheAppFrame();
-    if (store == 0 || !frame)
+    if (!frame)
         return false;
     for (PubDocument* document : frame->OpenPubs()) {
         const DocumentState* state = frame->StateOfPub(document);
-        if (!state || state->store != store || state->windowParts.window == 0)
-            continue;
-        if (!frame->SetCurrentPubRecord(document, false))
-            return false;
-        BringWindowToTop(CurrentPub().windowParts.window);
-        return true;
+        if (state && state->windowParts.window != 0 && wanted(*state))
+            return frame->SetCurrentPubRecord(document, false) != 0;
     }
     return false;
+}
+
+}  // namespace
+
+bool ShellActivateWindowByTitle(const char* title)
+{
+    DocWindowManager& windows = TheDocWindowManager();
+    const HWND window = title ? windows.FindWindowByTitle(title) : 0;
+    const HWND pub = windows.PubWindowOf(window);
+    if (pub == 0 ||
+        !MakePubCurrent([&](const DocumentState& state) { return state.windowParts.window == pub; }))
+        return false;
+    return windows.ActivateWindowMenuEntry(windows.EntryIdOf(window));
+}
+
+bool ShellActivatePubWindow(HSTORE store)
+{
+    if (store == 0 ||
+        !MakePubCurrent([&](const DocumentState& state) { return state.store == store; }))
+        return false;
+    BringWindowToTop(CurrentPub().windowParts.window);
+    return true;
 }

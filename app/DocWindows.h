@@ -110,6 +110,10 @@ public:
     // The window of a Window-menu entry brought to the front (a maximised front window hands
     // its maximised state on); false when no entry has that command id.
     bool ActivateWindowMenuEntry(std::uint16_t commandId);
+    // The first document window, front to back, whose title is `title` (0: none), and the
+    // publication window it belongs to (itself for a publication window; 0: not listed).
+    [[nodiscard]] HWND FindWindowByTitle(std::string_view title) const;
+    [[nodiscard]] HWND PubWindowOf(HWND window) const;
 
     // Window menu commands 2050 and 2051. The story forms work on the story windows of
     // `pubWindow`, or of every publication when `allPubs` (Shift held).
@@ -204,3 +208,7 @@ void ShellClosePubWindow();
 bool ShellFindPubWindowByFile(const _FILESPEC* spec, std::uint32_t* pub);
 [[nodiscard]] std::uint8_t* ShellPubStateBlock(std::uint32_t pub);
 bool ShellActivatePubWindow(HSTORE store);
+// The shell-service entry of the scripts' activatewindow: the first document window of that
+// title brought to the front as its Window-menu entry brings it, and its publication made
+// current; false for a null title or when no window has it.
+bool ShellActivateWindowByTitle(const char* title);

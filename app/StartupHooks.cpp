@@ -107,6 +107,7 @@ ShellServices DefaultShell()
     };
     shell.openPubWindow = &ShellOpenPubWindow;
     shell.activatePubWindow = &ShellActivatePubWindow;
+    shell.activateWindowByTitle = &ShellActivateWindowByTitle;
     shell.findPubWindowByFile = &ShellFindPubWindowByFile;
     shell.pubStateBlock = &ShellPubStateBlock;
     // A dialog of the dialog runner's table: Cancel (2) unless it ended with OK.

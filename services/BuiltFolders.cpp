@@ -11,6 +11,7 @@
 #include "exchange/ExchangeServices.h"
 #include "exchange/links/manager/LinkCheck.h"
 #include "exchange/ole/objects/OleObjects.h"
+#include "exchange/place/PlaceCommand.h"
 #include "hyperlinks/HyperlinkController.h"
 #include "palettes/DocumentSwitch.h"
 #include "plugins/PluginSetup.h"
@@ -35,7 +36,8 @@ lc::ErrCode RegisterBuiltFolderServices()
                                     &RegisterToolsServices,      &RegisterPaletteServices,
                                     &RegisterStoryWindowServices, &RegisterPluginServices,
                                     &RegisterHyperlinkServices,  &RegisterConvertServices,
-                                    &RegisterOleObjectServices,  &RegisterLinkCheckServices};
+                                    &RegisterOleObjectServices,  &RegisterLinkCheckServices,
+                                    &RegisterPlaceServices};
     for (const Registration registration : folders)
         if (lc::ErrCode err = registration(); err != lc::kNoErr)
             return err;

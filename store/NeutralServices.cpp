@@ -113,6 +113,7 @@ ShellServices NeutralShell()
     t.runRangeAttrDialog = [](std::int16_t, std::uint8_t*) { return std::int16_t{0}; };
     t.showProgramCursor = [](std::int16_t) {};
     t.runAboutBox = [](const LayoutEvent*) {};
+    t.activateWindowByTitle = [](const char*) { return false; };
     t.getMenuItemText = [](std::uint16_t, char* text, std::size_t size) {
         if (text && size > 0)
             text[0] = '\0';

@@ -88,7 +88,7 @@ std::vector<Entry> EntriesOf(const ViewServices& t)
 
 std::vector<Entry> EntriesOf(const ShellServices& t)
 {
-    static_assert(HoldsEntries<ShellServices>(89));
+    static_assert(HoldsEntries<ShellServices>(90));
     return {
         {"errorAlert", Raw(t.errorAlert)},
         {"errorAlertWithReason", Raw(t.errorAlertWithReason)},
@@ -179,6 +179,7 @@ std::vector<Entry> EntriesOf(const ShellServices& t)
         {"runRangeAttrDialog", Raw(t.runRangeAttrDialog)},
         {"showProgramCursor", Raw(t.showProgramCursor)},
         {"runAboutBox", Raw(t.runAboutBox)},
+        {"activateWindowByTitle", Raw(t.activateWindowByTitle)},
     };
 }
 
@@ -374,7 +375,7 @@ std::vector<Entry> EntriesOf(const PostScriptServices& t)
 
 std::vector<Entry> EntriesOf(const ExchangeServices& t)
 {
-    static_assert(HoldsEntries<ExchangeServices>(10));
+    static_assert(HoldsEntries<ExchangeServices>(11));
     return {
         {"convertImageFields", Raw(t.convertImageFields)},
         {"setLinkConvertMode", Raw(t.setLinkConvertMode)},
@@ -386,6 +387,7 @@ std::vector<Entry> EntriesOf(const ExchangeServices& t)
         {"setDrawArea", Raw(t.setDrawArea)},
         {"redrawSelectionFeedback", Raw(t.redrawSelectionFeedback)},
         {"readObjectPicture", Raw(t.readObjectPicture)},
+        {"placeFileByCommand", Raw(t.placeFileByCommand)},
     };
 }
 

@@ -160,7 +160,7 @@ LETTERS.update({
     37: "LLLLL", 219: "NLL", 221: "NLL", 222: "L", 223: "L", 278: "NLL", 279: "L", 57: "XYXY",
     58: "XYXY", 82: "X", 84: "Y", 44: "X", 47: "Y", 284: "XY", 139: "NS", 96: "NNSS", 196: "NN",
     143: "LLN", 140: "LLLLN", 142: "NN", 141: "NNNNS",
-    52: "S", 125: "SSSNNN", 249: "SN", 264: "CXY:", 280: "NN",
+    52: "S", 125: "SSSNNN", 249: "SN", 264: "CXY:", 280: "NN", 281: "S",
 })
 LETTERS.update({176: "SSNLCLNS:", 45: "SSNLCL:", 437: "SSNL", 438: "SSNL", 439: "SSNL"})  # private data
 

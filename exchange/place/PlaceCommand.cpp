@@ -1,6 +1,7 @@
 #include "exchange/place/PlaceCommand.h"
 
 #include "app/framework/Alerts.h"
+#include "dialogs/FileDialogBase.h"
 #include "dialogs/FileDialogFamily.h"
 #include "edit/Select.h"
 #include "edit/TextClick.h"
@@ -16,12 +17,15 @@
 #include "store/PageRecords.h"
 #include "store/PubContext.h"
 #include "store/Scopes.h"
+#include "store/StorageCallbacks.h"
+#include "store/services/ExchangeServices.h"
 #include "text/OpenStoryList.h"
 #include "text/Story.h"
 #include "tools/Invalidate.h"
 #include "tools/ToolState.h"
 
 #include <cstring>
+#include <string>
 #include <memory>
 #include <new>
 
@@ -487,4 +491,42 @@ void PlaceCommand(std::int16_t* toolState)
     Kept().showOptions = request.showOptions;
     for (int i = 0; i < 3; ++i)
         Kept().textOptions[i] = request.textOptions[i];
+}
+
+lc::ErrCode PlaceFileByCommand(_FILESPEC* spec, std::int16_t kind, const std::int32_t* options,
+                               std::uint8_t given, const char* /*pairs*/, std::int16_t* toolState)
+{
+    if (!spec || !toolState || (given != 0 && !options))
+        return lc::Fail(lc::kErrRefused);
+    // The file's type code from its name, as the Place dialog gives it.
+    const std::string path = spec->path;
+    static_cast<void>(MakeFileSpec(spec, path.c_str(), ExtensionTypeCode(path.c_str())));
+    if (spec->path[0] == 0)
+        return lc::Fail(lc::kErrRefused);
+    PLACEREQ request = NewPlaceRequest(spec, *toolState);
+    request.mode = kind == 1 ? kPlaceReplace : kind == 2 ? kPlaceInsert : kPlaceNewItem;
+    request.keepSettings = 0;
+    request.askForFilter = 0;
+    for (int i = 0; i < 3; ++i)
+        request.textOptions[i] = (given & (1u << i)) != 0 ? static_cast<std::uint32_t>(options[i])
+                                                          : Kept().textOptions[i];
+    // FIXME(placing): option 4 and the filter's option pairs have no field in the request the
+    // import reads; the filters take no options from a script yet.
+    const lc::ErrCode err = PlaceFileIntoPub(&request);
+    if (!Quiet(err)) {
+        ErrorAlert(0, kAlertPlaceFailed, err);
+        return err;
+    }
+    *toolState = request.toolWord;
+    return lc::kNoErr;
+}
+
+lc::ErrCode RegisterPlaceServices()
+{
+    const ExchangeServices* registered = nullptr;
+    if (lc::ErrCode err = GetServices(&registered); err != lc::kNoErr)
+        return err;
+    ExchangeServices table = *registered;
+    table.placeFileByCommand = &PlaceFileByCommand;
+    return RegisterServices(table);
 }

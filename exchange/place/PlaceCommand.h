@@ -112,3 +112,10 @@ inline constexpr lc::ErrCode kPlaceUrlChosen = 29771;
 [[nodiscard]] lc::ErrCode RunPlaceDialog(PLACEREQ* request);
 // File > Place: the dialog, the place, an alert (8601) for a failure that is not quiet.
 void PlaceCommand(std::int16_t* toolState);
+// The place of a script or plug-in (the exchange services' placeFileByCommand, which says
+// what the arguments are).
+[[nodiscard]] lc::ErrCode PlaceFileByCommand(_FILESPEC* spec, std::int16_t kind,
+                                             const std::int32_t* options, std::uint8_t given,
+                                             const char* pairs, std::int16_t* toolState);
+// Puts PlaceFileByCommand into the exchange services, which must be registered already.
+[[nodiscard]] lc::ErrCode RegisterPlaceServices();

@@ -129,6 +129,7 @@ CmdHandler HandlerOfRow(std::int16_t row)
     case 263: return &CmdApplyTint;
     case 265: return &CmdShowToolbox;
     case 266: return &CmdSelectTool;
+    case 281: return &CmdActivateWindow;
     case 283: return &CmdSetPubFlag10;
     case 305:
     case 317:

@@ -13,6 +13,7 @@
 #include "store/PubStoreFile.h"
 #include "store/SaveClose.h"
 #include "store/StorageCallbacks.h"
+#include "store/services/ExchangeServices.h"
 #include "store/services/ShellServices.h"
 #include "storyeditor/StoryWindow.h"
 #include "text/BookList.h"
@@ -337,10 +338,55 @@ lc::ErrCode CmdPlaceFile(CMDCONTEXT* c)
     DiscardStyleDefinition();
     if (!c->params)
         return kErrNoParamBlock;
-    if (!StringArg(c, 0))
+    const char* path = StringArg(c, 0);
+    if (!path)
         return lc::kNoErr;
-    // FIXME(placing): the place operation (PlaceFileIntoPub) is not built yet.
-    return kErrNotInVersion;
+    std::int16_t kind = 0;
+    lc::IgnoreCode(ShortArg(c, 1, &kind), "missing: a new item");
+    // Options 1-4 (arguments 3-6): -1 and -2 keep the remembered one; a missing argument ends
+    // the reading.
+    const std::int16_t count = c->params->CountParms();
+    std::int32_t options[4] = {};
+    std::uint8_t given = 0;
+    for (std::int16_t k = 2; k <= 5 && count > k; ++k) {
+        std::int16_t value = 0;
+        if (lc::ErrCode err = ShortArg(c, k, &value); err != lc::kNoErr)
+            return err;
+        if (value != -1 && value != -2) {
+            options[k - 2] = value;
+            given = static_cast<std::uint8_t>(given | (1u << (k - 2)));
+        }
+    }
+    // The import filter's option pairs (argument 7 their count, then name and value texts),
+    // NUL-terminated back to back, in fewer than 1,024 bytes.
+    constexpr std::size_t kPairBytes = 1024;
+    constexpr std::size_t kPairTextMax = 259;
+    std::string pairs;
+    std::int16_t pairCount = 0;
+    if (count > 6)
+        if (lc::ErrCode err = ShortArg(c, 6, &pairCount); err != lc::kNoErr)
+            return err;
+    for (std::int16_t i = 0; i < pairCount && pairs.size() < kPairBytes; ++i)
+        for (std::int16_t part = 0; part < 2; ++part) {
+            const auto index = static_cast<std::int16_t>(7 + 2 * i + part);
+            const char* text = StringArg(c, index);
+            if (!text || std::strlen(text) > kPairTextMax)
+                return ReportBadArg(static_cast<std::int16_t>(index + 1));
+            pairs.append(text, std::strlen(text) + 1);
+        }
+    if (pairs.size() >= kPairBytes)
+        return kErrValueForm;
+    // FIXME(web client): a URL is downloaded and its document placed; only local files so far.
+    if (std::strstr(path, "://") != nullptr)
+        return kErrNoWebClient;
+    _FILESPEC spec{};
+    if (!SpecFromPath(&spec, path, true, 0))
+        return ReportBadArg(1);
+    const ExchangeServices* exchange = nullptr;
+    if (lc::ErrCode err = GetServices(&exchange); err != lc::kNoErr)
+        return err;
+    return exchange->placeFileByCommand(&spec, kind, options, given,
+                                        pairCount > 0 ? pairs.c_str() : nullptr, &CurrentToolState());
 }
 
 lc::ErrCode CmdOpenUrl(CMDCONTEXT* c)

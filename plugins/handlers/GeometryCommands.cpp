@@ -11,6 +11,7 @@
 #include "store/PageRecords.h"
 #include "store/PointLists.h"
 #include "store/PubContext.h"
+#include "store/SegXformStore.h"
 #include "store/Segment.h"
 #include "storyeditor/StoryWindow.h"
 #include "tools/ApplyTransform.h"
@@ -309,16 +310,71 @@ namespace {
 // Mirrors the whole selection as one piece about the page point `pivot`: left to right
 // (kFlipLeftRight) or top to bottom. The change is the mirror's transform over the identity,
 // both anchored at the pivot, handed to the selection-wide transform writer.
+// A transform without angles whose matrix keeps the page point `pivot` where it is: the
+// anchor of a change of the whole selection about that point.
+SEGXFORM AnchoredAt(ShortPoint pivot)
+{
+    SEGXFORM x{};
+    x.baseRect.left = x.baseRect.right = pivot.h;
+    x.baseRect.top = x.baseRect.bottom = pivot.v;
+    x.refPoint = pivot;
+    return x;
+}
+
 lc::ErrCode MirrorSelectionAbout(ShortPoint pivot, std::int16_t flip, std::int16_t state)
 {
-    SEGXFORM before{};
-    before.baseRect.left = before.baseRect.right = pivot.h;
-    before.baseRect.top = before.baseRect.bottom = pivot.v;
-    before.refPoint = pivot;
+    const SEGXFORM before = AnchoredAt(pivot);
     SEGXFORM after = before;
     after.flip = kXformFlipBit;   // top to bottom; with a half turn, left to right
     if (flip == kFlipLeftRight)
         after.rotation = 180000;
+    return SetSegmentsTransform(SEGMENT{}, after, true, before, state);
+}
+
+// Whether the selection is one group and nothing else: its header and its end record, which
+// the snapshot counts as two objects.
+bool IsOneSelectedGroup(const CpSnapshot& snap)
+{
+    if (GetSegKind(snap.record) != kSegKindGroup || snap.count > 2)
+        return false;
+    const HSTORELIST page = CurrentPub().pageObjects;
+    const std::int32_t n = page ? static_cast<std::int32_t>(FSGetListElementCount(page)) : 0;
+    for (std::int32_t i = 0; i < n; ++i) {
+        SEGMENT s;
+        if (FSReadBytes(page, i, 1, &s) != lc::kNoErr)
+            return false;
+        if (!IsSegmentSelected(s) || (s.flags & kSegDeleted) != 0 ||
+            ((s.flags2 & kSeg2GroupMember) != 0 && GetSegKind(s) != kSegKindGroup))
+            continue;
+        if (s.key != snap.record.key &&
+            (GetSegKind(s) != kSegKindGroup || s.groupKey != snap.record.key))
+            return false;
+    }
+    return true;
+}
+
+// Skews the one selected group as one piece: its members take the change from the group's
+// own angles to the same angles with `skew`, about the reference point `code` of the group's
+// base rectangle.
+lc::ErrCode SkewGroup(const CpSnapshot& snap, std::int16_t code, std::int32_t skew,
+                      std::int16_t state)
+{
+    SEGMENT header = snap.record;
+    SEGXFORM own{};
+    if (lc::ErrCode err = BuildSegXform(GetCurrentSegXformContext(), &header, &own);
+        err != lc::kNoErr)
+        return err;
+    if (skew == own.skew)
+        return lc::kNoErr;
+    ShortPoint pivot{};
+    if (!HandlePointOnRect(own.baseRect, code, &pivot))
+        return kErrOutOfRange;
+    SEGXFORM before = AnchoredAt(pivot);
+    before.rotation = own.rotation;
+    before.skew = own.skew;
+    before.flip = own.flip;
+    SEGXFORM after = before;
+    after.skew = skew;
     return SetSegmentsTransform(SEGMENT{}, after, true, before, state);
 }
 
@@ -363,10 +419,13 @@ lc::ErrCode CmdTransformSelection(CMDCONTEXT* c)
     if (line && code != kHandleLeft && code != kHandleRight && code != kHandleCentre)
         return ReportBadArg(2);
     // More than one object turns as the rotating tool turns them, about the reference point
-    // of their bounds; one object (a group too) as the control palette turns it.
+    // of their bounds; one object as the control palette turns it. One group skews as one
+    // piece; several objects do not skew.
     const std::int16_t state = CurrentToolState();
     lc::ErrCode err = lc::kNoErr;
-    if (snap.count > 1) {
+    if (c->row.id == kCmdSkew && IsOneSelectedGroup(snap)) {
+        err = SkewGroup(snap, code, value, state);
+    } else if (snap.count > 1) {
         if (c->row.id == kCmdSkew)
             return kErrNotAvailable;
         ShortPoint pivot{};
@@ -431,6 +490,95 @@ lc::ErrCode CmdSetContentCrop(CMDCONTEXT* c)
     return kErrNoObjectOfKey;
 }
 
+namespace {
+
+// A new point list of the current publication holding `points`: its id in *id, or the
+// store's code with no list left.
+lc::ErrCode NewPolygonPointList(const std::vector<ShortPoint>& points, std::int16_t* id)
+{
+    const HSTORE store = CurrentPub().store;
+    HSTORELIST list = 0;
+    if (lc::ErrCode err = NewPointList(store, 1, id, &list); err != lc::kNoErr)
+        return err;
+    const lc::ErrCode err =
+        FSInsertBytes(list, -2, static_cast<std::uint32_t>(points.size()), 0, points.data());
+    lc::IgnoreCode(CloseListHandle(&list), "the new list is read again by its id");
+    if (err != lc::kNoErr)
+        lc::IgnoreCode(DeleteListById(store, id), "the half-made list goes with the failure");
+    return err;
+}
+
+// A turned, skewed or mirrored polygon takes the page points as its vertices and keeps its
+// transform's angles: the points are taken into the polygon's own space by the inverse of its
+// matrix, their bounds become the base rectangle, whose corner the reference point follows so
+// that the matrix stays the same. Written as the control palette writes a transform (its
+// undo keeps the old vertices); 7209 when a point has no place in that space. `index` is the
+// polygon's place in the page's object list.
+lc::ErrCode SetTurnedPolygonPoints(std::int32_t index, const SEGMENT& before,
+                                   const std::vector<ShortPoint>& points)
+{
+    SEGMENT stored = before;
+    SEGXFORM x{};
+    if (lc::ErrCode err = BuildSegXform(GetCurrentSegXformContext(), &stored, &x); err != lc::kNoErr)
+        return err;
+    DMATRIX toPage;
+    BuildSegDMatrix(x, toPage);
+    DMATRIX toBase = toPage;
+    InvertDMatrix(toBase);
+    std::vector<ShortPoint> own;
+    for (ShortPoint p : points) {
+        if (!XformPointD(p, toBase))
+            return kErrBadValue;
+        if (own.empty() || own.back().h != p.h || own.back().v != p.v)
+            own.push_back(p);
+    }
+    if (own.size() < 3)
+        return ReportBadArg(1);
+    ShortRect base(own.front());
+    for (const ShortPoint& p : own) {
+        base.left = std::min(base.left, p.h);
+        base.top = std::min(base.top, p.v);
+        base.right = std::max(base.right, p.h);
+        base.bottom = std::max(base.bottom, p.v);
+    }
+    SEGXFORM nx = x;
+    nx.baseRect = base;
+    ShortPoint corner(base.left, base.top);
+    if (!XformPointD(corner, toPage))
+        return kErrBadValue;
+    nx.refPoint = corner;
+    SEGMENT after = before;
+    FIXMATRIX m;
+    BuildSegMatrix(nx, m);
+    XformRectBounds(m, base, after.bounds);
+    std::int16_t id = -1;
+    if (lc::ErrCode err = NewPolygonPointList(own, &id); err != lc::kNoErr)
+        return err;
+    after.polygon.pointListId = id;
+    after.polygon.outlineSelector |= kPolygonOwnPoints;
+    lc::ErrCode err = SetSegmentsTransform(after, nx, false, x, CurrentToolState());
+    if (err != lc::kNoErr) {
+        lc::IgnoreCode(DeleteListById(CurrentPub().store, &id), "the new points go with the failure");
+        return err;
+    }
+    // The transform writer takes the point list, not the outline byte: a regular polygon's
+    // shape is its new points from now on.
+    const HSTORELIST page = CurrentPub().pageObjects;
+    std::uint8_t* element = nullptr;
+    if (lc::ErrCode read = FSReadElement(page, index, &element, nullptr); read != lc::kNoErr)
+        return read;
+    SEGMENT written;
+    std::memcpy(&written, element, sizeof written);
+    written.polygon.outlineSelector |= kPolygonOwnPoints;
+    std::memcpy(element, &written, sizeof written);
+    FSSetListChanged(page);
+    err = FSMarkModified(FSGetListCurrentBlock(page));
+    lc::IgnoreCode(FSReleaseElement(page), "the element was read just now");
+    return err;
+}
+
+}  // namespace
+
 lc::ErrCode CmdSetPolygonPoints(CMDCONTEXT* c)
 {
     if (IsStoryEditorActive())
@@ -470,20 +618,18 @@ lc::ErrCode CmdSetPolygonPoints(CMDCONTEXT* c)
         found = i;
         before = s;
     }
-    if (found < 0 || GetSegKind(before) != kSegKindPolygon ||
-        (before.transformRef != -1 && before.transformRef != 0))
+    if (found < 0 || GetSegKind(before) != kSegKindPolygon)
         return kErrNotAvailable;
+    if (before.transformRef != -1 && before.transformRef != 0)
+        return SetTurnedPolygonPoints(found, before, points);
     std::int16_t id = -1;
-    HSTORELIST list = 0;
-    if (lc::ErrCode err = NewPointList(pub.store, 1, &id, &list); err != lc::kNoErr)
+    lc::ErrCode err = NewPolygonPointList(points, &id);
+    if (err != lc::kNoErr)
         return err;
-    lc::ErrCode err = FSInsertBytes(list, -2, static_cast<std::uint32_t>(points.size()), 0, points.data());
-    lc::IgnoreCode(CloseListHandle(&list), "the new list is read again by its id");
     SEGMENT after = before;
     after.polygon.pointListId = id;
     after.polygon.outlineSelector |= kPolygonOwnPoints;
-    if (err == lc::kNoErr)
-        err = GetPointListBounds(&after, id, true, 0, &after.bounds, false);
+    err = GetPointListBounds(&after, id, true, 0, &after.bounds, false);
     std::uint8_t* element = nullptr;
     if (err == lc::kNoErr)
         err = FSReadElement(page, found, &element, nullptr);

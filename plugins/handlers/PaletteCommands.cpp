@@ -6,6 +6,7 @@
 #include "palettes/PaletteWindows.h"
 #include "store/LayoutEvent.h"
 #include "store/PageRecords.h"
+#include "store/services/ShellServices.h"
 #include "storyeditor/StoryWindow.h"
 #include "tools/ToolDispatch.h"
 #include "tools/ToolState.h"
@@ -174,6 +175,21 @@ lc::ErrCode CmdSelectTool(CMDCONTEXT* c)
     choice.part = static_cast<std::uint16_t>(tool);
     SelectToolboxTool(&choice, &CurrentToolState());
     return lc::kNoErr;
+}
+
+lc::ErrCode CmdActivateWindow(CMDCONTEXT* c)
+{
+    if (!c->params)
+        return kErrNoParamBlock;
+    if (CurrentToolState() == 1)
+        return kErrNotAvailable;
+    const char* title = StringArg(c, 0);
+    if (!title || title[0] == '\0')
+        return ReportBadArg(1);
+    const ShellServices* shell = nullptr;
+    if (lc::ErrCode err = GetServices(&shell); err != lc::kNoErr)
+        return err;
+    return shell->activateWindowByTitle(title) ? lc::kNoErr : kErrCmdFailed;
 }
 
 lc::ErrCode GetToolboxButtonCode(CMDCONTEXT* c)

@@ -25,5 +25,8 @@ lc::ErrCode CmdShowPaletteByType(CMDCONTEXT* c);
 lc::ErrCode QueryStateFlag(CMDCONTEXT* c);
 // selecttool 4 -- toolbox button 1-14 chosen as a click on it chooses it.
 lc::ErrCode CmdSelectTool(CMDCONTEXT* c);
+// activatewindow "Untitled-1" -- the first document window, front to back, of that title
+// brought to the front; 7212 when no window has it.
+lc::ErrCode CmdActivateWindow(CMDCONTEXT* c);
 // toolboxbutton? -- the toolbox button of the current tool (1-14); 7215 when none shows it.
 lc::ErrCode GetToolboxButtonCode(CMDCONTEXT* c);

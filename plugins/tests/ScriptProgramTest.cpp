@@ -3,6 +3,9 @@
 // saved read back by lcstore.
 #include "plugins/tests/ScriptProgramSupport.h"
 
+#include "foundation/ItemTransform.h"
+#include "foundation/Matrix.h"
+
 #include "plugins/recorder/Recorder.h"
 
 #include "platform/base/tests/TestPaths.h"
@@ -14,6 +17,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -266,6 +270,100 @@ TEST_F(ScriptProgram, SeveralObjectsFlipAsOnePiece)
     const Outcome skew = Script("new 1\nbox 10 10 20 20\nbox 30 15 50 35\n"
                                 "selectinrect -100 -100 400 400\nskew 1 20\n");
     EXPECT_EQ(skew.err, "line 5: 7215\n");
+}
+
+// One selected group skews as one piece about the reference point of its rectangle: each
+// member takes the shear a box there takes alone (the first box shares the group's top left
+// corner and its height), the second box is shifted by the same amount, and the store check
+// passes. A group with another object beside it stays refused.
+TEST_F(ScriptProgram, OneGroupSkewsAsOnePiece)
+{
+    const Outcome alone = Script("new 1\nbox 10 10 100 60\nskew 5 10\nsaveas \"alone.G65\"\n");
+    ASSERT_EQ(alone.exitCode, 0) << alone.err;
+    const std::string group = "new 1\nbox 10 10 100 60\nbox 120 10 200 60\nselectall\ngroup\n";
+    const Outcome before = Script(group + "saveas \"before.G65\"\n");
+    ASSERT_EQ(before.exitCode, 0) << before.err;
+    const Outcome run = Script(group + "skew 5 10\nsaveas \"skewed.G65\"\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const auto bounds = [&](const std::string& file, int i) {
+        const std::vector<unsigned char> r = Record(file, 22, i);
+        EXPECT_GT(r.size(), 14u) << file << i;
+        std::array<int, 4> b{};
+        for (std::size_t k = 0; k < 4 && r.size() > 14; ++k)
+            b[k] = static_cast<std::int16_t>(r[6 + 2 * k] | r[7 + 2 * k] << 8);
+        return b;   // left, top, right, bottom
+    };
+    // The page objects: the group's header, its two boxes, its end record.
+    const std::array<int, 4> first = bounds("skewed.G65", 1);
+    EXPECT_EQ(first, bounds("alone.G65", 0));
+    const std::array<int, 4> was1 = bounds("before.G65", 1), was2 = bounds("before.G65", 2);
+    const std::array<int, 4> second = bounds("skewed.G65", 2);
+    EXPECT_NE(first[0], was1[0]) << "the first box is sheared";
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(second[k] - was2[k], first[k] - was1[k]) << k;
+    const Outcome check = Shell("'" + lc::testpaths::Program("lcstore") + "' check skewed.G65");
+    EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
+
+    const Outcome more = Script(group + "box 220 10 240 30\nselectall\nskew 5 10\n");
+    EXPECT_EQ(more.err, "line 8: 7215\n");
+}
+
+// A turned polygon given new points keeps its turn: its stored vertices, through its stored
+// transform, land on the page points the script named (those an upright polygon stores as
+// they are), a regular polygon's shape becomes its own points, and the store check passes.
+TEST_F(ScriptProgram, ATurnedPolygonTakesPagePointsAsItsVertices)
+{
+    const std::string points = "setpolygonpoints 4 10 50 40 50 40 60 25 80\n";
+    const Outcome flat = Script("new 1\npolygon 10 50 40 80 0\n" + points + "saveas \"flat.G65\"\n");
+    ASSERT_EQ(flat.exitCode, 0) << flat.err;
+    const Outcome run = Script("new 1\npolygon 10 50 40 80 0\nrotate 1 45\nskew 1 10\n" + points +
+                               "saveas \"turned.G65\"\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const auto word = [](const std::vector<unsigned char>& r, std::size_t at) {
+        return static_cast<std::int16_t>(r[at] | r[at + 1] << 8);
+    };
+    // The polygon's vertices (4-byte records of the list its word at 46 names).
+    const auto vertices = [&](const std::string& file, const std::vector<unsigned char>& polygon) {
+        std::vector<ShortPoint> out;
+        for (int i = 0; i < 4; ++i) {
+            const std::vector<unsigned char> p = Record(file, word(polygon, 46), i);
+            EXPECT_EQ(p.size(), 4u) << file << i;
+            if (p.size() == 4)
+                out.emplace_back(word(p, 0), word(p, 2));
+        }
+        return out;
+    };
+    const std::vector<unsigned char> upright = Record("flat.G65", 22, 0);
+    const std::vector<unsigned char> turned = Record("turned.G65", 22, 0);
+    ASSERT_GT(upright.size(), 57u);
+    ASSERT_GT(turned.size(), 57u);
+    EXPECT_EQ(turned[56] & 1, 1) << "its own points are its shape";
+    const std::vector<ShortPoint> page = vertices("flat.G65", upright);
+    const std::vector<ShortPoint> own = vertices("turned.G65", turned);
+    ASSERT_EQ(page.size(), 4u);
+    ASSERT_EQ(own.size(), 4u);
+    // Its transform: the record of the type-40 list whose id (bytes 22-25) the polygon names.
+    const std::string list =
+        Shell("'" + lc::testpaths::Program("lcstore") + "' lists turned.G65 | awk '$2 == 40 { print $1 }'").out;
+    const std::vector<unsigned char> xr = Record("turned.G65", std::stoi(list), 0);
+    ASSERT_EQ(xr.size(), sizeof(SEGXFORM));
+    SEGXFORM x{};
+    std::memcpy(&x, xr.data(), sizeof x);
+    const std::int32_t id = x.id, ref = turned[28] | turned[29] << 8 | turned[30] << 16 | turned[31] << 24;
+    EXPECT_EQ(id, ref);
+    const std::int32_t rotation = x.rotation, skew = x.skew;
+    EXPECT_EQ(rotation, 45000);
+    EXPECT_EQ(skew, 10000);
+    DMATRIX m;
+    BuildSegDMatrix(x, m);
+    for (std::size_t i = 0; i < 4; ++i) {
+        ShortPoint p = own[i];
+        ASSERT_TRUE(XformPointD(p, m));
+        EXPECT_NEAR(p.h, page[i].h, 2) << i;
+        EXPECT_NEAR(p.v, page[i].v, 2) << i;
+    }
+    const Outcome check = Shell("'" + lc::testpaths::Program("lcstore") + "' check turned.G65");
+    EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
 }
 
 // A line, a box and an ellipse drawn by the script's command are the same records as the tool
@@ -688,6 +786,50 @@ TEST_F(ScriptProgram, ScriptsShowAndHidePalettesAndReadTheirStates)
         EXPECT_NE(bad.err.find(said), std::string::npos) << line << ": " << bad.err;
     }
     EXPECT_EQ(Script("selecttool 2\n").err, "line 1: 7215\n");
+}
+
+// A window activated by its title takes the following lines: the box drawn after it lands in
+// the publication behind, not in the one in front. Titles are compared whole.
+TEST_F(ScriptProgram, ScriptsActivateAWindowByItsTitle)
+{
+    const Outcome run = Script("new 2\nsaveas \"one.G65\"\nnew 3\nsaveas \"two.G65\"\n"
+                               "activatewindow \"one.G65\"\nbox 10 10 100 60\nsave\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(PageObjects("one.G65"), "1\n");
+    EXPECT_EQ(PageObjects("two.G65"), "0\n");
+    for (const auto& [line, said] : {std::pair{"activatewindow \"one\"", "line 3: 7212"},
+                                     std::pair{"activatewindow \"one.G65 \"", "line 3: 7212"},
+                                     std::pair{"activatewindow \"\"", "line 3: 7223"}}) {
+        const Outcome bad = Script(std::string("new 1\nsaveas \"one.G65\"\n") + line + "\n");
+        EXPECT_EQ(bad.exitCode, 1) << line;
+        EXPECT_NE(bad.err.find(said), std::string::npos) << line << ": " << bad.err;
+    }
+    EXPECT_EQ(Script("activatewindow \"one.G65\"\n").err, "line 1: 7215\n");
+}
+
+// A script places a file as File > Place does: the item waits in the loaded place cursor (no
+// toolbox button stands for it). A file that is not there names argument 1, a URL needs the
+// web client, option pairs beyond 1,023 bytes are refused, and without a publication 7215.
+TEST_F(ScriptProgram, ScriptsPlaceAFileIntoTheLoadedCursor)
+{
+    Write("t.txt", "Placed by a script\r\n");
+    const Outcome run = Script("new 1\ntoolboxbutton?\nplace \"t.txt\", 0, -1, 1, 0, -2\n"
+                               "toolboxbutton?\n");
+    EXPECT_EQ(run.out, "1\n");
+    EXPECT_EQ(run.err, "line 4: 7215\n");
+    const std::string long259(259, 'x');
+    std::string pairs = "4";
+    for (int i = 0; i < 8; ++i)
+        pairs += ", \"" + long259 + "\"";
+    for (const auto& [line, said] :
+         {std::pair<std::string, std::string>{"place \"none.txt\", 0", "line 2: 7223, argument 1"},
+          {"place \"http://localhost/t.txt\", 0", "line 2: 7228"},
+          {"place \"t.txt\", 0, -1, -1, -1, -1, " + pairs, "line 2: 7207"}}) {
+        const Outcome bad = Script("new 1\n" + line + "\n");
+        EXPECT_EQ(bad.exitCode, 1) << line;
+        EXPECT_EQ(bad.err.substr(0, said.size()), said) << line << ": " << bad.err;
+    }
+    EXPECT_EQ(Script("place \"t.txt\", 0\n").err, "line 1: 7215\n");
 }
 
 // Create index from a script: the title keeps its first 31 characters (the state record's

@@ -40,6 +40,16 @@ struct ExchangeServices {
     // as top-down RGB rows; kErrRefused when it has none that reads.
     lc::ErrCode (*readObjectPicture)(const SEGMENT* seg, std::int32_t* width,
                                      std::int32_t* height, std::vector<std::uint8_t>* rgb);
+    // A place a script or plug-in asks for: the existing file `spec` placed as File > Place
+    // places it, without its dialogs. Kind 0 makes a new item, 1 replaces and 2 inserts into
+    // the text selection (anything else, or no selection to take it: a new item). Bit i of
+    // `given` says that options[i] replaces place option i + 1 (options 1-3 start as the three
+    // the Place dialog keeps, option 4 as 0). `pairs` (may be null) holds the import filter's
+    // option pairs. *toolState takes the state the place leaves. 0, also for a place the user
+    // stopped; another failure has shown its alert (8601) and is answered.
+    lc::ErrCode (*placeFileByCommand)(_FILESPEC* spec, std::int16_t kind,
+                                      const std::int32_t* options, std::uint8_t given,
+                                      const char* pairs, std::int16_t* toolState);
 };
 
 [[nodiscard]] lc::ErrCode RegisterServices(const ExchangeServices& table);

@@ -233,6 +233,10 @@ struct ShellServices {
     // toolbox's about button (the event as the toolbox made it).
     void (*showProgramCursor)(std::int16_t index);
     void (*runAboutBox)(const LayoutEvent* event);
+    // The document windows walked front to back: the first whose title is `title` (compared
+    // byte for byte) brought to the front as its Window-menu entry brings it; false when no
+    // window has that title.
+    bool (*activateWindowByTitle)(const char* title);
 };
 
 [[nodiscard]] lc::ErrCode RegisterServices(const ShellServices& table);

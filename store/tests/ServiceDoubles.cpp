@@ -214,6 +214,8 @@ ExchangeServices QuietExchange()
     t.redrawSelectionFeedback = [](std::int16_t) {};
     t.readObjectPicture = [](const SEGMENT*, std::int32_t*, std::int32_t*,
                              std::vector<std::uint8_t>*) { return lc::kErrRefused; };
+    t.placeFileByCommand = [](_FILESPEC*, std::int16_t, const std::int32_t*, std::uint8_t,
+                              const char*, std::int16_t*) { return lc::kErrRefused; };
     return t;
 }
 
