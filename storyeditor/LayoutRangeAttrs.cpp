@@ -180,6 +180,40 @@ void LayoutRangeUndoHook(std::int16_t*)
     RefreshUndoItem();
 }
 
+}  // namespace
+
+lc::ErrCode GatherRangeAttrSpec(StoryStorage* storage, std::uint32_t start, std::uint32_t end,
+                                std::int16_t kind, bool wantsRange, RangeAttrSpec* spec)
+{
+    *spec = RangeAttrSpec{};
+    std::uint32_t gatherEnd = end;
+    if (!wantsRange && start < StoryCharCount(storage)) {
+        std::uint8_t c = 0;
+        RangeAttrRun run{};
+        if (FSReadBytes(storage->lists[kSlotChars], start, 1, &c) == lc::kNoErr &&
+            c == kRangeAttrMarkerChar &&
+            ReadRangeAttrRun(storage, static_cast<std::int32_t>(start), &run) == lc::kNoErr &&
+            run.kind == kind)
+            gatherEnd = start + 1;
+    }
+    if (gatherEnd > start) {
+        if (lc::ErrCode err = GatherRangeAttrs(storage, static_cast<std::int32_t>(start),
+                                               static_cast<std::int32_t>(gatherEnd), spec);
+            err != lc::kNoErr)
+            return err;
+    }
+    if (spec->run.kind != kind) {
+        spec->run = RangeAttrDefaults(kind);
+        spec->distinct = 1;
+    }
+    spec->run.kind = kind;
+    spec->start = static_cast<std::int32_t>(start);
+    spec->end = static_cast<std::int32_t>(gatherEnd);
+    return lc::kNoErr;
+}
+
+namespace {
+
 // The record gathered from the layout's selection for the command: the runs there (a marker
 // of the kind under a caret is the one edited), else the kind's defaults.
 lc::ErrCode GatherLayout(const RangeAttrCommandInfo& info, RangeAttrSpec* spec)
@@ -196,30 +230,10 @@ lc::ErrCode GatherLayout(const RangeAttrCommandInfo& info, RangeAttrSpec* spec)
     const std::uint32_t count = StoryCharCount(storage);
     if (start + length > count)
         return lc::Fail(lc::kErrRefused);
-    *spec = RangeAttrSpec{};
-    std::uint32_t gatherEnd = start + length;
-    if (!wantsRange && start < count) {
-        std::uint8_t c = 0;
-        RangeAttrRun run{};
-        if (FSReadBytes(storage->lists[kSlotChars], start, 1, &c) == lc::kNoErr &&
-            c == kRangeAttrMarkerChar &&
-            ReadRangeAttrRun(storage, static_cast<std::int32_t>(start), &run) == lc::kNoErr &&
-            run.kind == info.kind)
-            gatherEnd = start + 1;
-    }
-    if (gatherEnd > start) {
-        if (lc::ErrCode err = GatherRangeAttrs(storage, static_cast<std::int32_t>(start),
-                                               static_cast<std::int32_t>(gatherEnd), spec);
-            err != lc::kNoErr)
-            return err;
-    }
-    if (spec->run.kind != info.kind) {
-        spec->run = RangeAttrDefaults(info.kind);
-        spec->distinct = 1;
-    }
-    spec->run.kind = info.kind;
-    spec->start = static_cast<std::int32_t>(start);
-    spec->end = static_cast<std::int32_t>(gatherEnd);
+    if (lc::ErrCode err = GatherRangeAttrSpec(storage, start, start + length, info.kind,
+                                              wantsRange, spec);
+        err != lc::kNoErr)
+        return err;
     std::memcpy(spec->typeSpec, t.typingTypeSpec, sizeof spec->typeSpec);
     const std::uint32_t own = std::min<std::uint32_t>(length, sizeof spec->chars);
     if (own > 0) {

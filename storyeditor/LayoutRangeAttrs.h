@@ -12,6 +12,7 @@
 
 struct RangeAttrRun;
 struct RangeAttrSpec;
+struct StoryStorage;
 
 // What each range-attribute command writes: the run kind, its dialog and the context of its
 // error alert.
@@ -26,6 +27,12 @@ struct RangeAttrCommandInfo {
 // What the command of that kind (1-4) wrote last, in a story window or the layout: the next
 // one starts from it (zero before the first).
 [[nodiscard]] RangeAttrRun& RangeAttrDefaults(std::int16_t kind);
+// The record of a command of `kind` over [start, end) of `storage`, as its dialog opens on it:
+// the runs there gathered, or the kind's defaults when they are of another kind. With
+// `wantsRange` false a marker of that kind under the caret (start) is the one edited.
+[[nodiscard]] lc::ErrCode GatherRangeAttrSpec(StoryStorage* storage, std::uint32_t start,
+                                              std::uint32_t end, std::int16_t kind,
+                                              bool wantsRange, RangeAttrSpec* spec);
 // The command's dialog on `spec`: true when it ended with OK.
 [[nodiscard]] bool RunRangeAttrCommandDialog(const RangeAttrCommandInfo& info,
                                              RangeAttrSpec* spec);

@@ -237,30 +237,11 @@ lc::ErrCode GatherForCommand(StoryEditorWindow* window, const RangeAttrCommandIn
     const bool wantsRange = info.kind == kRangeAttrOverText || info.kind == kRangeAttrMark;
     if (wantsRange != (end > start))
         return lc::Fail(lc::kErrRefused);
-    *spec = RangeAttrSpec{};
-    std::uint32_t gatherEnd = end;
-    if (!wantsRange) {
-        // A marker of this kind under the caret is edited where it is.
-        RangeAttrRun run{};
-        if (start < story->Length() &&
-            StoryCharReader(story->TextBuffer()).Byte(start) == kRangeAttrMarkerChar &&
-            ReadRangeAttrRun(story->Storage(), static_cast<std::int32_t>(start), &run) == lc::kNoErr &&
-            run.kind == info.kind)
-            gatherEnd = start + 1;
-    }
-    if (gatherEnd > start) {
-        if (lc::ErrCode err = GatherRangeAttrs(story->Storage(), static_cast<std::int32_t>(start),
-                                               static_cast<std::int32_t>(gatherEnd), spec);
-            err != lc::kNoErr)
-            return err;
-    }
-    if (spec->run.kind != info.kind) {
-        spec->run = RangeAttrDefaults(info.kind);
-        spec->distinct = 1;
-    }
-    spec->run.kind = info.kind;
-    spec->start = static_cast<std::int32_t>(start);
-    spec->end = static_cast<std::int32_t>(gatherEnd);
+    // A marker of this kind under the caret is edited where it is.
+    if (lc::ErrCode err = GatherRangeAttrSpec(story->Storage(), start, end, info.kind,
+                                              wantsRange, spec);
+        err != lc::kNoErr)
+        return err;
     lc::TypeSpec type{};
     lc::TypeSpec mask{};
     if (StorySelectionTypeSpec(window, &type, &mask) == lc::kNoErr)
