@@ -57,15 +57,7 @@ lc::ErrCode ChooseProgramAndOpen(const std::string& document, bool askFirst)
     if (askFirst && QueryAlert(0, kQueryChooseProgram, {AlertArg(document.c_str())}) != IDYES)
         return -1;
     char chosen[260] = {};
-    static const char kFilter[] = "*\0*\0";
-    OPENFILENAMEA ofn{};
-    ofn.lStructSize = sizeof ofn;
-    ofn.lpstrFilter = kFilter;
-    ofn.nFilterIndex = 1;
-    ofn.lpstrFile = chosen;
-    ofn.nMaxFile = sizeof chosen;
-    ofn.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
-    if (!GetOpenFileNameA(&ofn))
+    if (!ChooseAnyFile(chosen, sizeof chosen))
         return -1;
     if (OpenDocumentWith(AbsolutePath(chosen), {}, document) != OpenOutcome::Started) {
         lc::IgnoreCode(static_cast<lc::ErrCode>(

@@ -36,16 +36,7 @@ bool ChooseRelinkFile(const LINKINFO& link, RelinkChoice* choice)
     }
     char chosen[sizeof(_FILESPEC::path)] = {};
     std::strncpy(chosen, start.c_str(), sizeof chosen - 1);
-    static const char kFilter[] = "*\0*\0";
-    OPENFILENAMEA ofn{};
-    ofn.lStructSize = sizeof ofn;
-    ofn.lpstrFilter = kFilter;
-    ofn.nFilterIndex = 1;
-    ofn.lpstrFile = chosen;
-    ofn.nMaxFile = sizeof chosen;
-    ofn.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
-    ofn.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
-    if (!GetOpenFileNameA(&ofn))
+    if (!ChooseAnyFile(chosen, sizeof chosen, folder))
         return false;
     choice->path = chosen;
     choice->force = GetKeyState(VK_SHIFT) < 0;

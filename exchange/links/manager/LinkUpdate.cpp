@@ -7,6 +7,7 @@
 #include "exchange/place/PlaceCommand.h"
 #include "platform/image/ImageFile.h"
 #include "platform/plugmgr/EventDispatch.h"
+#include "platform/win/CommonDialogs.h"
 #include "store/PageRecords.h"
 #include "text/Story.h"
 #include "text/StoryEdit.h"
@@ -402,4 +403,18 @@ lc::ErrCode UnlinkLink(PUBCONTEXT* ctx, std::int32_t linkId,
         return err;
     LCSetupAndDispatchEvent(kEventAfterUnlink, path.data());
     return lc::kNoErr;
+}
+
+bool ChooseAnyFile(char* chosen, std::size_t size, const std::string& folder)
+{
+    static const char kFilter[] = "*\0*\0";
+    OPENFILENAMEA ofn{};
+    ofn.lStructSize = sizeof ofn;
+    ofn.lpstrFilter = kFilter;
+    ofn.nFilterIndex = 1;
+    ofn.lpstrFile = chosen;
+    ofn.nMaxFile = static_cast<DWORD>(size);
+    ofn.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
+    ofn.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
+    return GetOpenFileNameA(&ofn) != FALSE;
 }

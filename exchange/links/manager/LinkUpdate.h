@@ -14,7 +14,9 @@
 
 struct LINKINFO;
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <functional>
 #include <vector>
 
@@ -101,3 +103,8 @@ inline constexpr std::int32_t kFirstMasterNumber = 0x7FF0;
 [[nodiscard]] lc::ErrCode UnlinkLink(PUBCONTEXT* ctx, std::int32_t linkId,
                                      const std::function<bool(const LINKINFO&)>& confirm,
                                      const std::function<int(const LINKINFO&)>& storeFirst = {});
+
+// The open-file chooser over every file, starting at `chosen` (a name or a "*.ext" pattern;
+// the chosen path comes back in it, `size` bytes) in `folder` (the current one when empty):
+// false when the user cancelled.
+[[nodiscard]] bool ChooseAnyFile(char* chosen, std::size_t size, const std::string& folder = {});
