@@ -496,7 +496,7 @@ lc::ErrCode DocWindowManager::CheckWindowMenuItem(HWND window)
     return lc::kNoErr;
 }
 
-bool DocWindowManager::ActivateWindowMenuEntry(std::uint16_t commandId)
+HWND DocWindowManager::WindowOfEntry(std::uint16_t commandId) const
 {
     HWND found = 0;
     for (const PubEntry& p : m_pubs)
@@ -505,7 +505,13 @@ bool DocWindowManager::ActivateWindowMenuEntry(std::uint16_t commandId)
     for (const StoryEntry& s : m_stories)
         if (s.commandId == commandId)
             found = s.window;
-    if (found == 0 || commandId == 0)
+    return commandId == 0 ? 0 : found;
+}
+
+bool DocWindowManager::ActivateWindowMenuEntry(std::uint16_t commandId)
+{
+    const HWND found = WindowOfEntry(commandId);
+    if (found == 0)
         return false;
     const HWND front = FrontWindow();
     const bool frontMaximised = front != 0 && IsZoomed(front);
@@ -843,6 +849,16 @@ bool ShellActivateWindowByTitle(const char* title)
         !MakePubCurrent([&](const DocumentState& state) { return state.windowParts.window == pub; }))
         return false;
     return windows.ActivateWindowMenuEntry(windows.EntryIdOf(window));
+}
+
+bool ActivateWindowMenuEntryOfPub(std::uint16_t commandId)
+{
+    DocWindowManager& windows = TheDocWindowManager();
+    const HWND pub = windows.PubWindowOf(windows.WindowOfEntry(commandId));
+    if (pub != 0)
+        static_cast<void>(MakePubCurrent(
+            [&](const DocumentState& state) { return state.windowParts.window == pub; }));
+    return windows.ActivateWindowMenuEntry(commandId);
 }
 
 bool ShellActivatePubWindow(HSTORE store)

@@ -110,6 +110,8 @@ public:
     // The window of a Window-menu entry brought to the front (a maximised front window hands
     // its maximised state on); false when no entry has that command id.
     bool ActivateWindowMenuEntry(std::uint16_t commandId);
+    // The window of a Window-menu entry (0: no entry has that command id).
+    [[nodiscard]] HWND WindowOfEntry(std::uint16_t commandId) const;
     // The first document window, front to back, whose title is `title` (0: none), and the
     // publication window it belongs to (itself for a publication window; 0: not listed).
     [[nodiscard]] HWND FindWindowByTitle(std::string_view title) const;
@@ -208,6 +210,9 @@ void ShellClosePubWindow();
 bool ShellFindPubWindowByFile(const _FILESPEC* spec, std::uint32_t* pub);
 [[nodiscard]] std::uint8_t* ShellPubStateBlock(std::uint32_t pub);
 bool ShellActivatePubWindow(HSTORE store);
+// A Window-menu entry chosen: its window brought to the front and the publication it belongs
+// to made current, so that the next command acts on it; false when no entry has that id.
+bool ActivateWindowMenuEntryOfPub(std::uint16_t commandId);
 // The shell-service entry of the scripts' activatewindow: the first document window of that
 // title brought to the front as its Window-menu entry brings it, and its publication made
 // current; false for a null title or when no window has it.

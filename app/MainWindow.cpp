@@ -289,7 +289,7 @@ BOOL MainWindow::HandleMenuCommand(const lc::toolbox::ChainEvent& event)
     CloseSplash();
     const auto commandId = static_cast<std::uint16_t>(event.CommandId());
     if (!helpMode && TheDocWindowManager().IsEntryId(commandId)) {
-        TheDocWindowManager().ActivateWindowMenuEntry(commandId);
+        ActivateWindowMenuEntryOfPub(commandId);
         return 1;
     }
     if (!helpMode && OpenRecentPubCommand(commandId, IsShiftDown() || IsKeyDown(VK_SHIFT))) {

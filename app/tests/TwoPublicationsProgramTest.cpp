@@ -4,6 +4,7 @@
 #include "app/tests/ProgramRunFixture.h"
 
 #include "app/CommandLineFiles.h"
+#include "app/DocWindows.h"
 #include "app/Help.h"
 #include "app/framework/DialogRunner.h"
 #include "compose/FontCache.h"
@@ -127,6 +128,25 @@ TEST_F(TwoPublicationsProgramTest, APressInTheOtherWindowMakesItsPublicationCurr
         EXPECT_EQ(CurrentPub().store, first);
         EXPECT_EQ(GetWindow(GetParent(firstWindow), GW_CHILD), firstWindow);
         EXPECT_NE(CurrentToolState(), kToolStateHelp) << "the press left help mode";
+    });
+}
+
+// Choosing the other publication's window from the Window menu makes that publication current,
+// so the next command acts on it.
+TEST_F(TwoPublicationsProgramTest, AWindowMenuEntryMakesItsPublicationCurrent)
+{
+    const std::string second = m_second;
+    RunWith(PubPath(), [second](HWND main) {
+        const HSTORE first = CurrentPub().store;
+        const HWND firstWindow = CurrentPub().windowParts.window;
+        std::int16_t toolState = 1;
+        OpenCommandLineFiles(&toolState, second.c_str());
+        ASSERT_NE(CurrentPub().store, first);
+        const std::uint16_t entry = TheDocWindowManager().EntryIdOf(firstWindow);
+        ASSERT_NE(entry, 0);
+        SendMessageA(main, WM_COMMAND, entry, 0);
+        EXPECT_EQ(CurrentPub().store, first);
+        EXPECT_EQ(GetWindow(GetParent(firstWindow), GW_CHILD), firstWindow);
     });
 }
 
