@@ -113,7 +113,7 @@ LayoutEvent MakeToolEvent(std::uint16_t kind, WPARAM wParam, LPARAM lParam, std:
     return event;
 }
 
-// A character or key for the tools of the current publication (Part 0.7's dispatcher): the
+// A character or key for the tools of the current publication (the tools' key dispatcher): the
 // frame names a typed character kind 29 and a key of the remap table kind 27, the tools take
 // them the other way round. The arrows the tools leave nudge the selection through the control
 // palette. Nonzero when taken.

@@ -56,8 +56,8 @@ void SetImageExportDefaults(ImageExportOptions* options);
 // "" for another format.
 const char* GetExportFileType(std::uint16_t format);
 
-// Sets the spec's file type (offset 8) to that of options->format: GetExportFileType's four
-// bytes, zeros for a format that has none.
+// Sets the file type of the output file (options->spec, offset 8) to that of options->format:
+// GetExportFileType's four bytes, zeros for a format that has none.
 void SetExportFileType(ImageExportOptions* options);
 
 // The adjustments of the options a script or a plug-in passes (the dialogs apply the same
