@@ -69,8 +69,8 @@ struct CommandHooks {
     ToolOnly imageDisplayCommand = &NeutralCommand;
     // ---- FIXME(table of contents): the generated contents story --------------------------
     ToolOnly generateStoryCommand = &NeutralCommand;
-    // ---- FIXME(link info and link options dialogs): the selected object's link shown and
-    // its options ----------------------------------------------------------------------------
+    // ---- The selected object's link relinked and its options (the links manager's, set at
+    // start-up) --------------------------------------------------------------------------------
     Plain linkInfoCommand = &NeutralCommand;
     ToolOnly linkOptionsCommand = &NeutralCommand;
 

@@ -18,6 +18,7 @@
 #include "app/framework/DialogItems.h"
 #include "app/FontMenu.h"
 #include "app/framework/MeasureField.h"
+#include "exchange/links/manager/LinkInfo.h"
 #include "exchange/links/manager/LinksDialog.h"
 #include "app/MainWindow.h"
 #include "app/MenuDispatch.h"
@@ -98,6 +99,9 @@ lc::ErrCode AppSettingsTrailer(std::vector<std::uint8_t>* out)
 void InstallProgramHooks(std::vector<std::string> arguments)
 {
     SetStartupArguments(std::move(arguments));
+    // Element > Link info and Link options on the selected object's link.
+    AppCommandHooks().linkInfoCommand = &LinkInfoCommand;
+    AppCommandHooks().linkOptionsCommand = [](std::int16_t*) { LinkOptionsCommand(); };
 
     StartupHooks& h = AppStartupHooks();
     StartupConfig& config = AppStartupConfig();

@@ -107,7 +107,7 @@ bool GetEpsObjectEditor(EpsEditor* out)
     return found;
 }
 
-lc::ErrCode FindSelectionLinkPath(PUBCONTEXT* ctx, std::string* path)
+lc::ErrCode FindSelectionLinkId(PUBCONTEXT* ctx, std::int32_t* found)
 {
     if (!ctx || ctx->pageObjects == 0)
         return lc::Fail(kErrNoLink);
@@ -128,6 +128,15 @@ lc::ErrCode FindSelectionLinkPath(PUBCONTEXT* ctx, std::string* path)
     }
     if (selected != 1 || linkId < 0)
         return lc::Fail(kErrNoLink);
+    *found = linkId;
+    return lc::kNoErr;
+}
+
+lc::ErrCode FindSelectionLinkPath(PUBCONTEXT* ctx, std::string* path)
+{
+    std::int32_t linkId = -1;
+    if (lc::ErrCode err = FindSelectionLinkId(ctx, &linkId); err != lc::kNoErr)
+        return err;
     LINKINFO link{};
     if (GetLinkSpec(ctx, linkId, &link) != lc::kNoErr || (link.rec.flags & kLinkHasSpec) == 0 ||
         !std::memchr(link.rec.spec.path, 0, sizeof link.rec.spec.path) ||

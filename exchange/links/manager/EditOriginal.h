@@ -45,6 +45,8 @@ struct EpsEditor {
 // The linked file of the one selected object: 6802 when the selection is not one object with
 // a link that names a file, else the path as the link keeps it.
 [[nodiscard]] lc::ErrCode FindSelectionLinkPath(PUBCONTEXT* ctx, std::string* path);
+// The link id of that one selected placed object (kErrNoLink as above).
+[[nodiscard]] lc::ErrCode FindSelectionLinkId(PUBCONTEXT* ctx, std::int32_t* linkId);
 
 // How the document was handed on.
 enum class OpenOutcome : std::uint8_t {

@@ -1,6 +1,10 @@
 #include "exchange/links/manager/LinkInfo.h"
 
+#include "app/framework/Alerts.h"
+#include "compose/Recompose.h"
 #include "exchange/links/LinkStatus.h"
+#include "exchange/links/manager/EditOriginal.h"
+#include "exchange/links/manager/LinkOptions.h"
 #include "exchange/links/manager/LinkUpdate.h"
 #include "platform/memory/FileSpecOps.h"
 #include "platform/plugmgr/EventDispatch.h"
@@ -91,4 +95,41 @@ lc::ErrCode RelinkLink(PUBCONTEXT* ctx, std::int32_t linkId, const RelinkChooser
     }
     LCSetupAndDispatchEvent(kEventAfterRelink, &paths);
     return err;
+}
+
+namespace {
+
+// After a command on the selection's link: its failure told, the stories composed again.
+void FinishSelectionLinkCommand(std::int16_t alert, lc::ErrCode err, bool changed)
+{
+    if (!IsQuietLinkError(err))
+        ErrorAlert(0, alert, static_cast<std::int16_t>(err));
+    if (changed)
+        lc::IgnoreCode(RecomposeStories(1), "the stories compose again when shown");
+}
+
+}  // namespace
+
+void LinkInfoCommand()
+{
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    std::int32_t linkId = -1;
+    if (FindSelectionLinkId(&ctx, &linkId) != lc::kNoErr)
+        return;
+    bool changed = false;
+    const lc::ErrCode err = RelinkLink(&ctx, linkId, &ChooseRelinkFile, &changed);
+    FinishSelectionLinkCommand(kAlertLinkInfo, err, changed);
+}
+
+void LinkOptionsCommand()
+{
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    std::int32_t linkId = -1;
+    if (FindSelectionLinkId(&ctx, &linkId) != lc::kNoErr)
+        return;
+    bool changed = false;
+    const lc::ErrCode err = EditLinkOptionsWithDialog(linkId, &changed);
+    FinishSelectionLinkCommand(kAlertLinkOptions, err, changed);
 }

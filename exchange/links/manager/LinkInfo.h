@@ -44,3 +44,10 @@ using RelinkChooser = std::function<bool(const LINKINFO& link, RelinkChoice* cho
 // without a source 6802. A failed update leaves the link as it was.
 [[nodiscard]] lc::ErrCode RelinkLink(PUBCONTEXT* ctx, std::int32_t linkId,
                                      const RelinkChooser& choose, bool* changed);
+
+// Element > Link info (1560) and Link options (1561) on the one selected placed object with a
+// link: its link pointed at a file the user chooses (alert 8902 on failure), or its options
+// edited in dialog 52 (alert 8906); the stories compose again after a change. Nothing for a
+// selection without such an object.
+void LinkInfoCommand();
+void LinkOptionsCommand();
