@@ -10,6 +10,8 @@
 #include "platform/win/MessageBox.h"
 #include "platform/win/ModalResponder.h"
 #include "storyeditor/FindWindows.h"
+#include "storyeditor/LingModules.h"
+#include "storyeditor/SpellSession.h"
 #include "storyeditor/StoryKeys.h"
 #include "storyeditor/StoryWindow.h"
 #include "text/AttrRuns.h"
@@ -254,6 +256,74 @@ TEST_F(FindAllPublicationsProgramTest, TheWalkOverTwoPublicationsStaysWithinTwic
         std::printf("change all over one publication %.3f s, over two %.3f s (%.2fx)\n", one,
                     both, both / std::max(one, 1e-6));
         EXPECT_LE(both, 2.0 * one + 0.05) << "the walk searched something twice";
+        inFirst->SetAnswerGiven(true);
+        inSecond->SetAnswerGiven(true);
+    });
+}
+
+// The paragraphs of the window's story in `language`.
+void SetStoryLanguage(StoryEditorWindow* window, std::int16_t language)
+{
+    Story* story = window->Selection()->RangeStory();
+    lc::ParaSpec para{};
+    lc::ParaSpec mask{};
+    para.language = static_cast<std::uint8_t>(language);
+    mask.language = 0xFF;
+    ASSERT_EQ(SetRangeParaSpec(story->Storage(), 0, static_cast<std::int32_t>(story->Length()),
+                               para, mask, nullptr),
+              lc::kNoErr);
+}
+
+// Spelling over all publications from the spelling window: the misspelt words of the second
+// (current) publication, then the first's, each shown in its own story window with its
+// publication current, and back to the second at the end.
+TEST_F(FindAllPublicationsProgramTest, SpellingTurnsToEachPublicationAndBackAgain)
+{
+    const std::string second = m_second;
+    const std::string first = PubPath();
+    RunWith(PubPath(), [first, second](HWND main) {
+        StoryEditorWindow* inFirst = TypeStory("The wrold is big.");
+        ASSERT_NE(inFirst, nullptr);
+        SetStoryLanguage(inFirst, kLingLanguageEnglish);
+        std::int16_t toolState = 1;
+        OpenCommandLineFiles(&toolState, second.c_str());
+        ASSERT_EQ(PathOfCurrent(), second);
+        StoryEditorWindow* inSecond = TypeStory("Teh cat sat on teh mat.");
+        ASSERT_NE(inSecond, nullptr);
+        SetStoryLanguage(inSecond, kLingLanguageEnglish);
+
+        ASSERT_EQ(OpenFindWindow(FindWindowKind::Spelling, main), lc::kNoErr);
+        const HWND window = FindWindowHandle(FindWindowKind::Spelling);
+        SendMessageA(window, WM_COMMAND, MAKEWPARAM(kSpellItemWhereAll, BN_CLICKED), 0);
+        SpellingSession& session = TheSpelling();
+        EXPECT_EQ(session.pubScope, kFindWhereAllPubs);
+        EXPECT_FALSE(IsWindowEnabled(GetDlgItem(window, kSpellItemScopeSelection)));
+        const auto next = [window] {
+            SendMessageA(window, WM_COMMAND, MAKEWPARAM(kSpellItemStart, BN_CLICKED), 0);
+        };
+        struct Step {
+            const char* path;
+            const char* word;
+            std::int32_t start;
+        };
+        for (const Step& step : {Step{second.c_str(), "Teh", 0}, Step{second.c_str(), "teh", 15},
+                                 Step{first.c_str(), "wrold", 4}}) {
+            next();
+            EXPECT_EQ(session.FlaggedWord(), step.word);
+            EXPECT_EQ(session.FlaggedStart(), step.start);
+            EXPECT_EQ(PathOfCurrent(), step.path) << "the word's publication is not current";
+            ASSERT_NE(CurrentStoryEditorWindow(), nullptr);
+            EXPECT_EQ(CurrentStoryEditorWindow()->Selection()->RangeStory(),
+                      (std::string(step.path) == first ? inFirst : inSecond)
+                          ->Selection()
+                          ->RangeStory());
+        }
+        // Nothing more: the walk is over and the publication where it began is current.
+        next();
+        EXPECT_EQ(session.StatusString(), kSpellStatusDone);
+        EXPECT_EQ(PathOfCurrent(), second);
+        session.pubScope = kFindWhereCurrentPub;
+        CloseFindWindow(FindWindowKind::Spelling);
         inFirst->SetAnswerGiven(true);
         inSecond->SetAnswerGiven(true);
     });
