@@ -893,6 +893,22 @@ INT_PTR SpellProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
     return TRUE;
 }
 
+// A step of the spelling script command in the open spelling window: its scopes, the check
+// boxes when the step set the repeated-words option, and the buttons by what was found.
+void ShowScriptSpellStep(int found, bool repeatedGiven)
+{
+    const HWND dialog = FindWindowHandle(FindWindowKind::Spelling);
+    if (!dialog)
+        return;
+    SpellingSession& session = TheSpelling();
+    ShowSpellScopes(dialog);
+    if (repeatedGiven) {
+        CheckDlgButton(dialog, kSpellItemRepeated, session.showRepeated ? 1 : 0);
+        CheckDlgButton(dialog, kSpellItemShowSuggestions, session.showSuggestions ? 1 : 0);
+    }
+    ShowSpellingStep(dialog, found);
+}
+
 }  // namespace
 
 HWND FindWindowHandle(FindWindowKind kind)
@@ -978,6 +994,7 @@ void ConnectFindWindows(HWND owner)
     spelling.SetSelectionSource(&CurrentSelection);
     spelling.SetShowHook(&ShowFlaggedWord);
     spelling.SetPublicationHook(&EnterSearchPublication);
+    spelling.SetScriptStepHook(&ShowScriptSpellStep);
 }
 
 bool RunFindMenuCommand(std::uint16_t command, HWND owner)

@@ -74,6 +74,13 @@ void SpellingSession::Restart()
     g_suggestions.clear();
 }
 
+void SpellingSession::ForgetWalk()
+{
+    const bool flagged = m_flaggedBefore;
+    Restart();
+    m_flaggedBefore = flagged;
+}
+
 bool SpellingSession::OpenStory(std::int32_t storyId)
 {
     CloseStory();
@@ -129,11 +136,8 @@ void SpellingSession::SetScopesFromSelection(bool force)
     const std::int16_t narrowest = NarrowestScope();
     if (!force && storyScope >= narrowest)
         return;
-    if (storyScope != narrowest || force) {
-        const bool flagged = m_flaggedBefore;
-        Restart();
-        m_flaggedBefore = flagged;
-    }
+    if (storyScope != narrowest || force)
+        ForgetWalk();
     storyScope = narrowest;
 }
 
@@ -251,11 +255,18 @@ bool IsIgnorableVerdict(std::int16_t verdict)
 
 }  // namespace
 
-int SpellingSession::CheckNextProblem(bool ignore)
+void SpellingSession::IgnoreFlagged()
 {
-    if (ignore && m_start >= 0 && IsIgnorableVerdict(m_verdict) && !m_word.empty())
+    if (m_start >= 0 && IsIgnorableVerdict(m_verdict) && !m_word.empty())
         static_cast<void>(LingWordOp(kLingOpIgnore, Language(), m_word.data(),
                                      static_cast<std::int32_t>(m_word.size()), kLingModeAdd));
+}
+
+int SpellingSession::CheckNextProblem(bool ignore)
+{
+    // The window ignores the word it flagged before; the script command the word it finds.
+    if (ignore && !m_scriptRun)
+        IgnoreFlagged();
     m_noLanguage = false;
     if (!m_range)
         SetScopesFromSelection(false);
@@ -277,9 +288,7 @@ int SpellingSession::CheckNextProblem(bool ignore)
         if (code == kLingWordNone) {
             if (!MoveOn()) {
                 m_flaggedBefore = m_start >= 0 || m_flaggedBefore;
-                const bool flagged = m_flaggedBefore;
-                Restart();
-                m_flaggedBefore = flagged;
+                ForgetWalk();
                 m_verdict = 0;
                 return 0;
             }
@@ -306,6 +315,8 @@ int SpellingSession::CheckNextProblem(bool ignore)
         m_sure = code != kSpellVerdictRepeated && code != kSpellVerdictCapital &&
                  !g_suggestions.empty() && LingAlternativesSure();
         m_flaggedBefore = true;
+        if (ignore && m_scriptRun)
+            IgnoreFlagged();
         return ShowFlagged() ? 1 : 0;
     }
     return 0;
@@ -329,9 +340,7 @@ bool SpellingSession::ShowFlagged()
     m_story = nullptr;
     TextSelection* shown = m_show(word, true);
     if (!shown) {
-        const bool flagged = m_flaggedBefore;
-        Restart();
-        m_flaggedBefore = flagged;
+        ForgetWalk();
         m_verdict = 0;
         return false;
     }
@@ -407,11 +416,34 @@ std::int16_t SpellingSession::StatusString() const
     }
 }
 
-std::int16_t SpellingSession::ScriptSpellCheck(std::int16_t showRepeatedWords, std::int16_t ignore)
+std::int16_t SpellingSession::ScriptSpellCheck(std::int16_t storyScopeArg, std::int16_t wrapArg,
+                                               std::int16_t showSuggestionsArg,
+                                               std::int16_t showRepeatedArg, std::int16_t ignoreArg)
 {
-    if (showRepeatedWords != -1)
-        showRepeated = showRepeatedWords != 0;
-    CheckNextProblem(ignore == 1);
+    if (wrapArg != -1)
+        wrap = wrapArg != 0;
+    // A script checks the current publication only.
+    if (pubScope != kFindWhereCurrentPub) {
+        pubScope = kFindWhereCurrentPub;
+        ForgetWalk();
+    }
+    if (showSuggestionsArg != -1)
+        showSuggestions = showSuggestionsArg != 0;
+    if (storyScopeArg == kFindScopeWidest) {
+        SetScopesFromSelection(true);
+    } else if (storyScopeArg >= kFindScopeSelection && storyScopeArg <= kFindScopeAllStories) {
+        ForgetWalk();
+        storyScope = storyScopeArg;
+    }
+    if (showRepeatedArg != -1)
+        showRepeated = showRepeatedArg != 0;
+    if (ignoreArg != -1)
+        scriptIgnore = ignoreArg != 0;
+    m_scriptRun = true;
+    const int found = CheckNextProblem(scriptIgnore);
+    m_scriptRun = false;
+    if (m_scriptStep)
+        m_scriptStep(found, showRepeatedArg != -1);
     return StatusString();
 }
 

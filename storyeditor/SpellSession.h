@@ -146,12 +146,30 @@ public:
     std::int16_t EditUserWord(std::int16_t language, bool exactCase, const std::string& marked,
                               std::int16_t action);
 
-    // The spelling script command: one check step; -1 leaves an option as it is. The status
-    // string of the result (kSpellStatus...).
-    std::int16_t ScriptSpellCheck(std::int16_t showRepeatedWords, std::int16_t ignore);
+    // The spelling script command: one check step in the current publication. The story
+    // scope (kFindScope..., kFindScopeWidest: the narrowest the selection allows), wrapping
+    // to the story start, listing suggestions, flagging repeated words and ignoring each
+    // unknown word found (for the rest of the session); -1 leaves an option as it is. The
+    // status string of the result (kSpellStatus...).
+    std::int16_t ScriptSpellCheck(std::int16_t storyScopeArg, std::int16_t wrapArg,
+                                  std::int16_t showSuggestionsArg, std::int16_t showRepeatedArg,
+                                  std::int16_t ignoreArg);
+    // Ignore each unknown word the script command finds (default on).
+    bool scriptIgnore = true;
+    // Told after each step of the script command, with its result and whether the step gave
+    // the repeated-words option (the spelling window shows the new settings).
+    void SetScriptStepHook(std::function<void(int found, bool repeatedGiven)> hook)
+    {
+        m_scriptStep = std::move(hook);
+    }
 
 private:
     bool OpenStory(std::int32_t storyId);
+    // Restart, the status strings still knowing that a word was flagged before.
+    void ForgetWalk();
+    // The engine passes over the flagged word for the rest of the session when it is one it
+    // does not know.
+    void IgnoreFlagged();
     bool BeginWalk();
     // The walk over the publication's stories from `story` (one of them), else from its first.
     bool BeginStoriesWalk(Story* story);
@@ -170,6 +188,8 @@ private:
     std::function<TextSelection*(TextSelection* word, bool own)> m_show;
     std::function<int(std::int16_t alert)> m_alert;
     EnterPublicationFn m_enter;
+    std::function<void(int found, bool repeatedGiven)> m_scriptStep;
+    bool m_scriptRun = false;   // a step of the script command is running
     std::int16_t m_walkScope = kFindScopeAllStories;   // the story scope the walk runs in
     std::int32_t m_limit = -1;     // the range's end in the selection scope and the wrap phase
     std::int32_t m_wrapEnd = -1;   // where the current-story walk began

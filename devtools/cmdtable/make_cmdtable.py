@@ -163,6 +163,7 @@ LETTERS.update({
     52: "S", 125: "SSSNNN", 249: "SN", 264: "CXY:", 280: "NN", 281: "S",
 })
 LETTERS.update({176: "SSNLCLNS:", 45: "SSNLCL:", 437: "SSNL", 438: "SSNL", 439: "SSNL"})  # private data
+LETTERS.update({237: "NNNNN"})  # spelling: scope, wrap, suggestions, repeated words, ignore
 
 # Command ids the handlers test, by row.
 FIXED_IDS = {

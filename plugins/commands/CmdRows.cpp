@@ -125,6 +125,7 @@ CmdHandler HandlerOfRow(std::int16_t row)
     case 75: return &CmdFindNext;
     case 234: return &CmdSetPubFlag20;
     case 235: return &CmdSetPubFlag40;
+    case 237: return &CmdSpellCheck;
     case 246: return &CmdShowPaletteByType;
     case 263: return &CmdApplyTint;
     case 265: return &CmdShowToolbox;

@@ -5,6 +5,7 @@
 #include "app/framework/DialogRunner.h"
 #include "storyeditor/FindChangeController.h"
 #include "storyeditor/FindWindows.h"
+#include "storyeditor/SpellSession.h"
 #include "storyeditor/StoryWindow.h"
 
 namespace {
@@ -118,4 +119,20 @@ lc::ErrCode CmdChangeAll(CMDCONTEXT* c)
         Controller().ScriptChangeAll(TextArg(c, 0), TextArg(c, 1), v[0], v[1], v[2], v[3]);
     c->params->Release();
     return changed == 1 ? lc::kNoErr : kErrNothingChanged;
+}
+
+lc::ErrCode CmdSpellCheck(CMDCONTEXT* c)
+{
+    if (!IsStoryEditorActive())
+        return kErrNeedsStoryEditor;
+    if (!c->params)
+        return kErrNoParamBlock;
+    std::int16_t v[5] = {};
+    if (lc::ErrCode err = ReadOptions(c, 0, 5, v); err != lc::kNoErr)
+        return err;
+    // The session pointed at the story editor and the current publication.
+    ConnectFindWindows(DialogMainWindow());
+    const std::int16_t status = TheSpelling().ScriptSpellCheck(v[0], v[1], v[2], v[3], v[4]);
+    c->params->Release();
+    return status == kSpellStatusNoLanguage ? kErrSpellingFailed : lc::kNoErr;
 }

@@ -5,6 +5,8 @@
 //                                                clear attributes (-1 keeps, -2 the widest scope)
 //   changeall "cat", "dog", 2, 0, 0, 0        -- text, change text, scope, match case, whole
 //                                                word, clear attributes
+//   spellcheck 1, 1, 1, 1, 1                  -- scope, wrap, suggestions, repeated words,
+//                                                ignore what is found (the next problem)
 #pragma once
 
 #include "platform/base/ErrCode.h"
@@ -15,6 +17,7 @@
 inline constexpr lc::ErrCode kErrNothingFound = 7232;
 inline constexpr lc::ErrCode kErrNothingChanged = 7233;
 inline constexpr lc::ErrCode kErrFindWindowClosed = 7240;
+inline constexpr lc::ErrCode kErrSpellingFailed = 7234;   // no spelling for the text's language
 
 // A linguistic engine's code as a code of the command interface.
 [[nodiscard]] lc::ErrCode MapLingError(std::int32_t engineCode);
@@ -24,3 +27,4 @@ lc::ErrCode CmdFindNext(CMDCONTEXT* c);
 lc::ErrCode CmdChange(CMDCONTEXT* c);
 lc::ErrCode CmdChangeNext(CMDCONTEXT* c);
 lc::ErrCode CmdChangeAll(CMDCONTEXT* c);
+lc::ErrCode CmdSpellCheck(CMDCONTEXT* c);

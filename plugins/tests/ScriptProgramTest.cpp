@@ -634,6 +634,7 @@ TEST_F(ScriptProgram, ScriptsDefineQueryAndApplyColours)
         {"definecolor \"Red\", 2, 1, 0, 0, 0", "line 2: 7228"},     // CMY is not defined here
         {"changeall \"cat\", \"dog\", 2, 0, 0, 0", "line 2: 7230"},  // no story editor
         {"find \"cat\", 2, 1, 0, 0, 0", "line 2: 7230"},
+        {"spellcheck 2, 1, 1, 1, 1", "line 2: 7230"},
         {"reloadservices 9", "line 2: 7209"},
         {"invokeaddition \"/x/LCSample.add\"", "line 2: 7223"},
     };
@@ -667,6 +668,7 @@ TEST_F(ScriptProgram, FindAndChangeLinesWorkInTheStoryWindow)
     const std::pair<const char*, const char*> bad[] = {
         {"find \"cat\", 3, 1, 0, 0, 0\n", "line 1: 7209"},
         {"find \"cat\", -3, 1, 0, 0, 0\n", "line 1: 7209"},
+        {"spellcheck 3, 1, 1, 1, 1\n", "line 1: 7209"},
         {"findnext\n", "line 1: 7240"},
         {"changenext\n", "line 1: 7240"},
         {"find \"zebra\", 1, 1, 0, 0, 0\n", "line 1: 7232"},
@@ -678,6 +680,9 @@ TEST_F(ScriptProgram, FindAndChangeLinesWorkInTheStoryWindow)
         EXPECT_NE(run.exitCode, 0) << line;
         EXPECT_NE(run.err.find(said), std::string::npos) << line << ": " << run.err;
     }
+    // A spelling step runs in the story window (its Korean text flags nothing).
+    const Outcome spelled = drive("spellcheck 1, 1, 1, 1, 1\n");
+    EXPECT_EQ(spelled.exitCode, 0) << spelled.out << spelled.err;
     const Outcome run = drive("find \"cat\", 1, 1, 0, 0, 0\nchangeall \"cat\", \"dog\", 1, 0, 0, 0\n");
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
     // The story's characters: the one-byte records of its list (type 13).

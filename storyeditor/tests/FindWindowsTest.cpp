@@ -66,6 +66,37 @@ protected:
                      static_cast<LPARAM>(GetDlgItem(dialog, item)));
     }
 
+    // The spelling window opened over a second story holding `text` in English, the walk
+    // reading the stories itself (no story windows here); 0 when it could not be had.
+    HWND OpenSpellingOver(const char* text)
+    {
+        ResetLingModules();
+        if (RegisterStoryEditorServices() != lc::kNoErr)
+            return 0;
+        SetDefaultLingLanguage(kLingLanguageEnglish);
+        m_story = new Story(new StoryRef(m_ctx, -1));
+        if (!lc::toolbox::IsObjectConstructed(m_story))
+            return 0;
+        Append(text, kLingLanguageEnglish, 0);
+        delete m_story;
+        m_story = nullptr;
+        SpellingSession& session = TheSpelling();
+        session.Restart();
+        session.showSuggestions = true;
+        if (!RunFindMenuCommand(kCmdSpelling, 0))
+            return 0;
+        session.SetPublication(m_ctx);
+        session.SetSelectionSource({});
+        session.SetShowHook({});
+        return FindWindowHandle(FindWindowKind::Spelling);
+    }
+    static std::string ItemText(HWND window, int item)
+    {
+        char buffer[256] = {};
+        GetDlgItemTextA(window, item, buffer, sizeof buffer);
+        return std::string(buffer);
+    }
+
     lc::testres::ScopedResourceModule m_library;
     std::int32_t m_id = -1;
 };
@@ -343,29 +374,10 @@ TEST_F(FindWindowsTest, TheSpellingWindowOffersTheFlaggedWordAndItsSuggestions)
     lc::SetDictionaryFolder("");
     if (!lc::HasDictionary("en_US"))
         GTEST_SKIP() << "no en_US dictionary (scripts/setup installs hunspell-en-us)";
-    ResetLingModules();
-    ASSERT_EQ(RegisterStoryEditorServices(), lc::kNoErr);
-    SetDefaultLingLanguage(kLingLanguageEnglish);
-    m_story = new Story(new StoryRef(m_ctx, -1));
-    ASSERT_TRUE(lc::toolbox::IsObjectConstructed(m_story));
-    Append("Teh cat sat sat.", kLingLanguageEnglish, 0);
-    delete m_story;
-    m_story = nullptr;
-    SpellingSession& session = TheSpelling();
-    session.Restart();
-    session.showSuggestions = true;
-    ASSERT_TRUE(RunFindMenuCommand(kCmdSpelling, 0));
-    const HWND window = FindWindowHandle(FindWindowKind::Spelling);
+    const HWND window = OpenSpellingOver("Teh cat sat sat.");
     ASSERT_NE(window, HWND{0});
-    // No story windows here: the walk reads the stories itself.
-    session.SetPublication(m_ctx);
-    session.SetSelectionSource({});
-    session.SetShowHook({});
-    const auto text = [window](int item) {
-        char buffer[256] = {};
-        GetDlgItemTextA(window, item, buffer, sizeof buffer);
-        return std::string(buffer);
-    };
+    SpellingSession& session = TheSpelling();
+    const auto text = [window](int item) { return ItemText(window, item); };
     const auto listed = [window]() {
         std::vector<std::string> items;
         const LRESULT count = SendDlgItemMessageA(window, kSpellItemSuggestions, LB_GETCOUNT, 0, 0);
@@ -411,6 +423,35 @@ TEST_F(FindWindowsTest, TheSpellingWindowOffersTheFlaggedWordAndItsSuggestions)
     EXPECT_EQ(text(kSpellItemStart), start);
     EXPECT_FALSE(IsWindowEnabled(GetDlgItem(window, kSpellItemReplace)));
 
+    CloseFindWindow(FindWindowKind::Spelling);
+    session.Restart();
+    ResetLingModules();
+}
+
+// A step of the spelling script command shows in the open window: the flagged word in the
+// change-to field with Replace on, the scope and the repeated-words box it set; the walk's
+// end puts the first button back to Start.
+TEST_F(FindWindowsTest, AScriptedSpellingStepShowsInTheOpenWindow)
+{
+    lc::SetDictionaryFolder("");
+    if (!lc::HasDictionary("en_US"))
+        GTEST_SKIP() << "no en_US dictionary (scripts/setup installs hunspell-en-us)";
+    const HWND window = OpenSpellingOver("Teh cat sat sat.");
+    ASSERT_NE(window, HWND{0});
+    SpellingSession& session = TheSpelling();
+    const std::string start = ItemText(window, kSpellItemStart);
+    EXPECT_EQ(session.ScriptSpellCheck(kFindScopeAllStories, 1, 1, 0, 0), kSpellStatusMisspelled);
+    EXPECT_EQ(ItemText(window, kSpellItemChangeTo), "Teh");
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(window, kSpellItemReplace)));
+    EXPECT_NE(ItemText(window, kSpellItemStart), start);
+    EXPECT_EQ(IsDlgButtonChecked(window, kSpellItemRepeated), 0u);
+    EXPECT_EQ(IsDlgButtonChecked(window, kSpellItemScopeAllStories), 1u);
+    // Repeated words off: nothing more in the story.
+    EXPECT_EQ(session.ScriptSpellCheck(-1, -1, -1, -1, -1), kSpellStatusDone);
+    EXPECT_EQ(ItemText(window, kSpellItemStart), start);
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(window, kSpellItemReplace)));
+    session.showRepeated = true;
+    session.scriptIgnore = true;
     CloseFindWindow(FindWindowKind::Spelling);
     session.Restart();
     ResetLingModules();

@@ -174,12 +174,46 @@ TEST_F(SpellSessionTest, IgnoreKeepsAMisspelledWordFromBeingFlaggedAgain)
 
 TEST_F(SpellSessionTest, TheScriptCommandAnswersTheStatusOfEachStep)
 {
-    EXPECT_EQ(m_session.ScriptSpellCheck(-1, 0), kSpellStatusMisspelled);
-    EXPECT_EQ(m_session.ScriptSpellCheck(-1, 1), kSpellStatusRepeated);
+    EXPECT_EQ(m_session.ScriptSpellCheck(-1, -1, -1, -1, 0), kSpellStatusMisspelled);
+    EXPECT_EQ(m_session.ScriptSpellCheck(-1, -1, -1, -1, -1), kSpellStatusRepeated);
     // Repeated words off: the next step goes on to the second story.
-    EXPECT_EQ(m_session.ScriptSpellCheck(0, 1), kSpellStatusMisspelled);
+    EXPECT_EQ(m_session.ScriptSpellCheck(-1, -1, -1, 0, -1), kSpellStatusMisspelled);
     EXPECT_EQ(m_session.FlaggedWord(), "secnd");
-    EXPECT_EQ(m_session.ScriptSpellCheck(-1, 1), kSpellStatusDone);
+    EXPECT_EQ(m_session.ScriptSpellCheck(-1, -1, -1, -1, -1), kSpellStatusDone);
+    // Ignore off all along: a second walk flags "Teh" again.
+    m_session.showRepeated = true;
+    EXPECT_EQ(m_session.ScriptSpellCheck(-1, -1, -1, -1, -1), kSpellStatusMisspelled);
+    EXPECT_EQ(m_session.FlaggedWord(), "Teh");
+}
+
+// With ignore on, each unknown word the script finds is passed over for the rest of the
+// session: the next walk no longer flags it, while a repeated word is flagged again. The
+// suggestions option decides what is listed; the script checks the current publication.
+TEST_F(SpellSessionTest, TheScriptCommandIgnoresWhatItFindsAndSetsItsOptions)
+{
+    m_session.pubScope = kFindWhereAllPubs;
+    bool told = false;
+    m_session.SetScriptStepHook([&told](int found, bool repeatedGiven) {
+        told = found == 1 && !repeatedGiven;
+    });
+    EXPECT_EQ(m_session.ScriptSpellCheck(kFindScopeAllStories, -1, 0, -1, 1),
+              kSpellStatusMisspelled);
+    EXPECT_EQ(m_session.FlaggedWord(), "Teh");
+    EXPECT_TRUE(told);
+    EXPECT_EQ(m_session.pubScope, kFindWhereCurrentPub);
+    EXPECT_GT(m_session.SuggestionCount(), 0);
+    EXPECT_TRUE(m_session.ListedSuggestions().empty()) << "suggestions listed with the option off";
+    // Ignore off from here: "secnd" stays unknown, "Teh" was ignored as soon as it was found.
+    EXPECT_EQ(m_session.ScriptSpellCheck(-1, -1, 1, -1, 0), kSpellStatusRepeated);
+    EXPECT_EQ(m_session.ScriptSpellCheck(-1, -1, -1, -1, -1), kSpellStatusMisspelled);
+    EXPECT_EQ(m_session.FlaggedWord(), "secnd");
+    EXPECT_FALSE(m_session.ListedSuggestions().empty());
+    EXPECT_EQ(m_session.ScriptSpellCheck(-1, -1, -1, -1, -1), kSpellStatusDone);
+    std::vector<std::string> again;
+    while (again.size() < 4 && m_session.ScriptSpellCheck(-1, -1, -1, -1, -1) != kSpellStatusDone)
+        again.push_back(m_session.FlaggedWord());
+    EXPECT_EQ(again, (std::vector<std::string>{" sat", "secnd"}));
+    m_session.SetScriptStepHook({});
 }
 
 TEST_F(SpellSessionTest, TheWalkGoesThroughTheModuleManagerWhenItRuns)
@@ -279,6 +313,26 @@ TEST_F(SpellSessionTest, EachStoryScopeFlagsItsOwnWords)
             flagged.push_back(m_session.FlaggedWord());
         EXPECT_EQ(flagged, c.flagged);
         m_session.Restart();
+        // The script command, given the scope and the wrap over other settings; the widest
+        // scope is what the selection allows (its words, else the current story).
+        const std::int16_t other = c.scope == kFindScopeAllStories ? kFindScopeSelection
+                                                                   : kFindScopeAllStories;
+        for (const std::int16_t scope : {c.scope, kFindScopeWidest}) {
+            if (scope == kFindScopeWidest && c.scope == kFindScopeAllStories)
+                continue;
+            SCOPED_TRACE(scope);
+            m_session.storyScope = other;
+            m_session.wrap = !c.wrap;
+            flagged.clear();
+            static_cast<void>(m_session.ScriptSpellCheck(scope, c.wrap ? 1 : 0, -1, -1, 0));
+            EXPECT_EQ(m_session.storyScope, c.scope);
+            while (flagged.size() < 6 && m_session.FlaggedStart() >= 0) {
+                flagged.push_back(m_session.FlaggedWord());
+                static_cast<void>(m_session.ScriptSpellCheck(-1, -1, -1, -1, 0));
+            }
+            EXPECT_EQ(flagged, c.flagged);
+            m_session.Restart();
+        }
     }
     m_session.SetSelectionSource({});
 }
