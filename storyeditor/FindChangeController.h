@@ -134,6 +134,9 @@ public:
     bool wholeWord = false;
     std::int16_t scope = kFindScopeStory;
     std::int16_t where = kFindWhereCurrentPub;
+    // The search runs over every open publication (the paragraph attribute dialogs then offer
+    // no style while more than one is open: styles are a publication's own).
+    [[nodiscard]] bool IsSearchingAllPubs() const { return where == kFindWhereAllPubs; }
     FindAttrPattern findPattern{};
     FindAttrPattern changePattern{};
     // The characters after "^" in the change text that request command 1816, command 1817,

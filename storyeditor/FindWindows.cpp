@@ -571,6 +571,11 @@ INT_PTR ParaAttrProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
         LoadStyles(&names);
         ShowParaColumn(dialog, kParaItemFindStyle, fc.findPattern, names);
         ShowParaColumn(dialog, kParaItemChangeStyle, fc.changePattern, names);
+        // One publication's styles mean nothing in the others.
+        if (fc.IsSearchingAllPubs() && OpenPublicationStores().size() > 1)
+            for (const int item : {kParaItemFindStyle, kParaItemChangeStyle})
+                if (const HWND list = GetDlgItem(dialog, item))
+                    EnableWindow(list, FALSE);
         return TRUE;
     }
     if (message != WM_COMMAND || HIWORD(wParam) != BN_CLICKED)

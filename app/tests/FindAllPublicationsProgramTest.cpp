@@ -329,4 +329,44 @@ TEST_F(FindAllPublicationsProgramTest, SpellingTurnsToEachPublicationAndBackAgai
     });
 }
 
+// Over all publications (more than one open) the paragraph attribute dialog offers no style
+// to find or change; over the current publication it does.
+TEST_F(FindAllPublicationsProgramTest, TheParagraphDialogOffersNoStyleOverAllPublications)
+{
+    const std::string second = m_second;
+    RunWith(PubPath(), [second](HWND main) {
+        std::int16_t toolState = 1;
+        OpenCommandLineFiles(&toolState, second.c_str());
+        StoryEditorWindow* story = TypeStory("A cat.");
+        ASSERT_NE(story, nullptr);
+        ASSERT_EQ(OpenFindWindow(FindWindowKind::Change, main), lc::kNoErr);
+        const HWND window = FindWindowHandle(FindWindowKind::Change);
+        for (const int where : {kFindItemWhereAll, kFindItemWhereCurrent}) {
+            SCOPED_TRACE(where);
+            SendMessageA(window, WM_COMMAND, MAKEWPARAM(where, BN_CLICKED), 0);
+            bool findStyle = false;
+            bool changeStyle = false;
+            bool alignment = false;
+            lc::win::PushModalResponder(
+                lc::win::ModalKind::Dialog, [&](const lc::win::ModalCall& call) -> LRESULT {
+                    findStyle = IsWindowEnabled(GetDlgItem(call.owner, kParaItemFindStyle)) != 0;
+                    changeStyle =
+                        IsWindowEnabled(GetDlgItem(call.owner, kParaItemChangeStyle)) != 0;
+                    alignment =
+                        IsWindowEnabled(GetDlgItem(call.owner, kParaItemFindAlignment)) != 0;
+                    EndDialog(call.owner, 0);
+                    return IDCANCEL;
+                });
+            SendMessageA(window, WM_COMMAND, MAKEWPARAM(kFindItemParaAttributes, BN_CLICKED),
+                         static_cast<LPARAM>(GetDlgItem(window, kFindItemParaAttributes)));
+            EXPECT_EQ(lc::win::PendingModalResponders(lc::win::ModalKind::Dialog), 0u);
+            EXPECT_EQ(findStyle, where == kFindItemWhereCurrent);
+            EXPECT_EQ(changeStyle, where == kFindItemWhereCurrent);
+            EXPECT_TRUE(alignment);
+        }
+        CloseFindWindow(FindWindowKind::Change);
+        story->SetAnswerGiven(true);
+    });
+}
+
 }  // namespace
