@@ -208,12 +208,26 @@ void ShowFoundText(TextSelection* selection)
 
 // The spelling walk's flagged word shown in a story editor window (one made for a story the
 // walk opened itself).
+// The story window the spelling walk opened and the walk it belongs to: the walk's later
+// words in stories no window shows move it there, in whichever open publication they lie.
+HWND g_spellWindow = 0;
+std::uint32_t g_spellWalk = 0;
+
 TextSelection* ShowFlaggedWord(TextSelection* word, bool own)
 {
     if (own) {
-        TextSelection* shown = OpenWindowOnMatch(word);
-        if (shown)
-            ShowFoundText(shown);
+        const std::uint32_t walk = TheSpelling().WalkNumber();
+        StoryEditorWindow* kept = g_spellWalk == walk && g_spellWindow
+                                      ? StoryEditorWindow::FromHandle(g_spellWindow)
+                                      : nullptr;
+        TextSelection* shown = kept ? RetargetSearchWindow(kept, word) : OpenWindowOnMatch(word);
+        if (!shown)
+            return nullptr;
+        if (StoryEditorWindow* window = WindowOfSelection(shown)) {
+            g_spellWindow = window->Handle();
+            g_spellWalk = walk;
+        }
+        ShowFoundText(shown);
         return shown;
     }
     word->UpdateRange();

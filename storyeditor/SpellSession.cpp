@@ -143,6 +143,7 @@ void SpellingSession::SetScopesFromSelection(bool force)
 
 bool SpellingSession::BeginWalk()
 {
+    ++m_walkNumber;
     TextSelection* current = m_source ? m_source() : nullptr;
     Story* story = current ? current->RangeStory() : nullptr;
     if (story && (!m_hasPub || pubScope == kFindWhereAllPubs))

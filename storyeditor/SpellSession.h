@@ -109,6 +109,10 @@ public:
     // Forgets the walk; the next check starts at the current story.
     void Restart();
 
+    // Counts the walks begun: a window the walk opened serves its later words only while
+    // this stays the same.
+    [[nodiscard]] std::uint32_t WalkNumber() const { return m_walkNumber; }
+
     [[nodiscard]] const std::string& FlaggedWord() const { return m_word; }
     [[nodiscard]] std::int16_t Verdict() const { return m_verdict; }
     // The n-th (1-based) suggestion for the flagged word (empty: none).
@@ -190,6 +194,7 @@ private:
     EnterPublicationFn m_enter;
     std::function<void(int found, bool repeatedGiven)> m_scriptStep;
     bool m_scriptRun = false;   // a step of the script command is running
+    std::uint32_t m_walkNumber = 0;
     std::int16_t m_walkScope = kFindScopeAllStories;   // the story scope the walk runs in
     std::int32_t m_limit = -1;     // the range's end in the selection scope and the wrap phase
     std::int32_t m_wrapEnd = -1;   // where the current-story walk began

@@ -16,6 +16,7 @@
 #include "storyeditor/StoryWindow.h"
 #include "text/AttrRuns.h"
 #include "text/EditStory.h"
+#include "text/OpenStoryList.h"
 #include "text/StoryObject.h"
 #include "text/TextRange.h"
 #include "text/TextScanners.h"
@@ -24,10 +25,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -366,6 +369,76 @@ TEST_F(FindAllPublicationsProgramTest, TheParagraphDialogOffersNoStyleOverAllPub
         }
         CloseFindWindow(FindWindowKind::Change);
         story->SetAnswerGiven(true);
+    });
+}
+
+// A story of the current publication that no window shows, holding `text` in English.
+bool AddWindowlessStory(const char* text)
+{
+    PUBCONTEXT pub{};
+    GetPubContext(&pub);
+    Story story(new StoryRef(pub, -1));
+    if (!story.IsConstructed())
+        return false;
+    TextRange range(&story);
+    if (range.InsertRangeText(text, static_cast<std::uint32_t>(std::strlen(text)), 0, false,
+                              nullptr) != lc::kNoErr)
+        return false;
+    lc::ParaSpec para{};
+    lc::ParaSpec mask{};
+    para.language = static_cast<std::uint8_t>(kLingLanguageEnglish);
+    mask.language = 0xFF;
+    return SetRangeParaSpec(story.Storage(), 0, static_cast<std::int32_t>(story.Length()), para,
+                            mask, nullptr) == lc::kNoErr;
+}
+
+std::vector<StoryEditorWindow*> StoryWindows()
+{
+    std::vector<StoryEditorWindow*> windows;
+    OpenStoryList* list = TheOpenStoryList();
+    for (HWND window = list ? list->FirstStoryWindow() : 0; window != 0;
+         window = list->NextStoryWindow(window))
+        if (StoryEditorWindow* editor = StoryEditorWindow::FromHandle(window))
+            windows.push_back(editor);
+    return windows;
+}
+
+// Stories no window shows, in both publications: the walk opens one story window for the
+// first word and moves that same window to the story of each later one, in the other
+// publication too.
+TEST_F(FindAllPublicationsProgramTest, TheSpellingWalkKeepsOneWindowAcrossPublications)
+{
+    const std::string second = m_second;
+    const std::string first = PubPath();
+    RunWith(PubPath(), [first, second](HWND main) {
+        ASSERT_TRUE(AddWindowlessStory("The wrold is big."));
+        std::int16_t toolState = 1;
+        OpenCommandLineFiles(&toolState, second.c_str());
+        ASSERT_EQ(PathOfCurrent(), second);
+        ASSERT_TRUE(AddWindowlessStory("Teh cat."));
+        ASSERT_TRUE(StoryWindows().empty());
+
+        ASSERT_EQ(OpenFindWindow(FindWindowKind::Spelling, main), lc::kNoErr);
+        const HWND window = FindWindowHandle(FindWindowKind::Spelling);
+        SendMessageA(window, WM_COMMAND, MAKEWPARAM(kSpellItemWhereAll, BN_CLICKED), 0);
+        SpellingSession& session = TheSpelling();
+        for (const auto& [path, word] : {std::pair{second, "Teh"}, std::pair{first, "wrold"}}) {
+            SendMessageA(window, WM_COMMAND, MAKEWPARAM(kSpellItemStart, BN_CLICKED), 0);
+            EXPECT_EQ(session.FlaggedWord(), word);
+            EXPECT_EQ(PathOfCurrent(), path);
+            const std::vector<StoryEditorWindow*> windows = StoryWindows();
+            ASSERT_EQ(windows.size(), 1u) << "a second story window for " << word;
+            EXPECT_EQ(windows[0], CurrentStoryEditorWindow());
+            EXPECT_EQ(FSGetFileSpec(GetStoryPublication(windows[0]->Selection()->RangeStory()).store)->path,
+                      path);
+        }
+        SendMessageA(window, WM_COMMAND, MAKEWPARAM(kSpellItemStart, BN_CLICKED), 0);
+        EXPECT_EQ(session.StatusString(), kSpellStatusDone);
+        EXPECT_EQ(PathOfCurrent(), second);
+        session.pubScope = kFindWhereCurrentPub;
+        CloseFindWindow(FindWindowKind::Spelling);
+        for (StoryEditorWindow* story : StoryWindows())
+            story->SetAnswerGiven(true);
     });
 }
 
