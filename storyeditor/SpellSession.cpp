@@ -217,11 +217,12 @@ bool SpellingSession::MoveOn()
 bool SpellingSession::NextPublication()
 {
     const std::vector<HSTORE> stores = OpenPublicationStores();
-    const auto at = std::find(stores.begin(), stores.end(), m_pub.store);
+    const HSTORE here = m_pub.store;   // a copy: the context is a packed record
+    const auto at = std::find(stores.begin(), stores.end(), here);
     if (at == stores.end())
         return false;
     const HSTORE next = *(at + 1 == stores.end() ? stores.begin() : at + 1);
-    if (next == m_pub.store)
+    if (next == here)
         return false;
     PUBCONTEXT pub{};
     if (EnterOpenPublication(next, m_enter, &pub) != lc::kNoErr)
