@@ -18,6 +18,8 @@
 #include "platform/win/MessageBox.h"
 #include "platform/win/Window.h"
 #include "store/PageRecords.h"
+#include "store/Predicates.h"
+#include "tools/Autoflow.h"
 #include "tools/ToolState.h"
 
 #include <string>
@@ -104,6 +106,16 @@ lc::ErrCode ReadClipboardFormat(std::uint16_t code, std::vector<std::uint8_t>* b
     return err;
 }
 
+}  // namespace
+
+ShortRect CurrentPageMargins()
+{
+    const DocumentState& g = CurrentPub();
+    return FlowSideMargins(IsRightPageNum(&g.settings, g.settings.currentPage) ? 1 : 0);
+}
+
+namespace {
+
 // Another program's text as a story of the next slot with one text block over the current
 // page's margins, pasted where that block stands.
 lc::ErrCode PasteTextAsNewBlock(const std::vector<std::uint8_t>& bytes)
@@ -112,7 +124,7 @@ lc::ErrCode PasteTextAsNewBlock(const std::vector<std::uint8_t>& bytes)
         StoryCharsOfClipboardText(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     if (chars.empty())
         return lc::Fail(kErrNothingToPaste);
-    const ShortRect bounds = CurrentPub().settings.rightMargins;
+    const ShortRect bounds = CurrentPageMargins();
     if (lc::ErrCode err = ReadStoryTextIntoNextSlot(chars.data(), chars.size(), bounds);
         err != lc::kNoErr)
         return err;
