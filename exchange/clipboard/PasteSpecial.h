@@ -35,6 +35,10 @@ inline constexpr int kPasteSpecialResult = 12;
 // master's margins where it keeps them. Another program's text is pasted over it.
 [[nodiscard]] ShortRect CurrentPageMargins();
 
+// Whether Edit > Paste has something: the copy engine's slot or another program's objects or
+// text (ClipboardCanPaste), or any other format of the clipboard that pastes (a picture).
+[[nodiscard]] bool CanPasteIntoPub();
+
 // Edit > Paste (kind as PasteObjects'): the first format the clipboard offers in the order of
 // preference. The object format, nothing offered (the internal clipboard alone) or text being
 // edited: the copy engine's paste. Another program's text: a new text block over the current
