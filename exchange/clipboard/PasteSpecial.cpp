@@ -254,8 +254,15 @@ lc::ErrCode PasteClipboardFormat(std::uint16_t code)
         return err;
     if (code == kClipText)
         return PasteTextAsNewBlock(bytes);
-    // FIXME(bookmarks): a bookmark's title becomes a text block as the text does; pictures
-    // and EPS files once the copy engine carries placed graphics made from them.
+    if (code == kClipBookmark) {
+        // Its title, ended within its own field, as text.
+        BookmarkRecord bookmark;
+        ReadBookmarkRecord(bytes.data(), bytes.size(), &bookmark);
+        // FIXME(hyperlinks): the pasted title links to the bookmark's URL.
+        return PasteTextAsNewBlock(std::vector<std::uint8_t>(bookmark.title.begin(), bookmark.title.end()));
+    }
+    // FIXME(eps and metafiles): EPS files and metafile pictures once the copy engine carries
+    // placed graphics made from them.
     // FIXME(ole objects): codes 16 and 64 become OLE objects of the slot.
     return lc::Fail(kErrFormatUnreadable);
 }

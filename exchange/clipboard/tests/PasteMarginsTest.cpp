@@ -2,6 +2,8 @@
 // own margins on a left page, the master's where it keeps margins of its own.
 #include "exchange/clipboard/PasteSpecial.h"
 
+#include "exchange/clipboard/ClipText.h"
+
 #include "compose/tests/ComposeFixture.h"
 #include "edit/TextSelection.h"
 #include "edit/clipboard/CopyPaste.h"
@@ -11,6 +13,7 @@
 #include "store/services/EditServices.h"
 #include "store/services/ViewServices.h"
 #include "store/tests/ServiceDoubles.h"
+#include "text/Story.h"
 #include "tools/ToolState.h"
 #include "platform/win/Clipboard.h"
 #include "platform/win/GlobalMemory.h"
@@ -23,6 +26,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -87,54 +92,120 @@ HGLOBAL TextBlock(const char* text)
     return block;
 }
 
+// A publication to paste another program's text into, with a left page current.
+class ForeignTextPaste : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetEditOps();
+        ResetClipboardFormatsForTests();
+        ASSERT_EQ(f.Build(1), lc::kNoErr);
+        ASSERT_EQ(f.Fonts().Pub().AddLayerAndTransformLists(), lc::kNoErr);
+        {
+            CurrentPubChange change;
+            change->settings.options = kDefaultsDoubleSided;
+            change->settings.currentPage = 2;
+            change->settings.pasteboardLimit = ShortRect{-30000, -20000, 30000, 30000};
+            change->settings.leftMargins = kLeftMargins;
+            change->settings.rightMargins = kRightMargins;
+        }
+        EditServices edit = servicetest::QuietEdit();
+        SetTextSelectionEntries(&edit);
+        SetCopyPasteEntries(&edit);
+        ASSERT_EQ(RegisterServices(edit), lc::kNoErr);
+        ASSERT_EQ(RegisterServices(servicetest::QuietView()), lc::kNoErr);
+        if (CurrentPub().defaultsStore == 0) {
+            ASSERT_EQ(CreateDefaultsStore(&m_defaults), lc::kNoErr);
+            CurrentPubChange()->defaultsStore = m_defaults;
+        }
+        CurrentToolState() = kToolPointer;
+    }
+    void TearDown() override
+    {
+        ResetClipboardForTests();
+        ResetClipboardFormatsForTests();
+        if (m_defaults != 0) {
+            CurrentPubChange()->defaultsStore = 0;
+            EXPECT_EQ(FSCloseStore(m_defaults, 1), lc::kNoErr);
+        }
+        CurrentToolState() = kToolPointer;
+        EXPECT_EQ(RegisterServices(NeutralEdit()), lc::kNoErr);
+    }
+    static void Offer(UINT format, HGLOBAL block)
+    {
+        ASSERT_TRUE(lc::win::OpenClipboard(0));
+        ASSERT_TRUE(lc::win::EmptyClipboard());
+        lc::win::SetClipboardData(format, block);
+        ASSERT_TRUE(lc::win::CloseClipboard());
+    }
+    // The text block the paste added to the page, and its story's text.
+    void PastedBlock(SEGMENT* block, std::string* text)
+    {
+        const std::uint32_t count = FSGetListElementCount(f.PageList(0));
+        ASSERT_EQ(count, m_before + 1);
+        ASSERT_EQ(FSReadBytes(f.PageList(0), static_cast<std::int32_t>(m_before), 1, block),
+                  lc::kNoErr);
+        ASSERT_EQ(GetSegKind(*block), kSegKindText);
+        StoryStorage* story = nullptr;
+        ASSERT_EQ(OpenStoryStorage(&f.Story()->context, block->text.storyId, 0, &story), lc::kNoErr);
+        text->assign(StoryCharCount(story), '\0');
+        EXPECT_EQ(FSReadBytes(story->lists[kSlotChars], 0, static_cast<std::uint32_t>(text->size()),
+                              text->data()),
+                  lc::kNoErr);
+        EXPECT_EQ(CloseStoryStorage(story), lc::kNoErr);
+    }
+    void Before() { m_before = FSGetListElementCount(f.PageList(0)); }
+
+    ComposeFixture f;
+    HSTORE m_defaults = 0;
+    std::uint32_t m_before = 0;
+};
+
 // Another program's text pasted on a left page makes its block inside that page's margins,
 // not over the right page's.
-TEST(PasteMargins, AnotherProgramsTextOnALeftPageStaysOnIt)
+TEST_F(ForeignTextPaste, TextOnALeftPageStaysOnIt)
 {
-    ResetEditOps();
-    ComposeFixture f;
-    ASSERT_EQ(f.Build(1), lc::kNoErr);
-    ASSERT_EQ(f.Fonts().Pub().AddLayerAndTransformLists(), lc::kNoErr);
-    {
-        CurrentPubChange change;
-        change->settings.options = kDefaultsDoubleSided;
-        change->settings.currentPage = 2;
-        change->settings.pasteboardLimit = ShortRect{-30000, -20000, 30000, 30000};
-        change->settings.leftMargins = kLeftMargins;
-        change->settings.rightMargins = kRightMargins;
-    }
-    EditServices edit = servicetest::QuietEdit();
-    SetTextSelectionEntries(&edit);
-    SetCopyPasteEntries(&edit);
-    ASSERT_EQ(RegisterServices(edit), lc::kNoErr);
-    ASSERT_EQ(RegisterServices(servicetest::QuietView()), lc::kNoErr);
-    HSTORE defaults = 0;
-    if (CurrentPub().defaultsStore == 0) {
-        ASSERT_EQ(CreateDefaultsStore(&defaults), lc::kNoErr);
-        CurrentPubChange()->defaultsStore = defaults;
-    }
-    CurrentToolState() = kToolPointer;
-    ASSERT_TRUE(lc::win::OpenClipboard(0));
-    ASSERT_TRUE(lc::win::EmptyClipboard());
-    lc::win::SetClipboardData(lc::win::CF_TEXT, TextBlock("GPL\r\n"));
-    ASSERT_TRUE(lc::win::CloseClipboard());
-    const std::uint32_t before = FSGetListElementCount(f.PageList(0));
+    Offer(lc::win::CF_TEXT, TextBlock("GPL\r\n"));
+    Before();
     EXPECT_EQ(PasteClipboardFormat(kClipText), lc::kNoErr);
-    ASSERT_EQ(FSGetListElementCount(f.PageList(0)), before + 1);
     SEGMENT block{};
-    ASSERT_EQ(FSReadBytes(f.PageList(0), static_cast<std::int32_t>(before), 1, &block), lc::kNoErr);
+    std::string text;
+    PastedBlock(&block, &text);
+    EXPECT_EQ(text, "GPL\r");
     const ShortRect bounds = block.bounds;
-    EXPECT_EQ(GetSegKind(block), kSegKindText);
     EXPECT_EQ(bounds.left, kLeftMargins.left);
     EXPECT_EQ(bounds.top, kLeftMargins.top);
     EXPECT_LE(bounds.right, kLeftMargins.right);
-    ResetClipboardForTests();
-    if (defaults != 0) {
-        CurrentPubChange()->defaultsStore = 0;
-        EXPECT_EQ(FSCloseStore(defaults, 1), lc::kNoErr);
-    }
-    CurrentToolState() = kToolPointer;
-    EXPECT_EQ(RegisterServices(NeutralEdit()), lc::kNoErr);
+}
+
+// A browser's bookmark pastes as its title; fields that do not end stop at their own 1,024
+// bytes, and a record with no title pastes nothing.
+TEST_F(ForeignTextPaste, ABookmarkPastesAsItsTitle)
+{
+    std::vector<std::uint8_t> record(kBookmarkRecordSize + 16, 'x');
+    std::memset(record.data(), 'u', kBookmarkFieldSize);
+    std::memset(record.data() + kBookmarkFieldSize, 'T', kBookmarkFieldSize);
+    const auto block = [](const std::vector<std::uint8_t>& bytes) {
+        const HGLOBAL b = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+        std::memcpy(GlobalLock(b), bytes.data(), bytes.size());
+        GlobalUnlock(b);
+        return b;
+    };
+    Offer(FormatOfCode(kClipBookmark), block(record));
+    EXPECT_EQ(FindFirstAvailableFormat(SystemClipboardOffers), kClipBookmark);
+    Before();
+    EXPECT_EQ(PasteClipboardFormat(kClipBookmark), lc::kNoErr);
+    SEGMENT pasted{};
+    std::string text;
+    PastedBlock(&pasted, &text);
+    EXPECT_EQ(text, std::string(kBookmarkFieldSize, 'T'));
+
+    std::vector<std::uint8_t> untitled(kBookmarkRecordSize, 0);
+    std::memcpy(untitled.data(), "https://example.org/", 20);
+    Offer(FormatOfCode(kClipBookmark), block(untitled));
+    Before();
+    EXPECT_EQ(PasteClipboardFormat(kClipBookmark), kErrNothingToPaste);
+    EXPECT_EQ(FSGetListElementCount(f.PageList(0)), m_before);
 }
 
 }  // namespace
