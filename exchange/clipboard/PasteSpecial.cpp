@@ -258,7 +258,8 @@ lc::ErrCode PasteClipboardFormat(std::uint16_t code)
         // Its title, ended within its own field, as text.
         BookmarkRecord bookmark;
         ReadBookmarkRecord(bytes.data(), bytes.size(), &bookmark);
-        // FIXME(hyperlinks): the pasted title links to the bookmark's URL.
+        // FIXME(bookmark links): the pasted title links to the bookmark's URL (a link source of
+        // the new text through the hyperlink controller).
         return PasteTextAsNewBlock(std::vector<std::uint8_t>(bookmark.title.begin(), bookmark.title.end()));
     }
     // FIXME(eps and metafiles): EPS files and metafile pictures once the copy engine carries

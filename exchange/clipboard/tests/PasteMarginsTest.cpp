@@ -83,13 +83,17 @@ TEST(PasteMargins, TheCurrentPagesOwnSideIsTaken)
 
 namespace {
 
-HGLOBAL TextBlock(const char* text)
+HGLOBAL Block(const std::vector<std::uint8_t>& bytes)
 {
-    const std::size_t size = std::strlen(text) + 1;
-    const HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, size);
-    std::memcpy(GlobalLock(block), text, size);
+    const HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+    std::memcpy(GlobalLock(block), bytes.data(), bytes.size());
     GlobalUnlock(block);
     return block;
+}
+
+HGLOBAL TextBlock(const char* text)
+{
+    return Block(std::vector<std::uint8_t>(text, text + std::strlen(text) + 1));
 }
 
 // A publication to paste another program's text into, with a left page current.
@@ -185,13 +189,7 @@ TEST_F(ForeignTextPaste, ABookmarkPastesAsItsTitle)
     std::vector<std::uint8_t> record(kBookmarkRecordSize + 16, 'x');
     std::memset(record.data(), 'u', kBookmarkFieldSize);
     std::memset(record.data() + kBookmarkFieldSize, 'T', kBookmarkFieldSize);
-    const auto block = [](const std::vector<std::uint8_t>& bytes) {
-        const HGLOBAL b = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
-        std::memcpy(GlobalLock(b), bytes.data(), bytes.size());
-        GlobalUnlock(b);
-        return b;
-    };
-    Offer(FormatOfCode(kClipBookmark), block(record));
+    Offer(FormatOfCode(kClipBookmark), Block(record));
     EXPECT_EQ(FindFirstAvailableFormat(SystemClipboardOffers), kClipBookmark);
     Before();
     EXPECT_EQ(PasteClipboardFormat(kClipBookmark), lc::kNoErr);
@@ -202,7 +200,7 @@ TEST_F(ForeignTextPaste, ABookmarkPastesAsItsTitle)
 
     std::vector<std::uint8_t> untitled(kBookmarkRecordSize, 0);
     std::memcpy(untitled.data(), "https://example.org/", 20);
-    Offer(FormatOfCode(kClipBookmark), block(untitled));
+    Offer(FormatOfCode(kClipBookmark), Block(untitled));
     Before();
     EXPECT_EQ(PasteClipboardFormat(kClipBookmark), kErrNothingToPaste);
     EXPECT_EQ(FSGetListElementCount(f.PageList(0)), m_before);
