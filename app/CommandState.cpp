@@ -19,6 +19,7 @@
 #include "store/OpenPubList.h"
 #include "store/PageRecords.h"
 #include "edit/clipboard/SystemClipboard.h"
+#include "exchange/clipboard/PasteSpecial.h"
 #include "exchange/place/LoadedCursor.h"
 #include "store/PubContext.h"
 #include "store/PubStoreFile.h"
@@ -1410,7 +1411,7 @@ CommandStateHooks DefaultCommandStateHooks()
     };
     h.textSelection = [](TextSelectionState*) { return false; };
     h.typeSelection = [](std::int16_t, bool, TypeSelection*) { return false; };
-    h.canPaste = [] { return ClipboardCanPaste(); };
+    h.canPaste = [] { return CanPasteIntoPub(); };
     h.oleBusy = [] { return false; };
     h.editOption = [](bool* on) {
         *on = false;

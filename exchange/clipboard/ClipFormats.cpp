@@ -131,9 +131,17 @@ std::uint16_t NextFormatCode(std::uint16_t code)
     return 0;
 }
 
+UINT PngClipboardFormat()
+{
+    return lc::win::RegisterClipboardFormatA(kPngFormatName);
+}
+
 bool SystemClipboardOffers(UINT format)
 {
-    return lc::win::IsClipboardFormatAvailable(format) != FALSE;
+    if (lc::win::IsClipboardFormatAvailable(format) != FALSE)
+        return true;
+    return format == lc::win::CF_DIB &&
+           lc::win::IsClipboardFormatAvailable(PngClipboardFormat()) != FALSE;
 }
 
 std::uint16_t FindFirstAvailableFormat(const ClipboardFormatOffered& offered)

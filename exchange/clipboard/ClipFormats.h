@@ -57,9 +57,15 @@ void ResetClipboardFormatsForTests();
 // The code after `code` that has a format (1 after 0), 0 after the last.
 [[nodiscard]] std::uint16_t NextFormatCode(std::uint16_t code);
 
+// The registered format of the display's image/png. It has no code of its own: a PNG of
+// another program is pasted as the DIB code is, and offered beside CF_DIB on a copy.
+inline constexpr const char* kPngFormatName = "image/png";
+[[nodiscard]] UINT PngClipboardFormat();
+
 // Whether a source offers a system format.
 using ClipboardFormatOffered = std::function<bool(UINT format)>;
-// The system clipboard's answer (IsClipboardFormatAvailable).
+// The system clipboard's answer (IsClipboardFormatAvailable); CF_DIB also when only a PNG is
+// there.
 [[nodiscard]] bool SystemClipboardOffers(UINT format);
 // The first code in order of preference that `offered` answers for, 0 for none.
 [[nodiscard]] std::uint16_t FindFirstAvailableFormat(const ClipboardFormatOffered& offered);

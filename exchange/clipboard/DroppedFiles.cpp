@@ -10,6 +10,8 @@
 #include "platform/win/DropFiles.h"
 #include "platform/win/Window.h"
 #include "store/PageRecords.h"
+#include "store/PubContext.h"
+#include "tools/MoveSegments.h"
 #include "tools/ToolState.h"
 #include "tools/Undo.h"
 #include "view/ViewTransform.h"
@@ -30,7 +32,36 @@ bool QuietDropError(lc::ErrCode err)
            err == kErrPlaceCancelled;
 }
 
-// Places one file; for a file that is not HTML the loaded cursor is clicked in at `page`.
+// Moves the last object of the current page so that its top left is at `page` (pinned to the
+// pasteboard).
+void MoveNewestObjectTo(ShortPoint page)
+{
+    const HSTORELIST list = CurrentPub().pageObjects;
+    const std::uint32_t count = FSGetListElementCount(list);
+    SEGMENT newest{};
+    if (count == 0 || FSReadBytes(list, static_cast<std::int32_t>(count - 1), 1, &newest) != lc::kNoErr)
+        return;
+    const ShortRect bounds = newest.bounds;
+    const std::int32_t delta[2] = {page.h - bounds.left, page.v - bounds.top};
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    SEGITER it;
+    for (SEGMENT* s = FirstSegment(&it, &ctx, kWalkObjects, 0, 1); s; s = NextSegment(&it, 1)) {
+        if (s->key != newest.key)
+            continue;
+        std::int32_t offset[2] = {delta[0], delta[1]};
+        PinOffsetToPasteboard(s, offset);
+        SEGMENT* moved = s;
+        static_cast<void>(OffsetSegment(&moved, offset, true, true, &ctx));
+        if (moved)
+            DirtyCurSegment(&it);
+        EndSegIter(&it);
+        return;
+    }
+}
+
+// Places one file; for a file that is not HTML the loaded cursor is clicked in at `page`, and
+// a picture placed at once is moved there.
 lc::ErrCode PlaceDroppedFile(const std::string& path, bool shiftHeld, ShortPoint page)
 {
     auto spec = std::make_unique<_FILESPEC>();
@@ -42,12 +73,20 @@ lc::ErrCode PlaceDroppedFile(const std::string& path, bool shiftHeld, ShortPoint
     request.askForFilter = 1;
     request.optionsMode = shiftHeld ? 1 : 2;
     request.linkOptions = nullptr;
+    const HSTORELIST list = CurrentPub().pageObjects;
+    const std::uint32_t before = list != 0 ? FSGetListElementCount(list) : 0;
     lc::ErrCode err = PlaceFileIntoPub(&request);
     tool = request.toolWord;
     if (err != lc::kNoErr || IsHtmlExtension(path))
         return err;
     if (tool == kToolLoadedText || tool == kToolLoadedTextFlow) {
         PlaceLoadedTextAt(page, nullptr, &tool);
+        return lc::kNoErr;
+    }
+    // A picture the place put on the page at once (not into a loaded cursor) is the page's
+    // newest object: it goes to the drop point, and the drop goes on with the next file.
+    if (list != 0 && list == CurrentPub().pageObjects && FSGetListElementCount(list) == before + 1) {
+        MoveNewestObjectTo(page);
         return lc::kNoErr;
     }
     // FIXME(placing graphics at a point): a loaded graphic cursor (tools 32-35) stays loaded

@@ -8,6 +8,12 @@
 #include "edit/clipboard/EditOps.h"
 #include "edit/clipboard/SystemClipboard.h"
 #include "exchange/clipboard/ClipText.h"
+#include "exchange/clipboard/PictureConvert.h"
+#include "exchange/links/LinkRecords.h"
+#include "exchange/ole/PrivateFolder.h"
+#include "exchange/place/PlaceCommand.h"
+#include "platform/base/DurableWrite.h"
+#include "platform/image/ImageFile.h"
 #include "foundation/ResourceStrings.h"
 #include "platform/resources/Resources.h"
 #include "platform/win/Clipboard.h"
@@ -18,8 +24,13 @@
 #include "platform/win/MessageBox.h"
 #include "platform/win/Window.h"
 #include "store/PageRecords.h"
+#include "store/Predicates.h"
+#include "tools/Autoflow.h"
 #include "tools/ToolState.h"
+#include "tools/Undo.h"
 
+#include <cstring>
+#include <memory>
 #include <string>
 
 namespace {
@@ -83,11 +94,10 @@ INT_PTR PasteSpecialProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam
     }
 }
 
-// Whether the clipboard holds `code`, and its bytes (a copy; the clipboard is closed again).
-lc::ErrCode ReadClipboardFormat(std::uint16_t code, std::vector<std::uint8_t>* bytes)
+// Whether the clipboard holds `format`, and its bytes (a copy; the clipboard is closed again).
+lc::ErrCode ReadSystemFormat(UINT format, std::vector<std::uint8_t>* bytes)
 {
-    const UINT format = FormatOfCode(code);
-    if (format == kNoClipboardFormat || !SystemClipboardOffers(format))
+    if (format == kNoClipboardFormat || lc::win::IsClipboardFormatAvailable(format) == FALSE)
         return lc::Fail(kErrNothingToPaste);
     if (!lc::win::OpenClipboard(DialogMainWindow()))
         return lc::Fail(kErrClipboardNotOpened);
@@ -104,6 +114,95 @@ lc::ErrCode ReadClipboardFormat(std::uint16_t code, std::vector<std::uint8_t>* b
     return err;
 }
 
+lc::ErrCode ReadClipboardFormat(std::uint16_t code, std::vector<std::uint8_t>* bytes)
+{
+    const UINT format = FormatOfCode(code);
+    if (format == kNoClipboardFormat || !SystemClipboardOffers(format))
+        return lc::Fail(kErrNothingToPaste);
+    return ReadSystemFormat(format, bytes);
+}
+
+// The file another program's picture is written to: in a new private folder of the current
+// publication (removed when it closes).
+lc::ErrCode PastedPicturePath(std::string* path)
+{
+    const HSTORE store = CurrentPub().store;
+    std::string folder;
+    if (store == 0 || !MakePrivateFolder("lc-clip-", &folder))
+        return lc::Fail(kErrFormatUnreadable);
+    NotePrivateFolder(store, folder);
+    *path = folder + "/picture.png";
+    return lc::kNoErr;
+}
+
+// The picture at `path` placed as File > Place places a file, on the current page and
+// selected, and kept in the publication as a stored copy so that it outlives its file.
+lc::ErrCode PlacePastedPicture(const std::string& path)
+{
+    auto spec = std::make_unique<_FILESPEC>();
+    if (path.size() >= sizeof spec->path)
+        return lc::Fail(kErrFormatUnreadable);
+    std::memcpy(spec->path, path.c_str(), path.size() + 1);
+    LINKOPTIONS options{};
+    GetLinkOptions(kLinkSourceObject, nullptr, CurrentPub().settings.options916, nullptr, &options);
+    options.store = 1;
+    options.sizeKb = 0xFFFF;   // kept whatever its size: nothing else holds the picture
+    std::int16_t& tool = CurrentToolState();
+    PLACEREQ request = NewPlaceRequest(spec.get(), tool);
+    request.askForFilter = 0;
+    request.optionsMode = 2;
+    request.linkOptions = &options;
+    const lc::ErrCode err = PlaceFileIntoPub(&request);
+    tool = request.toolWord;
+    if (err == kErrPlaceCancelled || err == kErrPlaceUserCancelled)
+        return lc::Fail(kErrPasteCancelledQuietly);
+    if (err != lc::kNoErr)
+        return lc::Fail(kErrFormatUnreadable);
+    lc::IgnoreCode(CommitUndo(nullptr), "a paste of objects cannot be undone");
+    return lc::kNoErr;
+}
+
+// A DIB (the display's image/bmp) or, when only that is offered, a PNG of another program,
+// checked before anything is made: a damaged one leaves no file and no object.
+lc::ErrCode PastePicture()
+{
+    std::vector<std::uint8_t> bytes;
+    std::string path;
+    if (lc::win::IsClipboardFormatAvailable(lc::win::CF_DIB) == FALSE) {
+        if (lc::ErrCode err = ReadSystemFormat(PngClipboardFormat(), &bytes); err != lc::kNoErr)
+            return err;
+        static constexpr std::uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+        if (bytes.size() < sizeof kPngSignature ||
+            std::memcmp(bytes.data(), kPngSignature, sizeof kPngSignature) != 0)
+            return lc::Fail(kErrFormatUnreadable);
+        if (lc::ErrCode err = PastedPicturePath(&path); err != lc::kNoErr)
+            return err;
+        if (lc::WriteFileDurably(path, bytes.data(), bytes.size(), 0600) != lc::kNoErr)
+            return lc::Fail(kErrFormatUnreadable);
+        return PlacePastedPicture(path);
+    }
+    if (lc::ErrCode err = ReadSystemFormat(lc::win::CF_DIB, &bytes); err != lc::kNoErr)
+        return err;
+    lc::image::Image image;
+    if (DibToImage(bytes.data(), bytes.size(), &image) != lc::kNoErr)
+        return lc::Fail(kErrFormatUnreadable);
+    if (lc::ErrCode err = PastedPicturePath(&path); err != lc::kNoErr)
+        return err;
+    if (lc::image::WriteImageFile(path, image) != lc::kNoErr)
+        return lc::Fail(kErrFormatUnreadable);
+    return PlacePastedPicture(path);
+}
+
+}  // namespace
+
+ShortRect CurrentPageMargins()
+{
+    const DocumentState& g = CurrentPub();
+    return FlowSideMargins(IsRightPageNum(&g.settings, g.settings.currentPage) ? 1 : 0);
+}
+
+namespace {
+
 // Another program's text as a story of the next slot with one text block over the current
 // page's margins, pasted where that block stands.
 lc::ErrCode PasteTextAsNewBlock(const std::vector<std::uint8_t>& bytes)
@@ -112,7 +211,7 @@ lc::ErrCode PasteTextAsNewBlock(const std::vector<std::uint8_t>& bytes)
         StoryCharsOfClipboardText(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     if (chars.empty())
         return lc::Fail(kErrNothingToPaste);
-    const ShortRect bounds = CurrentPub().settings.rightMargins;
+    const ShortRect bounds = CurrentPageMargins();
     if (lc::ErrCode err = ReadStoryTextIntoNextSlot(chars.data(), chars.size(), bounds);
         err != lc::kNoErr)
         return err;
@@ -145,23 +244,33 @@ lc::ErrCode PasteClipboardFormat(std::uint16_t code)
             return lc::Fail(kErrNothingToPaste);
         return PasteObjects(kPasteNudged, 0, 0);
     }
+    if (code == kClipDib) {
+        if (!SystemClipboardOffers(lc::win::CF_DIB))
+            return lc::Fail(kErrNothingToPaste);
+        return PastePicture();
+    }
     std::vector<std::uint8_t> bytes;
     if (lc::ErrCode err = ReadClipboardFormat(code, &bytes); err != lc::kNoErr)
         return err;
-    if (code == kClipDib) {
-        std::vector<std::uint8_t> bmp;
-        if (lc::win::DibToBmpFile(bytes.data(), bytes.size(), &bmp) != lc::kNoErr)
-            return lc::Fail(kErrFormatUnreadable);
-        // FIXME(images in the clipboard slot): the BMP becomes a new image of the slot
-        // (CreateImageFromBmp) once the copy engine carries images.
-        return lc::Fail(kErrFormatUnreadable);
-    }
     if (code == kClipText)
         return PasteTextAsNewBlock(bytes);
-    // FIXME(bookmarks): a bookmark's title becomes a text block as the text does; pictures
-    // and EPS files once the copy engine carries placed graphics made from them.
+    if (code == kClipBookmark) {
+        // Its title, ended within its own field, as text.
+        BookmarkRecord bookmark;
+        ReadBookmarkRecord(bytes.data(), bytes.size(), &bookmark);
+        // FIXME(bookmark links): the pasted title links to the bookmark's URL (a link source of
+        // the new text through the hyperlink controller).
+        return PasteTextAsNewBlock(std::vector<std::uint8_t>(bookmark.title.begin(), bookmark.title.end()));
+    }
+    // FIXME(eps and metafiles): EPS files and metafile pictures once the copy engine carries
+    // placed graphics made from them.
     // FIXME(ole objects): codes 16 and 64 become OLE objects of the slot.
     return lc::Fail(kErrFormatUnreadable);
+}
+
+bool CanPasteIntoPub()
+{
+    return ClipboardCanPaste() || FindFirstAvailableFormat(SystemClipboardOffers) != 0;
 }
 
 lc::ErrCode PasteIntoPub(std::int16_t kind)

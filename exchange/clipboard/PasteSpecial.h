@@ -9,6 +9,7 @@
 #pragma once
 
 #include "exchange/clipboard/ClipFormats.h"
+#include "foundation/Geometry.h"
 #include "platform/base/ErrCode.h"
 #include "platform/base/PlatformTypes.h"
 
@@ -29,6 +30,14 @@ inline constexpr int kPasteSpecialResult = 12;
 // the clipboard does not offer the code, kErrFormatUnreadable when its data cannot be read or
 // (for the formats whose page objects cannot be made yet) converted. Nothing is half pasted.
 [[nodiscard]] lc::ErrCode PasteClipboardFormat(std::uint16_t code);
+
+// The margin rectangle of the current page: a left page's own, not the right page's; the
+// master's margins where it keeps them. Another program's text is pasted over it.
+[[nodiscard]] ShortRect CurrentPageMargins();
+
+// Whether Edit > Paste has something: the copy engine's slot or another program's objects or
+// text (ClipboardCanPaste), or any other format of the clipboard that pastes (a picture).
+[[nodiscard]] bool CanPasteIntoPub();
 
 // Edit > Paste (kind as PasteObjects'): the first format the clipboard offers in the order of
 // preference. The object format, nothing offered (the internal clipboard alone) or text being

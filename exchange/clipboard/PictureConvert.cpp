@@ -1,7 +1,11 @@
 // The metafile picture's page size: every product in 64 bits, a size past 32-bit page
-// coordinates refused rather than wrapped.
+// coordinates refused rather than wrapped. A DIB's pixels are read only inside the layout its
+// check answered, which holds the colour table and the rows inside the block.
 #include "exchange/clipboard/PictureConvert.h"
 
+#include "platform/base/ByteOrder.h"
+
+#include <bit>
 #include <limits>
 
 namespace {
@@ -16,7 +20,84 @@ bool PageSize(std::int64_t extent, std::int64_t num, std::int64_t den, std::int3
     return true;
 }
 
+// One channel of a bit-field pixel scaled to 8 bits.
+std::uint8_t MaskedChannel(std::uint32_t pixel, std::uint32_t mask)
+{
+    if (mask == 0)
+        return 0;
+    const int shift = std::countr_zero(mask);
+    const int width = std::popcount(mask >> shift);
+    const std::uint32_t value = (pixel & mask) >> shift;
+    const std::uint32_t most = width >= 32 ? 0xFFFFFFFFu : (1u << width) - 1;
+    return static_cast<std::uint8_t>((static_cast<std::uint64_t>(value) * 255 + most / 2) / most);
+}
+
 }  // namespace
+
+lc::ErrCode DibToImage(const std::uint8_t* dib, std::size_t size, lc::image::Image* out)
+{
+    using namespace lc::win;
+    DibBlockLayout layout;
+    if (lc::ErrCode err = DibLayoutOf(dib, size, &layout); err != lc::kNoErr)
+        return err;
+    if (!out || layout.compression == kBiRle8 || layout.compression == kBiRle4)
+        return lc::Fail(kErrPictureUnreadable);
+    const std::uint64_t width = static_cast<std::uint64_t>(layout.width);
+    const std::uint64_t height = static_cast<std::uint64_t>(
+        layout.height < 0 ? -static_cast<std::int64_t>(layout.height) : layout.height);
+    if (width * height > kMaxDibPixels)
+        return lc::Fail(kErrPictureSizeUnusable);
+
+    const std::uint8_t* table = dib + layout.headerSize;
+    const std::uint8_t* bits = table + layout.colorTableSize;
+    const std::uint16_t depth = layout.bitsPerPixel;
+    const std::uint32_t entryBytes = layout.headerSize == kDibCoreHeaderSize ? 3 : 4;
+    const std::uint32_t entries = depth <= 8 ? layout.colorTableSize / entryBytes : 0;
+    // The masks: after a 40-byte header, inside the larger ones; 5-5-5 and 8-8-8 without.
+    std::uint32_t masks[3] = {0x7C00, 0x03E0, 0x001F};
+    if (depth == 32)
+        masks[0] = 0xFF0000, masks[1] = 0xFF00, masks[2] = 0xFF;
+    if (layout.compression == kBiBitfields || layout.compression == kBiAlphaBitfields) {
+        const std::uint8_t* at = layout.headerSize == kDibInfoHeaderSize ? table : dib + 40;
+        for (int i = 0; i < 3; ++i)
+            masks[i] = lc::LoadLE32(at + 4 * i);
+    }
+    const std::uint64_t rowBytes = DibRowBytes(depth, layout.width);
+
+    lc::image::Image image;
+    image.width = layout.width;
+    image.height = static_cast<std::int32_t>(height);
+    image.planes = 3;
+    image.mode = lc::image::PixelMode::Rgb;
+    image.pixels.resize(static_cast<std::size_t>(width * height * 3));
+    for (std::uint64_t y = 0; y < height; ++y) {
+        // Bottom-up rows unless the height is negative.
+        const std::uint64_t source = layout.height < 0 ? y : height - 1 - y;
+        const std::uint8_t* row = bits + source * rowBytes;
+        std::uint8_t* to = image.pixels.data() + y * width * 3;
+        for (std::uint64_t x = 0; x < width; ++x, to += 3) {
+            if (depth <= 8) {
+                const std::uint64_t bit = x * depth;
+                const unsigned shift = 8 - depth - static_cast<unsigned>(bit % 8);
+                const std::uint32_t index = (row[bit / 8] >> shift) & ((1u << depth) - 1);
+                if (index >= entries)
+                    return lc::Fail(kErrPictureUnreadable);
+                const std::uint8_t* e = table + index * entryBytes;
+                to[0] = e[2], to[1] = e[1], to[2] = e[0];
+            } else if (depth == 24) {
+                const std::uint8_t* p = row + x * 3;
+                to[0] = p[2], to[1] = p[1], to[2] = p[0];
+            } else {
+                const std::uint32_t pixel = depth == 16 ? lc::LoadLE16(row + x * 2)
+                                                        : lc::LoadLE32(row + x * 4);
+                for (int i = 0; i < 3; ++i)
+                    to[i] = MaskedChannel(pixel, masks[i]);
+            }
+        }
+    }
+    *out = std::move(image);
+    return lc::kNoErr;
+}
 
 lc::ErrCode GetMetafileFrame(std::int32_t mappingMode, std::int32_t xExt, std::int32_t yExt,
                              std::int32_t screenDpi, MetafileFrame* frame)

@@ -1,9 +1,10 @@
-// The picture conversions of the clipboard that need a page's units: the page size and
-// resolution of a metafile picture from another program. (The DIB blocks themselves are
-// platform/win/DibBlock.h.)
+// The picture conversions of the clipboard that need a page's units or pixels: the page size
+// and resolution of a metafile picture from another program, and the pixels of its DIB.
+// (The DIB blocks themselves are checked in platform/win/DibBlock.h.)
 #pragma once
 
 #include "platform/base/ErrCode.h"
+#include "platform/image/ImageFile.h"
 #include "platform/win/DibBlock.h"
 
 #include <cstdint>
@@ -22,3 +23,13 @@ struct MetafileFrame {
 [[nodiscard]] lc::ErrCode GetMetafileFrame(std::int32_t mappingMode, std::int32_t xExt,
                                            std::int32_t yExt, std::int32_t screenDpi,
                                            MetafileFrame* frame);
+
+// The pixels of a DIB from another program as an 8-bit Rgb image, rows top first: 1, 4 and
+// 8 bits through the colour table, 16 bits as 5-5-5, 24 and 32 bits as BGR, bit fields by
+// their masks (alpha left out). The block is checked by DibLayoutOf first (its codes);
+// run-length pictures, a colour index past the table and more than kMaxDibPixels pixels are
+// refused with kErrPictureUnreadable and kErrPictureSizeUnusable; *out is filled only on
+// success.
+inline constexpr std::uint64_t kMaxDibPixels = std::uint64_t{1} << 28;
+[[nodiscard]] lc::ErrCode DibToImage(const std::uint8_t* dib, std::size_t size,
+                                     lc::image::Image* out);

@@ -82,6 +82,48 @@ TEST_F(ClipboardDisplay, AnotherProgramsTextIsPastedAsANewTextBlock)
     EXPECT_NE(Contents(pub).find("LICENSE\rVersion 3"), std::string::npos);
 }
 
+// A picture that another program holds only as image/png (a browser's or an image viewer's
+// copy) is pasted by Edit > Paste's key as a placed picture of the page, and saved with the
+// publication.
+TEST_F(ClipboardDisplay, AnotherProgramsPictureIsPastedAsAPlacedPicture)
+{
+    LC_SKIP_WITHOUT_XVFB();
+    std::string why;
+    ASSERT_TRUE(x.Start(&why)) << why;
+    const fs::path pub = root / "picture.G65";
+    const CommandResult made = Lcpub("new 1\nsave " + pub.string() + "\nclose\n");
+    ASSERT_EQ(made.exitCode, 0) << made.output << made.errors;
+    const pid_t holder =
+        x.Spawn({"xclip", "-i", "-selection", "clipboard", "-quiet", "-t", "image/png",
+                 lc::testpaths::SourcePath("platform/image/fuzz/corpus/rgb.png")});
+    ASSERT_GT(holder, 0);
+    ASSERT_TRUE(WaitUntil(5000, [&] {
+        return x.Run({"xclip", "-selection", "clipboard", "-o", "-t", "TARGETS"}).output.find(
+                   "image/png") != std::string::npos;
+    }));
+
+    program = x.Spawn({lc::testpaths::Program("lc65k"), pub.string()}, OnDisplayEnv(), log);
+    const ::Window main = x.WaitForWindow("^Leafcraft 6\\.5$", 10000);
+    ASSERT_NE(main, 0u) << x.WindowTree() << Contents(log);
+    ASSERT_TRUE(WaitUntil(10000, [&] {
+        return x.PublishedText(main).find("picture.G65") != std::string::npos;
+    })) << x.PublishedText(main);
+    const std::string before = Contents(pub);
+    ASSERT_TRUE(x.Keys({"ctrl+v", "ctrl+s"}));
+    EXPECT_TRUE(WaitUntil(10000, [&] { return Contents(pub) != before; })) << Contents(log);
+    ::kill(holder, SIGTERM);
+    WaitForExit(holder, 2000);
+    // The program lets the file go before another reads it.
+    ::kill(program, SIGTERM);
+    WaitForExit(program, 5000);
+    program = 0;
+    std::string listed;
+    EXPECT_TRUE(WaitUntil(10000, [&] {
+        listed = Lcpub("open " + pub.string() + "\nlist\n").output;
+        return listed.find("1 object") != std::string::npos;
+    })) << listed << Contents(log);
+}
+
 // Text typed with the text tool and selected whole is what another program reads after Copy,
 // and after Cut too: what a cut takes from the story is on the clipboard, and pastes back.
 TEST_F(ClipboardDisplay, TextCopiedOrCutInALayoutStoryIsReadAsTextAndPastesBack)

@@ -77,4 +77,45 @@ TEST_F(DropDisplayTest, ADroppedTextFileIsPlacedAndSaved)
     })) << Contents(log);
 }
 
+// A picture dropped with a text file: the picture goes to the drop point and the text file after
+// it is placed too (the picture once ended the drop, unplaced text and all).
+TEST_F(DropDisplayTest, ADroppedPictureDoesNotEndTheDrop)
+{
+    LC_SKIP_WITHOUT_XVFB();
+    std::string why;
+    ASSERT_TRUE(x.Start(&why)) << why;
+    const fs::path pub = root / "drop2.G65";
+    const CommandResult made = Lcpub("new 1\nsave " + pub.string() + "\nclose\n");
+    ASSERT_EQ(made.exitCode, 0) << made.output << made.errors;
+    const fs::path text = root / "after.txt";
+    std::ofstream(text) << "Dropped after a picture, droptoken-8128.\n";
+    const std::string png = lc::testpaths::SourcePath("platform/image/fuzz/corpus/rgb.png");
+
+    program = x.Spawn({lc::testpaths::Program("lc65k"), pub.string()}, OnDisplayEnv(), log);
+    const ::Window main = x.WaitForWindow("^Leafcraft 6\\.5$", 10000);
+    ASSERT_NE(main, 0u) << x.WindowTree() << Contents(log);
+    ASSERT_TRUE(WaitUntil(10000, [&] {
+        return x.PublishedText(main).find("drop2.G65") != std::string::npos;
+    })) << x.PublishedText(main);
+    const std::vector<int> g = Geometry(main);
+    DragSource source(x.Display());
+    ASSERT_TRUE(source.Ok());
+    source.Drag(main, g[0] + g[2] / 2 - 40, g[1] + g[3] / 2 - 40,
+                "file://" + png + "\r\nfile://" + text.string() + "\r\n");
+    EXPECT_TRUE(source.finishedAccepted) << Contents(log);
+    ASSERT_EQ(x.Run({"xdotool", "mousemove", std::to_string(g[0] + g[2] / 2),
+                     std::to_string(g[1] + g[3] / 2)})
+                  .exitCode,
+              0);
+    ASSERT_TRUE(x.Keys({"ctrl+s"}));
+    EXPECT_TRUE(WaitUntil(10000, [&] {
+        return Contents(pub).find("droptoken-8128") != std::string::npos;
+    })) << Contents(log);
+    ::kill(program, SIGTERM);
+    lc::win::testing::WaitForExit(program, 5000);
+    program = 0;
+    const std::string listed = Lcpub("open " + pub.string() + "\nlist\n").output;
+    EXPECT_NE(listed.find("2 objects"), std::string::npos) << listed;
+}
+
 }  // namespace
