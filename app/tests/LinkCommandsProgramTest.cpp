@@ -5,9 +5,12 @@
 #include "app/AppServices.h"
 #include "app/ProgramHooks.h"
 
+#include "dialogs/FileDialogBase.h"
 #include "exchange/filters/FilterSetup.h"
+#include "exchange/links/manager/LinkInfo.h"
 #include "exchange/place/LoadedCursor.h"
 #include "exchange/place/PlaceCommand.h"
+#include "foundation/ResourceStrings.h"
 #include "platform/image/ImageFile.h"
 #include "platform/toolbox/Menus.h"
 #include "platform/win/Clock.h"
@@ -121,12 +124,31 @@ TEST_F(LinkCommandsProgramTest, OnePlacedPictureSelectedEnablesLinkInfoAndLinkOp
         EXPECT_FALSE(Grayed(element, kCmdLinkInfo)) << "Link info greyed";
         EXPECT_FALSE(Grayed(element, kCmdLinkOptions)) << "Link options greyed";
 
-        // Link info asks for the file to link to; cancelled, nothing changes.
-        lc::win::PushModalAnswer(lc::win::ModalKind::FileChooser, 0);
+        // Link info asks for the file to link to in the update-link dialog, which shows the
+        // link's file; cancelled, nothing changes.
+        std::string name, kind, size, edited;
+        lc::win::PushModalResponder(lc::win::ModalKind::FileChooser, [&](const lc::win::ModalCall&) {
+            const HWND hook = CurrentFileDialog() ? CurrentFileDialog()->HookDialog() : HWND{};
+            char text[300] = {};
+            const auto item = [&](int id) {
+                text[0] = '\0';
+                GetDlgItemTextA(hook, id, text, sizeof text);
+                return std::string(text);
+            };
+            name = item(kLinkInfoName);
+            kind = item(kLinkInfoKind);
+            size = item(kLinkInfoSize);
+            edited = item(kLinkInfoEdited);
+            return LRESULT{0};
+        });
         SendMessageA(main, WM_COMMAND, kCmdLinkInfo, 0);
         Drain();
         EXPECT_EQ(lc::win::PendingModalResponders(lc::win::ModalKind::FileChooser), 0u)
             << "Link info opened no dialog\n" << ModalLines();
+        EXPECT_EQ(name, "picture.png");
+        EXPECT_FALSE(kind.empty());
+        EXPECT_EQ(size, "1" + lc::ResText(50038)) << "a file under 1.5 KB";
+        EXPECT_EQ(edited, lc::ResText(50037)) << "the copy was never edited";
 
         // Link options opens its dialog (52); cancelled.
         lc::win::PushModalAnswer(lc::win::ModalKind::Dialog, IDCANCEL);
