@@ -16,6 +16,7 @@
 #include "platform/win/Dialog.h"
 #include "platform/win/Input.h"
 #include "platform/win/Window.h"
+#include "view/ViewSize.h"
 
 #include <cstring>
 #include <ctime>
@@ -227,14 +228,26 @@ void LinkInfoCommand()
     FinishSelectionLinkCommand(kAlertLinkInfo, err, changed);
 }
 
-void LinkOptionsCommand()
+void LinkOptionsCommand(std::int16_t toolState)
 {
-    PUBCONTEXT ctx{};
-    GetPubContext(&ctx);
-    std::int32_t linkId = -1;
-    if (FindSelectionLinkId(&ctx, &linkId) != lc::kNoErr)
-        return;
     bool changed = false;
-    const lc::ErrCode err = EditLinkOptionsWithDialog(linkId, &changed);
-    FinishSelectionLinkCommand(kAlertLinkOptions, err, changed);
+    switch (toolState) {
+    case 3: case 5: case 7: case 9: case 11: case 13: case 15: case 17: case 19: case 27: {
+        PUBCONTEXT ctx{};
+        GetPubContext(&ctx);
+        std::int32_t linkId = -1;
+        if (FindSelectionLinkId(&ctx, &linkId) != lc::kNoErr)
+            return;
+        const lc::ErrCode err = EditLinkOptionsWithDialog(linkId, &changed);
+        FinishSelectionLinkCommand(kAlertLinkOptions, err, changed);
+        return;
+    }
+    default: {
+        // No tool acting on a selection: the options new links take.
+        const lc::ErrCode err = EditDefaultLinkOptions(toolState != kToolStateNoPub, &changed);
+        if (!IsQuietLinkError(err))
+            ErrorAlert(0, kAlertLinkOptions, static_cast<std::int16_t>(err));
+        return;
+    }
+    }
 }

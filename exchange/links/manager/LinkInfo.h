@@ -78,4 +78,6 @@ void InstallLinkInfoDialog();
 // edited in dialog 52 (alert 8906); the stories compose again after a change. Nothing for a
 // selection without such an object.
 void LinkInfoCommand();
-void LinkOptionsCommand();
+// In a tool state acting on a selection (3, 5, 7, ... 19, 27) the selected object's options;
+// in any other the defaults new links take (dialog 46, EditDefaultLinkOptions).
+void LinkOptionsCommand(std::int16_t toolState);

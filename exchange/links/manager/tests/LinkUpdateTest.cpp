@@ -1013,4 +1013,60 @@ TEST_F(LinkUpdateTest, TheRelinkDialogShowsTheLinksInformation)
     EXPECT_TRUE(unlinked.nameLabel);
 }
 
+std::int32_t CountEvent(std::int32_t, void*, void* context)
+{
+    ++*static_cast<int*>(context);
+    return 0;
+}
+
+// Link options with no tool acting on a selection edit the options new links take (dialog 46):
+// OK writes the five bits, keeps the word's other bits, marks the publication changed and
+// sends event 68; a box that is disabled does not toggle; Cancel changes nothing.
+TEST_F(LinkUpdateTest, LinkOptionsWithoutASelectionEditTheDefaults)
+{
+    InstallLinksDialog();
+    int events = 0;
+    std::uint32_t listener = 0;
+    ASSERT_EQ(LCAddEventListenerFor(kEventLinkOptionsChanged, &CountEvent, &events, &listener),
+              lc::kNoErr);
+    {
+        CurrentPubChange change;
+        change->settings.options916 = 0x0104 | 0x08;   // graphics stored and updated
+    }
+    ASSERT_EQ(FSSaveStore(CurrentPub().store, 1, 0), lc::kNoErr);
+    ASSERT_EQ(FSHasChanges(CurrentPub().store), 0);
+    const auto answer = [](std::vector<int> clicks, int button) {
+        lc::win::PushModalResponder(lc::win::ModalKind::Dialog,
+                                    [clicks, button](const lc::win::ModalCall& call) -> LRESULT {
+            lc::win::PumpDialogMessages();
+            for (int item : clicks) {
+                SendMessageA(call.owner, WM_COMMAND, MAKEWPARAM(item, BN_CLICKED),
+                             static_cast<LPARAM>(GetDlgItem(call.owner, item)));
+                lc::win::PumpDialogMessages();
+            }
+            SendMessageA(call.owner, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
+                         static_cast<LPARAM>(GetDlgItem(call.owner, button)));
+            lc::win::PumpDialogMessages();
+            return button;
+        });
+    };
+    // Cancel: nothing.
+    answer({4}, 2);
+    LinkOptionsCommand(kToolPointer);
+    EXPECT_EQ(CurrentPub().settings.options916, 0x0104 | 0x08);
+    EXPECT_EQ(events, 0);
+    // Text update on; graphics store off, which disables update and alert: the alert click
+    // does nothing and OK drops update.
+    answer({4, 6, 8}, 1);
+    LinkOptionsCommand(kToolPointer);
+    EXPECT_EQ(lc::win::PendingModalResponders(lc::win::ModalKind::Dialog), 0u);
+    EXPECT_EQ(CurrentPub().settings.options916, 0x0100 | 0x01);
+    EXPECT_EQ(events, 1);
+    EXPECT_NE(FSHasChanges(CurrentPub().store), 0);
+    // A placed text file takes the new defaults: updated automatically.
+    const std::int32_t link = LinkOf(Place(File("t.txt", "t\n")));
+    EXPECT_NE(Link(link).rec.flags & kLinkAutoUpdate, 0);
+    EXPECT_EQ(LCRemoveEventListener(listener), lc::kNoErr);
+}
+
 }  // namespace
