@@ -292,8 +292,8 @@ struct CommandStateHooks {
     // FIXME(type and settings dialogs): whether the edit option can be changed now, with *on
     // whether it is on (rule 201).
     bool (*editOption)(bool* on);
-    // FIXME(links): the link record of the selected element; false when the link list has
-    // none.
+    // The link record of the selected element; false when the link list has none. A link of
+    // kind 0 answers kLinkOptionBit in *kindWord when it has a source whose options can be set.
     bool (*findLink)(std::uint8_t* record, std::uint16_t* kindWord);
     // FIXME(frames): frame questions; false by default.
     bool (*frameQuery)(FrameQuery query, std::uint16_t command);

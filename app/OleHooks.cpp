@@ -3,6 +3,9 @@
 #include "app/CommandState.h"
 #include "app/framework/Alerts.h"
 #include "app/framework/DialogRunner.h"
+#include "exchange/links/LinkRecords.h"
+#include "exchange/links/LinkStatus.h"
+#include "exchange/links/manager/EditOriginal.h"
 #include "exchange/ole/objects/OleObjects.h"
 #include "foundation/ResourceStrings.h"
 #include "platform/win/CommonDialogs.h"
@@ -145,16 +148,26 @@ void DoOleVerb(std::int16_t verb)
 
 namespace {
 
+// The link of the one selected element: an OLE object's, or a placed file's. A link of kind
+// 0 answers the option bit when it has a source of its own, whose options can be set.
 bool FindSelectedLink(std::uint8_t* record, std::uint16_t* kindWord)
 {
     PUBCONTEXT ctx{};
     GetPubContext(&ctx);
     LINKREC link{};
-    if (!FindSelectedOleObject(&ctx, nullptr, &link))
-        return false;
+    if (!FindSelectedOleObject(&ctx, nullptr, &link)) {
+        std::int32_t linkId = -1;
+        LINKINFO info{};
+        if (FindSelectionLinkId(&ctx, &linkId) != lc::kNoErr ||
+            GetLinkSpec(&ctx, linkId, &info) != lc::kNoErr)
+            return false;
+        link = info.rec;
+    }
     static_assert(sizeof link == kLinkRecordSize);
     std::memcpy(record, &link, sizeof link);
     *kindWord = link.kindWord;
+    if ((link.kindWord & kLinkKindMask) == 0 && HasLinkSource(link))
+        *kindWord = static_cast<std::uint16_t>(*kindWord | kLinkOptionBit);
     return true;
 }
 

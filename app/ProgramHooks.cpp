@@ -101,7 +101,9 @@ void InstallProgramHooks(std::vector<std::string> arguments)
     SetStartupArguments(std::move(arguments));
     // Element > Link info and Link options on the selected object's link.
     AppCommandHooks().linkInfoCommand = &LinkInfoCommand;
-    AppCommandHooks().linkOptionsCommand = [](std::int16_t*) { LinkOptionsCommand(); };
+    AppCommandHooks().linkOptionsCommand = [](std::int16_t* toolState) {
+        LinkOptionsCommand(toolState ? *toolState : kToolStateNoPub);
+    };
 
     StartupHooks& h = AppStartupHooks();
     StartupConfig& config = AppStartupConfig();

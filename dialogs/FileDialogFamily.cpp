@@ -511,12 +511,19 @@ private:
 
 // ---- Update link -------------------------------------------------------------------------
 
+UpdateLinkDialogHooks& TheUpdateLinkDialogHooks()
+{
+    static UpdateLinkDialogHooks hooks;
+    return hooks;
+}
+
 class UpdateLinkDialog : public SpecFileDialog {
 public:
     UpdateLinkDialog(OpenDialogRecord* record, const std::uint8_t* link)
         : SpecFileDialog(GetDialogOwnerWindow(), true, kUpdateLinkTemplate, 25043, 0, 0, 25046,
                          &record->spec),
-          m_record(record)
+          m_record(record),
+          m_link(link)
     {
         if (link != nullptr) {
             const auto kind = static_cast<std::uint16_t>(link[320] | (link[321] << 8));
@@ -529,8 +536,9 @@ public:
     {
         CheckBox(m_hookDialog, 131, (m_record->option & kOptionLinkCheck) != 0);
         Enable(m_hookDialog, 131, (m_record->option & kOptionReplaceAllowed) != 0);
-        // FIXME(linked files): the other link information items of the template.
         SetDlgItemTextA(m_hookDialog, 1385, NameOfPath(SpecPath(m_record->spec).c_str()).c_str());
+        if (m_link != nullptr && TheUpdateLinkDialogHooks().showInfo)
+            TheUpdateLinkDialogHooks().showInfo(m_hookDialog, m_link);
         char name[kTextSize] = {};
         GetDlgItemTextA(m_hookDialog, 1385, name, sizeof name);
         SetTitle(25040, name);
@@ -556,12 +564,16 @@ public:
             option |= kOptionShiftHeld;
         if (SpecFileDialog::OnFileOK(notify) != 0)
             return 1;
+        if (m_link != nullptr && TheUpdateLinkDialogHooks().acceptTarget &&
+            !TheUpdateLinkDialogHooks().acceptTarget(m_link, SpecPath(m_record->spec).c_str()))
+            return 1;
         m_record->option = option;
         return 0;
     }
 
 private:
     OpenDialogRecord* m_record;
+    const std::uint8_t* m_link;
 };
 
 // ---- Lost link ---------------------------------------------------------------------------
@@ -800,6 +812,11 @@ std::int32_t RunPlaceFileDialog(OpenDialogRecord* record)
 std::int32_t RunExportFileDialog(ExportDialogRecord* record)
 {
     return record != nullptr ? RunMember<ExportDialog>(record) : 0;
+}
+
+void SetUpdateLinkDialogHooks(UpdateLinkDialogHooks hooks)
+{
+    TheUpdateLinkDialogHooks() = hooks;
 }
 
 std::int32_t RunUpdateLinkFileDialog(OpenDialogRecord* record, const std::uint8_t* link)

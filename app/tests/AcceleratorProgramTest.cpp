@@ -38,23 +38,6 @@ protected:
     void SetUp() override { SetUpWithFile("keys.G65"); }
 };
 
-// The menu bar's pop-up of menu number `number` brought up to date as opening it does.
-HMENU OpenMenu(HWND main, std::uint16_t number)
-{
-    const HMENU bar = GetMenu(main);
-    for (int i = 0; i < GetMenuItemCount(bar); ++i)
-        if (HMENU sub = GetSubMenu(bar, i); sub && lc::toolbox::MenuNumberOf(sub) == number) {
-            SendMessageA(main, WM_INITMENUPOPUP, sub, MAKELPARAM(i, 0));
-            return sub;
-        }
-    return 0;
-}
-
-bool Grayed(HMENU menu, UINT command)
-{
-    return (GetMenuState(menu, command, MF_BYCOMMAND) & (MF_GRAYED | MF_DISABLED)) != 0;
-}
-
 std::string ItemText(HMENU menu, UINT command)
 {
     char text[128] = {};

@@ -20,7 +20,9 @@
 
 #include "platform/store/Store.h"
 #include "platform/toolbox/Application.h"
+#include "platform/toolbox/Menus.h"
 #include "platform/win/Input.h"
+#include "platform/win/Menu.h"
 #include "platform/win/Messages.h"
 #include "platform/win/Settings.h"
 #include "platform/win/Window.h"
@@ -94,6 +96,22 @@ protected:
             lc::win::InjectKey(static_cast<int>(key), down, modifiers);
             Drain();
         }
+    }
+
+    // The menu bar's pop-up of menu number `number` brought up to date as opening it does.
+    static HMENU OpenMenu(HWND main, std::uint16_t number)
+    {
+        const HMENU bar = GetMenu(main);
+        for (int i = 0; i < GetMenuItemCount(bar); ++i)
+            if (HMENU sub = GetSubMenu(bar, i); sub && lc::toolbox::MenuNumberOf(sub) == number) {
+                SendMessageA(main, WM_INITMENUPOPUP, sub, MAKELPARAM(i, 0));
+                return sub;
+            }
+        return 0;
+    }
+    static bool Grayed(HMENU menu, UINT command)
+    {
+        return (GetMenuState(menu, command, MF_BYCOMMAND) & (MF_GRAYED | MF_DISABLED)) != 0;
     }
 
     [[nodiscard]] const std::string& PubPath() const { return m_path; }

@@ -152,6 +152,12 @@ bool IsPictureHolder(std::uint8_t kind)
 
 }  // namespace
 
+bool IsLinkHolderKind(std::uint8_t kind)
+{
+    return kind == kSegKindEmbedded || kind == kSegKindImage || kind == kSegKindBuiltInGraphic ||
+           IsPictureHolder(kind);
+}
+
 std::uint8_t ComputeHolderState(const PUBCONTEXT* ctx, const SEGMENT& holder, const LINKREC& link,
                                 const LINKSTATUS& status, bool* heldCopyOk)
 {

@@ -47,6 +47,9 @@ inline constexpr std::uint16_t kLinkKindEmbeddedObject = 2;
 [[nodiscard]] std::uint16_t LinkKindOf(const LINKREC& link);
 [[nodiscard]] bool IsLinkLinked(const LINKREC& link);
 [[nodiscard]] bool HasLinkSource(const LINKREC& link);
+// Whether a page object of this kind holds a link by its graphic's link id: a placed graphic
+// or embedded object, an image, a placed picture or metafile, a built-in graphic.
+[[nodiscard]] bool IsLinkHolderKind(std::uint8_t kind);
 // The link reads its file when updated automatically or when no copy is stored.
 [[nodiscard]] bool LinkReadsFile(const LINKREC& link);
 

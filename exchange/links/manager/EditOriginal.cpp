@@ -2,6 +2,7 @@
 
 #include "app/framework/Alerts.h"
 #include "exchange/links/LinkRecords.h"
+#include "exchange/links/LinkStatus.h"
 #include "exchange/links/manager/LinkUpdate.h"
 #include "platform/base/Process.h"
 #include "platform/win/CommonDialogs.h"
@@ -122,8 +123,7 @@ lc::ErrCode FindSelectionLinkId(PUBCONTEXT* ctx, std::int32_t* found)
             continue;
         if (++selected > 1)
             break;
-        const std::uint8_t kind = GetSegKind(*seg);
-        if (kind == kSegKindEmbedded || kind == kSegKindImage || kind == kSegKindBuiltInGraphic)
+        if (IsLinkHolderKind(GetSegKind(*seg)))
             linkId = seg->graphic.linkId;
     }
     if (selected != 1 || linkId < 0)

@@ -87,16 +87,17 @@ UpdateLinkAnswer AskUpdateLink(const std::string& path, bool several)
     return question.answer;
 }
 
-bool AskDiscardEdits(const std::string& path)
+bool AskDiscardEdits(const std::string& path, int dialog)
 {
     DiscardEditsQuestion question{path};
-    return RunDialog(&question, kDiscardEditsDialog) == kDlgEndOk && question.discard;
+    return RunDialog(&question, dialog) == kDlgEndOk && question.discard;
 }
 
 void InstallLinkUpdateQuestions()
 {
     SetDialogProc(kUpdateLinkDialog, &UpdateLinkDlgProc);
     SetDialogProc(kDiscardEditsDialog, &DiscardEditsDlgProc);
+    SetDialogProc(kDiscardEditsOtherNameDialog, &DiscardEditsDlgProc);
 }
 
 bool ConfirmLinkUpdate(const LINKINFO& info, LinkUpdateQuestions* questions)

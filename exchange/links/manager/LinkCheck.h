@@ -34,11 +34,13 @@ struct LinkCheckResult {
 // its copy?). Dialog 47's buttons 2 and 4 are there only when several links may ask.
 inline constexpr int kUpdateLinkDialog = 47;
 inline constexpr int kDiscardEditsDialog = 49;
+// The same question when another file, of another name, is to replace the copy.
+inline constexpr int kDiscardEditsOtherNameDialog = 63;
 inline constexpr int kUpdateLinkItemName = 6;
 inline constexpr int kDiscardEditsItemName = 3;
 enum class UpdateLinkAnswer : std::uint8_t { Skip = 1, Stop = 2, Update = 3, UpdateAll = 4 };
 [[nodiscard]] UpdateLinkAnswer AskUpdateLink(const std::string& path, bool several);
-[[nodiscard]] bool AskDiscardEdits(const std::string& path);
+[[nodiscard]] bool AskDiscardEdits(const std::string& path, int dialog = kDiscardEditsDialog);
 void InstallLinkUpdateQuestions();
 
 // What the questions of one walk have settled so far.

@@ -3,21 +3,35 @@
 #include "app/framework/Alerts.h"
 #include "compose/Recompose.h"
 #include "exchange/links/LinkStatus.h"
+#include "dialogs/FileDialogFamily.h"
 #include "exchange/links/manager/EditOriginal.h"
+#include "exchange/links/manager/LinkCheck.h"
 #include "exchange/links/manager/LinkOptions.h"
 #include "exchange/links/manager/LinkUpdate.h"
+#include "exchange/links/manager/LinksDialog.h"
+#include "foundation/ResourceStrings.h"
 #include "platform/memory/FileSpecOps.h"
 #include "platform/plugmgr/EventDispatch.h"
 #include "platform/win/CommonDialogs.h"
+#include "platform/win/Dialog.h"
 #include "platform/win/Input.h"
+#include "platform/win/Window.h"
+#include "view/ViewSize.h"
 
 #include <cstring>
+#include <ctime>
+#include <strings.h>
 
 namespace {
 
+std::string PathOf(const _FILESPEC& spec)
+{
+    return std::string(spec.path, strnlen(spec.path, sizeof spec.path));
+}
+
 std::string PathOf(const LINKREC& rec)
 {
-    return std::string(rec.spec.path, strnlen(rec.spec.path, sizeof rec.spec.path));
+    return PathOf(rec.spec);
 }
 
 void CopyPath(char (&to)[sizeof(_FILESPEC::path)], const std::string& from)
@@ -32,19 +46,111 @@ bool ChooseRelinkFile(const LINKINFO& link, RelinkChoice* choice)
 {
     const std::string path = PathOf(link.rec);
     const std::size_t slash = path.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash);
+    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
     std::string start = slash == std::string::npos ? path : path.substr(slash + 1);
     if ((link.status.flags & kStatusFileFound) == 0) {
         const std::size_t dot = start.find_last_of('.');
         start = dot == std::string::npos ? std::string("*") : "*" + start.substr(dot);
     }
-    char chosen[sizeof(_FILESPEC::path)] = {};
-    std::strncpy(chosen, start.c_str(), sizeof chosen - 1);
-    if (!ChooseAnyFile(chosen, sizeof chosen, folder))
+    OpenDialogRecord record;
+    InitOpenDialogRecord(&record);
+    if (folder.size() + start.size() >= sizeof record.spec.path)
         return false;
-    choice->path = chosen;
-    choice->force = GetKeyState(VK_SHIFT) < 0;
+    CopyPath(record.spec.path, folder + start);
+    std::uint8_t rec[kUpdateLinkRecordSize];
+    static_assert(sizeof rec == sizeof link.rec);
+    std::memcpy(rec, &link.rec, sizeof rec);
+    if (!RunUpdateLinkFileDialog(&record, rec))
+        return false;
+    choice->path = PathOf(record.spec);
+    choice->force = (record.option & kOptionShiftHeld) != 0;
     return true;
+}
+
+std::string LinkDateText(std::uint32_t time)
+{
+    if (time == 0xFFFFFFFF)
+        return {};
+    const std::time_t when = static_cast<std::time_t>(time);
+    std::tm local{};
+    if (!localtime_r(&when, &local))
+        return {};
+    char text[64] = {};
+    return std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local) != 0 ? std::string(text)
+                                                                            : std::string();
+}
+
+void ShowLinkInfo(HWND dialog, const LINKREC& link)
+{
+    LINKSTATUS status{};
+    ComputeLinkStatus(link, &status);
+    const std::uint16_t kind = LinkKindOf(link);
+    const bool embedded = kind == kLinkKindEmbeddedObject;
+    const bool ole = kind == kLinkKindLinkedObject || embedded;
+    const bool linked = IsLinkLinked(link);
+    const bool withSpec = (link.flags & kLinkHasSpec) != 0;
+    const bool found = (status.flags & kStatusFileFound) != 0;
+    const std::string unknown = lc::ResText(50036);
+    const auto set = [dialog](int item, const std::string& text) {
+        SetDlgItemTextA(dialog, item, text.c_str());
+    };
+    const std::string path = PathOf(link);
+    const std::size_t slash = path.find_last_of('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    set(kLinkInfoName, embedded ? std::string() : name);
+    // A link with a file it no longer follows shows the file's name, labelled so.
+    const bool shortName = HasLinkSource(link) && !linked && !embedded;
+    set(kLinkInfoPath, shortName ? name : ((linked && withSpec) || ole) && !path.empty() ? path : unknown);
+    ShowWindow(GetDlgItem(dialog, kLinkInfoPathLabel), shortName ? SW_HIDE : SW_SHOW);
+    ShowWindow(GetDlgItem(dialog, kLinkInfoShortNameLabel), shortName ? SW_SHOW : SW_HIDE);
+    set(kLinkInfoKind, LinkKindName(link));
+    std::string size = unknown;
+    if (!embedded && linked && found) {
+        std::uint32_t kb = (status.size + 512) / 1024;
+        if (kb == 0 && status.size > 0)
+            kb = 1;
+        size = std::to_string(kb) + lc::ResText(50038);
+    }
+    set(kLinkInfoSize, size);
+    const std::string created = LinkDateText(link.createdTime);
+    set(kLinkInfoCreated, created.empty() ? unknown : created);
+    const std::string fileDate = linked && found ? LinkDateText(status.fileTime) : std::string();
+    set(kLinkInfoFileDate, fileDate.empty() ? unknown : fileDate);
+    std::string edited = unknown;
+    if ((withSpec && linked) || ole) {
+        edited = link.editedTime == 0xFFFFFFFF ? lc::ResText(50037) : LinkDateText(link.editedTime);
+        if (edited.empty())
+            edited = unknown;
+    }
+    set(kLinkInfoEdited, edited);
+}
+
+bool CheckRelinkTarget(const LINKREC& link, const std::string& chosen)
+{
+    if (!IsLinkLinked(link) || !HasLinkSource(link) || link.editedTime == 0xFFFFFFFF)
+        return true;
+    const auto nameOf = [](const std::string& path) {
+        const std::size_t slash = path.find_last_of('/');
+        return slash == std::string::npos ? path : path.substr(slash + 1);
+    };
+    const bool sameName = strcasecmp(nameOf(PathOf(link)).c_str(), nameOf(chosen).c_str()) == 0;
+    return AskDiscardEdits(chosen, sameName ? kDiscardEditsDialog : kDiscardEditsOtherNameDialog);
+}
+
+void InstallLinkInfoDialog()
+{
+    UpdateLinkDialogHooks hooks;
+    hooks.showInfo = [](HWND dialog, const std::uint8_t* raw) {
+        LINKREC link{};
+        std::memcpy(&link, raw, sizeof link);
+        ShowLinkInfo(dialog, link);
+    };
+    hooks.acceptTarget = [](const std::uint8_t* raw, const char* chosen) {
+        LINKREC link{};
+        std::memcpy(&link, raw, sizeof link);
+        return CheckRelinkTarget(link, chosen ? chosen : "");
+    };
+    SetUpdateLinkDialogHooks(hooks);
 }
 
 lc::ErrCode RelinkLink(PUBCONTEXT* ctx, std::int32_t linkId, const RelinkChooser& choose,
@@ -122,14 +228,26 @@ void LinkInfoCommand()
     FinishSelectionLinkCommand(kAlertLinkInfo, err, changed);
 }
 
-void LinkOptionsCommand()
+void LinkOptionsCommand(std::int16_t toolState)
 {
-    PUBCONTEXT ctx{};
-    GetPubContext(&ctx);
-    std::int32_t linkId = -1;
-    if (FindSelectionLinkId(&ctx, &linkId) != lc::kNoErr)
-        return;
     bool changed = false;
-    const lc::ErrCode err = EditLinkOptionsWithDialog(linkId, &changed);
-    FinishSelectionLinkCommand(kAlertLinkOptions, err, changed);
+    switch (toolState) {
+    case 3: case 5: case 7: case 9: case 11: case 13: case 15: case 17: case 19: case 27: {
+        PUBCONTEXT ctx{};
+        GetPubContext(&ctx);
+        std::int32_t linkId = -1;
+        if (FindSelectionLinkId(&ctx, &linkId) != lc::kNoErr)
+            return;
+        const lc::ErrCode err = EditLinkOptionsWithDialog(linkId, &changed);
+        FinishSelectionLinkCommand(kAlertLinkOptions, err, changed);
+        return;
+    }
+    default: {
+        // No tool acting on a selection: the options new links take.
+        const lc::ErrCode err = EditDefaultLinkOptions(toolState != kToolStateNoPub, &changed);
+        if (!IsQuietLinkError(err))
+            ErrorAlert(0, kAlertLinkOptions, static_cast<std::int16_t>(err));
+        return;
+    }
+    }
 }

@@ -9,6 +9,7 @@
 
 #include "exchange/links/LinkRecords.h"
 #include "platform/base/ErrCode.h"
+#include "platform/base/PlatformTypes.h"
 #include "store/PubContext.h"
 
 #include <cstdint>
@@ -34,8 +35,35 @@ struct RelinkChoice {
 // False when the user cancelled.
 using RelinkChooser = std::function<bool(const LINKINFO& link, RelinkChoice* choice)>;
 
-// The file dialog: the link's file, or "*.ext" in its folder when it is missing.
+// The update-link file dialog (template 1705) with the link's information: the link's
+// file, or "*.ext" in its folder when it is missing; a file that would throw away the
+// publication's edits of the copy is taken only when the user agrees (CheckRelinkTarget).
 [[nodiscard]] bool ChooseRelinkFile(const LINKINFO& link, RelinkChoice* choice);
+
+// The information items of the update-link dialog `dialog` for `link` (its status computed
+// again): 1385 the file's name, 1386 its path (1392 shown) or, for a link that is not linked,
+// its name (1393 shown), 1387 the kind, 1388 the size in KB, 1389 the creation date, 1390
+// the file's date, 1391 the date the copy was edited; 50036 what is not known, 50037 a copy
+// never edited.
+void ShowLinkInfo(HWND dialog, const LINKREC& link);
+inline constexpr int kLinkInfoName = 1385;
+inline constexpr int kLinkInfoPath = 1386;
+inline constexpr int kLinkInfoKind = 1387;
+inline constexpr int kLinkInfoSize = 1388;
+inline constexpr int kLinkInfoCreated = 1389;
+inline constexpr int kLinkInfoFileDate = 1390;
+inline constexpr int kLinkInfoEdited = 1391;
+inline constexpr int kLinkInfoPathLabel = 1392;
+inline constexpr int kLinkInfoShortNameLabel = 1393;
+// A date as the information items show it ("" for the unknown time 0xFFFFFFFF).
+[[nodiscard]] std::string LinkDateText(std::uint32_t time);
+
+// Whether `chosen` may take the place of the link's file: always, except for a linked link
+// whose copy was edited in the publication, where dialog 49 (the same file name, in any case)
+// or 63 (another name) asks whether the edits may be lost.
+[[nodiscard]] bool CheckRelinkTarget(const LINKREC& link, const std::string& chosen);
+// The update-link dialog's hooks: ShowLinkInfo and CheckRelinkTarget.
+void InstallLinkInfoDialog();
 
 // Relinks link `linkId` to the file `choose` answers: another file replaces the link's; the
 // link is read from its file when the file changed, when forced, or when the file is newer
@@ -50,4 +78,6 @@ using RelinkChooser = std::function<bool(const LINKINFO& link, RelinkChoice* cho
 // edited in dialog 52 (alert 8906); the stories compose again after a change. Nothing for a
 // selection without such an object.
 void LinkInfoCommand();
-void LinkOptionsCommand();
+// In a tool state acting on a selection (3, 5, 7, ... 19, 27) the selected object's options;
+// in any other the defaults new links take (dialog 46, EditDefaultLinkOptions).
+void LinkOptionsCommand(std::int16_t toolState);

@@ -7,6 +7,8 @@
 #include "exchange/links/manager/LinkUpdate.h"
 #include "exchange/links/manager/LinksDialog.h"
 #include "platform/plugmgr/EventDispatch.h"
+#include "platform/store/Store.h"
+#include "store/PageRecords.h"
 #include "store/WaitCursor.h"
 
 namespace {
@@ -53,7 +55,112 @@ std::int16_t LinkOptionsDlgProc(DialogContext* context, void* raw, std::uintptr_
     }
 }
 
+void ShowDefaultBoxes(DialogContext* context, const DefaultLinkOptionsChoice& choice)
+{
+    for (int item = 3; item <= 8; ++item) {
+        const LinkOptionBox box = DefaultLinkOptionBoxOf(choice, item);
+        CheckDlgBox(context, item, box.checked ? 1 : 0);
+        SetDlgItemState(context, item, box.enabled ? kItemEnable : kItemDisable);
+    }
+}
+
+std::int16_t DefaultLinkOptionsDlgProc(DialogContext* context, void* raw, std::uintptr_t event)
+{
+    auto* choice = static_cast<DefaultLinkOptionsChoice*>(raw);
+    const int item = static_cast<int>(event & 0xFFFF);
+    if (event == 0) {
+        ShowDefaultBoxes(context, *choice);
+        return kDlgNotHandled;
+    }
+    switch (item) {
+    case 1:
+        *choice = FinishDefaultLinkOptions(*choice);
+        return kDlgEndOk;
+    case 2: return kDlgEndCancel;
+    case 4: case 5: case 6: case 7: case 8:
+        ToggleDefaultLinkOption(choice, item);
+        ShowDefaultBoxes(context, *choice);
+        return kDlgHandled;
+    default: return kDlgNotHandled;
+    }
+}
+
 }  // namespace
+
+DefaultLinkOptionsChoice DefaultLinkOptionsOf(std::uint16_t options916)
+{
+    DefaultLinkOptionsChoice c;
+    c.textUpdate = (options916 & 0x01) != 0;
+    c.textAlert = (options916 & 0x02) != 0;
+    c.store = (options916 & 0x04) != 0;
+    c.update = (options916 & 0x08) != 0;
+    c.alert = (options916 & 0x10) != 0;
+    return c;
+}
+
+std::uint16_t WithDefaultLinkOptions(std::uint16_t options916, const DefaultLinkOptionsChoice& c)
+{
+    auto word = static_cast<std::uint16_t>(options916 & ~kDefaultLinkOptionBits);
+    word = static_cast<std::uint16_t>(word | (c.textUpdate ? 0x01 : 0) | (c.textAlert ? 0x02 : 0) |
+                                      (c.store ? 0x04 : 0) | (c.update ? 0x08 : 0) |
+                                      (c.alert ? 0x10 : 0));
+    return word;
+}
+
+LinkOptionBox DefaultLinkOptionBoxOf(const DefaultLinkOptionsChoice& c, int item)
+{
+    switch (item) {
+    case 3: return {true, false};   // text is always stored
+    case 4: return {c.textUpdate, true};
+    case 5: return {c.textUpdate && c.textAlert, c.textUpdate};
+    case 6: return {c.store, true};
+    // A file that is not stored is always read: update shows checked.
+    case 7: return {!c.store || c.update, c.store};
+    case 8: return {c.store && c.update && c.alert, c.store && c.update};
+    default: return {};
+    }
+}
+
+void ToggleDefaultLinkOption(DefaultLinkOptionsChoice* c, int item)
+{
+    if (!DefaultLinkOptionBoxOf(*c, item).enabled)
+        return;
+    switch (item) {
+    case 4: c->textUpdate = !c->textUpdate; break;
+    case 5: c->textAlert = !c->textAlert; break;
+    case 6: c->store = !c->store; break;
+    case 7: c->update = !c->update; break;
+    case 8: c->alert = !c->alert; break;
+    default: break;
+    }
+}
+
+DefaultLinkOptionsChoice FinishDefaultLinkOptions(DefaultLinkOptionsChoice c)
+{
+    c.textAlert = c.textAlert && c.textUpdate;
+    c.update = c.update && c.store;
+    c.alert = c.alert && c.update;
+    return c;
+}
+
+lc::ErrCode EditDefaultLinkOptions(bool pubOpen, bool* changed)
+{
+    *changed = false;
+    const std::uint16_t before = CurrentPub().settings.options916;
+    DefaultLinkOptionsChoice choice = DefaultLinkOptionsOf(before);
+    if (RunDialog(&choice, kDefaultLinkOptionsDialog) != kDlgEndOk)
+        return lc::Fail(kErrLinkKept);
+    const std::uint16_t after = WithDefaultLinkOptions(before, choice);
+    if (after != before) {
+        CurrentPubChange()->settings.options916 = after;
+        *changed = true;
+    }
+    if (pubOpen && CurrentPub().store != 0)
+        lc::IgnoreCode(FSMarkModified(CurrentPub().store),
+                       "a store that cannot be marked has no publication to lose");
+    LCSetupAndDispatchEvent(kEventLinkOptionsChanged, nullptr);
+    return lc::kNoErr;
+}
 
 LinkOptionChoice LinkOptionChoiceOf(const LINKINFO& info)
 {
@@ -166,4 +273,5 @@ lc::ErrCode EditLinkOptionsWithDialog(std::int32_t linkId, bool* changed)
 void InstallLinkOptionsDialog()
 {
     SetDialogProc(kLinkOptionsDialog, &LinkOptionsDlgProc);
+    SetDialogProc(kDefaultLinkOptionsDialog, &DefaultLinkOptionsDlgProc);
 }

@@ -56,4 +56,31 @@ void ToggleLinkOption(LinkOptionChoice* choice, int item);
 // after a change. kErrLinkKept when cancelled.
 [[nodiscard]] lc::ErrCode EditLinkOptionsWithDialog(std::int32_t linkId, bool* changed);
 
+// The options new links take (dialog 46), five bits of the defaults' option word 916: 0x01
+// text update, 0x02 text alert, 0x04 graphics store, 0x08 graphics update, 0x10 graphics
+// alert. Text is always stored (item 3 checked and disabled); items 4-8 are the five.
+inline constexpr int kDefaultLinkOptionsDialog = 46;
+inline constexpr std::uint16_t kDefaultLinkOptionBits = 0x001F;
+struct DefaultLinkOptionsChoice {
+    bool textUpdate = false;
+    bool textAlert = false;
+    bool store = false;
+    bool update = false;
+    bool alert = false;
+};
+[[nodiscard]] DefaultLinkOptionsChoice DefaultLinkOptionsOf(std::uint16_t options916);
+// The option word with the five bits of `choice`, the other bits of `options916` kept.
+[[nodiscard]] std::uint16_t WithDefaultLinkOptions(std::uint16_t options916,
+                                                   const DefaultLinkOptionsChoice& choice);
+// Item `item` (3-8) as dialog 46 shows it, and a click on it.
+[[nodiscard]] LinkOptionBox DefaultLinkOptionBoxOf(const DefaultLinkOptionsChoice& choice, int item);
+void ToggleDefaultLinkOption(DefaultLinkOptionsChoice* choice, int item);
+// What OK keeps: text alert only with text update, graphics update only with a stored copy,
+// graphics alert only with graphics update.
+[[nodiscard]] DefaultLinkOptionsChoice FinishDefaultLinkOptions(DefaultLinkOptionsChoice choice);
+// Dialog 46 on the current defaults (a publication's when one is open, `pubOpen`): on OK the
+// five bits written back, the publication's store marked changed, event 68 sent. *changed when
+// a bit changed; kErrLinkKept when cancelled.
+[[nodiscard]] lc::ErrCode EditDefaultLinkOptions(bool pubOpen, bool* changed);
+
 void InstallLinkOptionsDialog();

@@ -298,6 +298,12 @@ std::string LinkNameColumn(const LINKREC& rec)
     return name;
 }
 
+std::string LinkKindName(const LINKREC&)
+{
+    // FIXME(placed graphics): the kinds of graphics links, by format code and filter.
+    return Text(50001);
+}
+
 bool CanUnlinkFromDialog(const LINKINFO& info)
 {
     const std::uint16_t kind = LinkKindOf(info.rec);
@@ -340,8 +346,7 @@ std::string LinkRowText(const LINKINFO& info, std::int32_t page, bool onMaster)
     row += kLinkColumnSeparator;
     row += LinkNameColumn(info.rec);
     row += kLinkColumnSeparator;
-    // FIXME(placed graphics): the kinds of graphics links, by format code and filter.
-    row += Text(50001);
+    row += LinkKindName(info.rec);
     row += kLinkColumnSeparator;
     if (page == kLinkPageUnknown) {
         row += Text(50029);
@@ -546,6 +551,7 @@ void InstallLinksDialog()
     SetDialogProc(kLinksDialog, &LinksDlgProc);
     InstallLinkUpdateQuestions();
     InstallLinkOptionsDialog();
+    InstallLinkInfoDialog();
     InstallPrintLinkWarning();
 }
 

@@ -41,6 +41,8 @@ struct LinkRow {
 
 // The texts of a link's row and information line; the name column is the file's name.
 [[nodiscard]] std::string LinkNameColumn(const LINKREC& rec);
+// The kind column: what kind of file the link reads.
+[[nodiscard]] std::string LinkKindName(const LINKREC& rec);
 [[nodiscard]] std::string LinkStatusMark(const LINKINFO& info);
 [[nodiscard]] std::string LinkUpdateMark(const LINKINFO& info);
 // A row's page column: `page` as a number or a page's name (foundation/PageNumbers), on a

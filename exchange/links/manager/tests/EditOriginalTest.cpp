@@ -27,6 +27,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -263,6 +264,42 @@ TEST_F(EditOriginalTest, TheSelectedObjectNamesItsLinkedFile)
     });
     GetPubContext(&ctx);
     EXPECT_EQ(FindSelectionLinkPath(&ctx, &path), kErrNoLink);
+}
+
+// Every kind of object that holds a file's link names it when it alone is selected: placed
+// graphics and embedded objects, images, placed pictures (9, 10) and metafiles (15), built-in
+// graphics; a drawn object does not.
+TEST_F(EditOriginalTest, EveryLinkHolderKindNamesItsLink)
+{
+    const std::string picture = File("p.png", "bytes");
+    const std::pair<std::uint8_t, bool> cases[] = {
+        {kSegKindEmbedded, true}, {kSegKindImage, true},         {9, true},
+        {10, true},               {kSegKindBuiltInGraphic, true}, {15, true},
+        {kSegKindBox, false},
+    };
+    for (const auto& [kind, holds] : cases) {
+        PubFixture pub;
+        ASSERT_EQ(pub.BuildOnFile(m_folder + "/k" + std::to_string(kind) + ".g65"), lc::kNoErr);
+        PUBCONTEXT ctx{};
+        GetPubContext(&ctx);
+        _FILESPEC spec{};
+        std::strncpy(spec.path, picture.c_str(), sizeof spec.path - 1);
+        LINKOPTIONS options{};
+        InitLinkOptions(&options, nullptr);
+        ImportRecord import;
+        ASSERT_EQ(CreateLink(&ctx, kLinkSourceObject, kLinkFormatNone, -1, &spec, &options,
+                             &import, 1, &g_linkId),
+                  lc::kNoErr);
+        pub.AddObject(pub.PageObjects(), kind, [](SEGMENT* seg) {
+            seg->graphic.linkId = g_linkId;
+            seg->flags = static_cast<std::uint16_t>(seg->flags | kSegSelected);
+        });
+        GetPubContext(&ctx);
+        std::int32_t found = -1;
+        EXPECT_EQ(FindSelectionLinkId(&ctx, &found), holds ? lc::kNoErr : kErrNoLink)
+            << int(kind);
+        EXPECT_EQ(found, holds ? g_linkId : -1) << int(kind);
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The links manager on a publication with placed text: the Links dialog's rows, a changed
 // text file read again into its story, a missing file, and Update all going on past a link
 // that cannot be updated.
+#include "dialogs/FileDialogBase.h"
 #include "exchange/filters/FilterSetup.h"
 #include "exchange/links/LinkRecords.h"
 #include "exchange/links/LinkStatus.h"
@@ -893,6 +894,179 @@ TEST_F(LinkUpdateTest, ADoubleClickOnARowRelinksItsLink)
     EXPECT_EQ(lc::win::PendingModalResponders(lc::win::ModalKind::FileChooser), 0u);
     EXPECT_TRUE(fs::equivalent(Link(link).rec.spec.path, second)) << Link(link).rec.spec.path;
     EXPECT_EQ(StoryText(story), "two\r");
+}
+
+// Another file for a link whose copy was edited in the publication asks first: dialog 49 for
+// a file of the same name (in any case), 63 for another name; its answer decides. A copy never
+// edited, or a link that follows no file, takes the file without a question.
+TEST_F(LinkUpdateTest, RelinkingOverAnEditedCopyAsksWhetherTheEditsMayGo)
+{
+    InstallLinksDialog();
+    const std::string first = File("one.txt", "one\n");
+    const std::int32_t link = LinkOf(Place(first));
+    const std::string sameName = m_folder + "/sub/ONE.TXT";
+    const std::string otherName = m_folder + "/two.txt";
+    LINKREC rec = Link(link).rec;
+    static std::vector<std::string> asked;
+    const auto answer = [](int button) {
+        lc::win::PushModalResponder(lc::win::ModalKind::Dialog,
+                                    [button](const lc::win::ModalCall& call) -> LRESULT {
+            lc::win::PumpDialogMessages();
+            char caption[100] = {};
+            GetWindowTextA(call.owner, caption, sizeof caption);
+            char file[300] = {};
+            GetDlgItemTextA(call.owner, kDiscardEditsItemName, file, sizeof file);
+            std::string utf8;
+            EXPECT_EQ(lc::CodePageToUtf8(caption, 949, &utf8), lc::kNoErr);
+            asked.push_back(utf8 + "|" + fs::path(file).filename().string());
+            SendMessageA(GetDlgItem(call.owner, button), BM_CLICK, 0, 0);
+            lc::win::PumpDialogMessages();
+            return IDCANCEL;
+        });
+    };
+    const std::string asUpdate = "링크 업데이트";   // dialog 49's caption
+    const std::string asInfo = "링크 정보";          // dialog 63's
+    struct Case {
+        bool edited;
+        bool linked;
+        std::string chosen;
+        int button;   // 0: no question
+        bool accepted;
+        std::string question;
+    } const cases[] = {
+        {false, true, otherName, 0, true, ""},
+        {true, false, otherName, 0, true, ""},
+        {true, true, sameName, 1, true, asUpdate + "|ONE.TXT"},
+        {true, true, sameName, 2, false, asUpdate + "|ONE.TXT"},
+        {true, true, otherName, 1, true, asInfo + "|two.txt"},
+        {true, true, otherName, 2, false, asInfo + "|two.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chosen + (c.edited ? " edited" : "") + (c.linked ? " linked" : ""));
+        asked.clear();
+        rec.editedTime = c.edited ? 1000u : 0xFFFFFFFFu;
+        rec.flags = static_cast<std::uint16_t>(c.linked ? rec.flags | kLinkStateLinked
+                                                        : rec.flags & ~kLinkStateMask);
+        if (c.button != 0)
+            answer(c.button);
+        EXPECT_EQ(CheckRelinkTarget(rec, c.chosen), c.accepted);
+        EXPECT_EQ(asked, c.question.empty() ? std::vector<std::string>{}
+                                            : std::vector<std::string>{c.question});
+        EXPECT_EQ(lc::win::PendingModalResponders(lc::win::ModalKind::Dialog), 0u);
+    }
+}
+
+// The update-link dialog of Link information shows the link: a linked file's path, size and
+// dates; once unlinked, the file's name under the other label and no size.
+TEST_F(LinkUpdateTest, TheRelinkDialogShowsTheLinksInformation)
+{
+    InstallLinksDialog();
+    const std::string path = File("info.txt", std::string(3000, 'x') + "\n");
+    const std::int32_t link = LinkOf(Place(path));
+    struct Shown {
+        std::string path, size, created, fileDate, edited;
+        bool pathLabel = false, nameLabel = false;
+    };
+    const auto show = [&](Shown* shown) {
+        lc::win::PushModalResponder(lc::win::ModalKind::FileChooser, [shown](const lc::win::ModalCall&) {
+            const HWND hook = CurrentFileDialog() ? CurrentFileDialog()->HookDialog() : HWND{};
+            const auto item = [hook](int id) {
+                char text[300] = {};
+                GetDlgItemTextA(hook, id, text, sizeof text);
+                return std::string(text);
+            };
+            shown->path = item(kLinkInfoPath);
+            shown->size = item(kLinkInfoSize);
+            shown->created = item(kLinkInfoCreated);
+            shown->fileDate = item(kLinkInfoFileDate);
+            shown->edited = item(kLinkInfoEdited);
+            shown->pathLabel = IsWindowVisible(GetDlgItem(hook, kLinkInfoPathLabel)) != FALSE;
+            shown->nameLabel = IsWindowVisible(GetDlgItem(hook, kLinkInfoShortNameLabel)) != FALSE;
+            return LRESULT{0};
+        });
+        RelinkChoice choice;
+        EXPECT_FALSE(ChooseRelinkFile(Link(link), &choice));
+    };
+    const std::string unknown = lc::ResText(50036);
+    Shown linked;
+    show(&linked);
+    EXPECT_EQ(linked.path, path);
+    EXPECT_EQ(linked.size, "3" + lc::ResText(50038)) << "3001 bytes";
+    EXPECT_EQ(linked.created, LinkDateText(Link(link).rec.createdTime));
+    EXPECT_NE(linked.created, unknown);
+    EXPECT_EQ(linked.fileDate, LinkDateText(Link(link).status.fileTime));
+    EXPECT_EQ(linked.edited, lc::ResText(50037));
+    EXPECT_TRUE(linked.pathLabel);
+    EXPECT_FALSE(linked.nameLabel);
+
+    const PUBCONTEXT ctx = Ctx();
+    LINKREC rec = Link(link).rec;
+    rec.flags = static_cast<std::uint16_t>(rec.flags & ~kLinkStateMask);
+    ASSERT_EQ(WriteLinkRecord(&ctx, link, rec), lc::kNoErr);
+    Shown unlinked;
+    show(&unlinked);
+    EXPECT_EQ(unlinked.path, "info.txt");
+    EXPECT_EQ(unlinked.size, unknown);
+    EXPECT_EQ(unlinked.fileDate, unknown);
+    EXPECT_EQ(unlinked.edited, unknown);
+    EXPECT_FALSE(unlinked.pathLabel);
+    EXPECT_TRUE(unlinked.nameLabel);
+}
+
+std::int32_t CountEvent(std::int32_t, void*, void* context)
+{
+    ++*static_cast<int*>(context);
+    return 0;
+}
+
+// Link options with no tool acting on a selection edit the options new links take (dialog 46):
+// OK writes the five bits, keeps the word's other bits, marks the publication changed and
+// sends event 68; a box that is disabled does not toggle; Cancel changes nothing.
+TEST_F(LinkUpdateTest, LinkOptionsWithoutASelectionEditTheDefaults)
+{
+    InstallLinksDialog();
+    int events = 0;
+    std::uint32_t listener = 0;
+    ASSERT_EQ(LCAddEventListenerFor(kEventLinkOptionsChanged, &CountEvent, &events, &listener),
+              lc::kNoErr);
+    {
+        CurrentPubChange change;
+        change->settings.options916 = 0x0104 | 0x08;   // graphics stored and updated
+    }
+    ASSERT_EQ(FSSaveStore(CurrentPub().store, 1, 0), lc::kNoErr);
+    ASSERT_EQ(FSHasChanges(CurrentPub().store), 0);
+    const auto answer = [](std::vector<int> clicks, int button) {
+        lc::win::PushModalResponder(lc::win::ModalKind::Dialog,
+                                    [clicks, button](const lc::win::ModalCall& call) -> LRESULT {
+            lc::win::PumpDialogMessages();
+            for (int item : clicks) {
+                SendMessageA(call.owner, WM_COMMAND, MAKEWPARAM(item, BN_CLICKED),
+                             static_cast<LPARAM>(GetDlgItem(call.owner, item)));
+                lc::win::PumpDialogMessages();
+            }
+            SendMessageA(call.owner, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
+                         static_cast<LPARAM>(GetDlgItem(call.owner, button)));
+            lc::win::PumpDialogMessages();
+            return button;
+        });
+    };
+    // Cancel: nothing.
+    answer({4}, 2);
+    LinkOptionsCommand(kToolPointer);
+    EXPECT_EQ(CurrentPub().settings.options916, 0x0104 | 0x08);
+    EXPECT_EQ(events, 0);
+    // Text update on; graphics store off, which disables update and alert: the alert click
+    // does nothing and OK drops update.
+    answer({4, 6, 8}, 1);
+    LinkOptionsCommand(kToolPointer);
+    EXPECT_EQ(lc::win::PendingModalResponders(lc::win::ModalKind::Dialog), 0u);
+    EXPECT_EQ(CurrentPub().settings.options916, 0x0100 | 0x01);
+    EXPECT_EQ(events, 1);
+    EXPECT_NE(FSHasChanges(CurrentPub().store), 0);
+    // A placed text file takes the new defaults: updated automatically.
+    const std::int32_t link = LinkOf(Place(File("t.txt", "t\n")));
+    EXPECT_NE(Link(link).rec.flags & kLinkAutoUpdate, 0);
+    EXPECT_EQ(LCRemoveEventListener(listener), lc::kNoErr);
 }
 
 }  // namespace
