@@ -62,6 +62,18 @@ extern "C" int ShouldWeCopySeg(const SEGMENT* seg);
 // Duplicate: the selection copied and pasted by the last move's offset.
 [[nodiscard]] lc::ErrCode DuplicateSelection();
 
+struct PageObjectsPlace;
+// The objects of pages of the current publication copied onto others (a master duplicated):
+// every shown object of each `from[i]`'s list that is not deleted, group records among them,
+// appended to `to[i]`'s list with lists of its own, a frame's content copied with it, groups,
+// masks and frames naming the copies. A story whose blocks are copied is copied once, its copy
+// threading the copied blocks in the story's order with its block entries on the destination
+// pages. kErrRefused, nothing copied, for a frame holding text, a story with a block on a page
+// not among `from`, a list copied onto itself or no pairs; otherwise the first failure, with
+// nothing of the copy left behind.
+[[nodiscard]] lc::ErrCode CopyItemsBetweenPages(const PageObjectsPlace* from,
+                                                const PageObjectsPlace* to, std::int32_t count);
+
 // A transfer block (from the system clipboard) read into the next slot, which becomes current
 // and counts as filled by another publication; the previous slot stays current on failure.
 // *fetched whether objects came.
