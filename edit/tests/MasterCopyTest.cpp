@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -109,6 +110,8 @@ protected:
         for (const HSTORELIST list : lists)
             ASSERT_EQ(FSCloseList(list), lc::kNoErr);
         m_spread = Image(info.leftIndex);
+        m_spreadListIds[0] = m_listIds[0];
+        m_spreadListIds[1] = m_listIds[1];
         ASSERT_EQ(ReloadMasterPalette(0, -1), lc::kNoErr);
     }
     void TearDown() override
@@ -225,9 +228,35 @@ protected:
         EXPECT_EQ(V(blocks[1].pageId), m_spread.pageIds[1]);
     }
 
+    // Rewrites record `key` of `list` through `change`.
+    template <typename F>
+    static void Patch(HSTORELIST list, std::int32_t key, F change)
+    {
+        const std::int32_t at = FSIndexOfId(list, key);
+        ASSERT_GE(at, 0);
+        SEGMENT seg{};
+        ASSERT_EQ(FSReadBytes(list, at, 1, &seg), lc::kNoErr);
+        change(&seg);
+        std::uint8_t* element = nullptr;
+        ASSERT_EQ(FSReadElement(list, at, &element, nullptr), lc::kNoErr);
+        std::memcpy(element, &seg, sizeof seg);
+        ASSERT_EQ(FSMarkModified(list), lc::kNoErr);
+        ASSERT_EQ(FSReleaseElement(list), lc::kNoErr);
+    }
+    static std::vector<SEGMENT> Records(HSTORELIST list)
+    {
+        std::vector<SEGMENT> out(FSGetListElementCount(list));
+        if (!out.empty()) {
+            EXPECT_EQ(FSReadBytes(list, 0, static_cast<std::uint32_t>(out.size()), out.data()),
+                      lc::kNoErr);
+        }
+        return out;
+    }
+
     lc::testres::ScopedResourceModule m_resources;
     MasterImage m_spread;
     std::int16_t m_listIds[2] = {-1, -1};
+    std::int16_t m_spreadListIds[2] = {-1, -1};
     std::int32_t m_storyId = -1;
 };
 
@@ -283,6 +312,86 @@ TEST_F(MasterCopyTest, AFailureAnywhereInTheCopyIsAnsweredAndLeavesNothing)
     EXPECT_EQ(err, lc::kNoErr);
     EXPECT_GT(failures, 10);
     ExpectCopied();
+}
+
+// A group and a frame copied twice onto a page: the second copy's records get keys of their own,
+// and each copy's group, closing record and frame content name that copy's records.
+TEST_F(MasterCopyTest, GroupsAndFramesNameTheirCopiesWhenKeysAreTakenAlready)
+{
+    MasterInfo info{};
+    CopyMasterName(info.leftName, "Plain");
+    ASSERT_EQ(CreateMasterFromInfo(&info), lc::kNoErr);
+    const MasterImage plain = Image(info.leftIndex);
+    const std::int16_t leftId = m_listIds[0], rightId = m_listIds[1];
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    HSTORELIST right = 0, contents = 0;
+    ASSERT_EQ(FSOpenList(ctx.store, rightId, 1, &right), lc::kNoErr);
+    ASSERT_EQ(FSOpenList(ctx.store, ctx.contentListId, 1, &contents), lc::kNoErr);
+    const std::int32_t header = m_pub.AddObject(right, kSegKindGroup);
+    const std::int32_t member = m_pub.AddObject(right, kSegKindBox);
+    const std::int32_t end = m_pub.AddObject(right, kSegKindGroup);
+    const std::int32_t frame = m_pub.AddObject(right, kSegKindBox);
+    const std::int32_t content = m_pub.AddObject(contents, kSegKindEllipse);
+    for (const std::int32_t key : {header, member, end, frame}) {
+        Patch(right, key, [&](SEGMENT* seg) {
+            seg->flags |= kSegShown;
+            seg->groupKey = key == frame ? -1 : header;
+            if (key == header || key == end) {
+                seg->group.hiddenFromKeySearch = key == header ? kGroupHeaderWord : kGroupEndWord;
+                seg->group.reserved32 = end;
+            }
+            if (key == frame) {
+                seg->frameFlags |= kFrameIsFrame;
+                seg->contentKey = content;
+            }
+        });
+    }
+    Patch(contents, content, [&](SEGMENT* seg) {
+        seg->frameKey = frame;
+        seg->frameFlags |= kFrameIsContent;
+    });
+    ASSERT_EQ(FSCloseList(right), lc::kNoErr);
+    const PageObjectsPlace from{rightId, plain.pageIds[1]};
+    const PageObjectsPlace to{leftId, plain.pageIds[0]};
+    const EditServices* edit = nullptr;
+    ASSERT_EQ(GetServices(&edit), lc::kNoErr);
+    for (int copy = 0; copy < 2; ++copy)
+        ASSERT_EQ(edit->copyItemsBetweenPages(&from, &to, 1), lc::kNoErr);
+    // A list onto itself and a story reaching past the pages copied are refused.
+    EXPECT_EQ(edit->copyItemsBetweenPages(&from, &from, 1), lc::kErrRefused);
+    const PageObjectsPlace spreadLeft{m_spreadListIds[0], m_spread.pageIds[0]};
+    EXPECT_EQ(edit->copyItemsBetweenPages(&spreadLeft, &to, 1), lc::kErrRefused);
+
+    HSTORELIST left = 0;
+    ASSERT_EQ(FSOpenList(ctx.store, leftId, 0, &left), lc::kNoErr);
+    const std::vector<SEGMENT> copies = Records(left);
+    ASSERT_EQ(FSCloseList(left), lc::kNoErr);
+    ASSERT_EQ(copies.size(), 8u) << "two copies of four records, nothing of the refusals";
+    std::vector<std::int32_t> keys, contentKeys;
+    for (std::size_t run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        const SEGMENT* r = &copies[run * 4];
+        for (int i = 0; i < 4; ++i)
+            keys.push_back(r[i].key);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(V(r[i].groupKey), V(r[0].key));
+        EXPECT_EQ(V(r[0].group.reserved32), V(r[2].key));
+        EXPECT_EQ(V(r[2].group.reserved32), V(r[2].key));
+        EXPECT_EQ(V(r[3].groupKey), -1);
+        const std::int32_t at = FSIndexOfId(contents, r[3].contentKey);
+        ASSERT_GE(at, 0);
+        SEGMENT held{};
+        ASSERT_EQ(FSReadBytes(contents, at, 1, &held), lc::kNoErr);
+        EXPECT_EQ(V(held.frameKey), V(r[3].key));
+        EXPECT_EQ(GetSegKind(held), kSegKindEllipse);
+        contentKeys.push_back(r[3].contentKey);
+    }
+    ASSERT_EQ(FSCloseList(contents), lc::kNoErr);
+    std::sort(keys.begin(), keys.end());
+    EXPECT_EQ(std::unique(keys.begin(), keys.end()), keys.end()) << "every copy has a key of its own";
+    EXPECT_NE(contentKeys[0], contentKeys[1]);
+    EXPECT_NE(contentKeys[0], content);
 }
 
 }  // namespace
