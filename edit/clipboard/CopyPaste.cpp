@@ -859,7 +859,7 @@ lc::ErrCode InlineableSlotObjects(const PUBCONTEXT& slot, std::vector<SEGMENT>* 
 // other, in one text change (one step of the typing undo): each a copy with lists of its own in
 // the publication (colours mapped from another publication), no longer held in place and
 // masking nothing. The first failure ends the insertion; the copy that failed gives its lists
-// back. Nothing changes without such objects in the slot.
+// back. Without such objects in the slot nothing changes: kErrNoObjectsIntoText.
 lc::ErrCode PasteObjectsIntoText(PUBCONTEXT* slot, PUBCONTEXT* pub, bool otherPub,
                                  std::int16_t* state)
 {
@@ -867,7 +867,7 @@ lc::ErrCode PasteObjectsIntoText(PUBCONTEXT* slot, PUBCONTEXT* pub, bool otherPu
     if (lc::ErrCode err = InlineableSlotObjects(*slot, &objects); err != lc::kNoErr)
         return err;
     if (objects.empty())
-        return lc::kNoErr;
+        return lc::Fail(kErrNoObjectsIntoText);
     ListTransfer transfer;
     if (otherPub) {
         if (lc::ErrCode err = transfer.Begin(slot, pub); err != lc::kNoErr)
@@ -1231,8 +1231,6 @@ lc::ErrCode PasteCurrentSlot(std::int16_t kind, std::int32_t dx, std::int32_t dy
     }
     // With the text tool in a story the objects go into the text at the selection, in line.
     if (editingText) {
-        if ((slot->flags & kSlotHasObjects) == 0)
-            return lc::kNoErr;
         const lc::ErrCode err = PasteObjectsIntoText(
             slot, &pub, Clip().source[ClipboardSlotIndex()] != pub.store, &CurrentToolState());
         FinishEditOp(kEditOpPaste, err);
