@@ -33,8 +33,9 @@ namespace {
 const std::string kLeftText = "Left page's running head.\r";
 const std::string kRightText = "Right page's folio.\r";
 
+// A packed field's value (never a reference to it).
 template <typename T>
-T V(const T& v)
+T V(T v)
 {
     return v;
 }
@@ -373,7 +374,7 @@ TEST_F(MasterCopyTest, GroupsAndFramesNameTheirCopiesWhenKeysAreTakenAlready)
         SCOPED_TRACE(run);
         const SEGMENT* r = &copies[run * 4];
         for (int i = 0; i < 4; ++i)
-            keys.push_back(r[i].key);
+            keys.push_back(V(r[i].key));
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(V(r[i].groupKey), V(r[0].key));
         EXPECT_EQ(V(r[0].group.reserved32), V(r[2].key));
@@ -385,7 +386,7 @@ TEST_F(MasterCopyTest, GroupsAndFramesNameTheirCopiesWhenKeysAreTakenAlready)
         ASSERT_EQ(FSReadBytes(contents, at, 1, &held), lc::kNoErr);
         EXPECT_EQ(V(held.frameKey), V(r[3].key));
         EXPECT_EQ(GetSegKind(held), kSegKindEllipse);
-        contentKeys.push_back(r[3].contentKey);
+        contentKeys.push_back(V(r[3].contentKey));
     }
     ASSERT_EQ(FSCloseList(contents), lc::kNoErr);
     std::sort(keys.begin(), keys.end());

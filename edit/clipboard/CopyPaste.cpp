@@ -1399,7 +1399,7 @@ lc::ErrCode CollectPageStories(PageCopyState* state, const std::vector<SEGMENT>&
                 return lc::Fail(lc::kErrRefused);
         }
         if (GetSegKind(seg) != kSegKindText || seg.text.storyId == -1 ||
-            std::find(out->begin(), out->end(), seg.text.storyId) != out->end())
+            std::find(out->begin(), out->end(), std::int32_t{seg.text.storyId}) != out->end())
             continue;
         StoryStorage* story = nullptr;
         if (lc::ErrCode err = OpenStoryStorage(&state->pub, seg.text.storyId, 0, &story);
@@ -1411,13 +1411,13 @@ lc::ErrCode CollectPageStories(PageCopyState* state, const std::vector<SEGMENT>&
         for (std::int32_t i = 0; i < count && err == lc::kNoErr; ++i) {
             BlockEntry entry{};
             err = FSReadBytes(blocks, i, 1, &entry);
-            if (err == lc::kNoErr && state->pages.count(entry.pageId) == 0)
+            if (err == lc::kNoErr && state->pages.count(std::int32_t{entry.pageId}) == 0)
                 err = lc::Fail(lc::kErrRefused);
         }
         lc::IgnoreCode(CloseStoryStorage(story), "opened read-only");
         if (err != lc::kNoErr)
             return err;
-        out->push_back(seg.text.storyId);
+        out->push_back(std::int32_t{seg.text.storyId});
     }
     return lc::kNoErr;
 }
@@ -1480,7 +1480,7 @@ lc::ErrCode CopyPageStory(PageCopyState* state, std::int32_t storyId)
             err = FSReadBytes(to, i, 1, &entry);
             if (err != lc::kNoErr)
                 break;
-            entry.pageId = state->pages[entry.pageId];
+            entry.pageId = state->pages[std::int32_t{entry.pageId}];
             err = WriteListElement(to, i, &entry);
             blocks[FSIdAtIndex(from, i)] = FSIdAtIndex(to, i);
         }
@@ -1569,8 +1569,10 @@ lc::ErrCode CopyPageList(PageCopyState* state, const std::vector<SEGMENT>& objec
         if (lc::ErrCode err = CopyOwnedLists(pub, &pub, seg, &copy); err != lc::kNoErr)
             return err;
         if (GetSegKind(seg) == kSegKindText && seg.text.storyId != -1) {
-            copy.text.storyId = state->stories[seg.text.storyId];
-            const auto block = state->blocks.find({seg.text.storyId, seg.text.blockEntryId});
+            const std::int32_t story = seg.text.storyId;
+            const std::int32_t entry = seg.text.blockEntryId;
+            copy.text.storyId = state->stories[story];
+            const auto block = state->blocks.find({story, entry});
             copy.text.blockEntryId = block != state->blocks.end() ? block->second : -1;
         }
         lc::ErrCode err = FSInsertBytes(to, -2, 1, 0, &copy);
@@ -1580,8 +1582,9 @@ lc::ErrCode CopyPageList(PageCopyState* state, const std::vector<SEGMENT>& objec
             return err;
         }
         copy.key = FSIdAtIndex(to, static_cast<std::int32_t>(FSGetListElementCount(to)) - 1);
-        state->placed.emplace_back(toId, copy.key);
-        keys[seg.key] = copy.key;
+        const std::int32_t key = copy.key;
+        state->placed.emplace_back(toId, key);
+        keys[std::int32_t{seg.key}] = key;
         // A frame's content goes with it, into the frame contents as a record of its own.
         SEGMENT content{};
         if (contents && (seg.frameFlags & kFrameIsFrame) != 0 && seg.contentKey != -1 &&
@@ -1599,7 +1602,7 @@ lc::ErrCode CopyPageList(PageCopyState* state, const std::vector<SEGMENT>& objec
             FSSetListChanged(contents);
             held.key = FSIdAtIndex(contents,
                                    static_cast<std::int32_t>(FSGetListElementCount(contents)) - 1);
-            state->contents.push_back(held.key);
+            state->contents.push_back(std::int32_t{held.key});
             copy.contentKey = held.key;
         }
         copies.push_back(copy);
