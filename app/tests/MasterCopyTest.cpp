@@ -13,6 +13,7 @@
 #include "store/PageRecords.h"
 #include "store/PageSwitching.h"
 #include "store/SaveClose.h"
+#include "store/SegXformStore.h"
 #include "store/services/EditServices.h"
 #include "store/tests/SaveCloseFixture.h"
 #include "text/Story.h"
@@ -348,6 +349,18 @@ TEST_F(MasterCopyTest, GroupsAndFramesNameTheirCopiesWhenKeysAreTakenAlready)
             }
         });
     }
+    // The group is turned: it keeps its transform at byte 42.
+    SEGMENT turned = NewSegment(kSegKindBox);
+    turned.bounds = ShortRect{0, 0, 100, 100};
+    SEGXFORM x{};
+    x.rotation = 90 * 256;
+    x.baseRect = turned.bounds;
+    ASSERT_EQ(CreateSegXformRecord(GetCurrentSegXformContext(), &x, &turned), lc::kNoErr);
+    const std::int32_t xform = turned.transformRef;
+    Patch(right, header, [&](SEGMENT* seg) {
+        seg->transformRef = kNoTransform;
+        seg->group.transformRef = xform;
+    });
     Patch(contents, content, [&](SEGMENT* seg) {
         seg->frameKey = frame;
         seg->frameFlags |= kFrameIsContent;
@@ -369,7 +382,7 @@ TEST_F(MasterCopyTest, GroupsAndFramesNameTheirCopiesWhenKeysAreTakenAlready)
     const std::vector<SEGMENT> copies = Records(left);
     ASSERT_EQ(FSCloseList(left), lc::kNoErr);
     ASSERT_EQ(copies.size(), 8u) << "two copies of four records, nothing of the refusals";
-    std::vector<std::int32_t> keys, contentKeys;
+    std::vector<std::int32_t> keys, contentKeys, groupXforms;
     for (std::size_t run = 0; run < 2; ++run) {
         SCOPED_TRACE(run);
         const SEGMENT* r = &copies[run * 4];
@@ -380,6 +393,14 @@ TEST_F(MasterCopyTest, GroupsAndFramesNameTheirCopiesWhenKeysAreTakenAlready)
         EXPECT_EQ(V(r[0].group.reserved32), V(r[2].key));
         EXPECT_EQ(V(r[2].group.reserved32), V(r[2].key));
         EXPECT_EQ(V(r[3].groupKey), -1);
+        // The copy's group has a transform of its own, as turned as the original's.
+        SEGMENT probe = r[0];
+        probe.transformRef = r[0].group.transformRef;
+        EXPECT_NE(V(probe.transformRef), xform);
+        groupXforms.push_back(V(probe.transformRef));
+        SEGXFORM read{};
+        ASSERT_EQ(GetSegXform(GetCurrentSegXformContext(), &read, &probe), lc::kNoErr);
+        EXPECT_EQ(V(read.rotation), V(x.rotation));
         const std::int32_t at = FSIndexOfId(contents, r[3].contentKey);
         ASSERT_GE(at, 0);
         SEGMENT held{};
@@ -393,6 +414,7 @@ TEST_F(MasterCopyTest, GroupsAndFramesNameTheirCopiesWhenKeysAreTakenAlready)
     EXPECT_EQ(std::unique(keys.begin(), keys.end()), keys.end()) << "every copy has a key of its own";
     EXPECT_NE(contentKeys[0], contentKeys[1]);
     EXPECT_NE(contentKeys[0], content);
+    EXPECT_NE(groupXforms[0], groupXforms[1]);
 }
 
 }  // namespace

@@ -353,6 +353,21 @@ lc::ErrCode CopyOwnedLists(const PUBCONTEXT& from, PUBCONTEXT* linkTo, const SEG
             err != lc::kNoErr)
             return undo(err);
     }
+    // A group keeps its transform at byte 42: the copy gets one of its own there too (sharing
+    // the original's, a delete of either would take the other's).
+    if (GetSegKind(src) == kSegKindGroup) {
+        SEGMENT probe = src;
+        probe.transformRef = src.group.transformRef;
+        if (HasStoredTransform(probe)) {
+            SEGMENT made = *dst;
+            made.transformRef = -1;
+            if (lc::ErrCode err = CopySegXform(SegXformContextOf(from), SegXformContextOf(to),
+                                               &probe, &made);
+                err != lc::kNoErr)
+                return undo(err);
+            dst->group.transformRef = made.transformRef;
+        }
+    }
     if (IsPlacedGraphic(src) && src.graphic.linkId != -1) {
         // The link goes with its picture; the destination's link list may be made for it.
         std::int32_t link = -1;
