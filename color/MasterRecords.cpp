@@ -7,6 +7,7 @@
 #include "store/Scopes.h"
 #include "store/Segment.h"
 #include "store/StoreLists.h"
+#include "store/services/EditServices.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -594,4 +595,42 @@ lc::ErrCode DeleteMasterByInfo(const MasterInfo& info)
             lc::IgnoreCode(FSDeleteList(g.store, objects), "an unused list left behind");
     }
     return lc::kNoErr;
+}
+
+lc::ErrCode CopyMasterObjects(const MasterInfo& from, const MasterInfo& to)
+{
+    std::vector<MasterPageRecord> records;
+    if (lc::ErrCode err = ReadCurrentMasters(&records); err != lc::kNoErr)
+        return err;
+    const auto count = static_cast<std::int32_t>(records.size());
+    const std::int32_t indexes[2][2] = {{from.leftIndex, from.rightIndex},
+                                        {to.leftIndex, to.rightIndex}};
+    for (const auto& pair : indexes)
+        for (const std::int32_t index : pair)
+            if (index < 0 || index >= count)
+                return lc::Fail(kErrMasterNotFound);
+    PageObjectsPlace places[2][2]{};
+    for (int side = 0; side < 2; ++side)
+        for (int which = 0; which < 2; ++which) {
+            const PageRecord& page = records[static_cast<std::size_t>(indexes[which][side])].page;
+            places[which][side] = PageObjectsPlace{page.objectListId, page.id};
+        }
+    // A master without objects gives the copy nothing to take.
+    std::uint32_t objects = 0;
+    for (const PageObjectsPlace& place : places[0]) {
+        if (place.listId <= 0)
+            continue;
+        HSTORELIST list = 0;
+        if (lc::ErrCode err = FSOpenList(CurrentPub().store, place.listId, 0, &list);
+            err != lc::kNoErr)
+            return err;
+        objects += FSGetListElementCount(list);
+        lc::IgnoreCode(FSCloseList(list), "read only");
+    }
+    if (objects == 0)
+        return lc::kNoErr;
+    const EditServices* edit = nullptr;
+    if (lc::ErrCode err = GetServices(&edit); err != lc::kNoErr)
+        return err;
+    return edit->copyItemsBetweenPages(places[0], places[1], 2);
 }

@@ -151,3 +151,7 @@ void CurrentMasterRange(std::int32_t* first, std::int32_t* last);
                                               const MasterInfo& info);
 // Deletes master info.leftName with its object lists; the pages that used it take "None".
 [[nodiscard]] lc::ErrCode DeleteMasterByInfo(const MasterInfo& info);
+// The objects of master `from` (its records at from.leftIndex and from.rightIndex) copied onto
+// master `to`'s pages, a story threading its blocks copied once for the copy (EditServices'
+// copyItemsBetweenPages): the first failure, nothing of the copy left.
+[[nodiscard]] lc::ErrCode CopyMasterObjects(const MasterInfo& from, const MasterInfo& to);

@@ -108,6 +108,11 @@ lc::ErrCode Duplicate(MasterInfo* info, const char* sourceName)
     CopyMasterName(copy.leftName, info->leftName);
     if (lc::ErrCode err = CreateMasterFromInfo(&copy); err != lc::kNoErr)
         return err;
+    // The copy shows what the master shows: its objects and their text.
+    if (lc::ErrCode err = CopyMasterObjects(source, copy); err != lc::kNoErr) {
+        lc::IgnoreCode(DeleteMasterByInfo(copy), "the copy's failure is the answer");
+        return err;
+    }
     *info = copy;
     return lc::kNoErr;
 }

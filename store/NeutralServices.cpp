@@ -282,6 +282,9 @@ EditServices NeutralEdit()
     t.copySelectionToClipboard = [] { return lc::Fail(kErrServiceMissing); };
     t.pasteClipboard = [] { return lc::Fail(kErrServiceMissing); };
     t.pasteIntoPub = [](std::int32_t, std::int32_t) { return lc::Fail(kErrServiceMissing); };
+    t.copyItemsBetweenPages = [](const PageObjectsPlace*, const PageObjectsPlace*, std::int32_t) {
+        return lc::Fail(kErrServiceMissing);
+    };
     t.insertInlineGraphic = [](const SEGMENT*, std::int16_t*) {
         return lc::Fail(kErrServiceMissing);
     };

@@ -222,7 +222,7 @@ std::vector<Entry> EntriesOf(const ToolsServices& t)
 
 std::vector<Entry> EntriesOf(const EditServices& t)
 {
-    static_assert(HoldsEntries<EditServices>(50));
+    static_assert(HoldsEntries<EditServices>(51));
     return {
         {"deselectLayerObjects", Raw(t.deselectLayerObjects)},
         {"selectLayerObjects", Raw(t.selectLayerObjects)},
@@ -240,6 +240,7 @@ std::vector<Entry> EntriesOf(const EditServices& t)
         {"copySelectionToClipboard", Raw(t.copySelectionToClipboard)},
         {"pasteClipboard", Raw(t.pasteClipboard)},
         {"pasteIntoPub", Raw(t.pasteIntoPub)},
+        {"copyItemsBetweenPages", Raw(t.copyItemsBetweenPages)},
         {"insertInlineGraphic", Raw(t.insertInlineGraphic)},
         {"getTextSelRange", Raw(t.getTextSelRange)},
         {"openSelectionStory", Raw(t.openSelectionStory)},

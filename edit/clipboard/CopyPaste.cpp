@@ -35,6 +35,7 @@
 #include <cstddef>
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -351,6 +352,21 @@ lc::ErrCode CopyOwnedLists(const PUBCONTEXT& from, PUBCONTEXT* linkTo, const SEG
         if (lc::ErrCode err = CopySegXform(SegXformContextOf(from), SegXformContextOf(to), &src, dst);
             err != lc::kNoErr)
             return undo(err);
+    }
+    // A group keeps its transform at byte 42: the copy gets one of its own there too (sharing
+    // the original's, a delete of either would take the other's).
+    if (GetSegKind(src) == kSegKindGroup) {
+        SEGMENT probe = src;
+        probe.transformRef = src.group.transformRef;
+        if (HasStoredTransform(probe)) {
+            SEGMENT made = *dst;
+            made.transformRef = -1;
+            if (lc::ErrCode err = CopySegXform(SegXformContextOf(from), SegXformContextOf(to),
+                                               &probe, &made);
+                err != lc::kNoErr)
+                return undo(err);
+            dst->group.transformRef = made.transformRef;
+        }
     }
     if (IsPlacedGraphic(src) && src.graphic.linkId != -1) {
         // The link goes with its picture; the destination's link list may be made for it.
@@ -858,7 +874,7 @@ lc::ErrCode InlineableSlotObjects(const PUBCONTEXT& slot, std::vector<SEGMENT>* 
 // other, in one text change (one step of the typing undo): each a copy with lists of its own in
 // the publication (colours mapped from another publication), no longer held in place and
 // masking nothing. The first failure ends the insertion; the copy that failed gives its lists
-// back. Nothing changes without such objects in the slot.
+// back. Without such objects in the slot nothing changes: kErrNoObjectsIntoText.
 lc::ErrCode PasteObjectsIntoText(PUBCONTEXT* slot, PUBCONTEXT* pub, bool otherPub,
                                  std::int16_t* state)
 {
@@ -866,7 +882,7 @@ lc::ErrCode PasteObjectsIntoText(PUBCONTEXT* slot, PUBCONTEXT* pub, bool otherPu
     if (lc::ErrCode err = InlineableSlotObjects(*slot, &objects); err != lc::kNoErr)
         return err;
     if (objects.empty())
-        return lc::kNoErr;
+        return lc::Fail(kErrNoObjectsIntoText);
     ListTransfer transfer;
     if (otherPub) {
         if (lc::ErrCode err = transfer.Begin(slot, pub); err != lc::kNoErr)
@@ -1230,8 +1246,6 @@ lc::ErrCode PasteCurrentSlot(std::int16_t kind, std::int32_t dx, std::int32_t dy
     }
     // With the text tool in a story the objects go into the text at the selection, in line.
     if (editingText) {
-        if ((slot->flags & kSlotHasObjects) == 0)
-            return lc::kNoErr;
         const lc::ErrCode err = PasteObjectsIntoText(
             slot, &pub, Clip().source[ClipboardSlotIndex()] != pub.store, &CurrentToolState());
         FinishEditOp(kEditOpPaste, err);
@@ -1361,6 +1375,311 @@ lc::ErrCode PasteClipStoryAsTextBlock(PUBCONTEXT* slot, const PUBCONTEXT& pub)
     return FirstFailure(err, removed);
 }
 
+
+// ---- Copies between pages of the current publication ----------------------------------------
+
+// What one copy between pages made, to be taken back when it fails.
+struct PageCopyState {
+    PUBCONTEXT pub{};
+    // Each source page's id and the id of the page its objects go to.
+    std::map<std::int32_t, std::int32_t> pages;
+    // Each copied story and its copy; each (source story, block entry) and the copy's entry.
+    std::map<std::int32_t, std::int32_t> stories;
+    std::map<std::pair<std::int32_t, std::int32_t>, std::int32_t> blocks;
+    // The records put into each destination list (list id, key) and into the frame contents.
+    std::vector<std::pair<std::int16_t, std::int32_t>> placed;
+    std::vector<std::int32_t> contents;
+};
+
+// The objects a copy between pages takes from a page list: every shown object that is not
+// deleted and no frame text's counterpart, group records among them.
+bool CopiedBetweenPages(const SEGMENT& seg)
+{
+    return IsValidSegKind(GetSegKind(seg)) && (seg.flags & kSegShown) != 0 &&
+           (seg.flags & kSegDeleted) == 0 && !IsCounterpartRecord(seg);
+}
+
+// The story of every text block among `objects`; kErrRefused when a frame holds text (its
+// counterpart is not copied between pages) or a story has a block on a page that is not
+// copied (its copy would name blocks that do not exist).
+lc::ErrCode CollectPageStories(PageCopyState* state, const std::vector<SEGMENT>& objects,
+                               std::vector<std::int32_t>* out)
+{
+    for (const SEGMENT& seg : objects) {
+        if ((seg.frameFlags & kFrameIsFrame) != 0 && seg.contentKey != -1) {
+            SEGMENT content{};
+            if (ReadFrameContent(state->pub.store, state->pub.contentListId, seg.contentKey,
+                                 &content) &&
+                GetSegKind(content) == kSegKindText)
+                return lc::Fail(lc::kErrRefused);
+        }
+        if (GetSegKind(seg) != kSegKindText || seg.text.storyId == -1 ||
+            std::find(out->begin(), out->end(), std::int32_t{seg.text.storyId}) != out->end())
+            continue;
+        StoryStorage* story = nullptr;
+        if (lc::ErrCode err = OpenStoryStorage(&state->pub, seg.text.storyId, 0, &story);
+            err != lc::kNoErr)
+            return err;
+        lc::ErrCode err = lc::kNoErr;
+        const HSTORELIST blocks = story->lists[kSlotBlocks];
+        const std::int32_t count = blocks ? static_cast<std::int32_t>(FSGetListElementCount(blocks)) : 0;
+        for (std::int32_t i = 0; i < count && err == lc::kNoErr; ++i) {
+            BlockEntry entry{};
+            err = FSReadBytes(blocks, i, 1, &entry);
+            if (err == lc::kNoErr && state->pages.count(std::int32_t{entry.pageId}) == 0)
+                err = lc::Fail(lc::kErrRefused);
+        }
+        lc::IgnoreCode(CloseStoryStorage(story), "opened read-only");
+        if (err != lc::kNoErr)
+            return err;
+        out->push_back(std::int32_t{seg.text.storyId});
+    }
+    return lc::kNoErr;
+}
+
+// A copy of story `storyId` of the publication: every stream copied, the block entries on the
+// destination pages, the anchored objects with lists of their own; the pairs of source and
+// copied block entries noted. Nothing is left on failure.
+lc::ErrCode CopyPageStory(PageCopyState* state, std::int32_t storyId)
+{
+    PUBCONTEXT& pub = state->pub;
+    HSTORELIST list = 0;
+    if (lc::ErrCode err = FSOpenList(pub.store, pub.storyListId, 1, &list); err != lc::kNoErr)
+        return err;
+    ListCloser closer(list);
+    const std::int32_t at = FSIndexOfId(list, storyId);
+    if (at < 0)
+        return lc::Fail(kErrStoreNoId);
+    StoryRecord record{};
+    if (lc::ErrCode err = FSReadBytes(list, at, 1, &record); err != lc::kNoErr)
+        return err;
+    StoryRecord copy = record;
+    copy.id = 0;
+    copy.flags = static_cast<std::uint16_t>(copy.flags & ~kStorySessionBits);
+    for (int slot = 0; slot < kStorySlotCount; ++slot)
+        copy.listIds[slot] = -1;
+    // The anchored objects copied so far, whose lists go back on failure.
+    std::vector<SEGMENT> anchored;
+    auto fail = [&](lc::ErrCode err) {
+        for (SEGMENT& seg : anchored)
+            lc::IgnoreCode(FreeSegmentContents(&pub, &seg, true, true),
+                           "the first failure is the answer");
+        for (int slot = 0; slot < kStorySlotCount; ++slot)
+            if (!NoList(copy.listIds[slot]))
+                lc::IgnoreCode(DeleteStoreList(pub.store, &copy.listIds[slot]),
+                               "the first failure is the answer");
+        return err;
+    };
+    for (int slot = 0; slot < kStorySlotCount; ++slot) {
+        if (NoList(record.listIds[slot]) || slot == kSlotInlineObjects)
+            continue;
+        if (lc::ErrCode err = CopyWholeList(pub.store, record.listIds[slot], pub.store,
+                                            &copy.listIds[slot]);
+            err != lc::kNoErr)
+            return fail(err);
+    }
+    // The block entries stand on the destination pages.
+    std::map<std::int32_t, std::int32_t> blocks;
+    lc::ErrCode err = lc::kNoErr;
+    if (!NoList(record.listIds[kSlotBlocks])) {
+        HSTORELIST from = 0, to = 0;
+        err = FSOpenList(pub.store, record.listIds[kSlotBlocks], 0, &from);
+        ListCloser fromCloser(from);
+        if (err == lc::kNoErr)
+            err = FSOpenList(pub.store, copy.listIds[kSlotBlocks], 1, &to);
+        ListCloser toCloser(to);
+        const std::int32_t count =
+            err == lc::kNoErr ? static_cast<std::int32_t>(FSGetListElementCount(to)) : 0;
+        for (std::int32_t i = 0; i < count && err == lc::kNoErr; ++i) {
+            BlockEntry entry{};
+            err = FSReadBytes(to, i, 1, &entry);
+            if (err != lc::kNoErr)
+                break;
+            entry.pageId = state->pages[std::int32_t{entry.pageId}];
+            err = WriteListElement(to, i, &entry);
+            blocks[FSIdAtIndex(from, i)] = FSIdAtIndex(to, i);
+        }
+        if (to)
+            FSSetListChanged(to);
+    }
+    if (err == lc::kNoErr && !NoList(record.listIds[kSlotInlineObjects])) {
+        HSTORELIST from = 0, to = 0;
+        err = FSOpenList(pub.store, record.listIds[kSlotInlineObjects], 0, &from);
+        ListCloser fromCloser(from);
+        if (err == lc::kNoErr)
+            err = NewStoreList(pub.store, kInlineRunRecordType, &copy.listIds[kSlotInlineObjects]);
+        if (err == lc::kNoErr)
+            err = FSOpenList(pub.store, copy.listIds[kSlotInlineObjects], 1, &to);
+        ListCloser toCloser(to);
+        const std::int32_t count =
+            err == lc::kNoErr ? static_cast<std::int32_t>(FSGetListElementCount(from)) : 0;
+        for (std::int32_t i = 0; i < count && err == lc::kNoErr; ++i) {
+            std::uint8_t run[kInlineRunSize];
+            err = FSReadBytes(from, i, 1, run);
+            if (err == lc::kNoErr && run[kInlineRunPresentAt] != 0) {
+                SEGMENT seg{};
+                std::memcpy(&seg, run + kInlineRunSegmentAt, sizeof seg);
+                SEGMENT held = seg;
+                err = CopyOwnedLists(pub, &pub, seg, &held);
+                if (err != lc::kNoErr)
+                    break;
+                anchored.push_back(held);
+                std::int32_t block = 0;
+                std::memcpy(&block, run + kInlineRunBlockAt, sizeof block);
+                if (const auto found = blocks.find(block); found != blocks.end())
+                    block = found->second;
+                std::memcpy(run + kInlineRunSegmentAt, &held, sizeof held);
+                std::memcpy(run + kInlineRunBlockAt, &block, sizeof block);
+            }
+            if (err == lc::kNoErr)
+                err = FSInsertBytes(to, -2, 1, 0, run);
+        }
+        if (to)
+            FSSetListChanged(to);
+    }
+    // Every list of the copy is closed again here.
+    if (err == lc::kNoErr)
+        err = FSInsertBytes(list, -2, 1, 0, &copy);
+    if (err != lc::kNoErr)
+        return fail(err);
+    FSSetListChanged(list);
+    const std::int32_t copyId =
+        FSIdAtIndex(list, static_cast<std::int32_t>(FSGetListElementCount(list)) - 1);
+    state->stories[storyId] = copyId;
+    for (const auto& [source, copied] : blocks)
+        state->blocks[{storyId, source}] = copied;
+    return lc::kNoErr;
+}
+
+// Writes `seg` over the record `key` of `list`.
+lc::ErrCode RewriteByKey(HSTORELIST list, std::int32_t key, const SEGMENT& seg)
+{
+    const std::int32_t at = FSIndexOfId(list, key);
+    if (at < 0)
+        return lc::Fail(kErrStoreNoId);
+    return WriteListElement(list, at, &seg);
+}
+
+// The objects of page list `from` appended to `to` as copies: each with lists of its own, a
+// text block naming the copy of its story, a frame's content copied with it; groups, masks
+// and frames among the copies name the copies.
+lc::ErrCode CopyPageList(PageCopyState* state, const std::vector<SEGMENT>& objects,
+                         std::int16_t toId)
+{
+    PUBCONTEXT& pub = state->pub;
+    HSTORELIST to = 0;
+    if (lc::ErrCode err = FSOpenList(pub.store, toId, 1, &to); err != lc::kNoErr)
+        return err;
+    ListCloser closer(to);
+    HSTORELIST contents = 0;
+    if (!NoList(pub.contentListId))
+        if (lc::ErrCode err = FSOpenList(pub.store, pub.contentListId, 1, &contents);
+            err != lc::kNoErr)
+            return err;
+    ListCloser contentsCloser(contents);
+    std::map<std::int32_t, std::int32_t> keys;
+    std::vector<SEGMENT> copies;
+    for (const SEGMENT& seg : objects) {
+        SEGMENT copy = seg;
+        if (lc::ErrCode err = CopyOwnedLists(pub, &pub, seg, &copy); err != lc::kNoErr)
+            return err;
+        if (GetSegKind(seg) == kSegKindText && seg.text.storyId != -1) {
+            const std::int32_t story = seg.text.storyId;
+            const std::int32_t entry = seg.text.blockEntryId;
+            copy.text.storyId = state->stories[story];
+            const auto block = state->blocks.find({story, entry});
+            copy.text.blockEntryId = block != state->blocks.end() ? block->second : -1;
+        }
+        lc::ErrCode err = FSInsertBytes(to, -2, 1, 0, &copy);
+        if (err != lc::kNoErr) {
+            lc::IgnoreCode(FreeSegmentContents(&pub, &copy, true, true),
+                           "the first failure is the answer");
+            return err;
+        }
+        copy.key = FSIdAtIndex(to, static_cast<std::int32_t>(FSGetListElementCount(to)) - 1);
+        const std::int32_t key = copy.key;
+        state->placed.emplace_back(toId, key);
+        keys[std::int32_t{seg.key}] = key;
+        // A frame's content goes with it, into the frame contents as a record of its own.
+        SEGMENT content{};
+        if (contents && (seg.frameFlags & kFrameIsFrame) != 0 && seg.contentKey != -1 &&
+            ReadFrameContent(pub.store, pub.contentListId, seg.contentKey, &content)) {
+            SEGMENT held = content;
+            if (lc::ErrCode owned = CopyOwnedLists(pub, &pub, content, &held); owned != lc::kNoErr)
+                return owned;
+            held.frameKey = copy.key;
+            if (lc::ErrCode inserted = FSInsertBytes(contents, -2, 1, 0, &held);
+                inserted != lc::kNoErr) {
+                lc::IgnoreCode(FreeSegmentContents(&pub, &held, true, true),
+                               "the first failure is the answer");
+                return inserted;
+            }
+            FSSetListChanged(contents);
+            held.key = FSIdAtIndex(contents,
+                                   static_cast<std::int32_t>(FSGetListElementCount(contents)) - 1);
+            state->contents.push_back(std::int32_t{held.key});
+            copy.contentKey = held.key;
+        }
+        copies.push_back(copy);
+    }
+    FSSetListChanged(to);
+    // Keys among the copies: the group, its closing record, the mask, each frame's content.
+    auto mapped = [&](std::int32_t key, std::int32_t none) {
+        const auto found = keys.find(key);
+        return found != keys.end() ? found->second : none;
+    };
+    for (SEGMENT& copy : copies) {
+        if (copy.groupKey != -1)
+            copy.groupKey = mapped(copy.groupKey, -1);
+        if (copy.maskKey != 0)
+            copy.maskKey = mapped(copy.maskKey, 0);
+        if (IsGroupHeaderRecord(copy) || IsGroupEndRecord(copy))
+            copy.group.reserved32 = mapped(copy.group.reserved32, copy.group.reserved32);
+        if (lc::ErrCode err = RewriteByKey(to, copy.key, copy); err != lc::kNoErr)
+            return err;
+    }
+    return lc::kNoErr;
+}
+
+// Takes back what a failed copy between pages made: the copied records with their lists and
+// the copied stories.
+void UndoPageCopy(PageCopyState* state)
+{
+    PUBCONTEXT& pub = state->pub;
+    for (const auto& [source, copy] : state->stories)
+        lc::IgnoreCode(DeleteStory(&pub, copy), "the first failure is the answer");
+    HSTORELIST contents = 0;
+    if (!state->contents.empty() &&
+        FSOpenList(pub.store, pub.contentListId, 1, &contents) == lc::kNoErr) {
+        ListCloser closer(contents);
+        for (const std::int32_t key : state->contents) {
+            const std::int32_t at = FSIndexOfId(contents, key);
+            SEGMENT held{};
+            if (at < 0 || FSReadBytes(contents, at, 1, &held) != lc::kNoErr)
+                continue;
+            lc::IgnoreCode(FreeSegmentContents(&pub, &held, true, true), "taken back");
+            lc::IgnoreCode(FSChangeElements(contents, 1, at, 1, 0, 0), "taken back");
+        }
+        FSSetListChanged(contents);
+    }
+    for (auto it = state->placed.rbegin(); it != state->placed.rend(); ++it) {
+        HSTORELIST list = 0;
+        if (FSOpenList(pub.store, it->first, 1, &list) != lc::kNoErr)
+            continue;
+        ListCloser closer(list);
+        const std::int32_t at = FSIndexOfId(list, it->second);
+        SEGMENT seg{};
+        if (at < 0 || FSReadBytes(list, at, 1, &seg) != lc::kNoErr)
+            continue;
+        // The stories went above; the frame contents too.
+        seg.text.storyId = -1;
+        seg.contentKey = -1;
+        lc::IgnoreCode(FreeSegmentContents(&pub, &seg, true, true), "taken back");
+        lc::IgnoreCode(FSChangeElements(list, 1, at, 1, 0, 0), "taken back");
+        FSSetListChanged(list);
+    }
+}
+
 }  // namespace
 
 lc::ErrCode DuplicateSelection()
@@ -1373,6 +1692,52 @@ lc::ErrCode DuplicateSelection()
     if (copied != lc::kNoErr)
         return copied;
     return PasteObjects(kPasteDuplicate, 0, 0);
+}
+
+lc::ErrCode CopyItemsBetweenPages(const PageObjectsPlace* from, const PageObjectsPlace* to,
+                                  std::int32_t count)
+{
+    if (count <= 0 || !from || !to)
+        return lc::Fail(lc::kErrRefused);
+    PageCopyState state;
+    GetPubContext(&state.pub);
+    if (state.pub.store == 0)
+        return lc::Fail(lc::kErrRefused);
+    std::vector<std::vector<SEGMENT>> objects(static_cast<std::size_t>(count));
+    for (std::int32_t i = 0; i < count; ++i) {
+        if (NoList(from[i].listId) || NoList(to[i].listId) || from[i].listId == to[i].listId)
+            return lc::Fail(lc::kErrRefused);
+        state.pages[from[i].pageId] = to[i].pageId;
+        HSTORELIST list = 0;
+        if (lc::ErrCode err = FSOpenList(state.pub.store, from[i].listId, 0, &list);
+            err != lc::kNoErr)
+            return err;
+        ListCloser closer(list);
+        const auto total = static_cast<std::int32_t>(FSGetListElementCount(list));
+        for (std::int32_t at = 0; at < total; ++at) {
+            SEGMENT seg{};
+            if (lc::ErrCode err = FSReadBytes(list, at, 1, &seg); err != lc::kNoErr)
+                return err;
+            if (CopiedBetweenPages(seg))
+                objects[static_cast<std::size_t>(i)].push_back(seg);
+        }
+    }
+    std::vector<std::int32_t> stories;
+    for (const std::vector<SEGMENT>& list : objects)
+        if (lc::ErrCode err = CollectPageStories(&state, list, &stories); err != lc::kNoErr)
+            return err;
+    lc::ErrCode err = lc::kNoErr;
+    for (const std::int32_t story : stories) {
+        err = CopyPageStory(&state, story);
+        if (err != lc::kNoErr)
+            break;
+    }
+    for (std::int32_t i = 0; i < count && err == lc::kNoErr; ++i)
+        err = CopyPageList(&state, objects[static_cast<std::size_t>(i)], to[i].listId);
+    // The first failure is the answer, with nothing of the copy left behind.
+    if (err != lc::kNoErr)
+        UndoPageCopy(&state);
+    return err;
 }
 
 std::int32_t ClipboardObjectCount()
@@ -1400,4 +1765,5 @@ void SetCopyPasteEntries(EditServices* table)
     table->pasteIntoPub = [](std::int32_t dx, std::int32_t dy) {
         return PasteObjects(kPasteOffset, dx, dy);
     };
+    table->copyItemsBetweenPages = &CopyItemsBetweenPages;
 }

@@ -36,6 +36,8 @@ inline constexpr std::int16_t kPasteDuplicate = 1;   // by the last move, when i
 inline constexpr std::int16_t kPasteOffset = 2;      // nudged and then by (dx, dy) page units
 inline constexpr std::int16_t kPasteInPlace = 4;     // where the copies stood
 
+// Nothing of the slot can go into text as an in-line graphic (text blocks and groups only).
+inline constexpr lc::ErrCode kErrNoObjectsIntoText = 6006;
 // A frame cannot go into text as an in-line graphic.
 inline constexpr lc::ErrCode kErrFrameIntoText = 6007;
 
@@ -53,14 +55,26 @@ extern "C" int ShouldWeCopySeg(const SEGMENT* seg);
 // tool state 7 (pointer with a selection). While text is being edited (tool states 3-5) the
 // slot's objects other than text blocks and groups go instead into the story at the text
 // selection as in-line graphics, one step of the typing undo (kErrFrameIntoText, nothing
-// changed, for a frame among them; InsertInlineGraphic's codes); a slot of text blocks only
-// pastes nothing there.
+// changed, for a frame among them; InsertInlineGraphic's codes); a slot of text blocks and
+// groups only pastes nothing there and answers kErrNoObjectsIntoText.
 [[nodiscard]] lc::ErrCode PasteObjects(std::int16_t kind, std::int32_t dx, std::int32_t dy);
 // PasteObjects of the current slot as it is, without looking at the system clipboard first
 // (a slot just filled from another of its formats).
 [[nodiscard]] lc::ErrCode PasteCurrentSlot(std::int16_t kind, std::int32_t dx, std::int32_t dy);
 // Duplicate: the selection copied and pasted by the last move's offset.
 [[nodiscard]] lc::ErrCode DuplicateSelection();
+
+struct PageObjectsPlace;
+// The objects of pages of the current publication copied onto others (a master duplicated):
+// every shown object of each `from[i]`'s list that is not deleted, group records among them,
+// appended to `to[i]`'s list with lists of its own, a frame's content copied with it, groups,
+// masks and frames naming the copies. A story whose blocks are copied is copied once, its copy
+// threading the copied blocks in the story's order with its block entries on the destination
+// pages. kErrRefused, nothing copied, for a frame holding text, a story with a block on a page
+// not among `from`, a list copied onto itself or no pairs; otherwise the first failure, with
+// nothing of the copy left behind.
+[[nodiscard]] lc::ErrCode CopyItemsBetweenPages(const PageObjectsPlace* from,
+                                                const PageObjectsPlace* to, std::int32_t count);
 
 // A transfer block (from the system clipboard) read into the next slot, which becomes current
 // and counts as filled by another publication; the previous slot stays current on failure.

@@ -480,16 +480,35 @@ TEST_F(PasteIntoTextTest, ObjectsGoInLineAtTheCaret)
     EXPECT_TRUE(f.CheckInvariants()) << f.Dump();
 }
 
-TEST_F(PasteIntoTextTest, AFrameIsRefusedAndTheTextKept)
+// What cannot go in line is refused with the text kept: a frame, and a slot holding only a
+// text block (nothing that could go in line; the paste did nothing and answered success).
+TEST_F(PasteIntoTextTest, AFrameOrNothingInLineIsRefusedAndTheTextKept)
 {
-    AddSelectedBox(ShortRect{1000, 16000, 2000, 16600}, true);
-    ASSERT_EQ(CopySelectionToClipboard(), lc::kNoErr);
-    ASSERT_EQ(ClipboardObjectCount(), 1);
-    const std::size_t objects = Objects().size();
-    CaretAt(2);
-    EXPECT_EQ(PasteObjects(kPasteNudged, 0, 0), kErrFrameIntoText);
-    EXPECT_EQ(f.Text(), kText);
-    EXPECT_EQ(Objects().size(), objects);
+    const struct {
+        const char* what;
+        bool frame;
+        bool blockOnly;
+        lc::ErrCode code;
+    } cases[] = {{"a frame", true, false, kErrFrameIntoText},
+                 {"a text block only", false, true, kErrNoObjectsIntoText}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.blockOnly) {
+            for (std::int32_t i = 0; i < static_cast<std::int32_t>(Objects().size()); ++i)
+                SelectAt(i, i == 0);
+        } else {
+            AddSelectedBox(ShortRect{1000, 16000, 2000, 16600}, c.frame);
+        }
+        ASSERT_EQ(GetSegKind(Objects()[0]), kSegKindText);
+        CurrentToolState() = 7;
+        ASSERT_EQ(CopySelectionToClipboard(), lc::kNoErr);
+        ASSERT_EQ(ClipboardObjectCount(), 1);
+        const std::size_t objects = Objects().size();
+        CaretAt(2);
+        EXPECT_EQ(PasteObjects(kPasteNudged, 0, 0), c.code);
+        EXPECT_EQ(f.Text(), kText);
+        EXPECT_EQ(Objects().size(), objects);
+    }
 }
 
 }  // namespace

@@ -19,6 +19,13 @@ inline constexpr std::int16_t kPageOfTextShown = 32754;
 inline constexpr std::int16_t kPageOfTextInInline = 32755;
 inline constexpr std::int16_t kPageOfTextNotPlaced = 32756;
 
+// A page's object list of the current publication and the id of the page its text blocks'
+// block entries name (a master's record id for a master page).
+struct PageObjectsPlace {
+    std::int16_t listId;
+    std::int32_t pageId;
+};
+
 struct EditServices {
     // Deselects the objects of the layer `key` on the current page.
     void (*deselectLayerObjects)(std::int32_t key);
@@ -58,6 +65,10 @@ struct EditServices {
     // Pastes the clipboard onto the current page as pasteClipboard does, moved by (dx, dy)
     // twips from where a plain paste puts it (the steps of a multiple paste).
     lc::ErrCode (*pasteIntoPub)(std::int32_t dx, std::int32_t dy);
+    // Copies the objects of each `from[i]` onto the end of `to[i]`, `count` pairs of the
+    // current publication (edit/clipboard/CopyPaste.h's CopyItemsBetweenPages).
+    lc::ErrCode (*copyItemsBetweenPages)(const PageObjectsPlace* from, const PageObjectsPlace* to,
+                                         std::int32_t count);
     // A placed object put into the text at the layout view's text selection as an in-line
     // graphic (replacing a selected range), composed there; the tool state word follows.
     lc::ErrCode (*insertInlineGraphic)(const SEGMENT* object, std::int16_t* toolState);
