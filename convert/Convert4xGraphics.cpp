@@ -21,6 +21,8 @@ using convrec::SetLong;
 using convrec::Word;
 
 constexpr std::uint8_t kGraphicDataType = 36;
+// The 4.x record's file reference ends where its flags begin.
+constexpr std::size_t kGraphicSpec4xEnd = 154;
 
 // The 4.x record carries a stored copy when bits 9-11 of its flags are 1.
 bool CarriesData(const std::uint8_t* old)
@@ -145,9 +147,21 @@ lc::ErrCode UpdateGraphicRecord5(ConvContext* ctx, std::int32_t id,
     return err;
 }
 
+// The 4.x file reference (the type code at 8, the name within bytes 16-153) in the 5.0
+// record's form, which the 5.x pass turns into the link's file specification: the type code at
+// 0 and the name, cut to its field and terminated, at kOldSpecNameAt.
+void ConvertFileReference4(const std::uint8_t* old, std::uint8_t* rec)
+{
+    std::memset(rec, 0, kGraphicSpec4xEnd);
+    std::memcpy(rec, old + 8, 4);
+    CopyFieldText(rec + kOldSpecNameAt, old + 16, kOldSpecSize - kOldSpecNameAt);
+}
+
 lc::ErrCode GraphicRecord(ConvContext* ctx, const std::uint8_t* old, std::uint8_t* rec, void*)
 {
-    std::memcpy(rec, old, 160);   // the file type and name, the flags, the kind, word 158
+    ConvertFileReference4(old, rec);
+    std::memcpy(rec + kGraphicSpec4xEnd, old + kGraphicSpec4xEnd,
+                160 - kGraphicSpec4xEnd);   // the flags, the kind, word 158
     // The list at 160 may be of any type: it is copied as the type it holds.
     SetId(rec + 160, -1);
     lc::ErrCode err = lc::kNoErr;

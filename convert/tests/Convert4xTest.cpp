@@ -148,6 +148,11 @@ TEST_F(Convert4xTest, OpensThroughThreePassesIntoTheCurrentLayout)
     const auto fonts = Records(m_target, W16(doc, 8));
     ASSERT_GE(fonts.size(), 2u);
     EXPECT_EQ(TextAt(fonts[0], 0), "Batang");
+    // The placed graphic's link names its file (the name alone: the store has no file).
+    const auto links = Records(m_target, W16(doc, 10));
+    ASSERT_EQ(links.size(), 1u);
+    EXPECT_EQ(TextAt(links[0], 16), "harbour.pic");
+    EXPECT_EQ(std::memcmp(links[0].data() + 8, "PICZ", 4), 0) << "its file type";
 }
 
 // The 5.0 records the pass writes: page codes, flags, the document defaults' line weight, the
@@ -260,7 +265,10 @@ TEST_F(Convert4xTest, PlacedGraphicsKeepTheirRecordAndStoredCopy)
     const Bytes& rec = graphics[0];
     ASSERT_EQ(rec.size(), kGraphicSize5x);
     Bytes expected(kGraphicSize5x, 0);
-    std::memcpy(expected.data(), old.data(), 160);
+    // The file reference in the 5.0 form: the type code at 0, the name at 14.
+    std::memcpy(expected.data(), old.data() + 8, 4);
+    std::memcpy(expected.data() + kOldSpecNameAt, "/pictures/harbour.pic", 21);
+    std::memcpy(expected.data() + 154, old.data() + 154, 6);
     for (std::size_t at : {160, 162, 174})
         expected[at] = expected[at + 1] = 0xFF;
     const std::int16_t copyId = W16(rec, 164);
@@ -390,7 +398,7 @@ TEST_F(Convert4xTest, AStoredCopyThatCannotBeCarriedIsReported)
     ASSERT_EQ(graphics.size(), 2u);
     EXPECT_NE(W16(graphics[0], 164), -1);
     EXPECT_EQ(W16(graphics[1], 164), -1);
-    EXPECT_EQ(TextAt(graphics[1], 16), "/pictures/logo.bmp") << "its link stays";
+    EXPECT_EQ(TextAt(graphics[1], kOldSpecNameAt), "/pictures/logo.bmp") << "its link stays";
 }
 
 // Colour names with forbidden characters are mended, with one alert for the list.
