@@ -528,8 +528,11 @@ lc::ErrCode ConvertObject4(ConvContext* ctx, const std::uint8_t* old, std::uint8
     case 10:
         err = ConvertGraphicObject4(ctx, old, rec);
         break;
+    case 11:
+        err = ConvertEpsObject4(ctx, old, rec);
+        break;
     default:
-        // Kinds without a converter (PostScript graphics among them) stay in the list, marked.
+        // Kinds without a converter stay in the list, marked.
         lc::StoreLE16(rec, static_cast<std::uint16_t>((Word(rec) & ~kObjectFlagsCleared) |
                                                       kUnconvertedKind));
         err = kErrObjectKindUnknown;

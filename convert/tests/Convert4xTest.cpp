@@ -13,11 +13,13 @@
 #include "store/tests/ServiceDoubles.h"
 
 #include "platform/base/ByteOrder.h"
+#include "platform/filtermgr/FilterManager.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -421,6 +423,231 @@ TEST_F(Convert4xTest, ColourNamesAreMendedWithOneAlert)
 }
 
 // The stored copy's conversion by kind: bitmaps by their type code, else their file name.
+// The bytes of a byte list, whole.
+Bytes ListBytes(HSTORE store, std::int16_t id)
+{
+    Bytes all;
+    for (const Bytes& b : Records(store, id))
+        all.insert(all.end(), b.begin(), b.end());
+    return all;
+}
+
+Bytes BytesOf(std::string_view text)
+{
+    return Bytes(text.begin(), text.end());
+}
+
+std::string& EpsTextSeen()
+{
+    static std::string seen;
+    return seen;
+}
+
+// The PostScript import as far as these tests need it: it keeps what it was given, marked.
+lc::ErrCode KeepEpsText(const std::uint8_t* data, std::uint32_t size, std::vector<std::uint8_t>* out)
+{
+    EpsTextSeen().assign(reinterpret_cast<const char*>(data), size);
+    out->assign({'K', 'E', 'P', 'T'});
+    out->insert(out->end(), data, data + size);
+    return lc::kNoErr;
+}
+
+class Convert4xEpsTest : public Convert4xTest {
+protected:
+    void SetUp() override
+    {
+        Convert4xTest::SetUp();
+        EpsTextSeen().clear();
+    }
+    void TearDown() override
+    {
+        if (m_fm) {
+            EXPECT_EQ(lc::filtermgr::FmClose(m_fm), lc::kNoErr);
+        }
+        Convert4xTest::TearDown();
+    }
+    void OpenFilterManager()
+    {
+        using namespace lc::filtermgr;
+        ASSERT_EQ(FmOpen(kFmVersion, 0, 1, nullptr, nullptr, &m_fm), lc::kNoErr);
+        FileTypeCode eps;
+        std::memcpy(eps.code, "EPSF", 4);
+        ASSERT_EQ(FmRegisterDataConverter(m_fm, kConvertByFileType, &eps, &KeepEpsText),
+                  lc::kNoErr);
+        FileTypeCode bmp;
+        std::memcpy(bmp.code, ".BMP", 4);
+        ASSERT_EQ(FmRegisterDataConverter(m_fm, kConvertByFileType, &bmp, &KeepEpsText),
+                  lc::kNoErr);
+        ASSERT_EQ(FmFinishRegistration(m_fm), lc::kNoErr);
+    }
+    // Page 1's PostScript graphic (the last object) and its placed-graphic record.
+    void FindEps(HSTORE store, std::size_t graphicsAt, Bytes* object, Bytes* graphic)
+    {
+        const Bytes doc = Records(store, FSRootListId(store)).at(0);
+        const auto objects = Records(store, W16(Records(store, W16(doc, 2)).at(2), 2));
+        ASSERT_EQ(objects.size(), m_made.objectCount);
+        *object = objects.back();
+        for (const Bytes& g : Records(store, W16(doc, graphicsAt)))
+            if (W32(g, 176) == m_made.epsKey)
+                *graphic = g;
+    }
+
+    lc::filtermgr::HFILTERMGR m_fm = 0;
+};
+
+std::string StrippedEpsText()
+{
+    std::string text = kOld4xEpsText;
+    const std::string line = "100 200 translate\r\n";
+    text.erase(text.find(line), line.size());
+    return text;
+}
+
+// A placed PostScript graphic converts with its kept EPS data made by the filter manager's
+// PostScript import from its text, less the translation before the bounding box; the text goes
+// into its placed-graphic record; the file being opened keeps its text as it was.
+TEST_F(Convert4xEpsTest, APostScriptGraphicKeepsItsDataAndText)
+{
+    OpenFilterManager();
+    Old4xOptions options;
+    options.eps = true;
+    ASSERT_EQ(ConvertTo50(options), lc::kNoErr);
+    EXPECT_EQ(TheSeen().alerts, 0) << TheSeen().reason;
+    EXPECT_EQ(EpsTextSeen(), StrippedEpsText());
+
+    Bytes oldObject, oldGraphic;
+    FindEps(m_source, 8, &oldObject, &oldGraphic);
+    EXPECT_EQ(ListBytes(m_source, W16(oldObject, 50)), BytesOf(kOld4xEpsText)) << "only read";
+    Bytes object, graphic;
+    FindEps(m_target, 8, &object, &graphic);
+    ASSERT_EQ(object.size(), kObjectSize5x);
+    EXPECT_EQ(object[0], 11);
+    for (std::size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(W32(object, 32 + 4 * i), W32(oldObject, 26 + 4 * i));
+    EXPECT_EQ(object[50], 2);
+    EXPECT_EQ(object[51], 0x11);
+    EXPECT_EQ(W32(object, 52), m_made.epsKey);
+    EXPECT_EQ(W16(object, 48), -1) << "it had no preview";
+    ASSERT_NE(W16(object, 60), -1);
+    EXPECT_EQ(ListBytes(m_target, W16(object, 60)), BytesOf("KEPT" + StrippedEpsText()));
+    ASSERT_EQ(graphic.size(), kGraphicSize5x);
+    EXPECT_EQ(graphic[158] & 0x80, 0x80);
+    EXPECT_EQ(graphic[159] & 0x01, 0);
+    EXPECT_EQ(graphic[170], 11);
+    ASSERT_NE(W16(graphic, 160), -1);
+    EXPECT_EQ(ListBytes(m_target, W16(graphic, 160)), BytesOf(StrippedEpsText()));
+    EXPECT_EQ(TextAt(graphic, kOldSpecNameAt), "/pictures/seal.eps");
+}
+
+// Opened through the three passes, the graphic comes up with its kept data, and its link keeps
+// the text and names the file.
+TEST_F(Convert4xEpsTest, APostScriptGraphicOpensWithItsLink)
+{
+    OpenFilterManager();
+    Old4xOptions options;
+    options.eps = true;
+    ASSERT_EQ(Convert(options), lc::kNoErr);
+    EXPECT_EQ(TheSeen().alerts, 0) << TheSeen().reason;
+    const Bytes doc = Document();
+    const auto objects = Records(m_target, W16(Records(m_target, W16(doc, 2)).at(0), 2));
+    ASSERT_EQ(objects.size(), m_made.objectCount);
+    const Bytes& eps = objects.back();
+    EXPECT_EQ(eps[0], 11);
+    EXPECT_EQ(ListBytes(m_target, W16(eps, 60)), BytesOf("KEPT" + StrippedEpsText()));
+    const Bytes* link = nullptr;
+    const auto links = Records(m_target, W16(doc, 10));
+    for (const Bytes& l : links)
+        if (W32(l, 328) == W32(eps, 52))
+            link = &l;
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(TextAt(*link, 16), "seal.eps");
+    EXPECT_EQ(ListBytes(m_target, W16(*link, 312)), BytesOf(StrippedEpsText()));
+}
+
+// Without the PostScript import the graphic keeps neither list nor format, the loss is
+// reported once, and its record takes no text.
+TEST_F(Convert4xEpsTest, WithoutTheImportTheGraphicKeepsNoData)
+{
+    Old4xOptions options;
+    options.eps = true;
+    ASSERT_EQ(ConvertTo50(options), lc::kNoErr);
+    EXPECT_EQ(TheSeen().alerts, 1);
+    EXPECT_EQ(TheSeen().reason, kErrGraphicDataLost);
+    Bytes object, graphic;
+    FindEps(m_target, 8, &object, &graphic);
+    EXPECT_EQ(object[0], 11) << "still a PostScript graphic";
+    EXPECT_EQ(W16(object, 48), -1);
+    EXPECT_EQ(W16(object, 60), -1);
+    EXPECT_EQ(object[50], 0);
+    ASSERT_EQ(graphic.size(), kGraphicSize5x);
+    EXPECT_EQ(W16(graphic, 160), -1);
+    const Bytes doc = Records(m_target, FSRootListId(m_target)).at(0);
+    std::uint32_t lists = 0;
+    for (std::int16_t id = 1; id < 400; ++id) {
+        HSTORELIST list = 0;
+        if (FSOpenList(m_target, id, 0, &list) == lc::kNoErr) {
+            lists += FSGetListType(list) == 29 ? 1 : 0;
+            EXPECT_EQ(FSCloseList(list), lc::kNoErr);
+        }
+    }
+    EXPECT_EQ(lists, 0u) << "no list of PostScript text or kept data is left";
+}
+
+// A stored copy of a kind the filter manager converts is carried in the 5.0 block: words 0 and
+// 4 kept, the new length at 6, the converted data from 10.
+TEST_F(Convert4xEpsTest, AStoredCopyTheFilterManagerConvertsIsCarried)
+{
+    OpenFilterManager();
+    Old4xOptions options;
+    options.bitmapCopy = true;
+    ASSERT_EQ(ConvertTo50(options), lc::kNoErr);
+    EXPECT_EQ(TheSeen().alerts, 0) << TheSeen().reason;
+    EXPECT_EQ(EpsTextSeen(), std::string(2, '\0')) << "the bitmap's two bytes";
+    const Bytes doc = Records(m_target, FSRootListId(m_target)).at(0);
+    const auto graphics = Records(m_target, W16(doc, 8));
+    ASSERT_EQ(graphics.size(), 2u);
+    ASSERT_NE(W16(graphics[1], 164), -1);
+    const Bytes want = {0, 0, 0, 0, 0, 0, 6, 0, 0, 0, 'K', 'E', 'P', 'T', 0, 0, 0};
+    EXPECT_EQ(ListBytes(m_target, W16(graphics[1], 164)), want);
+}
+
+// The translation line before the bounding box: found only where a line that translates stands
+// just before the comment, within windows cut at their last line end.
+TEST(Convert4xRules, TheTranslationBeforeTheBoundingBoxIsFound)
+{
+    const std::string far(300, 'x');
+    const struct {
+        std::string text;
+        std::size_t offset, length;
+    } cases[] = {
+        {"%!PS\n1 2 translate\n%%BoundingBox: 0 0 1 1\n", 5, 14},
+        {"%!PS\r\n1 2 translate\r\n\r\n%%BoundingBox: 0 0 1 1\r\n", 6, 17},
+        {"%!PS\n%% 1 2 translate\n%%BoundingBox: 0 0 1 1\n", 0, 0},
+        {"%!PS\n1 2 scale\n%%BoundingBox: 0 0 1 1\n", 0, 0},
+        {"%%BoundingBox: 0 0 1 1\n", 0, 0},
+        {"%!PS\n1 2 translate\n%%EndComments\n", 0, 0},
+        // In a later window.
+        {"%!PS\n" + std::string(250, '%') + "\n1 2 translate\n%%BoundingBox: 0 0 1 1\n", 256, 14},
+        // A first window without a line end ends the search.
+        {far + "\n1 2 translate\n%%BoundingBox: 0 0 1 1\n", 0, 0},
+        {"", 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 40));
+        std::size_t offset = 99, length = 99;
+        ASSERT_EQ(FindEpsBoundingBox4(reinterpret_cast<const std::uint8_t*>(c.text.data()),
+                                      c.text.size(), &offset, &length),
+                  lc::kNoErr);
+        EXPECT_EQ(length, c.length);
+        if (c.length != 0) {
+            EXPECT_EQ(offset, c.offset);
+        }
+        std::vector<std::uint8_t> text(c.text.begin(), c.text.end());
+        ASSERT_EQ(StripEpsTranslate4(&text), lc::kNoErr);
+        EXPECT_EQ(text.size(), c.text.size() - c.length);
+    }
+}
+
 TEST(Convert4xRules, GraphicFormatByKindTypeAndName)
 {
     const struct {
