@@ -12,8 +12,10 @@
 
 #include "platform/base/ByteOrder.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -386,7 +388,36 @@ lc::ErrCode ConvertStoryLists4(ConvContext* ctx, const std::uint8_t* old, std::u
 
 // ---- Pages ----------------------------------------------------------------------------------
 
-lc::ErrCode PageRecord(ConvContext* ctx, const std::uint8_t* old, std::uint8_t* rec, void*)
+// The pages' level of the progress indicator: line 2 names the page (the masters and the
+// first page as 1) of the pages' total before each record, the level steps after it.
+struct PageProgress4 {
+    const ShellServices* shell = nullptr;
+    char total[16] = {};
+    std::uint32_t done = 0;
+};
+
+lc::ErrCode PageRecord4(ConvContext* ctx, const std::uint8_t* old, std::uint8_t* rec);
+
+lc::ErrCode PageRecord(ConvContext* ctx, const std::uint8_t* old, std::uint8_t* rec, void* arg)
+{
+    auto* progress = static_cast<PageProgress4*>(arg);
+    if (progress->shell) {
+        char number[16] = {};
+        std::snprintf(number, sizeof number, "%lu",
+                      static_cast<unsigned long>(progress->done < 2 ? 1 : progress->done - 1));
+        lc::IgnoreCode(progress->shell->setProgressLine2(kConvertingPageString, number,
+                                                         progress->total),
+                       "a cancel is found by the next poll");
+    }
+    const lc::ErrCode err = PageRecord4(ctx, old, rec);
+    ++progress->done;
+    if (progress->shell)
+        lc::IgnoreCode(progress->shell->stepProgress(static_cast<std::int32_t>(progress->done)),
+                       "a cancel is found by the next poll");
+    return err;
+}
+
+lc::ErrCode PageRecord4(ConvContext* ctx, const std::uint8_t* old, std::uint8_t* rec)
 {
     lc::StoreLE16(rec, static_cast<std::uint16_t>(Word(old) & 0x007F));
     std::int16_t objects = -1;
@@ -582,6 +613,15 @@ lc::ErrCode ConvertPages4(ConvContext* ctx)
     const std::uint32_t bound = TargetDocWord(ctx, 38) + 2u;
     std::uint32_t count = 0;
     lc::ErrCode err = conv60::SourceCount(ctx, ctx->sourceListIds[conv4x::kSrcPages], &count);
+    const std::uint32_t n = std::min(count, bound);
+    PageProgress4 progress;
+    const ShellServices* shell = nullptr;
+    if (err == lc::kNoErr && GetServices(&shell) == lc::kNoErr &&
+        shell->beginProgress(0, 0, static_cast<std::int32_t>(n)) == lc::kNoErr) {
+        progress.shell = shell;
+        std::snprintf(progress.total, sizeof progress.total, "%lu",
+                      static_cast<unsigned long>(n > 2 ? n - 2 : 0));
+    }
     conv60::ListWalk walk;
     walk.oldId = ctx->sourceListIds[conv4x::kSrcPages];
     walk.oldType = 5;
@@ -591,8 +631,11 @@ lc::ErrCode ConvertPages4(ConvContext* ctx)
     walk.limit = bound;
     walk.pollCancel = true;
     walk.convert = &PageRecord;
+    walk.arg = &progress;
     if (err == lc::kNoErr)
         err = conv60::WalkList(ctx, walk);
+    if (progress.shell && !progress.shell->endProgress() && err == lc::kNoErr)
+        err = kErrUserCancelled;
     if (err == lc::kNoErr && count > bound)
         err = kErrConvListMismatch;
     lc::IgnoreCode(ConvAbort(ctx, err), "the pass goes on with its next list");

@@ -611,6 +611,72 @@ TEST_F(Convert4xEpsTest, AStoredCopyTheFilterManagerConvertsIsCarried)
     EXPECT_EQ(ListBytes(m_target, W16(graphics[1], 164)), want);
 }
 
+std::vector<std::string>& ProgressSeen()
+{
+    static std::vector<std::string> seen;
+    return seen;
+}
+
+// The pages go by with their own level of the progress indicator: the masters and the first
+// page named 1 of the four pages, a step after each record, the level closed; a cancel while
+// the pages are converted ends the pass.
+TEST_F(Convert4xTest, PagesShowTheirProgress)
+{
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel);
+        ProgressSeen().clear();
+        ShellServices shell = servicetest::QuietShell();
+        shell.beginProgress = [](std::int16_t, std::int16_t, std::int32_t total) -> lc::ErrCode {
+            ProgressSeen().push_back("begin " + std::to_string(total));
+            return lc::kNoErr;
+        };
+        shell.setProgressLine2 = [](std::uint16_t id, const char* a, const char* b) {
+            if (id == kConvertingPageString)
+                ProgressSeen().push_back(std::string(a) + "/" + b);
+            return true;
+        };
+        shell.stepProgress = [](std::int32_t done) {
+            ProgressSeen().push_back("step " + std::to_string(done));
+            return true;
+        };
+        shell.endProgress = [] {
+            ProgressSeen().push_back("end");
+            return true;
+        };
+        shell.pollProgressCancel = cancel ? +[] { return ProgressSeen().size() < 8; }
+                                          : +[] { return true; };
+        ASSERT_EQ(RegisterServices(shell), lc::kNoErr);
+        if (m_source)
+            lc::IgnoreCode(FSCloseStore(m_source, 1), "the last round's store");
+        if (m_target)
+            lc::IgnoreCode(FSCloseStore(m_target, 1), "the last round's store");
+        m_source = m_target = 0;
+        const lc::ErrCode err = ConvertTo50(Old4xOptions{});
+        std::vector<std::string> pages;
+        bool inPages = false;
+        for (const std::string& line : ProgressSeen()) {
+            if (line == "begin 6")
+                inPages = true;
+            if (inPages)
+                pages.push_back(line);
+            if (inPages && line == "end")
+                break;
+        }
+        if (!cancel) {
+            EXPECT_EQ(err, lc::kNoErr);
+            const std::vector<std::string> want = {
+                "begin 6", "1/4", "step 1", "1/4", "step 2", "1/4", "step 3",
+                "2/4",     "step 4", "3/4", "step 5", "4/4", "step 6", "end"};
+            EXPECT_EQ(pages, want);
+        } else {
+            EXPECT_EQ(err, kErrUserCancelled);
+            ASSERT_FALSE(pages.empty());
+            EXPECT_EQ(pages.back(), "end") << "the level is closed";
+            EXPECT_LT(pages.size(), 14u);
+        }
+    }
+}
+
 // The translation line before the bounding box: found only where a line that translates stands
 // just before the comment, within windows cut at their last line end.
 TEST(Convert4xRules, TheTranslationBeforeTheBoundingBoxIsFound)
