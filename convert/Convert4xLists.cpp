@@ -6,6 +6,7 @@
 
 #include "store/services/ColorServices.h"
 #include "store/services/ShellServices.h"
+#include "text/RunLists.h"
 #include "text/TextSpecs.h"
 
 #include "foundation/ItemTransform.h"
@@ -288,6 +289,24 @@ lc::ErrCode InlineGraphic4(ConvContext* ctx, const std::uint8_t* old, std::uint8
     return err;
 }
 
+// Neighbouring runs of equal formatting over the story's whole text merged, in each of its
+// attribute run lists (type, paragraph and tab runs, the two character-attribute lists).
+lc::ErrCode MergeStoryRuns4(ConvContext* ctx, const std::uint8_t* rec, std::uint32_t chars)
+{
+    for (std::size_t at : {6, 8, 10, 16, 18}) {
+        HSTORELIST list = 0;
+        lc::ErrCode err = FSOpenList(ctx->target, Id(rec + at), 1, &list);
+        if (err == lc::kNoErr)
+            err = MergeListRunsAround(list, nullptr, 0, static_cast<std::int32_t>(chars));
+        if (list)
+            FSSetListChanged(list);
+        conv60::CloseQuietly(list, "the runs are written");
+        if (err != lc::kNoErr)
+            return err;
+    }
+    return lc::kNoErr;
+}
+
 lc::ErrCode ConvertStoryLists4(ConvContext* ctx, const std::uint8_t* old, std::uint8_t* rec)
 {
     if (ctx->firstError == kErrUserCancelled)
@@ -349,6 +368,8 @@ lc::ErrCode ConvertStoryLists4(ConvContext* ctx, const std::uint8_t* old, std::u
         }
         err = counts.text == 0 ? kErrEmptyStoryListMissing : kErrStoryListMissing;
     }
+    if (err == lc::kNoErr)
+        err = MergeStoryRuns4(ctx, rec, counts.text);
     if (err == lc::kNoErr) {
         // Paragraph runs end at paragraph ends, as the story editor keeps them.
         HSTORELIST text = 0;

@@ -677,6 +677,25 @@ TEST_F(Convert4xTest, PagesShowTheirProgress)
     }
 }
 
+// Neighbouring type runs of the same formatting become one; runs that differ stay apart.
+TEST_F(Convert4xTest, EqualNeighbouringRunsAreMerged)
+{
+    Old4xOptions options;
+    options.typeRunSplit = 40;
+    ASSERT_EQ(ConvertTo50(options), lc::kNoErr);
+    EXPECT_EQ(TheSeen().alerts, 0) << TheSeen().reason;
+    const Bytes doc = Records(m_target, FSRootListId(m_target)).at(0);
+    const auto stories = Records(m_target, W16(doc, 4));
+    ASSERT_EQ(stories.size(), 1u);
+    const auto runs = Records(m_target, W16(stories[0], 6));
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(W16(runs[0], 0), 100);
+    for (const std::size_t at : {8, 10, 16, 18}) {
+        SCOPED_TRACE(at);
+        EXPECT_EQ(Records(m_target, W16(stories[0], at)).size(), 1u);
+    }
+}
+
 // The translation line before the bounding box: found only where a line that translates stands
 // just before the comment, within windows cut at their last line end.
 TEST(Convert4xRules, TheTranslationBeforeTheBoundingBoxIsFound)
