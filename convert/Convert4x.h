@@ -72,7 +72,7 @@ void ConvertParaSpec4(const std::uint8_t* old, std::uint8_t* rec);
 [[nodiscard]] lc::ErrCode ConvertGraphicObject4(ConvContext* ctx, const std::uint8_t* old,
                                                 std::uint8_t* rec);
 // A placed PostScript graphic (kind 11): its preview list, its kept EPS data (word 60, made
-// from its PostScript text by the filter manager's EPSF converter) and the text itself, put in
+// from its PostScript text by the filter manager's import of EPSF) and the text itself, put in
 // the placed-graphic record it names. On failure the object keeps neither list and no format.
 [[nodiscard]] lc::ErrCode ConvertEpsObject4(ConvContext* ctx, const std::uint8_t* old,
                                             std::uint8_t* rec);

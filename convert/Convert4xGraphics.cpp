@@ -388,7 +388,7 @@ lc::ErrCode ConvertEpsObject4(ConvContext* ctx, const std::uint8_t* old, std::ui
         if (err == lc::kNoErr) {
             lc::filtermgr::FileTypeCode eps;
             std::memcpy(eps.code, FileTypeCode4(Graphic4Format::kEps), 4);
-            err = ConvertStoredData4(lc::filtermgr::kConvertByFileType, &eps, text, &kept);
+            err = ConvertStoredData4(lc::filtermgr::kImportByFileType, &eps, text, &kept);
         }
         std::int16_t keptList = -1;
         if (err == lc::kNoErr)

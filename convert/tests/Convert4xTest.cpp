@@ -472,7 +472,7 @@ protected:
         ASSERT_EQ(FmOpen(kFmVersion, 0, 1, nullptr, nullptr, &m_fm), lc::kNoErr);
         FileTypeCode eps;
         std::memcpy(eps.code, "EPSF", 4);
-        ASSERT_EQ(FmRegisterDataConverter(m_fm, kConvertByFileType, &eps, &KeepEpsText),
+        ASSERT_EQ(FmRegisterDataConverter(m_fm, kImportByFileType, &eps, &KeepEpsText),
                   lc::kNoErr);
         FileTypeCode bmp;
         std::memcpy(bmp.code, ".BMP", 4);

@@ -39,7 +39,7 @@ inline constexpr std::int32_t kEpsPreviewSide = 1024;
 [[nodiscard]] lc::ErrCode BuildEPSData(HSTORE store, const char* path, std::int16_t* listId);
 
 // The kept EPS data of an EPS kept in memory (an older publication's PostScript text): the
-// filter manager's converter of EPSF data. ParseEps's codes; kErrEpsDamaged without a bounding
+// filter manager's import of EPSF files kept in memory. ParseEps's codes; kErrEpsDamaged without a bounding
 // box.
 [[nodiscard]] lc::ErrCode EpsDataFromText(const std::uint8_t* data, std::uint32_t size,
                                           std::vector<std::uint8_t>* out);

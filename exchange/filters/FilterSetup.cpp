@@ -94,7 +94,7 @@ lc::ErrCode RegisterBuiltInHandlers(HFILTERMGR fm)
     // The PostScript text an older publication kept becomes kept EPS data.
     FileTypeCode eps;
     MakeFileTypeCode(6, &eps);
-    if (lc::ErrCode err = FmRegisterDataConverter(fm, kConvertByFileType, &eps, &EpsDataFromText);
+    if (lc::ErrCode err = FmRegisterDataConverter(fm, kImportByFileType, &eps, &EpsDataFromText);
         err != lc::kNoErr)
         return err;
     // Placed EPS graphics name their colours through their kept EPS data.

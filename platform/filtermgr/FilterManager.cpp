@@ -530,7 +530,7 @@ bool ConverterKey(std::uint16_t mode, const void* key, std::string* out)
 {
     if (!key)
         return false;
-    if (mode == kConvertByFileType) {
+    if (mode == kConvertByFileType || mode == kImportByFileType) {
         const auto* type = static_cast<const FileTypeCode*>(key);
         out->assign(reinterpret_cast<const char*>(type->code), sizeof type->code);
         return true;

@@ -268,11 +268,14 @@ using ProduceProc = lc::ErrCode (*)(void* state, FmTokenSink* sink);
 [[nodiscard]] lc::ErrCode FmExportEnd(FmTokenSink* sink);
 
 // ---- Stored data --------------------------------------------------------------------------
-// Graphic data kept in an older publication, turned into the form the program keeps now by the
-// converter registered for its kind: a file type (kConvertByFileType, `key` a FileTypeCode
-// whose 4-byte code is matched) or an import filter (kConvertByFilter, `key` the filter's
-// NUL-ended name).
+// Data kept in an older publication, turned into the form the program keeps now by the
+// converter registered for its kind: an import's stored data by its file type
+// (kConvertByFileType, `key` a FileTypeCode whose 4-byte code is matched) or by its import
+// filter (kConvertByFilter, `key` the filter's NUL-ended name); or a file kept whole in memory,
+// read by the import of its file type into the data the program keeps of such a file
+// (kImportByFileType, `key` a FileTypeCode).
 inline constexpr std::uint16_t kConvertByFilter = 1;
+inline constexpr std::uint16_t kImportByFileType = 2;
 inline constexpr std::uint16_t kConvertByFileType = 3;
 using DataConverter = lc::ErrCode (*)(const std::uint8_t* data, std::uint32_t size,
                                       std::vector<std::uint8_t>* out);

@@ -271,8 +271,9 @@ TEST(FilterManagerData, StoredDataGoesToTheConverterOfItsKind)
     ASSERT_EQ(FmRegisterDataConverter(fm, kConvertByFileType, &eps, &Doubled), kNoErr);
     ASSERT_EQ(FmRegisterDataConverter(fm, kConvertByFileType, &tiff, &Damaged), kNoErr);
     ASSERT_EQ(FmRegisterDataConverter(fm, kConvertByFilter, "Photo filter", &Doubled), kNoErr);
+    ASSERT_EQ(FmRegisterDataConverter(fm, kImportByFileType, &pict, &Doubled), kNoErr);
     EXPECT_EQ(FmRegisterDataConverter(fm, kConvertByFilter, "", &Doubled), kErrRefused);
-    EXPECT_EQ(FmRegisterDataConverter(fm, 2, &eps, &Doubled), kErrRefused);
+    EXPECT_EQ(FmRegisterDataConverter(fm, 4, &eps, &Doubled), kErrRefused);
     EXPECT_EQ(FmRegisterDataConverter(fm, kConvertByFileType, nullptr, &Doubled), kErrRefused);
     ASSERT_EQ(FmFinishRegistration(fm), kNoErr);
     EXPECT_EQ(FmRegisterDataConverter(fm, kConvertByFileType, &pict, &Doubled), kErrRefused);
@@ -286,6 +287,8 @@ TEST(FilterManagerData, StoredDataGoesToTheConverterOfItsKind)
     } cases[] = {
         {kConvertByFileType, &eps, kNoErr, {7, 7, 9, 9}},
         {kConvertByFileType, &pict, kErrNoDataHandler, {}},
+        {kImportByFileType, &pict, kNoErr, {7, 7, 9, 9}},
+        {kImportByFileType, &eps, kErrNoDataHandler, {}},
         {kConvertByFileType, &tiff, 16404, {}},
         {kConvertByFilter, "Photo filter", kNoErr, {7, 7, 9, 9}},
         {kConvertByFilter, "EPSF", kErrNoDataHandler, {}},
