@@ -480,15 +480,17 @@ protected:
                   lc::kNoErr);
         ASSERT_EQ(FmFinishRegistration(m_fm), lc::kNoErr);
     }
-    // Page 1's PostScript graphic (the last object) and its placed-graphic record.
-    void FindEps(HSTORE store, std::size_t graphicsAt, Bytes* object, Bytes* graphic)
+    // Page 1's PostScript graphic (the last object) and its placed-graphic record, whose id is
+    // at `keyAt` (170 in the 4.x layout, 176 in the 5.0 one).
+    void FindEps(HSTORE store, std::size_t keyAt, Bytes* object, Bytes* graphic)
     {
+        constexpr std::size_t graphicsAt = 8;
         const Bytes doc = Records(store, FSRootListId(store)).at(0);
         const auto objects = Records(store, W16(Records(store, W16(doc, 2)).at(2), 2));
         ASSERT_EQ(objects.size(), m_made.objectCount);
         *object = objects.back();
         for (const Bytes& g : Records(store, W16(doc, graphicsAt)))
-            if (W32(g, 176) == m_made.epsKey)
+            if (W32(g, keyAt) == m_made.epsKey)
                 *graphic = g;
     }
 
@@ -516,10 +518,10 @@ TEST_F(Convert4xEpsTest, APostScriptGraphicKeepsItsDataAndText)
     EXPECT_EQ(EpsTextSeen(), StrippedEpsText());
 
     Bytes oldObject, oldGraphic;
-    FindEps(m_source, 8, &oldObject, &oldGraphic);
+    FindEps(m_source, 170, &oldObject, &oldGraphic);
     EXPECT_EQ(ListBytes(m_source, W16(oldObject, 50)), BytesOf(kOld4xEpsText)) << "only read";
     Bytes object, graphic;
-    FindEps(m_target, 8, &object, &graphic);
+    FindEps(m_target, 176, &object, &graphic);
     ASSERT_EQ(object.size(), kObjectSize5x);
     EXPECT_EQ(object[0], 11);
     for (std::size_t i = 0; i < 4; ++i)
@@ -574,7 +576,7 @@ TEST_F(Convert4xEpsTest, WithoutTheImportTheGraphicKeepsNoData)
     EXPECT_EQ(TheSeen().alerts, 1);
     EXPECT_EQ(TheSeen().reason, kErrGraphicDataLost);
     Bytes object, graphic;
-    FindEps(m_target, 8, &object, &graphic);
+    FindEps(m_target, 176, &object, &graphic);
     EXPECT_EQ(object[0], 11) << "still a PostScript graphic";
     EXPECT_EQ(W16(object, 48), -1);
     EXPECT_EQ(W16(object, 60), -1);
