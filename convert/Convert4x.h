@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 struct STOREDESC;
 
@@ -70,6 +71,19 @@ void ConvertParaSpec4(const std::uint8_t* old, std::uint8_t* rec);
 // names (target's list) takes the object's kind.
 [[nodiscard]] lc::ErrCode ConvertGraphicObject4(ConvContext* ctx, const std::uint8_t* old,
                                                 std::uint8_t* rec);
+// A placed PostScript graphic (kind 11): its preview list, its kept EPS data (word 60, made
+// from its PostScript text by the filter manager's import of EPSF) and the text itself, put in
+// the placed-graphic record it names. On failure the object keeps neither list and no format.
+[[nodiscard]] lc::ErrCode ConvertEpsObject4(ConvContext* ctx, const std::uint8_t* old,
+                                            std::uint8_t* rec);
+// The translation line just before the "%%BoundingBox" comment of PostScript text, searched in
+// windows of 258 bytes each cut after its last line end (a window without one ends the search):
+// *offset its start and *length the bytes up to the comment; length 0 when the line before is
+// a comment, does not translate, or there is no such comment.
+[[nodiscard]] lc::ErrCode FindEpsBoundingBox4(const std::uint8_t* text, std::size_t size,
+                                              std::size_t* offset, std::size_t* length);
+// Removes that line from `text`.
+[[nodiscard]] lc::ErrCode StripEpsTranslate4(std::vector<std::uint8_t>* text);
 // How the stored copy of a 4.x placed-graphic record is converted, by its graphic kind (word
 // 156) and, for bitmaps, its file type code or else its file name's extension.
 enum class Graphic4Format { kNone, kPict, kMetafile, kEps, kTiff, kPntg, kPcx, kBmp, kImportFilter };

@@ -6,9 +6,12 @@
 #include "convert/Convert60.h"
 
 #include "platform/base/ByteOrder.h"
+#include "platform/filtermgr/FilterManager.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -21,6 +24,14 @@ using convrec::SetLong;
 using convrec::Word;
 
 constexpr std::uint8_t kGraphicDataType = 36;
+// A placed PostScript graphic's text, and the kept EPS data made from it.
+constexpr std::uint8_t kEpsTextType4 = 29;
+// The import filter's name in a type-37 record (at 32, up to the fields at 58).
+constexpr std::size_t kType37FilterNameSize = 26;
+// The windows the bounding-box search reads.
+constexpr std::size_t kEpsWindow4 = 258;
+// The 4.x record's file reference ends where its flags begin.
+constexpr std::size_t kGraphicSpec4xEnd = 154;
 
 // The 4.x record carries a stored copy when bits 9-11 of its flags are 1.
 bool CarriesData(const std::uint8_t* old)
@@ -90,17 +101,48 @@ struct GraphicData4 {
     std::vector<std::uint8_t> data;
 };
 
-lc::ErrCode ReadGraphicData4(ConvContext* ctx, const std::uint8_t* old, GraphicData4* out)
+// The bytes of source list `id`, a list of byte records of `type`, whole.
+lc::ErrCode ReadByteList4(ConvContext* ctx, std::int16_t id, std::uint8_t type,
+                          std::vector<std::uint8_t>* out)
 {
     HSTORELIST list = 0;
-    lc::ErrCode err = OpenConvList(ctx->source, Id(old + 164), 0, &list, kGraphicDataType, 1);
+    lc::ErrCode err = OpenConvList(ctx->source, id, 0, &list, type, 1);
     const std::uint32_t count = err == lc::kNoErr ? FSGetListElementCount(list) : 0;
-    std::vector<std::uint8_t> block(count);
+    out->assign(count, 0);
+    if (err == lc::kNoErr && count != 0)
+        err = FSReadBytes(list, 0, static_cast<std::int32_t>(count), out->data());
+    conv60::CloseQuietly(list, "the list was only read");
+    return err;
+}
+
+// `bytes` as a new target list of byte records of `type` (*id -1 when nothing is left).
+lc::ErrCode WriteByteList5(ConvContext* ctx, std::uint8_t type, const std::uint8_t* bytes,
+                           std::size_t size, std::int16_t* id)
+{
+    *id = -1;
+    lc::ErrCode err = size > 0x7FFFFFFF ? kErrConvListMismatch : conv60::NewTargetList(ctx, type, id);
+    HSTORELIST list = 0;
+    if (err == lc::kNoErr)
+        err = FSOpenList(ctx->target, *id, 1, &list);
+    if (err == lc::kNoErr && size != 0)
+        err = FSInsertBytes(list, -2, static_cast<std::int32_t>(size), 0, bytes);
+    if (list)
+        FSSetListChanged(list);
+    conv60::CloseQuietly(list, "the list is written");
+    if (err != lc::kNoErr && *id != -1) {
+        lc::IgnoreCode(FSDeleteList(ctx->target, *id), "nothing is left of a failed list");
+        *id = -1;
+    }
+    return err;
+}
+
+lc::ErrCode ReadGraphicData4(ConvContext* ctx, const std::uint8_t* old, GraphicData4* out)
+{
+    std::vector<std::uint8_t> block;
+    lc::ErrCode err = ReadByteList4(ctx, Id(old + 164), kGraphicDataType, &block);
+    const std::uint32_t count = static_cast<std::uint32_t>(block.size());
     if (err == lc::kNoErr && count < 10)
         err = kErrConvListMismatch;
-    if (err == lc::kNoErr)
-        err = FSReadBytes(list, 0, static_cast<std::int32_t>(count), block.data());
-    conv60::CloseQuietly(list, "the stored copy was only read");
     if (err != lc::kNoErr)
         return err;
     out->word0 = Word(block.data());
@@ -145,9 +187,21 @@ lc::ErrCode UpdateGraphicRecord5(ConvContext* ctx, std::int32_t id,
     return err;
 }
 
+// The 4.x file reference (the type code at 8, the name within bytes 16-153) in the 5.0
+// record's form, which the 5.x pass turns into the link's file specification: the type code at
+// 0 and the name, cut to its field and terminated, at kOldSpecNameAt.
+void ConvertFileReference4(const std::uint8_t* old, std::uint8_t* rec)
+{
+    std::memset(rec, 0, kGraphicSpec4xEnd);
+    std::memcpy(rec, old + 8, 4);
+    CopyFieldText(rec + kOldSpecNameAt, old + 16, kOldSpecSize - kOldSpecNameAt);
+}
+
 lc::ErrCode GraphicRecord(ConvContext* ctx, const std::uint8_t* old, std::uint8_t* rec, void*)
 {
-    std::memcpy(rec, old, 160);   // the file type and name, the flags, the kind, word 158
+    ConvertFileReference4(old, rec);
+    std::memcpy(rec + kGraphicSpec4xEnd, old + kGraphicSpec4xEnd,
+                160 - kGraphicSpec4xEnd);   // the flags, the kind, word 158
     // The list at 160 may be of any type: it is copied as the type it holds.
     SetId(rec + 160, -1);
     lc::ErrCode err = lc::kNoErr;
@@ -187,7 +241,178 @@ void MarkKind(std::uint8_t* rec, const void* arg)
     rec[170] = mark->kind;
 }
 
+// A placed PostScript graphic's record: it holds the PostScript text (its list at 160 when it
+// had none) and takes the object's kind.
+struct EpsMark {
+    std::uint8_t kind;
+    std::int16_t textList;
+    bool* textTaken;
+};
+
+void MarkEps(std::uint8_t* rec, const void* arg)
+{
+    const auto* mark = static_cast<const EpsMark*>(arg);
+    rec[158] |= 0x80;
+    rec[159] &= 0xFE;
+    rec[170] = mark->kind;
+    if (Id(rec + 160) == -1) {
+        SetId(rec + 160, mark->textList);
+        *mark->textTaken = true;
+    }
+}
+
+// The filter manager's code of a 4.x stored copy's file type.
+const char* FileTypeCode4(Graphic4Format format)
+{
+    switch (format) {
+    case Graphic4Format::kPict: return "PICT";
+    case Graphic4Format::kMetafile: return ".WMF";
+    case Graphic4Format::kEps: return "EPSF";
+    case Graphic4Format::kPntg: return "PNTG";
+    case Graphic4Format::kPcx: return ".PCX";
+    case Graphic4Format::kBmp: return ".BMP";
+    default: return "TIFF";
+    }
+}
+
+// Stored data through the open filter manager's converter of its kind: without a filter
+// manager, or a converter of that kind, the data cannot be carried (kErrGraphicDataLost).
+lc::ErrCode ConvertStoredData4(std::uint16_t mode, const void* key,
+                               const std::vector<std::uint8_t>& data,
+                               std::vector<std::uint8_t>* out)
+{
+    const lc::filtermgr::HFILTERMGR fm = lc::filtermgr::FmOpenedManager();
+    if (fm == 0)
+        return kErrGraphicDataLost;
+    return lc::filtermgr::FmConvertData(fm, mode, key, data.data(),
+                                        static_cast<std::uint32_t>(data.size()), out);
+}
+
+// The import filter a graphic kind of 500 or more names: the name at 32 of the 4.x type-37
+// record with id kind - 6.
+lc::ErrCode ImportFilterName4(ConvContext* ctx, std::uint16_t kind, std::string* name)
+{
+    HSTORELIST list = 0;
+    lc::ErrCode err = OpenConvList(ctx->source, ctx->sourceListIds[conv4x::kSrcType37], 0, &list,
+                                   37, kType37Size5x);
+    const std::int32_t at = err == lc::kNoErr ? FSIndexOfId(list, kind - 6) : -1;
+    if (err == lc::kNoErr && at < 0)
+        err = kErrConvListMismatch;
+    std::uint8_t rec[kType37Size5x] = {};
+    if (err == lc::kNoErr)
+        err = FSReadBytes(list, at, 1, rec);
+    conv60::CloseQuietly(list, "the filter record was only read");
+    if (err != lc::kNoErr)
+        return err;
+    char field[kType37FilterNameSize + 1] = {};
+    CopyFieldText(reinterpret_cast<std::uint8_t*>(field), rec + 32, sizeof field);
+    *name = field;
+    return name->empty() ? kErrConvListMismatch : lc::kNoErr;
+}
+
+bool IsLineEnd(std::uint8_t c)
+{
+    return c == '\r' || c == '\n';
+}
+
 }  // namespace
+
+lc::ErrCode FindEpsBoundingBox4(const std::uint8_t* text, std::size_t size, std::size_t* offset,
+                                std::size_t* length)
+{
+    *offset = 0;
+    *length = 0;
+    if (!text && size != 0)
+        return kErrConvListMismatch;
+    constexpr std::string_view kComment = "%%BoundingBox";
+    std::size_t pos = 0;
+    while (pos < size) {
+        std::size_t window = std::min<std::size_t>(kEpsWindow4, size - pos);
+        while (window > 0 && !IsLineEnd(text[pos + window - 1]))
+            --window;
+        if (window == 0)
+            return lc::kNoErr;   // a window without a line end ends the search
+        const std::string_view seen(reinterpret_cast<const char*>(text + pos), window);
+        if (const std::size_t at = seen.find(kComment); at != std::string_view::npos) {
+            const std::size_t comment = pos + at;
+            std::size_t end = comment;
+            while (end > 0 && IsLineEnd(text[end - 1]))
+                --end;
+            std::size_t start = end;
+            while (start > 0 && !IsLineEnd(text[start - 1]))
+                --start;
+            const std::string_view line(reinterpret_cast<const char*>(text + start), end - start);
+            if (!line.empty() && line[0] != '%' && line.find("translate") != std::string_view::npos) {
+                *offset = start;
+                *length = comment - start;
+            }
+            return lc::kNoErr;
+        }
+        pos += window;
+    }
+    return lc::kNoErr;
+}
+
+lc::ErrCode StripEpsTranslate4(std::vector<std::uint8_t>* text)
+{
+    std::size_t offset = 0, length = 0;
+    const lc::ErrCode err = FindEpsBoundingBox4(text->data(), text->size(), &offset, &length);
+    if (err == lc::kNoErr && length != 0)
+        text->erase(text->begin() + static_cast<std::ptrdiff_t>(offset),
+                    text->begin() + static_cast<std::ptrdiff_t>(offset + length));
+    return err;
+}
+
+lc::ErrCode ConvertEpsObject4(ConvContext* ctx, const std::uint8_t* old, std::uint8_t* rec)
+{
+    SetId(rec + 48, -1);
+    SetId(rec + 60, -1);
+    std::memcpy(rec + 32, old + 26, 16);
+    rec[50] = old[44];
+    rec[51] = old[45];
+    std::memcpy(rec + 52, old + 46, 4);
+    const std::uint8_t type = old[44] == 9 || old[44] == 10 ? 15 : 14;
+    lc::ErrCode err = conv60::CopyNamedList(ctx, old, rec, 42, 48, type, type);
+    std::int16_t textList = -1;
+    bool textTaken = false;
+    if (err == lc::kNoErr && Id(old + 50) != -1) {
+        // The PostScript text, without a translation ahead of its bounding box: worked on in
+        // memory, the file being opened is only read.
+        std::vector<std::uint8_t> text;
+        err = Id(old + 50) == 0 ? kErrConvListMismatch
+                                : ReadByteList4(ctx, Id(old + 50), kEpsTextType4, &text);
+        if (err == lc::kNoErr)
+            err = StripEpsTranslate4(&text);
+        // The kept EPS data, from the program's PostScript import through the filter manager.
+        std::vector<std::uint8_t> kept;
+        if (err == lc::kNoErr) {
+            lc::filtermgr::FileTypeCode eps;
+            std::memcpy(eps.code, FileTypeCode4(Graphic4Format::kEps), 4);
+            err = ConvertStoredData4(lc::filtermgr::kImportByFileType, &eps, text, &kept);
+        }
+        std::int16_t keptList = -1;
+        if (err == lc::kNoErr)
+            err = WriteByteList5(ctx, kEpsTextType4, kept.data(), kept.size(), &keptList);
+        SetId(rec + 60, keptList);
+        if (err == lc::kNoErr)
+            err = WriteByteList5(ctx, kEpsTextType4, text.data(), text.size(), &textList);
+        if (err == lc::kNoErr) {
+            const EpsMark mark{old[0], textList, &textTaken};
+            err = UpdateGraphicRecord5(ctx, Long(rec + 52), &MarkEps, &mark);
+        }
+    }
+    if (err != lc::kNoErr) {
+        for (std::size_t at : {48, 60}) {
+            if (Id(rec + at) != -1)
+                lc::IgnoreCode(FSDeleteList(ctx->target, Id(rec + at)), "the object keeps no data");
+            SetId(rec + at, -1);
+        }
+        rec[50] = 0;
+    }
+    if ((err != lc::kNoErr || !textTaken) && textList != -1)
+        lc::IgnoreCode(FSDeleteList(ctx->target, textList), "the record keeps its own copy");
+    return err;
+}
 
 Graphic4Format GraphicFormat4(const std::uint8_t* old)
 {
@@ -215,33 +440,39 @@ lc::ErrCode ConvertGraphicData4(ConvContext* ctx, const std::uint8_t* old, std::
         return lc::kNoErr;
     GraphicData4 data;
     lc::ErrCode err = ReadGraphicData4(ctx, old, &data);
-    // The stored copies of pictures, metafiles, bitmaps and PostScript graphics are turned
-    // into the 5.0 form by the filter manager's data conversion, which this program does not
-    // have: such a record keeps no stored copy (its link stays) and the loss is reported.
+    // The stored copies of pictures, metafiles, bitmaps, PostScript graphics and the kinds of
+    // import filters are turned into the 5.0 form by the filter manager's data conversion; one
+    // it cannot convert leaves the record without a stored copy (its link stays), reported.
     // Other kinds carry no data in the 5.0 layout: their block holds the header alone.
-    if (err == lc::kNoErr && GraphicFormat4(old) != Graphic4Format::kNone)
-        err = kErrGraphicDataLost;
+    std::vector<std::uint8_t> converted;
+    const Graphic4Format format = GraphicFormat4(old);
+    if (err == lc::kNoErr && format != Graphic4Format::kNone && !data.data.empty()) {
+        if (format == Graphic4Format::kImportFilter) {
+            std::string name;
+            err = ImportFilterName4(ctx, Word(old + 156), &name);
+            if (err == lc::kNoErr)
+                err = ConvertStoredData4(lc::filtermgr::kConvertByFilter, name.c_str(), data.data,
+                                         &converted);
+        } else {
+            lc::filtermgr::FileTypeCode type;
+            std::memcpy(type.code, FileTypeCode4(format), 4);
+            err = ConvertStoredData4(lc::filtermgr::kConvertByFileType, &type, data.data,
+                                     &converted);
+        }
+        if (err == lc::kNoErr && converted.size() > 0xFFFF)
+            err = kErrGraphicDataLost;   // more than the block's length word counts
+    }
     if (err != lc::kNoErr) {
         lc::IgnoreCode(ConvAbort(ctx, err), "the record keeps no stored copy");
         return err;
     }
-    std::uint8_t block[11] = {};
-    lc::StoreLE16(block, data.word0);
-    lc::StoreLE16(block + 4, data.word4);
+    std::vector<std::uint8_t> block(11 + converted.size(), 0);
+    lc::StoreLE16(block.data(), data.word0);
+    lc::StoreLE16(block.data() + 4, data.word4);
+    lc::StoreLE16(block.data() + 6, static_cast<std::uint16_t>(converted.size()));
+    std::copy(converted.begin(), converted.end(), block.begin() + 10);
     std::int16_t id = -1;
-    err = conv60::NewTargetList(ctx, kGraphicDataType, &id);
-    HSTORELIST list = 0;
-    if (err == lc::kNoErr)
-        err = FSOpenList(ctx->target, id, 1, &list);
-    if (err == lc::kNoErr)
-        err = FSInsertBytes(list, -2, sizeof block, 0, block);
-    if (list)
-        FSSetListChanged(list);
-    conv60::CloseQuietly(list, "the stored copy is written");
-    if (err != lc::kNoErr && id != -1) {
-        lc::IgnoreCode(FSDeleteList(ctx->target, id), "the record keeps no stored copy");
-        id = -1;
-    }
+    err = WriteByteList5(ctx, kGraphicDataType, block.data(), block.size(), &id);
     *newId = id;
     lc::IgnoreCode(ConvAbort(ctx, err), "the record keeps no stored copy");
     return err;

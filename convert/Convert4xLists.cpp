@@ -6,14 +6,17 @@
 
 #include "store/services/ColorServices.h"
 #include "store/services/ShellServices.h"
+#include "text/RunLists.h"
 #include "text/TextSpecs.h"
 
 #include "foundation/ItemTransform.h"
 
 #include "platform/base/ByteOrder.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -286,6 +289,24 @@ lc::ErrCode InlineGraphic4(ConvContext* ctx, const std::uint8_t* old, std::uint8
     return err;
 }
 
+// Neighbouring runs of equal formatting over the story's whole text merged, in each of its
+// attribute run lists (type, paragraph and tab runs, the two character-attribute lists).
+lc::ErrCode MergeStoryRuns4(ConvContext* ctx, const std::uint8_t* rec, std::uint32_t chars)
+{
+    for (std::size_t at : {6, 8, 10, 16, 18}) {
+        HSTORELIST list = 0;
+        lc::ErrCode err = FSOpenList(ctx->target, Id(rec + at), 1, &list);
+        if (err == lc::kNoErr)
+            err = MergeListRunsAround(list, nullptr, 0, static_cast<std::int32_t>(chars));
+        if (list)
+            FSSetListChanged(list);
+        conv60::CloseQuietly(list, "the runs are written");
+        if (err != lc::kNoErr)
+            return err;
+    }
+    return lc::kNoErr;
+}
+
 lc::ErrCode ConvertStoryLists4(ConvContext* ctx, const std::uint8_t* old, std::uint8_t* rec)
 {
     if (ctx->firstError == kErrUserCancelled)
@@ -347,6 +368,8 @@ lc::ErrCode ConvertStoryLists4(ConvContext* ctx, const std::uint8_t* old, std::u
         }
         err = counts.text == 0 ? kErrEmptyStoryListMissing : kErrStoryListMissing;
     }
+    if (err == lc::kNoErr)
+        err = MergeStoryRuns4(ctx, rec, counts.text);
     if (err == lc::kNoErr) {
         // Paragraph runs end at paragraph ends, as the story editor keeps them.
         HSTORELIST text = 0;
@@ -386,7 +409,36 @@ lc::ErrCode ConvertStoryLists4(ConvContext* ctx, const std::uint8_t* old, std::u
 
 // ---- Pages ----------------------------------------------------------------------------------
 
-lc::ErrCode PageRecord(ConvContext* ctx, const std::uint8_t* old, std::uint8_t* rec, void*)
+// The pages' level of the progress indicator: line 2 names the page (the masters and the
+// first page as 1) of the pages' total before each record, the level steps after it.
+struct PageProgress4 {
+    const ShellServices* shell = nullptr;
+    char total[16] = {};
+    std::uint32_t done = 0;
+};
+
+lc::ErrCode PageRecord4(ConvContext* ctx, const std::uint8_t* old, std::uint8_t* rec);
+
+lc::ErrCode PageRecord(ConvContext* ctx, const std::uint8_t* old, std::uint8_t* rec, void* arg)
+{
+    auto* progress = static_cast<PageProgress4*>(arg);
+    if (progress->shell) {
+        char number[16] = {};
+        std::snprintf(number, sizeof number, "%lu",
+                      static_cast<unsigned long>(progress->done < 2 ? 1 : progress->done - 1));
+        lc::IgnoreCode(progress->shell->setProgressLine2(kConvertingPageString, number,
+                                                         progress->total),
+                       "a cancel is found by the next poll");
+    }
+    const lc::ErrCode err = PageRecord4(ctx, old, rec);
+    ++progress->done;
+    if (progress->shell)
+        lc::IgnoreCode(progress->shell->stepProgress(static_cast<std::int32_t>(progress->done)),
+                       "a cancel is found by the next poll");
+    return err;
+}
+
+lc::ErrCode PageRecord4(ConvContext* ctx, const std::uint8_t* old, std::uint8_t* rec)
 {
     lc::StoreLE16(rec, static_cast<std::uint16_t>(Word(old) & 0x007F));
     std::int16_t objects = -1;
@@ -528,8 +580,11 @@ lc::ErrCode ConvertObject4(ConvContext* ctx, const std::uint8_t* old, std::uint8
     case 10:
         err = ConvertGraphicObject4(ctx, old, rec);
         break;
+    case 11:
+        err = ConvertEpsObject4(ctx, old, rec);
+        break;
     default:
-        // Kinds without a converter (PostScript graphics among them) stay in the list, marked.
+        // Kinds without a converter stay in the list, marked.
         lc::StoreLE16(rec, static_cast<std::uint16_t>((Word(rec) & ~kObjectFlagsCleared) |
                                                       kUnconvertedKind));
         err = kErrObjectKindUnknown;
@@ -579,6 +634,15 @@ lc::ErrCode ConvertPages4(ConvContext* ctx)
     const std::uint32_t bound = TargetDocWord(ctx, 38) + 2u;
     std::uint32_t count = 0;
     lc::ErrCode err = conv60::SourceCount(ctx, ctx->sourceListIds[conv4x::kSrcPages], &count);
+    const std::uint32_t n = std::min(count, bound);
+    PageProgress4 progress;
+    const ShellServices* shell = nullptr;
+    if (err == lc::kNoErr && GetServices(&shell) == lc::kNoErr &&
+        shell->beginProgress(0, 0, static_cast<std::int32_t>(n)) == lc::kNoErr) {
+        progress.shell = shell;
+        std::snprintf(progress.total, sizeof progress.total, "%lu",
+                      static_cast<unsigned long>(n > 2 ? n - 2 : 0));
+    }
     conv60::ListWalk walk;
     walk.oldId = ctx->sourceListIds[conv4x::kSrcPages];
     walk.oldType = 5;
@@ -588,8 +652,11 @@ lc::ErrCode ConvertPages4(ConvContext* ctx)
     walk.limit = bound;
     walk.pollCancel = true;
     walk.convert = &PageRecord;
+    walk.arg = &progress;
     if (err == lc::kNoErr)
         err = conv60::WalkList(ctx, walk);
+    if (progress.shell && !progress.shell->endProgress() && err == lc::kNoErr)
+        err = kErrUserCancelled;
     if (err == lc::kNoErr && count > bound)
         err = kErrConvListMismatch;
     lc::IgnoreCode(ConvAbort(ctx, err), "the pass goes on with its next list");

@@ -13,11 +13,13 @@
 #include "store/tests/ServiceDoubles.h"
 
 #include "platform/base/ByteOrder.h"
+#include "platform/filtermgr/FilterManager.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -148,6 +150,11 @@ TEST_F(Convert4xTest, OpensThroughThreePassesIntoTheCurrentLayout)
     const auto fonts = Records(m_target, W16(doc, 8));
     ASSERT_GE(fonts.size(), 2u);
     EXPECT_EQ(TextAt(fonts[0], 0), "Batang");
+    // The placed graphic's link names its file (the name alone: the store has no file).
+    const auto links = Records(m_target, W16(doc, 10));
+    ASSERT_EQ(links.size(), 1u);
+    EXPECT_EQ(TextAt(links[0], 16), "harbour.pic");
+    EXPECT_EQ(std::memcmp(links[0].data() + 8, "PICZ", 4), 0) << "its file type";
 }
 
 // The 5.0 records the pass writes: page codes, flags, the document defaults' line weight, the
@@ -260,7 +267,10 @@ TEST_F(Convert4xTest, PlacedGraphicsKeepTheirRecordAndStoredCopy)
     const Bytes& rec = graphics[0];
     ASSERT_EQ(rec.size(), kGraphicSize5x);
     Bytes expected(kGraphicSize5x, 0);
-    std::memcpy(expected.data(), old.data(), 160);
+    // The file reference in the 5.0 form: the type code at 0, the name at 14.
+    std::memcpy(expected.data(), old.data() + 8, 4);
+    std::memcpy(expected.data() + kOldSpecNameAt, "/pictures/harbour.pic", 21);
+    std::memcpy(expected.data() + 154, old.data() + 154, 6);
     for (std::size_t at : {160, 162, 174})
         expected[at] = expected[at + 1] = 0xFF;
     const std::int16_t copyId = W16(rec, 164);
@@ -390,7 +400,7 @@ TEST_F(Convert4xTest, AStoredCopyThatCannotBeCarriedIsReported)
     ASSERT_EQ(graphics.size(), 2u);
     EXPECT_NE(W16(graphics[0], 164), -1);
     EXPECT_EQ(W16(graphics[1], 164), -1);
-    EXPECT_EQ(TextAt(graphics[1], 16), "/pictures/logo.bmp") << "its link stays";
+    EXPECT_EQ(TextAt(graphics[1], kOldSpecNameAt), "/pictures/logo.bmp") << "its link stays";
 }
 
 // Colour names with forbidden characters are mended, with one alert for the list.
@@ -413,6 +423,318 @@ TEST_F(Convert4xTest, ColourNamesAreMendedWithOneAlert)
 }
 
 // The stored copy's conversion by kind: bitmaps by their type code, else their file name.
+// The bytes of a byte list, whole.
+Bytes ListBytes(HSTORE store, std::int16_t id)
+{
+    Bytes all;
+    for (const Bytes& b : Records(store, id))
+        all.insert(all.end(), b.begin(), b.end());
+    return all;
+}
+
+Bytes BytesOf(std::string_view text)
+{
+    return Bytes(text.begin(), text.end());
+}
+
+std::string& EpsTextSeen()
+{
+    static std::string seen;
+    return seen;
+}
+
+// The PostScript import as far as these tests need it: it keeps what it was given, marked.
+lc::ErrCode KeepEpsText(const std::uint8_t* data, std::uint32_t size, std::vector<std::uint8_t>* out)
+{
+    EpsTextSeen().assign(reinterpret_cast<const char*>(data), size);
+    out->assign({'K', 'E', 'P', 'T'});
+    out->insert(out->end(), data, data + size);
+    return lc::kNoErr;
+}
+
+class Convert4xEpsTest : public Convert4xTest {
+protected:
+    void SetUp() override
+    {
+        Convert4xTest::SetUp();
+        EpsTextSeen().clear();
+    }
+    void TearDown() override
+    {
+        if (m_fm) {
+            EXPECT_EQ(lc::filtermgr::FmClose(m_fm), lc::kNoErr);
+        }
+        Convert4xTest::TearDown();
+    }
+    void OpenFilterManager()
+    {
+        using namespace lc::filtermgr;
+        ASSERT_EQ(FmOpen(kFmVersion, 0, 1, nullptr, nullptr, &m_fm), lc::kNoErr);
+        FileTypeCode eps;
+        std::memcpy(eps.code, "EPSF", 4);
+        ASSERT_EQ(FmRegisterDataConverter(m_fm, kImportByFileType, &eps, &KeepEpsText),
+                  lc::kNoErr);
+        FileTypeCode bmp;
+        std::memcpy(bmp.code, ".BMP", 4);
+        ASSERT_EQ(FmRegisterDataConverter(m_fm, kConvertByFileType, &bmp, &KeepEpsText),
+                  lc::kNoErr);
+        ASSERT_EQ(FmFinishRegistration(m_fm), lc::kNoErr);
+    }
+    // Page 1's PostScript graphic (the last object) and its placed-graphic record, whose id is
+    // at `keyAt` (170 in the 4.x layout, 176 in the 5.0 one).
+    void FindEps(HSTORE store, std::size_t keyAt, Bytes* object, Bytes* graphic)
+    {
+        constexpr std::size_t graphicsAt = 8;
+        const Bytes doc = Records(store, FSRootListId(store)).at(0);
+        const auto objects = Records(store, W16(Records(store, W16(doc, 2)).at(2), 2));
+        ASSERT_EQ(objects.size(), m_made.objectCount);
+        *object = objects.back();
+        for (const Bytes& g : Records(store, W16(doc, graphicsAt)))
+            if (W32(g, keyAt) == m_made.epsKey)
+                *graphic = g;
+    }
+
+    lc::filtermgr::HFILTERMGR m_fm = 0;
+};
+
+std::string StrippedEpsText()
+{
+    std::string text = kOld4xEpsText;
+    const std::string line = "100 200 translate\r\n";
+    text.erase(text.find(line), line.size());
+    return text;
+}
+
+// A placed PostScript graphic converts with its kept EPS data made by the filter manager's
+// PostScript import from its text, less the translation before the bounding box; the text goes
+// into its placed-graphic record; the file being opened keeps its text as it was.
+TEST_F(Convert4xEpsTest, APostScriptGraphicKeepsItsDataAndText)
+{
+    OpenFilterManager();
+    Old4xOptions options;
+    options.eps = true;
+    ASSERT_EQ(ConvertTo50(options), lc::kNoErr);
+    EXPECT_EQ(TheSeen().alerts, 0) << TheSeen().reason;
+    EXPECT_EQ(EpsTextSeen(), StrippedEpsText());
+
+    Bytes oldObject, oldGraphic;
+    FindEps(m_source, 170, &oldObject, &oldGraphic);
+    EXPECT_EQ(ListBytes(m_source, W16(oldObject, 50)), BytesOf(kOld4xEpsText)) << "only read";
+    Bytes object, graphic;
+    FindEps(m_target, 176, &object, &graphic);
+    ASSERT_EQ(object.size(), kObjectSize5x);
+    EXPECT_EQ(object[0], 11);
+    for (std::size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(W32(object, 32 + 4 * i), W32(oldObject, 26 + 4 * i));
+    EXPECT_EQ(object[50], 2);
+    EXPECT_EQ(object[51], 0x11);
+    EXPECT_EQ(W32(object, 52), m_made.epsKey);
+    EXPECT_EQ(W16(object, 48), -1) << "it had no preview";
+    ASSERT_NE(W16(object, 60), -1);
+    EXPECT_EQ(ListBytes(m_target, W16(object, 60)), BytesOf("KEPT" + StrippedEpsText()));
+    ASSERT_EQ(graphic.size(), kGraphicSize5x);
+    EXPECT_EQ(graphic[158] & 0x80, 0x80);
+    EXPECT_EQ(graphic[159] & 0x01, 0);
+    EXPECT_EQ(graphic[170], 11);
+    ASSERT_NE(W16(graphic, 160), -1);
+    EXPECT_EQ(ListBytes(m_target, W16(graphic, 160)), BytesOf(StrippedEpsText()));
+    EXPECT_EQ(TextAt(graphic, kOldSpecNameAt), "/pictures/seal.eps");
+}
+
+// Opened through the three passes, the graphic comes up with its kept data, and its link keeps
+// the text and names the file.
+TEST_F(Convert4xEpsTest, APostScriptGraphicOpensWithItsLink)
+{
+    OpenFilterManager();
+    Old4xOptions options;
+    options.eps = true;
+    ASSERT_EQ(Convert(options), lc::kNoErr);
+    EXPECT_EQ(TheSeen().alerts, 0) << TheSeen().reason;
+    const Bytes doc = Document();
+    const auto objects = Records(m_target, W16(Records(m_target, W16(doc, 2)).at(0), 2));
+    ASSERT_EQ(objects.size(), m_made.objectCount);
+    const Bytes& eps = objects.back();
+    EXPECT_EQ(eps[0], 11);
+    EXPECT_EQ(ListBytes(m_target, W16(eps, 60)), BytesOf("KEPT" + StrippedEpsText()));
+    const Bytes* link = nullptr;
+    const auto links = Records(m_target, W16(doc, 10));
+    for (const Bytes& l : links)
+        if (W32(l, 328) == W32(eps, 52))
+            link = &l;
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(TextAt(*link, 16), "seal.eps");
+    EXPECT_EQ(ListBytes(m_target, W16(*link, 312)), BytesOf(StrippedEpsText()));
+}
+
+// Without the PostScript import the graphic keeps neither list nor format, the loss is
+// reported once, and its record takes no text.
+TEST_F(Convert4xEpsTest, WithoutTheImportTheGraphicKeepsNoData)
+{
+    Old4xOptions options;
+    options.eps = true;
+    ASSERT_EQ(ConvertTo50(options), lc::kNoErr);
+    EXPECT_EQ(TheSeen().alerts, 1);
+    EXPECT_EQ(TheSeen().reason, kErrGraphicDataLost);
+    Bytes object, graphic;
+    FindEps(m_target, 176, &object, &graphic);
+    EXPECT_EQ(object[0], 11) << "still a PostScript graphic";
+    EXPECT_EQ(W16(object, 48), -1);
+    EXPECT_EQ(W16(object, 60), -1);
+    EXPECT_EQ(object[50], 0);
+    ASSERT_EQ(graphic.size(), kGraphicSize5x);
+    EXPECT_EQ(W16(graphic, 160), -1);
+    const Bytes doc = Records(m_target, FSRootListId(m_target)).at(0);
+    std::uint32_t lists = 0;
+    for (std::int16_t id = 1; id < 400; ++id) {
+        HSTORELIST list = 0;
+        if (FSOpenList(m_target, id, 0, &list) == lc::kNoErr) {
+            lists += FSGetListType(list) == 29 ? 1 : 0;
+            EXPECT_EQ(FSCloseList(list), lc::kNoErr);
+        }
+    }
+    EXPECT_EQ(lists, 0u) << "no list of PostScript text or kept data is left";
+}
+
+// A stored copy of a kind the filter manager converts is carried in the 5.0 block: words 0 and
+// 4 kept, the new length at 6, the converted data from 10.
+TEST_F(Convert4xEpsTest, AStoredCopyTheFilterManagerConvertsIsCarried)
+{
+    OpenFilterManager();
+    Old4xOptions options;
+    options.bitmapCopy = true;
+    ASSERT_EQ(ConvertTo50(options), lc::kNoErr);
+    EXPECT_EQ(TheSeen().alerts, 0) << TheSeen().reason;
+    EXPECT_EQ(EpsTextSeen(), std::string(2, '\0')) << "the bitmap's two bytes";
+    const Bytes doc = Records(m_target, FSRootListId(m_target)).at(0);
+    const auto graphics = Records(m_target, W16(doc, 8));
+    ASSERT_EQ(graphics.size(), 2u);
+    ASSERT_NE(W16(graphics[1], 164), -1);
+    const Bytes want = {0, 0, 0, 0, 0, 0, 6, 0, 0, 0, 'K', 'E', 'P', 'T', 0, 0, 0};
+    EXPECT_EQ(ListBytes(m_target, W16(graphics[1], 164)), want);
+}
+
+std::vector<std::string>& ProgressSeen()
+{
+    static std::vector<std::string> seen;
+    return seen;
+}
+
+// The pages go by with their own level of the progress indicator: the masters and the first
+// page named 1 of the four pages, a step after each record, the level closed; a cancel while
+// the pages are converted ends the pass.
+TEST_F(Convert4xTest, PagesShowTheirProgress)
+{
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel);
+        ProgressSeen().clear();
+        ShellServices shell = servicetest::QuietShell();
+        shell.beginProgress = [](std::int16_t, std::int16_t, std::int32_t total) -> lc::ErrCode {
+            ProgressSeen().push_back("begin " + std::to_string(total));
+            return lc::kNoErr;
+        };
+        shell.setProgressLine2 = [](std::uint16_t id, const char* a, const char* b) {
+            if (id == kConvertingPageString)
+                ProgressSeen().push_back(std::string(a) + "/" + b);
+            return true;
+        };
+        shell.stepProgress = [](std::int32_t done) {
+            ProgressSeen().push_back("step " + std::to_string(done));
+            return true;
+        };
+        shell.endProgress = [] {
+            ProgressSeen().push_back("end");
+            return true;
+        };
+        shell.pollProgressCancel = cancel ? +[] { return ProgressSeen().size() < 8; }
+                                          : +[] { return true; };
+        ASSERT_EQ(RegisterServices(shell), lc::kNoErr);
+        if (m_source)
+            lc::IgnoreCode(FSCloseStore(m_source, 1), "the last round's store");
+        if (m_target)
+            lc::IgnoreCode(FSCloseStore(m_target, 1), "the last round's store");
+        m_source = m_target = 0;
+        const lc::ErrCode err = ConvertTo50(Old4xOptions{});
+        std::vector<std::string> pages;
+        bool inPages = false;
+        for (const std::string& line : ProgressSeen()) {
+            if (line == "begin 6")
+                inPages = true;
+            if (inPages)
+                pages.push_back(line);
+            if (inPages && line == "end")
+                break;
+        }
+        if (!cancel) {
+            EXPECT_EQ(err, lc::kNoErr);
+            const std::vector<std::string> want = {
+                "begin 6", "1/4", "step 1", "1/4", "step 2", "1/4", "step 3",
+                "2/4",     "step 4", "3/4", "step 5", "4/4", "step 6", "end"};
+            EXPECT_EQ(pages, want);
+        } else {
+            EXPECT_EQ(err, kErrUserCancelled);
+            ASSERT_FALSE(pages.empty());
+            EXPECT_EQ(pages.back(), "end") << "the level is closed";
+            EXPECT_LT(pages.size(), 14u);
+        }
+    }
+}
+
+// Neighbouring type runs of the same formatting become one; runs that differ stay apart.
+TEST_F(Convert4xTest, EqualNeighbouringRunsAreMerged)
+{
+    Old4xOptions options;
+    options.typeRunSplit = 40;
+    ASSERT_EQ(ConvertTo50(options), lc::kNoErr);
+    EXPECT_EQ(TheSeen().alerts, 0) << TheSeen().reason;
+    const Bytes doc = Records(m_target, FSRootListId(m_target)).at(0);
+    const auto stories = Records(m_target, W16(doc, 4));
+    ASSERT_EQ(stories.size(), 1u);
+    const auto runs = Records(m_target, W16(stories[0], 6));
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(W16(runs[0], 0), 100);
+    for (const std::size_t at : {8, 10, 16, 18}) {
+        SCOPED_TRACE(at);
+        EXPECT_EQ(Records(m_target, W16(stories[0], at)).size(), 1u);
+    }
+}
+
+// The translation line before the bounding box: found only where a line that translates stands
+// just before the comment, within windows cut at their last line end.
+TEST(Convert4xRules, TheTranslationBeforeTheBoundingBoxIsFound)
+{
+    const std::string far(300, 'x');
+    const struct {
+        std::string text;
+        std::size_t offset, length;
+    } cases[] = {
+        {"%!PS\n1 2 translate\n%%BoundingBox: 0 0 1 1\n", 5, 14},
+        {"%!PS\r\n1 2 translate\r\n\r\n%%BoundingBox: 0 0 1 1\r\n", 6, 17},
+        {"%!PS\n%% 1 2 translate\n%%BoundingBox: 0 0 1 1\n", 0, 0},
+        {"%!PS\n1 2 scale\n%%BoundingBox: 0 0 1 1\n", 0, 0},
+        {"%%BoundingBox: 0 0 1 1\n", 0, 0},
+        {"%!PS\n1 2 translate\n%%EndComments\n", 0, 0},
+        // In a later window.
+        {"%!PS\n" + std::string(250, '%') + "\n1 2 translate\n%%BoundingBox: 0 0 1 1\n", 256, 14},
+        // A first window without a line end ends the search.
+        {far + "\n1 2 translate\n%%BoundingBox: 0 0 1 1\n", 0, 0},
+        {"", 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 40));
+        std::size_t offset = 99, length = 99;
+        ASSERT_EQ(FindEpsBoundingBox4(reinterpret_cast<const std::uint8_t*>(c.text.data()),
+                                      c.text.size(), &offset, &length),
+                  lc::kNoErr);
+        EXPECT_EQ(length, c.length);
+        if (c.length != 0) {
+            EXPECT_EQ(offset, c.offset);
+        }
+        std::vector<std::uint8_t> text(c.text.begin(), c.text.end());
+        ASSERT_EQ(StripEpsTranslate4(&text), lc::kNoErr);
+        EXPECT_EQ(text.size(), c.text.size() - c.length);
+    }
+}
+
 TEST(Convert4xRules, GraphicFormatByKindTypeAndName)
 {
     const struct {

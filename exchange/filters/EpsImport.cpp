@@ -138,13 +138,11 @@ bool EpsColorSource(const SEGMENT* seg, GraphicColorInterface* out)
 
 }  // namespace
 
-lc::ErrCode BuildEPSData(HSTORE store, const char* path, std::int16_t* listId)
+namespace {
+
+// The kept EPS data of a read EPS: its head (the file's path when it fits) and its colours.
+std::vector<std::uint8_t> EpsDataBlock(const EpsInfo& eps, const char* path)
 {
-    if (!store || !path || !listId)
-        return lc::Fail(lc::kErrRefused);
-    EpsInfo eps;
-    if (lc::ErrCode err = ReadEpsFile(path, &eps); err != lc::kNoErr)
-        return err;
     const std::string colors = ColorText(eps);
     std::vector<std::uint8_t> block(kEpsDataHeadSize + colors.size(), 0);
     std::memcpy(block.data(), "EPSD", 4);
@@ -160,7 +158,31 @@ lc::ErrCode BuildEPSData(HSTORE store, const char* path, std::int16_t* listId)
     if (pathLength < kEpsDataPathSize)
         std::memcpy(block.data() + 44, path, pathLength);
     std::memcpy(block.data() + kEpsDataHeadSize, colors.data(), colors.size());
-    return WriteByteList(store, kEpsDataListType, block, listId);
+    return block;
+}
+
+}  // namespace
+
+lc::ErrCode BuildEPSData(HSTORE store, const char* path, std::int16_t* listId)
+{
+    if (!store || !path || !listId)
+        return lc::Fail(lc::kErrRefused);
+    EpsInfo eps;
+    if (lc::ErrCode err = ReadEpsFile(path, &eps); err != lc::kNoErr)
+        return err;
+    return WriteByteList(store, kEpsDataListType, EpsDataBlock(eps, path), listId);
+}
+
+lc::ErrCode EpsDataFromText(const std::uint8_t* data, std::uint32_t size,
+                            std::vector<std::uint8_t>* out)
+{
+    EpsInfo eps;
+    if (lc::ErrCode err = ParseEps(data, size, &eps); err != lc::kNoErr)
+        return err;
+    if (!eps.hasBoundingBox)
+        return lc::Fail(kErrEpsDamaged);
+    *out = EpsDataBlock(eps, "");
+    return lc::kNoErr;
 }
 
 lc::ErrCode ReadEPSData(HSTORE store, std::int16_t listId, EpsInfo* out, std::string* path)

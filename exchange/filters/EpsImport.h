@@ -27,6 +27,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 inline constexpr std::uint8_t kEpsDataListType = 29;
 inline constexpr std::uint32_t kEpsDataHeadSize = 256;
@@ -36,6 +37,12 @@ inline constexpr std::int32_t kEpsPreviewSide = 1024;
 // The kept EPS data of the file at `path` in a new list of `store`: *listId its id.
 // ReadEpsFile's codes; the store's. Nothing is left on failure.
 [[nodiscard]] lc::ErrCode BuildEPSData(HSTORE store, const char* path, std::int16_t* listId);
+
+// The kept EPS data of an EPS kept in memory (an older publication's PostScript text): the
+// filter manager's import of EPSF files kept in memory. ParseEps's codes; kErrEpsDamaged without a bounding
+// box.
+[[nodiscard]] lc::ErrCode EpsDataFromText(const std::uint8_t* data, std::uint32_t size,
+                                          std::vector<std::uint8_t>* out);
 
 // The colours the kept EPS data of list `listId` names, read back.
 [[nodiscard]] lc::ErrCode ReadEPSData(HSTORE store, std::int16_t listId, EpsInfo* out,

@@ -91,6 +91,12 @@ lc::ErrCode RegisterBuiltInHandlers(HFILTERMGR fm)
         if (lc::ErrCode err = FmRegisterDataHandler(fm, h.kind, h.direction, h.id, h.entry);
             err != lc::kNoErr)
             return err;
+    // The PostScript text an older publication kept becomes kept EPS data.
+    FileTypeCode eps;
+    MakeFileTypeCode(6, &eps);
+    if (lc::ErrCode err = FmRegisterDataConverter(fm, kImportByFileType, &eps, &EpsDataFromText);
+        err != lc::kNoErr)
+        return err;
     // Placed EPS graphics name their colours through their kept EPS data.
     InstallEpsColorSource();
     return lc::kNoErr;

@@ -35,6 +35,12 @@ struct Manager {
     std::vector<RegisteredHandler> handlers;
     std::vector<RegisteredFileType> fileTypes;
     std::vector<FilterEntry> filters;
+    struct Converter {
+        std::uint16_t mode;
+        std::string key;   // the file type's 4-byte code or the filter's name
+        DataConverter entry;
+    };
+    std::vector<Converter> converters;
     bool finished = false;
 };
 
@@ -513,6 +519,71 @@ const char* FmCodeText(lc::ErrCode code)
     case kErrTargetUnwritable: return "the file cannot be written";
     default: return "error";
     }
+}
+
+// ---- Stored data --------------------------------------------------------------------------
+
+namespace {
+
+// The kind a converter serves: a file type's 4-byte code, or a filter's name.
+bool ConverterKey(std::uint16_t mode, const void* key, std::string* out)
+{
+    if (!key)
+        return false;
+    if (mode == kConvertByFileType || mode == kImportByFileType) {
+        const auto* type = static_cast<const FileTypeCode*>(key);
+        out->assign(reinterpret_cast<const char*>(type->code), sizeof type->code);
+        return true;
+    }
+    if (mode == kConvertByFilter) {
+        *out = static_cast<const char*>(key);
+        return !out->empty();
+    }
+    return false;
+}
+
+}  // namespace
+
+HFILTERMGR FmOpenedManager()
+{
+    return OpenManager();
+}
+
+lc::ErrCode FmRegisterDataConverter(HFILTERMGR fm, std::uint16_t mode, const void* key,
+                                    DataConverter entry)
+{
+    Manager* m = nullptr;
+    if (lc::ErrCode err = FindManager(fm, &m); err != kNoErr)
+        return err;
+    std::string kind;
+    if (!entry || m->finished || !ConverterKey(mode, key, &kind))
+        return Fail(kErrRefused);
+    m->converters.push_back(Manager::Converter{mode, std::move(kind), entry});
+    return kNoErr;
+}
+
+lc::ErrCode FmConvertData(HFILTERMGR fm, std::uint16_t mode, const void* key,
+                          const std::uint8_t* data, std::uint32_t size,
+                          std::vector<std::uint8_t>* out)
+{
+    if (!out || (!data && size != 0))
+        return Fail(kErrRefused);
+    out->clear();
+    Manager* m = nullptr;
+    if (lc::ErrCode err = FindManager(fm, &m); err != kNoErr)
+        return err;
+    std::string kind;
+    if (!ConverterKey(mode, key, &kind))
+        return Fail(kErrRefused);
+    for (const Manager::Converter& c : m->converters) {
+        if (c.mode != mode || c.key != kind)
+            continue;
+        const lc::ErrCode err = c.entry(data, size, out);
+        if (err != kNoErr)
+            out->clear();
+        return err;
+    }
+    return Fail(kErrNoDataHandler);
 }
 
 // ---- Transfers ----------------------------------------------------------------------------

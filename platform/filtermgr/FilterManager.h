@@ -267,6 +267,31 @@ using ProduceProc = lc::ErrCode (*)(void* state, FmTokenSink* sink);
                                             std::uint32_t size);
 [[nodiscard]] lc::ErrCode FmExportEnd(FmTokenSink* sink);
 
+// ---- Stored data --------------------------------------------------------------------------
+// Data kept in an older publication, turned into the form the program keeps now by the
+// converter registered for its kind: an import's stored data by its file type
+// (kConvertByFileType, `key` a FileTypeCode whose 4-byte code is matched) or by its import
+// filter (kConvertByFilter, `key` the filter's NUL-ended name); or a file kept whole in memory,
+// read by the import of its file type into the data the program keeps of such a file
+// (kImportByFileType, `key` a FileTypeCode).
+inline constexpr std::uint16_t kConvertByFilter = 1;
+inline constexpr std::uint16_t kImportByFileType = 2;
+inline constexpr std::uint16_t kConvertByFileType = 3;
+using DataConverter = lc::ErrCode (*)(const std::uint8_t* data, std::uint32_t size,
+                                      std::vector<std::uint8_t>* out);
+// The filter manager that is open, 0 when none is.
+[[nodiscard]] HFILTERMGR FmOpenedManager();
+// A converter for one kind; kErrRefused for another mode, a null key or entry, an empty name,
+// or after FmFinishRegistration.
+[[nodiscard]] lc::ErrCode FmRegisterDataConverter(HFILTERMGR fm, std::uint16_t mode,
+                                                  const void* key, DataConverter entry);
+// 77: `size` bytes of stored data of the kind `mode` and `key` name, converted into *out
+// (cleared first). kErrNoDataHandler when no converter serves the kind; the converter's code;
+// *out is empty on failure.
+[[nodiscard]] lc::ErrCode FmConvertData(HFILTERMGR fm, std::uint16_t mode, const void* key,
+                                        const std::uint8_t* data, std::uint32_t size,
+                                        std::vector<std::uint8_t>* out);
+
 // The ids of the filter manager's own text filters.
 inline constexpr std::uint16_t kFilterTextUtf8 = 1;
 inline constexpr std::uint16_t kFilterTextCp949 = 2;

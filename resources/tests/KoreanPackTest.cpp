@@ -92,6 +92,8 @@ constexpr FormatCase kFormatCases[] = {
     {10764, "s", "progress: file being opened"},
     {10783, "s", "progress: the changes Change All made so far"},
     {10784, "ss", "progress: story n of m of Change All over all stories"},
+    {10775, "ss", "progress: page n of m of a conversion"},
+    {10776, "ss", "progress: story n of m of a conversion"},
     {25010, "s", "save-as title, with the publication's name"},
     {21602, "s", "save-as target open elsewhere, with the file's name"},
     {25040, "s", "update-link title, with the link's name"},

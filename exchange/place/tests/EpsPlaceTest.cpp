@@ -4,6 +4,7 @@
 #include "app/framework/tests/DialogFixture.h"
 #include "exchange/filters/EpsFile.h"
 #include "exchange/filters/EpsImport.h"
+#include "exchange/filters/PlacedFiles.h"
 #include "exchange/links/LinkRecords.h"
 #include "exchange/place/tests/GraphicPlaceFixture.h"
 
@@ -218,6 +219,33 @@ TEST_F(EpsPlaceTest, AnEpsBecomesABuiltInGraphicSizedByItsBox)
     ASSERT_EQ(GetLinkRecord(&ctx, -1, seg.builtIn.word52, &link), lc::kNoErr);
     const std::int16_t copy = link.dataListId;
     EXPECT_EQ(copy, -1);
+}
+
+// PostScript text an older publication kept becomes kept EPS data that reads back as the
+// text's own comments; text that is not an EPS with a bounding box gives none.
+TEST_F(EpsPlaceTest, KeptTextBecomesKeptEpsData)
+{
+    const auto bytes = Bytes(kColoured);
+    std::vector<std::uint8_t> block;
+    ASSERT_EQ(EpsDataFromText(bytes.data(), static_cast<std::uint32_t>(bytes.size()), &block),
+              lc::kNoErr);
+    std::int16_t id = -1;
+    ASSERT_EQ(WriteByteList(CurrentPub().store, kEpsDataListType, block, &id), lc::kNoErr);
+    EpsInfo kept;
+    std::string keptPath = "x";
+    ASSERT_EQ(ReadEPSData(CurrentPub().store, id, &kept, &keptPath), lc::kNoErr);
+    EXPECT_EQ(keptPath, "");
+    EXPECT_EQ(kept.x1, 251);
+    EXPECT_EQ(kept.y2, 512);
+    ASSERT_EQ(kept.colors.size(), 2u);
+    EXPECT_EQ(kept.colors[1].name, "Sky (light)");
+    for (const std::string bad : {"%!PS\n%%EndComments\n", "not PostScript"}) {
+        const auto text = Bytes(bad);
+        block.assign(3, 1);
+        EXPECT_EQ(EpsDataFromText(text.data(), static_cast<std::uint32_t>(text.size()), &block),
+                  kErrEpsDamaged)
+            << bad;
+    }
 }
 
 TEST_F(EpsPlaceTest, AStoredCopyWhenTheOptionsAskForOne)

@@ -235,3 +235,75 @@ TEST_F(FilterManagerTest, AnExportRunWritesTheTextInTheFiltersEncoding)
 
 }  // namespace
 }  // namespace lc::filtermgr
+
+namespace lc::filtermgr {
+namespace {
+
+lc::ErrCode Doubled(const std::uint8_t* data, std::uint32_t size, std::vector<std::uint8_t>* out)
+{
+    for (std::uint32_t i = 0; i < size; ++i)
+        out->insert(out->end(), 2, data[i]);
+    return kNoErr;
+}
+
+lc::ErrCode Damaged(const std::uint8_t*, std::uint32_t, std::vector<std::uint8_t>* out)
+{
+    out->push_back(1);   // a part written before the failure
+    return 16404;
+}
+
+FileTypeCode TypeOf(const char* code)
+{
+    FileTypeCode type;
+    std::memcpy(type.code, code, 4);
+    return type;
+}
+
+// Stored data goes to the converter of its file type or filter; a kind without one answers
+// that no handler serves it, a failing converter its code, and nothing comes out of either.
+TEST(FilterManagerData, StoredDataGoesToTheConverterOfItsKind)
+{
+    HFILTERMGR fm = 0;
+    ASSERT_EQ(FmOpenedManager(), 0u);
+    ASSERT_EQ(FmOpen(kFmVersion, 0, 1, nullptr, nullptr, &fm), kNoErr);
+    EXPECT_EQ(FmOpenedManager(), fm);
+    const FileTypeCode eps = TypeOf("EPSF"), pict = TypeOf("PICT"), tiff = TypeOf("TIFF");
+    ASSERT_EQ(FmRegisterDataConverter(fm, kConvertByFileType, &eps, &Doubled), kNoErr);
+    ASSERT_EQ(FmRegisterDataConverter(fm, kConvertByFileType, &tiff, &Damaged), kNoErr);
+    ASSERT_EQ(FmRegisterDataConverter(fm, kConvertByFilter, "Photo filter", &Doubled), kNoErr);
+    ASSERT_EQ(FmRegisterDataConverter(fm, kImportByFileType, &pict, &Doubled), kNoErr);
+    EXPECT_EQ(FmRegisterDataConverter(fm, kConvertByFilter, "", &Doubled), kErrRefused);
+    EXPECT_EQ(FmRegisterDataConverter(fm, 4, &eps, &Doubled), kErrRefused);
+    EXPECT_EQ(FmRegisterDataConverter(fm, kConvertByFileType, nullptr, &Doubled), kErrRefused);
+    ASSERT_EQ(FmFinishRegistration(fm), kNoErr);
+    EXPECT_EQ(FmRegisterDataConverter(fm, kConvertByFileType, &pict, &Doubled), kErrRefused);
+
+    const std::uint8_t data[] = {7, 9};
+    const struct {
+        std::uint16_t mode;
+        const void* key;
+        lc::ErrCode code;
+        std::vector<std::uint8_t> out;
+    } cases[] = {
+        {kConvertByFileType, &eps, kNoErr, {7, 7, 9, 9}},
+        {kConvertByFileType, &pict, kErrNoDataHandler, {}},
+        {kImportByFileType, &pict, kNoErr, {7, 7, 9, 9}},
+        {kImportByFileType, &eps, kErrNoDataHandler, {}},
+        {kConvertByFileType, &tiff, 16404, {}},
+        {kConvertByFilter, "Photo filter", kNoErr, {7, 7, 9, 9}},
+        {kConvertByFilter, "EPSF", kErrNoDataHandler, {}},
+        {kConvertByFilter, nullptr, kErrRefused, {}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::uint8_t> out = {5};
+        EXPECT_EQ(FmConvertData(fm, c.mode, c.key, data, sizeof data, &out), c.code);
+        EXPECT_EQ(out, c.out);
+    }
+    ASSERT_EQ(FmClose(fm), kNoErr);
+    std::vector<std::uint8_t> out;
+    EXPECT_EQ(FmConvertData(fm, kConvertByFileType, &eps, data, sizeof data, &out), kErrBadHandle);
+    EXPECT_EQ(FmOpenedManager(), 0u);
+}
+
+}  // namespace
+}  // namespace lc::filtermgr
