@@ -22,7 +22,6 @@ struct SpotScan {
     const ColorServices* colors = nullptr;
     std::vector<std::int16_t>* plates = nullptr;
     std::vector<std::string> names;
-    std::vector<std::string> heldBack;   // inks whose plates do not print
 };
 
 // The scan the text colour walk reports to (the walk takes a plain function).
@@ -42,15 +41,18 @@ lc::ErrCode NoteColor(SpotScan* scan, std::uint16_t index, std::int16_t percent)
         return err;
     const double share = std::clamp<int>(percent, 0, 100) * 0.01 *
                          (c.tint == 0xFFFF ? 1.0 : c.tint / 65535.0);
-    if (c.process != 0 || c.paper != 0 || c.registration != 0 || !(share > 0) ||
-        index >= 0x8000 - kSpotPlateFirst)
+    if (c.process != 0 || c.paper != 0 || c.registration != 0 || !(share > 0))
         return lc::kNoErr;
     std::string name(c.name, strnlen(c.name, sizeof c.name));
-    if (std::find(scan->names.begin(), scan->names.end(), name) != scan->names.end() ||
-        std::find(scan->heldBack.begin(), scan->heldBack.end(), name) != scan->heldBack.end())
+    if (std::find(scan->names.begin(), scan->names.end(), name) != scan->names.end())
         return lc::kNoErr;
+    std::int16_t plate = kCompositePlate;
+    if (lc::ErrCode err = SpotColorPlatePS(index, name, &plate); err != lc::kNoErr)
+        return err;
     scan->names.push_back(std::move(name));
-    scan->plates->push_back(static_cast<std::int16_t>(kSpotPlateFirst + index));
+    if (plate != kCompositePlate &&
+        std::find(scan->plates->begin(), scan->plates->end(), plate) == scan->plates->end())
+        scan->plates->push_back(plate);
     return lc::kNoErr;
 }
 
@@ -132,8 +134,6 @@ lc::ErrCode ScanSheetSpotPlates(const PostScriptJob& job, std::span<const PrintS
         return lc::kNoErr;
     SpotScan scan;
     if (lc::ErrCode err = GetServices(&scan.colors); err != lc::kNoErr)
-        return err;
-    if (lc::ErrCode err = GetInkNamesNotPrinting(&scan.heldBack); err != lc::kNoErr)
         return err;
     const std::int16_t before = CurrentPub().settings.currentPage;
     lc::ErrCode err = lc::kNoErr;

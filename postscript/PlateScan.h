@@ -21,9 +21,10 @@
 #include <span>
 #include <vector>
 
-// The spot plates (kSpotPlateFirst + colour index) of each sheet in `sheets`, in the order
-// their colours are met, one plate for each output name (a tint prints on its base colour's
-// plate); none for a spot colour named by an ink whose plate is not to print. None for
+// The spot plates of each sheet in `sheets` (SpotColorPlatePS: an ink's plate, or the
+// colour's own), in the order their colours are met, one plate for each output name (a tint
+// prints on its base colour's plate) and each plate once; none for a spot colour named by an
+// ink whose plate is not to print. None for
 // composite output, separations the printer makes, spots converted to
 // process, blank sheets and thumbnail sheets. The first code of a page turn or a colour that
 // cannot be read ends the scan (the publication turned back still).

@@ -550,4 +550,91 @@ TEST_F(PrinterSeparationsTest, ASpotColourPrintsOnItsOwnPlateAndNotInItsProcessC
     }
 }
 
+// Host separations for a publication whose ink list holds a process ink and, at index 1, an
+// ink of the spot colour's name with its screen texts.
+class HostInkPlatesTest : public PrinterSeparationsTest {
+protected:
+    void SetUp() override
+    {
+        PrinterSeparationsTest::SetUp();
+        record.colorFlags = 0;
+    }
+    // The ink list replaced: "Process Cyan" (id 0xFF20) and the spot colour's ink.
+    void SetInks(const char* ruling, const char* angle, bool prints)
+    {
+        std::vector<std::uint8_t> inks(2 * 64, 0);
+        std::strcpy(reinterpret_cast<char*>(inks.data()), "Process Cyan");
+        inks[60] = 0x20;
+        inks[61] = 0xFF;
+        std::strcpy(reinterpret_cast<char*>(inks.data() + 64), kGoldName);
+        std::strcpy(reinterpret_cast<char*>(inks.data() + 64 + 32), angle);
+        std::strcpy(reinterpret_cast<char*>(inks.data() + 64 + 42), ruling);
+        inks[64 + 52] = prints ? 0x04 : 0x00;
+        inks[64 + 60] = 7;   // the ink's id
+        for (std::int32_t i = 0; i < 2; ++i) {
+            std::uint8_t* stored = FSLockElement(inkList, i, 0);
+            ASSERT_NE(stored, nullptr);
+            std::memcpy(stored, inks.data() + 64 * i, 64);
+            ASSERT_EQ(FSReleaseElement(inkList), lc::kNoErr);
+        }
+    }
+};
+
+// A spot colour named by an ink prints on the ink's plate: the plate is named after the ink
+// and set up with the ink's own screen, not the colour's plate with the printer's screen.
+TEST_F(HostInkPlatesTest, ASpotColourNamedByAnInkPrintsOnTheInksPlateWithTheInksScreen)
+{
+    const struct {
+        const char* ruling;
+        const char* angle;
+        const char* screen;
+    } cases[] = {
+        {"85", "15", "85 15 r`65 setscreen\n"},
+        {" 133.5 ", "-45", "133.5 -45 r`65 setscreen\n"},
+        {"", "", "60 0 r`65 setscreen\n"},
+        // Texts that are no screen never reach the job as they are.
+        {"0", "x", "60 0 r`65 setscreen\n"},
+        {"1 0 {} setscreen erasepage", "nan", "60 0 r`65 setscreen\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ruling);
+        SetInks(c.ruling, c.angle, true);
+        PrintJobReport report;
+        const std::string text = PrintSeparations(&report);
+        EXPECT_EQ(report.sheets, 5u) << "four process plates and the ink's";
+        EXPECT_EQ(pstest::LintDSC(text), "");
+        const std::size_t plate = text.find("%%PlateColor: (Gold \\(a\\\\b)\n");
+        ASSERT_NE(plate, std::string::npos);
+        const std::string feature = "PPDSetup{\n%%BeginFeature: *ScreenProc \n" +
+                                    std::string(c.screen) + "%%EndFeature\n}PPDCleanup\n" +
+                                    "(Gold \\(a\\\\b) /spot e2`65\n";
+        EXPECT_NE(text.find(feature, plate), std::string::npos) << text.substr(plate, 400);
+        EXPECT_EQ(text.find(" r`65 setscreen\n"), text.rfind(" r`65 setscreen\n"))
+            << "the ink's plate alone";
+    }
+    if (pstest::Interpreter().empty())
+        GTEST_SKIP() << "no PostScript interpreter on this machine";
+    SetInks("85", "15", true);
+    PrintJobReport report;
+    std::vector<pstest::Raster> plates;
+    std::string log;
+    ASSERT_TRUE(RenderPages(PrintSeparations(&report), &plates, &log)) << log;
+    ASSERT_EQ(plates.size(), 5u) << log;
+    // The ink's plate carries the spot colour over the magenta box and the spot box alone.
+    EXPECT_EQ(plates[4].At(270, 108), 0x000000u);
+    EXPECT_EQ(plates[4].At(396, 108), 0x000000u);
+    EXPECT_EQ(plates[4].At(90, 108), 0xFFFFFFu) << "nothing of the cyan box";
+}
+
+// An ink of the spot colour's name whose plate is off holds the colour's plate back.
+TEST_F(HostInkPlatesTest, AnInkWhosePlateIsOffPrintsNoPlateForItsSpotColour)
+{
+    SetInks("85", "15", false);
+    PrintJobReport report;
+    const std::string text = PrintSeparations(&report);
+    EXPECT_EQ(report.sheets, 4u);
+    EXPECT_EQ(text.find("%%PlateColor: (Gold"), std::string::npos);
+    EXPECT_EQ(text.find(" r`65 setscreen\n"), std::string::npos);
+}
+
 }  // namespace
