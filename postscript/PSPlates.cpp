@@ -67,6 +67,9 @@ double ScreenNumber(const std::string& text, double fallback, bool positive)
     return number ? value : fallback;
 }
 
+// The most inks a colour mixes.
+constexpr std::uint16_t kMaxOutputInks = sizeof(OutputColor::inks) / sizeof(OutputColor::inks[0]);
+
 // The ink plates' range of ink indexes.
 constexpr std::int32_t kInkPlateCount = kSpotPlateFirst - kInkPlateFirst;
 
@@ -119,6 +122,20 @@ lc::ErrCode ForEachInk(Visit visit)
             break;
     }
     return lc::kNoErr;
+}
+
+// The ink of the list whose record id is `id`; kErrRefused for none, the store's code.
+lc::ErrCode FindInkById(std::int32_t id, PSInk* found)
+{
+    bool have = false;
+    const lc::ErrCode err = ForEachInk([id, found, &have](const PSInk& ink) {
+        if (ink.id != id)
+            return true;
+        *found = ink;
+        have = true;
+        return false;
+    });
+    return err != lc::kNoErr ? err : have ? lc::kNoErr : lc::kErrRefused;
 }
 
 // The ink's plate: kInkPlateFirst + its index; kCompositePlate for a process ink, an ink
@@ -189,6 +206,7 @@ bool& SpotsConverted()
 struct CurrentPlate {
     std::int16_t plate = kCompositePlate;
     std::string spotName;
+    std::int32_t inkId = -1;   // an ink plate's ink (its record id)
 };
 
 CurrentPlate& Plate()
@@ -279,6 +297,50 @@ lc::ErrCode WritePlateScreen(const PostScriptJob& job)
     return err == lc::kNoErr ? PSPrintf("%s\n%s\n", "%%EndFeature", "}PPDCleanup") : err;
 }
 
+lc::ErrCode AddMultiInkPlatesPS(const OutputColor& color, std::vector<std::int16_t>* plates)
+{
+    for (std::uint16_t i = 0; i < std::min<std::uint16_t>(color.inkCount, kMaxOutputInks); ++i) {
+        if (color.inks[i].amount == 0)
+            continue;
+        PSInk ink;
+        const lc::ErrCode err = FindInkById(color.inks[i].id, &ink);
+        if (err == lc::kErrRefused)
+            continue;
+        if (err != lc::kNoErr)
+            return err;
+        const std::int16_t plate = InkPlate(ink);
+        if (plate != kCompositePlate &&
+            std::find(plates->begin(), plates->end(), plate) == plates->end())
+            plates->push_back(plate);
+    }
+    return lc::kNoErr;
+}
+
+lc::ErrCode MultiInkOperandsPS(const OutputColor& color, std::string* operands, unsigned* count)
+{
+    operands->clear();
+    *count = 0;
+    for (std::uint16_t i = 0; i < std::min<std::uint16_t>(color.inkCount, kMaxOutputInks); ++i) {
+        PSInk ink;
+        const lc::ErrCode err = FindInkById(color.inks[i].id, &ink);
+        if (err == lc::kErrRefused)
+            continue;
+        if (err != lc::kNoErr)
+            return err;
+        const std::string name =
+            ink.process ? std::string("Process ") + kProcessPlateNames[ink.id - kProcessInkIdFirst]
+                        : ink.name;
+        char amount[32];
+        std::snprintf(amount, sizeof amount, "%g", color.inks[i].amount / 65535.0);
+        *operands += " (";
+        AppendPSStringText(name, operands);
+        *operands += ") ";
+        *operands += amount;
+        ++*count;
+    }
+    return lc::kNoErr;
+}
+
 lc::ErrCode SpotColorPlatePS(std::uint16_t index, const std::string& name, std::int16_t* plate)
 {
     *plate = index < 0x8000 - kSpotPlateFirst ? static_cast<std::int16_t>(kSpotPlateFirst + index)
@@ -332,6 +394,9 @@ void BeginPSPlate(const PostScriptJob& job)
     // counts as its ink, as none matches in the procset either.
     if (!IsProcessPlate(job.plate) && GetPSPlateName(job, &current.spotName) != lc::kNoErr)
         current.spotName.clear();
+    PSInk ink;
+    if (IsInkPlate(job.plate) && ReadInk(job.plate - kInkPlateFirst, &ink) == lc::kNoErr)
+        current.inkId = ink.id;
 }
 
 bool HasInkOnPSPlate(const OutputColor& color, double share)
@@ -341,6 +406,15 @@ bool HasInkOnPSPlate(const OutputColor& color, double share)
         return true;
     if (share <= 0)
         return false;
+    if (color.inkCount > 0 && !SpotsConverted()) {
+        // A colour mixed of inks puts ink on the plates of its inks.
+        const std::int32_t plateInk =
+            IsProcessPlate(current.plate) ? kProcessInkIdFirst + current.plate : current.inkId;
+        for (std::uint16_t i = 0; i < std::min<std::uint16_t>(color.inkCount, kMaxOutputInks); ++i)
+            if (color.inks[i].amount != 0 && plateInk != -1 && color.inks[i].id == plateInk)
+                return true;
+        return false;
+    }
     const bool asProcess = color.process != 0 || SpotsConverted();
     if (IsProcessPlate(current.plate))
         return asProcess && color.cmyk[current.plate] != 0;
@@ -353,6 +427,15 @@ bool ArePSSpotsConverted() { return SpotsConverted(); }
 void NoteSpotColorUsed(std::uint16_t color, const OutputColor& output)
 {
     std::vector<SheetSpot>& spots = SheetSpots();
+    if (output.inkCount > 0) {
+        // The plates of its inks; an ink list that cannot be read leaves them out.
+        std::vector<std::int16_t> plates;
+        if (AddMultiInkPlatesPS(output, &plates) != lc::kNoErr)
+            return;
+        for (std::int16_t plate : plates)
+            spots.push_back(SheetSpot{plate, std::string()});
+        return;
+    }
     SheetSpot spot{kCompositePlate,
                    std::string(output.name, strnlen(output.name, sizeof output.name))};
     const auto same = [&spot](const SheetSpot& s) { return s.name == spot.name; };

@@ -63,6 +63,16 @@ struct PSInk {
 // plates). The ink list's code.
 [[nodiscard]] lc::ErrCode SpotColorPlatePS(std::uint16_t index, const std::string& name,
                                            std::int16_t* plate);
+// The ink plates a colour mixed of inks prints on (its inks of a nonzero amount that are no
+// process inks and whose plates print), added to *plates when not there yet; an ink the list
+// does not have is left out. The ink list's code.
+[[nodiscard]] lc::ErrCode AddMultiInkPlatesPS(const OutputColor& color,
+                                              std::vector<std::int16_t>* plates);
+// The operands of a colour mixed of inks after its CMYK: " (ink) amount" for each of its inks
+// the list has (a process ink as "Process Cyan" .. "Process Black", the names the plates are
+// set up with; amounts 0-1) and *count of them. The ink list's code.
+[[nodiscard]] lc::ErrCode MultiInkOperandsPS(const OutputColor& color, std::string* operands,
+                                             unsigned* count);
 
 // The job set-up of separations the printer makes: the "*Separations True" feature with the
 // colorants by their standard names, then the publication's inks and its spot colours (no

@@ -41,7 +41,11 @@ lc::ErrCode NoteColor(SpotScan* scan, std::uint16_t index, std::int16_t percent)
         return err;
     const double share = std::clamp<int>(percent, 0, 100) * 0.01 *
                          (c.tint == 0xFFFF ? 1.0 : c.tint / 65535.0);
-    if (c.process != 0 || c.paper != 0 || c.registration != 0 || !(share > 0))
+    if (c.paper != 0 || c.registration != 0 || !(share > 0))
+        return lc::kNoErr;
+    if (c.inkCount > 0)
+        return AddMultiInkPlatesPS(c, scan->plates);
+    if (c.process != 0)
         return lc::kNoErr;
     std::string name(c.name, strnlen(c.name, sizeof c.name));
     if (std::find(scan->names.begin(), scan->names.end(), name) != scan->names.end())
