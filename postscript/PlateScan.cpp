@@ -112,17 +112,13 @@ lc::ErrCode ScanObject(SpotScan* scan, const SEGMENT& seg)
 
 lc::ErrCode ScanPage(const PRINTREC& record, SpotScan* scan)
 {
-    const DocumentState& pub = CurrentPub();
     const ShortRect page = CurrentPrintPageRect();
     const auto visit = [scan](const SEGMENT& seg, const ShortRect&, std::int32_t) {
         return ScanObject(scan, seg);
     };
-    lc::ErrCode err = lc::kNoErr;
-    if (const HSTORELIST masters = PrintedMasterObjectsPS(); masters != 0)
-        err = ForEachPrintedObjectPS(masters, page, &record, false, visit);
-    if (err == lc::kNoErr)
-        err = ForEachPrintedObjectPS(pub.pageObjects, page, &record, false, visit);
-    return err;
+    return ForEachPrintedPageListPS([&](HSTORELIST list) {
+        return ForEachPrintedObjectPS(list, page, &record, false, visit);
+    });
 }
 
 }  // namespace
