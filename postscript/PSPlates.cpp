@@ -299,11 +299,18 @@ lc::ErrCode WritePlateScreen(const PostScriptJob& job)
 
 lc::ErrCode AddMultiInkPlatesPS(const OutputColor& color, std::vector<std::int16_t>* plates)
 {
-    for (std::uint16_t i = 0; i < std::min<std::uint16_t>(color.inkCount, kMaxOutputInks); ++i) {
-        if (color.inks[i].amount == 0)
-            continue;
+    std::vector<std::int32_t> ids;
+    for (std::uint16_t i = 0; i < std::min<std::uint16_t>(color.inkCount, kMaxOutputInks); ++i)
+        if (color.inks[i].amount != 0)
+            ids.push_back(color.inks[i].id);
+    return AddInkPlatesPS(ids, plates);
+}
+
+lc::ErrCode AddInkPlatesPS(std::span<const std::int32_t> ids, std::vector<std::int16_t>* plates)
+{
+    for (const std::int32_t id : ids) {
         PSInk ink;
-        const lc::ErrCode err = FindInkById(color.inks[i].id, &ink);
+        const lc::ErrCode err = FindInkById(id, &ink);
         if (err == lc::kErrRefused)
             continue;
         if (err != lc::kNoErr)

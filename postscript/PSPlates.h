@@ -21,6 +21,7 @@
 #include "platform/base/ErrCode.h"
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,11 @@ struct PSInk {
 // plates). The ink list's code.
 [[nodiscard]] lc::ErrCode SpotColorPlatePS(std::uint16_t index, const std::string& name,
                                            std::int16_t* plate);
+// The plates of the inks whose record ids are `ids` (inks that are no process inks and whose
+// plates print), added to *plates when not there yet; an id the list does not have is left
+// out. The ink list's code.
+[[nodiscard]] lc::ErrCode AddInkPlatesPS(std::span<const std::int32_t> ids,
+                                         std::vector<std::int16_t>* plates);
 // The ink plates a colour mixed of inks prints on (its inks of a nonzero amount that are no
 // process inks and whose plates print), added to *plates when not there yet; an ink the list
 // does not have is left out. The ink list's code.

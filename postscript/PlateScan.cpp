@@ -11,11 +11,18 @@
 #include "store/Segment.h"
 #include "store/services/ColorServices.h"
 
+#include "platform/base/ByteOrder.h"
+
 #include <algorithm>
 #include <cstring>
 #include <string>
 
 namespace {
+
+// The picture kinds (6 and 7) and the most inks a picture names (their ids from byte 84, the
+// count at 82).
+constexpr std::uint8_t kSegKindOtherImage = 7;
+constexpr std::uint16_t kImageInksMax = 8;
 
 // The spot colours met on one sheet: colour index and output name.
 struct SpotScan {
@@ -103,10 +110,23 @@ lc::ErrCode ScanObject(SpotScan* scan, const SEGMENT& seg)
             return err == lc::kErrRefused ? lc::kNoErr : err;
         return ScanObject(scan, content);
     }
-    default:
-        // Placed pictures print as their placeholder on separations; placed graphics bring
-        // their own plates' code.
+    case kSegKindPlain:
+    case kSegKindGroup:
         return lc::kNoErr;
+    default: {
+        // A placed graphic or picture given a colour of the list prints in it.
+        if (seg.attr4 != 0 && seg.attr224 != 0)
+            return NoteColor(scan, seg.attr4, static_cast<std::int16_t>(seg.attr224));
+        // A picture of inks of its own: their plates.
+        const std::uint8_t kind = GetSegKind(seg);
+        if (kind != kSegKindImage && kind != kSegKindOtherImage)
+            return lc::kNoErr;
+        const std::uint16_t count = std::min<std::uint16_t>(seg.graphic.word82, kImageInksMax);
+        std::int32_t ids[kImageInksMax] = {};
+        for (std::uint16_t i = 0; i < count; ++i)
+            ids[i] = static_cast<std::int32_t>(lc::LoadLE32(seg.graphic.imageData84 + 4 * i));
+        return AddInkPlatesPS(std::span<const std::int32_t>(ids, count), scan->plates);
+    }
     }
 }
 

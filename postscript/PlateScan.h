@@ -4,8 +4,9 @@
 //
 // The scan is a walk of its own over the objects that print, as the page writers choose them
 // (the master's objects, then the page's own, layers, non-printing marks): the fills and
-// strokes of the shapes, the colours of every text run, rule and range box of the text blocks
-// and the content of frames. It writes nothing, downloads no font and marks no ink usage; the
+// strokes of the shapes, the colours of every text run, rule and range box of the text blocks,
+// the content of frames, the colour a placed graphic or picture is given and a picture's own
+// inks (the colours a placed graphic names in its own data are not read yet). It writes nothing, downloads no font and marks no ink usage; the
 // publication is back on its page afterwards.
 //
 //   std::vector<std::vector<std::int16_t>> spots;
