@@ -337,12 +337,9 @@ lc::ErrCode MultiInkOperandsPS(const OutputColor& color, std::string* operands, 
         const std::string name =
             ink.process ? std::string("Process ") + kProcessPlateNames[ink.id - kProcessInkIdFirst]
                         : ink.name;
-        char amount[32];
-        std::snprintf(amount, sizeof amount, "%g", color.inks[i].amount / 65535.0);
-        *operands += " (";
-        AppendPSStringText(name, operands);
-        *operands += ") ";
-        *operands += amount;
+        std::string quoted;
+        AppendPSStringText(name, &quoted);
+        PSFormatTo(operands, " (%s) %g", {quoted.c_str(), color.inks[i].amount / 65535.0});
         ++*count;
     }
     return lc::kNoErr;
