@@ -580,7 +580,8 @@ protected:
         PrinterSeparationsTest::SetUp();
         record.colorFlags = 0;
     }
-    // The ink list replaced: "Process Cyan" (id 0xFF20) and the spot colour's ink.
+    // The ink list replaced: "Process Cyan" (id 0xFF20) and the spot colour's ink, its screen
+    // texts cut to the record's 9 characters.
     void SetInks(const char* ruling, const char* angle, bool prints)
     {
         std::vector<std::uint8_t> inks(2 * 64, 0);
@@ -588,8 +589,8 @@ protected:
         inks[60] = 0x20;
         inks[61] = 0xFF;
         std::strcpy(reinterpret_cast<char*>(inks.data() + 64), kGoldName);
-        std::strcpy(reinterpret_cast<char*>(inks.data() + 64 + 32), angle);
-        std::strcpy(reinterpret_cast<char*>(inks.data() + 64 + 42), ruling);
+        std::strncpy(reinterpret_cast<char*>(inks.data() + 64 + 32), angle, 9);
+        std::strncpy(reinterpret_cast<char*>(inks.data() + 64 + 42), ruling, 9);
         inks[64 + 52] = prints ? 0x04 : 0x00;
         inks[64 + 60] = 7;   // the ink's id
         for (std::int32_t i = 0; i < 2; ++i) {
@@ -615,7 +616,7 @@ TEST_F(HostInkPlatesTest, ASpotColourNamedByAnInkPrintsOnTheInksPlateWithTheInks
         {"", "", "60 0 r`65 setscreen\n"},
         // Texts that are no screen never reach the job as they are.
         {"0", "x", "60 0 r`65 setscreen\n"},
-        {"1 0 {} setscreen erasepage", "nan", "60 0 r`65 setscreen\n"},
+        {"1 erasepg", "nan", "60 0 r`65 setscreen\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.ruling);
