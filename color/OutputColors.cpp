@@ -5,6 +5,8 @@
 #include "color/ColorRecords.h"
 #include "color/TintChains.h"
 
+#include "platform/base/ByteOrder.h"
+
 #include <algorithm>
 #include <cstring>
 #include <iterator>
@@ -45,6 +47,13 @@ lc::ErrCode LoadOutputColor(HSTORELIST colors, std::int32_t index, OutputColor* 
                                       record.outputRgb[2]),
                            c.cmyk);
     }
+    if (record.model == kColorModelInkMix) {
+        c.inkCount = std::min<std::uint16_t>(record.inkCount, kMaxColorInks);
+        for (std::uint16_t i = 0; i < c.inkCount; ++i) {
+            c.inks[i].id = static_cast<std::int32_t>(lc::LoadLE32(record.inkEntries + 6 * i));
+            c.inks[i].amount = lc::LoadLE16(record.inkEntries + 6 * i + 4);
+        }
+    }
     const std::uint16_t kind = (record.flags & kColorKindMask) >> kColorKindShift;
     c.process = kind == kColorKindProcess ? 1 : 0;
     c.registration = base == kRegistrationColor ? 1 : 0;
@@ -52,12 +61,14 @@ lc::ErrCode LoadOutputColor(HSTORELIST colors, std::int32_t index, OutputColor* 
         c.process = 1;
         c.cmyk[0] = c.cmyk[1] = c.cmyk[2] = 0;
         c.cmyk[3] = 0xFFFF;
+        c.inkCount = 0;
     }
     if (index == kPaperColor) {
         c.paper = 1;
         c.overprint = 0;
         c.tint = 0;
         c.cmyk[0] = c.cmyk[1] = c.cmyk[2] = c.cmyk[3] = 0;
+        c.inkCount = 0;
     }
     *out = c;
     return lc::kNoErr;

@@ -1,7 +1,8 @@
 // A colour of the publication as output writes it (store/services/ColorServices.h's
 // OutputColor): a tint is followed along its chain of bases to the colour it tints, whose
 // name and CMYK it takes, with the product of the tints along the chain; the fixed entries
-// read as what they are for output (black always process black).
+// read as what they are for output (black always process black); a colour mixed of inks
+// carries its inks.
 //
 //   OutputColor c{};
 //   if (LoadOutputColor(CurrentPub().colors, index, &c) == lc::kNoErr) ...

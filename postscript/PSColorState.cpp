@@ -103,13 +103,24 @@ lc::ErrCode WriteColorLine(const LoadedColor& color, std::int16_t percent, std::
     // A spot colour prints on a plate of its own, or as its process components when the job
     // converts spots.
     MarkPSColorUsed(color.index, c, share);
-    const bool converted = c.process == 0 && ArePSSpotsConverted();
-    if (c.process == 0 && !converted && share > 0)
+    const bool ownPlates = c.process == 0 || c.inkCount > 0;
+    const bool converted = ownPlates && ArePSSpotsConverted();
+    if (ownPlates && !converted && share > 0)
         NoteSpotColorUsed(color.index, c);
     char name[sizeof c.name + 1] = {};
     std::memcpy(name, c.name, sizeof c.name);
     std::string quoted;
     AppendPSStringText(name, &quoted);
+    if (c.inkCount > 0 && !converted) {
+        // A colour mixed of inks: its CMYK for a composite page, its inks for the plates.
+        std::string inks;
+        unsigned count = 0;
+        if (lc::ErrCode err = MultiInkOperandsPS(c, &inks, &count); err != lc::kNoErr)
+            return err;
+        return PSPrintf("%g %g %g %g%s %u (%s) %g %s %s\n", c.cmyk[0] / 65535.0,
+                        c.cmyk[1] / 65535.0, c.cmyk[2] / 65535.0, c.cmyk[3] / 65535.0,
+                        inks.c_str(), count, quoted.c_str(), share, "_hifi", op);
+    }
     return PSPrintf("%g %g %g %g (%s) %g %s %s\n", c.cmyk[0] / 65535.0, c.cmyk[1] / 65535.0,
                     c.cmyk[2] / 65535.0, c.cmyk[3] / 65535.0, quoted.c_str(), share,
                     c.process != 0 || converted ? "_process" : "_spot", op);

@@ -15,6 +15,7 @@
 #include "platform/image/ImageFile.h"
 
 #include <cstring>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -319,11 +320,63 @@ lc::ErrCode ReadPlacedEpsPS(const SEGMENT& seg, PSEpsData* out)
     return ReadEpsDataHead(bytes, out);
 }
 
+namespace {
+
+// Whether the file at `path` holds a PostScript section at the kept offset and length.
+bool HoldsEpsSection(const std::string& path, const PSEpsData& eps)
+{
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in)
+        return false;
+    const auto size = static_cast<std::uint64_t>(in.tellg());
+    char start[2] = {};
+    in.seekg(static_cast<std::streamoff>(eps.offset));
+    return size >= eps.offset + eps.length && in.read(start, 2) && start[0] == '%' &&
+           start[1] == '!';
+}
+
+// The file an EPS graphic prints from: the file its link names when that holds the kept
+// section (the graphic's file moved, or relinked to a copy of it), else the one it was placed
+// from.
+void PreferLinkedEpsFile(const SEGMENT& seg, PSEpsData* eps)
+{
+    const LinkServices* links = nullptr;
+    if (seg.builtIn.word52 == -1 || GetServices(&links) != lc::kNoErr || !links->linkedFilePath)
+        return;
+    char path[1024] = {};
+    if (links->linkedFilePath(nullptr, seg.builtIn.word52, path, sizeof path) != lc::kNoErr ||
+        path[0] == '\0' || path == eps->path)
+        return;
+    if (HoldsEpsSection(path, *eps))
+        eps->path = path;
+}
+
+// The screen preview an EPS graphic keeps (the list at word 48, a stored picture's form),
+// printed over its place when no file of it reads; kErrRefused for none that reads.
+lc::ErrCode WriteEpsPreviewPS(const SEGMENT& seg, const ShortRect& visible)
+{
+    if (seg.builtIn.word48 <= 0)
+        return lc::kErrRefused;
+    std::vector<std::uint8_t> bytes;
+    PSPicture picture;
+    if (ReadBytes(CurrentPub().store, seg.builtIn.word48, &bytes) != lc::kNoErr ||
+        ReadStoredPicture(bytes, &picture) != lc::kNoErr)
+        return lc::kErrRefused;
+    return WritePicturePS(seg, picture, visible);
+}
+
+}  // namespace
+
 lc::ErrCode WritePlacedEpsPS(const SEGMENT& seg, const ShortRect& visible)
 {
     PSEpsData eps;
     if (lc::ErrCode err = ReadPlacedEpsPS(seg, &eps); err != lc::kNoErr)
         return err;
+    PreferLinkedEpsFile(seg, &eps);
+    // Neither file holds it: the preview the graphic keeps, when it keeps one.
+    if (!HoldsEpsSection(eps.path, eps))
+        if (lc::ErrCode err = WriteEpsPreviewPS(seg, visible); err != lc::kErrRefused)
+            return err;
     // A turned graphic: its box onto its unturned rectangle, through its transform.
     PSObjectTurn turn;
     if (lc::ErrCode err = GetPSObjectTurn(seg, &turn); err != lc::kNoErr)

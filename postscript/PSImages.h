@@ -79,7 +79,9 @@ struct PSEpsData {
 // Whether the object is a placed EPS graphic with kept EPS data.
 [[nodiscard]] bool IsPlacedEpsPS(const SEGMENT& seg);
 
-// The EPS graphic's file over its bounds, clipped to `visible`. ReadEpsDataHead's code;
-// kErrRefused when the file cannot be read (its start is written, within the save level);
-// the store's or the channel's code.
+// The EPS graphic's file over its bounds, clipped to `visible`: the file its link names when
+// that holds the kept PostScript section, else the file it was placed from; when neither
+// does, the screen preview it keeps, as a picture. ReadEpsDataHead's code; kErrRefused when
+// no file and no preview reads (the start is written, within the save level); the store's or
+// the channel's code.
 [[nodiscard]] lc::ErrCode WritePlacedEpsPS(const SEGMENT& seg, const ShortRect& visible);

@@ -352,6 +352,8 @@ lc::ErrCode BeginPSPage(const PostScriptJob& job, std::int16_t label)
     if (err == lc::kNoErr)
         err = PSPrintf("%s \n", "%%BeginPageSetup");
     if (err == lc::kNoErr)
+        err = WritePlateScreen(job);
+    if (err == lc::kNoErr)
         err = WritePlateSetup(job);
     const bool negative = (r.outputFlags & kOutputPrintNegative) != 0;
     if (err == lc::kNoErr && negative &&

@@ -3,7 +3,8 @@
 // e2`65", "(name) /spot e2`65"), after which every colour line of the page prints as the
 // plate's grey: a process colour's component for that plate, a spot colour's tint on its own
 // plate, nothing of a spot colour on the process plates, registration on every plate. A colour
-// without ink on the plate knocks out, unless it overprints.
+// without ink on the plate knocks out, unless it overprints. A spot colour named by an ink of
+// the ink list prints on that ink's plate (its name and its screen), not on one of its own.
 //
 // The spot colours a sheet's process plates paint are noted while they are written; the print
 // job asks for them after the process plates and prints one plate more for each. With the
@@ -20,28 +21,64 @@
 #include "platform/base/ErrCode.h"
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
 // Whether the job's current sheet goes to one plate made on the host.
 [[nodiscard]] bool IsHostSeparationPlate(const PostScriptJob& job);
 
-// The plate's colorant name: "Cyan", "Magenta", "Yellow", "Black", or the spot colour's name;
-// kErrRefused for a composite sheet, the colour service's code for a spot colour.
+// The plate's colorant name: "Cyan", "Magenta", "Yellow", "Black", the ink's name for an ink
+// plate, or the spot colour's name; kErrRefused for a composite sheet and an ink the list
+// does not have, the colour service's or the ink list's code.
 [[nodiscard]] lc::ErrCode GetPSPlateName(const PostScriptJob& job, std::string* name);
 
 // "%%PlateColor: name" for a host-separated plate; nothing otherwise.
 [[nodiscard]] lc::ErrCode WritePlateColorComment(const PostScriptJob& job);
 // The plate line of the separations procset for a host-separated plate; nothing otherwise.
 [[nodiscard]] lc::ErrCode WritePlateSetup(const PostScriptJob& job);
+// The screen of a host-separated ink plate, from the ink's screen texts (the ruling and the
+// angle; 60 lines at 0 degrees for a text that is no number): the *ScreenProc feature with
+// the printer's default choice named and "ruling angle r`65 setscreen"; nothing for another
+// plate. The ink list's code.
+[[nodiscard]] lc::ErrCode WritePlateScreen(const PostScriptJob& job);
 
 // The colorant name of process plate `plate` (0-3: "Cyan", "Magenta", "Yellow", "Black"),
 // the same in every language; empty for another.
 const char* PSProcessPlateName(int plate);
 
-// The names of the publication's inks whose plates are not to print (the ink's prints flag
-// clear): a spot colour of such a name prints on no plate of its own. The ink list's code.
-[[nodiscard]] lc::ErrCode GetInkNamesNotPrinting(std::vector<std::string>* names);
+// One ink of the publication's ink list as the plates use it.
+struct PSInk {
+    std::int32_t index = -1;   // in the ink list
+    std::int32_t id = 0;       // the record's id
+    std::string name;
+    std::string angle, ruling; // the screen texts of its plate
+    bool prints = false;       // its plate is to print
+    bool process = false;      // a process ink (its id 0xFF20-0xFF23)
+};
+
+// The plate a spot colour (colour index `index`, output name `name`) prints on when the host
+// separates: the plate of the ink of its name (kInkPlateFirst + the ink's index) when the ink
+// list has one that is no process ink, none (kCompositePlate) when that ink's plate is not to
+// print, else the colour's own plate (kSpotPlateFirst + index; none for an index past the
+// plates). The ink list's code.
+[[nodiscard]] lc::ErrCode SpotColorPlatePS(std::uint16_t index, const std::string& name,
+                                           std::int16_t* plate);
+// The plates of the inks whose record ids are `ids` (inks that are no process inks and whose
+// plates print), added to *plates when not there yet; an id the list does not have is left
+// out. The ink list's code.
+[[nodiscard]] lc::ErrCode AddInkPlatesPS(std::span<const std::int32_t> ids,
+                                         std::vector<std::int16_t>* plates);
+// The ink plates a colour mixed of inks prints on (its inks of a nonzero amount that are no
+// process inks and whose plates print), added to *plates when not there yet; an ink the list
+// does not have is left out. The ink list's code.
+[[nodiscard]] lc::ErrCode AddMultiInkPlatesPS(const OutputColor& color,
+                                              std::vector<std::int16_t>* plates);
+// The operands of a colour mixed of inks after its CMYK: " (ink) amount" for each of its inks
+// the list has (a process ink as "Process Cyan" .. "Process Black", the names the plates are
+// set up with; amounts 0-1) and *count of them. The ink list's code.
+[[nodiscard]] lc::ErrCode MultiInkOperandsPS(const OutputColor& color, std::string* operands,
+                                             unsigned* count);
 
 // The job set-up of separations the printer makes: the "*Separations True" feature with the
 // colorants by their standard names, then the publication's inks and its spot colours (no

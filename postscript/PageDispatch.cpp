@@ -59,8 +59,45 @@ lc::ErrCode WriteCropMarks(const Trim& t)
     return err == lc::kNoErr ? PSPrintf("grestore\n") : err;
 }
 
-// The cells of a thumbnail sheet, row by row from the top: a frame each, the page number
-// below it in 6-point type.
+// The page the publication was on when the job turned to its first printed page; 0 while
+// the job has not turned a page.
+std::int16_t& PageBeforePrinting()
+{
+    static std::int16_t page = 0;
+    return page;
+}
+
+// The publication turned to `page` for printing it (the page it was on noted at the first
+// turn).
+lc::ErrCode TurnToSheetPage(std::int16_t page)
+{
+    const DocumentState& pub = CurrentPub();
+    if (pub.settings.currentPage == page)
+        return lc::kNoErr;
+    const std::int16_t from = pub.settings.currentPage;
+    if (lc::ErrCode err = TurnToPrintPage(page); err != lc::kNoErr)
+        return err;
+    if (PageBeforePrinting() == 0)
+        PageBeforePrinting() = from;
+    return lc::kNoErr;
+}
+
+// The drawn objects of the current page, its top left corner at (left, top) points.
+lc::ErrCode WriteCurrentPageAt(const PostScriptJob& job, double left, double top)
+{
+    const ShortRect page = CurrentPrintPageRect();
+    ResetPSPageText();
+    lc::ErrCode err = PSPrintf("%g %g %ld %ld %s\n", left, top,
+                               static_cast<std::int32_t>(page.left),
+                               static_cast<std::int32_t>(page.top), "pf`65");
+    if (err == lc::kNoErr)
+        err = WritePageListsPS(job.record);
+    return err == lc::kNoErr ? PSPrintf("%s\n", "pe`65") : err;
+}
+
+// The cells of a thumbnail sheet, row by row from the top: each page drawn small in its cell
+// (as large as the cell holds it, centred), a frame each, the page number below it in 6-point
+// type.
 lc::ErrCode WriteThumbnailFrames(const PostScriptJob& job, const PrintSheet& sheet)
 {
     const Trim t = TrimOf(job);
@@ -72,49 +109,49 @@ lc::ErrCode WriteThumbnailFrames(const PostScriptJob& job, const PrintSheet& she
     const int rows = std::max<int>(sheet.tilesDown, 1);
     const double cellWidth = sheetWidth / columns;
     const double cellHeight = (sheetHeight - kThumbnailLabelHeight * 0.05) / rows;
-    lc::ErrCode err =
-        PSPrintf("gsave 0.5 setlinewidth 0 setgray /Helvetica findfont 6 scalefont setfont\n");
+    lc::ErrCode err = lc::kNoErr;
     for (int page = sheet.page; err == lc::kNoErr && page <= sheet.lastPage; ++page) {
         const int index = page - sheet.page;
         const double x = (index % columns) * cellWidth + cellWidth * 0.1;
         const double y = sheetHeight - (index / columns + 1) * cellHeight + cellHeight * 0.15;
-        err = PSPrintf("%g %g %g %g rectstroke\n", x, y, cellWidth * 0.8, cellHeight * 0.8);
+        const double w = cellWidth * 0.8, h = cellHeight * 0.8;
+        if (CurrentPub().store != 0) {
+            err = TurnToSheetPage(static_cast<std::int16_t>(page));
+            const ShortRect area = CurrentPrintPageRect();
+            const double pw = (area.right - area.left) * 0.05, ph = (area.bottom - area.top) * 0.05;
+            if (err == lc::kNoErr && pw > 0 && ph > 0) {
+                const double scale = std::min(w / pw, h / ph);
+                err = PSPrintf("gsave %g %g %g %g rectclip %g %g translate %g %g scale\n", x, y, w,
+                               h, x + (w - pw * scale) / 2, y + (h - ph * scale) / 2, scale,
+                               scale);
+                if (err == lc::kNoErr)
+                    err = WriteCurrentPageAt(job, 0, ph);
+                if (err == lc::kNoErr)
+                    err = PSPrintf("grestore\n");
+            }
+        }
+        if (err == lc::kNoErr)
+            err = PSPrintf(
+                "gsave 0.5 setlinewidth 0 setgray /Helvetica findfont 6 scalefont setfont\n");
+        if (err == lc::kNoErr)
+            err = PSPrintf("%g %g %g %g rectstroke\n", x, y, w, h);
         if (err == lc::kNoErr)
             err = PSPrintf("%g %g moveto (%d) show\n", x, y - 7, page);
+        if (err == lc::kNoErr)
+            err = PSPrintf("grestore\n");
     }
-    return err == lc::kNoErr ? PSPrintf("grestore\n") : err;
-}
-
-// The page the publication was on when the job turned to its first printed page; 0 while
-// the job has not turned a page.
-std::int16_t& PageBeforePrinting()
-{
-    static std::int16_t page = 0;
-    return page;
+    return err;
 }
 
 // The drawn objects of the sheet's page, its top left corner at the trim's.
 lc::ErrCode WritePageObjects(const PostScriptJob& job, const PrintSheet& sheet)
 {
-    const DocumentState& pub = CurrentPub();
-    if (pub.store == 0)
+    if (CurrentPub().store == 0)
         return lc::kNoErr;
-    if (pub.settings.currentPage != sheet.page) {
-        const std::int16_t from = pub.settings.currentPage;
-        if (lc::ErrCode err = TurnToPrintPage(sheet.page); err != lc::kNoErr)
-            return err;
-        if (PageBeforePrinting() == 0)
-            PageBeforePrinting() = from;
-    }
+    if (lc::ErrCode err = TurnToSheetPage(sheet.page); err != lc::kNoErr)
+        return err;
     const Trim t = TrimOf(job);
-    const ShortRect page = CurrentPrintPageRect();
-    ResetPSPageText();
-    lc::ErrCode err = PSPrintf("%g %g %ld %ld %s\n", t.left, t.bottom + t.height,
-                               static_cast<std::int32_t>(page.left),
-                               static_cast<std::int32_t>(page.top), "pf`65");
-    if (err == lc::kNoErr)
-        err = WritePageListsPS(job.record);
-    return err == lc::kNoErr ? PSPrintf("%s\n", "pe`65") : err;
+    return WriteCurrentPageAt(job, t.left, t.bottom + t.height);
 }
 
 }  // namespace

@@ -306,7 +306,6 @@ HSTORELIST PrintedMasterObjectsPS()
 
 lc::ErrCode WritePageListsPS(const PRINTREC* record, bool selectedOnly)
 {
-    const DocumentState& pub = CurrentPub();
     const ShortRect page = CurrentPrintPageRect();
     // The objects inside text and frames come back to the dispatch with the job's settings.
     struct RecordScope {
@@ -318,10 +317,15 @@ lc::ErrCode WritePageListsPS(const PRINTREC* record, bool selectedOnly)
     } scope(record);
     // Objects inside text come back here.
     CurrentPSTextOutput().writeObject = &WriteInlineObject;
+    return ForEachPrintedPageListPS([&](HSTORELIST list) {
+        return WritePageObjectsPS(list, page, record, selectedOnly);
+    });
+}
+
+lc::ErrCode ForEachPrintedPageListPS(const std::function<lc::ErrCode(HSTORELIST list)>& walk)
+{
     lc::ErrCode err = lc::kNoErr;
     if (const HSTORELIST masters = PrintedMasterObjectsPS(); masters != 0)
-        err = WritePageObjectsPS(masters, page, record, selectedOnly);
-    if (err == lc::kNoErr)
-        err = WritePageObjectsPS(pub.pageObjects, page, record, selectedOnly);
-    return err;
+        err = walk(masters);
+    return err == lc::kNoErr ? walk(CurrentPub().pageObjects) : err;
 }

@@ -54,6 +54,11 @@ using PrintedObjectVisit =
 // list its own, holding objects); 0 otherwise.
 [[nodiscard]] HSTORELIST PrintedMasterObjectsPS();
 
+// The current page's object lists in the order they print: its master objects when they print
+// with it (PrintedMasterObjectsPS), then its own; the first code `walk` answers ends it.
+[[nodiscard]] lc::ErrCode ForEachPrintedPageListPS(
+    const std::function<lc::ErrCode(HSTORELIST list)>& walk);
+
 // The content of a frame (a copy); kErrRefused for an empty frame or a deleted content.
 [[nodiscard]] lc::ErrCode GetFrameContentPS(const SEGMENT& frame, SEGMENT* content);
 

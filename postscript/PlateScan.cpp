@@ -11,18 +11,24 @@
 #include "store/Segment.h"
 #include "store/services/ColorServices.h"
 
+#include "platform/base/ByteOrder.h"
+
 #include <algorithm>
 #include <cstring>
 #include <string>
 
 namespace {
 
+// The picture kinds (6 and 7) and the most inks a picture names (their ids from byte 84, the
+// count at 82).
+constexpr std::uint8_t kSegKindOtherImage = 7;
+constexpr std::uint16_t kImageInksMax = 8;
+
 // The spot colours met on one sheet: colour index and output name.
 struct SpotScan {
     const ColorServices* colors = nullptr;
     std::vector<std::int16_t>* plates = nullptr;
     std::vector<std::string> names;
-    std::vector<std::string> heldBack;   // inks whose plates do not print
 };
 
 // The scan the text colour walk reports to (the walk takes a plain function).
@@ -42,15 +48,22 @@ lc::ErrCode NoteColor(SpotScan* scan, std::uint16_t index, std::int16_t percent)
         return err;
     const double share = std::clamp<int>(percent, 0, 100) * 0.01 *
                          (c.tint == 0xFFFF ? 1.0 : c.tint / 65535.0);
-    if (c.process != 0 || c.paper != 0 || c.registration != 0 || !(share > 0) ||
-        index >= 0x8000 - kSpotPlateFirst)
+    if (c.paper != 0 || c.registration != 0 || !(share > 0))
+        return lc::kNoErr;
+    if (c.inkCount > 0)
+        return AddMultiInkPlatesPS(c, scan->plates);
+    if (c.process != 0)
         return lc::kNoErr;
     std::string name(c.name, strnlen(c.name, sizeof c.name));
-    if (std::find(scan->names.begin(), scan->names.end(), name) != scan->names.end() ||
-        std::find(scan->heldBack.begin(), scan->heldBack.end(), name) != scan->heldBack.end())
+    if (std::find(scan->names.begin(), scan->names.end(), name) != scan->names.end())
         return lc::kNoErr;
+    std::int16_t plate = kCompositePlate;
+    if (lc::ErrCode err = SpotColorPlatePS(index, name, &plate); err != lc::kNoErr)
+        return err;
     scan->names.push_back(std::move(name));
-    scan->plates->push_back(static_cast<std::int16_t>(kSpotPlateFirst + index));
+    if (plate != kCompositePlate &&
+        std::find(scan->plates->begin(), scan->plates->end(), plate) == scan->plates->end())
+        scan->plates->push_back(plate);
     return lc::kNoErr;
 }
 
@@ -97,26 +110,35 @@ lc::ErrCode ScanObject(SpotScan* scan, const SEGMENT& seg)
             return err == lc::kErrRefused ? lc::kNoErr : err;
         return ScanObject(scan, content);
     }
-    default:
-        // Placed pictures print as their placeholder on separations; placed graphics bring
-        // their own plates' code.
+    case kSegKindPlain:
+    case kSegKindGroup:
         return lc::kNoErr;
+    default: {
+        // A placed graphic or picture given a colour of the list prints in it.
+        if (seg.attr4 != 0 && seg.attr224 != 0)
+            return NoteColor(scan, seg.attr4, static_cast<std::int16_t>(seg.attr224));
+        // A picture of inks of its own: their plates.
+        const std::uint8_t kind = GetSegKind(seg);
+        if (kind != kSegKindImage && kind != kSegKindOtherImage)
+            return lc::kNoErr;
+        const std::uint16_t count = std::min<std::uint16_t>(seg.graphic.word82, kImageInksMax);
+        std::int32_t ids[kImageInksMax] = {};
+        for (std::uint16_t i = 0; i < count; ++i)
+            ids[i] = static_cast<std::int32_t>(lc::LoadLE32(seg.graphic.imageData84 + 4 * i));
+        return AddInkPlatesPS(std::span<const std::int32_t>(ids, count), scan->plates);
+    }
     }
 }
 
 lc::ErrCode ScanPage(const PRINTREC& record, SpotScan* scan)
 {
-    const DocumentState& pub = CurrentPub();
     const ShortRect page = CurrentPrintPageRect();
     const auto visit = [scan](const SEGMENT& seg, const ShortRect&, std::int32_t) {
         return ScanObject(scan, seg);
     };
-    lc::ErrCode err = lc::kNoErr;
-    if (const HSTORELIST masters = PrintedMasterObjectsPS(); masters != 0)
-        err = ForEachPrintedObjectPS(masters, page, &record, false, visit);
-    if (err == lc::kNoErr)
-        err = ForEachPrintedObjectPS(pub.pageObjects, page, &record, false, visit);
-    return err;
+    return ForEachPrintedPageListPS([&](HSTORELIST list) {
+        return ForEachPrintedObjectPS(list, page, &record, false, visit);
+    });
 }
 
 }  // namespace
@@ -132,8 +154,6 @@ lc::ErrCode ScanSheetSpotPlates(const PostScriptJob& job, std::span<const PrintS
         return lc::kNoErr;
     SpotScan scan;
     if (lc::ErrCode err = GetServices(&scan.colors); err != lc::kNoErr)
-        return err;
-    if (lc::ErrCode err = GetInkNamesNotPrinting(&scan.heldBack); err != lc::kNoErr)
         return err;
     const std::int16_t before = CurrentPub().settings.currentPage;
     lc::ErrCode err = lc::kNoErr;

@@ -4,8 +4,9 @@
 //
 // The scan is a walk of its own over the objects that print, as the page writers choose them
 // (the master's objects, then the page's own, layers, non-printing marks): the fills and
-// strokes of the shapes, the colours of every text run, rule and range box of the text blocks
-// and the content of frames. It writes nothing, downloads no font and marks no ink usage; the
+// strokes of the shapes, the colours of every text run, rule and range box of the text blocks,
+// the content of frames, the colour a placed graphic or picture is given and a picture's own
+// inks (the colours a placed graphic names in its own data are not read yet). It writes nothing, downloads no font and marks no ink usage; the
 // publication is back on its page afterwards.
 //
 //   std::vector<std::vector<std::int16_t>> spots;
@@ -21,9 +22,10 @@
 #include <span>
 #include <vector>
 
-// The spot plates (kSpotPlateFirst + colour index) of each sheet in `sheets`, in the order
-// their colours are met, one plate for each output name (a tint prints on its base colour's
-// plate); none for a spot colour named by an ink whose plate is not to print. None for
+// The spot plates of each sheet in `sheets` (SpotColorPlatePS: an ink's plate, or the
+// colour's own), in the order their colours are met, one plate for each output name (a tint
+// prints on its base colour's plate) and each plate once; none for a spot colour named by an
+// ink whose plate is not to print. None for
 // composite output, separations the printer makes, spots converted to
 // process, blank sheets and thumbnail sheets. The first code of a page turn or a colour that
 // cannot be read ends the scan (the publication turned back still).

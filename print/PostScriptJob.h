@@ -45,11 +45,13 @@ struct PostScriptJob {
     // Twips: the page frame (left, top, right, bottom).
     std::int16_t frame[4] = {0, 0, 0, 0};
     // The plate the sheet being written is for (0-3: cyan, magenta, yellow, black;
-    // kSpotPlateFirst + a colour index: that spot colour's own plate); kCompositePlate for
-    // composite output and separations the printer makes.
+    // kInkPlateFirst + an ink index: that ink's plate; kSpotPlateFirst + a colour index: that
+    // spot colour's own plate); kCompositePlate for composite output and separations the
+    // printer makes.
     std::int16_t plate = -1;
 };
 inline constexpr std::int16_t kCompositePlate = -1;
+inline constexpr std::int16_t kInkPlateFirst = 0x10;
 inline constexpr std::int16_t kSpotPlateFirst = 0x100;
 
 // The writers of the job's frame. Each answers 0 or the code that ends the job.

@@ -3,6 +3,7 @@
 #include "color/ColorList.h"
 #include "color/TintChains.h"
 #include "color/tests/ColorListBuilder.h"
+#include "platform/base/ByteOrder.h"
 
 #include <gtest/gtest.h>
 
@@ -71,6 +72,37 @@ TEST_F(OutputColorsTest, TintsTakeTheirBaseColourAndTheProductOfTheirTints)
         EXPECT_EQ(std::int16_t{out.registration}, c.registration);
         EXPECT_EQ(std::int16_t{out.overprint}, c.overprint);
     }
+}
+
+// A colour mixed of inks carries its inks and their amounts, a tint of it its base's; no other
+// colour carries any.
+TEST_F(OutputColorsTest, AColourMixedOfInksCarriesItsInks)
+{
+    ColorRecord mix = colortest::Cmyk("Duo", 32768, 0, 65535, 0);
+    mix.model = kColorModelInkMix;
+    mix.inkCount = 2;
+    lc::StoreLE32(mix.inkEntries, 0xFF20);   // process cyan
+    lc::StoreLE16(mix.inkEntries + 4, 32768);
+    lc::StoreLE32(mix.inkEntries + 6, 7);
+    lc::StoreLE16(mix.inkEntries + 10, 65535);
+    ColorRecord many = mix;
+    std::strcpy(many.name, "Many");
+    many.inkCount = 40;   // more than a record holds: its eight
+    Build({mix, TintOf("Duo 50", 4, 0x8000), colortest::Cmyk("Plain", 1, 2, 3, 4), many});
+    OutputColor out{};
+    for (std::int32_t index : {4, 5}) {
+        SCOPED_TRACE(index);
+        ASSERT_EQ(LoadOutputColor(m_colors.Colors(), index, &out), lc::kNoErr);
+        ASSERT_EQ(std::uint16_t{out.inkCount}, 2u);
+        EXPECT_EQ(std::int32_t{out.inks[0].id}, 0xFF20);
+        EXPECT_EQ(std::uint16_t{out.inks[0].amount}, 32768u);
+        EXPECT_EQ(std::int32_t{out.inks[1].id}, 7);
+        EXPECT_EQ(std::uint16_t{out.inks[1].amount}, 65535u);
+    }
+    ASSERT_EQ(LoadOutputColor(m_colors.Colors(), 6, &out), lc::kNoErr);
+    EXPECT_EQ(std::uint16_t{out.inkCount}, 0u);
+    ASSERT_EQ(LoadOutputColor(m_colors.Colors(), 7, &out), lc::kNoErr);
+    EXPECT_EQ(std::uint16_t{out.inkCount}, 8u);
 }
 
 TEST_F(OutputColorsTest, BlackIsProcessBlackWhateverItsRecordSays)

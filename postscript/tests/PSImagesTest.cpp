@@ -907,4 +907,59 @@ TEST_F(PagePicturesTest, APictureWithoutAWholeStoredCopyPrintsItsLinkedFile)
     std::filesystem::remove_all(dir);
 }
 
+// An EPS graphic placed from a file that has since moved, linked to where it lies now, and
+// keeping the picture's quarters as its screen preview.
+template <int X, int Y>
+void LinkedEps(SEGMENT* seg)
+{
+    PlacedEps<X, Y>(seg);
+    seg->builtIn.word52 = 7;
+    seg->builtIn.word48 = g_copyId;
+}
+
+// An EPS graphic whose file moved prints the file its link names; with no file of it left,
+// the preview it keeps, not a refused page.
+TEST_F(PagePicturesTest, AnEpsGraphicPrintsItsLinkedFileElseItsPreview)
+{
+    if (pstest::Interpreter().empty())
+        GTEST_SKIP() << "no PostScript interpreter on this machine";
+    const std::filesystem::path placed = std::filesystem::temp_directory_path() /
+                                         ("lc-eps-placed-" + std::to_string(::getpid()) + ".eps");
+    const std::filesystem::path moved = std::filesystem::temp_directory_path() /
+                                        ("lc-eps-moved-" + std::to_string(::getpid()) + ".eps");
+    const std::string eps = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 10 10 110 60\n"
+                            "0 0 1 setrgbcolor 10 10 50 50 rectfill 0 1 0 setrgbcolor "
+                            "60 10 50 50 rectfill showpage\n%%EOF\n";
+    ASSERT_NO_FATAL_FAILURE(KeepEpsFile(pub, placed, eps));
+    std::filesystem::rename(placed, moved);
+    g_linkedPath = moved.string();
+    LinkServices links = NeutralLinks();
+    links.linkedFilePath = &TestLinkedFile;
+    ASSERT_EQ(RegisterServices(links), lc::kNoErr);
+    pub.AddObject(pub.PageObjects(), kSegKindBuiltInGraphic, &LinkedEps<72, 72>);
+
+    const pstest::Raster linked = PrintObjects();
+    EXPECT_EQ(pstest::LintDSC(text), "");
+    EXPECT_NE(text.find("%%BeginDocument: " + moved.string() + "\n"), std::string::npos);
+    ExpectPixels(linked, {
+                             {"the linked file's blue half", 120, 120, kBlue},
+                             {"its green half", 220, 120, kGreen},
+                         });
+    // A linked file of other content is not taken for the graphic's.
+    std::ofstream(moved, std::ios::binary) << "short";
+    const pstest::Raster other = PrintObjects();
+    EXPECT_EQ(text.find("%%BeginDocument:"), std::string::npos);
+    std::filesystem::remove(moved);
+    const pstest::Raster preview = PrintObjects();
+    EXPECT_EQ(text.find("%%BeginDocument:"), std::string::npos);
+    for (const pstest::Raster* r : {&other, &preview})
+        ExpectPixels(*r, {
+                             {"the preview's top left quarter", 100, 90, kRed},
+                             {"its top right quarter", 240, 90, kGreen},
+                             {"its bottom left quarter", 100, 150, kBlue},
+                         });
+    g_linkedPath.clear();
+    EXPECT_EQ(RegisterServices(NeutralLinks()), lc::kNoErr);
+}
+
 }  // namespace

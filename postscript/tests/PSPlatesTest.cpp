@@ -27,7 +27,8 @@
 
 namespace {
 
-constexpr std::uint16_t kCyan = 7, kMagenta = 8, kGold = 9, kUnused = 10, kGoldTint = 11;
+constexpr std::uint16_t kCyan = 7, kMagenta = 8, kGold = 9, kUnused = 10, kGoldTint = 11,
+                        kMix = 12;
 
 // A spot colour's name that needs escaping, with process components of its own that must not
 // reach the process plates.
@@ -52,6 +53,15 @@ lc::ErrCode PlateColor(std::int16_t index, OutputColor* out)
         c.cmyk[1] = 0x3333;
         c.cmyk[2] = 0xFFFF;
         c.tint = 0x8000;
+        break;
+    case kMix:   // half process cyan and the ink of the spot colour's name (its id 7)
+        std::strcpy(c.name, "Mix");
+        c.cmyk[0] = 0x8000;
+        c.cmyk[2] = 0xFFFF;
+        c.inkCount = 3;
+        c.inks[0] = {0xFF20, 0x8000};
+        c.inks[1] = {7, 0xFFFF};
+        c.inks[2] = {99, 0xFFFF};   // an ink the list does not have
         break;
     default: return lc::kErrRefused;
     }
@@ -100,6 +110,17 @@ lc::ErrCode WriteTwoColourPages(const PostScriptJob&, const PrintSheet& sheet)
         objects[1] = Box(216, 72, 288, 144, kUnused);
         objects[1].attr224 = 0;
     }
+    lc::ErrCode err = PSPrintf("0 792 0 0 pf`65\n");
+    for (const SEGMENT& seg : objects)
+        if (err == lc::kNoErr)
+            err = WriteSegmentPS(seg);
+    return err == lc::kNoErr ? PSPrintf("pe`65\n") : err;
+}
+
+// A magenta box and one in the colour mixed of inks.
+lc::ErrCode WriteMixSheet(const PostScriptJob&, const PrintSheet&)
+{
+    const SEGMENT objects[] = {Box(72, 72, 144, 144, kMagenta), Box(216, 72, 288, 144, kMix)};
     lc::ErrCode err = PSPrintf("0 792 0 0 pf`65\n");
     for (const SEGMENT& seg : objects)
         if (err == lc::kNoErr)
@@ -548,6 +569,139 @@ TEST_F(PrinterSeparationsTest, ASpotColourPrintsOnItsOwnPlateAndNotInItsProcessC
         for (int i = 0; i < 5; ++i)
             EXPECT_NEAR(c.ink->At(xs[i], 108), c.expect[i], 2) << "at x = " << xs[i];
     }
+}
+
+// Host separations for a publication whose ink list holds a process ink and, at index 1, an
+// ink of the spot colour's name with its screen texts.
+class HostInkPlatesTest : public PrinterSeparationsTest {
+protected:
+    void SetUp() override
+    {
+        PrinterSeparationsTest::SetUp();
+        record.colorFlags = 0;
+    }
+    // The ink list replaced: "Process Cyan" (id 0xFF20) and the spot colour's ink, its screen
+    // texts cut to the record's 9 characters.
+    void SetInks(const char* ruling, const char* angle, bool prints)
+    {
+        std::vector<std::uint8_t> inks(2 * 64, 0);
+        std::strcpy(reinterpret_cast<char*>(inks.data()), "Process Cyan");
+        inks[60] = 0x20;
+        inks[61] = 0xFF;
+        std::strcpy(reinterpret_cast<char*>(inks.data() + 64), kGoldName);
+        std::strncpy(reinterpret_cast<char*>(inks.data() + 64 + 32), angle, 9);
+        std::strncpy(reinterpret_cast<char*>(inks.data() + 64 + 42), ruling, 9);
+        inks[64 + 52] = prints ? 0x04 : 0x00;
+        inks[64 + 60] = 7;   // the ink's id
+        for (std::int32_t i = 0; i < 2; ++i) {
+            std::uint8_t* stored = FSLockElement(inkList, i, 0);
+            ASSERT_NE(stored, nullptr);
+            std::memcpy(stored, inks.data() + 64 * i, 64);
+            ASSERT_EQ(FSReleaseElement(inkList), lc::kNoErr);
+        }
+    }
+};
+
+// A spot colour named by an ink prints on the ink's plate: the plate is named after the ink
+// and set up with the ink's own screen, not the colour's plate with the printer's screen.
+TEST_F(HostInkPlatesTest, ASpotColourNamedByAnInkPrintsOnTheInksPlateWithTheInksScreen)
+{
+    const struct {
+        const char* ruling;
+        const char* angle;
+        const char* screen;
+    } cases[] = {
+        {"85", "15", "85 15 r`65 setscreen\n"},
+        {" 133.5 ", "-45", "133.5 -45 r`65 setscreen\n"},
+        {"", "", "60 0 r`65 setscreen\n"},
+        // Texts that are no screen never reach the job as they are.
+        {"0", "x", "60 0 r`65 setscreen\n"},
+        {"1 erasepg", "nan", "60 0 r`65 setscreen\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ruling);
+        SetInks(c.ruling, c.angle, true);
+        PrintJobReport report;
+        const std::string text = PrintSeparations(&report);
+        EXPECT_EQ(report.sheets, 5u) << "four process plates and the ink's";
+        EXPECT_EQ(pstest::LintDSC(text), "");
+        const std::size_t plate = text.find("%%PlateColor: (Gold \\(a\\\\b)\n");
+        ASSERT_NE(plate, std::string::npos);
+        const std::string feature = "PPDSetup{\n%%BeginFeature: *ScreenProc \n" +
+                                    std::string(c.screen) + "%%EndFeature\n}PPDCleanup\n" +
+                                    "(Gold \\(a\\\\b) /spot e2`65\n";
+        EXPECT_NE(text.find(feature, plate), std::string::npos) << text.substr(plate, 400);
+        EXPECT_EQ(text.find(" r`65 setscreen\n"), text.rfind(" r`65 setscreen\n"))
+            << "the ink's plate alone";
+    }
+    if (pstest::Interpreter().empty())
+        GTEST_SKIP() << "no PostScript interpreter on this machine";
+    SetInks("85", "15", true);
+    PrintJobReport report;
+    std::vector<pstest::Raster> plates;
+    std::string log;
+    ASSERT_TRUE(RenderPages(PrintSeparations(&report), &plates, &log)) << log;
+    ASSERT_EQ(plates.size(), 5u) << log;
+    // The ink's plate carries the spot colour over the magenta box and the spot box alone.
+    EXPECT_EQ(plates[4].At(270, 108), 0x000000u);
+    EXPECT_EQ(plates[4].At(396, 108), 0x000000u);
+    EXPECT_EQ(plates[4].At(90, 108), 0xFFFFFFu) << "nothing of the cyan box";
+}
+
+// An ink of the spot colour's name whose plate is off holds the colour's plate back.
+TEST_F(HostInkPlatesTest, AnInkWhosePlateIsOffPrintsNoPlateForItsSpotColour)
+{
+    SetInks("85", "15", false);
+    PrintJobReport report;
+    const std::string text = PrintSeparations(&report);
+    EXPECT_EQ(report.sheets, 4u);
+    EXPECT_EQ(text.find("%%PlateColor: (Gold"), std::string::npos);
+    EXPECT_EQ(text.find(" r`65 setscreen\n"), std::string::npos);
+}
+
+// A colour mixed of inks goes with its inks: on each plate the amount of the plate's ink (the
+// ink's own plate printed for it), its CMYK on a composite page.
+TEST_F(HostInkPlatesTest, AColourMixedOfInksPrintsEachInkOnItsPlate)
+{
+    SetInks("85", "15", true);
+    writers.writeSheet = &WriteMixSheet;
+    RegisterPostScriptWriters(&writers);
+    PrintJobReport report;
+    const std::string text = PrintSeparations(&report);
+    EXPECT_EQ(report.sheets, 5u) << "four process plates and the mixed ink's";
+    EXPECT_EQ(pstest::LintDSC(text), "");
+    EXPECT_NE(text.find("0.500008 0 1 0 (Process Cyan) 0.500008 (Gold \\(a\\\\b) 1 2 (Mix) 1 "
+                        "_hifi b`65\n"),
+              std::string::npos);
+    EXPECT_NE(text.find("%%PlateColor: (Gold \\(a\\\\b)\n"), std::string::npos);
+    EXPECT_EQ(text.find("%%PlateColor: Mix"), std::string::npos) << "no plate of its own";
+    if (pstest::Interpreter().empty())
+        GTEST_SKIP() << "no PostScript interpreter on this machine";
+    std::vector<pstest::Raster> plates;
+    std::string log;
+    ASSERT_TRUE(RenderPages(text, &plates, &log)) << log;
+    ASSERT_EQ(plates.size(), 5u) << log;
+    // The mixed box: half on cyan, full on the ink's plate, nothing of its CMYK's yellow.
+    EXPECT_NEAR(static_cast<int>(plates[0].At(252, 108) & 0xFF), 127, 8) << "cyan";
+    EXPECT_EQ(plates[1].At(252, 108), 0xFFFFFFu) << "magenta: knocked out";
+    EXPECT_EQ(plates[1].At(108, 108), 0x000000u) << "the magenta box";
+    EXPECT_EQ(plates[2].At(252, 108), 0xFFFFFFu) << "yellow";
+    EXPECT_EQ(plates[3].At(252, 108), 0xFFFFFFu) << "black";
+    EXPECT_EQ(plates[4].At(252, 108), 0x000000u) << "the ink's plate";
+    EXPECT_EQ(plates[4].At(108, 108), 0xFFFFFFu) << "nothing of the magenta box";
+
+    record.outputFlags = kOutputComposite;
+    std::vector<pstest::Raster> pages;
+    ASSERT_TRUE(RenderPages(PrintSeparations(&report), &pages, &log)) << log;
+    ASSERT_EQ(pages.size(), 1u) << log;
+    // Half cyan and full yellow, through the interpreter's own CMYK to RGB: a yellow green.
+    const std::uint32_t at = pages[0].At(252, 108);
+    const int red = static_cast<int>((at >> 16) & 0xFF), green = static_cast<int>((at >> 8) & 0xFF),
+              blue = static_cast<int>(at & 0xFF);
+    EXPECT_GT(green, 150);
+    EXPECT_GT(red, 90);
+    EXPECT_LT(red, green - 30);
+    EXPECT_LT(blue, 100);
 }
 
 }  // namespace

@@ -196,6 +196,52 @@ TEST_F(PageObjectsPSTest, MasterObjectsPrintOnEveryPageWhileHiddenAndNonPrinting
     EXPECT_EQ(all.At(108, 252), kWhite) << "a hidden layer stays hidden";
 }
 
+// A thumbnail sheet draws each page small in its cell, not an empty frame: two letter pages
+// side by side, each at 40 % (the cell's 244.8 points across over the page's 612), centred.
+TEST_F(PageObjectsPSTest, ThumbnailsShowEachPageSmallInItsCell)
+{
+    if (pstest::Interpreter().empty())
+        GTEST_SKIP() << "no PostScript interpreter on this machine";
+    PubFixture pub;
+    ASSERT_EQ(pub.BuildPaged({.options = 0, .pages = 2}), lc::kNoErr);
+    RegisterDisplay();
+    const HSTORE store = pub.Store();
+    for (std::size_t i = 0; i < 2; ++i) {
+        HSTORELIST list = 0;
+        ASSERT_EQ(FSOpenList(store, pub.PageObjectListIds()[i], 1, &list), lc::kNoErr);
+        if (i == 0)
+            pub.AddObject(list, kSegKindBox, &Box<216, 72, kBlueIndex>);
+        else
+            pub.AddObject(list, kSegKindBox, &Box<72, 72, kRedIndex>);
+        ASSERT_EQ(FSCloseList(list), lc::kNoErr);
+    }
+    ASSERT_EQ(OpenPageLists(2, 0, 0, 0, 0), lc::kNoErr);
+    LetterPages();
+    record.jobFlags |= kJobThumbnails;
+    job.pageCount = 1;
+    pageContent = [this] {
+        PrintSheet sheet;
+        sheet.page = 1;
+        sheet.lastPage = 2;
+        sheet.tilesAcross = 2;
+        sheet.tilesDown = 1;
+        return WriteSheetPS(job, sheet);
+    };
+    const std::string text = Print();
+    EXPECT_EQ(pstest::LintDSC(text), "");
+    pstest::Raster r;
+    std::string log;
+    ASSERT_TRUE(pstest::RenderLetter(text, &r, &log)) << log;
+    ASSERT_EQ(r.width, 612);
+    EXPECT_EQ(lc::ErrCode{0}, ReturnToPageBeforePrinting());
+    // Cell 1 from x = 30.6, cell 2 from x = 336.6, the pages' tops at y = 184.5 (from the
+    // sheet's top): a page point (x, y) lands at (cell + 0.4 x, 184.5 + 0.4 y).
+    EXPECT_EQ(r.At(131, 227), kBlue) << "page 1's box in the first cell";
+    EXPECT_EQ(r.At(380, 227), kRed) << "page 2's box in the second cell";
+    EXPECT_EQ(r.At(437, 227), kWhite) << "nothing of page 1 in the second cell";
+    EXPECT_EQ(r.At(74, 227), kWhite) << "nothing of page 2 in the first cell";
+}
+
 // A text block's text lands inside the block in its colour, whatever the screen's view, and
 // the screen's view is back afterwards.
 TEST_F(PageObjectsPSTest, ATextBlockPrintsItsTextInsideItsBoundsInItsColour)

@@ -9,6 +9,7 @@
 
 #include "compose/LineOutput.h"
 #include "compose/tests/ComposeFixture.h"
+#include "platform/base/ByteOrder.h"
 #include "print/PrintDevice.h"
 #include "print/PrintJob.h"
 #include "print/PrintStatus.h"
@@ -286,6 +287,53 @@ TEST_F(PlateScanTest, AJobWithNoPlateAtAllIsRefused)
     PrintJobReport report;
     EXPECT_EQ(PrintJob(&report), kErrBadPrintSettings);
     EXPECT_EQ(out.text, "");
+}
+
+// A picture given a spot colour, and a picture of an ink of its own, bring their plates.
+void TealPicture(SEGMENT* seg)
+{
+    Place<72, 648>(seg);
+    seg->attr4 = kTeal;
+    seg->attr224 = 100;
+}
+void InkPicture(SEGMENT* seg)
+{
+    Place<216, 648>(seg);
+    seg->graphic.word82 = 2;
+    lc::StoreLE32(seg->graphic.imageData84, 7);      // Varnish
+    lc::StoreLE32(seg->graphic.imageData84 + 4, 8);  // an ink whose plate is off
+}
+
+TEST_F(PlateScanTest, PicturesBringTheirColoursAndInksPlates)
+{
+    std::vector<std::uint8_t> inks(2 * 64, 0);
+    std::strcpy(reinterpret_cast<char*>(inks.data()), "Varnish");
+    inks[52] = 0x04;   // prints
+    inks[60] = 7;
+    std::strcpy(reinterpret_cast<char*>(inks.data() + 64), "Off");
+    inks[64 + 60] = 8;
+    std::int16_t id = 0;
+    HSTORELIST list = 0;
+    PubFixture& pub = f.Fonts().Pub();
+    ASSERT_EQ(FSNewList(pub.Store(), 48, &id), lc::kNoErr);
+    ASSERT_EQ(FSOpenList(pub.Store(), id, 1, &list), lc::kNoErr);
+    ASSERT_EQ(FSInsertBytes(list, -2, 2, 0, inks.data()), lc::kNoErr);
+    CurrentPubChange()->inks = list;
+    pub.AddObject(f.PageList(0), kSegKindImage, &TealPicture);
+    pub.AddObject(f.PageList(0), kSegKindImage, &InkPicture);
+    PrintSheet sheet;
+    sheet.page = sheet.lastPage = job.firstPage;
+    const PrintSheet sheets[] = {sheet};
+    CurrentTextColourSink() = &NoColours;
+    std::vector<std::vector<std::int16_t>> plates;
+    const lc::ErrCode err = ScanSheetSpotPlates(job, sheets, &plates);
+    CurrentPubChange()->inks = 0;
+    EXPECT_EQ(FSCloseList(list), lc::kNoErr);
+    ASSERT_EQ(err, lc::kNoErr);
+    ASSERT_EQ(plates.size(), 1u);
+    const std::vector<std::int16_t> expected = {kSpotPlateFirst + kGold, kSpotPlateFirst + kRose,
+                                                kSpotPlateFirst + kTeal, kInkPlateFirst + 0};
+    EXPECT_EQ(plates[0], expected) << "the picture's colour, then its ink that prints";
 }
 
 }  // namespace

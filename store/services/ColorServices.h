@@ -19,6 +19,13 @@ struct OutputColor {
     std::int16_t paper;        // the paper colour: nothing is painted
     std::int16_t registration; // the registration colour: on every plate
     std::int16_t overprint;    // the colour's own overprint setting
+    // A colour mixed of inks: its inks (ids of the ink list) with their amounts (0-65535);
+    // inkCount 0 for any other colour.
+    std::uint16_t inkCount;
+    struct {
+        std::int32_t id;
+        std::uint16_t amount;
+    } inks[8];
 };
 
 struct ColorServices {
