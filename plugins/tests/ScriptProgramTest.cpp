@@ -834,6 +834,54 @@ TEST_F(ScriptProgram, ScriptsPlaceAFileIntoTheLoadedCursor)
     EXPECT_EQ(Script("place \"t.txt\", 0\n").err, "line 1: 7215\n");
 }
 
+// The plates of separations by script: a process ink's printing and screen go into the print
+// settings, a spot colour's into its record; both come back from the ink list in the order
+// name, printed, ruling, angle, and are saved with the publication. With composite printing
+// only the screen counts and the ink is not looked at. A bad argument is named.
+TEST_F(ScriptProgram, ScriptsSetThePlatesOfSeparations)
+{
+    const std::string separate = "setprintseparations 1, -2, -2, -2, -2, -2, \"\", -2\n";
+    const Outcome first = Script("new 1\ninklist?\n");
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    const std::vector<std::string> plates = Fields(first.out.substr(0, first.out.find('\n')));
+    ASSERT_GE(plates.size(), 17u) << first.out;
+    EXPECT_EQ(plates[0], std::to_string((plates.size() - 1) / 4));
+    const std::string cyan = plates[1];
+    const std::string red = plates[17];   // the first spot colour of a new publication
+
+    const Outcome run = Script("new 1\ndefinecolor \"Spot\", 1, 0, 0, 100, 0\n" + separate +
+                               "setprintink \"" + cyan + "\", 0, \"15.0\", \"120.0\"\n"
+                               "setprintink \"Spot\", 1, \"\", \"85.0\"\n"
+                               "setprintink \"Spot\", -2, \"22.5\", \"\"\n"
+                               "setprintink \"" + red + "\", 1, \"\", \"90.0\"\n"
+                               "saveas \"inks.G65\"\nclose\nopen \"inks.G65\"\ninklist?\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string list = run.out;
+    EXPECT_NE(list.find("," + red + ",1,90.0,"), std::string::npos) << list;
+    EXPECT_NE(list.find("," + cyan + ",0,120.0,15.0,"), std::string::npos) << list;
+    EXPECT_NE(list.find(",Spot,1,85.0,22.5\n"), std::string::npos) << list;
+
+    EXPECT_EQ(Script("new 1\nsetprintink \"Nobody\", 7, \"30.0\", \"\"\n").exitCode, 0)
+        << "composite printing takes the screen alone";
+    struct Case {
+        std::string line;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"setprintink \"Nobody\", 1, \"\", \"\"", "argument 1"},
+        {"setprintink \"Spot\", 2, \"\", \"\"", "argument 2"},
+        {"setprintink \"Spot\", 0, \"1234567890\", \"\"", "argument 3"},
+        {"setprintink \"Spot\", 0, \"\", \"123456789.0\"", "argument 4"},
+        {"setprintink \"" + cyan + "\", 3, \"\", \"\"", "argument 2"},
+    };
+    for (const Case& c : cases) {
+        const Outcome bad = Script("open \"inks.G65\"\n" + separate + c.line + "\n");
+        EXPECT_EQ(bad.exitCode, 1) << c.line;
+        EXPECT_EQ(bad.err, std::string("line 3: 7223, ") + c.said + "\n") << c.line;
+    }
+    EXPECT_EQ(Script("setprintink \"Spot\", 1, \"\", \"\"\n").err, "line 1: 7215\n");
+}
+
 // A loopback web server over the test's folder "site" (python3 -m http.server on a free port).
 class ScriptWeb : public ScriptProgram {
 protected:
