@@ -5,6 +5,7 @@
 #include "store/PageRecords.h"
 #include "store/Predicates.h"
 #include "store/PubContext.h"
+#include "store/SegXformStore.h"
 #include "tools/ToolState.h"
 
 #include <cstring>
@@ -173,11 +174,68 @@ public:
         return lc::kNoErr;
     }
 
-    // FIXME(object information): the information, style, geometry, link-information and anchor
-    // records are not filled yet.
+    // FIXME(object information): the information, style, link-information and anchor records
+    // are not filled yet.
     lc::ErrCode GetObjectInfo(const SEGREF*, void*) override { return kErrNotSupported; }
     lc::ErrCode GetObjectStyle(const SEGREF*, void*) override { return kErrNotSupported; }
-    lc::ErrCode GetObjectGeometry(const SEGREF*, void*) override { return kErrNotSupported; }
+
+    lc::ErrCode GetObjectGeometry(const SEGREF* ref, void* out) override
+    {
+        if (CurrentToolState() == kToolNoPub)
+            return kErrNotAvailable;
+        if (!ref || !out)
+            return kErrBadValue;
+        SEGREF at = *ref;
+        SEGMENT seg{};
+        if (!Find(ref->key, &at, &seg))
+            return kErrNoObjectOfKey;
+        SEGXFORM x{};
+        if (BuildSegXform(GetCurrentSegXformContext(), &seg, &x) != lc::kNoErr)
+            return kErrCmdFailed;
+        const std::uint8_t kind = GetSegKind(seg);
+        ShortRect base = x.baseRect;
+        ShortPoint refPoint = x.refPoint;
+        FIXMATRIX m{};
+        BuildSegMatrix(x, m);
+        bool mapped = true;
+        if (kind == kSegKindLine) {
+            const ShortPoint start = seg.line.start;
+            const ShortPoint end = seg.line.end;
+            base.left = start.h;
+            base.top = start.v;
+            base.right = end.h;
+            base.bottom = end.v;
+            refPoint = start;
+            mapped = false;
+        } else if (kind == kSegKindGroup) {
+            base = seg.bounds;
+            refPoint = ShortPoint(base.left, base.top);
+            mapped = false;
+        }
+        ShortPoint corners[3] = {ShortPoint(base.right, base.top), ShortPoint(base.right, base.bottom),
+                                 ShortPoint(base.left, base.bottom)};
+        if (mapped)
+            for (ShortPoint& p : corners)
+                XformShortPoint(p, m);
+        const ShortPoint zero = ScriptZeroPoint();
+        ObjGeomRec rec{};
+        rec.rotation = x.rotation;
+        rec.skew = x.skew;
+        rec.flip = (x.flip & kXformFlipBit) != 0 ? 1 : 0;
+        rec.width = base.right - base.left;
+        rec.height = base.bottom - base.top;
+        rec.refX = refPoint.h - zero.h;
+        rec.refY = refPoint.v - zero.v;
+        std::int32_t* const points[3][2] = {{&rec.topRightX, &rec.topRightY},
+                                            {&rec.bottomRightX, &rec.bottomRightY},
+                                            {&rec.bottomLeftX, &rec.bottomLeftY}};
+        for (int i = 0; i < 3; ++i) {
+            *points[i][0] = corners[i].h - zero.h;
+            *points[i][1] = corners[i].v - zero.v;
+        }
+        std::memcpy(out, &rec, sizeof rec);
+        return lc::kNoErr;
+    }
     lc::ErrCode GetLinkInfo(const SEGREF*, void*) override { return kErrNotSupported; }
     lc::ErrCode GetInlineAnchor(const SEGREF*, void*) override { return kErrNotSupported; }
     lc::ErrCode GetLinkInfoRaw(const SEGREF*, void*) override { return kErrNotSupported; }

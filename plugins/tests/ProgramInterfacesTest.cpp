@@ -291,6 +291,56 @@ TEST_F(ObjectInfoWalk, OtherPagesAndAPageChangeEndTheWalk)
     EXPECT_EQ(m_info->IsValidRef(&kClearedSegRef), 0);
 }
 
+// The geometry of untransformed objects: a box's base is its rectangle with the reference point
+// at its top left, a line's runs from its start to its end (turned by its direction, its
+// corners not mapped), a group's is its rectangle; points come relative to the ruler zero point.
+TEST_F(ObjectInfoWalk, GeometryGivesTheBaseRectangleAndItsCorners)
+{
+    const std::int32_t line = Append(Page(), kSegKindLine, MakeRect(100, 300, 400, 500),
+                                     [](SEGMENT& s) {
+                                         s.line.start = ShortPoint(100, 300);
+                                         s.line.end = ShortPoint(400, 500);
+                                     });
+    const ShortPoint zero = ScriptZeroPoint();
+    const auto rel = [&](int h, int v) { return std::to_string(h - zero.h) + "," + std::to_string(v - zero.v); };
+    const auto text = [](const ObjGeomRec& g) {
+        std::string out;
+        for (const std::int32_t v : {g.rotation, g.skew, g.flip, g.width, g.height})
+            out += std::to_string(v) + ",";
+        for (const std::int32_t v : {g.refX, g.refY, g.topRightX, g.topRightY, g.bottomRightX,
+                                     g.bottomRightY, g.bottomLeftX, g.bottomLeftY})
+            out += std::to_string(v) + ",";
+        return out;
+    };
+    struct Case {
+        const char* what;
+        std::int32_t key;
+        std::string want;
+    };
+    const Case cases[] = {
+        {"box", m_plain,
+         "0,0,0,100,100," + rel(100, 100) + "," + rel(200, 100) + "," + rel(200, 200) + "," + rel(100, 200) + ","},
+        {"line", line,
+         "-33690,0,0,300,200," + rel(100, 300) + "," + rel(400, 300) + "," + rel(400, 500) + "," + rel(100, 500) + ","},
+        {"group", m_group,
+         "0,0,0,200,100," + rel(500, 100) + "," + rel(700, 100) + "," + rel(700, 200) + "," + rel(500, 200) + ","},
+    };
+    for (const Case& c : cases) {
+        SEGREF ref{};
+        ASSERT_EQ(m_info->FindObjectByKey(c.key, &ref), lc::kNoErr) << c.what;
+        ObjGeomRec g{};
+        ASSERT_EQ(m_info->GetObjectGeometry(&ref, &g), lc::kNoErr) << c.what;
+        EXPECT_EQ(text(g), c.want) << c.what;
+    }
+    SEGREF ref{};
+    ASSERT_EQ(m_info->FindObjectByKey(m_plain, &ref), lc::kNoErr);
+    EXPECT_EQ(m_info->GetObjectGeometry(&ref, nullptr), kErrBadValue);
+    SEGREF gone = ref;
+    gone.key = 4242;
+    ObjGeomRec g{};
+    EXPECT_EQ(m_info->GetObjectGeometry(&gone, &g), kErrNoObjectOfKey);
+}
+
 // Blocks handed out by link id for the test: 7 a good one, 8 one whose payload runs past it.
 std::vector<std::uint8_t>& TestBlock(std::int32_t id)
 {
