@@ -54,6 +54,25 @@ struct ObjGeomRec {
 #pragma pack(pop)
 static_assert(sizeof(ObjGeomRec) == 52);
 
+// The fill and line of an object (GetObjectStyle); -2 in a field that the kind does not have.
+// Tints are tenths of a percent, the line weight in points, the style the line menu's entry.
+#pragma pack(push, 1)
+struct ObjStyleRec {
+    std::int32_t fillStyle;
+    char fillColor[32];
+    std::int32_t fillOverprint;
+    std::int32_t lineStyle;
+    std::int32_t lineOption;
+    std::int16_t lineWeight;
+    std::int32_t lineFlag;
+    char lineColor[32];
+    std::int32_t lineOverprint;
+    std::int16_t fillTint;
+    std::int16_t lineTint;
+};
+#pragma pack(pop)
+static_assert(sizeof(ObjStyleRec) == 94);
+
 // The plug-ins' slot order, Release in place of the destructor.
 class ObjectInfoIface {
 public:
