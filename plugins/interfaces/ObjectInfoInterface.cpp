@@ -246,20 +246,27 @@ public:
         return lc::kNoErr;
     }
 
-    // FIXME(object information): the information, link-information and anchor records are not
-    // filled yet.
-    lc::ErrCode GetObjectInfo(const SEGREF*, void*) override { return kErrNotSupported; }
-
-    lc::ErrCode GetObjectStyle(const SEGREF* ref, void* out) override
+    // The object a record is asked for: no publication 7215, a null ref or record 7209, no
+    // object of the ref's key 7261.
+    static lc::ErrCode ObjectForRecord(const SEGREF* ref, const void* out, SEGMENT* seg)
     {
         if (CurrentToolState() == kToolNoPub)
             return kErrNotAvailable;
         if (!ref || !out)
             return kErrBadValue;
         SEGREF at = *ref;
+        return Find(ref->key, &at, seg) ? lc::kNoErr : kErrNoObjectOfKey;
+    }
+
+    // FIXME(object information): the information, link-information and anchor records are not
+    // filled yet.
+    lc::ErrCode GetObjectInfo(const SEGREF*, void*) override { return kErrNotSupported; }
+
+    lc::ErrCode GetObjectStyle(const SEGREF* ref, void* out) override
+    {
         SEGMENT seg{};
-        if (!Find(ref->key, &at, &seg))
-            return kErrNoObjectOfKey;
+        if (lc::ErrCode err = ObjectForRecord(ref, out, &seg); err != lc::kNoErr)
+            return err;
         const ObjStyleRec rec = StyleOf(seg);
         std::memcpy(out, &rec, sizeof rec);
         return lc::kNoErr;
@@ -267,14 +274,9 @@ public:
 
     lc::ErrCode GetObjectGeometry(const SEGREF* ref, void* out) override
     {
-        if (CurrentToolState() == kToolNoPub)
-            return kErrNotAvailable;
-        if (!ref || !out)
-            return kErrBadValue;
-        SEGREF at = *ref;
         SEGMENT seg{};
-        if (!Find(ref->key, &at, &seg))
-            return kErrNoObjectOfKey;
+        if (lc::ErrCode err = ObjectForRecord(ref, out, &seg); err != lc::kNoErr)
+            return err;
         SEGXFORM x{};
         if (BuildSegXform(GetCurrentSegXformContext(), &seg, &x) != lc::kNoErr)
             return kErrCmdFailed;
