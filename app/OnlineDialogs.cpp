@@ -223,6 +223,27 @@ bool RunEnterUrlDialog(std::string* url)
     return url && RunDialog(url, kEnterUrlDialog) == kDlgEndOk;
 }
 
+lc::ErrCode DownloadWithLivePrefs(const std::string& url, std::string* path)
+{
+    const OnlinePrefs prefs = LiveOnlinePrefs();
+    return DownloadUrl(url, DownloadFolder(prefs.downloadFolder), path, DownloadLimitsOf(prefs));
+}
+
+lc::ErrCode FetchUrlForScript(const char* url, char* path, std::size_t size)
+{
+    if (!url || !path || size == 0)
+        return lc::Fail(lc::kErrRefused);
+    std::string fetched;
+    if (const lc::ErrCode err = DownloadWithLivePrefs(url, &fetched); err != lc::kNoErr)
+        return err;  // its alert has been shown
+    if (fetched.size() >= size) {
+        std::remove(fetched.c_str());
+        return lc::Fail(lc::kErrRefused);
+    }
+    std::memcpy(path, fetched.c_str(), fetched.size() + 1);
+    return lc::kNoErr;
+}
+
 std::int16_t PlaceFromUrl(std::int16_t* toolState)
 {
     std::string url;
@@ -233,11 +254,8 @@ std::int16_t PlaceFromUrl(std::int16_t* toolState)
             break;
         ErrorAlert(0, kAlertUrlNotFetchable, kReasonUrlNotFetchable);
     }
-    const OnlinePrefs prefs = LiveOnlinePrefs();
     std::string path;
-    if (const lc::ErrCode err =
-            DownloadUrl(url, DownloadFolder(prefs.downloadFolder), &path, DownloadLimitsOf(prefs));
-        err != lc::kNoErr)
+    if (const lc::ErrCode err = DownloadWithLivePrefs(url, &path); err != lc::kNoErr)
         return err;  // its alert has been shown
     auto spec = std::make_unique<_FILESPEC>();
     static_cast<void>(MakeFileSpec(spec.get(), path.c_str(), ExtensionTypeCode(path.c_str())));
@@ -303,4 +321,5 @@ void InstallOnlineDialogs()
     SetHyperlinksUrlAsker(&RunEnterUrlDialog);
     AppCommandHooks().onlinePrefsCommand = &OnlinePreferencesCommand;
     ThePlaceHooks().placeFromUrl = &PlaceFromUrl;
+    ThePlaceHooks().fetchUrl = &FetchUrlForScript;
 }

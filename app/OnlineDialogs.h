@@ -9,6 +9,7 @@
 
 #include "platform/base/ErrCode.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -37,5 +38,9 @@ void WriteOnlinePrefs(std::uint8_t* settings, const OnlinePrefs& prefs);
 // document downloaded into the download folder and placed. 1 placed, -1 the user cancelled,
 // else the failure (its alert shown).
 std::int16_t PlaceFromUrl(std::int16_t* toolState);
+
+// A script's download of `url` into the download folder of the live preferences: `path`
+// (`size` bytes) takes the file's path. 0, or the failure (its alert shown, no file left).
+lc::ErrCode FetchUrlForScript(const char* url, char* path, std::size_t size);
 
 void InstallOnlineDialogs();

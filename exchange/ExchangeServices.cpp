@@ -26,6 +26,10 @@ lc::ErrCode RegisterExchangeServices()
     // The place code above (exchange/place) gives scripts their place when it is built in.
     table.placeFileByCommand = [](_FILESPEC*, std::int16_t, const std::int32_t*, std::uint8_t,
                                   const char*, std::int16_t*) { return lc::Fail(kErrServiceMissing); };
+    // The shell gives scripts their downloads when it has a web client.
+    table.fetchUrlByCommand = [](const char*, char*, std::size_t) {
+        return lc::Fail(kErrServiceMissing);
+    };
     if (lc::ErrCode err = RegisterServices(table); err != lc::kNoErr)
         return err;
     return RegisterLinkServices();

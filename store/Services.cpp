@@ -376,7 +376,7 @@ std::vector<Entry> EntriesOf(const PostScriptServices& t)
 
 std::vector<Entry> EntriesOf(const ExchangeServices& t)
 {
-    static_assert(HoldsEntries<ExchangeServices>(11));
+    static_assert(HoldsEntries<ExchangeServices>(12));
     return {
         {"convertImageFields", Raw(t.convertImageFields)},
         {"setLinkConvertMode", Raw(t.setLinkConvertMode)},
@@ -389,6 +389,7 @@ std::vector<Entry> EntriesOf(const ExchangeServices& t)
         {"redrawSelectionFeedback", Raw(t.redrawSelectionFeedback)},
         {"readObjectPicture", Raw(t.readObjectPicture)},
         {"placeFileByCommand", Raw(t.placeFileByCommand)},
+        {"fetchUrlByCommand", Raw(t.fetchUrlByCommand)},
     };
 }
 

@@ -528,5 +528,9 @@ lc::ErrCode RegisterPlaceServices()
         return err;
     ExchangeServices table = *registered;
     table.placeFileByCommand = &PlaceFileByCommand;
+    table.fetchUrlByCommand = [](const char* url, char* path, std::size_t size) {
+        return ThePlaceHooks().fetchUrl ? ThePlaceHooks().fetchUrl(url, path, size)
+                                        : lc::Fail(kErrServiceMissing);
+    };
     return RegisterServices(table);
 }

@@ -11,6 +11,7 @@
 #include "platform/base/ErrCode.h"
 #include "platform/memory/FileSpec.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -54,6 +55,9 @@ struct PlaceHooks {
     // The place of a URL the place dialog's URL button asks for (1 placed, -1 cancelled, else
     // the failure, shown); without it the button does nothing.
     std::int16_t (*placeFromUrl)(std::int16_t* toolState) = nullptr;
+    // The download of a URL a script names into the download folder (the services' entry
+    // fetchUrlByCommand); without it the entry answers that the service is missing.
+    lc::ErrCode (*fetchUrl)(const char* url, char* path, std::size_t size) = nullptr;
 };
 PlaceHooks& ThePlaceHooks();
 

@@ -15,6 +15,7 @@
 #include "plugins/handlers/PageCommands.h"
 #include "plugins/handlers/PaletteCommands.h"
 #include "plugins/handlers/PdfExportData.h"
+#include "plugins/handlers/PrintInkCommands.h"
 #include "plugins/handlers/PrintJobCommands.h"
 #include "plugins/handlers/PrintOptionCommands.h"
 #include "plugins/handlers/PrintSettingsCommands.h"
@@ -152,6 +153,7 @@ CmdHandler HandlerOfRow(std::int16_t row)
     case 506: return &GetToolboxButtonCode;
     case 315: return &QueryColorDefinition;
     case 316: return &QueryColorNames;
+    case 362: return &QueryInkSettings;
     case 363: return &QueryInkNames;
     case 415: return &GetVersionInfo;
     case 5: return &CmdDefinePrinterStyle;
@@ -164,6 +166,7 @@ CmdHandler HandlerOfRow(std::int16_t row)
     case 166: return &CmdSetPrintPaperOptions;
     case 168: return &CmdSetPrintSeparations;
     case 169: return &CmdSetPrintDocument;
+    case 170: return &CmdSetPrintInk;
     case 171: case 289: case 292: return &CmdSetPrintScaling;
     case 172: return &CmdSetPrintOptions;
     case 173: return &CmdSetPrintPaper;
@@ -181,6 +184,7 @@ CmdHandler HandlerOfRow(std::int16_t row)
     case 422: return &QueryPrintCapabilities;
     case 423: return &QueryPrintSeparations;
     case 424: return &QueryPrintDocument;
+    case 425: return &QueryInkList;
     case 426: case 525: case 530: return &QueryPrintScaling;
     case 427: return &QueryPrintOptions;
     case 428: return &QueryPrintPaper;

@@ -345,6 +345,37 @@ lc::ErrCode QueryInkNames(CMDCONTEXT* c)
     return lc::kNoErr;
 }
 
+lc::ErrCode QueryInkSettings(CMDCONTEXT* c)
+{
+    if (!c->params)
+        return kErrNoParamBlock;
+    if (!c->reply)
+        return kErrNoReplyBlock;
+    const char* name = StringArg(c, 0);
+    ColorArrays arrays(true);
+    if (arrays.Error() != lc::kNoErr)
+        return arrays.Error();
+    const HSTORELIST inks = CurrentPub().inks;
+    std::int32_t id = -1;
+    InkRecord ink{};
+    if (!name || !FindInkIdByName(inks, name, &id) ||
+        FSReadBytes(inks, FSIndexOfId(inks, id), 1, &ink) != lc::kNoErr)
+        return ReportBadArg(1);
+    // The own value is the word at 56, the default the word at 58.
+    const bool own = (ink.flags & kInkCopiedBit) != 0;
+    const auto ownValue = static_cast<std::int16_t>(ink.copiedByte | (ink.reserved57 << 8));
+    const std::int16_t value = ink.value;
+    const std::string angle(ink.screenAngle, strnlen(ink.screenAngle, sizeof ink.screenAngle));
+    const std::string ruling(ink.screenRuling, strnlen(ink.screenRuling, sizeof ink.screenRuling));
+    if (lc::ErrCode err = PutText(c, 0, angle); err != lc::kNoErr)
+        return err;
+    if (lc::ErrCode err = PutText(c, 1, ruling); err != lc::kNoErr)
+        return err;
+    if (lc::ErrCode err = PutShort(c, 2, own ? 1 : 0); err != lc::kNoErr)
+        return err;
+    return PutShort(c, 3, own ? ownValue : value);
+}
+
 lc::ErrCode QueryColorDefinition(CMDCONTEXT* c)
 {
     if (!c->params)

@@ -37,4 +37,7 @@ lc::ErrCode CmdApplyColor(CMDCONTEXT* c);           // 0 name, 1 tint (tenths)
 lc::ErrCode CmdApplyTint(CMDCONTEXT* c);            // 0 tint (tenths)
 lc::ErrCode QueryColorNames(CMDCONTEXT* c);
 lc::ErrCode QueryInkNames(CMDCONTEXT* c);
+// An ink of the ink list by name (argument 1, else out of range): its screen angle and ruling,
+// whether it has a value of its own, and the value in force (its own, else the default).
+lc::ErrCode QueryInkSettings(CMDCONTEXT* c);
 lc::ErrCode QueryColorDefinition(CMDCONTEXT* c);    // 0 model 0-5, 1 name

@@ -169,6 +169,49 @@ lc::ErrCode CmdNewPub(CMDCONTEXT* c)
     return result;
 }
 
+namespace {
+
+// Opens the publication or template at `path` (argument 1 names it) as File > Open does:
+// `copy` -1 opens a template as a copy and a publication itself, 0 itself, anything else a copy.
+// One already open is made current unless a copy is asked for.
+lc::ErrCode OpenPubOfPath(const char* path, std::int16_t copy)
+{
+    OpenDialogRecord record;
+    InitOpenDialogRecord(&record);
+    if (!SpecFromPath(&record.spec, path, true))
+        return ReportBadArg(1);
+    const bool isTemplate = std::filesystem::path(record.spec.path).extension() == ".T65" ||
+                            std::filesystem::path(record.spec.path).extension() == ".t65";
+    if (copy == -1)
+        copy = isTemplate ? 1 : 0;
+    else if (copy != 0)
+        copy = 1;
+    if (isTemplate)
+        std::memcpy(record.spec.fileType, "T65", 4);
+    ClearSel();
+    if (const HSTORE open = OpenStoreOfFile(&record.spec); open && copy != 1) {
+        ActivateStore(open);
+        return lc::kNoErr;
+    }
+    const std::int16_t before = CountOpenPubs();
+    const lc::ErrCode err = OpenPub(&CurrentToolState(), &record, copy);
+    return err != lc::kNoErr || CountOpenPubs() == before ? kErrCmdFailed : lc::kNoErr;
+}
+
+// The document of a web URL fetched into the download folder; its path in `path`.
+lc::ErrCode FetchUrl(const char* url, char (&path)[260])
+{
+    char name[260];
+    if (lc::ErrCode err = LocalNameFromUrl(url, name, sizeof name); err != lc::kNoErr)
+        return err;
+    const ExchangeServices* exchange = nullptr;
+    if (lc::ErrCode err = GetServices(&exchange); err != lc::kNoErr)
+        return err;
+    return exchange->fetchUrlByCommand(url, path, sizeof path);
+}
+
+}  // namespace
+
 lc::ErrCode CmdOpenPub(CMDCONTEXT* c)
 {
     DiscardStyleDefinition();
@@ -177,30 +220,7 @@ lc::ErrCode CmdOpenPub(CMDCONTEXT* c)
     const char* path = StringArg(c, 0);
     std::int16_t copy = 0;
     lc::IgnoreCode(ShortArg(c, 1, &copy), "a missing copy flag opens the file itself");
-    lc::ErrCode result = lc::kNoErr;
-    OpenDialogRecord record;
-    InitOpenDialogRecord(&record);
-    if (!SpecFromPath(&record.spec, path, true)) {
-        result = ReportBadArg(1);
-    } else {
-        const bool isTemplate = std::filesystem::path(record.spec.path).extension() == ".T65" ||
-                                std::filesystem::path(record.spec.path).extension() == ".t65";
-        if (copy == -1)
-            copy = isTemplate ? 1 : 0;
-        else if (copy != 0)
-            copy = 1;
-        if (isTemplate)
-            std::memcpy(record.spec.fileType, "T65", 4);
-        ClearSel();
-        if (const HSTORE open = OpenStoreOfFile(&record.spec); open && copy != 1) {
-            ActivateStore(open);
-        } else {
-            const std::int16_t before = CountOpenPubs();
-            const lc::ErrCode err = OpenPub(&CurrentToolState(), &record, copy);
-            if (err != lc::kNoErr || CountOpenPubs() == before)
-                result = kErrCmdFailed;
-        }
-    }
+    const lc::ErrCode result = OpenPubOfPath(path, copy);
     Rebuild();
     return result;
 }
@@ -376,15 +396,21 @@ lc::ErrCode CmdPlaceFile(CMDCONTEXT* c)
         }
     if (pairs.size() >= kPairBytes)
         return kErrValueForm;
-    // FIXME(web client): a URL is downloaded and its document placed; only local files so far.
-    if (std::strstr(path, "://") != nullptr)
-        return kErrNoWebClient;
-    _FILESPEC spec{};
-    if (!SpecFromPath(&spec, path, true, 0))
-        return ReportBadArg(1);
     const ExchangeServices* exchange = nullptr;
     if (lc::ErrCode err = GetServices(&exchange); err != lc::kNoErr)
         return err;
+    _FILESPEC spec{};
+    if (IsWebUrl(path)) {
+        // The downloaded document is placed as a new item with the remembered options.
+        char fetched[260] = {};
+        if (lc::ErrCode err = FetchUrl(path, fetched); err != lc::kNoErr)
+            return err;
+        if (!SpecFromPath(&spec, fetched, true, 0))
+            return ReportBadArg(1);
+        return exchange->placeFileByCommand(&spec, 0, options, 0, nullptr, &CurrentToolState());
+    }
+    if (!SpecFromPath(&spec, path, true, 0))
+        return ReportBadArg(1);
     return exchange->placeFileByCommand(&spec, kind, options, given,
                                         pairCount > 0 ? pairs.c_str() : nullptr, &CurrentToolState());
 }
@@ -396,11 +422,22 @@ lc::ErrCode CmdOpenUrl(CMDCONTEXT* c)
     const char* url = StringArg(c, 0);
     if (!url)
         return lc::kNoErr;
-    char name[260];
-    if (lc::ErrCode err = LocalNameFromUrl(url, name, sizeof name); err != lc::kNoErr)
+    std::int16_t flag = 0;
+    lc::IgnoreCode(ShortArg(c, 1, &flag), "missing: the document itself");
+    if (!IsWebUrl(url))
+        return lc::kNoErr;
+    DiscardStyleDefinition();
+    char fetched[260] = {};
+    if (lc::ErrCode err = FetchUrl(url, fetched); err != lc::kNoErr)
         return err;
-    // FIXME(web client): fetching the URL into the download folder is not built yet.
-    return kErrNoWebClient;
+    const lc::ErrCode result = OpenPubOfPath(fetched, flag == -1 || flag == -2 ? 1 : 0);
+    Rebuild();
+    return result;
+}
+
+bool IsWebUrl(const char* text)
+{
+    return text && std::strstr(text, "://") != nullptr;
 }
 
 lc::ErrCode LocalNameFromUrl(const char* url, char* name, std::size_t size)

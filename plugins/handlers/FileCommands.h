@@ -27,8 +27,6 @@ struct FileCommandHooks {
 };
 [[nodiscard]] FileCommandHooks& FileCommandHooksNow();
 
-// Codes of the URL commands while the web client is not built.
-inline constexpr lc::ErrCode kErrNoWebClient = 7228;
 
 lc::ErrCode CmdNewPub(CMDCONTEXT* c);
 lc::ErrCode CmdOpenPub(CMDCONTEXT* c);
@@ -42,6 +40,8 @@ lc::ErrCode CmdPlaceFile(CMDCONTEXT* c);
 lc::ErrCode CmdOpenUrl(CMDCONTEXT* c);
 lc::ErrCode CmdSetBookList(CMDCONTEXT* c);
 
+// True for a text that names a web document ("scheme://..."), not a local file.
+[[nodiscard]] bool IsWebUrl(const char* text);
 // A local file name for a URL's download: its last path part. Refused (7223) when that part is
 // empty, "." or "..", or holds a '/' or a '\' after decoding.
 [[nodiscard]] lc::ErrCode LocalNameFromUrl(const char* url, char* name, std::size_t size);

@@ -2,9 +2,12 @@
 
 #include "plugins/commands/HandlerFrame.h"
 
+#include "color/ColorList.h"
 #include "store/PageRecords.h"
 #include "store/Predicates.h"
 #include "store/PubContext.h"
+#include "store/SegXformStore.h"
+#include "tools/SelectionSummary.h"
 #include "tools/ToolState.h"
 
 #include <cstring>
@@ -13,6 +16,76 @@
 #include <vector>
 
 namespace {
+
+// The kind's bytes of an object by their offset in the record (from 32).
+std::uint8_t ByteAt(const SEGMENT& seg, std::size_t at) { return seg.kindBytes[at - 32]; }
+std::uint16_t WordAt(const SEGMENT& seg, std::size_t at)
+{
+    std::uint16_t v = 0;
+    std::memcpy(&v, seg.kindBytes + (at - 32), sizeof v);
+    return v;
+}
+
+// A stored tint times ten; 0xEEEE (none) gives -2.
+std::int16_t TintTenths(std::uint16_t tint)
+{
+    return tint == 0xEEEE ? std::int16_t{-2} : static_cast<std::int16_t>(tint * 10);
+}
+
+// The line menu's entry of a style and weight, else one derived from the style alone.
+std::int32_t LineStyleIndex(std::uint8_t style, std::uint32_t weight)
+{
+    if (const int entry = FindLineMenuIndex(style, weight); entry > 0)
+        return entry - 1;
+    return style == 0 ? 31 : style <= 4 ? style + 8 : style == 5 ? 13 : style + 10;
+}
+
+void ColorNameInto(std::uint16_t key, char (&out)[32])
+{
+    char name[32] = {};
+    if (!GetColorName(key, name))
+        name[0] = '\0';
+    std::memcpy(out, name, sizeof out);
+    out[31] = '\0';
+}
+
+ObjStyleRec StyleOf(const SEGMENT& seg)
+{
+    ObjStyleRec rec{};
+    const std::uint8_t kind = GetSegKind(seg);
+    const bool line = kind == kSegKindLine;
+    const bool shape = kind == kSegKindBox || kind == kSegKindEllipse || kind == kSegKindPolygon;
+    const std::uint16_t colorKey = seg.attr4;
+    const int overprint = (seg.flags2 & 0x0001) != 0 ? 1 : 0;
+    if (shape) {
+        const std::uint8_t fill = ByteAt(seg, 38);
+        rec.fillStyle = fill <= 2 ? fill : fill + 6;
+    } else {
+        rec.fillStyle = -2;
+    }
+    if (!line)
+        ColorNameInto(colorKey, rec.fillColor);
+    rec.fillOverprint = line ? -2 : shape || colorKey != 0 ? overprint : -2;
+    if (line || shape) {
+        std::uint32_t weight = 0;
+        std::memcpy(&weight, seg.kindBytes + (34 - 32), sizeof weight);
+        const auto signedWeight = static_cast<std::int32_t>(weight);
+        rec.lineStyle = LineStyleIndex(ByteAt(seg, 32), weight);
+        rec.lineOption = ByteAt(seg, 33);
+        rec.lineWeight = static_cast<std::int16_t>((signedWeight / 64 + 1) / 2);
+        rec.lineFlag = (seg.flags2 & 0x0002) != 0 ? 1 : 0;
+        ColorNameInto(line ? colorKey : WordAt(seg, 40), rec.lineColor);
+        rec.lineOverprint = line ? overprint : static_cast<std::int16_t>(WordAt(seg, 42));
+        rec.lineTint = TintTenths(line ? seg.attr224 : WordAt(seg, 44));
+    } else {
+        rec.lineStyle = rec.lineOption = rec.lineFlag = rec.lineOverprint = -2;
+        rec.lineWeight = rec.lineTint = -2;
+    }
+    rec.fillTint = line ? std::int16_t{-2}
+                   : shape || colorKey != 0 ? TintTenths(seg.attr224)
+                                            : std::int16_t{-2};
+    return rec;
+}
 
 LinkDataSource g_linkData = nullptr;
 
@@ -173,11 +246,84 @@ public:
         return lc::kNoErr;
     }
 
-    // FIXME(object information): the information, style, geometry, link-information and anchor
-    // records are not filled yet.
+    // The object a record is asked for: no publication 7215, a null ref or record 7209, no
+    // object of the ref's key 7261.
+    static lc::ErrCode ObjectForRecord(const SEGREF* ref, const void* out, SEGMENT* seg)
+    {
+        if (CurrentToolState() == kToolNoPub)
+            return kErrNotAvailable;
+        if (!ref || !out)
+            return kErrBadValue;
+        SEGREF at = *ref;
+        return Find(ref->key, &at, seg) ? lc::kNoErr : kErrNoObjectOfKey;
+    }
+
+    // FIXME(object information): the information, link-information and anchor records are not
+    // filled yet.
     lc::ErrCode GetObjectInfo(const SEGREF*, void*) override { return kErrNotSupported; }
-    lc::ErrCode GetObjectStyle(const SEGREF*, void*) override { return kErrNotSupported; }
-    lc::ErrCode GetObjectGeometry(const SEGREF*, void*) override { return kErrNotSupported; }
+
+    lc::ErrCode GetObjectStyle(const SEGREF* ref, void* out) override
+    {
+        SEGMENT seg{};
+        if (lc::ErrCode err = ObjectForRecord(ref, out, &seg); err != lc::kNoErr)
+            return err;
+        const ObjStyleRec rec = StyleOf(seg);
+        std::memcpy(out, &rec, sizeof rec);
+        return lc::kNoErr;
+    }
+
+    lc::ErrCode GetObjectGeometry(const SEGREF* ref, void* out) override
+    {
+        SEGMENT seg{};
+        if (lc::ErrCode err = ObjectForRecord(ref, out, &seg); err != lc::kNoErr)
+            return err;
+        SEGXFORM x{};
+        if (BuildSegXform(GetCurrentSegXformContext(), &seg, &x) != lc::kNoErr)
+            return kErrCmdFailed;
+        const std::uint8_t kind = GetSegKind(seg);
+        ShortRect base = x.baseRect;
+        ShortPoint refPoint = x.refPoint;
+        FIXMATRIX m{};
+        BuildSegMatrix(x, m);
+        bool mapped = true;
+        if (kind == kSegKindLine) {
+            const ShortPoint start = seg.line.start;
+            const ShortPoint end = seg.line.end;
+            base.left = start.h;
+            base.top = start.v;
+            base.right = end.h;
+            base.bottom = end.v;
+            refPoint = start;
+            mapped = false;
+        } else if (kind == kSegKindGroup) {
+            base = seg.bounds;
+            refPoint = ShortPoint(base.left, base.top);
+            mapped = false;
+        }
+        ShortPoint corners[3] = {ShortPoint(base.right, base.top), ShortPoint(base.right, base.bottom),
+                                 ShortPoint(base.left, base.bottom)};
+        if (mapped)
+            for (ShortPoint& p : corners)
+                XformShortPoint(p, m);
+        const ShortPoint zero = ScriptZeroPoint();
+        ObjGeomRec rec{};
+        rec.rotation = x.rotation;
+        rec.skew = x.skew;
+        rec.flip = (x.flip & kXformFlipBit) != 0 ? 1 : 0;
+        rec.width = base.right - base.left;
+        rec.height = base.bottom - base.top;
+        rec.refX = refPoint.h - zero.h;
+        rec.refY = refPoint.v - zero.v;
+        std::int32_t* const points[3][2] = {{&rec.topRightX, &rec.topRightY},
+                                            {&rec.bottomRightX, &rec.bottomRightY},
+                                            {&rec.bottomLeftX, &rec.bottomLeftY}};
+        for (int i = 0; i < 3; ++i) {
+            *points[i][0] = corners[i].h - zero.h;
+            *points[i][1] = corners[i].v - zero.v;
+        }
+        std::memcpy(out, &rec, sizeof rec);
+        return lc::kNoErr;
+    }
     lc::ErrCode GetLinkInfo(const SEGREF*, void*) override { return kErrNotSupported; }
     lc::ErrCode GetInlineAnchor(const SEGREF*, void*) override { return kErrNotSupported; }
     lc::ErrCode GetLinkInfoRaw(const SEGREF*, void*) override { return kErrNotSupported; }

@@ -34,6 +34,45 @@ inline constexpr std::uint32_t kObjWalkGroups = 0x10;
 inline constexpr std::uint32_t kObjWalkSelection = 0x20;
 inline constexpr std::uint32_t kObjWalkCurrentLayer = 0x40;
 
+// The geometry of an object (GetObjectGeometry), points relative to the ruler zero point:
+// rotation and skew in thousandths of a degree, the flip flag, the untransformed base
+// rectangle's width and height, the reference point, then the base rectangle's top-right,
+// bottom-right and bottom-left corners mapped through the object's transform (a line's base
+// is from its start to its end, untransformed; a group's corners are its stored rectangle's).
+#pragma pack(push, 1)
+struct ObjGeomRec {
+    std::int32_t rotation;
+    std::int32_t skew;
+    std::int32_t flip;
+    std::int32_t width;
+    std::int32_t height;
+    std::int32_t refX, refY;
+    std::int32_t topRightX, topRightY;
+    std::int32_t bottomRightX, bottomRightY;
+    std::int32_t bottomLeftX, bottomLeftY;
+};
+#pragma pack(pop)
+static_assert(sizeof(ObjGeomRec) == 52);
+
+// The fill and line of an object (GetObjectStyle); -2 in a field that the kind does not have.
+// Tints are tenths of a percent, the line weight in points, the style the line menu's entry.
+#pragma pack(push, 1)
+struct ObjStyleRec {
+    std::int32_t fillStyle;
+    char fillColor[32];
+    std::int32_t fillOverprint;
+    std::int32_t lineStyle;
+    std::int32_t lineOption;
+    std::int16_t lineWeight;
+    std::int32_t lineFlag;
+    char lineColor[32];
+    std::int32_t lineOverprint;
+    std::int16_t fillTint;
+    std::int16_t lineTint;
+};
+#pragma pack(pop)
+static_assert(sizeof(ObjStyleRec) == 94);
+
 // The plug-ins' slot order, Release in place of the destructor.
 class ObjectInfoIface {
 public:

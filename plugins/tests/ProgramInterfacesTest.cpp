@@ -291,6 +291,110 @@ TEST_F(ObjectInfoWalk, OtherPagesAndAPageChangeEndTheWalk)
     EXPECT_EQ(m_info->IsValidRef(&kClearedSegRef), 0);
 }
 
+// The geometry of untransformed objects: a box's base is its rectangle with the reference point
+// at its top left, a line's runs from its start to its end (turned by its direction, its
+// corners not mapped), a group's is its rectangle; points come relative to the ruler zero point.
+TEST_F(ObjectInfoWalk, GeometryGivesTheBaseRectangleAndItsCorners)
+{
+    const std::int32_t line = Append(Page(), kSegKindLine, MakeRect(100, 300, 400, 500),
+                                     [](SEGMENT& s) {
+                                         s.line.start = ShortPoint(100, 300);
+                                         s.line.end = ShortPoint(400, 500);
+                                     });
+    const ShortPoint zero = ScriptZeroPoint();
+    const auto rel = [&](int h, int v) { return std::to_string(h - zero.h) + "," + std::to_string(v - zero.v); };
+    const auto text = [](const ObjGeomRec& g) {
+        std::string out;
+        for (const std::int32_t v : {g.rotation, g.skew, g.flip, g.width, g.height})
+            out += std::to_string(v) + ",";
+        for (const std::int32_t v : {g.refX, g.refY, g.topRightX, g.topRightY, g.bottomRightX,
+                                     g.bottomRightY, g.bottomLeftX, g.bottomLeftY})
+            out += std::to_string(v) + ",";
+        return out;
+    };
+    struct Case {
+        const char* what;
+        std::int32_t key;
+        std::string want;
+    };
+    const Case cases[] = {
+        {"box", m_plain,
+         "0,0,0,100,100," + rel(100, 100) + "," + rel(200, 100) + "," + rel(200, 200) + "," + rel(100, 200) + ","},
+        {"line", line,
+         "-33690,0,0,300,200," + rel(100, 300) + "," + rel(400, 300) + "," + rel(400, 500) + "," + rel(100, 500) + ","},
+        {"group", m_group,
+         "0,0,0,200,100," + rel(500, 100) + "," + rel(700, 100) + "," + rel(700, 200) + "," + rel(500, 200) + ","},
+    };
+    for (const Case& c : cases) {
+        SEGREF ref{};
+        ASSERT_EQ(m_info->FindObjectByKey(c.key, &ref), lc::kNoErr) << c.what;
+        ObjGeomRec g{};
+        ASSERT_EQ(m_info->GetObjectGeometry(&ref, &g), lc::kNoErr) << c.what;
+        EXPECT_EQ(text(g), c.want) << c.what;
+    }
+    SEGREF ref{};
+    ASSERT_EQ(m_info->FindObjectByKey(m_plain, &ref), lc::kNoErr);
+    EXPECT_EQ(m_info->GetObjectGeometry(&ref, nullptr), kErrBadValue);
+    SEGREF gone = ref;
+    gone.key = 4242;
+    ObjGeomRec g{};
+    EXPECT_EQ(m_info->GetObjectGeometry(&gone, &g), kErrNoObjectOfKey);
+}
+
+// The fill and line of a box, a line and a group: what a kind does not have is -2; a fill
+// pattern above 2 is moved on by 6; the weight is in points; a line's colour is the object's
+// colour word, a shape's line colour its own word; a tint of 0xEEEE is none.
+TEST_F(ObjectInfoWalk, StyleGivesFillAndLineByKind)
+{
+    const auto set = [](SEGMENT& s, std::size_t at, std::uint16_t v) {
+        std::memcpy(s.kindBytes + (at - 32), &v, sizeof v);
+    };
+    const std::int32_t box = Append(Page(), kSegKindBox, MakeRect(100, 300, 200, 400), [&](SEGMENT& s) {
+        s.kindBytes[38 - 32] = 4;        // a pattern
+        s.kindBytes[32 - 32] = 0;        // solid: the line menu's entry of 5 points
+        s.kindBytes[33 - 32] = 7;
+        set(s, 34, 640);                 // 10 units of 1/64 point: 5 points
+        set(s, 42, 0xFFFF);              // line overprint, sign-extended
+        set(s, 44, 0xEEEE);              // no line tint
+        s.attr224 = 55;
+        s.flags2 |= 0x0003;
+    });
+    const std::int32_t line = Append(Page(), kSegKindLine, MakeRect(100, 500, 400, 600), [&](SEGMENT& s) {
+        s.kindBytes[32 - 32] = 3;
+        set(s, 34, 192);
+        s.attr224 = 100;
+    });
+    struct Case {
+        const char* what;
+        std::int32_t key;
+        std::vector<std::int32_t> want;   // fill style, overprint, line style, option, weight,
+                                          // flag, line overprint, fill tint, line tint
+    };
+    const Case cases[] = {
+        {"box", box, {10, 1, 2, 7, 5, 1, -1, 550, -2}},
+        {"line", line, {-2, -2, 11, 0, 2, 0, 0, -2, 1000}},
+        {"group", m_group, {-2, -2, -2, -2, -2, -2, -2, -2, -2}},
+    };
+    for (const Case& c : cases) {
+        SEGREF ref{};
+        ASSERT_EQ(m_info->FindObjectByKey(c.key, &ref), lc::kNoErr) << c.what;
+        ObjStyleRec r{};
+        std::memset(&r, 0x5A, sizeof r);
+        ASSERT_EQ(m_info->GetObjectStyle(&ref, &r), lc::kNoErr) << c.what;
+        const std::vector<std::int32_t> got = {r.fillStyle, r.fillOverprint, r.lineStyle,
+                                               r.lineOption, r.lineWeight, r.lineFlag,
+                                               r.lineOverprint, r.fillTint, r.lineTint};
+        EXPECT_EQ(got, c.want) << c.what;
+        EXPECT_LT(std::strlen(r.fillColor), sizeof r.fillColor) << c.what;
+        EXPECT_LT(std::strlen(r.lineColor), sizeof r.lineColor) << c.what;
+    }
+    SEGREF gone{};
+    gone.key = 4242;
+    ObjStyleRec r{};
+    EXPECT_EQ(m_info->GetObjectStyle(&gone, &r), kErrNoObjectOfKey);
+    EXPECT_EQ(m_info->GetObjectStyle(&gone, nullptr), kErrBadValue);
+}
+
 // Blocks handed out by link id for the test: 7 a good one, 8 one whose payload runs past it.
 std::vector<std::uint8_t>& TestBlock(std::int32_t id)
 {

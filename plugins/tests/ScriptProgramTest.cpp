@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <array>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -813,8 +814,9 @@ TEST_F(ScriptProgram, ScriptsActivateAWindowByItsTitle)
 }
 
 // A script places a file as File > Place does: the item waits in the loaded place cursor (no
-// toolbox button stands for it). A file that is not there names argument 1, a URL needs the
-// web client, option pairs beyond 1,023 bytes are refused, and without a publication 7215.
+// toolbox button stands for it). A file that is not there names argument 1, a URL that names
+// no file is refused, option pairs beyond 1,023 bytes are refused, and without a publication
+// 7215.
 TEST_F(ScriptProgram, ScriptsPlaceAFileIntoTheLoadedCursor)
 {
     Write("t.txt", "Placed by a script\r\n");
@@ -828,13 +830,151 @@ TEST_F(ScriptProgram, ScriptsPlaceAFileIntoTheLoadedCursor)
         pairs += ", \"" + long259 + "\"";
     for (const auto& [line, said] :
          {std::pair<std::string, std::string>{"place \"none.txt\", 0", "line 2: 7223, argument 1"},
-          {"place \"http://localhost/t.txt\", 0", "line 2: 7228"},
+          {"place \"http://localhost/\", 0", "line 2: 7223, argument 1"},
           {"place \"t.txt\", 0, -1, -1, -1, -1, " + pairs, "line 2: 7207"}}) {
         const Outcome bad = Script("new 1\n" + line + "\n");
         EXPECT_EQ(bad.exitCode, 1) << line;
         EXPECT_EQ(bad.err.substr(0, said.size()), said) << line << ": " << bad.err;
     }
     EXPECT_EQ(Script("place \"t.txt\", 0\n").err, "line 1: 7215\n");
+}
+
+// The plates of separations by script: a process ink's printing and screen go into the print
+// settings, a spot colour's into its record; both come back from the ink list in the order
+// name, printed, ruling, angle, and are saved with the publication. With composite printing
+// only the screen counts and the ink is not looked at. A bad argument is named.
+TEST_F(ScriptProgram, ScriptsSetThePlatesOfSeparations)
+{
+    const std::string separate = "setprintseparations 1, -2, -2, -2, -2, -2, \"\", -2\n";
+    const Outcome first = Script("new 1\ninklist?\n");
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    const std::vector<std::string> plates = Fields(first.out.substr(0, first.out.find('\n')));
+    ASSERT_GE(plates.size(), 17u) << first.out;
+    EXPECT_EQ(plates[0], std::to_string((plates.size() - 1) / 4));
+    const std::string cyan = plates[1];
+    const std::string red = plates[17];   // the first spot colour of a new publication
+
+    const Outcome run = Script("new 1\ndefinecolor \"Spot\", 1, 0, 0, 100, 0\n" + separate +
+                               "setprintink \"" + cyan + "\", 0, \"15.0\", \"120.0\"\n"
+                               "setprintink \"Spot\", 1, \"\", \"85.0\"\n"
+                               "setprintink \"Spot\", -2, \"22.5\", \"\"\n"
+                               "setprintink \"" + red + "\", 1, \"\", \"90.0\"\n"
+                               "saveas \"inks.G65\"\nclose\nopen \"inks.G65\"\ninklist?\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string list = run.out;
+    EXPECT_NE(list.find("," + red + ",1,90.0,"), std::string::npos) << list;
+    EXPECT_NE(list.find("," + cyan + ",0,120.0,15.0,"), std::string::npos) << list;
+    EXPECT_NE(list.find(",Spot,1,85.0,22.5\n"), std::string::npos) << list;
+
+    EXPECT_EQ(Script("new 1\nsetprintink \"Nobody\", 7, \"30.0\", \"\"\n").exitCode, 0)
+        << "composite printing takes the screen alone";
+    struct Case {
+        std::string line;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"setprintink \"Nobody\", 1, \"\", \"\"", "argument 1"},
+        {"setprintink \"Spot\", 2, \"\", \"\"", "argument 2"},
+        {"setprintink \"Spot\", 0, \"1234567890\", \"\"", "argument 3"},
+        {"setprintink \"Spot\", 0, \"\", \"123456789.0\"", "argument 4"},
+        {"setprintink \"" + cyan + "\", 3, \"\", \"\"", "argument 2"},
+    };
+    for (const Case& c : cases) {
+        const Outcome bad = Script("open \"inks.G65\"\n" + separate + c.line + "\n");
+        EXPECT_EQ(bad.exitCode, 1) << c.line;
+        EXPECT_EQ(bad.err, std::string("line 3: 7223, ") + c.said + "\n") << c.line;
+    }
+    EXPECT_EQ(Script("setprintink \"Spot\", 1, \"\", \"\"\n").err, "line 1: 7215\n");
+}
+
+// A loopback web server over the test's folder "site" (python3 -m http.server on a free port).
+class ScriptWeb : public ScriptProgram {
+protected:
+    void SetUp() override
+    {
+        ScriptProgram::SetUp();
+        fs::create_directories(m_root / "site");
+        fs::create_directories(m_root / "downloads");
+        int out[2];
+        ASSERT_EQ(::pipe(out), 0);
+        const std::string site = (m_root / "site").string();
+        m_server = ::fork();
+        ASSERT_GE(m_server, 0);
+        if (m_server == 0) {
+            ::dup2(out[1], 1);
+            ::close(out[0]);
+            ::execlp("python3", "python3", "-u", "-m", "http.server", "0", "--bind", "127.0.0.1",
+                     "--directory", site.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(out[1]);
+        std::string line;
+        char c = 0;
+        while (::read(out[0], &c, 1) == 1 && c != '\n')
+            line += c;
+        ::close(out[0]);
+        const std::size_t at = line.find(" port ");
+        ASSERT_NE(at, std::string::npos) << "the server said: " << line;
+        m_port = std::atoi(line.c_str() + at + 6);
+    }
+    void TearDown() override
+    {
+        if (m_server > 0) {
+            ::kill(m_server, SIGTERM);
+            int status = 0;
+            ::waitpid(m_server, &status, 0);
+        }
+        ScriptProgram::TearDown();
+    }
+    std::string Url(const std::string& path) const
+    {
+        return "http://127.0.0.1:" + std::to_string(m_port) + "/" + path;
+    }
+    // The script run with the downloads going to the test's folder "downloads".
+    Outcome WebScript(const std::string& text) const
+    {
+        Write("s.lcs", text);
+        return Shell("'XDG_DOWNLOAD_DIR=" + (m_root / "downloads").string() + "' 'http_proxy=' '" +
+                     lc::testpaths::Program("lc65k") + "' --script s.lcs");
+    }
+    std::vector<std::string> Downloads() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(m_root / "downloads"))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    pid_t m_server = -1;
+    int m_port = 0;
+};
+
+// `place` of a URL downloads its document into the download folder and loads the place cursor
+// with it; `openurl` downloads a publication and opens it, so that the following lines act on
+// it. A document the server does not have fails the line and leaves no file.
+TEST_F(ScriptWeb, ScriptsPlaceAndOpenTheDocumentsOfUrls)
+{
+    Write("site/t.txt", "Placed from the web\r\n");
+    ASSERT_EQ(Script("new 2\nbox 10 10 100 60\nsaveas \"site/web.G65\"\n").exitCode, 0);
+
+    const Outcome placed = WebScript("new 1\nplace \"" + Url("t.txt") + "\"\ntoolboxbutton?\n");
+    EXPECT_EQ(placed.err, "line 3: 7215\n");
+    EXPECT_EQ(Downloads(), std::vector<std::string>{"t.txt"});
+    std::ifstream in(m_root / "downloads" / "t.txt");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "Placed from the web\r\n");
+
+    const Outcome opened = WebScript("openurl \"" + Url("web.G65") + "\"\nsaveas \"got.G65\"\n");
+    ASSERT_EQ(opened.exitCode, 0) << opened.err;
+    EXPECT_EQ(PageObjects("got.G65"), "1\n");
+    EXPECT_EQ(WebScript("openurl \"web.G65\"\n").exitCode, 0) << "a local path does nothing";
+
+    for (const std::string& line : {"place \"" + Url("none.txt") + "\"", "openurl \"" + Url("none.G65") + "\""}) {
+        const Outcome bad = WebScript("new 1\n" + line + "\n");
+        EXPECT_EQ(bad.exitCode, 1) << line;
+        EXPECT_NE(bad.err.find("line 2: "), std::string::npos) << line << ": " << bad.err;
+        EXPECT_EQ(Downloads().size(), 2u) << line;   // t.txt and web.G65 only
+    }
 }
 
 // Create index from a script: the title keeps its first 31 characters (the state record's

@@ -110,6 +110,7 @@ void RegisterStandIns()
                                     std::vector<std::uint8_t>*) { return lc::kErrRefused; };
     exchange.placeFileByCommand = [](_FILESPEC*, std::int16_t, const std::int32_t*, std::uint8_t,
                                      const char*, std::int16_t*) { return lc::kErrRefused; };
+    exchange.fetchUrlByCommand = [](const char*, char*, std::size_t) { return lc::kErrRefused; };
     FontMapServices fontMap{};
     fontMap.openContext = [](std::uint32_t* context) {
         FontMap().added = 0;

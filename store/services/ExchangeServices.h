@@ -4,6 +4,7 @@
 
 #include "store/services/ServiceRegistry.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -50,6 +51,11 @@ struct ExchangeServices {
     lc::ErrCode (*placeFileByCommand)(_FILESPEC* spec, std::int16_t kind,
                                       const std::int32_t* options, std::uint8_t given,
                                       const char* pairs, std::int16_t* toolState);
+    // The document of a URL a script names (http, ftp or file), downloaded into a new file of
+    // the download folder the online preferences name; `path` (`size` bytes) takes that file's
+    // path. 0, or the failure (its alert shown; no file left); the service-missing code without
+    // the shell's web client.
+    lc::ErrCode (*fetchUrlByCommand)(const char* url, char* path, std::size_t size);
 };
 
 [[nodiscard]] lc::ErrCode RegisterServices(const ExchangeServices& table);

@@ -216,6 +216,7 @@ ExchangeServices QuietExchange()
                              std::vector<std::uint8_t>*) { return lc::kErrRefused; };
     t.placeFileByCommand = [](_FILESPEC*, std::int16_t, const std::int32_t*, std::uint8_t,
                               const char*, std::int16_t*) { return lc::kErrRefused; };
+    t.fetchUrlByCommand = [](const char*, char*, std::size_t) { return lc::kErrRefused; };
     return t;
 }
 

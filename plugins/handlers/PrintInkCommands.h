@@ -1,0 +1,21 @@
+// The per-ink print settings of separations by script: whether an ink's plate prints and its
+// screen angle and ruling, for the four process inks (kept in the print settings), the inks of
+// the ink list and the spot colours (kept in their records); with composite printing only the
+// composite screen. And their queries.
+//
+//   setprintink "Cyan", 1, "15.0", "120.0"     the plate prints; its screen
+//   setprintink "Spot blue", -2, "", "85.0"    printing left, only the ruling
+//   inklist?                                   count, then name, printed, ruling, angle each
+//   inksettings? "Spot blue"                   angle, ruling, own-value flag, value in force
+#pragma once
+
+#include "platform/base/ErrCode.h"
+#include "platform/plugmgr/PlugInterfaces.h"
+
+// Arguments: 1 the ink or colour name, 2 printing (tri-state), 3 the angle and 4 the ruling
+// (empty: kept; 10 characters or more refused). A process colour, or a name no colour or ink
+// has, is argument 1 out of range. Nothing is stored unless every argument was valid.
+lc::ErrCode CmdSetPrintInk(CMDCONTEXT* c);
+// The plates as the Print dialog lists them: the process inks first, then the inks and the spot
+// colours that print on plates of their own.
+lc::ErrCode QueryInkList(CMDCONTEXT* c);
