@@ -175,21 +175,25 @@ bool HasMarkerRuns(const StoryStorage* story)
     return story != nullptr && story->lists[kSlotLinkMarkers] != 0;
 }
 
-// Takes out of `source` every anchor marker and link-start marker: a link's anchor and its
-// start stay with the story they were made in when its text goes into another one.
-lc::ErrCode RemoveLinkAnchorsAndStarts(StoryStorage* source)
+// Takes the anchor and link-start markers out of the `*count` characters copied into `target`
+// at `pos`: a link's anchor and its start stay with the story they were made in when its text
+// goes into another one. The story the text came from keeps them, so it gives the same text
+// each time it is put in. *count is left at the characters that remain.
+lc::ErrCode RemoveCopiedAnchorsAndStarts(StoryStorage* target, std::uint32_t pos,
+                                         std::uint32_t* count)
 {
     const HyperlinkServices* links = nullptr;
-    if (!HasMarkerRuns(source) || GetServices(&links) != lc::kNoErr)
+    if (!HasMarkerRuns(target) || GetServices(&links) != lc::kNoErr)
         return lc::kNoErr;
-    const HSTORE store = source->context.store;
-    for (std::uint32_t i = StoryCharCount(source); i-- > 0;) {
-        if (!links->isAnchorMarkerAt(store, source->storyId, i) &&
-            !links->isSourceMarkerAt(store, source->storyId, i))
+    const HSTORE store = target->context.store;
+    for (std::uint32_t i = pos + *count; i-- > pos;) {
+        if (!links->isAnchorMarkerAt(store, target->storyId, i) &&
+            !links->isSourceMarkerAt(store, target->storyId, i))
             continue;
-        if (lc::ErrCode err = DeleteStoryText(source, static_cast<std::int32_t>(i), 1);
+        if (lc::ErrCode err = DeleteStoryText(target, static_cast<std::int32_t>(i), 1);
             err != lc::kNoErr)
             return err;
+        --*count;
     }
     return lc::kNoErr;
 }
@@ -696,15 +700,20 @@ lc::ErrCode InsertTextOfStory(TextEditChange* change, StoryStorage* source, bool
     static_cast<void>(undo);
     if (lc::ErrCode err = DeleteSelected(change, SpanCaller::InsertStory); err != lc::kNoErr)
         return RestartUndoWhenLost(change, err);
-    if (lc::ErrCode err = RemoveLinkAnchorsAndStarts(source); err != lc::kNoErr)
-        return RestartUndoWhenLost(change, err);
-    const std::uint32_t n = StoryCharCount(source);
+    std::uint32_t n = StoryCharCount(source);
     if (n == 0)
         return RestartUndoWhenLost(change, lc::kNoErr);
     const auto pos = static_cast<std::int32_t>(change->position);
     if (lc::ErrCode err = CopyStoryText(source, t.selStory, 0, static_cast<std::int32_t>(n), pos);
         err != lc::kNoErr)
         return RestartUndoWhenLost(change, err);
+    if (lc::ErrCode err = RemoveCopiedAnchorsAndStarts(t.selStory, change->position, &n);
+        err != lc::kNoErr) {
+        lc::IgnoreCode(DeleteStoryText(t.selStory, pos, n), "the text reads as before");
+        return RestartUndoWhenLost(change, err);
+    }
+    if (n == 0)
+        return RestartUndoWhenLost(change, lc::kNoErr);
     ResetDbcsCache();
     if (lc::ErrCode err = AdvanceAfterInsert(change, n, change->position); err != lc::kNoErr) {
         lc::IgnoreCode(DeleteStoryText(t.selStory, pos, n), "the text reads as before");

@@ -15,8 +15,10 @@
 #include "store/NeutralServices.h"
 #include "store/PageRecords.h"
 #include "store/services/EditServices.h"
+#include "store/services/HyperlinkServices.h"
 #include "store/services/ViewServices.h"
 #include "store/tests/ServiceDoubles.h"
+#include "text/GenStory.h"
 #include "text/Story.h"
 #include "text/StoryEdit.h"
 #include "tools/ToolState.h"
@@ -149,6 +151,39 @@ TEST_F(TextClipTest, CutThenPasteGivesTheSameTextBack)
     ASSERT_EQ(PasteObjects(kPasteNudged, 0, 0), lc::kNoErr);
     ASSERT_EQ(PasteObjects(kPasteNudged, 0, 0), lc::kNoErr);
     EXPECT_EQ(f.Text(), "Hello world, said the  world.Hello world, said the  world.");
+    EXPECT_TRUE(f.CheckInvariants()) << f.Dump();
+}
+
+// The clipboard story keeps its markers through a paste: the paste leaves an anchor marker
+// behind, and the next paste gives the same text again.
+TEST_F(TextClipTest, EveryPasteOfTextWithAnAnchorGivesTheSameText)
+{
+    static StoryStorage* story = nullptr;
+    static std::int32_t storyId = -1;
+    story = f.Story();
+    storyId = f.StoryId();
+    const TextEditState& t = TextEdit();
+    ASSERT_EQ(InsertLinkSourceMarker(f.Story(), t.typingTypeSpec, t.typingParaSpec,
+                                     t.typingTabSpec, 5, 0xFFFF, -1, -1, -1, 0, 9, 10),
+              lc::kNoErr);
+    ASSERT_EQ(f.Text(), "Hello\x12 world, said the page.");
+    HyperlinkServices links = NeutralHyperlinks();
+    // The story's own anchor markers; the clipboard's story holds the copied one at 1.
+    links.isAnchorMarkerAt = [](HSTORE, std::int32_t id, std::uint32_t offset) {
+        return id == storyId ? IsLinkMarkerAt(story, static_cast<std::int32_t>(offset))
+                             : offset == 1;
+    };
+    ASSERT_EQ(RegisterServices(links), lc::kNoErr);
+    Select(4, 7);   // "o", the anchor, " "
+    ASSERT_EQ(CopySelectionToClipboard(), lc::kNoErr);
+    EXPECT_EQ(SlotText(), "o\x12 ");
+    Select(0, 0);
+    ASSERT_EQ(PasteObjects(kPasteNudged, 0, 0), lc::kNoErr);
+    EXPECT_EQ(f.Text(), "o Hello\x12 world, said the page.");
+    EXPECT_EQ(SlotText(), "o\x12 ") << "the clipboard's story as it was copied";
+    ASSERT_EQ(PasteObjects(kPasteNudged, 0, 0), lc::kNoErr);
+    EXPECT_EQ(f.Text(), "o o Hello\x12 world, said the page.");
+    EXPECT_EQ(RegisterServices(NeutralHyperlinks()), lc::kNoErr);
     EXPECT_TRUE(f.CheckInvariants()) << f.Dump();
 }
 

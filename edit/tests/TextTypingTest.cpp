@@ -728,13 +728,16 @@ TEST_F(TypingUndoTest, ADeletionBeforeALinkStartGoesOnBehindTheMarker)
     EXPECT_EQ(RegisterServices(NeutralHyperlinks()), lc::kNoErr);
 }
 
-// Another story's text goes in without its anchor and link-start markers, which stay behind.
+// Another story's text goes in without its anchor and link-start markers, and the story it came
+// from keeps them: a clipboard story gives the same text at every paste.
 TEST_F(TypingUndoTest, AnotherStorysTextComesInWithoutItsAnchorAndLinkStartMarkers)
 {
     static std::int32_t sourceId = -1;
+    static std::int32_t targetId = -1;
     StoryStorage* source = nullptr;
     ASSERT_EQ(CreateStory(&f.Story()->context, &source), lc::kNoErr);
     sourceId = source->storyId;
+    targetId = f.Story()->storyId;
     const TextEditState& t = TextEdit();
     // "ab", an anchor, "c", a link start, "d".
     for (const char* piece : {"ab", "", "c", "", "d"}) {
@@ -747,12 +750,13 @@ TEST_F(TypingUndoTest, AnotherStorysTextComesInWithoutItsAnchorAndLinkStartMarke
         ASSERT_EQ(err, lc::kNoErr);
     }
     ASSERT_EQ(StoryCharCount(source), 6u);
+    // The source's markers at 2 and 4; copied in at 5 they lie at 7 and 9.
     HyperlinkServices links = NeutralHyperlinks();
     links.isAnchorMarkerAt = [](HSTORE, std::int32_t story, std::uint32_t offset) {
-        return story == sourceId && offset == 2;
+        return (story == sourceId && offset == 2) || (story == targetId && offset == 7);
     };
     links.isSourceMarkerAt = [](HSTORE, std::int32_t story, std::uint32_t offset) {
-        return story == sourceId && offset == 4;
+        return (story == sourceId && offset == 4) || (story == targetId && offset == 9);
     };
     ASSERT_EQ(RegisterServices(links), lc::kNoErr);
     Select(5, 5);
@@ -764,6 +768,11 @@ TEST_F(TypingUndoTest, AnotherStorysTextComesInWithoutItsAnchorAndLinkStartMarke
     EXPECT_EQ(f.Text(), "Helloabcd world");
     EXPECT_EQ(Active(), 9u);
     EXPECT_TRUE(f.CheckInvariants()) << f.Dump();
+    // The source is as it was, markers and all.
+    EXPECT_EQ(StoryCharCount(source), 6u);
+    std::string kept(6, '\0');
+    ASSERT_EQ(FSReadBytes(source->lists[kSlotChars], 0, 6, kept.data()), lc::kNoErr);
+    EXPECT_EQ(kept, std::string("ab\x12" "c\x12" "d"));
     const PUBCONTEXT ctx = source->context;
     EXPECT_EQ(CloseStoryStorage(source), lc::kNoErr);
     EXPECT_EQ(DeleteStory(&ctx, sourceId), lc::kNoErr);

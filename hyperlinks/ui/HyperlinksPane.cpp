@@ -128,22 +128,6 @@ bool MasterPageShown()
     return IsOnMasterPage(CurrentPub().settings);
 }
 
-// The marker runs of the story, in order; empty when it has none or they cannot be read.
-std::vector<MarkerRunView> ReadMarkerRuns(StoryStorage* storage)
-{
-    std::vector<MarkerRunView> runs;
-    const HSTORELIST markers = storage ? storage->lists[kSlotLinkMarkers] : 0;
-    for (std::uint32_t i = 0; markers && i < FSGetListElementCount(markers); ++i) {
-        INDEXMARKER run;
-        if (FSReadBytes(markers, static_cast<std::int32_t>(i), 1, &run) != lc::kNoErr)
-            return {};
-        const std::uint16_t length = run.length;
-        const std::int32_t key = run.key;
-        runs.push_back({length, run.kind == kMarkerKindPresent, run.subtype, key});
-    }
-    return runs;
-}
-
 // A name as the menu and the question show it: 60 characters and "..." from 65 on.
 std::string ShortName(const std::string& name)
 {

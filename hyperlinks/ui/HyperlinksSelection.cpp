@@ -7,8 +7,17 @@
 #include "store/PubContext.h"
 #include "store/Scopes.h"
 #include "store/Segment.h"
+#include "store/services/ComposeServices.h"
+#include "store/services/EditServices.h"
 #include "store/services/ToolsServices.h"
 
+#include "text/GenStory.h"
+#include "text/IndexRefs.h"
+#include "text/Story.h"
+#include "text/StoryEdit.h"
+#include "text/TextSpecs.h"
+
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -122,7 +131,152 @@ lc::ErrCode ApplyToSource(int kind, HcmContext* context, const LinkRef& source,
     return CreateItemIn(context, *made, &request->item);
 }
 
+// Whether a link source over [first, last) would meet another link: a link marker inside
+// the range, or a link start before it still open at `first`.
+bool RangeMeetsLink(const std::vector<MarkerRunView>& runs, std::int32_t first,
+                    std::int32_t last)
+{
+    std::int32_t end = 0;
+    bool open = false;
+    for (const MarkerRunView& run : runs) {
+        end += run.length;
+        const std::int32_t at = end - 1;
+        if (!run.marker || run.subtype < kMarkerLinkEnd || run.subtype > kMarkerLinkLast)
+            continue;
+        if (at >= first && at < last)
+            return true;
+        if (at >= first)
+            break;
+        if (run.subtype == kMarkerLinkStart)
+            open = true;
+        else if (run.subtype == kMarkerLinkEnd)
+            open = false;
+    }
+    return open;
+}
+
+// The id of the marker run that ends at `position` + 1, or -1.
+std::int32_t MarkerIdAt(StoryStorage* storage, std::int32_t position)
+{
+    std::int32_t end = 0;
+    for (const MarkerRunView& run : ReadMarkerRuns(storage)) {
+        end += run.length;
+        if (end == position + 1)
+            return run.marker ? run.id : -1;
+        if (end > position + 1)
+            break;
+    }
+    return -1;
+}
+
+lc::ErrCode InsertMarker(StoryStorage* storage, std::int32_t position, std::uint8_t subtype,
+                         const std::uint8_t* typeSpec, const std::uint8_t* paraSpec,
+                         const std::uint8_t* tabSpec)
+{
+    return InsertLinkSourceMarker(storage, typeSpec, paraSpec, tabSpec, position, 0xFFFF, -1, -1,
+                                  -1, 0, 9, subtype);
+}
+
+// The layout text selection marked for a link: the markers put in, the selection moved with
+// them and the story composed again from the range's start. *added: the characters put in.
+lc::ErrCode MarkLayoutSelection(bool asSource, LinkRef* made, StoryStorage** story,
+                                std::int32_t* first, std::int32_t* added)
+{
+    const EditServices* edit = nullptr;
+    const ComposeServices* compose = nullptr;
+    if (const lc::ErrCode err = GetServices(&edit, &compose); err != lc::kNoErr)
+        return err;
+    std::int32_t start = 0, length = 0, storyId = -1;
+    StoryStorage* storage = nullptr;
+    if (!edit->getTextSelRange(&start, &length, &storyId) ||
+        edit->openSelectionStory(&storage) != lc::kNoErr || storage == nullptr)
+        return kErrNoLinkableSelection;
+    std::uint8_t type[kTypeSpecSize] = {};
+    std::uint8_t para[kParaSpecSize] = {};
+    std::uint8_t tab[kTabSpecSize] = {};
+    edit->getTypingSpecs(type, para, tab);
+    if (const lc::ErrCode err =
+            MarkTextForLink(storage, asSource, start, start + length, type, para, tab, made);
+        err != lc::kNoErr)
+        return err;
+    *story = storage;
+    *first = start;
+    *added = asSource ? 2 : 1;
+    if (length == 0)
+        edit->advanceCaret(storage, 1);
+    else
+        edit->adjustSelectionForEdit(storage, start, 1);
+    if (asSource)
+        edit->adjustSelectionForEdit(storage, start + length + 1, 1);
+    PUBCONTEXT ctx = storage->context;
+    return compose->recomposeStoryFrom(storage->storyId, start, &ctx);
+}
+
+// The markers MarkLayoutSelection put in taken out again, last first.
+void UnmarkLayoutSelection(StoryStorage* storage, bool asSource, std::int32_t first,
+                           std::int32_t length)
+{
+    const EditServices* edit = nullptr;
+    const ComposeServices* compose = nullptr;
+    if (GetServices(&edit, &compose) != lc::kNoErr)
+        return;
+    if (asSource) {
+        lc::IgnoreCode(DeleteStoryText(storage, first + length + 1, 1), "the end goes with it");
+        edit->adjustSelectionForEdit(storage, first + length + 1, -1);
+    }
+    lc::IgnoreCode(DeleteStoryText(storage, first, 1), "the text reads as before");
+    edit->adjustSelectionForEdit(storage, first, -1);
+    PUBCONTEXT ctx = storage->context;
+    lc::IgnoreCode(compose->recomposeStoryFrom(storage->storyId, first, &ctx),
+                   "composed again at the next change");
+}
+
 }  // namespace
+
+std::vector<MarkerRunView> ReadMarkerRuns(StoryStorage* storage)
+{
+    std::vector<MarkerRunView> runs;
+    const HSTORELIST markers = storage ? storage->lists[kSlotLinkMarkers] : 0;
+    for (std::uint32_t i = 0; markers && i < FSGetListElementCount(markers); ++i) {
+        INDEXMARKER run;
+        if (FSReadBytes(markers, static_cast<std::int32_t>(i), 1, &run) != lc::kNoErr)
+            return {};
+        const std::uint16_t length = run.length;
+        const std::int32_t key = run.key;
+        runs.push_back({length, run.kind == kMarkerKindPresent, run.subtype, key});
+    }
+    return runs;
+}
+
+lc::ErrCode MarkTextForLink(StoryStorage* storage, bool asSource, std::int32_t first,
+                            std::int32_t last, const std::uint8_t* typeSpec,
+                            const std::uint8_t* paraSpec, const std::uint8_t* tabSpec,
+                            LinkRef* made)
+{
+    if (!storage || !made || first < 0 || last < first ||
+        static_cast<std::uint32_t>(last) > StoryCharCount(storage))
+        return lc::Fail(lc::kErrRefused);
+    const std::vector<MarkerRunView> runs = ReadMarkerRuns(storage);
+    if (std::any_of(runs.begin(), runs.end(), [](const MarkerRunView& run) {
+            return run.marker && run.subtype >= kMarkerIndexFirst && run.subtype < kMarkerLinkEnd;
+        }))
+        return kErrStoryCannotLink;
+    if (asSource && (first == last || RangeMeetsLink(runs, first, last)))
+        return kErrNoLinkableSelection;
+    const std::uint8_t subtype = asSource ? kMarkerLinkStart : kMarkerTextAnchor;
+    if (const lc::ErrCode err = InsertMarker(storage, first, subtype, typeSpec, paraSpec, tabSpec);
+        err != lc::kNoErr)
+        return err;
+    if (asSource)
+        if (const lc::ErrCode err =
+                InsertMarker(storage, last + 1, kMarkerLinkEnd, typeSpec, paraSpec, tabSpec);
+            err != lc::kNoErr) {
+            lc::IgnoreCode(DeleteStoryText(storage, first, 1), "the text reads as before");
+            return err;
+        }
+    *made = {kHcmTextSource, storage->storyId, MarkerIdAt(storage, first)};
+    return lc::kNoErr;
+}
 
 lc::ErrCode ApplyToSources(int kind, HcmContext* context, const std::vector<LinkRef>& sources,
                            SelectionRequest* request)
@@ -176,10 +330,28 @@ lc::ErrCode ApplyToSelection(int kind, HcmContext* context, SelectionRequest* re
     if (const lc::ErrCode err = GetServices(&tools); err != lc::kNoErr)
         return err;
     const std::int16_t state = tools->toolState();
-    // FIXME(link markers): a text selection becomes a link source or an anchor through the
-    // story's link markers; until they are made the text tools offer none.
-    if (state >= kFirstTextToolState && state <= kLastTextToolState)
-        return kErrNoLinkableSelection;
+    if (state >= kFirstTextToolState && state <= kLastTextToolState) {
+        const EditServices* edit = nullptr;
+        if (const lc::ErrCode err = GetServices(&edit); err != lc::kNoErr)
+            return err;
+        std::int32_t start = 0, length = 0, storyId = -1;
+        if (!edit->getTextSelRange(&start, &length, &storyId))
+            return kErrNoLinkableSelection;
+        if (kind == kApplyTest) {
+            request->available = true;
+            return lc::kNoErr;
+        }
+        const bool asSource = kind == kApplyLinkSource;
+        LinkRef made{};
+        StoryStorage* story = nullptr;
+        std::int32_t first = 0, added = 0;
+        lc::ErrCode err = MarkLayoutSelection(asSource, &made, &story, &first, &added);
+        if (err == lc::kNoErr)
+            err = ApplyToSources(kind, context, {made}, request);
+        if (err != lc::kNoErr && story != nullptr)
+            UnmarkLayoutSelection(story, asSource, first, length);
+        return err;
+    }
     if (state < kFirstObjectToolState || state > kLastObjectToolState)
         return kErrNoLinkableSelection;
     if (CurrentPub().page.objectListId == -1)

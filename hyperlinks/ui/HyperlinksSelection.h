@@ -66,8 +66,10 @@ struct SelectionRequest {
 [[nodiscard]] lc::ErrCode SelectedObjectSources(bool firstOnly, std::vector<LinkRef>* out);
 
 // ApplyToSources over the current selection: under an object tool the selected objects of the
-// page in view (0 and nothing done when no page is shown); a text selection can take no item
-// yet (kErrNoLinkableSelection); any other tool state neither.
+// page in view (0 and nothing done when no page is shown); under the text tools the selected
+// text of the layout's story, marked first (MarkTextForLink; the story composed again, the
+// selection moved with the markers, the markers taken out again when no item is made); any
+// other tool state kErrNoLinkableSelection.
 [[nodiscard]] lc::ErrCode ApplyToSelection(int kind, HcmContext* context,
                                            SelectionRequest* request);
 
@@ -84,9 +86,27 @@ struct MarkerRunView {
     std::uint8_t subtype = 0;
     std::int32_t id = -1;
 };
+inline constexpr std::uint8_t kMarkerIndexFirst = 2;   // 2-7: the book index's markers
 inline constexpr std::uint8_t kMarkerLinkEnd = 8;
 inline constexpr std::uint8_t kMarkerLinkStart = 9;
 inline constexpr std::uint8_t kMarkerTextAnchor = 10;
+inline constexpr std::uint8_t kMarkerLinkLast = 12;   // 11 and 12: further bound link markers
+
+// The marker runs of the story, in order; empty when it has none or they cannot be read.
+struct StoryStorage;
+[[nodiscard]] std::vector<MarkerRunView> ReadMarkerRuns(StoryStorage* storage);
+
+// Marks [first, last) of the open writable story: an anchor marker (10) put in at `first`, or,
+// asSource, a link-start marker (9) at `first` and a link-end marker (8) after the range's last
+// character, with the given formatting (TypeSpec, ParaSpec, TabSpec records). *made names the
+// anchor or the link start {33, story, marker id}. A link source needs a range that neither
+// holds a link marker nor lies inside a link (kErrNoLinkableSelection, nothing changed); a
+// story holding index markers takes no link markers (kErrStoryCannotLink).
+[[nodiscard]] lc::ErrCode MarkTextForLink(StoryStorage* storage, bool asSource,
+                                          std::int32_t first, std::int32_t last,
+                                          const std::uint8_t* typeSpec,
+                                          const std::uint8_t* paraSpec,
+                                          const std::uint8_t* tabSpec, LinkRef* made);
 
 // The text sources {33, story, marker id} that the range [first, last) touches, in the order
 // of the story, the same source twice in a row once: a link whose start (9) lies before the

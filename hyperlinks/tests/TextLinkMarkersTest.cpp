@@ -1,0 +1,197 @@
+// Selected text of a real story marked as an anchor or a link source, and the palette finding
+// the items of those markers again from a caret or a range in the text.
+#include "hyperlinks/ui/HyperlinksSelection.h"
+
+#include "hyperlinks/tests/ItemHelpers.h"
+
+#include "store/PubContext.h"
+#include "store/tests/PubFixture.h"
+#include "text/GenStory.h"
+#include "text/Story.h"
+#include "text/StoryEdit.h"
+#include "text/TextSpecs.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class TextLinkMarkersTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(m_pub.Build(), lc::kNoErr);
+        GetPubContext(&m_ctx);
+    }
+    void TearDown() override
+    {
+        if (m_story) {
+            EXPECT_EQ(CloseStoryStorage(m_story), lc::kNoErr);
+        }
+    }
+    // A new story of `text`, replacing the one before.
+    void NewStory(const std::string& text)
+    {
+        if (m_story) {
+            ASSERT_EQ(CloseStoryStorage(m_story), lc::kNoErr);
+        }
+        m_story = nullptr;
+        ASSERT_EQ(CreateStory(&m_ctx, &m_story), lc::kNoErr);
+        ASSERT_EQ(InsertTextWithRuns(m_story, -2, static_cast<std::uint16_t>(text.size()),
+                                     text.data(), m_type, m_para, m_tab, nullptr, nullptr),
+                  lc::kNoErr);
+    }
+    lc::ErrCode Mark(bool asSource, std::int32_t first, std::int32_t last, LinkRef* made)
+    {
+        return MarkTextForLink(m_story, asSource, first, last, m_type, m_para, m_tab, made);
+    }
+    std::string Text() const
+    {
+        std::string text(StoryCharCount(m_story), '\0');
+        EXPECT_EQ(FSReadBytes(m_story->lists[kSlotChars], 0,
+                              static_cast<std::uint32_t>(text.size()), text.data()),
+                  lc::kNoErr);
+        return text;
+    }
+    // "position:subtype" of each marker run, in order.
+    std::string Markers() const
+    {
+        std::string out;
+        std::int32_t end = 0;
+        for (const MarkerRunView& run : ReadMarkerRuns(m_story)) {
+            end += run.length;
+            if (run.marker)
+                out += std::to_string(end - 1) + ":" + std::to_string(run.subtype) + " ";
+        }
+        return out;
+    }
+
+    PubFixture m_pub;
+    PUBCONTEXT m_ctx{};
+    StoryStorage* m_story = nullptr;
+    std::uint8_t m_type[kTypeSpecSize] = {};
+    std::uint8_t m_para[kParaSpecSize] = {};
+    std::uint8_t m_tab[kTabSpecSize] = {};
+};
+
+TEST_F(TextLinkMarkersTest, SelectedTextTakesAnAnchorOrAStartAndAnEndMarker)
+{
+    struct Case {
+        const char* what;
+        bool asSource;
+        std::int32_t first, last;
+        lc::ErrCode result;
+        const char* text;
+        const char* markers;
+    };
+    const Case cases[] = {
+        {"an anchor at a caret", false, 5, 5, lc::kNoErr, "Hello\x12 world", "5:10 "},
+        {"an anchor over a range", false, 6, 11, lc::kNoErr, "Hello \x12world", "6:10 "},
+        {"a link over a word", true, 6, 11, lc::kNoErr, "Hello \x12world\x12", "6:9 12:8 "},
+        {"a link over all", true, 0, 11, lc::kNoErr, "\x12Hello world\x12", "0:9 12:8 "},
+        {"no link at a caret", true, 4, 4, kErrNoLinkableSelection, "Hello world", ""},
+        {"past the end", false, 3, 12, lc::kErrRefused, "Hello world", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NewStory("Hello world");
+        LinkRef made{0, -1, -1};
+        EXPECT_EQ(Mark(c.asSource, c.first, c.last, &made), c.result);
+        EXPECT_EQ(Text(), c.text);
+        EXPECT_EQ(Markers(), c.markers);
+        if (c.result != lc::kNoErr)
+            continue;
+        // The reference names the story and the marker at the range's start.
+        EXPECT_EQ(made.kind, kHcmTextSource);
+        EXPECT_EQ(made.key, m_story->storyId);
+        const std::vector<MarkerRunView> runs = ReadMarkerRuns(m_story);
+        std::int32_t end = 0, id = -1;
+        for (const MarkerRunView& run : runs)
+            if ((end += run.length) == c.first + 1)
+                id = run.id;
+        EXPECT_NE(id, -1);
+        EXPECT_EQ(made.id, id);
+    }
+}
+
+// Links never overlap or nest: a range holding a link's marker or lying inside a link gets no
+// link of its own, and the story is left as it was.
+TEST_F(TextLinkMarkersTest, ALinkIsRefusedOverOrInsideAnotherLink)
+{
+    NewStory("Hello world");
+    LinkRef link{};
+    ASSERT_EQ(Mark(true, 6, 11, &link), lc::kNoErr);   // "Hello \x12world\x12"
+    const std::string before = Text();
+    struct Case {
+        std::int32_t first, last;
+        lc::ErrCode result;
+    } const cases[] = {
+        {3, 8, kErrNoLinkableSelection},    // holds the start
+        {10, 13, kErrNoLinkableSelection},  // holds the end
+        {8, 10, kErrNoLinkableSelection},   // inside
+        {0, 5, lc::kNoErr},                 // before it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.first);
+        LinkRef made{};
+        EXPECT_EQ(Mark(true, c.first, c.last, &made), c.result);
+        if (c.result != lc::kNoErr) {
+            EXPECT_EQ(Text(), before);
+        }
+    }
+    EXPECT_EQ(Markers(), "0:9 6:8 8:9 14:8 ");
+    // An anchor may go inside a link.
+    LinkRef anchor{};
+    EXPECT_EQ(Mark(false, 10, 10, &anchor), lc::kNoErr);
+    // A story with an index marker takes none.
+    NewStory("Index");
+    ASSERT_EQ(InsertLinkSourceMarker(m_story, m_type, m_para, m_tab, 2, 0xFFFF, -1, -1, -1, 0, 4,
+                                     kMarkerIndexFirst),
+              lc::kNoErr);
+    EXPECT_EQ(Mark(false, 0, 0, &anchor), kErrStoryCannotLink);
+    EXPECT_EQ(Mark(true, 0, 2, &anchor), kErrStoryCannotLink);
+    EXPECT_EQ(Markers(), "2:2 ");
+}
+
+// The palette's side: a hyperlink and an anchor made on marked text, then a caret or a range
+// in the text finds their items through the story's marker runs.
+TEST_F(TextLinkMarkersTest, TheTextSelectionFindsTheItemsOfTheMarkedText)
+{
+    NewStory("See the index here.");
+    HcmContext context(1);
+    SelectionRequest request;
+    LinkRef anchorRef{};
+    ASSERT_EQ(Mark(false, 8, 13, &anchorRef), lc::kNoErr);   // "index"
+    ASSERT_EQ(ApplyToSources(kApplyAnchor, &context, {anchorRef}, &request), lc::kNoErr);
+    const std::uint32_t anchor = request.item;
+    LinkRef linkRef{};
+    ASSERT_EQ(Mark(true, 0, 3, &linkRef), lc::kNoErr);   // "See"
+    request.destId = anchor;
+    ASSERT_EQ(ApplyToSources(kApplyLinkSource, &context, {linkRef}, &request), lc::kNoErr);
+    const std::uint32_t link = request.item;
+    ASSERT_EQ(Text(), "\x12See\x12 the \x12index here.");
+    const std::int32_t story = m_story->storyId;
+    struct Case {
+        const char* what;
+        std::int32_t first, last;
+        std::uint32_t selected;   // 0: none or several
+        std::size_t sources;
+    } const cases[] = {
+        {"a caret in the link", 2, 2, link, 1},
+        {"the link's word", 1, 4, link, 1},
+        {"a caret in plain text", 6, 6, 0, 0},
+        {"the anchor's word", 10, 15, anchor, 1},
+        {"both", 0, 15, 0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<LinkRef> sources =
+            TextSourcesInRange(ReadMarkerRuns(m_story), story, c.first, c.last);
+        EXPECT_EQ(sources.size(), c.sources);
+        EXPECT_EQ(MarkItemsOfSources(&context, sources), c.selected);
+    }
+}
+
+}  // namespace
