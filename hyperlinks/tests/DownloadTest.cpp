@@ -5,17 +5,16 @@
 #include "hyperlinks/online/OnlinePrefs.h"
 #include "hyperlinks/ui/HyperlinksCommands.h"
 
+#include "platform/inet/tests/LoopbackWebServer.h"
 #include "store/services/ShellServices.h"
 #include "store/tests/ServiceDoubles.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -99,42 +98,13 @@ protected:
     }
     void TearDown() override
     {
-        if (m_server > 0) {
-            ::kill(m_server, SIGTERM);
-            int status = 0;
-            ::waitpid(m_server, &status, 0);
-        }
+        m_server.Stop();
         fs::remove_all(m_root);
     }
-    // python3 -m http.server on a free loopback port, read from its first line.
-    void StartServer()
-    {
-        int out[2];
-        ASSERT_EQ(::pipe(out), 0);
-        const std::string site = (m_root / "site").string();
-        m_server = ::fork();
-        ASSERT_GE(m_server, 0);
-        if (m_server == 0) {
-            ::dup2(out[1], 1);
-            ::close(out[0]);
-            ::execlp("python3", "python3", "-u", "-m", "http.server", "0", "--bind", "127.0.0.1",
-                     "--directory", site.c_str(), static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(out[1]);
-        std::string line;
-        char c = 0;
-        while (::read(out[0], &c, 1) == 1 && c != '\n')
-            line += c;
-        ::close(out[0]);
-        const std::size_t at = line.find(" port ");
-        ASSERT_NE(at, std::string::npos) << "the server said: " << line;
-        m_port = std::atoi(line.c_str() + at + 6);
-        ASSERT_GT(m_port, 0);
-    }
+    void StartServer() { ASSERT_TRUE(m_server.Start((m_root / "site").string())) << m_server.Said(); }
     std::string Url(const std::string& path) const
     {
-        return "http://127.0.0.1:" + std::to_string(m_port) + path;
+        return m_server.Url(path.substr(path[0] == '/' ? 1 : 0));
     }
     std::string Text(const std::string& path) const
     {
@@ -143,8 +113,7 @@ protected:
     }
 
     fs::path m_root;
-    pid_t m_server = -1;
-    int m_port = 0;
+    LoopbackWebServer m_server;
 };
 
 TEST_F(DownloadTest, DocumentsArriveUnderNamesOfTheirOwnMadeUnique)

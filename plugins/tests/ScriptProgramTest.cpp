@@ -9,13 +9,13 @@
 #include "plugins/recorder/Recorder.h"
 
 #include "platform/base/tests/TestPaths.h"
+#include "platform/inet/tests/LoopbackWebServer.h"
 #include "text/TextSpecs.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -895,41 +895,14 @@ protected:
         ScriptProgram::SetUp();
         fs::create_directories(m_root / "site");
         fs::create_directories(m_root / "downloads");
-        int out[2];
-        ASSERT_EQ(::pipe(out), 0);
-        const std::string site = (m_root / "site").string();
-        m_server = ::fork();
-        ASSERT_GE(m_server, 0);
-        if (m_server == 0) {
-            ::dup2(out[1], 1);
-            ::close(out[0]);
-            ::execlp("python3", "python3", "-u", "-m", "http.server", "0", "--bind", "127.0.0.1",
-                     "--directory", site.c_str(), static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(out[1]);
-        std::string line;
-        char c = 0;
-        while (::read(out[0], &c, 1) == 1 && c != '\n')
-            line += c;
-        ::close(out[0]);
-        const std::size_t at = line.find(" port ");
-        ASSERT_NE(at, std::string::npos) << "the server said: " << line;
-        m_port = std::atoi(line.c_str() + at + 6);
+        ASSERT_TRUE(m_server.Start((m_root / "site").string())) << m_server.Said();
     }
     void TearDown() override
     {
-        if (m_server > 0) {
-            ::kill(m_server, SIGTERM);
-            int status = 0;
-            ::waitpid(m_server, &status, 0);
-        }
+        m_server.Stop();
         ScriptProgram::TearDown();
     }
-    std::string Url(const std::string& path) const
-    {
-        return "http://127.0.0.1:" + std::to_string(m_port) + "/" + path;
-    }
+    std::string Url(const std::string& path) const { return m_server.Url(path); }
     // The script run with the downloads going to the test's folder "downloads".
     Outcome WebScript(const std::string& text) const
     {
@@ -946,8 +919,7 @@ protected:
         return names;
     }
 
-    pid_t m_server = -1;
-    int m_port = 0;
+    LoopbackWebServer m_server;
 };
 
 // `place` of a URL downloads its document into the download folder and loads the place cursor
