@@ -25,6 +25,7 @@
 #include "platform/base/CodePage.h"
 
 #include <algorithm>
+#include <chrono>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -1177,6 +1178,8 @@ void PresenterFlush()
 namespace {
 
 constexpr int kClipboardWaitMs = 1000;
+// How long an owner's list of targets is taken as still true.
+constexpr int kTargetsKeptMs = 300;
 
 XWindow ClipWindow(Presenter& p)
 {
@@ -1270,18 +1273,34 @@ bool PresenterClipboardTargets(std::vector<std::string>* targets)
     if (!p || p->lost || !targets)
         return false;
     targets->clear();
-    if (XGetSelectionOwner(p->display, p->clipboard) == None)
+    const XWindow owner = XGetSelectionOwner(p->display, p->clipboard);
+    if (owner == None)
         return false;
+    // One command-state pass asks about a dozen formats in a row: the owner's list (or its
+    // silence) is kept for a moment, so an owner that does not answer costs one wait, not one a
+    // format.
+    static XWindow keptOwner = None;
+    static std::chrono::steady_clock::time_point keptUntil;
+    static bool keptAnswer = false;
+    static std::vector<std::string> kept;
+    const auto now = std::chrono::steady_clock::now();
+    if (owner == keptOwner && now < keptUntil) {
+        *targets = kept;
+        return keptAnswer;
+    }
     std::vector<long> atoms;
-    if (!ReadSelection(*p, p->targets, nullptr, &atoms))
-        return false;
+    keptAnswer = ReadSelection(*p, p->targets, nullptr, &atoms);
+    kept.clear();
     for (long atom : atoms) {
         if (char* name = XGetAtomName(p->display, static_cast<Atom>(atom))) {
-            targets->emplace_back(name);
+            kept.emplace_back(name);
             XFree(name);
         }
     }
-    return true;
+    keptOwner = owner;
+    keptUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTargetsKeptMs);
+    *targets = kept;
+    return keptAnswer;
 }
 
 }  // namespace lc::win

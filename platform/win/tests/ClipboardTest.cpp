@@ -576,6 +576,29 @@ TEST_F(ClipboardDisplayTest, AnAnswerInPiecesThatStopsMidwayGivesNoBlock)
     server.join();
 }
 
+// An owner that answers nothing costs one wait for a run of questions about its formats (the
+// command state asks about a dozen at every menu), not one a format.
+TEST_F(ClipboardDisplayTest, AnOwnerThatNeverAnswersIsWaitedForOnce)
+{
+    OtherClient other(m_x.Display());
+    ASSERT_TRUE(other.Ok());
+    std::atomic<bool> stop{false};
+    std::atomic<int> asked{0};
+    std::thread server([&] {
+        other.ServeRequests("CLIPBOARD", stop, [&](const XSelectionRequestEvent&) { ++asked; });
+    });
+    while (!other.m_serving)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const UINT formats[] = {CF_TEXT, CF_DIB, m_format, CF_TEXT, CF_DIB, m_format};
+    const auto start = std::chrono::steady_clock::now();
+    for (UINT format : formats)
+        EXPECT_FALSE(IsClipboardFormatAvailable(format));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
+    EXPECT_EQ(asked, 1);
+    stop = true;
+    server.join();
+}
+
 // Before the program ends a clipboard manager takes a copy of what we hold, and the end waits
 // only until it has.
 TEST_F(ClipboardDisplayTest, AtTheEndTheClipboardManagerTakesACopy)
