@@ -69,11 +69,33 @@ std::int32_t LineWidth(const TabsDialogState& s)
     return std::clamp<std::int32_t>(s.record->lineWidth, 1, kMaxTabLineWidth);
 }
 
-int RulerPixels(HWND ruler)
+// The ruler runs along its longer side: across for horizontal text (dialog 15), downwards for
+// vertical text (dialog 117), whose positions run along y.
+bool RulerVertical(HWND ruler)
 {
     RECT r{};
     GetClientRect(ruler, &r);
-    return std::max(1, static_cast<int>(r.right - r.left) - 2 * kRulerMargin);
+    return r.bottom - r.top > r.right - r.left;
+}
+
+// The ruler's extent along its positions and across them, in pixels.
+int RulerLength(HWND ruler)
+{
+    RECT r{};
+    GetClientRect(ruler, &r);
+    return static_cast<int>(RulerVertical(ruler) ? r.bottom - r.top : r.right - r.left);
+}
+
+int RulerDepth(HWND ruler)
+{
+    RECT r{};
+    GetClientRect(ruler, &r);
+    return static_cast<int>(RulerVertical(ruler) ? r.right - r.left : r.bottom - r.top);
+}
+
+int RulerPixels(HWND ruler)
+{
+    return std::max(1, RulerLength(ruler) - 2 * kRulerMargin);
 }
 
 std::int32_t MarkerTwips(HWND ruler, const TabsDialogState& s)
@@ -135,9 +157,11 @@ void RefuseFullRuler(const TabsDialogState& s)
 
 // ---- painting -------------------------------------------------------------------------------
 
-void FillBox(HDC dc, int left, int top, int right, int bottom, HBRUSH brush)
+// A box given along the ruler [from, to) and across it [top, bottom): x and y on a horizontal
+// ruler, y and x on a vertical one.
+void FillBox(HDC dc, bool vertical, int from, int top, int to, int bottom, HBRUSH brush)
 {
-    const RECT r{left, top, right, bottom};
+    const RECT r = vertical ? RECT{top, from, bottom, to} : RECT{from, top, to, bottom};
     FillRect(dc, &r, brush);
 }
 
@@ -148,37 +172,38 @@ void PaintRuler(HWND ruler, const TabsDialogState& s)
     RECT client{};
     GetClientRect(ruler, &client);
     FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-    const int height = client.bottom - client.top;
-    const int base = height / 2;   // the marker band above, the ticks below
+    const bool v = RulerVertical(ruler);
+    const int height = RulerDepth(ruler);
+    const int base = height / 2;   // the marker band above (left), the ticks below (right)
     const HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
     const std::int32_t width = LineWidth(s);
     // The line and its ticks: an inch long, a half inch half as long, the eighths short.
-    FillBox(dc, TabRulerX(ruler, 0), base, TabRulerX(ruler, width) + 1, base + 1, black);
+    FillBox(dc, v, TabRulerX(ruler, 0), base, TabRulerX(ruler, width) + 1, base + 1, black);
     for (std::int32_t t = 0; t <= width; t += kTickStep) {
         const int length = t % 1440 == 0 ? height / 2 : t % 720 == 0 ? height / 4 : height / 8;
         const int x = TabRulerX(ruler, t);
-        FillBox(dc, x, base, x + 1, base + std::max(1, length), black);
+        FillBox(dc, v, x, base, x + 1, base + std::max(1, length), black);
     }
     // Indent markers: the first-line indent hangs from the top, the left one stands on the
     // line, the right one is a box on the line.
     const int first = TabRulerX(ruler, s.first);
-    FillBox(dc, first - kMarkerHalf, 0, first + kMarkerHalf + 1, kMarkerHalf, black);
+    FillBox(dc, v, first - kMarkerHalf, 0, first + kMarkerHalf + 1, kMarkerHalf, black);
     const int left = TabRulerX(ruler, s.left);
-    FillBox(dc, left - kMarkerHalf, base - kMarkerHalf, left + kMarkerHalf + 1, base, black);
+    FillBox(dc, v, left - kMarkerHalf, base - kMarkerHalf, left + kMarkerHalf + 1, base, black);
     const int right = TabRulerX(ruler, s.right);
-    FillBox(dc, right - kMarkerHalf, base - kMarkerHalf * 2, right + kMarkerHalf + 1, base, black);
+    FillBox(dc, v, right - kMarkerHalf, base - kMarkerHalf * 2, right + kMarkerHalf + 1, base, black);
     // Stops: a stem with a foot to the right (left stop), to the left (right stop), both ways
     // (centre) or both ways with a dot (decimal).
     for (std::uint8_t i = 0; i < s.tabs.spec.count; ++i) {
         const lc::TabStop& stop = s.tabs.spec.stops[i];
         const int x = TabRulerX(ruler, stop.position);
         const int top = base - kMarkerHalf * 2 - 2;
-        FillBox(dc, x, top, x + 1, base - 1, black);
+        FillBox(dc, v, x, top, x + 1, base - 1, black);
         const int footLeft = stop.kind == 0 ? x : x - kMarkerHalf;
         const int footRight = stop.kind == 1 ? x + 1 : x + kMarkerHalf + 1;
-        FillBox(dc, footLeft, base - 2, footRight, base - 1, black);
+        FillBox(dc, v, footLeft, base - 2, footRight, base - 1, black);
         if (stop.kind == 3)
-            FillBox(dc, x + 2, top + 2, x + 4, top + 4, black);
+            FillBox(dc, v, x + 2, top + 2, x + 4, top + 4, black);
     }
     EndPaint(ruler, &ps);
 }
@@ -247,13 +272,12 @@ void FollowDrag(HWND ruler, TabsDialogState& s, int x, bool shift)
     Redraw(s);
 }
 
+// x: the pointer along the ruler, y: across it.
 void EndDrag(HWND ruler, TabsDialogState& s, int x, int y, bool shift)
 {
     if (s.drag == Drag::None)
         return;
-    RECT client{};
-    GetClientRect(ruler, &client);
-    if (s.drag == Drag::Tab && (y < client.top || y >= client.bottom))
+    if (s.drag == Drag::Tab && (y < 0 || y >= RulerDepth(ruler)))
         RemoveStop(&s.tabs, s.tabs.current);
     else
         FollowDrag(ruler, s, x, shift);
@@ -470,18 +494,22 @@ LRESULT TabRulerWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     TabsDialogState* s = StateOf(GetParent(window));
     if (s == nullptr)
         return DefWindowProcA(window, message, wParam, lParam);
+    // The pointer along the ruler and across it.
+    const bool vertical = RulerVertical(window);
+    const int along = vertical ? GET_Y_LPARAM(lParam) : GET_X_LPARAM(lParam);
+    const int across = vertical ? GET_X_LPARAM(lParam) : GET_Y_LPARAM(lParam);
     switch (message) {
     case WM_PAINT:
         PaintRuler(window, *s);
         return 1;
     case WM_LBUTTONDOWN:
-        StartDrag(window, *s, GET_X_LPARAM(lParam));
+        StartDrag(window, *s, along);
         return 1;
     case WM_MOUSEMOVE:
-        FollowDrag(window, *s, GET_X_LPARAM(lParam), (wParam & MK_SHIFT) != 0);
+        FollowDrag(window, *s, along, (wParam & MK_SHIFT) != 0);
         return 0;
     case WM_LBUTTONUP:
-        EndDrag(window, *s, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam), (wParam & MK_SHIFT) != 0);
+        EndDrag(window, *s, along, across, (wParam & MK_SHIFT) != 0);
         return 0;
     case WM_CAPTURECHANGED:
         s->drag = Drag::None;

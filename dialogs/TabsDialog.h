@@ -1,5 +1,5 @@
 // The Indents/Tabs dialog (15; 117 for vertical text) and its ruler window. The ruler spans
-// the usable line width and shows ticks every eighth of an inch, the left and first-line
+// the usable line width (running down dialog 117) and shows ticks every eighth of an inch, the left and first-line
 // indent markers on its left, the right indent on its right and each tab stop as a marker of
 // its kind. A press on a marker drags it (the first-line indent follows the left one unless
 // Shift is held); a press elsewhere sets a stop of the current kind there and drags it; a
@@ -75,7 +75,8 @@ INT_PTR DlgTabsSpec(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT TabRulerWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void InstallTabsDialog();
 
-// The ruler's geometry, for its users and tests: the ruler client x of a position and back.
+// The ruler's geometry, for its users and tests: the ruler client x of a position and back (y
+// on a ruler taller than wide, as dialog 117's for vertical text: its positions run downwards).
 [[nodiscard]] int TabRulerX(HWND ruler, std::int32_t twips);
 [[nodiscard]] std::int32_t TabRulerTwips(HWND ruler, int x);
 

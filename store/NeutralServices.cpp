@@ -578,6 +578,7 @@ StoryEditorServices NeutralStoryEditor()
     t.refreshShownStory = [](HSTORE, std::int32_t) { return lc::kNoErr; };
     t.keepStoryWindows = [](HSTORE) {};
     t.reopenStoryWindows = [](HSTORE) { return lc::kNoErr; };
+    t.setStoryWindowCaretSuspended = [](HWND, bool) {};
     return t;
 }
 

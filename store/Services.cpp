@@ -465,7 +465,7 @@ std::vector<Entry> EntriesOf(const StoryServices& t)
 
 std::vector<Entry> EntriesOf(const StoryEditorServices& t)
 {
-    static_assert(HoldsEntries<StoryEditorServices>(25 + 1 + 7 + 1 + 5 + 2 + 2 + 1 + 2));
+    static_assert(HoldsEntries<StoryEditorServices>(25 + 1 + 7 + 1 + 5 + 2 + 2 + 1 + 2 + 1));
     return {
         // The story windows.
         {"makeStoryWindow", Raw(t.makeStoryWindow)},
@@ -515,6 +515,7 @@ std::vector<Entry> EntriesOf(const StoryEditorServices& t)
         {"refreshShownStory", Raw(t.refreshShownStory)},
         {"keepStoryWindows", Raw(t.keepStoryWindows)},
         {"reopenStoryWindows", Raw(t.reopenStoryWindows)},
+        {"setStoryWindowCaretSuspended", Raw(t.setStoryWindowCaretSuspended)},
     };
 }
 

@@ -316,6 +316,55 @@ lc::ErrCode WriteOverRange(const RangeAttrSpec& record, std::int16_t* toolState)
                       toolState);
 }
 
+// Command 23303: each marker of kinds 2 and 4 in [start, start + length) of the selection's
+// story gives way to its text (never more than the run's text field holds), each in a text
+// change of its own at the marker, with the typing attributes; the first failure ends the walk.
+// The selection then covers the expanded range.
+lc::ErrCode ExpandLayoutMarkers(std::uint32_t start, std::uint32_t length, std::int16_t* toolState)
+{
+    TextEditState& t = TextEdit();
+    if (lc::ErrCode err = OpenSelectionStory(); err != lc::kNoErr)
+        return err;
+    std::uint32_t end = start + length;
+    lc::ErrCode err = lc::kNoErr;
+    for (std::uint32_t at = start; at < end && at < StoryCharCount(t.selStory);) {
+        std::uint8_t c = 0;
+        RangeAttrRun run{};
+        if (FSReadBytes(t.selStory->lists[kSlotChars], at, 1, &c) != lc::kNoErr ||
+            c != kRangeAttrMarkerChar ||
+            ReadRangeAttrRun(t.selStory, static_cast<std::int32_t>(at), &run) != lc::kNoErr ||
+            !IsRangeAttrMarker(run)) {
+            ++at;
+            continue;
+        }
+        const std::uint16_t textLength = RangeAttrTextLength(run);
+        t.anchor.position = t.extAnchor.position = at;
+        t.active.position = at + 1;
+        std::int16_t state = kToolTextRange;
+        TextEditChange change{};
+        if (err = BeginTextChange(&change, true, &state); err != lc::kNoErr)
+            break;
+        err = textLength > 0 ? InsertTextString(&change, run.text, textLength)
+                             : DeleteTextRange(&change, at, 1);
+        err = FirstFailure(err, RecomposeTextChange(&change, 1));
+        err = FirstFailure(err, EndTextChange(&change, &state));
+        if (err != lc::kNoErr)
+            break;
+        at += textLength;
+        end = end - 1 + textLength;
+    }
+    end = std::min(end, StoryCharCount(t.selStory));
+    // The typing undo of the last marker replaces the selection it finds; with the selection
+    // over the whole expanded range it would scramble the text, so the changes become final.
+    lc::IgnoreCode(CommitUndo(nullptr), "a commit answers kNoErr");
+    RefreshUndoItem();
+    t.anchor.position = t.extAnchor.position = start;
+    t.active.position = end;
+    if (toolState)
+        *toolState = end > start ? kToolTextRange : kToolTextCaret;
+    return FirstFailure(err, LocateTextSelection());
+}
+
 }  // namespace
 
 lc::ErrCode LayoutRangeAttrCommand(std::uint16_t command, std::int16_t* toolState)
@@ -340,6 +389,11 @@ lc::ErrCode LayoutRangeAttrCommand(std::uint16_t command, std::int16_t* toolStat
                                                        : lc::kNoErr;
             },
             toolState);
+    }
+    if (command == kCmdExpandMarkers) {
+        std::uint32_t start = 0, length = 0;
+        GetTextSelRange(&start, &length, nullptr);
+        return length == 0 ? lc::kNoErr : ExpandLayoutMarkers(start, length, toolState);
     }
     const RangeAttrCommandInfo* info = FindRangeAttrCommand(command);
     if (!info)

@@ -37,8 +37,10 @@ struct RangeAttrCommandInfo {
 [[nodiscard]] bool RunRangeAttrCommandDialog(const RangeAttrCommandInfo& info,
                                              RangeAttrSpec* spec);
 
-// Commands 23297-23302 at the layout's text selection (23301 does nothing; 23302 clears the
-// annotations and marks of the selected text): 23297 and 23299
+// Commands 23297-23303 at the layout's text selection (23301 does nothing; 23302 clears the
+// annotations and marks of the selected text; 23303 puts the text of each marker of kinds 2
+// and 4 there in its place, each marker one text change, the selection growing over the
+// inserted text): 23297 and 23299
 // need a range in a story, 23298 and 23300 an insertion point (a marker of the command's kind
 // under it is edited instead of a new one put in). The record is gathered from the selection,
 // the command's dialog run and, after OK, written; the story is recomposed over the range.

@@ -397,7 +397,7 @@ lc::ErrCode StoryEditCommandSet::Submit(std::unique_ptr<StoryEditCommand> comman
     if (!m_pending)
         return lc::kNoErr;
     const lc::ErrCode err = m_pending->Do();
-    if (err != lc::kNoErr)
+    if (err != lc::kNoErr || m_pending->FinalAfterDo())
         Forget(false);
     return err;
 }
@@ -494,6 +494,13 @@ lc::ErrCode StoryTypingCommand::Do()
         StoryCharReader reader(story->TextBuffer());
         if (reader.Byte(end - 1) == '\r')
             --end;
+    }
+    // Typing over link markers deletes their links with the text; the typing cannot be taken
+    // back then (the markers would come back without their links).
+    if (end > start) {
+        const HyperlinkServices* links = Links();
+        m_finalAfterDo = links && links->rangeHasLinkMarkers(story->Ref()->Publication().store,
+                                                             story->Ref()->StoryId(), start, end);
     }
     if (m_first) {
         ScratchStory* removed = m_set->Removed();

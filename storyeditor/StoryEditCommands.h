@@ -74,11 +74,15 @@ public:
     virtual lc::ErrCode Redo() = 0;
     [[nodiscard]] bool Undone() const { return m_undone; }
     [[nodiscard]] TextSelection* Selection() const { return m_selection; }
+    // Set by a Do whose change cannot be taken back (typing over link markers: their links
+    // went with the text): the set forgets the command once it succeeded.
+    [[nodiscard]] bool FinalAfterDo() const { return m_finalAfterDo; }
 
 protected:
     StoryEditCommandSet* m_set;
     TextSelection* m_selection;   // the window's, not owned
     bool m_undone = false;
+    bool m_finalAfterDo = false;
 };
 
 class StoryTypingCommand final : public StoryEditCommand {

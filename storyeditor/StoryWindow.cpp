@@ -491,6 +491,19 @@ void StoryEditorWindow::RedrawViews()
     UpdateWindow(m_window);
 }
 
+void StoryEditorWindow::SetCaretSuspended(bool suspend)
+{
+    if (suspend == m_caretSuspended)
+        return;
+    m_caretSuspended = suspend;
+    // Only an insertion point changes on screen; the paint leaves it out or puts it back.
+    std::uint32_t start = 0;
+    std::uint32_t end = 0;
+    SelectionOffsets(m_selection, &start, &end);
+    if (start == end && m_window && IsWindowVisible(m_window))
+        RedrawViews();
+}
+
 void StoryEditorWindow::ToggleSpecialChars()
 {
     m_specialChars = !m_specialChars;
@@ -1006,7 +1019,7 @@ void StoryEditorWindow::PaintLine(HDC dc, std::int16_t line, std::uint32_t selSt
             r.right = r.left;
         if (r.right > r.left)
             InvertRect(dc, &r);
-    } else if (selEnd == selStart && selStart >= lineStart &&
+    } else if (!m_caretSuspended && selEnd == selStart && selStart >= lineStart &&
                (selStart < lineEnd || (selStart == lineEnd && (last || length == 0 ||
                                                               (bytes && bytes[length - 1] != '\r'))))) {
         const int x = xAt(selStart) - 1;
@@ -1410,6 +1423,10 @@ lc::ErrCode RegisterStoryWindowServices()
             static_cast<void>(w->HandleMenuCommand(command, false));
     };
     table.isStoryEditorActive = &IsStoryEditorActive;
+    table.setStoryWindowCaretSuspended = [](HWND window, bool suspend) {
+        if (StoryEditorWindow* w = Of(window))
+            w->SetCaretSuspended(suspend);
+    };
     SetStoryEditEntries(&table);
     table.openHeldStory = &OpenArmedStory;
     table.releaseShownStory = [](HSTORE store, std::int32_t storyId) {

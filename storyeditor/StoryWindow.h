@@ -86,6 +86,10 @@ public:
     [[nodiscard]] std::int16_t TextLeft() const { return m_leftMargin; }
     [[nodiscard]] std::int16_t StyleColumnWidth() const { return m_textLeft; }
     void SetViewSettings(bool specialChars, bool styleColumn);
+    // The caret held hidden while the keyboard is elsewhere (the control palette), and shown
+    // again: the paint leaves it out meanwhile; a selected range keeps its highlight.
+    void SetCaretSuspended(bool suspend);
+    [[nodiscard]] bool CaretSuspended() const { return m_caretSuspended; }
     // Closing takes the caller's mode instead of asking alert 303 (the scripting path).
     void SetAnswerGiven(bool given) { m_answerGiven = given; }
 
@@ -168,6 +172,7 @@ private:
     bool m_styleColumn = true;
     bool m_answerGiven = false;
     bool m_dragging = false;
+    bool m_caretSuspended = false;
     std::int16_t m_scrollValue = kScrollValueUnknown;
     std::int16_t m_leftMargin = 1;
     std::int16_t m_columnWidth = 0;

@@ -44,10 +44,10 @@ protected:
         DialogFixture::TearDown();
     }
     // Runs the dialog with `act` as its user; its result.
-    std::int16_t Run(std::function<void(HWND dialog, HWND ruler)> act)
+    std::int16_t Run(std::function<void(HWND dialog, HWND ruler)> act, int dialogId = kTabsDialog)
     {
         dialogtest::Drive([act](HWND dialog) { act(dialog, GetDlgItem(dialog, kTabsItemRuler)); });
-        return RunWinDialog(&m_record, kTabsDialog);
+        return RunWinDialog(&m_record, dialogId);
     }
     std::vector<std::int16_t> Positions() const
     {
@@ -90,6 +90,35 @@ TEST_F(TabsDialogTest, StopsAreSetMovedAndDroppedOffTheRuler)
     ASSERT_EQ(m_record.tabs.count, 1);
     EXPECT_NEAR(m_record.tabs.stops[0].position, 4 * kInch, 20);
     EXPECT_EQ(shown, "4");
+}
+
+// Dialog 117 (vertical text): the ruler stands on its end and its positions run downwards, so
+// the same work is done along y, and a stop is dropped off the ruler's side.
+TEST_F(TabsDialogTest, TheVerticalTextRulerRunsDownwards)
+{
+    const auto press = [](HWND ruler, UINT message, WPARAM keys, std::int32_t twips, int x) {
+        SendMessageA(ruler, message, keys, At(x, TabRulerX(ruler, twips)));
+    };
+    RECT client{};
+    std::string shown;
+    const std::int16_t result = Run(
+        [&](HWND dialog, HWND ruler) {
+            GetClientRect(ruler, &client);
+            press(ruler, WM_LBUTTONDOWN, MK_LBUTTON, 2 * kInch, 10);   // a stop at 2 in
+            press(ruler, WM_MOUSEMOVE, MK_LBUTTON, 4 * kInch, 10);     // dragged down to 4 in
+            press(ruler, WM_LBUTTONUP, 0, 4 * kInch, 10);
+            shown = dialogtest::ItemText(dialog, kTabsItemPosition);
+            press(ruler, WM_LBUTTONDOWN, MK_LBUTTON, 3 * kInch, 10);   // another at 3 in
+            press(ruler, WM_LBUTTONUP, 0, 3 * kInch, -20);             // dropped off the side
+            dialogtest::Pump();
+            dialogtest::Click(dialog, IDOK);
+        },
+        kVerticalTabsDialog);
+    EXPECT_EQ(result, 1);
+    EXPECT_GT(client.bottom - client.top, 2 * (client.right - client.left));
+    ASSERT_EQ(m_record.tabs.count, 1);
+    EXPECT_NEAR(m_record.tabs.stops[0].position, 4 * kInch, 40);   // a shorter ruler, coarser
+    EXPECT_NEAR(std::stod(shown), 4.0, 0.03);
 }
 
 TEST_F(TabsDialogTest, TheFirstLineIndentFollowsTheLeftUnlessShiftIsHeld)

@@ -115,6 +115,26 @@ LRESULT FrameEdgeAt(const RECT& screen, POINT p, LONG band, LONG corner)
     return left ? HTLEFT : HTRIGHT;
 }
 
+WORD SizingCursorOf(LRESULT hit)
+{
+    switch (hit) {
+    case HTLEFT:
+    case HTRIGHT:
+        return IDC_SIZEWE;
+    case HTTOP:
+    case HTBOTTOM:
+        return IDC_SIZENS;
+    case HTTOPLEFT:
+    case HTBOTTOMRIGHT:
+        return IDC_SIZENWSE;
+    case HTTOPRIGHT:
+    case HTBOTTOMLEFT:
+        return IDC_SIZENESW;
+    default:
+        return 0;
+    }
+}
+
 void TrackFrameSize(HWND hwnd, LRESULT hit, POINT screen)
 {
     const Sides sides = SidesOf(hit);

@@ -1619,7 +1619,13 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
                 return FALSE;
         }
         // Ancestors are asked first and may take over; otherwise the window under the
-        // pointer shows its own class cursor.
+        // pointer shows its own class cursor, or the sizing cursor over its sizing frame.
+        if (static_cast<HWND>(wParam) == hwnd) {
+            if (const WORD sizing = SizingCursorOf(static_cast<SHORT>(LOWORD(lParam)))) {
+                SetCursor(LoadCursorA(0, MAKEINTRESOURCEA(sizing)));
+                return TRUE;
+            }
+        }
         if (static_cast<HWND>(wParam) == hwnd && LOWORD(lParam) == HTCLIENT &&
             window->windowClass && window->windowClass->cursor) {
             SetCursor(window->windowClass->cursor);

@@ -200,6 +200,9 @@ bool HandleMenuBarMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRE
 // (HTLEFT .. HTBOTTOMRIGHT): the outer `band` pixels, a corner reaching `corner` pixels along
 // each side; HTNOWHERE elsewhere.
 LRESULT FrameEdgeAt(const RECT& screen, POINT p, LONG band, LONG corner);
+// The cursor over sizing edge or corner `hit` (IDC_SIZEWE, IDC_SIZENS, IDC_SIZENWSE or
+// IDC_SIZENESW); 0 for any other hit-test code.
+WORD SizingCursorOf(LRESULT hit);
 // DefWindowProcA's WM_NCLBUTTONDOWN on a sizing edge `hit`, pressed at `screen`: the edge
 // follows the mouse until the button is released (Escape puts the window back), the window
 // kept at least its WM_GETMINMAXINFO size (the frame alone when it answers nothing).

@@ -128,6 +128,9 @@ struct StoryEditorServices {
     // record names, stopping at the first that fails to open (its code is answered).
     void (*keepStoryWindows)(HSTORE store);
     lc::ErrCode (*reopenStoryWindows)(HSTORE store);
+    // The caret of a story window held hidden (suspend) while the keyboard is elsewhere (the
+    // control palette), or shown again; nothing for a window no longer open.
+    void (*setStoryWindowCaretSuspended)(HWND window, bool suspend);
 };
 
 [[nodiscard]] lc::ErrCode RegisterServices(const StoryEditorServices& table);

@@ -218,6 +218,52 @@ TEST_F(LayoutRangeAttrsTest, RemovingAnnotationsIsOneUndoStep)
     EXPECT_EQ(TextOf(RunAt(7)), "note");
 }
 
+// 23303 over selected layout text: each marker of kinds 2 and 4 becomes its text, the rest of
+// the text and an annotation stay, the selection grows over what went in, the changes final;
+// a caret expands nothing.
+TEST_F(LayoutRangeAttrsTest, MarkersInSelectedTextBecomeTheirText)
+{
+    Select("abcd\r", 1, 1);
+    m_state = kToolTextCaret;
+    LayoutDialog::text = "one";
+    ASSERT_EQ(LayoutRangeAttrCommand(23298, &m_state), lc::kNoErr);   // a\x14bcd
+    TextEdit().anchor.position = TextEdit().extAnchor.position = TextEdit().active.position = 4;
+    m_state = kToolTextCaret;
+    LayoutDialog::text = "xy";
+    ASSERT_EQ(LayoutRangeAttrCommand(23300, &m_state), lc::kNoErr);   // a\x14bc\x14d
+    TextEdit().anchor.position = TextEdit().extAnchor.position = 5;
+    TextEdit().active.position = 6;
+    m_state = kToolTextRange;
+    LayoutDialog::text = "ruby";
+    ASSERT_EQ(LayoutRangeAttrCommand(23297, &m_state), lc::kNoErr);   // d annotated
+    ASSERT_EQ(f.Text(), "a\x14" "bc\x14" "d\r");
+
+    TextEdit().anchor.position = TextEdit().extAnchor.position = TextEdit().active.position = 1;
+    m_state = kToolTextCaret;
+    EXPECT_EQ(LayoutRangeAttrCommand(23303, &m_state), lc::kNoErr);
+    EXPECT_EQ(f.Text(), "a\x14" "bc\x14" "d\r") << "a caret";
+
+    TextEdit().anchor.position = TextEdit().extAnchor.position = 0;
+    TextEdit().active.position = 6;
+    m_state = kToolTextRange;
+    const int dialogs = LayoutDialog::calls;
+    ASSERT_EQ(LayoutRangeAttrCommand(23303, &m_state), lc::kNoErr);
+    EXPECT_EQ(LayoutDialog::calls, dialogs) << "no dialog";
+    EXPECT_EQ(f.Text(), "aonebcxyd\r");
+    std::uint32_t start = 0, length = 0;
+    GetTextSelRange(&start, &length, nullptr);
+    EXPECT_EQ(start, 0u);
+    EXPECT_EQ(length, 9u);
+    EXPECT_EQ(m_state, kToolTextRange);
+    for (std::int32_t at = 1; at < 8; ++at)
+        EXPECT_EQ(+RunAt(at).kind, kRangeAttrNone) << at;
+    EXPECT_EQ(TextOf(RunAt(8)), "ruby") << "the annotation stays on its letter";
+    // The changes are final: no Undo is offered that would find the selection elsewhere.
+    EXPECT_FALSE(CurrentUndoItem().enabled);
+    Undo();
+    EXPECT_EQ(f.Text(), "aonebcxyd\r");
+}
+
 // The wrong shape of selection, another tool state or command: refused, no dialog, nothing
 // written; 23301 does nothing.
 TEST_F(LayoutRangeAttrsTest, TheWrongSelectionIsRefusedWithoutADialog)
@@ -230,7 +276,7 @@ TEST_F(LayoutRangeAttrsTest, TheWrongSelectionIsRefusedWithoutADialog)
     } cases[] = {
         {"a marker needs a caret", 23298, kToolTextRange},
         {"the pointer tool", 23297, 7},
-        {"not a range command", 23303, kToolTextRange},
+        {"not a range command", 23304, kToolTextRange},
     };
     for (const auto& c : cases) {
         std::int16_t state = c.state;

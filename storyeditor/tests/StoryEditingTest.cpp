@@ -101,6 +101,31 @@ TEST_F(StoryEditingTest, SeveralBackspacesDeleteTheLinksOfTheTextBeforeTheCaret)
     EXPECT_EQ(m_links.deleted.front(), std::make_pair(1u, 5u));
 }
 
+// Typing over a selection that holds a link marker deletes the marker's links with the text;
+// the typing is final then: Undo offers nothing that would bring the marker back without its
+// links. Typing over plain text stays undoable.
+TEST_F(StoryEditingTest, TypingOverALinkMarkerDeletesItsLinksAndCannotBeUndone)
+{
+    StoryEditorWindow* w = OpenWindow("ab\x12" "cd plain\r", 1, 4);
+    ASSERT_NE(w, nullptr);
+    ASSERT_NO_FATAL_FAILURE(RegisterLinks());
+    TypeQuickly(w, "X");
+    EXPECT_EQ(Text(w), "aXd plain\r");
+    ASSERT_EQ(m_links.deleted.size(), 1u);
+    EXPECT_EQ(m_links.deleted.front(), std::make_pair(1u, 4u));
+    EXPECT_FALSE(StoryEdCommands().Pending());
+    EXPECT_EQ(StoryUndoLastEdit(w), lc::kNoErr);
+    EXPECT_EQ(Text(w), "aXd plain\r") << "nothing to undo";
+
+    // Over text without markers the typing is one Undo as ever.
+    ASSERT_EQ(w->SelectStoryRange(4, 9, false), lc::kNoErr);
+    TypeQuickly(w, "Y");
+    EXPECT_EQ(Text(w), "aXd Y\r");
+    EXPECT_TRUE(StoryEdCommands().Pending());
+    EXPECT_EQ(StoryUndoLastEdit(w), lc::kNoErr);
+    EXPECT_EQ(Text(w), "aXd plain\r");
+}
+
 TEST(StoryQuotes, ConvertQuotesByKindAndPosition)
 {
     struct Case {

@@ -864,3 +864,38 @@ TEST_F(StoryWindowTest, RetargetingShowsAnotherStoryInTheSameWindow)
 }
 
 }  // namespace
+
+// While the keyboard is elsewhere (the control palette holds it) the window's caret is held
+// hidden: the paint leaves the insertion point out until it is resumed; a selected range keeps
+// its highlight either way, and a handle that is no story window is let be.
+TEST_F(StoryWindowTest, ASuspendedCaretIsLeftOutOfThePaint)
+{
+    StoryEditorWindow* w = OpenWindow("alpha beta\r", 3, 3);
+    ASSERT_NE(w, nullptr);
+    const StoryEditorServices* table = nullptr;
+    ASSERT_EQ(GetServices(&table), lc::kNoErr);
+    StoryTextLayout* layout = w->Layout();
+    const int top = layout->LineTop(0);
+    const int bottom = layout->LineBottom(0) + 1;
+    // The caret's column: one pixel left of the offset's x, between 'p' and 'h'.
+    const int x = layout->XOfOffset(0, 3) + w->TextLeft() - 1;
+    const auto caretInk = [&] { return InkIn(w, top, bottom, x, x + 1); };
+    const int shown = caretInk();
+    ASSERT_GT(shown, (bottom - top) / 2);
+    table->setStoryWindowCaretSuspended(w->Handle(), true);
+    EXPECT_TRUE(w->CaretSuspended());
+    EXPECT_LT(caretInk(), shown / 2);
+    table->setStoryWindowCaretSuspended(w->Handle(), false);
+    EXPECT_FALSE(w->CaretSuspended());
+    EXPECT_EQ(caretInk(), shown);
+    // A range: its highlight stays while the caret is held.
+    ASSERT_EQ(w->SelectStoryRange(0, 5, false), lc::kNoErr);
+    const int range = InkIn(w, top, bottom);
+    table->setStoryWindowCaretSuspended(w->Handle(), true);
+    EXPECT_EQ(InkIn(w, top, bottom), range);
+    table->setStoryWindowCaretSuspended(w->Handle(), false);
+    // Not a story window: nothing happens.
+    table->setStoryWindowCaretSuspended(w->Handle() + 7777, true);
+    table->setStoryWindowCaretSuspended(0, true);
+    EXPECT_FALSE(w->CaretSuspended());
+}

@@ -66,6 +66,28 @@ TEST_F(FrameSizingTest, TheFrameBandNamesItsEdgesAndCorners)
     EXPECT_EQ(SendMessageA(plain, WM_NCHITTEST, 0, MAKELPARAM(300, 80)), HTBORDER);
 }
 
+// The pointer over an edge or a corner of the sizing frame shows the sizing cursor of that
+// direction; over the caption and the client it is the window's own again.
+TEST_F(FrameSizingTest, TheFrameShowsTheSizingCursorOfItsEdge)
+{
+    const HCURSOR arrow = LoadCursorA(0, MAKEINTRESOURCEA(IDC_ARROW));
+    struct Case {
+        POINT p;
+        WORD cursor;
+    } const cases[] = {
+        {{40, 100}, IDC_SIZEWE},    {{239, 100}, IDC_SIZEWE},   {{120, 30}, IDC_SIZENS},
+        {{120, 179}, IDC_SIZENS},   {{40, 30}, IDC_SIZENWSE},   {{239, 179}, IDC_SIZENWSE},
+        {{239, 31}, IDC_SIZENESW},  {{41, 178}, IDC_SIZENESW},  {{120, 40}, IDC_ARROW},
+        {{120, 100}, IDC_ARROW},
+    };
+    for (const Case& c : cases) {
+        SetCursor(arrow);
+        InjectMouseMove(c.p);
+        Pump();
+        EXPECT_EQ(GetCursor(), LoadCursorA(0, MAKEINTRESOURCEA(c.cursor))) << c.p.x << "," << c.p.y;
+    }
+}
+
 TEST_F(FrameSizingTest, AnEdgeFollowsTheMouseAndTheOppositeOneStays)
 {
     struct Case {
