@@ -222,7 +222,7 @@ std::vector<Entry> EntriesOf(const ToolsServices& t)
 
 std::vector<Entry> EntriesOf(const EditServices& t)
 {
-    static_assert(HoldsEntries<EditServices>(50));
+    static_assert(HoldsEntries<EditServices>(51));
     return {
         {"deselectLayerObjects", Raw(t.deselectLayerObjects)},
         {"selectLayerObjects", Raw(t.selectLayerObjects)},
@@ -241,6 +241,7 @@ std::vector<Entry> EntriesOf(const EditServices& t)
         {"pasteClipboard", Raw(t.pasteClipboard)},
         {"pasteIntoPub", Raw(t.pasteIntoPub)},
         {"insertInlineGraphic", Raw(t.insertInlineGraphic)},
+        {"inlineExtentFits", Raw(t.inlineExtentFits)},
         {"getTextSelRange", Raw(t.getTextSelRange)},
         {"openSelectionStory", Raw(t.openSelectionStory)},
         {"getTypingSpecs", Raw(t.getTypingSpecs)},

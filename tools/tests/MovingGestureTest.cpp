@@ -16,7 +16,9 @@
 #include "store/Layers.h"
 #include "store/PointLists.h"
 #include "store/PubContext.h"
+#include "store/NeutralServices.h"
 #include "store/SegXformStore.h"
+#include "store/services/EditServices.h"
 #include "view/MouseTracking.h"
 #include "view/ViewTransform.h"
 #include "view/WindowChildren.h"
@@ -395,6 +397,51 @@ TEST_F(MovingGestureTest, TheRotatingToolTurnsASelectedInlineGraphicAboutItsCent
     EXPECT_EQ(StoredInline(story, &redone).bounds, b1);
     EXPECT_EQ(redone.rotation, 90000);
     lc::IgnoreCode(CommitUndo(nullptr), "the next gesture");
+}
+
+// An in-line graphic keeps to the size its line can hold (edit/'s limit, 30240 units each
+// way, stood in for here): a turn that would make its page bounds larger is refused and
+// writes nothing, a turn that keeps them is made; the rotation drag's feedback refuses the
+// same angles, so a release keeps the last angle that fits.
+TEST_F(MovingGestureTest, AnInlineGraphicIsNotTurnedLargerThanItsLineCanHold)
+{
+    const EditServices* current = nullptr;
+    const EditServices saved = GetServices(&current) == lc::kNoErr ? *current : NeutralEdit();
+    EditServices limited = saved;
+    limited.inlineExtentFits = [](std::int32_t w, std::int32_t h) {
+        return w <= 30240 && h <= 30240;
+    };
+    ASSERT_EQ(RegisterServices(limited), lc::kNoErr);
+    CurrentPubChange()->settings.pasteboardLimit = ShortRect{-30000, -30000, 30000, 30000};
+    const PubFixture::Story story =
+        AddSelectedInline(kSegKindBox, ShortRect{0, 0, 22000, 22000}, ShortPoint(-8000, -8000));
+    SEGXFORM before{};
+    const ShortRect b0 = StoredInline(story, &before).bounds;
+    const ShortPoint centre(static_cast<std::int16_t>((b0.left + b0.right) / 2),
+                            static_cast<std::int16_t>((b0.top + b0.bottom) / 2));
+    struct Case {
+        std::int32_t angle;
+        bool turns;  // 22000 square: 30052 each way at 30 degrees, 30998 at 40, 31113 at 45
+    } cases[] = {{45000, false}, {-40000, false}, {30000, true}, {90000, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.angle);
+        SEGXFORM x0{};
+        const ShortRect from = StoredInline(story, &x0).bounds;
+        const lc::ErrCode err = RotateSelectedSegs(c.angle, centre);
+        SEGXFORM x1{};
+        const ShortRect to = StoredInline(story, &x1).bounds;
+        if (c.turns) {
+            EXPECT_EQ(err, lc::kNoErr);
+            EXPECT_EQ(x1.rotation, AddRotation(x0.rotation, c.angle));
+        } else {
+            EXPECT_NE(err, lc::kNoErr);
+            EXPECT_EQ(to, from) << "nothing written";
+            EXPECT_EQ(x1.rotation, x0.rotation);
+        }
+        EXPECT_LE(to.right - to.left, 30240);
+        EXPECT_LE(to.bottom - to.top, 30240);
+    }
+    ASSERT_EQ(RegisterServices(saved), lc::kNoErr);
 }
 
 // The shape tools' handle press on a selected in-line polygon or line resizes it in its own
