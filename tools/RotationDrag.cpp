@@ -735,7 +735,7 @@ bool CaptureSelectionImage(HWND window, const RotationOutlines& outlines, Rotati
 
 // The handles of the selected objects taken off the screen (show false) while the turned
 // picture stands in for the selection, or drawn again; each record's handles-shown flag
-// follows.
+// follows. A selected in-line graphic's handles go with the rest.
 void ShowSelectionMarks(HWND window, bool show)
 {
     PUBCONTEXT ctx{};
@@ -745,7 +745,7 @@ void ShowSelectionMarks(HWND window, bool show)
     const bool drawing = PushWindowDC(window) != 0;
     SEGITER it;
     InitSegIter(&it, ctx.store);
-    for (SEGMENT* seg = FirstSegment(&it, &ctx, kWalkObjects, 0, 1); seg;
+    for (SEGMENT* seg = FirstSegment(&it, &ctx, kWalkObjects | kWalkInline, 0, 1); seg;
          seg = NextSegment(&it, 1)) {
         if (!IsSegmentSelected(*seg) || ((seg->flags & kSegHandlesShown) != 0) == show)
             continue;

@@ -632,6 +632,8 @@ POINT g_probe{};
 HWND g_pub = 0;
 std::int32_t g_probedKey = -1;        // the object whose flags the probe reads
 std::uint16_t g_probedFlags = 0xFFFF;
+std::int16_t g_probedInline = -1;     // or the in-line list whose first graphic it reads
+HSTORE g_probedStore = 0;
 constexpr UINT kProbeMessage = WM_USER + 18;
 
 LRESULT ProbeProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -644,6 +646,17 @@ LRESULT ProbeProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
             SEGMENT s;
             if (FSReadBytes(page, FSIndexOfId(page, g_probedKey), 1, &s) == lc::kNoErr)
                 g_probedFlags = s.flags;
+        }
+        HSTORELIST runs = 0;
+        if (g_probedInline != -1 && FSOpenList(g_probedStore, g_probedInline, 0, &runs) == lc::kNoErr) {
+            std::uint8_t* run = nullptr;
+            if (FSReadElement(runs, 0, &run, nullptr) == lc::kNoErr) {
+                SEGMENT s;
+                std::memcpy(&s, run + kInlineRunSegmentAt, sizeof s);
+                g_probedFlags = s.flags;
+                lc::IgnoreCode(FSReleaseElement(runs), "read");
+            }
+            lc::IgnoreCode(FSCloseList(runs), "read");
         }
         const POINT at{static_cast<LONG>(static_cast<std::int16_t>(LOWORD(lParam))),
                        static_cast<LONG>(static_cast<std::int16_t>(HIWORD(lParam)))};
@@ -760,6 +773,74 @@ TEST_F(MovingGestureTest, HeldStillTheRotatingToolTurnsThePicture)
     ASSERT_EQ(BuildSegXform(GetCurrentSegXformContext(), &s, &x), lc::kNoErr);
     EXPECT_EQ(x.rotation, 90000);
     EXPECT_EQ(CurrentUndo().undoString, kUndoStringRotate);
+}
+
+// Held still over a selected in-line graphic, the rotating tool turns its picture without its
+// handles, and they come back on the release.
+TEST_F(MovingGestureTest, HeldStillTheInlineGraphicTurnsWithoutItsHandles)
+{
+    const PubFixture::Story story =
+        AddSelectedInline(kSegKindBox, ShortRect{0, 0, 600, 900}, ShortPoint(2400, 2100));
+    {
+        HSTORELIST runs = 0;
+        ASSERT_EQ(FSOpenList(m_pub.Store(), story.inlineId, 1, &runs), lc::kNoErr);
+        std::uint8_t* run = nullptr;
+        ASSERT_EQ(FSReadElement(runs, 0, &run, nullptr), lc::kNoErr);
+        auto* seg = reinterpret_cast<SEGMENT*>(run + kInlineRunSegmentAt);
+        seg->flags |= kSegHandlesShown;
+        ASSERT_EQ(FSMarkModified(FSGetListCurrentBlock(runs)), lc::kNoErr);
+        ASSERT_EQ(FSReleaseElement(runs), lc::kNoErr);
+        ASSERT_EQ(FSCloseList(runs), lc::kNoErr);
+    }
+    SEGXFORM x0{};
+    const ShortRect b0 = StoredInline(story, &x0).bounds;
+    const POINT centre = Device(static_cast<std::int16_t>((b0.left + b0.right) / 2),
+                                static_cast<std::int16_t>((b0.top + b0.bottom) / 2));
+    const POINT press{centre.x + 60, centre.y};
+    const POINT up{centre.x, centre.y - 60};
+    g_pub = m_window;
+    g_probedFlags = 0xFFFF;
+    g_probedInline = story.inlineId;
+    g_probedStore = m_pub.Store();
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = &ProbeProc;
+    wc.lpszClassName = "MovingGestureInlineProbe";
+    ASSERT_NE(RegisterClassA(&wc), 0);
+    const HWND probe = CreateWindowExA(0, "MovingGestureInlineProbe", "", WS_POPUP, 0, 0, 1, 1,
+                                       0, 0, 0, nullptr);
+    ASSERT_NE(probe, 0u);
+    InjectMouseButton(MouseButton::Left, true, Screen(press), 0);
+    MSG msg{};
+    ASSERT_TRUE(PeekMessageA(&msg, 0, WM_LBUTTONDOWN, WM_LBUTTONDOWN, PM_REMOVE));
+    LayoutEvent e{};
+    e.kind = kHitSelectedBody;
+    e.flags = kLayoutFlagMouse;
+    e.x = static_cast<std::int16_t>(press.x);
+    e.y = static_cast<std::int16_t>(press.y);
+    e.pos = SEGPOS{story.inlineId, 0, 0};
+    e.time = msg.time;
+    int idle = 0;
+    lc::win::SetIdleDriver([&] {
+        if (++idle > 1)
+            return false;
+        lc::win::AdvanceClock(600);
+        PostMessageA(m_window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(up.x, up.y));
+        PostMessageA(probe, kProbeMessage, 0, MAKELPARAM(up.x, up.y));
+        return true;
+    });
+    std::int16_t state = 13;
+    TrackRotationDrag(&e, &state);
+    lc::win::SetIdleDriver(nullptr);
+    Drain();
+    DestroyWindow(probe);
+    g_probedInline = -1;
+    EXPECT_NE(g_probedFlags, 0xFFFF) << "probed mid-drag";
+    EXPECT_EQ(g_probedFlags & kSegHandlesShown, 0) << "no handles beside the turning picture";
+    SEGXFORM x1{};
+    const SEGMENT after = StoredInline(story, &x1);
+    EXPECT_NE(after.flags & kSegHandlesShown, 0) << "the handles are back";
+    EXPECT_EQ(x1.rotation, 90000);
+    lc::IgnoreCode(CommitUndo(nullptr), "the next gesture");
 }
 
 // Held at the view's bottom edge the drag scrolls the view along: the box lands under the
