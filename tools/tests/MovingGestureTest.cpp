@@ -182,6 +182,10 @@ protected:
         e.pos = SEGPOS{story.inlineId, 0, 0};
         return e;
     }
+    // The rotating tool pressed at `press` (device) on the object at `pos`, held still past
+    // the hold time (virtual clock), the lever moved to `up`, the window probed there
+    // (ProbeProc, mid-drag) and the button released there.
+    void HeldStillRotation(POINT press, POINT up, SEGPOS pos);
     std::int32_t m_box = -1;
 };
 
@@ -666,6 +670,47 @@ LRESULT ProbeProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
+void MovingGestureTest::HeldStillRotation(POINT press, POINT up, SEGPOS pos)
+{
+    g_pub = m_window;
+    static const bool registered = [] {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = &ProbeProc;
+        wc.lpszClassName = "MovingGestureProbe";
+        return RegisterClassA(&wc) != 0;
+    }();
+    ASSERT_TRUE(registered);
+    const HWND probe =
+        CreateWindowExA(0, "MovingGestureProbe", "", WS_POPUP, 0, 0, 1, 1, 0, 0, 0, nullptr);
+    ASSERT_NE(probe, 0u);
+    InjectMouseButton(MouseButton::Left, true, Screen(press), 0);
+    MSG msg{};
+    ASSERT_TRUE(PeekMessageA(&msg, 0, WM_LBUTTONDOWN, WM_LBUTTONDOWN, PM_REMOVE));
+    LayoutEvent e{};
+    e.kind = kHitSelectedBody;
+    e.flags = kLayoutFlagMouse;
+    e.x = static_cast<std::int16_t>(press.x);
+    e.y = static_cast<std::int16_t>(press.y);
+    e.pos = pos;
+    e.time = msg.time;
+    // While the tool waits the time passes; then the lever goes up, the screen is probed and
+    // the button comes up there.
+    int idle = 0;
+    lc::win::SetIdleDriver([&] {
+        if (++idle > 1)
+            return false;
+        lc::win::AdvanceClock(600);
+        PostMessageA(m_window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(up.x, up.y));
+        PostMessageA(probe, kProbeMessage, 0, MAKELPARAM(up.x, up.y));
+        return true;
+    });
+    std::int16_t state = 13;
+    TrackRotationDrag(&e, &state);
+    lc::win::SetIdleDriver(nullptr);
+    Drain();
+    DestroyWindow(probe);
+}
+
 }  // namespace
 
 // The text-wrap boundary turns with the box in the feedback: an angle at which the boundary
@@ -717,7 +762,6 @@ TEST_F(MovingGestureTest, HeldStillTheRotatingToolTurnsThePicture)
 {
     const POINT pivot = Device(2250, 1950);  // the box's middle
     const POINT up{pivot.x, pivot.y - 100};
-    g_pub = m_window;
     g_probe = Device(2600, 1300);  // above the box, off the lever; inside it turned a quarter
     g_probed = CLR_INVALID;
     g_probedKey = m_box;
@@ -730,39 +774,8 @@ TEST_F(MovingGestureTest, HeldStillTheRotatingToolTurnsThePicture)
         ASSERT_EQ(FSMarkModified(FSGetListCurrentBlock(m_pub.PageObjects())), lc::kNoErr);
         ASSERT_EQ(FSReleaseElement(m_pub.PageObjects()), lc::kNoErr);
     }
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = &ProbeProc;
-    wc.lpszClassName = "MovingGestureProbe";
-    ASSERT_NE(RegisterClassA(&wc), 0);
-    const HWND probe =
-        CreateWindowExA(0, "MovingGestureProbe", "", WS_POPUP, 0, 0, 1, 1, 0, 0, 0, nullptr);
-    ASSERT_NE(probe, 0u);
-    InjectMouseButton(MouseButton::Left, true, Screen(pivot), 0);
-    MSG msg{};
-    ASSERT_TRUE(PeekMessageA(&msg, 0, WM_LBUTTONDOWN, WM_LBUTTONDOWN, PM_REMOVE));
-    LayoutEvent e{};
-    e.kind = kHitSelectedBody;
-    e.flags = kLayoutFlagMouse;
-    e.x = static_cast<std::int16_t>(pivot.x);
-    e.y = static_cast<std::int16_t>(pivot.y);
-    e.pos = SEGPOS{m_pub.PageObjectsId(), FSIndexOfId(m_pub.PageObjects(), m_box), 1};
-    e.time = msg.time;
-    // While the tool waits the time passes; then the lever goes up, the screen is probed and
-    // the button comes up there.
-    int idle = 0;
-    lc::win::SetIdleDriver([&] {
-        if (++idle > 1)
-            return false;
-        lc::win::AdvanceClock(600);
-        PostMessageA(m_window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(up.x, up.y));
-        PostMessageA(probe, kProbeMessage, 0, MAKELPARAM(up.x, up.y));
-        return true;
-    });
-    std::int16_t state = 13;
-    TrackRotationDrag(&e, &state);
-    lc::win::SetIdleDriver(nullptr);
-    Drain();
-    DestroyWindow(probe);
+    HeldStillRotation(pivot, up,
+                      SEGPOS{m_pub.PageObjectsId(), FSIndexOfId(m_pub.PageObjects(), m_box), 1});
     EXPECT_NE(g_probed, CLR_INVALID) << "probed mid-drag";
     EXPECT_NE(g_probed, RGB(255, 255, 255)) << "the turned picture shows";
     EXPECT_EQ(g_probedFlags & kSegHandlesShown, 0) << "no handles beside the turning picture";
@@ -798,41 +811,10 @@ TEST_F(MovingGestureTest, HeldStillTheInlineGraphicTurnsWithoutItsHandles)
                                 static_cast<std::int16_t>((b0.top + b0.bottom) / 2));
     const POINT press{centre.x + 60, centre.y};
     const POINT up{centre.x, centre.y - 60};
-    g_pub = m_window;
     g_probedFlags = 0xFFFF;
     g_probedInline = story.inlineId;
     g_probedStore = m_pub.Store();
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = &ProbeProc;
-    wc.lpszClassName = "MovingGestureInlineProbe";
-    ASSERT_NE(RegisterClassA(&wc), 0);
-    const HWND probe = CreateWindowExA(0, "MovingGestureInlineProbe", "", WS_POPUP, 0, 0, 1, 1,
-                                       0, 0, 0, nullptr);
-    ASSERT_NE(probe, 0u);
-    InjectMouseButton(MouseButton::Left, true, Screen(press), 0);
-    MSG msg{};
-    ASSERT_TRUE(PeekMessageA(&msg, 0, WM_LBUTTONDOWN, WM_LBUTTONDOWN, PM_REMOVE));
-    LayoutEvent e{};
-    e.kind = kHitSelectedBody;
-    e.flags = kLayoutFlagMouse;
-    e.x = static_cast<std::int16_t>(press.x);
-    e.y = static_cast<std::int16_t>(press.y);
-    e.pos = SEGPOS{story.inlineId, 0, 0};
-    e.time = msg.time;
-    int idle = 0;
-    lc::win::SetIdleDriver([&] {
-        if (++idle > 1)
-            return false;
-        lc::win::AdvanceClock(600);
-        PostMessageA(m_window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(up.x, up.y));
-        PostMessageA(probe, kProbeMessage, 0, MAKELPARAM(up.x, up.y));
-        return true;
-    });
-    std::int16_t state = 13;
-    TrackRotationDrag(&e, &state);
-    lc::win::SetIdleDriver(nullptr);
-    Drain();
-    DestroyWindow(probe);
+    HeldStillRotation(press, up, SEGPOS{story.inlineId, 0, 0});
     g_probedInline = -1;
     EXPECT_NE(g_probedFlags, 0xFFFF) << "probed mid-drag";
     EXPECT_EQ(g_probedFlags & kSegHandlesShown, 0) << "no handles beside the turning picture";
