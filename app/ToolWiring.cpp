@@ -88,6 +88,7 @@ void InstallToolWiring()
     InstallElementDialogs();
     InstallFillAndLineDialog();
     InstallBoxCornerDialog();
+    SetBoxStyleDialog(&RunBoxCornerDialog);
     InstallColumnGuidesDialog();
     const std::string rules = ProgramDataFile(kLayoutRulesFile);
     SetLayoutRulesFolder(rules.empty() ? std::string() : rules.substr(0, LastBackslash(rules.c_str())));

@@ -52,3 +52,8 @@ bool InstallBoxCornerDialog()
 {
     return SetDialogProc(kBoxCornerDialog, &BoxCornerDialogProc);
 }
+
+bool RunBoxCornerDialog(std::uint8_t* corner)
+{
+    return corner && RunDialog(corner, kBoxCornerDialog) == 1;
+}

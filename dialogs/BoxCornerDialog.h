@@ -24,3 +24,6 @@ inline constexpr std::uint8_t kBoxCornerMixed = 255;
 std::int16_t BoxCornerDialogProc(DialogContext* context, void* data, std::uintptr_t event);
 // Installs the procedure of dialog 29 (once, at start-up); false when it is not taken.
 bool InstallBoxCornerDialog();
+// Runs dialog 29 on *corner (255 when the selected boxes differ): true for OK, *corner then
+// the corner chosen. The Element menu's corner command asks it (the tools' box-style dialog).
+bool RunBoxCornerDialog(std::uint8_t* corner);

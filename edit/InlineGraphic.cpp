@@ -40,6 +40,11 @@ bool CanBeInline(const SEGMENT& seg)
 
 }  // namespace
 
+bool InlineExtentFits(std::int32_t width, std::int32_t height)
+{
+    return width <= kMaxInlineExtent && height <= kMaxInlineExtent;
+}
+
 lc::ErrCode InsertInlineGraphic(const SEGMENT& object, const PUBCONTEXT* ctx,
                                 StoryStorage* story, std::int32_t position,
                                 const std::uint8_t* typeSpec, const std::uint8_t* paraSpec,
@@ -51,7 +56,7 @@ lc::ErrCode InsertInlineGraphic(const SEGMENT& object, const PUBCONTEXT* ctx,
         return kErrNotInlineKind;
     const std::int32_t width = std::int32_t{object.bounds.right} - object.bounds.left;
     const std::int32_t height = std::int32_t{object.bounds.bottom} - object.bounds.top;
-    if (width > kMaxInlineExtent || height > kMaxInlineExtent) {
+    if (!InlineExtentFits(width, height)) {
         ErrorAlert(0, kInlineTooLargeAlert, static_cast<std::int16_t>(kErrInlineTooLarge));
         return kErrInlineTooLarge;
     }

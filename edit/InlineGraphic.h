@@ -20,6 +20,9 @@ struct StoryStorage;
 inline constexpr std::int32_t kMaxInlineExtent = 30240;
 inline constexpr lc::ErrCode kErrInlineTooLarge = 6005;
 inline constexpr std::int16_t kInlineTooLargeAlert = 8703;
+// Whether an in-line graphic of `width` by `height` page units fits in text (neither above
+// kMaxInlineExtent): the edit services' inlineExtentFits.
+[[nodiscard]] bool InlineExtentFits(std::int32_t width, std::int32_t height);
 // Objects that cannot live in text: none, text blocks, groups and kinds past 15, and deleted
 // objects.
 inline constexpr lc::ErrCode kErrNotInlineKind = -1;

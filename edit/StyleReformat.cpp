@@ -1,7 +1,7 @@
 #include "edit/StyleReformat.h"
 
+#include "edit/InlineGraphic.h"
 #include "edit/Select.h"
-
 #include "edit/TextChanges.h"
 #include "edit/TextLocate.h"
 #include "edit/TextSelection.h"
@@ -316,5 +316,6 @@ lc::ErrCode RegisterEditServices()
     SetCopyPasteEntries(&table);
     SetTextLocateEntries(&table);
     table.insertInlineGraphic = &InsertInlineGraphicAtSelection;
+    table.inlineExtentFits = &InlineExtentFits;
     return RegisterServices(table);
 }

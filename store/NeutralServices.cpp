@@ -288,6 +288,7 @@ EditServices NeutralEdit()
     t.insertInlineGraphic = [](const SEGMENT*, std::int16_t*) {
         return lc::Fail(kErrServiceMissing);
     };
+    t.inlineExtentFits = [](std::int32_t, std::int32_t) { return true; };
     t.getTextSelRange = [](std::int32_t*, std::int32_t*, std::int32_t*) { return false; };
     t.openSelectionStory = [](StoryStorage** storage) {
         *storage = nullptr;

@@ -242,6 +242,7 @@ std::vector<Entry> EntriesOf(const EditServices& t)
         {"pasteIntoPub", Raw(t.pasteIntoPub)},
         {"copyItemsBetweenPages", Raw(t.copyItemsBetweenPages)},
         {"insertInlineGraphic", Raw(t.insertInlineGraphic)},
+        {"inlineExtentFits", Raw(t.inlineExtentFits)},
         {"getTextSelRange", Raw(t.getTextSelRange)},
         {"openSelectionStory", Raw(t.openSelectionStory)},
         {"getTypingSpecs", Raw(t.getTypingSpecs)},

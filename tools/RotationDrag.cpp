@@ -20,6 +20,7 @@
 #include "store/PointLists.h"
 #include "store/PubContext.h"
 #include "store/SegXformStore.h"
+#include "store/services/EditServices.h"
 #include "view/DrawDC.h"
 #include "view/Handles.h"
 #include "view/OffscreenImages.h"
@@ -104,8 +105,45 @@ bool FindTurningInline(SelectedInline* at, lc::ErrCode* err)
     return FindSelectedInline(-1, at, err) && Turns(at->record);
 }
 
+// Whether an in-line graphic whose outline on the page is `q` keeps to the size its line can
+// hold (edit/'s limit; without edit/ nothing limits it).
+bool InlineFits(const Quad& q)
+{
+    ShortRect b{};
+    QuadToBounds(q, b);
+    const EditServices* edit = nullptr;
+    return GetServices(&edit) != lc::kNoErr ||
+           edit->inlineExtentFits(std::int32_t{b.right} - b.left, std::int32_t{b.bottom} - b.top);
+}
+
+// The outline on the page of an in-line graphic of story `storyId` whose record in its host's
+// frame is `record` with its own transform `xform` (a line: its end points); false when the
+// host cannot be read or a point leaves the page space.
+bool InlineQuadOnPage(std::int32_t storyId, const SEGMENT& record, const SEGXFORM& xform,
+                      Quad* q)
+{
+    if (GetSegKind(record) == kSegKindLine) {
+        q->points[0] = q->points[1] = record.line.start;
+        q->points[2] = q->points[3] = record.line.end;
+    } else {
+        DMATRIX own;
+        BuildSegDMatrix(xform, own);
+        if (!XformRectToQuadD(xform.baseRect, *q, own))
+            return false;
+    }
+    DMATRIX host;
+    bool turned = false;
+    if (!InlineHostDMatrix(storyId, host, &turned))
+        return false;
+    for (ShortPoint& p : q->points)
+        if (turned && !XformPointD(p, host))
+            return false;
+    return true;
+}
+
 // Turns the in-line graphic `at` by `angle` about `pivot` (its host's frame) and writes it
-// through its host story, which is recomposed.
+// through its host story, which is recomposed. A turn that would make it larger than its line
+// can hold is refused (kXformOutOfRange), nothing written.
 lc::ErrCode RotateInline(const SelectedInline& at, std::int32_t angle, ShortPoint pivot)
 {
     SEGMENT after{};
@@ -114,6 +152,9 @@ lc::ErrCode RotateInline(const SelectedInline& at, std::int32_t angle, ShortPoin
     SEGXFORM xAfter = at.xform;
     if (lc::ErrCode err = RotateSegGeometry(&after, &xAfter, angle, pivot); err != lc::kNoErr)
         return err;
+    Quad onPage{};
+    if (!InlineQuadOnPage(at.storyId, after, xAfter, &onPage) || !InlineFits(onPage))
+        return kXformOutOfRange;
     return WriteInlineSegGeometry(at, after, xAfter);
 }
 
@@ -419,7 +460,7 @@ struct RotationOutlines {
             for (ShortPoint& p : page.points)
                 if (!XformPointD(p, m))
                     return false;
-            if (!ToPage(&page))
+            if (!ToPage(&page) || (inLine && !InlineFits(page)))
                 return false;
             Quad d{};
             for (int i = 0; i < 4; ++i)
@@ -694,7 +735,7 @@ bool CaptureSelectionImage(HWND window, const RotationOutlines& outlines, Rotati
 
 // The handles of the selected objects taken off the screen (show false) while the turned
 // picture stands in for the selection, or drawn again; each record's handles-shown flag
-// follows.
+// follows. A selected in-line graphic's handles go with the rest.
 void ShowSelectionMarks(HWND window, bool show)
 {
     PUBCONTEXT ctx{};
@@ -704,7 +745,7 @@ void ShowSelectionMarks(HWND window, bool show)
     const bool drawing = PushWindowDC(window) != 0;
     SEGITER it;
     InitSegIter(&it, ctx.store);
-    for (SEGMENT* seg = FirstSegment(&it, &ctx, kWalkObjects, 0, 1); seg;
+    for (SEGMENT* seg = FirstSegment(&it, &ctx, kWalkObjects | kWalkInline, 0, 1); seg;
          seg = NextSegment(&it, 1)) {
         if (!IsSegmentSelected(*seg) || ((seg->flags & kSegHandlesShown) != 0) == show)
             continue;

@@ -15,6 +15,10 @@
 #include "tools/Invalidate.h"
 #include "tools/TextWrap.h"
 #include "tools/ToolPolygonPoints.h"
+#include "tools/Undo.h"
+
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -25,13 +29,6 @@ inline constexpr std::int32_t kEventEditColor = 69;
 inline constexpr std::uint32_t kOnePoint = 1280;
 inline constexpr std::uint16_t kBlack = 3;
 inline constexpr std::int16_t kAlertColorEdit = 8409;
-inline constexpr int kBoxStyleDialog = 29;
-
-bool RunBoxStyleDialog(std::uint8_t* corner)
-{
-    return RunDialog(corner, kBoxStyleDialog) == 1;
-}
-
 inline constexpr int kPolygonShapeDialog = 80;
 inline constexpr int kPolygonSidesItem = 3;
 inline constexpr int kPolygonInsetItem = 4;
@@ -84,8 +81,26 @@ bool ReadPolygonField(DialogContext* context, int item, std::int32_t minimum, st
 
 BoxStyleDialogFn& BoxDialog()
 {
-    static BoxStyleDialogFn fn = &RunBoxStyleDialog;
+    static BoxStyleDialogFn fn = nullptr;
     return fn;
+}
+
+// The undo of a corner style change: each box changed, by its place in the walk of the page's
+// objects (which no change of the selection moves), with the corner the undo gives it back
+// (the redo's after it). The one operation the undo record holds.
+struct CornerChange {
+    std::int32_t ordinal;
+    std::uint8_t corner;
+};
+struct CornerUndo {
+    bool held = false;
+    std::vector<CornerChange> boxes;
+};
+
+CornerUndo& HeldCorners()
+{
+    static CornerUndo undo;
+    return undo;
 }
 
 void SendEvent(std::int32_t event)
@@ -99,31 +114,44 @@ bool IsShape(std::uint8_t kind)
     return kind == kSegKindBox || kind == kSegKindEllipse || kind == kSegKindPolygon;
 }
 
-// Walks the counted objects of the current page (odd tool states only) and hands each to
-// `visit`, which answers whether it changed the object; changed objects are marked. The
-// number of objects `visit` applied the value to comes back.
+// Walks every object of the current page (`flags` as FirstSegment takes them) and hands each
+// to `visit` with its place in the walk; `visit` answers whether it changed the object, and
+// changed objects are marked. The number of objects changed comes back.
 template <typename Visit>
-std::int32_t WalkSelection(std::int16_t toolState, std::uint16_t flags, Visit visit)
+std::int32_t WalkPageObjects(std::uint16_t flags, Visit visit)
 {
-    if ((toolState & 1) == 0 || CurrentPub().store == 0)
+    if (CurrentPub().store == 0)
         return 0;
     PUBCONTEXT ctx{};
     GetPubContext(&ctx);
     if (ctx.store == 0 || ctx.pageObjects == 0)
         return 0;
     std::int32_t applied = 0;
+    std::int32_t ordinal = 0;
     SEGITER it;
     InitSegIter(&it, ctx.store);
     SegWalkEnder scope(&it);
-    for (SEGMENT* seg = FirstSegment(&it, &ctx, flags, 0, 1); seg; seg = NextSegment(&it, 1)) {
-        if (!CountsAsSelected(*seg) || GetSegKind(*seg) == kSegKindGroup)
-            continue;
-        if (visit(seg)) {
+    for (SEGMENT* seg = FirstSegment(&it, &ctx, flags, 0, 1); seg;
+         seg = NextSegment(&it, 1), ++ordinal) {
+        if (visit(seg, ordinal)) {
             DirtyCurSegment(&it);
             ++applied;
         }
     }
     return applied;
+}
+
+// Walks the counted objects of the current page (odd tool states only) and hands each to
+// `visit`, which answers whether it changed the object; changed objects are marked. The
+// number of objects `visit` applied the value to comes back.
+template <typename Visit>
+std::int32_t WalkSelection(std::int16_t toolState, std::uint16_t flags, Visit visit)
+{
+    if ((toolState & 1) == 0)
+        return 0;
+    return WalkPageObjects(flags, [&](SEGMENT* seg, std::int32_t) {
+        return CountsAsSelected(*seg) && GetSegKind(*seg) != kSegKindGroup && visit(seg);
+    });
 }
 
 std::uint16_t WalkFlagsWithContent()
@@ -351,21 +379,82 @@ void SetSelectionLineOverprint(std::int16_t toolState, bool on)
     }
 }
 
+namespace {
+
+// A box given the corner style `corner`: its old and new places invalidated, a frame with
+// content marked for refitting when the corner changes.
+void PutCorner(SEGMENT* seg, std::uint8_t corner)
+{
+    InvalSegment(seg);
+    if (seg->box.corner != corner && (seg->frameFlags & kFrameIsFrame) != 0 &&
+        seg->contentKey != -1)
+        seg->frameFlags |= kFrameRefit;
+    seg->box.corner = corner;
+    InvalSegment(seg);
+}
+
+void FreeCornerUndo(void*)
+{
+    CornerUndo& held = HeldCorners();
+    held.held = false;
+    held.boxes.clear();
+}
+
+}  // namespace
+
 void SetSelectionBoxStyle(std::int16_t toolState, std::uint8_t corner)
 {
-    const std::int32_t applied = WalkSelection(toolState, kWalkSelection, [&](SEGMENT* seg) {
+    std::vector<CornerChange> changed;
+    std::int32_t applied = 0;
+    if ((toolState & 1) != 0)
+        applied = WalkPageObjects(kWalkSelection, [&](SEGMENT* seg, std::int32_t ordinal) {
+            if (!CountsAsSelected(*seg) || GetSegKind(*seg) != kSegKindBox)
+                return false;
+            if (seg->box.corner != corner)
+                changed.push_back(CornerChange{ordinal, seg->box.corner});
+            PutCorner(seg, corner);
+            return true;
+        });
+    if ((toolState & 1) == 0 || applied == 0) {
+        CurrentPubChange()->settings.cornerStyle = corner;
+        return;
+    }
+    if (changed.empty())
+        return;
+    // The boxes' old corners become the undo (10224, then 10225 to redo).
+    lc::IgnoreCode(CommitUndo(nullptr), "a commit answers kNoErr");
+    CornerUndo& held = HeldCorners();
+    held.boxes = std::move(changed);
+    held.held = true;
+    UndoState& u = CurrentUndo();
+    u.undoA = &UndoBoxStyle;
+    u.commitA = &FreeCornerUndo;
+    u.undoB = nullptr;
+    u.commitB = nullptr;
+    u.undoString = kUndoStringCorner;
+    RefreshUndoItem();
+}
+
+void UndoBoxStyle(std::int16_t*)
+{
+    CornerUndo& held = HeldCorners();
+    UndoState& u = CurrentUndo();
+    if (!held.held || (u.undoString != kUndoStringCorner && u.undoString != kRedoStringCorner))
+        return;
+    std::size_t next = 0;
+    WalkPageObjects(kWalkSelection, [&](SEGMENT* seg, std::int32_t ordinal) {
+        if (next >= held.boxes.size() || held.boxes[next].ordinal != ordinal)
+            return false;
+        CornerChange& c = held.boxes[next++];
         if (GetSegKind(*seg) != kSegKindBox)
             return false;
-        InvalSegment(seg);
-        if (seg->box.corner != corner && (seg->frameFlags & kFrameIsFrame) != 0 &&
-            seg->contentKey != -1)
-            seg->frameFlags |= kFrameRefit;
-        seg->box.corner = corner;
-        InvalSegment(seg);
+        const std::uint8_t now = seg->box.corner;
+        PutCorner(seg, c.corner);
+        c.corner = now;
         return true;
     });
-    if ((toolState & 1) == 0 || applied == 0)
-        CurrentPubChange()->settings.cornerStyle = corner;
+    u.undoString = u.undoString == kUndoStringCorner ? kRedoStringCorner : kUndoStringCorner;
+    RefreshUndoItem();
 }
 
 lc::ErrCode SetSelectionColor(std::int16_t toolState, std::uint16_t colourId, std::uint16_t part)
@@ -557,7 +646,7 @@ void FillMenuCommand(const LayoutEvent* record, std::int16_t* toolState)
 
 void SetBoxStyleDialog(BoxStyleDialogFn fn)
 {
-    BoxDialog() = fn ? fn : &RunBoxStyleDialog;
+    BoxDialog() = fn;
 }
 
 void BoxStyleCommand(std::int16_t* toolState)

@@ -41,8 +41,13 @@ void SetSelectionLineOptions(std::int16_t toolState, const SelectionSummary* sum
 void SetShapeFillMode(std::int16_t toolState, std::uint16_t mode);
 void SetSelectionFillOverprint(std::int16_t toolState, bool on);
 void SetSelectionLineOverprint(std::int16_t toolState, bool on);
-// The corner style of boxes.
+// The corner style of boxes. Boxes whose corner changed take it back with Undo (10224, and
+// again with Redo, 10225); with no box selected the default changes, with no undo.
+inline constexpr std::uint16_t kUndoStringCorner = 10224;
+inline constexpr std::uint16_t kRedoStringCorner = 10225;
 void SetSelectionBoxStyle(std::int16_t toolState, std::uint8_t corner);
+// The undo hook of a corner style change (installed by SetSelectionBoxStyle).
+void UndoBoxStyle(std::int16_t* toolState);
 // The colour `colourId` on part (kColorPart*). kErrRefused, nothing changed, for a colour id
 // the publication's colour list does not hold (0, none, is always accepted).
 lc::ErrCode SetSelectionColor(std::int16_t toolState, std::uint16_t colourId, std::uint16_t part);
@@ -97,7 +102,8 @@ std::int16_t CustomLineDialogProc(DialogContext* context, void* data, std::uintp
 // taken.
 bool InstallElementDialogs();
 
-// The box-corner dialog (dialog 29, the six-way choice), replaceable by tests (null puts the
-// dialog back): *corner in (255 mixed), out; true for OK.
+// The box-corner dialog (dialog 29, the six-way choice, dialogs/BoxCornerDialog's
+// RunBoxCornerDialog, set by the program's start-up; tests set their own): *corner in (255
+// mixed), out; true for OK. Without one (null) the command does nothing.
 using BoxStyleDialogFn = bool (*)(std::uint8_t* corner);
 void SetBoxStyleDialog(BoxStyleDialogFn fn);

@@ -1,11 +1,13 @@
 // Element > corner style in the running program: the dialog shows the selected box's corner
-// and the one chosen goes onto the box; Cancel changes nothing.
+// and the one chosen goes onto the box, Edit > Undo takes it back and Redo puts it on again;
+// Cancel changes nothing.
 #include "app/tests/ProgramRunFixture.h"
 
 #include "app/framework/tests/DialogFixture.h"
 #include "dialogs/BoxCornerDialog.h"
 #include "store/ObjectRecords.h"
 #include "store/StoreLists.h"
+#include "tools/SelectionAttributes.h"
 #include "tools/ToolState.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +17,7 @@
 namespace {
 
 constexpr WPARAM kCmdCornerStyle = 1558;
+constexpr WPARAM kCmdUndo = 769;
 
 class BoxCornerProgramTest : public ProgramRunTest {
 protected:
@@ -34,11 +37,13 @@ protected:
         ASSERT_EQ(pub.SaveToFile(), lc::kNoErr);
         // The Element dialogs, as the program's start-up installs them.
         ASSERT_TRUE(InstallBoxCornerDialog());
+        SetBoxStyleDialog(&RunBoxCornerDialog);
     }
     void TearDown() override
     {
         EXPECT_EQ(lc::win::PendingModalResponders(lc::win::ModalKind::Dialog), 0u);
         SetDialogProc(kBoxCornerDialog, nullptr);
+        SetBoxStyleDialog(nullptr);
         ProgramRunTest::TearDown();
     }
     std::int32_t m_box = 0;
@@ -73,6 +78,10 @@ TEST_F(BoxCornerProgramTest, TheCornerChosenInTheDialogGoesOntoTheSelectedBox)
         SendMessageA(main, WM_COMMAND, kCmdCornerStyle, 0);
         EXPECT_EQ(shown, std::vector<int>{1}) << "the dialog shows the box's corner";
         EXPECT_EQ(CornerOf(box), 4) << "the corner chosen did not reach the box";
+        SendMessageA(main, WM_COMMAND, kCmdUndo, 0);
+        EXPECT_EQ(CornerOf(box), 1) << "Undo gives the box its corner back";
+        SendMessageA(main, WM_COMMAND, kCmdUndo, 0);
+        EXPECT_EQ(CornerOf(box), 4) << "Redo";
 
         dialogtest::Drive([&](HWND dialog) {
             dialogtest::Click(dialog, kBoxCornerFirstItem);

@@ -72,6 +72,9 @@ struct EditServices {
     // A placed object put into the text at the layout view's text selection as an in-line
     // graphic (replacing a selected range), composed there; the tool state word follows.
     lc::ErrCode (*insertInlineGraphic)(const SEGMENT* object, std::int16_t* toolState);
+    // Whether an in-line graphic whose page bounds are `width` by `height` units may stay in
+    // its line (a graphic turned or resized in the text keeps to the size text can hold).
+    bool (*inlineExtentFits)(std::int32_t width, std::int32_t height);
     // The layout view's text selection and its typing attributes (the publication state's
     // TypeSpec, ParaSpec and TabSpec: kTypeSpecSize, kParaSpecSize, kTabSpecSize bytes):
     // - getTextSelRange: false when there is no text selection, else its start, length and

@@ -16,7 +16,9 @@
 #include "store/Layers.h"
 #include "store/PointLists.h"
 #include "store/PubContext.h"
+#include "store/NeutralServices.h"
 #include "store/SegXformStore.h"
+#include "store/services/EditServices.h"
 #include "view/MouseTracking.h"
 #include "view/ViewTransform.h"
 #include "view/WindowChildren.h"
@@ -180,6 +182,10 @@ protected:
         e.pos = SEGPOS{story.inlineId, 0, 0};
         return e;
     }
+    // The rotating tool pressed at `press` (device) on the object at `pos`, held still past
+    // the hold time (virtual clock), the lever moved to `up`, the window probed there
+    // (ProbeProc, mid-drag) and the button released there.
+    void HeldStillRotation(POINT press, POINT up, SEGPOS pos);
     std::int32_t m_box = -1;
 };
 
@@ -397,6 +403,51 @@ TEST_F(MovingGestureTest, TheRotatingToolTurnsASelectedInlineGraphicAboutItsCent
     lc::IgnoreCode(CommitUndo(nullptr), "the next gesture");
 }
 
+// An in-line graphic keeps to the size its line can hold (edit/'s limit, 30240 units each
+// way, stood in for here): a turn that would make its page bounds larger is refused and
+// writes nothing, a turn that keeps them is made; the rotation drag's feedback refuses the
+// same angles, so a release keeps the last angle that fits.
+TEST_F(MovingGestureTest, AnInlineGraphicIsNotTurnedLargerThanItsLineCanHold)
+{
+    const EditServices* current = nullptr;
+    const EditServices saved = GetServices(&current) == lc::kNoErr ? *current : NeutralEdit();
+    EditServices limited = saved;
+    limited.inlineExtentFits = [](std::int32_t w, std::int32_t h) {
+        return w <= 30240 && h <= 30240;
+    };
+    ASSERT_EQ(RegisterServices(limited), lc::kNoErr);
+    CurrentPubChange()->settings.pasteboardLimit = ShortRect{-30000, -30000, 30000, 30000};
+    const PubFixture::Story story =
+        AddSelectedInline(kSegKindBox, ShortRect{0, 0, 22000, 22000}, ShortPoint(-8000, -8000));
+    SEGXFORM before{};
+    const ShortRect b0 = StoredInline(story, &before).bounds;
+    const ShortPoint centre(static_cast<std::int16_t>((b0.left + b0.right) / 2),
+                            static_cast<std::int16_t>((b0.top + b0.bottom) / 2));
+    struct Case {
+        std::int32_t angle;
+        bool turns;  // 22000 square: 30052 each way at 30 degrees, 30998 at 40, 31113 at 45
+    } cases[] = {{45000, false}, {-40000, false}, {30000, true}, {90000, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.angle);
+        SEGXFORM x0{};
+        const ShortRect from = StoredInline(story, &x0).bounds;
+        const lc::ErrCode err = RotateSelectedSegs(c.angle, centre);
+        SEGXFORM x1{};
+        const ShortRect to = StoredInline(story, &x1).bounds;
+        if (c.turns) {
+            EXPECT_EQ(err, lc::kNoErr);
+            EXPECT_EQ(x1.rotation, AddRotation(x0.rotation, c.angle));
+        } else {
+            EXPECT_NE(err, lc::kNoErr);
+            EXPECT_EQ(to, from) << "nothing written";
+            EXPECT_EQ(x1.rotation, x0.rotation);
+        }
+        EXPECT_LE(to.right - to.left, 30240);
+        EXPECT_LE(to.bottom - to.top, 30240);
+    }
+    ASSERT_EQ(RegisterServices(saved), lc::kNoErr);
+}
+
 // The shape tools' handle press on a selected in-line polygon or line resizes it in its own
 // frame through its host's story, as one undo step: the polygon's vertices are scaled into a
 // list of their own (the list before stays for the undo), the line's end moves.
@@ -585,6 +636,8 @@ POINT g_probe{};
 HWND g_pub = 0;
 std::int32_t g_probedKey = -1;        // the object whose flags the probe reads
 std::uint16_t g_probedFlags = 0xFFFF;
+std::int16_t g_probedInline = -1;     // or the in-line list whose first graphic it reads
+HSTORE g_probedStore = 0;
 constexpr UINT kProbeMessage = WM_USER + 18;
 
 LRESULT ProbeProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -598,12 +651,64 @@ LRESULT ProbeProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
             if (FSReadBytes(page, FSIndexOfId(page, g_probedKey), 1, &s) == lc::kNoErr)
                 g_probedFlags = s.flags;
         }
+        HSTORELIST runs = 0;
+        if (g_probedInline != -1 && FSOpenList(g_probedStore, g_probedInline, 0, &runs) == lc::kNoErr) {
+            std::uint8_t* run = nullptr;
+            if (FSReadElement(runs, 0, &run, nullptr) == lc::kNoErr) {
+                SEGMENT s;
+                std::memcpy(&s, run + kInlineRunSegmentAt, sizeof s);
+                g_probedFlags = s.flags;
+                lc::IgnoreCode(FSReleaseElement(runs), "read");
+            }
+            lc::IgnoreCode(FSCloseList(runs), "read");
+        }
         const POINT at{static_cast<LONG>(static_cast<std::int16_t>(LOWORD(lParam))),
                        static_cast<LONG>(static_cast<std::int16_t>(HIWORD(lParam)))};
         PostMessageA(g_pub, WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
         return 0;
     }
     return DefWindowProcA(window, message, wParam, lParam);
+}
+
+void MovingGestureTest::HeldStillRotation(POINT press, POINT up, SEGPOS pos)
+{
+    g_pub = m_window;
+    static const bool registered = [] {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = &ProbeProc;
+        wc.lpszClassName = "MovingGestureProbe";
+        return RegisterClassA(&wc) != 0;
+    }();
+    ASSERT_TRUE(registered);
+    const HWND probe =
+        CreateWindowExA(0, "MovingGestureProbe", "", WS_POPUP, 0, 0, 1, 1, 0, 0, 0, nullptr);
+    ASSERT_NE(probe, 0u);
+    InjectMouseButton(MouseButton::Left, true, Screen(press), 0);
+    MSG msg{};
+    ASSERT_TRUE(PeekMessageA(&msg, 0, WM_LBUTTONDOWN, WM_LBUTTONDOWN, PM_REMOVE));
+    LayoutEvent e{};
+    e.kind = kHitSelectedBody;
+    e.flags = kLayoutFlagMouse;
+    e.x = static_cast<std::int16_t>(press.x);
+    e.y = static_cast<std::int16_t>(press.y);
+    e.pos = pos;
+    e.time = msg.time;
+    // While the tool waits the time passes; then the lever goes up, the screen is probed and
+    // the button comes up there.
+    int idle = 0;
+    lc::win::SetIdleDriver([&] {
+        if (++idle > 1)
+            return false;
+        lc::win::AdvanceClock(600);
+        PostMessageA(m_window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(up.x, up.y));
+        PostMessageA(probe, kProbeMessage, 0, MAKELPARAM(up.x, up.y));
+        return true;
+    });
+    std::int16_t state = 13;
+    TrackRotationDrag(&e, &state);
+    lc::win::SetIdleDriver(nullptr);
+    Drain();
+    DestroyWindow(probe);
 }
 
 }  // namespace
@@ -657,7 +762,6 @@ TEST_F(MovingGestureTest, HeldStillTheRotatingToolTurnsThePicture)
 {
     const POINT pivot = Device(2250, 1950);  // the box's middle
     const POINT up{pivot.x, pivot.y - 100};
-    g_pub = m_window;
     g_probe = Device(2600, 1300);  // above the box, off the lever; inside it turned a quarter
     g_probed = CLR_INVALID;
     g_probedKey = m_box;
@@ -670,39 +774,8 @@ TEST_F(MovingGestureTest, HeldStillTheRotatingToolTurnsThePicture)
         ASSERT_EQ(FSMarkModified(FSGetListCurrentBlock(m_pub.PageObjects())), lc::kNoErr);
         ASSERT_EQ(FSReleaseElement(m_pub.PageObjects()), lc::kNoErr);
     }
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = &ProbeProc;
-    wc.lpszClassName = "MovingGestureProbe";
-    ASSERT_NE(RegisterClassA(&wc), 0);
-    const HWND probe =
-        CreateWindowExA(0, "MovingGestureProbe", "", WS_POPUP, 0, 0, 1, 1, 0, 0, 0, nullptr);
-    ASSERT_NE(probe, 0u);
-    InjectMouseButton(MouseButton::Left, true, Screen(pivot), 0);
-    MSG msg{};
-    ASSERT_TRUE(PeekMessageA(&msg, 0, WM_LBUTTONDOWN, WM_LBUTTONDOWN, PM_REMOVE));
-    LayoutEvent e{};
-    e.kind = kHitSelectedBody;
-    e.flags = kLayoutFlagMouse;
-    e.x = static_cast<std::int16_t>(pivot.x);
-    e.y = static_cast<std::int16_t>(pivot.y);
-    e.pos = SEGPOS{m_pub.PageObjectsId(), FSIndexOfId(m_pub.PageObjects(), m_box), 1};
-    e.time = msg.time;
-    // While the tool waits the time passes; then the lever goes up, the screen is probed and
-    // the button comes up there.
-    int idle = 0;
-    lc::win::SetIdleDriver([&] {
-        if (++idle > 1)
-            return false;
-        lc::win::AdvanceClock(600);
-        PostMessageA(m_window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(up.x, up.y));
-        PostMessageA(probe, kProbeMessage, 0, MAKELPARAM(up.x, up.y));
-        return true;
-    });
-    std::int16_t state = 13;
-    TrackRotationDrag(&e, &state);
-    lc::win::SetIdleDriver(nullptr);
-    Drain();
-    DestroyWindow(probe);
+    HeldStillRotation(pivot, up,
+                      SEGPOS{m_pub.PageObjectsId(), FSIndexOfId(m_pub.PageObjects(), m_box), 1});
     EXPECT_NE(g_probed, CLR_INVALID) << "probed mid-drag";
     EXPECT_NE(g_probed, RGB(255, 255, 255)) << "the turned picture shows";
     EXPECT_EQ(g_probedFlags & kSegHandlesShown, 0) << "no handles beside the turning picture";
@@ -713,6 +786,43 @@ TEST_F(MovingGestureTest, HeldStillTheRotatingToolTurnsThePicture)
     ASSERT_EQ(BuildSegXform(GetCurrentSegXformContext(), &s, &x), lc::kNoErr);
     EXPECT_EQ(x.rotation, 90000);
     EXPECT_EQ(CurrentUndo().undoString, kUndoStringRotate);
+}
+
+// Held still over a selected in-line graphic, the rotating tool turns its picture without its
+// handles, and they come back on the release.
+TEST_F(MovingGestureTest, HeldStillTheInlineGraphicTurnsWithoutItsHandles)
+{
+    const PubFixture::Story story =
+        AddSelectedInline(kSegKindBox, ShortRect{0, 0, 600, 900}, ShortPoint(2400, 2100));
+    {
+        HSTORELIST runs = 0;
+        ASSERT_EQ(FSOpenList(m_pub.Store(), story.inlineId, 1, &runs), lc::kNoErr);
+        std::uint8_t* run = nullptr;
+        ASSERT_EQ(FSReadElement(runs, 0, &run, nullptr), lc::kNoErr);
+        auto* seg = reinterpret_cast<SEGMENT*>(run + kInlineRunSegmentAt);
+        seg->flags |= kSegHandlesShown;
+        ASSERT_EQ(FSMarkModified(FSGetListCurrentBlock(runs)), lc::kNoErr);
+        ASSERT_EQ(FSReleaseElement(runs), lc::kNoErr);
+        ASSERT_EQ(FSCloseList(runs), lc::kNoErr);
+    }
+    SEGXFORM x0{};
+    const ShortRect b0 = StoredInline(story, &x0).bounds;
+    const POINT centre = Device(static_cast<std::int16_t>((b0.left + b0.right) / 2),
+                                static_cast<std::int16_t>((b0.top + b0.bottom) / 2));
+    const POINT press{centre.x + 60, centre.y};
+    const POINT up{centre.x, centre.y - 60};
+    g_probedFlags = 0xFFFF;
+    g_probedInline = story.inlineId;
+    g_probedStore = m_pub.Store();
+    HeldStillRotation(press, up, SEGPOS{story.inlineId, 0, 0});
+    g_probedInline = -1;
+    EXPECT_NE(g_probedFlags, 0xFFFF) << "probed mid-drag";
+    EXPECT_EQ(g_probedFlags & kSegHandlesShown, 0) << "no handles beside the turning picture";
+    SEGXFORM x1{};
+    const SEGMENT after = StoredInline(story, &x1);
+    EXPECT_NE(after.flags & kSegHandlesShown, 0) << "the handles are back";
+    EXPECT_EQ(x1.rotation, 90000);
+    lc::IgnoreCode(CommitUndo(nullptr), "the next gesture");
 }
 
 // Held at the view's bottom edge the drag scrolls the view along: the box lands under the

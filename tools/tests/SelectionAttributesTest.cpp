@@ -1,5 +1,6 @@
 #include "tools/SelectionAttributes.h"
 #include "tools/SelectionSummary.h"
+#include "tools/Undo.h"
 
 #include "app/framework/Alerts.h"
 #include "store/LayoutEvent.h"
@@ -275,6 +276,51 @@ TEST_F(AttributesTest, BoxCornersShowMixedAndApplyTheChoiceToBoxesOnly)
     EXPECT_EQ(+At(1).box.corner, 3);
     EXPECT_EQ(+At(2).polygon.reserved39, 0) << "the polygon has no corner";
     EXPECT_EQ(+CurrentPub().settings.cornerStyle, 1) << "applied: the default stays";
+}
+
+// Undo gives the boxes whose corner changed their own corners back, even after the selection
+// changed, and Redo the new corner again; a box the command did not touch keeps its own.
+// Without a dialog the command does nothing.
+TEST_F(AttributesTest, ACornerChangeIsUndoneAndRedoneBoxByBox)
+{
+    m_pub.AddObject(m_pub.PageObjects(), kSegKindBox, &SelectedBox);      // corner 2
+    m_pub.AddObject(m_pub.PageObjects(), kSegKindBox, &Unselected);       // corner 4
+    m_pub.AddObject(m_pub.PageObjects(), kSegKindBox, &OtherCornerBox);   // corner 5
+    ASSERT_EQ(ClearUndo(), lc::kNoErr);
+    std::int16_t state = kSelectedState;
+    SetBoxStyleDialog(nullptr);
+    BoxStyleCommand(&state);
+    EXPECT_EQ(+At(0).box.corner, 2) << "no dialog, no change";
+    EXPECT_EQ(CurrentUndo().undoA, nullptr);
+
+    SetBoxStyleDialog(&ChooseCorner3);
+    BoxStyleCommand(&state);
+    SetBoxStyleDialog(nullptr);
+    ASSERT_EQ(+At(2).box.corner, 3);
+    EXPECT_EQ(RefreshUndoItem(), kUndoStringCorner);
+    // The selection moves to the unselected box before Undo.
+    for (std::int32_t i = 0; i < 3; ++i) {
+        auto* seg = reinterpret_cast<SEGMENT*>(FSLockElement(m_pub.PageObjects(), i, 0));
+        ASSERT_NE(seg, nullptr);
+        seg->flags = static_cast<std::uint16_t>(seg->flags ^ kSegSelected);
+        ASSERT_EQ(FSMarkModified(FSGetListCurrentBlock(m_pub.PageObjects())), lc::kNoErr);
+        ASSERT_EQ(FSReleaseElement(m_pub.PageObjects()), lc::kNoErr);
+    }
+    const struct {
+        std::uint16_t string;
+        std::uint8_t corners[3];
+    } steps[] = {{kRedoStringCorner, {2, 4, 5}}, {kUndoStringCorner, {3, 4, 3}},
+                 {kRedoStringCorner, {2, 4, 5}}};
+    for (const auto& step : steps) {
+        RunUndoHooks(&state);
+        EXPECT_EQ(CurrentUndo().undoString, step.string);
+        for (std::int32_t i = 0; i < 3; ++i)
+            EXPECT_EQ(+At(i).box.corner, step.corners[i]) << "box " << i;
+    }
+    EXPECT_EQ(+CurrentPub().settings.cornerStyle, 1) << "the default is not the undo's";
+    ASSERT_EQ(CommitUndo(nullptr), lc::kNoErr);
+    RunUndoHooks(&state);
+    EXPECT_EQ(+At(0).box.corner, 2) << "committed: nothing more to undo";
 }
 
 PolygonShapeRecord g_polygonShown{};
