@@ -222,7 +222,7 @@ std::vector<Entry> EntriesOf(const ToolsServices& t)
 
 std::vector<Entry> EntriesOf(const EditServices& t)
 {
-    static_assert(HoldsEntries<EditServices>(51));
+    static_assert(HoldsEntries<EditServices>(52));
     return {
         {"deselectLayerObjects", Raw(t.deselectLayerObjects)},
         {"selectLayerObjects", Raw(t.selectLayerObjects)},
