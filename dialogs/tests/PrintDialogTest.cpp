@@ -173,6 +173,47 @@ TEST_F(PrintDialogTest, BadEntriesAreRefusedWithTheirAlert)
     }
 }
 
+// The spreads and orientation controls work on the document rows: spreads of two letter pages
+// turn landscape, the portrait radio takes it back, and Print stores both; a record that tiles
+// shows spreads off and greyed.
+TEST_F(PrintDialogTest, SpreadsAndOrientationReachTheRecord)
+{
+    m_data.document.doubleSided = true;
+    m_data.document.spreadWidth = 2 * 12240;
+    m_data.document.spreadHeight = 15840;
+    bool landscapeWithSpreads = false, portraitAfter = false;
+    Drive([&](HWND dialog) {
+        EXPECT_EQ(IsDlgButtonChecked(dialog, kPrintItemPortrait), BST_CHECKED);
+        EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, kPrintItemSpreads)));
+        Click(dialog, kPrintItemSpreads);
+        landscapeWithSpreads = IsDlgButtonChecked(dialog, kPrintItemLandscape) == BST_CHECKED &&
+                               IsDlgButtonChecked(dialog, kPrintItemPortrait) != BST_CHECKED;
+        Click(dialog, kPrintItemLandscape);
+        Click(dialog, kPrintItemPortrait);
+        portraitAfter = IsDlgButtonChecked(dialog, kPrintItemLandscape) != BST_CHECKED;
+        Click(dialog, kPrintItemLandscape);
+        Click(dialog, kPrintItemPrint);
+    });
+    ASSERT_TRUE(RunPrintDialog(&m_data));
+    EXPECT_TRUE(landscapeWithSpreads);
+    EXPECT_TRUE(portraitAfter);
+    const std::uint16_t file = m_data.record.fileFlags;
+    const std::uint16_t job = m_data.record.jobFlags;
+    EXPECT_NE(file & kFileSpreads, 0);
+    EXPECT_NE(job & kJobOption8000, 0);
+
+    m_data.record.jobFlags = static_cast<std::uint16_t>(m_data.record.jobFlags | kJobTiling);
+    bool greyed = false, shownOff = false;
+    Drive([&](HWND dialog) {
+        greyed = !IsWindowEnabled(GetDlgItem(dialog, kPrintItemSpreads));
+        shownOff = IsDlgButtonChecked(dialog, kPrintItemSpreads) != BST_CHECKED;
+        Click(dialog, kPrintItemCancel);
+    });
+    EXPECT_FALSE(RunPrintDialog(&m_data));
+    EXPECT_TRUE(greyed);
+    EXPECT_TRUE(shownOff);
+}
+
 // A record whose range text does not fit the publication shows its first page onwards.
 TEST(PrintDialogValues, ARangeOutsideThePublicationShowsItsFirstPageOnwards)
 {
