@@ -367,6 +367,20 @@ void RunFeaturesPage(PrintDialogData* data)
     data->featuresChosen = true;
 }
 
+// The papers the record's description forbids with the options chosen for it.
+std::vector<std::string> ForbiddenPapersOf(const PrintDialogData& data)
+{
+    const std::uint8_t* base = nullptr;
+    if (data.record.ppdName[0] == '\0' || GetRecordPPD(data.record.ppdName, &base) != lc::kNoErr)
+        return {};
+    PPDView ppd{};
+    std::vector<std::string> forbidden;
+    if (GetCachedPPDView(&ppd) == lc::kNoErr)
+        forbidden = ForbiddenPageSizes(ppd, data.features);
+    UnlockCachedPPD();
+    return forbidden;
+}
+
 // One of the pages the dialog's buttons open, over the dialog's record.
 void RunPage(HWND dialog, PrintDialogData* data, int item)
 {
@@ -384,6 +398,7 @@ void RunPage(HWND dialog, PrintDialogData* data, int item)
         setup.capFlags = data->caps.capFlags;
         setup.pageWidth = data->pageWidth;
         setup.pageHeight = data->pageHeight;
+        setup.forbidden = ForbiddenPapersOf(*data);
         static_cast<void>(RunPrintPaperPage(&data->record, &data->caps, setup, data->measureUnit));
     } else if (item == kPrintItemFeatures) {
         RunFeaturesPage(data);
