@@ -326,21 +326,28 @@ void RunPSOptionsPage(HWND dialog, PrintDialogData* data)
     data->outputFile = page.fileName;
 }
 
+// Printer `index` of the data opens (one not listed with its device is not checked); else
+// alert 8513 names its device and port with the device's code.
+bool PrinterOpens(HWND owner, const PrintDialogData& data, int index)
+{
+    if (index < 0 || static_cast<std::size_t>(index) >= data.devices.size())
+        return true;
+    const PRINTERDEV& device = data.devices[static_cast<std::size_t>(index)];
+    const lc::ErrCode err = OpenPrintDevice(device);
+    ClosePrintDevice();
+    if (err == lc::kNoErr)
+        return true;
+    ErrorAlert(owner, kAlertNoTargetDevice, static_cast<std::int16_t>(err), {device.device, device.port});
+    return false;
+}
+
 // The printer chosen in the pop-up must open; else the alert names it and the one before stays.
 void ChoosePrinter(HWND dialog, PrintDialogData* data)
 {
     const int chosen = PrintPopupSelection(dialog, kPrintItemPrinter);
-    if (static_cast<std::size_t>(chosen) < data->devices.size()) {
-        const PRINTERDEV& device = data->devices[static_cast<std::size_t>(chosen)];
-        const lc::ErrCode err = OpenPrintDevice(device);
-        ClosePrintDevice();
-        if (err != lc::kNoErr) {
-            ErrorAlert(dialog, kAlertNoTargetDevice, static_cast<std::int16_t>(err),
-                       {device.device, device.port});
-            SendDlgItemMessageA(dialog, kPrintItemPrinter, CB_SETCURSEL,
-                                static_cast<WPARAM>(data->printer), 0);
-            return;
-        }
+    if (!PrinterOpens(dialog, *data, chosen)) {
+        SendDlgItemMessageA(dialog, kPrintItemPrinter, CB_SETCURSEL, static_cast<WPARAM>(data->printer), 0);
+        return;
     }
     data->printer = chosen;
 }
@@ -575,6 +582,9 @@ INT_PTR PrintDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 bool RunPrintDialog(PrintDialogData* data)
 {
     if (!data)
+        return false;
+    // The dialog opens only over a printer that opens.
+    if (!PrinterOpens(0, *data, data->printer))
         return false;
     PrintDialogData copy = *data;
     PrintDialogWork work;

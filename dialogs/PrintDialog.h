@@ -107,7 +107,8 @@ struct PrintDialogData {
     std::int16_t pageCount = 1;
     std::vector<std::string> printers;  // the printer pop-up's texts
     // The printers behind them: a printer chosen in the pop-up that cannot be opened is
-    // refused (alert 8513 with its code) and the one before is chosen again. None: not checked.
+    // refused (alert 8513 with its code, device and port) and the one before is chosen again;
+    // the dialog does not open over one. None: not checked.
     std::vector<PRINTERDEV> devices;
     int printer = 0;                    // in: the current one; out: the chosen one
     // Printing to a file (the PostScript options page): the file's path, the publication's
@@ -139,5 +140,6 @@ struct PrintDialogData {
 // alone, when the record names no description that can be read; *err its code.
 bool DescribePrinter(const PRINTREC& record, PrintDialogData* data, lc::ErrCode* err = nullptr);
 
-// Runs dialog 101 on `data`: true when Print was pressed and the values were stored.
+// Runs dialog 101 on `data`: true when Print was pressed and the values were stored. A printer
+// that cannot be opened is named in alert 8513 and the dialog does not open.
 bool RunPrintDialog(PrintDialogData* data);

@@ -261,4 +261,30 @@ TEST_F(PrintDialogTest, APrinterThatCannotBeOpenedIsRefused)
     EXPECT_EQ(m_data.printer, 1);
 }
 
+// The printer of the publication cannot be opened: alert 8513 names its device and port with
+// the device's code, and the dialog does not open (nothing stored).
+TEST_F(PrintDialogTest, APrinterThatCannotBeOpenedAtOpeningIsNamedAndTheDialogStaysShut)
+{
+    PRINTERDEV proof{};
+    SetRecordText(proof.device, "Proof");
+    SetRecordText(proof.port, "LPT1:");
+    m_data.devices = {proof, FilePrinter()};
+    m_data.printer = 0;
+    AddPrintDeviceSource(&BrokenProof);
+    std::vector<std::string> alerts, texts;
+    lc::win::PushModalResponder(lc::win::ModalKind::Dialog, [&](const lc::win::ModalCall& call) -> LRESULT {
+        Pump();
+        alerts.push_back(ItemText(call.owner, kErrorAlertNumbersItem));
+        texts.push_back(ItemText(call.owner, kErrorAlertContextItem));
+        return IDOK;
+    });
+    const bool printed = RunPrintDialog(&m_data);
+    RemovePrintDeviceSource(&BrokenProof);
+    EXPECT_FALSE(printed);
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0], "8513:" + std::to_string(kErrBrokenProof));
+    EXPECT_NE(texts[0].find("Proof LPT1:"), std::string::npos) << texts[0];
+    EXPECT_TRUE(RecordUnchanged());
+}
+
 }  // namespace
