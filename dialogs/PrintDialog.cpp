@@ -319,7 +319,11 @@ void RunPSOptionsPage(HWND dialog, PrintDialogData* data)
     page.folder = data->fileFolder;
     page.pagesInRange = static_cast<std::int16_t>(
         std::min<std::int32_t>(CountPagesToPrint(main, data->firstPage, data->pageCount), 0x7FFF));
-    page.firstPage = data->firstPage;
+    // One file a page is named after the page the job starts on.
+    char ranges[sizeof main.pageRanges + 1] = {};
+    std::memcpy(ranges, main.pageRanges, sizeof main.pageRanges);
+    page.firstPage = FirstPageToPrint((main.jobFlags & kJobAllPages) != 0, ranges,
+                                      (main.jobFlags & kJobReverse) != 0, data->firstPage, data->pageCount);
     if (!RunPrintPSOptionsPage(&page))
         return;
     data->record = page.record;
