@@ -16,6 +16,8 @@
 #include "print/PrintOptions.h"
 #include "print/PrinterList.h"
 #include "print/PPDData.h"
+#include "store/DefaultsRecord.h"
+#include "store/DocSetup.h"
 #include "store/PageRecords.h"
 
 #include "platform/memory/FileSpec.h"
@@ -35,26 +37,6 @@ constexpr std::int16_t kPrintingContext = 0;
 void UseDialogRecord(PRINTREC* record, const void* context)
 {
     *record = *static_cast<const PRINTREC*>(context);
-}
-
-// What the record's printer description tells the dialog's pages: its screen sets and what
-// it allows (custom paper sizes among them); nothing when it names none that can be read.
-void DescribePrinter(const PRINTREC& record, PrintDialogData* data)
-{
-    const std::uint8_t* base = nullptr;
-    if (record.ppdName[0] == '\0' || GetRecordPPD(record.ppdName, &base) != lc::kNoErr)
-        return;
-    PPDView ppd{};
-    if (GetCachedPPDView(&ppd) == lc::kNoErr) {
-        data->screenSets = ListScreenSets(ppd);
-        data->paper.papers = ListPaperSizes(ppd);
-        data->paper.sources = ListPaperPageChoices(ppd, kPPDListInputSlot);
-        // The caps alone are wanted: the record the dialog shows is left as it is.
-        PRINTREC scratch = record;
-        lc::IgnoreCode(ApplyPPDDefaults(ppd, {}, &scratch, &data->caps),
-                       "a description without paper leaves the caps as far as they came");
-    }
-    UnlockCachedPPD();
 }
 
 }  // namespace
@@ -134,7 +116,7 @@ lc::ErrCode RunPrintCommand(PrintJobReport* report, bool* printed)
     data.printers = installed.texts;
     data.devices = installed.devices;
     data.printer = std::max(PrinterEntryOf(installed, target), 0);
-    DescribePrinter(data.record, &data);
+    static_cast<void>(DescribePrinter(data.record, &data));
     lc::IgnoreCode(LoadFeatureSelections(state.store, data.record.featureListId, &data.features),
                    "the features page shows the defaults when none are read");
     const std::filesystem::path beside = PrintFileOfCurrentPub();
@@ -150,6 +132,13 @@ lc::ErrCode RunPrintCommand(PrintJobReport* report, bool* printed)
         data.pageWidth = page.right - page.left;
         data.pageHeight = page.bottom - page.top;
     }
+    data.document.bookListed = state.settings.bookListId != -1;
+    data.document.doubleSided = IsDoubleSided(state.settings);
+    data.document.portrait = (state.settings.options & kDefaultsPortrait) != 0;
+    data.document.spreadHeight = data.pageHeight;
+    data.document.spreadWidth = data.document.doubleSided && state.settings.rightPage.right > state.settings.leftPage.left
+                                    ? state.settings.rightPage.right - state.settings.leftPage.left
+                                    : 2 * data.pageWidth;
     if (!RunPrintDialog(&data))
         return lc::kNoErr;
     const bool chosen = data.printer >= 0 && static_cast<std::size_t>(data.printer) < installed.devices.size();

@@ -7,7 +7,10 @@
 
 #include "app/framework/Alerts.h"
 #include "app/framework/DialogRunner.h"
+#include "print/ControlStates.h"
 #include "print/PPDCatalogue.h"
+#include "print/PPDParser.h"
+#include "print/PrintOptions.h"
 #include "print/PrintDevice.h"
 #include "view/TargetDevice.h"
 #include "print/PageRanges.h"
@@ -166,7 +169,108 @@ int PrintPopupSelection(HWND dialog, int item)
     return at < 0 ? 0 : static_cast<int>(at);
 }
 
+bool DescribePrinter(const PRINTREC& record, PrintDialogData* data, lc::ErrCode* err)
+{
+    const std::uint8_t* base = nullptr;
+    lc::ErrCode code = record.ppdName[0] == '\0' ? lc::kErrRefused : GetRecordPPD(record.ppdName, &base);
+    PPDView ppd{};
+    if (code == lc::kNoErr) {
+        code = GetCachedPPDView(&ppd);
+        if (code == lc::kNoErr) {
+            data->screenSets = ListScreenSets(ppd);
+            data->paper.papers = ListPaperSizes(ppd);
+            data->paper.sources = ListPaperPageChoices(ppd, kPPDListInputSlot);
+            // The caps alone are wanted: the record the dialog shows is left as it is.
+            PRINTREC scratch = record;
+            lc::IgnoreCode(ApplyPPDDefaults(ppd, {}, &scratch, &data->caps),
+                           "a description without paper leaves the caps as far as they came");
+        }
+        UnlockCachedPPD();
+    }
+    if (err)
+        *err = code;
+    return code == lc::kNoErr;
+}
+
 namespace {
+
+// The dialog's own state beside the data it edits: the document page's rows.
+struct PrintDialogWork {
+    PrintDialogData* data = nullptr;
+    ControlStates states;
+    bool rows = false;          // the control-state table loaded
+    int description = -1;       // the catalogue position the description pop-up shows
+};
+
+// The dialog's item of each document row it shows (the table names pane 103's items).
+struct DocumentItem {
+    int row;
+    int item;
+};
+constexpr DocumentItem kDocumentItems[] = {
+    {kDocRowReverse, kPrintItemReverse},     {kDocRowAllPages, kPrintItemAllPages},
+    {kDocRowRanges, kPrintItemRanges},       {kDocRowRangeText, kPrintItemRangeText},
+    {kDocRowSpreads, kPrintItemSpreads},     {kDocRowOddEven, kPrintItemOddEven},
+    {kDocRowPortrait, kPrintItemPortrait},   {kDocRowLandscape, kPrintItemLandscape},
+};
+
+int DocumentItemOf(int row)
+{
+    for (const DocumentItem& at : kDocumentItems)
+        if (at.row == row)
+            return at.item;
+    return 0;
+}
+
+int DocumentRowOf(int item)
+{
+    for (const DocumentItem& at : kDocumentItems)
+        if (at.item == item)
+            return at.row;
+    return -1;
+}
+
+// The pending rows onto their controls: enabled, and the value of buttons and the pop-up.
+void PushDocumentRows(HWND dialog, PrintDialogWork& work)
+{
+    work.states.Push([dialog](int row, const ControlRow& state) {
+        const int item = DocumentItemOf(row);
+        HWND control = item != 0 ? GetDlgItem(dialog, item) : HWND{};
+        if (!control)
+            return;
+        EnableWindow(control, (state.flags & kRowEnabled) != 0);
+        if (state.kind == 2)
+            SendMessageA(control, CB_SETCURSEL, static_cast<WPARAM>(state.value), 0);
+        else if (state.kind == 0 || state.kind == 1 || state.kind == 3)
+            CheckPrintItem(dialog, item, state.value != 0);
+    });
+}
+
+// The rows again from the dialog's record (a page may have changed what they depend on),
+// the controls' choices kept where the rows still allow them.
+void ReloadDocumentRows(HWND dialog, PrintDialogWork& work)
+{
+    if (!work.rows)
+        return;
+    LoadDocumentRows(work.data->record, work.data->document, &work.states);
+    PushDocumentRows(dialog, work);
+}
+
+// The document rows as the controls hold them, into the dialog's record, so that the pages
+// opened from here and the job see them.
+void StoreDocumentControls(HWND dialog, PrintDialogWork& work, PRINTREC* record)
+{
+    if (!work.rows)
+        return;
+    for (const DocumentItem& at : kDocumentItems) {
+        if (!work.states.Enabled(at.row) || at.row == kDocRowRangeText)
+            continue;
+        const std::int16_t value = static_cast<std::int16_t>(
+            at.row == kDocRowOddEven ? PrintPopupSelection(dialog, at.item) : PrintItemChecked(dialog, at.item));
+        work.states.Load(at.row, value);
+    }
+    StoreDocumentRows(work.states, record);
+}
 
 void ShowMainValues(HWND dialog, const PrintDialogData& data)
 {
@@ -215,28 +319,39 @@ void RunPSOptionsPage(HWND dialog, PrintDialogData* data)
     page.folder = data->fileFolder;
     page.pagesInRange = static_cast<std::int16_t>(
         std::min<std::int32_t>(CountPagesToPrint(main, data->firstPage, data->pageCount), 0x7FFF));
-    page.firstPage = data->firstPage;
+    // One file a page is named after the page the job starts on.
+    char ranges[sizeof main.pageRanges + 1] = {};
+    std::memcpy(ranges, main.pageRanges, sizeof main.pageRanges);
+    page.firstPage = FirstPageToPrint((main.jobFlags & kJobAllPages) != 0, ranges,
+                                      (main.jobFlags & kJobReverse) != 0, data->firstPage, data->pageCount);
     if (!RunPrintPSOptionsPage(&page))
         return;
     data->record = page.record;
     data->outputFile = page.fileName;
 }
 
+// Printer `index` of the data opens (one not listed with its device is not checked); else
+// alert 8513 names its device and port with the device's code.
+bool PrinterOpens(HWND owner, const PrintDialogData& data, int index)
+{
+    if (index < 0 || static_cast<std::size_t>(index) >= data.devices.size())
+        return true;
+    const PRINTERDEV& device = data.devices[static_cast<std::size_t>(index)];
+    const lc::ErrCode err = OpenPrintDevice(device);
+    ClosePrintDevice();
+    if (err == lc::kNoErr)
+        return true;
+    ErrorAlert(owner, kAlertNoTargetDevice, static_cast<std::int16_t>(err), {device.device, device.port});
+    return false;
+}
+
 // The printer chosen in the pop-up must open; else the alert names it and the one before stays.
 void ChoosePrinter(HWND dialog, PrintDialogData* data)
 {
     const int chosen = PrintPopupSelection(dialog, kPrintItemPrinter);
-    if (static_cast<std::size_t>(chosen) < data->devices.size()) {
-        const PRINTERDEV& device = data->devices[static_cast<std::size_t>(chosen)];
-        const lc::ErrCode err = OpenPrintDevice(device);
-        ClosePrintDevice();
-        if (err != lc::kNoErr) {
-            ErrorAlert(dialog, kAlertNoTargetDevice, static_cast<std::int16_t>(err),
-                       {device.device, device.port});
-            SendDlgItemMessageA(dialog, kPrintItemPrinter, CB_SETCURSEL,
-                                static_cast<WPARAM>(data->printer), 0);
-            return;
-        }
+    if (!PrinterOpens(dialog, *data, chosen)) {
+        SendDlgItemMessageA(dialog, kPrintItemPrinter, CB_SETCURSEL, static_cast<WPARAM>(data->printer), 0);
+        return;
     }
     data->printer = chosen;
 }
@@ -263,16 +378,147 @@ void RunFeaturesPage(PrintDialogData* data)
     data->featuresChosen = true;
 }
 
+// The papers the record's description forbids with the options chosen for it.
+std::vector<std::string> ForbiddenPapersOf(const PrintDialogData& data)
+{
+    const std::uint8_t* base = nullptr;
+    if (data.record.ppdName[0] == '\0' || GetRecordPPD(data.record.ppdName, &base) != lc::kNoErr)
+        return {};
+    PPDView ppd{};
+    std::vector<std::string> forbidden;
+    if (GetCachedPPDView(&ppd) == lc::kNoErr)
+        forbidden = ForbiddenPageSizes(ppd, data.features);
+    UnlockCachedPPD();
+    return forbidden;
+}
+
+// One of the pages the dialog's buttons open, over the dialog's record.
+void RunPage(HWND dialog, PrintDialogData* data, int item)
+{
+    if (item == kPrintItemPSOptions) {
+        RunPSOptionsPage(dialog, data);
+    } else if (item == kPrintItemOptions) {
+        static_cast<void>(RunPrintNonPSOptionsPage(&data->record, data->caps, data->measureUnit,
+                                                   data->pageWidth, data->pageHeight));
+    } else if (item == kPrintItemColor) {
+        // Every job of this build is PostScript (RunPrintJob refuses other printers).
+        PrintColorPageData page{&data->record, data->screenSets, data->caps.capFlags, true};
+        static_cast<void>(RunPrintColorPage(&page));
+    } else if (item == kPrintItemPaper) {
+        PaperPageSetup setup = data->paper;
+        setup.capFlags = data->caps.capFlags;
+        setup.pageWidth = data->pageWidth;
+        setup.pageHeight = data->pageHeight;
+        setup.forbidden = ForbiddenPapersOf(*data);
+        static_cast<void>(RunPrintPaperPage(&data->record, &data->caps, setup, data->measureUnit));
+    } else if (item == kPrintItemFeatures) {
+        RunFeaturesPage(data);
+    } else if (item == kPrintItemCustomPaper) {
+        // A custom size set here is the paper the job asks for.
+        if (RunCustomPaperDialog(&data->record, data->caps, data->measureUnit))
+            data->record.colorFlags = static_cast<std::uint16_t>(data->record.colorFlags | kColorCustomPaper);
+    }
+}
+
+// The description chosen in the pop-up must be readable; else the alert names its file and
+// the one before stays. A new description brings its defaults, its papers and screen sets, and
+// the features page starts again from them.
+void ChooseDescription(HWND dialog, PrintDialogWork& work)
+{
+    PrintDialogData* data = work.data;
+    const int chosen = PrintPopupSelection(dialog, kPrintItemDescription);
+    const PPDCATENTRY* entry = GetPPDEntry(chosen);
+    if (chosen == work.description || !entry)
+        return;
+    PRINTREC trial = data->record;
+    SetRecordText(trial.ppdName, entry->nickName);
+    trial.fileFlags = static_cast<std::uint16_t>(trial.fileFlags & ~kFileOptionsRead);
+    PrintDialogData described;
+    described.caps = data->caps;
+    lc::ErrCode err = lc::kNoErr;
+    if (DescribePrinter(trial, &described, &err)) {
+        const std::uint8_t* base = nullptr;
+        PPDView ppd{};
+        err = GetRecordPPD(trial.ppdName, &base);
+        if (err == lc::kNoErr) {
+            err = GetCachedPPDView(&ppd);
+            PRINTERCAPS caps = data->caps;
+            if (err == lc::kNoErr)
+                err = ApplyPPDDefaults(ppd, {}, &trial, &caps);
+            UnlockCachedPPD();
+        }
+    }
+    if (err != lc::kNoErr) {
+        ErrorAlert(dialog, kAlertPPDFatal, static_cast<std::int16_t>(err), {entry->fileName});
+        SendDlgItemMessageA(dialog, kPrintItemDescription, CB_SETCURSEL,
+                            static_cast<WPARAM>(std::max(work.description, 0)), 0);
+        return;
+    }
+    StoreDocumentControls(dialog, work, &trial);
+    data->record = trial;
+    data->caps = described.caps;
+    data->screenSets = std::move(described.screenSets);
+    data->paper.papers = std::move(described.paper.papers);
+    data->paper.sources = std::move(described.paper.sources);
+    data->features.clear();
+    data->featuresChosen = true;
+    work.description = chosen;
+    EnableWindow(GetDlgItem(dialog, kPrintItemCustomPaper), (data->caps.capFlags & kCapCustomPage) != 0);
+    ReloadDocumentRows(dialog, work);
+}
+
+void ShowDescriptions(HWND dialog, PrintDialogWork& work)
+{
+    std::vector<std::string> names;
+    if (EnsurePPDCatalogue(false) >= 0)
+        for (int i = 0; i < PPDCatalogueCount(); ++i)
+            names.emplace_back(GetPPDEntry(i)->nickName);
+    const PRINTREC& record = work.data->record;
+    const std::string name(record.ppdName, strnlen(record.ppdName, sizeof record.ppdName));
+    work.description = names.empty() || name.empty() ? -1 : FindPPDByNickName(name.c_str());
+    FillPrintPopup(dialog, kPrintItemDescription, names, work.description);
+    EnableWindow(GetDlgItem(dialog, kPrintItemDescription), !names.empty());
+}
+
+// A document row's control changed: its row follows, a radio's partner and the orientation
+// of spreads with it.
+void DocumentControlChanged(HWND dialog, PrintDialogWork& work, int item)
+{
+    const int row = DocumentRowOf(item);
+    if (!work.rows || row < 0 || row == kDocRowRangeText)
+        return;
+    const std::int16_t value = static_cast<std::int16_t>(
+        row == kDocRowOddEven ? PrintPopupSelection(dialog, item) : PrintItemChecked(dialog, item));
+    ControlStates& states = work.states;
+    if (row == kDocRowPortrait || row == kDocRowLandscape) {
+        OrientationChosen(row == kDocRowLandscape ? value != 0 : value == 0, &states);
+    } else if (row == kDocRowAllPages || row == kDocRowRanges) {
+        states.SetValue(row == kDocRowAllPages ? kDocRowRanges : kDocRowAllPages, static_cast<std::int16_t>(!value));
+        states.SetValue(row, value);
+    } else {
+        states.SetValue(row, value);
+        if (row == kDocRowSpreads)
+            SpreadsChanged(work.data->document, &states);
+    }
+    PushDocumentRows(dialog, work);
+}
+
 INT_PTR PrintDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    auto* data = reinterpret_cast<PrintDialogData*>(GetWindowLongPtrA(dialog, GWLP_USERDATA));
+    auto* work = reinterpret_cast<PrintDialogWork*>(GetWindowLongPtrA(dialog, GWLP_USERDATA));
+    PrintDialogData* data = work ? work->data : nullptr;
     switch (message) {
-    case WM_INITDIALOG:
+    case WM_INITDIALOG: {
         SetWindowLongPtrA(dialog, GWLP_USERDATA, lParam);
-        ShowMainValues(dialog, *reinterpret_cast<PrintDialogData*>(lParam));
+        auto* opened = reinterpret_cast<PrintDialogWork*>(lParam);
+        ShowMainValues(dialog, *opened->data);
+        ShowDescriptions(dialog, *opened);
         EnableWindow(GetDlgItem(dialog, kPrintItemCustomPaper),
-                     (reinterpret_cast<PrintDialogData*>(lParam)->caps.capFlags & kCapCustomPage) != 0);
+                     (opened->data->caps.capFlags & kCapCustomPage) != 0);
+        opened->rows = opened->states.Load() == lc::kNoErr;
+        ReloadDocumentRows(dialog, *opened);
         return TRUE;
+    }
     case WM_COMMAND: {
         const int item = LOWORD(wParam);
         if (item == kPrintItemCancel) {
@@ -283,47 +529,38 @@ INT_PTR PrintDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
             GetFocus() == GetDlgItem(dialog, kPrintItemRangeText)) {
             // Typing a range chooses the ranges.
             CheckRadioButton(dialog, kPrintItemAllPages, kPrintItemRanges, kPrintItemRanges);
+            if (work)
+                DocumentControlChanged(dialog, *work, kPrintItemRanges);
             return TRUE;
         }
-        if (item == kPrintItemPrinter && HIWORD(wParam) == CBN_SELCHANGE && data) {
+        if (!work)
+            return FALSE;
+        if (item == kPrintItemPrinter && HIWORD(wParam) == CBN_SELCHANGE) {
             ChoosePrinter(dialog, data);
             return TRUE;
         }
-        if (item == kPrintItemPSOptions && data) {
-            RunPSOptionsPage(dialog, data);
+        if (item == kPrintItemDescription) {
+            if (HIWORD(wParam) == CBN_SELCHANGE)
+                ChooseDescription(dialog, *work);
             return TRUE;
         }
-        if (item == kPrintItemOptions && data) {
-            static_cast<void>(RunPrintNonPSOptionsPage(&data->record, data->caps, data->measureUnit,
-                                                       data->pageWidth, data->pageHeight));
+        if (DocumentRowOf(item) >= 0 && item != kPrintItemRangeText) {
+            if (item != kPrintItemOddEven || HIWORD(wParam) == CBN_SELCHANGE)
+                DocumentControlChanged(dialog, *work, item);
             return TRUE;
         }
-        if (item == kPrintItemColor && data) {
-            // Every job of this build is PostScript (RunPrintJob refuses other printers).
-            PrintColorPageData page{&data->record, data->screenSets, data->caps.capFlags, true};
-            static_cast<void>(RunPrintColorPage(&page));
+        const bool page = item == kPrintItemPSOptions || item == kPrintItemOptions ||
+                          item == kPrintItemColor || item == kPrintItemPaper ||
+                          item == kPrintItemFeatures || item == kPrintItemCustomPaper;
+        if (page) {
+            // The pages share the dialog's record: they see the document rows as shown and
+            // the rows follow what they changed.
+            StoreDocumentControls(dialog, *work, &data->record);
+            RunPage(dialog, data, item);
+            ReloadDocumentRows(dialog, *work);
             return TRUE;
         }
-        if (item == kPrintItemPaper && data) {
-            PaperPageSetup setup = data->paper;
-            setup.capFlags = data->caps.capFlags;
-            setup.pageWidth = data->pageWidth;
-            setup.pageHeight = data->pageHeight;
-            static_cast<void>(RunPrintPaperPage(&data->record, &data->caps, setup, data->measureUnit));
-            return TRUE;
-        }
-        if (item == kPrintItemFeatures && data) {
-            RunFeaturesPage(data);
-            return TRUE;
-        }
-        if (item == kPrintItemCustomPaper && data) {
-            // A custom size set here is the paper the job asks for.
-            if (RunCustomPaperDialog(&data->record, data->caps, data->measureUnit))
-                data->record.colorFlags =
-                    static_cast<std::uint16_t>(data->record.colorFlags | kColorCustomPaper);
-            return TRUE;
-        }
-        if (item != kPrintItemPrint || !data)
+        if (item != kPrintItemPrint)
             return FALSE;
         const PrintMainValues values = ReadMainValues(dialog);
         PRINTREC record = data->record;
@@ -333,6 +570,7 @@ INT_PTR PrintDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
             RefusePrintEntry(dialog, refused, reason);
             return TRUE;
         }
+        StoreDocumentControls(dialog, *work, &record);
         data->record = record;
         data->printer = values.printer;
         EndDialog(dialog, 1);
@@ -349,9 +587,14 @@ bool RunPrintDialog(PrintDialogData* data)
 {
     if (!data)
         return false;
-    PrintDialogData work = *data;
+    // The dialog opens only over a printer that opens.
+    if (!PrinterOpens(0, *data, data->printer))
+        return false;
+    PrintDialogData copy = *data;
+    PrintDialogWork work;
+    work.data = &copy;
     if (RunTemplateDialog(kPrintDialog, &PrintDialogProc, &work) != 1)
         return false;
-    *data = std::move(work);
+    *data = std::move(copy);
     return true;
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "dialogs/PrintColorPage.h"
+#include "dialogs/PrintDocumentPage.h"
 #include "dialogs/PrintFeaturesPage.h"
 #include "dialogs/PrintPaperPage.h"
 #include "print/PrintRecord.h"
@@ -31,6 +32,10 @@ inline constexpr int kPrintItemRanges = 1041;
 inline constexpr int kPrintItemRangeText = 1042;
 inline constexpr int kPrintItemOddEven = 1045;     // pop-up: both, even only, odd only
 inline constexpr int kPrintItemPlaceholders = 1047;  // placed graphics print as boxes (a proof)
+inline constexpr int kPrintItemSpreads = 1054;     // the document page's rows on the dialog
+inline constexpr int kPrintItemPortrait = 1055;    // radio pair with landscape
+inline constexpr int kPrintItemLandscape = 1056;
+inline constexpr int kPrintItemDescription = 1057; // the printer description pop-up
 inline constexpr int kPrintItemPSOptions = 6;      // the PostScript options page
 inline constexpr int kPrintItemOptions = 7;        // the options page of other printers
 inline constexpr int kPrintItemColor = kColorPageButton;   // the colour page
@@ -102,7 +107,8 @@ struct PrintDialogData {
     std::int16_t pageCount = 1;
     std::vector<std::string> printers;  // the printer pop-up's texts
     // The printers behind them: a printer chosen in the pop-up that cannot be opened is
-    // refused (alert 8513 with its code) and the one before is chosen again. None: not checked.
+    // refused (alert 8513 with its code, device and port) and the one before is chosen again;
+    // the dialog does not open over one. None: not checked.
     std::vector<PRINTERDEV> devices;
     int printer = 0;                    // in: the current one; out: the chosen one
     // Printing to a file (the PostScript options page): the file's path, the publication's
@@ -124,7 +130,16 @@ struct PrintDialogData {
     // featuresChosen when the page closed with OK, so that they are stored.
     std::vector<FEATURESEL> features;
     bool featuresChosen = false;
+    // The publication's page arrangement and whether a printer style is being edited, for
+    // the spreads and orientation rows.
+    DocumentSetup document;
 };
 
-// Runs dialog 101 on `data`: true when Print was pressed and the values were stored.
+// What the record's printer description tells the dialog's pages: its screen sets, papers
+// and input slots and what it allows (custom paper sizes among them). False, with *data left
+// alone, when the record names no description that can be read; *err its code.
+bool DescribePrinter(const PRINTREC& record, PrintDialogData* data, lc::ErrCode* err = nullptr);
+
+// Runs dialog 101 on `data`: true when Print was pressed and the values were stored. A printer
+// that cannot be opened is named in alert 8513 and the dialog does not open.
 bool RunPrintDialog(PrintDialogData* data);

@@ -151,9 +151,9 @@ const std::string& SelectedName(const FeatureRow& row)
     return at < row.names.size() ? row.names[at] : none;
 }
 
-}  // namespace
-
-void ApplyFeatureConstraints(PPDView ppd, std::vector<FeatureRow>* rows, int kept)
+// The description's constraints, each both ways: the first side is forbidden while the
+// second is chosen.
+std::vector<std::pair<ConstraintSide, ConstraintSide>> ConstraintPairs(PPDView ppd)
 {
     std::vector<std::pair<ConstraintSide, ConstraintSide>> pairs;
     PPDVALUEARRAY values{};
@@ -168,6 +168,14 @@ void ApplyFeatureConstraints(PPDView ppd, std::vector<FeatureRow>* rows, int kep
             pairs.emplace_back(b, a);
         }
     }
+    return pairs;
+}
+
+}  // namespace
+
+void ApplyFeatureConstraints(PPDView ppd, std::vector<FeatureRow>* rows, int kept)
+{
+    const std::vector<std::pair<ConstraintSide, ConstraintSide>> pairs = ConstraintPairs(ppd);
     // Each pass settles at least one row more; a row moves at most once a pass.
     for (std::size_t pass = 0; pass <= rows->size(); ++pass) {
         for (FeatureRow& row : *rows)
@@ -209,6 +217,26 @@ lc::ErrCode RememberInstallableChoices(std::span<const FeatureRow> rows)
             return err;
     }
     return SavePPDOptionList();
+}
+
+std::vector<std::string> ForbiddenPageSizes(PPDView ppd, std::span<const FEATURESEL> features)
+{
+    // The paper is the paper page's, not an option row: only the other side is a row.
+    std::vector<FeatureRow> rows = BuildFeatureRows(ppd, features);
+    ApplyFeatureConstraints(ppd, &rows, -1);
+    std::vector<std::string> forbidden;
+    const std::vector<PaperListChoice> papers = ListPaperPageChoices(ppd, kPPDListPaper);
+    const auto pairs = ConstraintPairs(ppd);
+    for (const PaperListChoice& paper : papers) {
+        const bool refused = std::any_of(pairs.begin(), pairs.end(), [&](const auto& pair) {
+            const int o = RowOf(rows, pair.second.keyword);
+            return pair.first.keyword == "PageSize" && Matches(pair.first, paper.name) && o >= 0 &&
+                   Matches(pair.second, SelectedName(rows[static_cast<std::size_t>(o)]));
+        });
+        if (refused)
+            forbidden.push_back(paper.name);
+    }
+    return forbidden;
 }
 
 lc::ErrCode StoreFeatureRows(std::span<const FeatureRow> rows, HGLOBAL* block, std::uint16_t* count)

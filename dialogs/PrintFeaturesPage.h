@@ -72,6 +72,10 @@ std::vector<FeatureRow> BuildFeatureRows(PPDView ppd, std::span<const FEATURESEL
 // the constraints of that choice take effect in turn; row `kept` (-1: none) keeps its choice.
 void ApplyFeatureConstraints(PPDView ppd, std::vector<FeatureRow>* rows, int kept);
 
+// The PageSize choices (by name) the constraints forbid beside the other options' choices in
+// `features` (as the features page would show them).
+std::vector<std::string> ForbiddenPageSizes(PPDView ppd, std::span<const FEATURESEL> features);
+
 // The option selections block: n zero-filled FEATURESEL entries, one a row, each with the
 // selected item's choice name and the row's keyword. Without memory for the block *block is
 // 0, *count 0 and the answer kErrNoMemory: no reader is left with entries that are not there.

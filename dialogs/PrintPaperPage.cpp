@@ -92,6 +92,12 @@ std::vector<std::string> PaperItems(const PaperPageSetup& setup)
     return items;
 }
 
+bool PaperForbidden(const PaperPageSetup& setup, int index)
+{
+    const PaperSize* paper = PaperOf(setup, index);
+    return paper && std::find(setup.forbidden.begin(), setup.forbidden.end(), paper->name) != setup.forbidden.end();
+}
+
 std::vector<std::string> SourceItems(const PaperPageSetup& setup)
 {
     std::vector<std::string> items;
@@ -118,6 +124,14 @@ PaperPageValues LoadPaperValues(const PRINTREC& record, const PaperPageSetup& se
         v.paper = static_cast<int>(named - setup.papers.begin()) + (custom ? 1 : 0);
     else
         v.paper = custom && !setup.papers.empty() ? 1 : 0;
+    if (PaperForbidden(setup, v.paper)) {
+        const int items = static_cast<int>(PaperItems(setup).size());
+        for (int i = custom ? 1 : 0; i < items; ++i)
+            if (!PaperForbidden(setup, i)) {
+                v.paper = i;
+                break;
+            }
+    }
     const std::string slot(record.inputSlot, strnlen(record.inputSlot, sizeof record.inputSlot));
     const std::vector<std::string> sources = SourceItems(setup);
     if ((setup.capFlags & kCapManualFeed) && (record.colorFlags & kColorManualFeed)) {
@@ -135,7 +149,7 @@ int StorePaperValues(const PaperPageValues& v, const PaperPageSetup& setup, std:
 {
     const int papers = static_cast<int>(PaperItems(setup).size());
     const int sources = static_cast<int>(SourceItems(setup).size());
-    if (v.paper < 0 || v.paper >= std::max(papers, 1)) {
+    if (v.paper < 0 || v.paper >= std::max(papers, 1) || PaperForbidden(setup, v.paper)) {
         *reason = kPrintReasonOutOfRange;
         return kPaperItemSize;
     }
@@ -348,6 +362,14 @@ INT_PTR PaperPageProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
     const int item = LOWORD(wParam);
     if (item == kPaperItemCancel || (item == IDCANCEL && lParam == 0)) {
         EndDialog(dialog, 0);
+        return TRUE;
+    }
+    if (item == kPaperItemSize && HIWORD(wParam) == CBN_SELCHANGE &&
+        PaperForbidden(*page->setup, PrintPopupSelection(dialog, kPaperItemSize))) {
+        // A paper the chosen options forbid is not taken.
+        const int before = page->statesLoaded ? page->states.Value(kRowPaper)
+                                              : LoadPaperValues(page->work, *page->setup, page->unit).paper;
+        SendDlgItemMessageA(dialog, kPaperItemSize, CB_SETCURSEL, static_cast<WPARAM>(before), 0);
         return TRUE;
     }
     if (item == kPaperItemSize && HIWORD(wParam) == CBN_SELCHANGE && HasCustomItem(*page->setup) &&

@@ -68,7 +68,12 @@ struct PaperPageSetup {
     std::vector<PaperListChoice> sources;
     std::uint32_t capFlags = 0;
     std::int32_t pageWidth = 12240, pageHeight = 15840;   // the publication's page (twips)
+    // The PageSize names the constraints forbid with the options chosen on the features page:
+    // such a paper is not taken.
+    std::vector<std::string> forbidden;
 };
+// Whether item `index` of PaperItems is a paper the constraints forbid.
+bool PaperForbidden(const PaperPageSetup& setup, int index);
 
 // The texts of the two pop-ups: the custom item first when the printer takes custom sizes;
 // without input slots one source item (kPaperAutoSourceString with custom sizes, else
@@ -85,11 +90,12 @@ struct PaperPageValues {
 };
 
 // The page's values for `record`: the custom item for a custom paper the printer takes, else
-// the paper the record names, else the first real paper; the record's input slot, else the
-// first source; lengths in `unit`.
+// the paper the record names, else the first real paper (a forbidden paper gives way to the
+// first allowed one); the record's input slot, else the first source; lengths in `unit`.
 PaperPageValues LoadPaperValues(const PRINTREC& record, const PaperPageSetup& setup, std::int16_t unit);
 // Checks `values` and writes them into *record and the chosen sheet into *caps (both left
-// alone on a refusal): 0, or the item to select with *reason the alert's reason.
+// alone on a refusal, a forbidden paper among them): 0, or the item to select with *reason
+// the alert's reason.
 int StorePaperValues(const PaperPageValues& values, const PaperPageSetup& setup, std::int16_t unit,
                      PRINTREC* record, PRINTERCAPS* caps, std::int16_t* reason);
 // The scale, thousandths, that reduce to fit would print the page at on the chosen paper (the

@@ -351,6 +351,7 @@ void EditSelectedStyle(HWND dialog, StyleDialog* s)
     print.firstPage = s->data->firstPage;
     print.pageCount = s->data->pageCount;
     print.printers = s->data->printers;
+    print.document.editingStyle = true;
     if (!RunPrintDialog(&print))
         return;
     PRINTREC record = print.record;

@@ -65,6 +65,14 @@ protected:
                "*OpenUI *ProofStamp/Proof Stamp: PickOne\n*DefaultProofStamp: Off\n"
                "*ProofStamp Off/Off: \"% lc proof stamp off\"\n"
                "*ProofStamp On/On: \"% lc proof stamp on\"\n*CloseUI: *ProofStamp\n";
+        // A second description, listed after the first, of one wide paper.
+        std::ofstream(root / "ppd" / "wide.ppd")
+            << "*PPD-Adobe: \"4.3\"\n*NickName: \"Display Wide\"\n*LanguageLevel: \"2\"\n"
+               "*ColorDevice: False\n"
+               "*OpenUI *PageSize/Media Size: PickOne\n*DefaultPageSize: Wide\n"
+               "*PageSize Wide/Wide: \"<</PageSize[700 500]/ImagingBBox null>>setpagedevice\"\n"
+               "*CloseUI: *PageSize\n"
+               "*ImageableArea Wide: \"18 18 682 482\"\n*PaperDimension Wide: \"700 500\"\n";
     }
 
     // lcpub makes a publication of `pages` pages in files/, lc65k opens it, and Ctrl+P
@@ -212,6 +220,62 @@ TEST_F(PrintDialogDisplayTest, TheFeaturesPageChoosesAnOptionTheJobCarries)
     }));
     EXPECT_EQ(Count(text, "% lc proof stamp on"), 1) << text.substr(0, 4000);
     EXPECT_EQ(Count(text, "% lc proof stamp off"), 0);
+}
+
+// The job's text once it is whole.
+std::string JobText(const fs::path& job)
+{
+    std::string text;
+    static_cast<void>(WaitUntil(10000, [&] {
+        std::ifstream in(job);
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        return text.find("%%EOF") != std::string::npos;
+    }));
+    return text;
+}
+
+TEST_F(PrintDialogDisplayTest, LandscapeOnTheDialogPrintsTheSheetTurned)
+{
+    LC_SKIP_WITHOUT_XVFB();
+    // Ctrl+P, Alt+L chooses landscape on the dialog itself; Return prints.
+    const ::Window print = PrintDialogOver("wide.G65", 1);
+    ASSERT_NE(print, 0u);
+    ASSERT_TRUE(PointAt(print));
+    ASSERT_TRUE(x.Keys({"alt+l"}));
+    static_cast<void>(WaitUntil(500, [] { return false; }));
+    static_cast<void>(x.Screenshot((fs::temp_directory_path() / "lc65k_print_dialog.png").string(), print));
+    ASSERT_TRUE(x.Keys({"Return"}));
+    const fs::path job = root / "files" / "wide.ps";
+    ASSERT_TRUE(WaitUntil(20000, [&] { return x.WaitForWindow("^인쇄$", 100) == 0 && fs::exists(job); }))
+        << x.WindowTree() << Log();
+    // The page set-up turns the sheet a quarter (the description has no Plus90 rule).
+    const std::string text = JobText(job);
+    EXPECT_EQ(Count(text, "-90 k1`65"), 1) << text.substr(0, 4000);
+}
+
+TEST_F(PrintDialogDisplayTest, AnotherDescriptionChosenOnTheDialogGivesItsPaper)
+{
+    LC_SKIP_WITHOUT_XVFB();
+    if (!fs::exists("/usr/bin/gs"))
+        GTEST_SKIP() << "gs (package ghostscript) is not installed";
+    // Ctrl+P opens on the first description; Alt+R goes to the description pop-up, Down
+    // chooses the second, whose one paper is 700 x 500 points; Return prints.
+    const ::Window print = PrintDialogOver("other.G65", 1);
+    ASSERT_NE(print, 0u);
+    ASSERT_TRUE(PointAt(print));
+    ASSERT_TRUE(x.Keys({"alt+r", "Down"}));
+    static_cast<void>(WaitUntil(500, [] { return false; }));
+    ASSERT_TRUE(x.Keys({"Return"}));
+    const fs::path job = root / "files" / "other.ps";
+    ASSERT_TRUE(WaitUntil(20000, [&] { return x.WaitForWindow("^인쇄$", 100) == 0 && fs::exists(job); }))
+        << x.WindowTree() << x.PublishedText(x.WaitForWindow("^오류$", 100)) << Log();
+    static_cast<void>(JobText(job));
+    const fs::path png = root / "other.png";
+    const CommandResult gs = RunCommand({"/usr/bin/gs", "-q", "-dSAFER", "-dNOPAUSE", "-dBATCH",
+                                         "-sDEVICE=pnggray", "-r72", "-o", png.string(), job.string()},
+                                        {}, 30000);
+    EXPECT_EQ(gs.exitCode, 0) << gs.output << gs.errors;
+    EXPECT_EQ(PngSize(png), std::make_pair(700, 500));
 }
 
 }  // namespace

@@ -173,6 +173,47 @@ TEST_F(PrintDialogTest, BadEntriesAreRefusedWithTheirAlert)
     }
 }
 
+// The spreads and orientation controls work on the document rows: spreads of two letter pages
+// turn landscape, the portrait radio takes it back, and Print stores both; a record that tiles
+// shows spreads off and greyed.
+TEST_F(PrintDialogTest, SpreadsAndOrientationReachTheRecord)
+{
+    m_data.document.doubleSided = true;
+    m_data.document.spreadWidth = 2 * 12240;
+    m_data.document.spreadHeight = 15840;
+    bool landscapeWithSpreads = false, portraitAfter = false;
+    Drive([&](HWND dialog) {
+        EXPECT_EQ(IsDlgButtonChecked(dialog, kPrintItemPortrait), BST_CHECKED);
+        EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, kPrintItemSpreads)));
+        Click(dialog, kPrintItemSpreads);
+        landscapeWithSpreads = IsDlgButtonChecked(dialog, kPrintItemLandscape) == BST_CHECKED &&
+                               IsDlgButtonChecked(dialog, kPrintItemPortrait) != BST_CHECKED;
+        Click(dialog, kPrintItemLandscape);
+        Click(dialog, kPrintItemPortrait);
+        portraitAfter = IsDlgButtonChecked(dialog, kPrintItemLandscape) != BST_CHECKED;
+        Click(dialog, kPrintItemLandscape);
+        Click(dialog, kPrintItemPrint);
+    });
+    ASSERT_TRUE(RunPrintDialog(&m_data));
+    EXPECT_TRUE(landscapeWithSpreads);
+    EXPECT_TRUE(portraitAfter);
+    const std::uint16_t file = m_data.record.fileFlags;
+    const std::uint16_t job = m_data.record.jobFlags;
+    EXPECT_NE(file & kFileSpreads, 0);
+    EXPECT_NE(job & kJobOption8000, 0);
+
+    m_data.record.jobFlags = static_cast<std::uint16_t>(m_data.record.jobFlags | kJobTiling);
+    bool greyed = false, shownOff = false;
+    Drive([&](HWND dialog) {
+        greyed = !IsWindowEnabled(GetDlgItem(dialog, kPrintItemSpreads));
+        shownOff = IsDlgButtonChecked(dialog, kPrintItemSpreads) != BST_CHECKED;
+        Click(dialog, kPrintItemCancel);
+    });
+    EXPECT_FALSE(RunPrintDialog(&m_data));
+    EXPECT_TRUE(greyed);
+    EXPECT_TRUE(shownOff);
+}
+
 // A record whose range text does not fit the publication shows its first page onwards.
 TEST(PrintDialogValues, ARangeOutsideThePublicationShowsItsFirstPageOnwards)
 {
@@ -218,6 +259,32 @@ TEST_F(PrintDialogTest, APrinterThatCannotBeOpenedIsRefused)
     EXPECT_EQ(alerts[0], "8513:" + std::to_string(kErrBrokenProof));
     EXPECT_EQ(shownAfter, 1);
     EXPECT_EQ(m_data.printer, 1);
+}
+
+// The printer of the publication cannot be opened: alert 8513 names its device and port with
+// the device's code, and the dialog does not open (nothing stored).
+TEST_F(PrintDialogTest, APrinterThatCannotBeOpenedAtOpeningIsNamedAndTheDialogStaysShut)
+{
+    PRINTERDEV proof{};
+    SetRecordText(proof.device, "Proof");
+    SetRecordText(proof.port, "LPT1:");
+    m_data.devices = {proof, FilePrinter()};
+    m_data.printer = 0;
+    AddPrintDeviceSource(&BrokenProof);
+    std::vector<std::string> alerts, texts;
+    lc::win::PushModalResponder(lc::win::ModalKind::Dialog, [&](const lc::win::ModalCall& call) -> LRESULT {
+        Pump();
+        alerts.push_back(ItemText(call.owner, kErrorAlertNumbersItem));
+        texts.push_back(ItemText(call.owner, kErrorAlertContextItem));
+        return IDOK;
+    });
+    const bool printed = RunPrintDialog(&m_data);
+    RemovePrintDeviceSource(&BrokenProof);
+    EXPECT_FALSE(printed);
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0], "8513:" + std::to_string(kErrBrokenProof));
+    EXPECT_NE(texts[0].find("Proof LPT1:"), std::string::npos) << texts[0];
+    EXPECT_TRUE(RecordUnchanged());
 }
 
 }  // namespace

@@ -347,4 +347,37 @@ TEST_F(PrintPSOptionsPageTest, ThePrintDialogOpensThePageAndKeepsItsChoicesOnPri
     EXPECT_EQ(data.outputFile, m_data.folder + "Brochure.ps");
 }
 
+// From the Print dialog, one file a page is named after the page the job starts on: the
+// range's first, or with reverse order its last.
+TEST_F(PrintPSOptionsPageTest, OneFileAPageFromThePrintDialogIsNamedAfterTheFirstPagePrinted)
+{
+    for (const bool reverse : {false, true}) {
+        PrintDialogData data;
+        data.record = m_data.record;
+        data.record.jobFlags = kJobAllPages | kJobOddPages | kJobEvenPages;
+        data.record.copies = 1;
+        data.pageCount = 5;
+        data.printers = {"File - FILE:"};
+        data.fileBase = "Brochure";
+        data.fileFolder = m_data.folder;
+        std::string named;
+        Drive([&](HWND dialog) {
+            Drive([&](HWND page) {
+                Click(page, kPSItemToFile);
+                Click(page, kPSItemModePages);
+                named = ItemText(page, kPSItemFileName);
+                Click(page, kPSItemCancel);
+            });
+            Click(dialog, kPrintItemRanges);
+            SetDlgItemTextA(dialog, kPrintItemRangeText, "3-4");
+            if (reverse)
+                Click(dialog, kPrintItemReverse);
+            Click(dialog, kPrintItemPSOptions);
+            Click(dialog, kPrintItemCancel);
+        });
+        EXPECT_FALSE(RunPrintDialog(&data));
+        EXPECT_EQ(named, reverse ? "Brochu_4.eps" : "Brochu_3.eps");
+    }
+}
+
 }  // namespace

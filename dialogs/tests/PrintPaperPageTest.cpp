@@ -5,6 +5,8 @@
 
 #include "dialogs/CustomPaperDialog.h"
 #include "dialogs/PrintDialog.h"
+#include "dialogs/PrintFeaturesPage.h"
+#include "print/tests/CompiledPPD.h"
 #include "print/PrintJob.h"
 
 #include "app/framework/tests/DialogFixture.h"
@@ -12,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -378,6 +381,51 @@ TEST_F(PaperPageTest, TheCustomItemOpensTheCustomSizeDialog)
     EXPECT_EQ(width, 12240);
     EXPECT_EQ(height, 15840);
     EXPECT_NE(record.colorFlags & kColorCustomPaper, 0);
+}
+
+// A PageSize the description's constraints forbid with the options chosen on the features page
+// is never the page's paper: the record's paper gives way to the first allowed one, picking it
+// is not taken, and a value naming it is refused.
+TEST_F(PaperPageTest, APaperTheChosenOptionsForbidIsNotTaken)
+{
+    const Compiled ppd("*PPD-Adobe: \"4.3\"\n*NickName: \"Forbids\"\n"
+                       "*OpenUI *PageSize: PickOne\n*DefaultPageSize: Letter\n"
+                       "*PageSize Letter: \"\"\n*PageSize A4: \"\"\n*PageSize Tabloid: \"\"\n*CloseUI: *PageSize\n"
+                       "*OpenUI *Duplex: PickOne\n*DefaultDuplex: None\n"
+                       "*Duplex None: \"\"\n*Duplex Long: \"\"\n*CloseUI: *Duplex\n"
+                       "*UIConstraints: *Duplex Long *PageSize Tabloid\n"
+                       "*UIConstraints: *PageSize Tabloid *Duplex Long\n"
+                       "*UIConstraints: *Duplex Long *PageSize A4\n");
+    ASSERT_EQ(ppd.err, lc::kNoErr);
+    FEATURESEL duplex{};
+    std::strcpy(duplex.keyword, "Duplex");
+    std::strcpy(duplex.choice, "Long");
+    EXPECT_TRUE(ForbiddenPageSizes(ppd.view, {}).empty());
+    std::vector<std::string> forbidden = ForbiddenPageSizes(ppd.view, std::vector<FEATURESEL>{duplex});
+    std::sort(forbidden.begin(), forbidden.end());
+    EXPECT_EQ(forbidden, (std::vector<std::string>{"A4", "Tabloid"}));
+
+    PaperPageSetup setup = Sheets();
+    setup.forbidden = ForbiddenPageSizes(ppd.view, std::vector<FEATURESEL>{duplex});
+    EXPECT_EQ(LoadPaperValues(Record("Tabloid"), setup, lc::kUnitInches).paper, 0);
+    EXPECT_EQ(LoadPaperValues(Record("Tabloid"), Sheets(), lc::kUnitInches).paper, 2);
+    PRINTREC record = Record("Letter");
+    PRINTERCAPS caps;
+    PaperPageValues values = LoadPaperValues(record, setup, lc::kUnitInches);
+    values.paper = 1;
+    std::int16_t reason = 0;
+    EXPECT_EQ(StorePaperValues(values, setup, lc::kUnitInches, &record, &caps, &reason), kPaperItemSize);
+    EXPECT_STREQ(record.paperName, "Letter");
+
+    int shownAfterPick = -1;
+    Drive([&](HWND page) {
+        Choose(page, kPaperItemSize, 2);
+        shownAfterPick = static_cast<int>(SendDlgItemMessageA(page, kPaperItemSize, CB_GETCURSEL, 0, 0));
+        Click(page, kPaperItemOK);
+    });
+    ASSERT_TRUE(RunPrintPaperPage(&record, &caps, setup, lc::kUnitInches));
+    EXPECT_EQ(shownAfterPick, 0);
+    EXPECT_STREQ(record.paperName, "Letter");
 }
 
 }  // namespace

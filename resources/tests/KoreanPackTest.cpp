@@ -82,6 +82,7 @@ constexpr FormatCase kFormatCases[] = {
     {6634, "s", "layout rules file refused, with its name"},
     {8306, "ss", "printer description refused, with its file and line"},
     {8307, "s", "printer description refused, with its file"},
+    {8513, "ss", "a printer that cannot be opened, with its device and port"},
     {8308, "ss", "printer description refused, with its file and keyword"},
     {8309, "ss", "printer description statement skipped, with its file and line"},
     {8310, "s", "printer description statement skipped, with its file"},
