@@ -12,6 +12,7 @@
 #include "foundation/DoubleByte.h"
 #include "platform/memory/Memory.h"
 #include "platform/toolbox/Panes.h"
+#include "platform/toolbox/ToolMessages.h"
 #include "text/StyleCommands.h"
 #include "text/Styles.h"
 #include "platform/plugmgr/EventDispatch.h"
@@ -288,6 +289,10 @@ LRESULT FieldViewProc(HWND view, UINT message, WPARAM wParam, LPARAM lParam)
     if (ControlPaletteWindow* cp = PaletteOf(view)) {
         if (message == WM_KEYDOWN && cp->FieldKey(view, wParam))
             return 0;
+        // The palette's codes of the key remap table (the key routing rewrites them while a
+        // field holds the keyboard) and the keys the frame hands on.
+        if (message == kMsgToolChar || message == kMsgToolKey)
+            return cp->OfferKey(static_cast<std::uint16_t>(wParam & 0xFFFF), message == kMsgToolChar) ? 1 : 0;
         // The characters of the keys the palette took do not reach the text.
         if (message == WM_CHAR && (wParam == '\r' || wParam == '\t' || wParam == 27))
             return 0;
@@ -1486,6 +1491,28 @@ bool ControlPaletteWindow::HandleLayoutViewKey(std::uint16_t key)
     case VK_UP: code = 3; break;
     case VK_DOWN: code = 4; break;
     default: return false;
+    }
+    return HandleControlPaletteCode(code, (key & kShiftBit) != 0);
+}
+
+bool ControlPaletteWindow::OfferKey(std::uint16_t key, bool typed)
+{
+    constexpr std::uint16_t kShiftBit = 0x100;
+    if (m_mode == kCpModeInactive || m_hidden || !HoldsKeyboard())
+        return false;
+    const std::uint16_t bare = key & 0xFF;
+    int code = 0;
+    if (!typed)
+        code = CpKeyCode(key);
+    else if ((bare >= 1 && bare <= 8) || bare == 19 || bare == 20)
+        code = bare;
+    if (code == 0) {
+        // The field that has the keyboard takes the character as if typed into it.
+        const HWND view = GetFocus();
+        if (!typed || !view || bare < 0x20)
+            return false;
+        SendMessageA(view, WM_CHAR, bare, 0);
+        return true;
     }
     return HandleControlPaletteCode(code, (key & kShiftBit) != 0);
 }

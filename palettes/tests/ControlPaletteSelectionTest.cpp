@@ -9,6 +9,7 @@
 #include "tools/Undo.h"
 
 #include "platform/plugmgr/EventDispatch.h"
+#include "platform/toolbox/ToolMessages.h"
 #include "platform/win/Input.h"
 #include "platform/win/Window.h"
 #include "store/Groups.h"
@@ -239,4 +240,40 @@ TEST_F(ControlPaletteSelectionTest, AGroupTakesSizeAndRotationAsOneUndo)
     m_cp->SetFieldText(5, "0");
     EXPECT_FALSE(m_cp->CommitCurrentField());
     ExpectAsBefore("a refused size");
+}
+
+// The keys the key routing offers while a field holds the keyboard: Esc (a virtual key of the
+// remap table) and code 20 show the selection's value again, code 19 moves a length field to
+// its next unit, a typed character goes into the field; the arrows of a text field stay its
+// own. Without the keyboard the palette takes none of them.
+TEST_F(ControlPaletteSelectionTest, KeysOfferedWhileAFieldHoldsTheKeyboard)
+{
+    ASSERT_EQ(TwoBoxes(false), -1);
+    ASSERT_FALSE(OfferControlPaletteKey(VK_ESCAPE, false)) << "no field has the keyboard";
+    ASSERT_TRUE(m_cp->SetCurrentField(2));
+    ASSERT_TRUE(m_cp->HoldsKeyboard());
+    const std::string shown = m_cp->FieldText(2);
+
+    struct Case {
+        std::uint16_t key;
+        bool typed;
+    };
+    for (const Case c : {Case{VK_ESCAPE, false}, Case{20, true}}) {
+        SCOPED_TRACE(c.key);
+        m_cp->SetFieldText(2, "7i");
+        EXPECT_TRUE(OfferControlPaletteKey(c.key, c.typed));
+        EXPECT_EQ(m_cp->FieldText(2), shown);
+    }
+    ExpectAsBefore("a revert applies nothing");
+
+    // Code 19 as the key routing sends it: to the field that holds the keyboard.
+    const std::int16_t unit = m_cp->FieldUnit(2);
+    EXPECT_EQ(SendMessageA(m_cp->FieldView(2), kMsgToolChar, 19, 0), 1);
+    EXPECT_EQ(m_cp->FieldUnit(2), StoredFieldUnit(NextFieldUnit(unit)));
+
+    m_cp->SetFieldText(2, "");
+    EXPECT_TRUE(OfferControlPaletteKey('5', true));
+    EXPECT_EQ(m_cp->FieldText(2), "5");
+    EXPECT_FALSE(OfferControlPaletteKey(VK_LEFT, false)) << "a text field's arrows are its own";
+    ExpectAsBefore("keys alone apply nothing");
 }
