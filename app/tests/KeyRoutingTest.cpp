@@ -213,7 +213,7 @@ TEST_F(KeyRoutingTest, NavigationKeysOfAFocusedToolboxListAreNotRemapped)
 }
 
 // While a field of the control palette holds the keyboard the field keeps its keys (an arrow
-// moves its caret), but the table's palette codes are rewritten for it: Ctrl+Alt+M is code 19,
+// moves its caret), but the table's palette codes are rewritten for it: Shift+Ctrl+M is code 19,
 // the field's next unit.
 TEST_F(KeyRoutingTest, APaletteFieldWithTheKeyboardGetsOnlyTheTablesPaletteCodes)
 {
@@ -225,7 +225,7 @@ TEST_F(KeyRoutingTest, APaletteFieldWithTheKeyboardGetsOnlyTheTablesPaletteCodes
     const HWND field = GetWindow(manager->ControlPalette()->Handle(), GW_CHILD);
     ASSERT_NE(field, 0u);
     const RouteCase cases[] = {
-        {'M', lc::win::kModControl | lc::win::kModAlt, kMsgToolChar, 19},
+        {'M', lc::win::kModControl | lc::win::kModShift, kMsgToolChar, 19},
         {VK_LEFT, 0, WM_KEYDOWN, VK_LEFT},
         {VK_SPACE, lc::win::kModControl, WM_KEYDOWN, VK_SPACE},
     };
@@ -239,7 +239,7 @@ TEST_F(KeyRoutingTest, APaletteFieldWithTheKeyboardGetsOnlyTheTablesPaletteCodes
     }
     // Outside the palette the code is the layout view's, which does nothing with it.
     BOOL answer = 0;
-    const MSG routed = Routed(m_view, 'M', lc::win::kModControl | lc::win::kModAlt, &answer);
+    const MSG routed = Routed(m_view, 'M', lc::win::kModControl | lc::win::kModShift, &answer);
     EXPECT_EQ(routed.message, kMsgToolChar);
     DestroyPaletteManager();
 }
