@@ -671,6 +671,11 @@ void ControlPaletteWindow::ShowFieldValue(int f, double value)
     SetFieldText(f, err == lc::kNoErr ? text : "");
 }
 
+bool ControlPaletteWindow::SnapshotIsLine() const
+{
+    return m_mode == kCpModeLine || (m_mode == kCpModeOffset && GetSegKind(m_snap.record) == kSegKindLine);
+}
+
 void ControlPaletteWindow::ShowPositionValues()
 {
     const ShortRect& b = m_snap.count == 1 ? m_snap.record.bounds : m_snap.bounds;
@@ -718,9 +723,10 @@ void ControlPaletteWindow::ShowGeometryValues()
         ShowFieldValue(8, 1.0);
         ShowFieldValue(9, 1.0);
     }
-    const double rotation = m_mode == kCpModeLine ? GetLineAngle(s.line.end.h - s.line.start.h,
-                                                                 s.line.start.v - s.line.end.v)
-                                                  : m_snap.xform.rotation;
+    // A line, in-line or not, shows the angle of its own vector.
+    const double rotation = SnapshotIsLine() ? GetLineAngle(s.line.end.h - s.line.start.h,
+                                                            s.line.start.v - s.line.end.v)
+                                             : m_snap.xform.rotation;
     ShowFieldValue(13, rotation * 0.001);
     if (m_mode != kCpModeLine)
         ShowFieldValue(14, m_snap.xform.skew * 0.001);
@@ -1674,7 +1680,6 @@ void ControlPaletteWindow::TrackRotation(std::int32_t angle)
 {
     if (m_mode == kCpModeInactive)
         return;
-    const bool line = m_mode == kCpModeLine || (m_mode == kCpModeOffset && GetSegKind(m_snap.record) == kSegKindLine);
     if (!m_trackingRotation) {
         RebuildControlPalette();
         if (!IsCpObjectMode(m_mode))
@@ -1685,14 +1690,17 @@ void ControlPaletteWindow::TrackRotation(std::int32_t angle)
         }
         m_states[13] = kCpDisplayOnly;
         ApplyFieldStates();
-        m_rotationAtPress = line ? static_cast<std::int32_t>(std::lround(
-                                       m_fields[13]->shown * 1000.0))
-                                 : m_snap.xform.rotation;
+        m_rotationAtPress = SnapshotIsLine()
+                                ? static_cast<std::int32_t>(std::lround(m_fields[13]->shown * 1000.0))
+                                : m_snap.xform.rotation;
         m_trackingRotation = true;
     }
+    const bool line = SnapshotIsLine();
+    // An in-line line's drag reports the line's angle itself, not a change of it.
+    const bool inlineLine = line && m_mode == kCpModeOffset;
     std::int32_t rotation = 0;
     if (line) {
-        rotation = m_rotationAtPress + angle;
+        rotation = inlineLine ? angle : m_rotationAtPress + angle;
         while (rotation > 90000)
             rotation -= 180000;
         while (rotation < -90000)

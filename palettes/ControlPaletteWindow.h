@@ -155,6 +155,8 @@ public:
 private:
     struct Field;
     void ShowGeometryValues();
+    // The one selected object is a line (mode 7, or an in-line line in mode 5).
+    [[nodiscard]] bool SnapshotIsLine() const;
     void ShowFieldValue(int field, double value);
     void ShowPositionValues();
     // The text fields from the selection's TypeSpec and ParaSpec; a typed text value written
