@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <vector>
 
 namespace {
@@ -276,4 +278,54 @@ TEST_F(ControlPaletteSelectionTest, KeysOfferedWhileAFieldHoldsTheKeyboard)
     EXPECT_EQ(m_cp->FieldText(2), "5");
     EXPECT_FALSE(OfferControlPaletteKey(VK_LEFT, false)) << "a text field's arrows are its own";
     ExpectAsBefore("keys alone apply nothing");
+}
+
+// The cost of an arrow-key nudge of several objects, each one undo behind a selection
+// checkpoint (a commit of the publication), on a publication of 300 pages of 20 boxes each.
+TEST_F(ControlPaletteSelectionTest, ANudgeOfSeveralObjectsOnALargePublicationStaysCheap)
+{
+    const std::string path = savetest::TempPath("cplarge");
+    std::filesystem::remove(path);
+    PubFixture large;
+    ASSERT_EQ(large.BuildPaged({.pages = 300, .path = path}), lc::kNoErr);
+    for (int page = 300; page >= 1; --page) {
+        ASSERT_EQ(OpenPageLists(static_cast<std::int16_t>(page), 0, 0, 0, 0), lc::kNoErr);
+        for (int i = 0; i < 20; ++i) {
+            s_rect = ShortRect{static_cast<std::int16_t>(100 * i), 1000, static_cast<std::int16_t>(100 * i + 80), 1500};
+            large.AddObject(Page(), kSegKindBox, [](SEGMENT* s) {
+                s->bounds = s_rect;
+                s->wrapMode = 1;
+                s->transformRef = -1;
+                if (s_rect.left < 200)
+                    s->flags |= kSegSelected | kSegHandlesShown;
+            });
+        }
+    }
+    ASSERT_EQ(large.SaveToFile(), lc::kNoErr);
+    ASSERT_EQ(FSCommit(large.Store()), lc::kNoErr);
+    ASSERT_NE(OpenPubEntryForStore(large.Store(), true), nullptr);
+    lc::IgnoreCode(ClearUndo(), "a fresh record");
+    CurrentPubChange()->settings.prefDistance2244 = 14;
+    m_cp->RebuildControlPalette();
+    ASSERT_EQ(m_cp->Mode(), kCpModeSeveral);
+    const auto began = std::chrono::steady_clock::now();
+    constexpr int kNudges = 20;
+    for (int i = 0; i < kNudges; ++i)
+        ASSERT_TRUE(m_cp->HandleLayoutViewKey(VK_RIGHT));
+    const double perNudge =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count() / kNudges;
+    EXPECT_EQ(m_cp->LastAlert(), 0);
+    SEGMENT first{};
+    ASSERT_EQ(FSReadBytes(Page(), 0, 1, &first), lc::kNoErr);
+    EXPECT_EQ(first.bounds.left, kNudges * 14) << "every nudge moved";
+    Undo();
+    ASSERT_EQ(FSReadBytes(Page(), 0, 1, &first), lc::kNoErr);
+    EXPECT_EQ(first.bounds.left, (kNudges - 1) * 14) << "one undo returns from the last nudge";
+    RecordProperty("nudgeMs", std::to_string(perNudge));
+#ifdef NDEBUG
+    // About 1.8 ms measured (0.9 ms on 2 pages): well inside a frame at 60 Hz.
+    EXPECT_LT(perNudge, 16.0);
+#endif
+    lc::IgnoreCode(ClosePubEntry(large.Store()), "teardown");
+    std::filesystem::remove(path);
 }
