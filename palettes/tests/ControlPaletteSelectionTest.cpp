@@ -329,3 +329,28 @@ TEST_F(ControlPaletteSelectionTest, ANudgeOfSeveralObjectsOnALargePublicationSta
     lc::IgnoreCode(ClosePubEntry(large.Store()), "teardown");
     std::filesystem::remove(path);
 }
+
+// A group keeps the rotation given it: the palette shows it again at its next rebuild, the same
+// rotation typed again changes nothing, another one turns it by the difference, and the undo
+// returns the group's own rotation with its members'.
+TEST_F(ControlPaletteSelectionTest, AGroupShowsAndKeepsItsOwnRotation)
+{
+    const std::int32_t header = TwoBoxes(true);
+    ASSERT_GE(header, 0);
+    ASSERT_TRUE(Type(13, "45"));
+    const std::string shown = m_cp->FieldText(13);
+    m_cp->RebuildControlPalette();
+    ASSERT_EQ(m_cp->Mode(), kCpModeGroup);
+    EXPECT_EQ(m_cp->FieldText(13), shown) << "the group's own rotation";
+    EXPECT_EQ(m_cp->Snapshot().xform.rotation, 45000);
+    ASSERT_TRUE(Type(13, "45"));
+    EXPECT_EQ(Xform(m_a).rotation, 45000) << "the same rotation turns nothing";
+    ASSERT_TRUE(Type(13, "90"));
+    EXPECT_EQ(Xform(m_a).rotation, 90000);
+    EXPECT_EQ(Xform(m_b).rotation, 90000);
+    EXPECT_EQ(m_cp->Snapshot().xform.rotation, 90000);
+    Undo();
+    ASSERT_EQ(m_cp->Mode(), kCpModeGroup);
+    EXPECT_EQ(m_cp->Snapshot().xform.rotation, 45000) << "the undo takes the group's own back";
+    EXPECT_EQ(Xform(m_a).rotation, 45000);
+}
