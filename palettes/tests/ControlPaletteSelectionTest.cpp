@@ -317,10 +317,10 @@ TEST_F(ControlPaletteSelectionTest, ANudgeOfSeveralObjectsOnALargePublicationSta
     EXPECT_EQ(m_cp->LastAlert(), 0);
     SEGMENT first{};
     ASSERT_EQ(FSReadBytes(Page(), 0, 1, &first), lc::kNoErr);
-    EXPECT_EQ(first.bounds.left, kNudges * 14) << "every nudge moved";
+    EXPECT_EQ(std::int16_t{first.bounds.left}, kNudges * 14) << "every nudge moved";
     Undo();
     ASSERT_EQ(FSReadBytes(Page(), 0, 1, &first), lc::kNoErr);
-    EXPECT_EQ(first.bounds.left, (kNudges - 1) * 14) << "one undo returns from the last nudge";
+    EXPECT_EQ(std::int16_t{first.bounds.left}, (kNudges - 1) * 14) << "one undo returns from the last nudge";
     RecordProperty("nudgeMs", std::to_string(perNudge));
 #ifdef NDEBUG
     // About 1.8 ms measured (0.9 ms on 2 pages): well inside a frame at 60 Hz.
@@ -342,15 +342,15 @@ TEST_F(ControlPaletteSelectionTest, AGroupShowsAndKeepsItsOwnRotation)
     m_cp->RebuildControlPalette();
     ASSERT_EQ(m_cp->Mode(), kCpModeGroup);
     EXPECT_EQ(m_cp->FieldText(13), shown) << "the group's own rotation";
-    EXPECT_EQ(m_cp->Snapshot().xform.rotation, 45000);
+    EXPECT_EQ(std::int32_t{m_cp->Snapshot().xform.rotation}, 45000);
     ASSERT_TRUE(Type(13, "45"));
     EXPECT_EQ(Xform(m_a).rotation, 45000) << "the same rotation turns nothing";
     ASSERT_TRUE(Type(13, "90"));
     EXPECT_EQ(Xform(m_a).rotation, 90000);
     EXPECT_EQ(Xform(m_b).rotation, 90000);
-    EXPECT_EQ(m_cp->Snapshot().xform.rotation, 90000);
+    EXPECT_EQ(std::int32_t{m_cp->Snapshot().xform.rotation}, 90000);
     Undo();
     ASSERT_EQ(m_cp->Mode(), kCpModeGroup);
-    EXPECT_EQ(m_cp->Snapshot().xform.rotation, 45000) << "the undo takes the group's own back";
+    EXPECT_EQ(std::int32_t{m_cp->Snapshot().xform.rotation}, 45000) << "the undo takes the group's own back";
     EXPECT_EQ(Xform(m_a).rotation, 45000);
 }
