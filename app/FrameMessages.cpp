@@ -12,6 +12,7 @@
 #include "edit/clipboard/SystemClipboard.h"
 #include "exchange/clipboard/DroppedFiles.h"
 
+#include "palettes/ControlPaletteFacades.h"
 #include "palettes/ControlPaletteWindow.h"
 #include "palettes/PaletteManager.h"
 #include "platform/base/Process.h"
@@ -212,7 +213,6 @@ bool CloseAllPubsForSessionEnd()
 
 LRESULT Application::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    const FrameHooks& fh = AppStartupHooks().frame;
     const auto byDefault = [&] {
         return lc::toolbox::Application::HandleMessage(window, message, wParam, lParam);
     };
@@ -430,7 +430,7 @@ LRESULT Application::HandleMessage(HWND window, UINT message, WPARAM wParam, LPA
                 event.kind = kToolEventCharSpecial;
             }
             if (event.kind == kToolEventChar && paletteHasKeys)
-                result = fh.offerToControlPalette(kToolboxKeyEvent, c, lParam);
+                result = OfferControlPaletteKey(c, true) ? 1 : 0;
             else if (c == 19)
                 result = 1;
             else
@@ -456,8 +456,8 @@ LRESULT Application::HandleMessage(HWND window, UINT message, WPARAM wParam, LPA
             if (!IsKeyDown(VK_SPACE))
                 RecomputePendingTextWrap();
             if (paletteHasKeys) {
-                if (const LRESULT taken = fh.offerToControlPalette(kToolboxKeyEvent, wParam, lParam))
-                    return taken;
+                if (OfferControlPaletteKey(static_cast<std::uint16_t>(wParam & 0xFFFF), false))
+                    return 1;
             }
             DispatchToTools(MakeToolEvent(kToolEventKey, wParam, lParam,
                                           static_cast<std::uint16_t>(wParam & 0xFFFF)));
@@ -469,7 +469,7 @@ LRESULT Application::HandleMessage(HWND window, UINT message, WPARAM wParam, LPA
             return byDefault();
         }
         if (message == kMsgToolChar && result == 0)
-            return fh.offerToControlPalette(kToolboxKeyEvent, wParam & ~kWParamModifierBit, lParam);
+            return OfferControlPaletteKey(static_cast<std::uint16_t>(wParam & 0xFFFF & ~kWParamModifierBit), true) ? 1 : 0;
         return result;
     }
 
@@ -479,7 +479,7 @@ LRESULT Application::HandleMessage(HWND window, UINT message, WPARAM wParam, LPA
             return StoryToolKey(window, wParam) ? 1 : 0;
         if (StoryToolChar(window, wParam & ~kWParamModifierBit))
             return 1;
-        return fh.offerToControlPalette(kToolboxKeyEvent, wParam & ~kWParamModifierBit, lParam);
+        return OfferControlPaletteKey(static_cast<std::uint16_t>(wParam & 0xFFFF & ~kWParamModifierBit), true) ? 1 : 0;
     }
     return byDefault();
 }

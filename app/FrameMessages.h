@@ -61,10 +61,6 @@ inline constexpr std::int16_t kReasonModalDialogOpen = 6402;
 inline constexpr std::int16_t kToolStateHelpMode = 38;
 inline constexpr std::int16_t kToolStateIdle = 1;
 
-// The toolbox event of a character or key offered to a control (the control palette, the
-// story editor).
-inline constexpr std::uint16_t kToolboxKeyEvent = 4103;
-
 // The browser path in the application settings record: 260 bytes at this offset, NUL-ended.
 // While the record has none, the settings value kBrowserPathValueName of the settings key.
 inline constexpr std::size_t kSettingsBrowserPathAt = 2994;

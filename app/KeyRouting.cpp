@@ -81,6 +81,13 @@ bool IsKeyMessage(UINT message)
 }
 
 // Keys typed as text (translated at once) when Ctrl is up.
+// An entry of the remap table that sends the control palette one of its codes.
+bool IsControlPaletteCode(const KeyRemapEntry& entry)
+{
+    const std::uint16_t code = entry.wParam & 0xFF;
+    return entry.message == kMsgToolChar && ((code >= 1 && code <= 8) || code == 19 || code == 20);
+}
+
 bool IsTypedKey(WPARAM key)
 {
     return (key >= 0x30 && key <= 0x6F) || key > 0x7F || key == VK_BACK || key == VK_TAB ||
@@ -203,19 +210,26 @@ BOOL TranslateAppKey(MSG* message)
     const bool shift = IsKeyDown(VK_SHIFT);
     const bool alt = IsKeyDown(VK_MENU);
     const bool keyDown = kind == WM_KEYDOWN || kind == WM_SYSKEYDOWN;
-    if (keyDown && !RouteKeyToControl(message->hwnd, key)) {
+    const bool toControl = keyDown && RouteKeyToControl(message->hwnd, key);
+    // While a field of the control palette holds the keyboard it takes every key, but for the
+    // remap table's palette codes (typed characters 1-8, 19 next unit and 20 revert).
+    const bool paletteCodesOnly = toControl && ControlPaletteLacksFocus() == 0;
+    if (keyDown && (!toControl || paletteCodesOnly)) {
         const std::size_t column =
             (ctrl ? kRemapCtrl : 0) + (shift ? kRemapShift : 0) + (alt ? kRemapAlt : 0);
         const RemapCache& table = RemapTable();
         KeyRemapEntry entry{};
         if (FindKeyRemap(table.bytes, table.size, column, static_cast<std::uint16_t>(key & 0xFFFF),
-                         &entry)) {
+                         &entry) &&
+            (!paletteCodesOnly || IsControlPaletteCode(entry))) {
             message->wParam = entry.wParam;
             message->message = entry.message;
             if (entry.message == kMsgToolButton)
                 ShowTypingPointer();
             return 1;
         }
+    }
+    if (keyDown && !toControl) {
         if (ctrl && key != static_cast<WPARAM>(VK_CONTROL) && key != static_cast<WPARAM>(VK_SHIFT) &&
             !alt) {
             ShowTypingPointer();

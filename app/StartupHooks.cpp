@@ -174,9 +174,7 @@ ShellServices DefaultShell()
 // editor or clipboard.
 FrameHooks DefaultFrameHooks()
 {
-    FrameHooks h{};
-    h.offerToControlPalette = [](UINT, WPARAM, LPARAM) { return LRESULT{0}; };
-    return h;
+    return FrameHooks{};
 }
 
 StartupHooks Defaults()

@@ -29,11 +29,8 @@ class EventChainObject;
 // The frame's calls into the subsystems it serves (app/FrameMessages.h), a section of the
 // start-up hooks. Each default does nothing and takes nothing.
 struct FrameHooks {
-    // FIXME(control palette's toolbox key event): the key offered to the control palette as a
-    // toolbox event (kToolboxKeyEvent), its answer (0: not taken). The palette's fields take
-    // their keys from their own edit views; it has no toolbox key entry yet. Whether it holds
-    // the keyboard is asked of it (ControlPaletteLacksFocus).
-    LRESULT (*offerToControlPalette)(UINT message, WPARAM wParam, LPARAM lParam);
+    // None left: the frame calls the tools and the palettes directly (the control palette's
+    // keys through OfferControlPaletteKey).
 };
 
 // Bytes of the application settings record (print and tiling settings, palette positions,

@@ -105,8 +105,47 @@ lc::ErrCode ChangeWholeSelection(const SEGMENT& box, const SEGXFORM& before, con
     return lc::kNoErr;
 }
 
+// A group's header with the reference of the group's own transform where the transform
+// functions look for an object's (a header keeps it at byte 42, not 28).
+SEGMENT GroupTransformProbe(const SEGMENT& header)
+{
+    SEGMENT probe = header;
+    probe.transformRef = header.group.transformRef;
+    return probe;
+}
+
+// The group `header` given its own transform: its rotation and skew on its present bounds.
+lc::ErrCode StoreGroupTransform(std::int32_t headerKey, std::int32_t rotation, std::int32_t skew)
+{
+    const HSTORELIST page = CurrentPub().pageObjects;
+    const std::int32_t at = FSIndexOfId(page, headerKey);
+    SEGMENT header{};
+    if (lc::ErrCode err = at < 0 ? lc::Fail(lc::kErrRefused) : FSReadBytes(page, at, 1, &header);
+        err != lc::kNoErr)
+        return err;
+    SEGMENT probe = GroupTransformProbe(header);
+    SEGXFORM x = PlainXform(header.bounds);
+    x.rotation = rotation;
+    x.skew = skew;
+    const SegXformContext xc = GetCurrentSegXformContext();
+    const bool stored = probe.transformRef != -1 && probe.transformRef != 0;
+    if (lc::ErrCode err = stored ? SetSegXform(xc, &x, &probe) : CreateSegXformRecord(xc, &x, &probe);
+        err != lc::kNoErr)
+        return err;
+    if (probe.transformRef == header.group.transformRef)
+        return lc::kNoErr;
+    auto* locked = reinterpret_cast<SEGMENT*>(FSLockElement(page, FSIndexOfId(page, headerKey), 0));
+    if (!locked)
+        return lc::Fail(lc::kErrLockFailed);
+    locked->group.transformRef = probe.transformRef;
+    const lc::ErrCode marked = FSMarkModified(FSGetListCurrentBlock(page));
+    const lc::ErrCode released = FSReleaseElement(page);
+    return marked != lc::kNoErr ? marked : released;
+}
+
 // A rotation, skew or mirror of the whole selection about proxy point `point`: the angles are
-// changes of the ones shown (a group's own, else none).
+// changes of the ones shown (a group's own, else none). A group keeps the angles it is given
+// as its own.
 lc::ErrCode TurnWholeSelection(const CpSnapshot& snap, int point, std::int32_t rotation,
                                std::int32_t skew, std::int16_t flip, std::int16_t toolState)
 {
@@ -120,8 +159,19 @@ lc::ErrCode TurnWholeSelection(const CpSnapshot& snap, int point, std::int32_t r
     // The box untransformed in the base space the turn centred on the origin.
     SEGXFORM before = PlainXform(snap.bounds);
     before.baseRect = after.baseRect;
-    return ChangeWholeSelection(box, before, after, toolState, kCpEventTransformBegin,
-                                kCpEventTransformEnd, kUndoStringElementTransform);
+    if (lc::ErrCode err = ChangeWholeSelection(box, before, after, toolState, kCpEventTransformBegin,
+                                               kCpEventTransformEnd, kUndoStringElementTransform);
+        err != lc::kNoErr || snap.count != 1 || (rotation == 0 && skew == 0))
+        return err;
+    // Behind the same checkpoint: its undo takes the group's transform back too.
+    if (lc::ErrCode err = StoreGroupTransform(snap.record.key, AddRotation(snap.xform.rotation, rotation),
+                                              snap.xform.skew + skew);
+        err != lc::kNoErr) {
+        std::int16_t state = toolState;
+        RestoreSelectionCheckpoint(&state);
+        return err;
+    }
+    return lc::kNoErr;
 }
 
 }  // namespace
@@ -168,9 +218,12 @@ bool GetControlPaletteSnapshot(CpSnapshot* out)
     if (out->count == 0)
         return true;
     out->bounds = all;
-    if (out->count == 1)
-        lc::IgnoreCode(BuildSegXform(GetCurrentSegXformContext(), &out->record, &out->xform),
+    if (out->count == 1) {
+        const SEGMENT own = GetSegKind(out->record) == kSegKindGroup ? GroupTransformProbe(out->record)
+                                                                     : out->record;
+        lc::IgnoreCode(BuildSegXform(GetCurrentSegXformContext(), &own, &out->xform),
                        "an object without a stored transform keeps the plain one");
+    }
     return true;
 }
 

@@ -74,6 +74,12 @@ bool ControlPaletteCommand(std::uint16_t command)
     return cp && cp->HandleControlPaletteCommand(command);
 }
 
+bool OfferControlPaletteKey(std::uint16_t key, bool typed)
+{
+    ControlPaletteWindow* cp = Shown();
+    return cp && cp->OfferKey(key, typed);
+}
+
 void SetControlPaletteEntries(PaletteServices* table)
 {
     table->refreshControlPalette = &RefreshControlPalette;

@@ -30,6 +30,9 @@ void ReturnFocusFromControlPalette();
 // A window command of the shortcut tables (1313-1316) offered to the shown palette: true
 // when it took it.
 bool ControlPaletteCommand(std::uint16_t command);
+// A key of the key routing offered to the palette while it holds the keyboard (see
+// ControlPaletteWindow::OfferKey): true when it took it.
+bool OfferControlPaletteKey(std::uint16_t key, bool typed);
 
 // The control palette's entries of PaletteServices, and its step of the palettes' refresh
 // order (RefreshPalettes).

@@ -2,6 +2,7 @@
 
 #include "compose/ComposeRows.h"
 #include "platform/store/Store.h"
+#include "platform/win/Input.h"
 #include "store/PubContext.h"
 #include "store/Segment.h"
 #include "text/Story.h"
@@ -202,6 +203,18 @@ int NextTabField(int mode, int current, bool backwards,
 bool IsCpUnitField(int field)
 {
     return In(field, {2, 3, 4, 5, 6, 7, 25, 28, 29, 30, 31, 32, 33});
+}
+
+int CpKeyCode(std::uint16_t key)
+{
+    switch (key & 0xFF) {
+    case VK_LEFT: return 1;
+    case VK_RIGHT: return 2;
+    case VK_UP: return 3;
+    case VK_DOWN: return 4;
+    case VK_ESCAPE: return 20;
+    default: return 0;
+    }
 }
 
 std::int16_t NextFieldUnit(std::int16_t unit)

@@ -49,6 +49,11 @@ inline constexpr int kCpCommandNextField = 1315;
 inline constexpr int kCpCommandPreviousField = 1316;
 inline constexpr unsigned kCpFocusKey = 0xC0;  // the virtual key of `
 
+// The palette's key code of a virtual key the key routing hands it (bit 8 set: Shift was
+// down): the arrows Left, Right, Up and Down are the nudge and step codes 1-4, Esc is 20
+// (revert); 0 for any other key.
+[[nodiscard]] int CpKeyCode(std::uint16_t key);
+
 // The kind-and-flags word's bit that gives mode 5.
 inline constexpr std::uint16_t kCpOffsetKindBit = 0x4000;
 

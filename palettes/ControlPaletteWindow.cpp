@@ -12,6 +12,7 @@
 #include "foundation/DoubleByte.h"
 #include "platform/memory/Memory.h"
 #include "platform/toolbox/Panes.h"
+#include "platform/toolbox/ToolMessages.h"
 #include "text/StyleCommands.h"
 #include "text/Styles.h"
 #include "platform/plugmgr/EventDispatch.h"
@@ -288,6 +289,10 @@ LRESULT FieldViewProc(HWND view, UINT message, WPARAM wParam, LPARAM lParam)
     if (ControlPaletteWindow* cp = PaletteOf(view)) {
         if (message == WM_KEYDOWN && cp->FieldKey(view, wParam))
             return 0;
+        // The palette's codes of the key remap table (the key routing rewrites them while a
+        // field holds the keyboard) and the keys the frame hands on.
+        if (message == kMsgToolChar || message == kMsgToolKey)
+            return cp->OfferKey(static_cast<std::uint16_t>(wParam & 0xFFFF), message == kMsgToolChar) ? 1 : 0;
         // The characters of the keys the palette took do not reach the text.
         if (message == WM_CHAR && (wParam == '\r' || wParam == '\t' || wParam == 27))
             return 0;
@@ -666,6 +671,11 @@ void ControlPaletteWindow::ShowFieldValue(int f, double value)
     SetFieldText(f, err == lc::kNoErr ? text : "");
 }
 
+bool ControlPaletteWindow::SnapshotIsLine() const
+{
+    return m_mode == kCpModeLine || (m_mode == kCpModeOffset && GetSegKind(m_snap.record) == kSegKindLine);
+}
+
 void ControlPaletteWindow::ShowPositionValues()
 {
     const ShortRect& b = m_snap.count == 1 ? m_snap.record.bounds : m_snap.bounds;
@@ -713,9 +723,10 @@ void ControlPaletteWindow::ShowGeometryValues()
         ShowFieldValue(8, 1.0);
         ShowFieldValue(9, 1.0);
     }
-    const double rotation = m_mode == kCpModeLine ? GetLineAngle(s.line.end.h - s.line.start.h,
-                                                                 s.line.start.v - s.line.end.v)
-                                                  : m_snap.xform.rotation;
+    // A line, in-line or not, shows the angle of its own vector.
+    const double rotation = SnapshotIsLine() ? GetLineAngle(s.line.end.h - s.line.start.h,
+                                                            s.line.start.v - s.line.end.v)
+                                             : m_snap.xform.rotation;
     ShowFieldValue(13, rotation * 0.001);
     if (m_mode != kCpModeLine)
         ShowFieldValue(14, m_snap.xform.skew * 0.001);
@@ -1490,6 +1501,28 @@ bool ControlPaletteWindow::HandleLayoutViewKey(std::uint16_t key)
     return HandleControlPaletteCode(code, (key & kShiftBit) != 0);
 }
 
+bool ControlPaletteWindow::OfferKey(std::uint16_t key, bool typed)
+{
+    constexpr std::uint16_t kShiftBit = 0x100;
+    if (m_mode == kCpModeInactive || m_hidden || !HoldsKeyboard())
+        return false;
+    const std::uint16_t bare = key & 0xFF;
+    int code = 0;
+    if (!typed)
+        code = CpKeyCode(key);
+    else if ((bare >= 1 && bare <= 8) || bare == 19 || bare == 20)
+        code = bare;
+    if (code == 0) {
+        // The field that has the keyboard takes the character as if typed into it.
+        const HWND view = GetFocus();
+        if (!typed || !view || bare < 0x20)
+            return false;
+        SendMessageA(view, WM_CHAR, bare, 0);
+        return true;
+    }
+    return HandleControlPaletteCode(code, (key & kShiftBit) != 0);
+}
+
 bool ControlPaletteWindow::HoldsKeyboard() const
 {
     const HWND focus = GetFocus();
@@ -1647,7 +1680,6 @@ void ControlPaletteWindow::TrackRotation(std::int32_t angle)
 {
     if (m_mode == kCpModeInactive)
         return;
-    const bool line = m_mode == kCpModeLine || (m_mode == kCpModeOffset && GetSegKind(m_snap.record) == kSegKindLine);
     if (!m_trackingRotation) {
         RebuildControlPalette();
         if (!IsCpObjectMode(m_mode))
@@ -1658,14 +1690,17 @@ void ControlPaletteWindow::TrackRotation(std::int32_t angle)
         }
         m_states[13] = kCpDisplayOnly;
         ApplyFieldStates();
-        m_rotationAtPress = line ? static_cast<std::int32_t>(std::lround(
-                                       m_fields[13]->shown * 1000.0))
-                                 : m_snap.xform.rotation;
+        m_rotationAtPress = SnapshotIsLine()
+                                ? static_cast<std::int32_t>(std::lround(m_fields[13]->shown * 1000.0))
+                                : m_snap.xform.rotation;
         m_trackingRotation = true;
     }
+    const bool line = SnapshotIsLine();
+    // An in-line line's drag reports the line's angle itself, not a change of it.
+    const bool inlineLine = line && m_mode == kCpModeOffset;
     std::int32_t rotation = 0;
     if (line) {
-        rotation = m_rotationAtPress + angle;
+        rotation = inlineLine ? angle : m_rotationAtPress + angle;
         while (rotation > 90000)
             rotation -= 180000;
         while (rotation < -90000)

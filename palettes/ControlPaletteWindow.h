@@ -86,6 +86,11 @@ public:
     // Shift): the arrows are the nudge codes 1-4, which move the selected objects. True when
     // taken.
     bool HandleLayoutViewKey(std::uint16_t key);
+    // A key the key routing offers while the palette holds the keyboard: with `typed` a
+    // character of the remap table (the codes 1-8, 19 next unit, 20 revert, as they are; any
+    // other character is typed into the current field), else a virtual key (bit 8 Shift),
+    // whose arrows are the codes 1-4 and Esc code 20. True when taken.
+    bool OfferKey(std::uint16_t key, bool typed);
     // The window commands of the shortcut tables: 1313 takes or gives back the keyboard, 1314
     // switches the character and paragraph views, 1315 and 1316 move to the next or previous
     // field (in the object modes without tracking, else only while the palette holds the
@@ -150,6 +155,8 @@ public:
 private:
     struct Field;
     void ShowGeometryValues();
+    // The one selected object is a line (mode 7, or an in-line line in mode 5).
+    [[nodiscard]] bool SnapshotIsLine() const;
     void ShowFieldValue(int field, double value);
     void ShowPositionValues();
     // The text fields from the selection's TypeSpec and ParaSpec; a typed text value written

@@ -407,18 +407,15 @@ TEST(FrameKeyMessagesTest, CharactersAndKeysReachTheToolsInTheirKinds)
         EXPECT_EQ(seen[0].second.value, 77);
     }
 
-    // A character the tools do not take (the pointer without a selection) goes to the control
-    // palette, whose answer is the result.
+    // A character the tools do not take (the pointer without a selection) is nobody's while
+    // the control palette does not hold the keyboard.
     CurrentToolState() = kToolPointer;
-    AppStartupHooks().frame.offerToControlPalette = [](UINT event, WPARAM character, LPARAM) {
-        return event == kToolboxKeyEvent && character == 'q' ? LRESULT{5} : LRESULT{0};
-    };
     seen.clear();
-    EXPECT_EQ(SendMessageA(frame.Main(), kMsgToolChar, 0x100 | 'q', 0), 5);
+    EXPECT_EQ(SendMessageA(frame.Main(), kMsgToolChar, 0x100 | 'q', 0), 0);
     EXPECT_TRUE(seen.empty());
 
-    // While the control palette holds the keyboard a typed character is the palette's, not the
-    // text tool's.
+    // While the control palette holds the keyboard a typed character is the palette's field's,
+    // not the text tool's, and so is Esc as the key remap sends it.
     ShowWindow(frame.Main(), SW_SHOW);
     PaletteHost host;
     host.mainWindow = frame.Main();
@@ -431,15 +428,13 @@ TEST(FrameKeyMessagesTest, CharactersAndKeysReachTheToolsInTheirKinds)
     ASSERT_EQ(GetFocus(), field);
     ASSERT_EQ(IsPaletteShown(2), 1);
     ASSERT_EQ(ControlPaletteLacksFocus(), 0);
-    static WPARAM offered = 0;
-    AppStartupHooks().frame.offerToControlPalette = [](UINT, WPARAM character, LPARAM) {
-        offered = character;
-        return LRESULT{1};
-    };
+    SetWindowTextA(field, "");
     CurrentToolState() = kToolTextCaret;
     seen.clear();
     EXPECT_EQ(SendMessageA(frame.Main(), kMsgToolChar, 'a', 0), 1);
-    EXPECT_EQ(offered, static_cast<WPARAM>('a'));
+    char text[8] = {};
+    GetWindowTextA(field, text, sizeof text);
+    EXPECT_STREQ(text, "a");
     EXPECT_TRUE(seen.empty());
     DestroyPaletteManager();
     CurrentToolState() = kept;

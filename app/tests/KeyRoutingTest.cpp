@@ -7,6 +7,7 @@
 #include "app/FrameMessages.h"
 #include "app/StartupHooks.h"
 #include "app/tests/StartupTestSupport.h"
+#include "palettes/PaletteManager.h"
 #include "platform/resources/Resources.h"
 #include "platform/win/Accelerator.h"
 #include "platform/win/Input.h"
@@ -209,6 +210,38 @@ TEST_F(KeyRoutingTest, NavigationKeysOfAFocusedToolboxListAreNotRemapped)
     EXPECT_TRUE(RouteKeyToControl(list, VK_TAB));
     EXPECT_FALSE(RouteKeyToControl(list, 'A'));
     EXPECT_FALSE(RouteKeyToControl(m_view, VK_LEFT));
+}
+
+// While a field of the control palette holds the keyboard the field keeps its keys (an arrow
+// moves its caret), but the table's palette codes are rewritten for it: Shift+Ctrl+M is code 19,
+// the field's next unit.
+TEST_F(KeyRoutingTest, APaletteFieldWithTheKeyboardGetsOnlyTheTablesPaletteCodes)
+{
+    PaletteHost host;
+    host.mainWindow = m_view;
+    PaletteManager* manager = CreatePaletteManager(host);
+    ASSERT_EQ(manager->CreatePalettes(), 0);
+    ASSERT_EQ(SetPaletteShown(2, 1), lc::kNoErr);
+    const HWND field = GetWindow(manager->ControlPalette()->Handle(), GW_CHILD);
+    ASSERT_NE(field, 0u);
+    const RouteCase cases[] = {
+        {'M', lc::win::kModControl | lc::win::kModShift, kMsgToolChar, 19},
+        {VK_LEFT, 0, WM_KEYDOWN, VK_LEFT},
+        {VK_SPACE, lc::win::kModControl, WM_KEYDOWN, VK_SPACE},
+    };
+    for (const RouteCase& c : cases) {
+        BOOL answer = 0;
+        const MSG routed = Routed(field, c.key, c.modifiers, &answer);
+        ASSERT_EQ(ControlPaletteLacksFocus(), 0) << "the field holds the keyboard";
+        EXPECT_EQ(routed.message, c.message) << c.key;
+        EXPECT_EQ(routed.wParam, c.wParam) << c.key;
+        EXPECT_EQ(routed.hwnd, field);
+    }
+    // Outside the palette the code is the layout view's, which does nothing with it.
+    BOOL answer = 0;
+    const MSG routed = Routed(m_view, 'M', lc::win::kModControl | lc::win::kModShift, &answer);
+    EXPECT_EQ(routed.message, kMsgToolChar);
+    DestroyPaletteManager();
 }
 
 TEST_F(KeyRoutingTest, ThePointerHiddenByTypingShowsAtAMoveElsewhere)

@@ -9,6 +9,7 @@
 #include "tools/Undo.h"
 
 #include "platform/plugmgr/EventDispatch.h"
+#include "platform/toolbox/ToolMessages.h"
 #include "platform/win/Input.h"
 #include "platform/win/Window.h"
 #include "store/Groups.h"
@@ -20,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <vector>
 
 namespace {
@@ -239,4 +242,115 @@ TEST_F(ControlPaletteSelectionTest, AGroupTakesSizeAndRotationAsOneUndo)
     m_cp->SetFieldText(5, "0");
     EXPECT_FALSE(m_cp->CommitCurrentField());
     ExpectAsBefore("a refused size");
+}
+
+// The keys the key routing offers while a field holds the keyboard: Esc (a virtual key of the
+// remap table) and code 20 show the selection's value again, code 19 moves a length field to
+// its next unit, a typed character goes into the field; the arrows of a text field stay its
+// own. Without the keyboard the palette takes none of them.
+TEST_F(ControlPaletteSelectionTest, KeysOfferedWhileAFieldHoldsTheKeyboard)
+{
+    ASSERT_EQ(TwoBoxes(false), -1);
+    ASSERT_FALSE(OfferControlPaletteKey(VK_ESCAPE, false)) << "no field has the keyboard";
+    ASSERT_TRUE(m_cp->SetCurrentField(2));
+    ASSERT_TRUE(m_cp->HoldsKeyboard());
+    const std::string shown = m_cp->FieldText(2);
+
+    struct Case {
+        std::uint16_t key;
+        bool typed;
+    };
+    for (const Case c : {Case{VK_ESCAPE, false}, Case{20, true}}) {
+        SCOPED_TRACE(c.key);
+        m_cp->SetFieldText(2, "7i");
+        EXPECT_TRUE(OfferControlPaletteKey(c.key, c.typed));
+        EXPECT_EQ(m_cp->FieldText(2), shown);
+    }
+    ExpectAsBefore("a revert applies nothing");
+
+    // Code 19 as the key routing sends it: to the field that holds the keyboard.
+    const std::int16_t unit = m_cp->FieldUnit(2);
+    EXPECT_EQ(SendMessageA(m_cp->FieldView(2), kMsgToolChar, 19, 0), 1);
+    EXPECT_EQ(m_cp->FieldUnit(2), StoredFieldUnit(NextFieldUnit(unit)));
+
+    m_cp->SetFieldText(2, "");
+    EXPECT_TRUE(OfferControlPaletteKey('5', true));
+    EXPECT_EQ(m_cp->FieldText(2), "5");
+    EXPECT_FALSE(OfferControlPaletteKey(VK_LEFT, false)) << "a text field's arrows are its own";
+    ExpectAsBefore("keys alone apply nothing");
+}
+
+// The cost of an arrow-key nudge of several objects, each one undo behind a selection
+// checkpoint (a commit of the publication), on a publication of 300 pages of 20 boxes each.
+TEST_F(ControlPaletteSelectionTest, ANudgeOfSeveralObjectsOnALargePublicationStaysCheap)
+{
+    const std::string path = savetest::TempPath("cplarge");
+    std::filesystem::remove(path);
+    PubFixture large;
+    ASSERT_EQ(large.BuildPaged({.pages = 300, .path = path}), lc::kNoErr);
+    for (int page = 300; page >= 1; --page) {
+        ASSERT_EQ(OpenPageLists(static_cast<std::int16_t>(page), 0, 0, 0, 0), lc::kNoErr);
+        for (int i = 0; i < 20; ++i) {
+            s_rect = ShortRect{static_cast<std::int16_t>(100 * i), 1000, static_cast<std::int16_t>(100 * i + 80), 1500};
+            large.AddObject(Page(), kSegKindBox, [](SEGMENT* s) {
+                s->bounds = s_rect;
+                s->wrapMode = 1;
+                s->transformRef = -1;
+                if (s_rect.left < 200)
+                    s->flags |= kSegSelected | kSegHandlesShown;
+            });
+        }
+    }
+    ASSERT_EQ(large.SaveToFile(), lc::kNoErr);
+    ASSERT_EQ(FSCommit(large.Store()), lc::kNoErr);
+    ASSERT_NE(OpenPubEntryForStore(large.Store(), true), nullptr);
+    lc::IgnoreCode(ClearUndo(), "a fresh record");
+    CurrentPubChange()->settings.prefDistance2244 = 14;
+    m_cp->RebuildControlPalette();
+    ASSERT_EQ(m_cp->Mode(), kCpModeSeveral);
+    const auto began = std::chrono::steady_clock::now();
+    constexpr int kNudges = 20;
+    for (int i = 0; i < kNudges; ++i)
+        ASSERT_TRUE(m_cp->HandleLayoutViewKey(VK_RIGHT));
+    const double perNudge =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count() / kNudges;
+    EXPECT_EQ(m_cp->LastAlert(), 0);
+    SEGMENT first{};
+    ASSERT_EQ(FSReadBytes(Page(), 0, 1, &first), lc::kNoErr);
+    EXPECT_EQ(std::int16_t{first.bounds.left}, kNudges * 14) << "every nudge moved";
+    Undo();
+    ASSERT_EQ(FSReadBytes(Page(), 0, 1, &first), lc::kNoErr);
+    EXPECT_EQ(std::int16_t{first.bounds.left}, (kNudges - 1) * 14) << "one undo returns from the last nudge";
+    RecordProperty("nudgeMs", std::to_string(perNudge));
+#ifdef NDEBUG
+    // About 1.8 ms measured (0.9 ms on 2 pages): well inside a frame at 60 Hz.
+    EXPECT_LT(perNudge, 16.0);
+#endif
+    lc::IgnoreCode(ClosePubEntry(large.Store()), "teardown");
+    std::filesystem::remove(path);
+}
+
+// A group keeps the rotation given it: the palette shows it again at its next rebuild, the same
+// rotation typed again changes nothing, another one turns it by the difference, and the undo
+// returns the group's own rotation with its members'.
+TEST_F(ControlPaletteSelectionTest, AGroupShowsAndKeepsItsOwnRotation)
+{
+    const std::int32_t header = TwoBoxes(true);
+    ASSERT_GE(header, 0);
+    ASSERT_TRUE(Type(13, "45"));
+    const std::string shown = m_cp->FieldText(13);
+    m_cp->RebuildControlPalette();
+    ASSERT_EQ(m_cp->Mode(), kCpModeGroup);
+    EXPECT_EQ(m_cp->FieldText(13), shown) << "the group's own rotation";
+    EXPECT_EQ(std::int32_t{m_cp->Snapshot().xform.rotation}, 45000);
+    ASSERT_TRUE(Type(13, "45"));
+    EXPECT_EQ(Xform(m_a).rotation, 45000) << "the same rotation turns nothing";
+    ASSERT_TRUE(Type(13, "90"));
+    EXPECT_EQ(Xform(m_a).rotation, 90000);
+    EXPECT_EQ(Xform(m_b).rotation, 90000);
+    EXPECT_EQ(std::int32_t{m_cp->Snapshot().xform.rotation}, 90000);
+    Undo();
+    ASSERT_EQ(m_cp->Mode(), kCpModeGroup);
+    EXPECT_EQ(std::int32_t{m_cp->Snapshot().xform.rotation}, 45000) << "the undo takes the group's own back";
+    EXPECT_EQ(Xform(m_a).rotation, 45000);
 }

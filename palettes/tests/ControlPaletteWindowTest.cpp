@@ -1206,3 +1206,43 @@ TEST_F(ControlPaletteWindowTest, AMarkedRangesAutomaticLeadingFollowsTheAnchored
     EXPECT_EQ(CloseStoryStorage(story), lc::kNoErr);
     story = nullptr;
 }
+
+// A line shows the angle of its own vector, an in-line one (mode 5) too; while a rotating drag
+// runs, a line's field shows its angle at the press plus the angle turned, an in-line line's
+// the angle the drag reports for it.
+TEST_F(ControlPaletteWindowTest, AnInlineLineShowsAndTracksItsOwnAngle)
+{
+    struct Case {
+        bool inlineLine;
+        int mode;
+        const char* tracked;   // after a drag reporting 30 degrees
+    };
+    for (const Case c : {Case{false, kCpModeLine, "75"}, Case{true, kCpModeOffset, "30"}}) {
+        SCOPED_TRACE(c.inlineLine);
+        const std::int32_t key = m_pub.AddObject(Page(), kSegKindLine);
+        {
+            auto* s = reinterpret_cast<SEGMENT*>(FSLockElement(Page(), FSIndexOfId(Page(), key), 0));
+            // At 45 degrees as the palette measures it.
+            s->line.start = ShortPoint(1000, 1000);
+            s->line.end = ShortPoint(2000, 2000);
+            s->bounds = ShortRect{1000, 1000, 2000, 2000};
+            s->flags |= kSegSelected | (c.inlineLine ? kSegNoFraming : 0);
+            s->transformRef = -1;
+            ASSERT_EQ(FSMarkModified(FSGetListCurrentBlock(Page())), lc::kNoErr);
+            ASSERT_EQ(FSReleaseElement(Page()), lc::kNoErr);
+        }
+        m_cp->RebuildControlPalette();
+        ASSERT_EQ(m_cp->Mode(), c.mode);
+        EXPECT_EQ(m_cp->FieldText(13).substr(0, 2), "45");
+        ControlPaletteTrackRotation(30000);
+        EXPECT_EQ(m_cp->FieldText(13).substr(0, 2), c.tracked);
+        m_cp->RebuildControlPalette();
+        EXPECT_FALSE(m_cp->TrackingDrag());
+        {
+            auto* s = reinterpret_cast<SEGMENT*>(FSLockElement(Page(), FSIndexOfId(Page(), key), 0));
+            s->flags &= static_cast<std::uint16_t>(~kSegSelected);
+            ASSERT_EQ(FSMarkModified(FSGetListCurrentBlock(Page())), lc::kNoErr);
+            ASSERT_EQ(FSReleaseElement(Page()), lc::kNoErr);
+        }
+    }
+}
