@@ -142,6 +142,8 @@ bool ConvertMouse(const InputEvent& event)
     UINT message = WM_MOUSEMOVE;
     if (event.kind == InputEvent::Kind::MouseButton)
         message = static_cast<UINT>(WM_LBUTTONDOWN + 3 * event.button + (event.down ? 0 : 1));
+    if (event.kind == InputEvent::Kind::MouseButton && event.down)
+        EndLoneAlt();
     if (!target) {
         target = WindowFromPoint(event.point);
         if (!target || !IsWindowEnabled(target))
@@ -203,6 +205,8 @@ bool ConvertKey(const InputEvent& event)
         return true;
     const bool alt = (event.keyState[VK_MENU] & 0x80) != 0;
     const bool control = (event.keyState[VK_CONTROL] & 0x80) != 0;
+    if (event.down && event.virtualKey != VK_MENU)
+        EndLoneAlt();
     const bool system = (alt && !control) || event.virtualKey == VK_F10 ||
                         event.virtualKey == VK_MENU;
     UINT message = event.down ? WM_KEYDOWN : WM_KEYUP;

@@ -162,6 +162,11 @@ LRESULT SystemCommand(HWND hwnd, WPARAM wParam, LPARAM lParam)
 
 }  // namespace
 
+void EndLoneAlt()
+{
+    AltAlone() = false;
+}
+
 bool HandleMenuBarMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* answer)
 {
     *answer = 0;

@@ -196,6 +196,9 @@ void InvalidateFrame(HWND hwnd);
 // DefWindowProcA's handling of the menu bar: the mouse on the band, Alt, F10, Alt+letter and
 // WM_SYSCOMMAND SC_KEYMENU. True when the message was the menu bar's, with its answer.
 bool HandleMenuBarMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* answer);
+// Another key or a mouse button pressed while Alt is down: releasing Alt then does not enter
+// the menu bar, whether or not a window procedure passed the press on to the default one.
+void EndLoneAlt();
 // The sizing edge or corner of a WS_THICKFRAME window's rectangle `screen` under `p`
 // (HTLEFT .. HTBOTTOMRIGHT): the outer `band` pixels, a corner reaching `corner` pixels along
 // each side; HTNOWHERE elsewhere.

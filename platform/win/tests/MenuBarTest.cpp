@@ -169,6 +169,45 @@ TEST_F(MenuBarTest, AltWithAnotherKeyDoesNotEnterTheBar)
     EXPECT_EQ(PendingModalResponders(ModalKind::PopupMenu), 1u);
 }
 
+// A key the program takes for itself (Ctrl+Alt+M remapped, say) or an Alt-click still ends the
+// lone Alt: the release does not open the menu bar.
+TEST_F(MenuBarTest, AltWithAKeyOrClickTheProgramTookDoesNotEnterTheBar)
+{
+    ASSERT_TRUE(SetMenu(top, bar));
+    AnswerWith(kNew);
+    Log().hook = [](HWND, UINT message, WPARAM, LPARAM, LRESULT* result) {
+        if (message == WM_KEYDOWN || message == WM_SYSKEYDOWN || message == WM_LBUTTONDOWN) {
+            *result = 0;
+            return true;
+        }
+        return false;
+    };
+    InjectKey(VK_MENU, true, kModControl);
+    InjectKey('M', true, kModControl | kModAlt);
+    InjectKey('M', false, kModControl | kModAlt);
+    InjectKey(VK_MENU, false, kModControl);
+    Pump();
+    EXPECT_TRUE(SeenOf(WM_SYSCOMMAND).empty());
+    Log().hook = [](HWND, UINT message, WPARAM, LPARAM, LRESULT* result) {
+        if (message == WM_LBUTTONDOWN) {
+            *result = 0;
+            return true;
+        }
+        return false;
+    };
+    RECT client{};
+    GetClientRect(top, &client);
+    POINT at{client.right / 2, client.bottom / 2};
+    ClientToScreen(top, &at);
+    InjectKey(VK_MENU, true);
+    InjectMouseButton(MouseButton::Left, true, at, kModAlt);
+    InjectMouseButton(MouseButton::Left, false, at, kModAlt);
+    InjectKey(VK_MENU, false);
+    Pump();
+    EXPECT_TRUE(SeenOf(WM_SYSCOMMAND).empty());
+    EXPECT_EQ(PendingModalResponders(ModalKind::PopupMenu), 1u);
+}
+
 TEST_F(MenuBarTest, ProgramMayTakeSysCommandKeyMenuFirst)
 {
     ASSERT_TRUE(SetMenu(top, bar));
