@@ -608,6 +608,34 @@ lc::ErrCode RunOleObjectVerb(PUBCONTEXT* ctx, std::int32_t linkId, std::int16_t 
     return lc::kNoErr;
 }
 
+lc::ErrCode CopyOleObjectData(HSTORE from, std::int32_t fromId, HSTORE to, std::int32_t toId)
+{
+    _FILESPEC* source = from ? FSGetFileSpec(from) : nullptr;
+    _FILESPEC* target = to ? FSGetFileSpec(to) : nullptr;
+    if (!source || !target || fromId < 0 || toId < 0)
+        return lc::Fail(kErrOleGeneral);
+    lc::IgnoreCode(TakeDeferredOleObject(to, toId), "always done");
+    lc::ErrCode err = OpenPubObjectPool(source);
+    if (err == kPoolMissing)
+        return lc::kNoErr;   // no pool: the original has no data to carry
+    if (err != lc::kNoErr)
+        return err;
+    HSTORAGE object = 0;
+    const bool held = OpenObjectStorage(GetPubObjectPool(source), fromId, &object) == lc::kNoErr;
+    lc::IgnoreCode(ReleaseSubStorage(GetPubObjectPool(source), object), "only looked for");
+    if (held) {
+        err = CopyObjectStorage(GetPubObjectPool(source), fromId, target, toId);
+        if (err == lc::kNoErr)
+            err = CommitPubObjectPool(target);
+        if (err != lc::kNoErr && GetPubObjectPool(target))
+            lc::IgnoreCode(DestroyObjectStorage(GetPubObjectPool(target), toId),
+                           "the copy is given up");
+        ClosePubObjectPool(target);
+    }
+    ClosePubObjectPool(source);
+    return err;
+}
+
 lc::ErrCode RegisterOleObjectServices()
 {
     SetEmbeddedObjectDrawProc(&DrawOleObject);
@@ -615,6 +643,7 @@ lc::ErrCode RegisterOleObjectServices()
     if (const ExchangeServices* registered = nullptr; GetServices(&registered) == lc::kNoErr) {
         ExchangeServices table = *registered;
         table.readObjectPicture = &ReadOleObjectPicture;
+        table.copyObjectData = &CopyOleObjectData;
         lc::IgnoreCode(RegisterServices(table), "every entry is set");
     }
     return RegisterOleObjectPasses();

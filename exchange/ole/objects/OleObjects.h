@@ -107,6 +107,14 @@ std::uint16_t DrawOleObject(SEGMENT* seg, const ShortRect* area);
 [[nodiscard]] lc::ErrCode RunOleObjectVerb(PUBCONTEXT* ctx, std::int32_t linkId,
                                            std::int16_t verb, std::string* opened);
 
+// The data of a copied object: the sub-storage of link record `fromId` in the pool of `from`'s
+// file copied into the pool of `to`'s (opened, or made) under `toId`, the copy's link record;
+// a deleted object's sub-storage still waiting under `toId` goes first. 0, also when the
+// original keeps no sub-storage (the copy draws as the placeholder, as the original does);
+// else the failure, and nothing is left under `toId`. Both stores may be the same.
+[[nodiscard]] lc::ErrCode CopyOleObjectData(HSTORE from, std::int32_t fromId, HSTORE to,
+                                            std::int32_t toId);
+
 // Puts DrawOleObject into the drawing-procedure tables (refilling the screen's). Always 0: a
 // registration of the built folders.
 lc::ErrCode RegisterOleObjectServices();
