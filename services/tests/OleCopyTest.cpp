@@ -1,6 +1,6 @@
-// Copies of embedded and linked objects through the clipboard slots: each pasted copy has its
-// own link record and its own sub-storage in the pool of the publication it lands in, whether
-// that is the original's or another publication's file.
+// Copies of embedded and linked objects through the copy engine's clipboard slots: each pasted
+// copy has its own link record and its own sub-storage in the pool of the publication it lands
+// in, whether that is the original's or another publication's file.
 #include "exchange/ole/objects/OleObjects.h"
 
 #include "edit/StyleReformat.h"
