@@ -33,6 +33,7 @@ constexpr std::uint16_t kBrowseTitle = 781;
 // command states, and the text of the package server's verb.
 constexpr std::uint16_t kVerbRule = 17;
 constexpr std::uint32_t kPackageVerbText = 50120;
+constexpr std::uint32_t kNoVerbText = 50121;
 
 void BrowseForFile(HWND dialog)
 {
@@ -178,13 +179,19 @@ FillMenuHook& PreviousFillMenu()
     return previous;
 }
 
-// The verb item of the selected object: the package server's one verb, enabled.
+// The verb item of the selected object, from the verbs it has: the package server's one verb,
+// enabled; an object whose server cannot run here has none, and the item is greyed.
 bool FillVerbMenu(HMENU menu, std::uint16_t rule, std::uint16_t command)
 {
     if (rule != kVerbRule)
         return PreviousFillMenu() ? PreviousFillMenu()(menu, rule, command) : false;
-    SetMenuItemTextRes(menu, command, kPackageVerbText);
-    EnableMenuItem(menu, command, MF_BYCOMMAND | MF_ENABLED);
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    std::int32_t id = -1;
+    const bool verbs =
+        FindSelectedOleObject(&ctx, &id, nullptr) && !OleObjectVerbs(&ctx, id).empty();
+    SetMenuItemTextRes(menu, command, verbs ? kPackageVerbText : kNoVerbText);
+    EnableMenuItem(menu, command, MF_BYCOMMAND | (verbs ? MF_ENABLED : MF_GRAYED));
     return true;
 }
 

@@ -23,6 +23,9 @@ lc::ErrCode RegisterExchangeServices()
     // The embedded-object code above gives objects their pictures when it is built in.
     table.readObjectPicture = [](const SEGMENT*, std::int32_t*, std::int32_t*,
                                  std::vector<std::uint8_t>*) { return lc::kErrRefused; };
+    table.copyObjectData = [](HSTORE, std::int32_t, HSTORE, std::int32_t) {
+        return lc::Fail(kErrServiceMissing);
+    };
     // The place code above (exchange/place) gives scripts their place when it is built in.
     table.placeFileByCommand = [](_FILESPEC*, std::int16_t, const std::int32_t*, std::uint8_t,
                                   const char*, std::int16_t*) { return lc::Fail(kErrServiceMissing); };

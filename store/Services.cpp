@@ -377,7 +377,7 @@ std::vector<Entry> EntriesOf(const PostScriptServices& t)
 
 std::vector<Entry> EntriesOf(const ExchangeServices& t)
 {
-    static_assert(HoldsEntries<ExchangeServices>(12));
+    static_assert(HoldsEntries<ExchangeServices>(13));
     return {
         {"convertImageFields", Raw(t.convertImageFields)},
         {"setLinkConvertMode", Raw(t.setLinkConvertMode)},
@@ -385,6 +385,7 @@ std::vector<Entry> EntriesOf(const ExchangeServices& t)
         {"copyObjectPool", Raw(t.copyObjectPool)},
         {"closeObjectPool", Raw(t.closeObjectPool)},
         {"finishPoolCopy", Raw(t.finishPoolCopy)},
+        {"copyObjectData", Raw(t.copyObjectData)},
         {"initSegDrawProcs", Raw(t.initSegDrawProcs)},
         {"setDrawArea", Raw(t.setDrawArea)},
         {"redrawSelectionFeedback", Raw(t.redrawSelectionFeedback)},

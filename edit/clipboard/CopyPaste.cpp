@@ -20,6 +20,7 @@
 #include "store/StoreDescription.h"
 #include "store/StoreLists.h"
 #include "store/services/EditServices.h"
+#include "store/services/ExchangeServices.h"
 #include "store/services/HyperlinkServices.h"
 #include "store/services/ToolsServices.h"
 #include "store/services/ViewServices.h"
@@ -169,6 +170,15 @@ void SetSecondGraphicList(SEGMENT* seg, std::int16_t id)
 
 constexpr std::size_t kLinkIdAt = 328;
 
+// A link record of an embedded or linked object (kind 2): its holder kind (byte 318) and the
+// object bits of its kind word (byte 320).
+bool IsObjectLinkRecord(const std::uint8_t* rec)
+{
+    std::uint16_t kindWord = 0;
+    std::memcpy(&kindWord, rec + 320, sizeof kindWord);
+    return rec[318] == kSegKindEmbedded && (kindWord & 0x0300) == 0x0100;
+}
+
 // The link list of `ctx`, made when it has none (and named in the publication's state when ctx
 // is the current publication's).
 lc::ErrCode EnsureLinkList(PUBCONTEXT* ctx)
@@ -234,17 +244,28 @@ lc::ErrCode CopyLinkRecord(const PUBCONTEXT& from, PUBCONTEXT* to, std::int32_t 
     std::memcpy(fresh, rec, sizeof rec);
     std::memcpy(fresh + kLinkIdAt, &newId, sizeof newId);
     FSSetListChanged(links);
-    const lc::ErrCode marked = FSMarkModified(FSGetListCurrentBlock(links));
+    lc::ErrCode err = FSMarkModified(FSGetListCurrentBlock(links));
     lc::IgnoreCode(FSReleaseElement(links), "locked by the insert");
-    if (marked != lc::kNoErr)
-        return undo(marked);
+    // An embedded or linked object's data lives in its file's object pool, under the id of its
+    // link record: the copy gets its own there.
+    if (err == lc::kNoErr && IsObjectLinkRecord(rec)) {
+        const ExchangeServices* exchange = nullptr;
+        err = GetServices(&exchange);
+        if (err == lc::kNoErr)
+            err = exchange->copyObjectData(from.store, id, to->store, newId);
+        if (err != lc::kNoErr)
+            lc::IgnoreCode(FSChangeElements(links, 1, FSIndexOfId(links, newId), 1, 0, 0),
+                           "the copy is given up");
+    }
+    if (err != lc::kNoErr)
+        return undo(err);
     *out = newId;
     return lc::kNoErr;
 }
 
 // Whether the copy engine carries this object: text blocks outside frames, lines, shapes,
-// group records and placed graphics with their stored copies. Group members and a frame's
-// content are the caller's.
+// group records, placed graphics with their stored copies and embedded or linked objects with
+// their data. Group members and a frame's content are the caller's.
 bool CarriedKind(const SEGMENT& seg)
 {
     switch (GetSegKind(seg)) {
@@ -258,6 +279,7 @@ bool CarriedKind(const SEGMENT& seg)
     case kSegKindEllipse:
     case kSegKindPolygon:
     case kSegKindGroup:
+    case kSegKindEmbedded:
         break;
     default:
         if (!IsPlacedGraphic(seg))
@@ -368,8 +390,10 @@ lc::ErrCode CopyOwnedLists(const PUBCONTEXT& from, PUBCONTEXT* linkTo, const SEG
             dst->group.transformRef = made.transformRef;
         }
     }
-    if (IsPlacedGraphic(src) && src.graphic.linkId != -1) {
-        // The link goes with its picture; the destination's link list may be made for it.
+    const bool linked = IsPlacedGraphic(src) || GetSegKind(src) == kSegKindEmbedded;
+    if (linked && src.graphic.linkId != -1) {
+        // The link goes with its picture or object; the destination's link list may be made
+        // for it.
         std::int32_t link = -1;
         if (lc::ErrCode err = CopyLinkRecord(from, linkTo, src.graphic.linkId, &link);
             err != lc::kNoErr)

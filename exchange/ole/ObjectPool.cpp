@@ -26,6 +26,7 @@ constexpr std::uint32_t kCopyChunk = 1u << 20;
 struct ScratchPool {
     HSTORAGE root = 0;
     std::string folder;
+    const _FILESPEC* holder = nullptr;   // the publication's spec it was made for
 };
 
 // At exit the files go; their handles are left to the storage layer, which may be gone by then.
@@ -68,6 +69,7 @@ lc::ErrCode CreateScratchPool(_FILESPEC* spec)
         ::rmdir(scratch.folder.c_str());
         return lc::Fail(MapStorageError(hr));
     }
+    scratch.holder = spec;
     ScratchPools()[pool] = scratch;
     SetSpecPool(spec, pool);
     return lc::kNoErr;
@@ -211,6 +213,8 @@ lc::ErrCode OpenPubObjectPool(_FILESPEC* spec)
     // A publication without a file has no pool until its first object makes one.
     if (!root)
         return spec->path[0] == '\0' ? kPoolMissing : lc::Fail(lc::kErrRefused);
+    // Its first save carried its private pool into the file: that one is done with.
+    DiscardScratchPoolOf(spec);
     HSTORAGE pool = 0;
     HRESULT hr = StorageOpenStorage(root, kObjectPoolName, kPoolWriteMode, &pool);
     // A file opened for reading gives its pool for reading.
@@ -231,6 +235,7 @@ lc::ErrCode CreatePubObjectPool(_FILESPEC* spec)
     const HSTORAGE root = GetSpecStorage(spec);
     if (!root)
         return spec->path[0] == '\0' ? CreateScratchPool(spec) : lc::Fail(lc::kErrRefused);
+    DiscardScratchPoolOf(spec);
     HSTORAGE pool = 0;
     const HRESULT hr = StorageCreateStorage(root, kObjectPoolName, kPoolWriteMode, &pool);
     if (hr == STG_E_FILEALREADYEXISTS)
@@ -252,6 +257,16 @@ void DiscardScratchPool(HSTORAGE pool)
     IgnoreResult(StorageRelease(scratch.root), "the pool is given up");
     ::unlink((scratch.folder + "/pool").c_str());
     ::rmdir(scratch.folder.c_str());
+}
+
+void DiscardScratchPoolOf(const _FILESPEC* holder)
+{
+    for (const auto& [pool, scratch] : ScratchPools()) {
+        if (holder && scratch.holder == holder) {
+            DiscardScratchPool(pool);
+            return;
+        }
+    }
 }
 
 lc::ErrCode OpenOrCreatePubObjectPool(_FILESPEC* spec)

@@ -60,6 +60,11 @@ inline constexpr std::size_t kStorageNameSize = 33;
 // Discards the pool of a publication without a file (its private compound file and folder go);
 // nothing for any other pool. For a publication closed before its first save.
 void DiscardScratchPool(HSTORAGE pool);
+// Discards the private pool made for `holder` (only its address is compared), which the
+// store's copy at the first save carried into the new file: the pool of that file is opened
+// or made for the spec now, and the spec's close goes through here too. Nothing when there is
+// none.
+void DiscardScratchPoolOf(const _FILESPEC* holder);
 // Open, and create when the answer is 2: the callers' pattern everywhere.
 [[nodiscard]] lc::ErrCode OpenOrCreatePubObjectPool(_FILESPEC* spec);
 // Commits the open pool (its changes then wait for the root's commit); 0xFFFF when none is open.

@@ -2,6 +2,7 @@
 // registered and asked for is the convention of store/Services.h.
 #pragma once
 
+#include "platform/store/StoreDesc.h"
 #include "store/services/ServiceRegistry.h"
 
 #include <cstddef>
@@ -31,6 +32,10 @@ struct ExchangeServices {
     lc::ErrCode (*copyObjectPool)(_FILESPEC* source, _FILESPEC* target);
     lc::ErrCode (*closeObjectPool)(_FILESPEC* target);
     lc::ErrCode (*finishPoolCopy)(_FILESPEC* source, _FILESPEC* target);
+    // A copied embedded or linked object's data: the sub-storage of link record `fromId` of
+    // `from` copied into the pool of `to` for the copy's link record `toId`. 0, also when the
+    // original keeps none; else the failure, and nothing is left under `toId`.
+    lc::ErrCode (*copyObjectData)(HSTORE from, std::int32_t fromId, HSTORE to, std::int32_t toId);
     // Drawing: fills the drawing-procedure table of an output kind (kSegDrawScreen,
     // kSegDrawPostScript, other); records the device rectangle being drawn for the placed-object
     // code; after a paint, redraws the selection feedback when its state word is 1.

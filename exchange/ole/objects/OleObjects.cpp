@@ -12,6 +12,7 @@
 #include "exchange/SegDrawProcs.h"
 #include "exchange/ole/ObjectPool.h"
 #include "exchange/ole/PrivateFolder.h"
+#include "exchange/ole/objects/Ole1Data.h"
 #include "exchange/ole/objects/OlePasses.h"
 #include "platform/memory/FileSpecOps.h"
 #include "platform/ole/OleStreams.h"
@@ -136,6 +137,25 @@ lc::ErrCode WritePackageStorage(_FILESPEC* spec, std::int32_t id, const OlePacka
         lc::IgnoreCode(ReleaseSubStorage(pool, object), "written or failed");
         if (err != lc::kNoErr)
             lc::IgnoreCode(DestroyObjectStorage(pool, id), "the object is given up");
+    }
+    if (err == lc::kNoErr)
+        err = CommitPubObjectPool(spec);
+    ClosePubObjectPool(spec);
+    return err;
+}
+
+// The package stream of the existing sub-storage `id` rewritten (a linked file's new path).
+lc::ErrCode RewritePackagePath(_FILESPEC* spec, std::int32_t id, const OlePackage& package)
+{
+    if (lc::ErrCode err = OpenPubObjectPool(spec); err != lc::kNoErr)
+        return err == kPoolMissing ? lc::Fail(kErrOleSourceUnreadable) : err;
+    const HSTORAGE pool = GetPubObjectPool(spec);
+    HSTORAGE object = 0;
+    lc::ErrCode err = OpenObjectStorage(pool, id, &object);
+    if (err == lc::kNoErr) {
+        if (const HRESULT hr = WriteOlePackage(object, package); FAILED(hr))
+            err = lc::Fail(MapStorageError(hr));
+        lc::IgnoreCode(ReleaseSubStorage(pool, object), "written or failed");
     }
     if (err == lc::kNoErr)
         err = CommitPubObjectPool(spec);
@@ -436,6 +456,9 @@ bool ReadObjectPresentation(const SEGMENT& seg, OlePresentation* pres, const std
         return false;
     PUBCONTEXT ctx{};
     GetPubContext(&ctx);
+    // An object kept in the OLE 1 form is converted on its first use.
+    lc::IgnoreCode(EnsureOleItem(&ctx, seg.graphic.linkId),
+                   "an object not converted draws as the placeholder");
     _FILESPEC* spec = ctx.store ? FSGetFileSpec(ctx.store) : nullptr;
     if (!spec || OpenPubObjectPool(spec) != lc::kNoErr)
         return false;
@@ -573,12 +596,16 @@ bool FindSelectedOleObject(const PUBCONTEXT* ctx, std::int32_t* linkId, LINKREC*
     return true;
 }
 
-lc::ErrCode RunOleObjectVerb(PUBCONTEXT* ctx, std::int32_t linkId, std::int16_t /*verb*/,
+lc::ErrCode RunOleObjectVerb(PUBCONTEXT* ctx, std::int32_t linkId, std::int16_t verb,
                              std::string* opened)
 {
     if (opened)
         opened->clear();
     if (!ctx || !ctx->store)
+        return lc::Fail(kErrOleGeneral);
+    lc::IgnoreCode(EnsureOleItem(ctx, linkId), "an object not converted has no verb to run");
+    const std::vector<std::int16_t> verbs = OleObjectVerbs(ctx, linkId);
+    if (std::find(verbs.begin(), verbs.end(), verb) == verbs.end())
         return lc::Fail(kErrOleGeneral);
     LINKREC link{};
     if (GetLinkRecord(ctx, -1, linkId, &link) != lc::kNoErr || link.id != linkId)
@@ -608,6 +635,178 @@ lc::ErrCode RunOleObjectVerb(PUBCONTEXT* ctx, std::int32_t linkId, std::int16_t 
     return lc::kNoErr;
 }
 
+lc::ErrCode CopyOleObjectData(HSTORE from, std::int32_t fromId, HSTORE to, std::int32_t toId)
+{
+    _FILESPEC* source = from ? FSGetFileSpec(from) : nullptr;
+    _FILESPEC* target = to ? FSGetFileSpec(to) : nullptr;
+    if (!source || !target || fromId < 0 || toId < 0)
+        return lc::Fail(kErrOleGeneral);
+    lc::IgnoreCode(TakeDeferredOleObject(to, toId), "always done");
+    lc::ErrCode err = OpenPubObjectPool(source);
+    if (err == kPoolMissing)
+        return lc::kNoErr;   // no pool: the original has no data to carry
+    if (err != lc::kNoErr)
+        return err;
+    HSTORAGE object = 0;
+    const bool held = OpenObjectStorage(GetPubObjectPool(source), fromId, &object) == lc::kNoErr;
+    lc::IgnoreCode(ReleaseSubStorage(GetPubObjectPool(source), object), "only looked for");
+    if (held) {
+        err = CopyObjectStorage(GetPubObjectPool(source), fromId, target, toId);
+        if (err == lc::kNoErr)
+            err = CommitPubObjectPool(target);
+        if (err != lc::kNoErr && GetPubObjectPool(target))
+            lc::IgnoreCode(DestroyObjectStorage(GetPubObjectPool(target), toId),
+                           "the copy is given up");
+        ClosePubObjectPool(target);
+    }
+    ClosePubObjectPool(source);
+    return err;
+}
+
+lc::ErrCode EnsureOleItem(const PUBCONTEXT* ctx, std::int32_t linkId)
+{
+    LINKREC link{};
+    if (!ctx || !ctx->store || GetLinkRecord(ctx, -1, linkId, &link) != lc::kNoErr ||
+        link.id != linkId || OleLinkKind(link) == 0)
+        return lc::Fail(lc::kErrRefused);
+    if (link.list326 == -1)
+        return lc::Fail(lc::kErrRefused);
+    const std::int16_t ole1 = link.dataListId;
+    if (ole1 == -1)
+        return lc::kNoErr;
+    std::vector<std::uint8_t> bytes;
+    {
+        HSTORELIST list = 0;
+        if (lc::ErrCode err = FSOpenList(ctx->store, ole1, 0, &list); err != lc::kNoErr)
+            return err;
+        bytes.resize(FSGetListElementCount(list));
+        const lc::ErrCode read = bytes.empty() ? lc::kNoErr
+                                               : FSReadBytes(list, 0, static_cast<std::uint32_t>(bytes.size()),
+                                                             bytes.data());
+        lc::IgnoreCode(FSCloseList(list), "opened for reading");
+        if (read != lc::kNoErr)
+            return read;
+    }
+    Ole1Object object;
+    if (ParseOle1Stream(bytes.data(), bytes.size(), &object) != lc::kNoErr)
+        return lc::Fail(kErrOleSourceUnreadable);
+    _FILESPEC* spec = FSGetFileSpec(ctx->store);
+    if (lc::ErrCode err = OpenOrCreatePubObjectPool(spec); err != lc::kNoErr)
+        return err;
+    const HSTORAGE pool = GetPubObjectPool(spec);
+    HSTORAGE storage = 0;
+    lc::ErrCode err = CreateObjectStorage(pool, linkId, &storage);
+    if (err == lc::kNoErr) {
+        err = WriteOle1Object(storage, object);
+        lc::IgnoreCode(ReleaseSubStorage(pool, storage), "written or failed");
+        if (err == lc::kNoErr)
+            err = CommitPubObjectPool(spec);
+        if (err != lc::kNoErr)
+            lc::IgnoreCode(DestroyObjectStorage(pool, linkId), "the conversion is given up");
+    }
+    ClosePubObjectPool(spec);
+    if (err != lc::kNoErr)
+        return err;
+    link.dataListId = -1;
+    if (err = WriteLinkRecord(ctx, linkId, link); err != lc::kNoErr) {
+        // The record still names its OLE 1 data: the sub-storage goes again.
+        if (OpenPubObjectPool(spec) == lc::kNoErr) {
+            lc::IgnoreCode(DestroyObjectStorage(GetPubObjectPool(spec), linkId),
+                           "the conversion is given up");
+            ClosePubObjectPool(spec);
+        }
+        return err;
+    }
+    lc::IgnoreCode(FSDeleteList(ctx->store, ole1), "converted: the record no longer names it");
+    return lc::kNoErr;
+}
+
+std::uint32_t GetOleObjectDataSize(const PUBCONTEXT* ctx, std::int32_t linkId)
+{
+    if (!ctx || !ctx->store || linkId < 0)
+        return 0;
+    _FILESPEC* spec = FSGetFileSpec(ctx->store);
+    if (!spec || OpenPubObjectPool(spec) != lc::kNoErr)
+        return 0;
+    const HSTORAGE pool = GetPubObjectPool(spec);
+    std::uint32_t bytes = 0;
+    HSTORAGE object = 0;
+    if (OpenObjectStorage(pool, linkId, &object) == lc::kNoErr) {
+        if (GetStorageSize(object, &bytes) != lc::kNoErr)
+            bytes = 0;
+        lc::IgnoreCode(ReleaseSubStorage(pool, object), "read");
+    }
+    ClosePubObjectPool(spec);
+    return bytes;
+}
+
+lc::ErrCode ChangeOleLinkSource(const PUBCONTEXT* ctx, std::int32_t linkId,
+                                const _FILESPEC& newSpec, bool update)
+{
+    LINKREC link{};
+    if (!ctx || !ctx->store || GetLinkRecord(ctx, -1, linkId, &link) != lc::kNoErr ||
+        link.id != linkId || OleLinkKind(link) != kOleKindLinked ||
+        !std::memchr(newSpec.path, 0, sizeof newSpec.path) || newSpec.path[0] == '\0')
+        return lc::Fail(kErrOleGeneral);
+    const bool pathReadable = std::memchr(link.spec.path, 0, sizeof link.spec.path) != nullptr;
+    const std::string current = pathReadable ? link.spec.path : "";
+    struct stat info {};
+    const bool currentThere = !current.empty() && ::stat(current.c_str(), &info) == 0;
+    const bool sameType = std::memcmp(link.spec.fileType, newSpec.fileType,
+                                      sizeof newSpec.fileType) == 0;
+    bool repoint = true;
+    if (currentThere) {
+        if (!sameType)
+            return lc::Fail(kErrOleLinkFailed);
+        repoint = current != newSpec.path;
+    }
+    if (repoint) {
+        OlePackage package;
+        package.path = newSpec.path;
+        package.label = BaseName(package.path);
+        if (lc::ErrCode err = RewritePackagePath(FSGetFileSpec(ctx->store), linkId, package);
+            err != lc::kNoErr)
+            return err;
+        const _FILESPEC kept = link.spec;
+        link.spec = newSpec;
+        link.spec.storage = kept.storage;
+        link.spec.stream = kept.stream;
+        link.spec.pool = kept.pool;
+    }
+    if (update) {
+        struct stat now {};
+        if (::stat(link.spec.path, &now) != 0 || !S_ISREG(now.st_mode))
+            return lc::Fail(kErrOleUpdateFailed);
+        link.fileTime = static_cast<std::uint32_t>(now.st_mtime);
+    }
+    return WriteLinkRecord(ctx, linkId, link);
+}
+
+bool IsOleServerMissing(HSTORE store, const LINKREC& link)
+{
+    if ((link.kindWord & 0x0300) != kOleObjectBits || (link.kindWord & kOleForeignServer) == 0)
+        return false;
+    char classText[kOleClassTextMax + 1];
+    if (ReadOleClassRecord(store, link.list326, classText, sizeof classText, nullptr, 0) !=
+        lc::kNoErr)
+        return true;
+    return std::strcmp(classText, kOlePackageClass) != 0;
+}
+
+std::vector<std::int16_t> OleObjectVerbs(const PUBCONTEXT* ctx, std::int32_t linkId)
+{
+    LINKREC link{};
+    if (!ctx || !ctx->store || GetLinkRecord(ctx, -1, linkId, &link) != lc::kNoErr ||
+        link.id != linkId || OleLinkKind(link) == 0)
+        return {};
+    char classText[kOleClassTextMax + 1];
+    if (ReadOleClassRecord(ctx->store, link.list326, classText, sizeof classText, nullptr, 0) !=
+            lc::kNoErr ||
+        std::strcmp(classText, kOlePackageClass) != 0)
+        return {};
+    return {0};
+}
+
 lc::ErrCode RegisterOleObjectServices()
 {
     SetEmbeddedObjectDrawProc(&DrawOleObject);
@@ -615,6 +814,7 @@ lc::ErrCode RegisterOleObjectServices()
     if (const ExchangeServices* registered = nullptr; GetServices(&registered) == lc::kNoErr) {
         ExchangeServices table = *registered;
         table.readObjectPicture = &ReadOleObjectPicture;
+        table.copyObjectData = &CopyOleObjectData;
         lc::IgnoreCode(RegisterServices(table), "every entry is set");
     }
     return RegisterOleObjectPasses();

@@ -102,10 +102,52 @@ std::uint16_t DrawOleObject(SEGMENT* seg, const ShortRect* area);
 // Verb `verb` of the object of link record `linkId` in ctx: the package server opens the file
 // with "xdg-open" (found on PATH) and the path as its one argument; an embedded file is first
 // copied into a new private folder (0700) under its own name. 6816 for a linked file that is
-// not there, 6815 for an embedded object whose data cannot be read, 6812 when the opener
-// cannot be started. *opened (when not null) the path handed over.
+// not there, 6815 for an embedded object whose data cannot be read, 6812 for a verb the object
+// does not have (OleObjectVerbs) or when the opener cannot be started. *opened (when not null) the path handed over.
 [[nodiscard]] lc::ErrCode RunOleObjectVerb(PUBCONTEXT* ctx, std::int32_t linkId,
                                            std::int16_t verb, std::string* opened);
+
+// The data of a copied object: the sub-storage of link record `fromId` in the pool of `from`'s
+// file copied into the pool of `to`'s (opened, or made) under `toId`, the copy's link record;
+// a deleted object's sub-storage still waiting under `toId` goes first. 0, also when the
+// original keeps no sub-storage (the copy draws as the placeholder, as the original does);
+// else the failure, and nothing is left under `toId`. Both stores may be the same.
+[[nodiscard]] lc::ErrCode CopyOleObjectData(HSTORE from, std::int32_t fromId, HSTORE to,
+                                            std::int32_t toId);
+
+// ---- First use, size, source and server of an existing object ------------------------------
+
+// The object of link record `linkId` made ready for use: an object an older publication keeps
+// in the OLE 1 form (its stream in byte list 312) is converted into its sub-storage, the list
+// deleted and 312 set to -1. 0 ready; -1 for a record that is not an OLE object's or names no
+// class record (326); else the conversion's failure (6815 for a stream that does not read),
+// and the record keeps its OLE 1 data. Drawing, printing and the verbs call it first.
+[[nodiscard]] lc::ErrCode EnsureOleItem(const PUBCONTEXT* ctx, std::int32_t linkId);
+
+// The byte size of the streams of the object's sub-storage; 0 when it is not known.
+[[nodiscard]] std::uint32_t GetOleObjectDataSize(const PUBCONTEXT* ctx, std::int32_t linkId);
+
+// A linked object pointed at the file of `newSpec`. While the current file is there and has
+// another path, the new file must have the current one's four-character type; with the same
+// path nothing is re-pointed and the type alone decides; a current file that is gone is
+// always replaced. `update` then reads the file's time into the record (6813 when the file
+// cannot be read). 0; 6819 for another type (nothing changed); 6812 for a record that is not
+// a linked object's.
+[[nodiscard]] lc::ErrCode ChangeOleLinkSource(const PUBCONTEXT* ctx, std::int32_t linkId,
+                                              const _FILESPEC& newSpec, bool update);
+inline constexpr lc::ErrCode kErrOleUpdateFailed = 6813;
+
+// Kind-word bit 0x400: the object's class has no code of its own in this program.
+inline constexpr std::uint16_t kOleForeignServer = 0x0400;
+// Whether the server of an OLE object whose record carries kOleForeignServer cannot be had:
+// true when its class record does not read or names a class other than the package server's
+// (no other server runs here). False for every other record.
+[[nodiscard]] bool IsOleServerMissing(HSTORE store, const LINKREC& link);
+
+// The verbs of the object, in menu order (command 868 + n runs the n-th): the package
+// server's one verb, 0 (the file handed to the desktop's opener); none for an object of
+// another server, which cannot run here.
+[[nodiscard]] std::vector<std::int16_t> OleObjectVerbs(const PUBCONTEXT* ctx, std::int32_t linkId);
 
 // Puts DrawOleObject into the drawing-procedure tables (refilling the screen's). Always 0: a
 // registration of the built folders.

@@ -24,6 +24,7 @@ struct PassState {
     // The publication being closed, between its before and after events.
     HSTORE closing = 0;
     HSTORAGE closingPool = 0;
+    const _FILESPEC* closingSpec = nullptr;
     bool listening = false;
 };
 
@@ -96,12 +97,17 @@ std::int32_t OnCloseEvent(std::int32_t event, void* /*data*/, void* /*context*/)
     PassState& state = State();
     if (event == kEventBeforeClose) {
         state.closing = CurrentPub().store;
-        state.closingPool = GetPubObjectPool(FSGetFileSpec(state.closing));
+        state.closingSpec = FSGetFileSpec(state.closing);
+        state.closingPool = GetPubObjectPool(state.closingSpec);
     } else if (event == kEventAfterClose && state.closing != 0) {
-        if (!FindOpenPub(state.closing))
+        if (!FindOpenPub(state.closing)) {
             ForgetOleObjectsOfPub(state.closing, state.closingPool);
+            // The private pool a first save left behind, when no later use let it go.
+            DiscardScratchPoolOf(state.closingSpec);
+        }
         state.closing = 0;
         state.closingPool = 0;
+        state.closingSpec = nullptr;
     }
     return 0;
 }

@@ -4,12 +4,15 @@
 // for a publication go with it.
 #include "exchange/ole/objects/OlePasses.h"
 
+#include "exchange/ExchangeServices.h"
 #include "exchange/links/LinkTable.h"
 #include "exchange/ole/ObjectPool.h"
 #include "exchange/ole/objects/OleObjects.h"
+#include "platform/memory/FileSpecOps.h"
 #include "platform/plugmgr/EventDispatch.h"
 #include "store/SaveClose.h"
 #include "store/StorageCallbacks.h"
+#include "store/StoreDescription.h"
 #include "store/services/LinkServices.h"
 #include "store/tests/PubFixture.h"
 
@@ -199,6 +202,68 @@ TEST_F(OlePassesTest, APublicationClosedUnsavedTakesItsPrivateFilesWithIt)
     LCSetupAndDispatchEvent(kEventAfterClose, nullptr);
     EXPECT_EQ(privateFolders(), 0);
     SetSpecPool(own, filePool);
+}
+
+}  // namespace
+
+namespace {
+
+// A publication's first save carries its private pool into the new file; the private one goes
+// then, at the next use of the file's pool or at the latest when the publication closes.
+TEST_F(OlePassesTest, TheFirstSaveLetsThePrivatePoolGo)
+{
+    const char* oldTmp = std::getenv("TMPDIR");
+    const std::string savedTmp = oldTmp ? oldTmp : "";
+    ::setenv("TMPDIR", m_dir.c_str(), 1);
+    const auto privateFolders = [this] {
+        int count = 0;
+        for (const auto& entry : fs::directory_iterator(m_dir))
+            count += entry.path().filename().string().rfind("lc-pool-", 0) == 0;
+        return count;
+    };
+    for (const bool closeAtOnce : {false, true}) {
+        SCOPED_TRACE(closeAtOnce ? "closed after the save" : "its pool used after the save");
+        const std::string path = m_dir + (closeAtOnce ? "/closed.g65" : "/used.g65");
+        {
+            PubFixture pub;
+            ASSERT_EQ(pub.Build(), lc::kNoErr);
+            ASSERT_EQ(pub.AddLayerAndTransformLists(), lc::kNoErr);
+            ASSERT_EQ(RegisterLinkServices(), lc::kNoErr);
+            ASSERT_EQ(RegisterOleObjectPasses(), lc::kNoErr);
+            ASSERT_EQ(RegisterExchangeServices(), lc::kNoErr);
+            ASSERT_EQ(RegisterStorageCallbacks(), lc::kNoErr);
+            // The fixture's publication without a file has no state record to name lists in.
+            std::int16_t links = -1;
+            ASSERT_EQ(FSNewList(pub.Store(), 16, &links), lc::kNoErr);
+            CurrentPubChange()->settings.linkListId = links;
+            const std::int32_t id = Insert("a.txt");
+            ASSERT_NE(id, -1);
+            EXPECT_EQ(privateFolders(), 1);
+
+            _FILESPEC target{};
+            ASSERT_EQ(MakeFileSpec(&target, path.c_str(), VMMakeFileType("G65")), 1);
+            ASSERT_EQ(FSCopyStoreTo(pub.Store(), StoreCopyCallback, &target, path.c_str()),
+                      lc::kNoErr);
+            _FILESPEC* own = FSGetFileSpec(pub.Store());
+            if (closeAtOnce) {
+                LCSetupAndDispatchEvent(kEventBeforeClose, nullptr);
+                LCSetupAndDispatchEvent(kEventAfterClose, nullptr);
+            } else {
+                // The object is in the file's own pool.
+                ASSERT_EQ(OpenPubObjectPool(own), lc::kNoErr);
+                HSTORAGE object = 0;
+                EXPECT_EQ(OpenObjectStorage(GetPubObjectPool(own), id, &object), lc::kNoErr);
+                EXPECT_EQ(ReleaseSubStorage(GetPubObjectPool(own), object), lc::kNoErr);
+                ClosePubObjectPool(own);
+            }
+            EXPECT_EQ(privateFolders(), 0);
+        }
+        EXPECT_EQ(UnregisterStorageCallbacks(), lc::kNoErr);
+    }
+    if (oldTmp)
+        ::setenv("TMPDIR", savedTmp.c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
 }
 
 }  // namespace
