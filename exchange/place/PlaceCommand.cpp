@@ -24,6 +24,7 @@
 #include "tools/Invalidate.h"
 #include "tools/ToolState.h"
 
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <memory>
@@ -101,6 +102,60 @@ void TakeSelectionSpecs(const PlaceSelection& selection, std::int16_t tool, PLAC
 bool Quiet(lc::ErrCode err)
 {
     return err == lc::kNoErr || err == kErrPlaceCancelled || err == kErrPlaceUserCancelled;
+}
+
+// A story whose text a placed file replaced is linked to that file: it takes the link the
+// import gave the placed story, and its own link, if any, goes.
+lc::ErrCode HandStoryLinkOver(PUBCONTEXT* ctx, std::int32_t from, std::int32_t to)
+{
+    HSTORELIST stories = 0;
+    if (lc::ErrCode err = FSOpenList(ctx->store, ctx->storyListId, 1, &stories);
+        err != lc::kNoErr)
+        return err;
+    ListCloser closer(stories);
+    const std::int32_t fromIndex = FSIndexOfId(stories, from);
+    const std::int32_t toIndex = FSIndexOfId(stories, to);
+    if (fromIndex < 0 || toIndex < 0)
+        return lc::Fail(kErrStoreNoId);
+    auto linkAt = [&](std::int32_t index, std::int32_t* linkKey, const std::int32_t* set) {
+        std::uint8_t* record = FSLockElement(stories, index, 0);
+        if (!record)
+            return lc::Fail(FSIterStatus(stories));
+        std::memcpy(linkKey, record + offsetof(StoryRecord, linkKey), sizeof *linkKey);
+        lc::ErrCode err = lc::kNoErr;
+        if (set) {
+            std::memcpy(record + offsetof(StoryRecord, linkKey), set, sizeof *set);
+            FSSetListChanged(stories);
+            err = FSMarkModified(FSGetListCurrentBlock(stories));
+        }
+        lc::IgnoreCode(FSReleaseElement(stories), "locked just above");
+        return err;
+    };
+    std::int32_t link = -1;
+    if (lc::ErrCode err = linkAt(fromIndex, &link, nullptr); err != lc::kNoErr || link == -1)
+        return err;
+    std::int32_t old = -1;
+    if (lc::ErrCode err = linkAt(toIndex, &old, &link); err != lc::kNoErr)
+        return err;
+    const std::int32_t none = -1;
+    if (lc::ErrCode err = linkAt(fromIndex, &link, &none); err != lc::kNoErr)
+        return err;
+    return old == -1 || old == link ? lc::kNoErr : DeleteLink(ctx, old);
+}
+
+// The link options of text put into a story: a replacement keeps those of the story's own
+// link, else takes the preferences'; an insertion makes no link (null).
+const LINKOPTIONS* StoryLinkOptions(const PUBCONTEXT* ctx, std::uint16_t mode,
+                                    std::int32_t storyId, LINKOPTIONS* options)
+{
+    if (mode != kPlaceReplace)
+        return nullptr;
+    LINKINFO own{};
+    const bool linked = storyId != -1 && GetStoryLink(ctx, storyId, &own) == lc::kNoErr &&
+                        own.rec.id != -1;
+    GetLinkOptions(kLinkSourceStory, linked ? &own.rec : nullptr,
+                   CurrentPub().settings.options916, nullptr, options);
+    return options;
 }
 
 }  // namespace
@@ -359,8 +414,9 @@ lc::ErrCode PlaceFileIntoPub(PLACEREQ* request)
             LeaveTextEdit(&tool);
     }
     LINKOPTIONS options{};
-    // FIXME(links): text put into a story keeps no link of its own yet.
-    if (!request->linkOptions && !intoStory) {
+    if (!request->linkOptions && intoStory) {
+        request->linkOptions = StoryLinkOptions(&ctx, mode, selection.storyId, &options);
+    } else if (!request->linkOptions) {
         GetLinkOptions(kind == kPlaceKindText ? kLinkSourceStory : kLinkSourceObject, nullptr,
                        CurrentPub().settings.options916, nullptr, &options);
         request->linkOptions = &options;
@@ -401,12 +457,16 @@ lc::ErrCode PlaceFileIntoPub(PLACEREQ* request)
             GetPubContext(&now);
             err = ReplaceOrInsertStory(&tool, &now, storyId, selection.storyId,
                                        request->mode == kPlaceReplace);
+            if (err == lc::kNoErr)
+                err = HandStoryLinkOver(&now, storyId, selection.storyId);
             lc::IgnoreCode(DeleteStory(&now, storyId), "its text went into the selection");
         } else if (intoStory) {
             // The story editor: the text goes in at the window's selection, or over its story.
             PUBCONTEXT now{};
             GetPubContext(&now);
             err = InsertStoryAtStoryEdSelection(&now, storyId, request->mode == kPlaceReplace);
+            if (err == lc::kNoErr)
+                err = HandStoryLinkOver(&now, storyId, selection.storyId);
             lc::IgnoreCode(DeleteStory(&now, storyId), "its text went into the window's story");
         } else if (selection.storyEditor) {
             // A new story opens in a story editor window of its own, the caret at its start.
