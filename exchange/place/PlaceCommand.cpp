@@ -396,8 +396,8 @@ lc::ErrCode PlaceFileIntoPub(PLACEREQ* request)
         return lc::Fail(lc::kErrRefused);
     // A pending item is given up first.
     std::int16_t tool = request->toolWord;
-    // A graphic replacing the selected object finds it by the selection; the replacement
-    // deselects it afterwards.
+    // A graphic replacing the selected object finds it by the selection, which the
+    // replacement leaves on that object alone.
     const bool replacesObject = kind == kPlaceKindGraphic && mode == kPlaceReplace &&
                                 !inlineGraphic && !selection.storyEditor;
     if (!selection.storyEditor) {
@@ -483,7 +483,7 @@ lc::ErrCode PlaceFileIntoPub(PLACEREQ* request)
         }
     }
     if (err == lc::kNoErr && replacesObject)
-        tool = CurrentToolState();   // as the replacement's deselection left it
+        tool = CurrentToolState();   // as the replacement's selection left it
     if (!selection.storyEditor)
         CurrentToolState() = tool;
     request->toolWord = tool;
