@@ -89,6 +89,54 @@ struct Exporter {
         return lc::kNoErr;
     }
 
+    // Token 78: the colours the exported text uses (from `start` on, at least its first
+    // position's), each once, in as many tokens as the entries need.
+    lc::ErrCode WriteColorTable(StoryStorage* story, std::int32_t start, std::int32_t count)
+    {
+        if (!colors)
+            return lc::kNoErr;
+        const auto length = static_cast<std::int32_t>(StoryCharCount(story));
+        const std::int32_t end = std::min(length, start + std::max(count, 1));
+        std::vector<std::int16_t> used;
+        for (std::int32_t at = std::min(start, length - 1); at >= 0 && at < end;) {
+            StoryRunRecords records{};
+            std::uint32_t piece = 0;
+            if (lc::ErrCode err = GetRunSpecsAt(story, at, static_cast<std::uint32_t>(end - at),
+                                                &records, &piece);
+                err != lc::kNoErr)
+                return err;
+            if (piece == 0)
+                break;
+            std::int16_t color = 0;
+            std::memcpy(&color, records.typeSpec + 8, sizeof color);
+            if (std::find(used.begin(), used.end(), color) == used.end())
+                used.push_back(color);
+            at += static_cast<std::int32_t>(piece);
+        }
+        constexpr std::size_t kEntriesPerToken = kFlushAbove / kColorEntryBytes;
+        std::vector<std::uint8_t> payload;
+        std::int32_t entries = 0;
+        auto flush = [&]() -> lc::ErrCode {
+            if (entries == 0)
+                return lc::kNoErr;
+            const lc::ErrCode err = FmExportValueData(sink, kTokColorTable, entries, payload.data(),
+                                                      static_cast<std::uint32_t>(payload.size()));
+            payload.clear();
+            entries = 0;
+            return err;
+        };
+        for (const std::int16_t color : used) {
+            std::uint8_t entry[kColorEntryBytes];
+            if (!WriteColorTableEntry(colors, color, entry))
+                continue;   // a colour of no name is not written by name either
+            payload.insert(payload.end(), entry, entry + kColorEntryBytes);
+            if (static_cast<std::size_t>(++entries) == kEntriesPerToken)
+                if (lc::ErrCode err = flush(); err != lc::kNoErr)
+                    return err;
+        }
+        return flush();
+    }
+
     lc::ErrCode WriteChar(const std::uint8_t* t, const std::uint8_t* p)
     {
         // The font by its id in the font table, the colour by its name.
@@ -240,14 +288,15 @@ lc::ErrCode Produce(const TextExportRequest& request, FmTokenSink* sink)
     e.tags = request.tags;
     e.codePage = lc::GetSystemCodePage();
     e.buffer.reserve(kTextTokenMax);
-    // FIXME(colour and style tables): the colour table of token 78 and the style definitions
-    // (70 to 73) are not written yet.
+    // FIXME(imported styles): the style definitions (70 to 73) are not written yet.
     if (lc::ErrCode err = e.WriteFontTable(); err != lc::kNoErr)
         return err;
     const PUBCONTEXT& ctx = story->context;
     if (ctx.colorListId == -1 || FSOpenList(ctx.store, ctx.colorListId, 0, &e.colors) != lc::kNoErr)
         e.colors = 0;   // colours are then not written
     ListCloser closeColors(e.colors);
+    if (lc::ErrCode err = e.WriteColorTable(story, request.start, request.count); err != lc::kNoErr)
+        return err;
     if (request.count == 0 && length > 0) {
         StoryRunRecords records{};
         std::uint32_t piece = 0;

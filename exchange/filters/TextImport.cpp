@@ -1,6 +1,11 @@
 #include "exchange/filters/TextImport.h"
 
 #include "app/framework/Progress.h"
+#include "color/ColorComponents.h"
+#include "color/ColorConvert.h"
+#include "color/ColorList.h"
+#include "color/ColorRecords.h"
+#include "color/Inks.h"
 #include "compose/FontList.h"
 #include "exchange/filters/Quotes.h"
 #include "exchange/filters/TextTokens.h"
@@ -13,6 +18,7 @@
 #include "text/Story.h"
 #include "text/StoryEdit.h"
 #include "text/StoryObject.h"
+#include "text/NameList.h"
 #include "text/TextRange.h"
 
 #include <algorithm>
@@ -183,6 +189,64 @@ void AddFontTable(TextImportState* s, const FmToken& token)
     }
 }
 
+// Token 78: every colour of the file's table whose name the publication's colours lack joins
+// them (no use counted: text holds no colour use); a colour of a name the publication has
+// keeps its definition. Only the current publication's colours take them.
+lc::ErrCode AddColorTable(TextImportState* s, const FmToken& token)
+{
+    const std::uint32_t count = TableEntryCount(token.value, token.data ? token.size : 0,
+                                                kColorEntryBytes, kMaxColorEntries);
+    if (count == 0 || s->info->context->store != CurrentPub().store)
+        return lc::kNoErr;
+    std::vector<ColorTableEntry> added;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        ColorTableEntry entry;
+        if (!ReadColorTableEntry(token.data, token.size, i, &entry))
+            continue;
+        if (ColorNameTaken(s->colors, entry.name))
+            continue;
+        if (entry.model == kColorModelCmyk || entry.model == kColorModelRgb)
+            added.push_back(entry);
+    }
+    if (added.empty())
+        return lc::kNoErr;
+    lc::ErrCode err = lc::kNoErr;
+    {
+        WritablePubColorLists open;
+        if ((err = open.Open()) != lc::kNoErr)
+            return err;
+        NameList names;
+        names.list = open.names;
+        for (const ColorTableEntry& entry : added) {
+            ColorRecord r{};
+            std::memcpy(r.name, entry.name, sizeof r.name);
+            r.flags = static_cast<std::uint16_t>((kColorKindProcess << kColorKindShift) |
+                                                 (kColorKindProcess << kColorKindCopyShift));
+            r.model = entry.model;
+            if (entry.model == kColorModelRgb) {
+                r.flags2 = static_cast<std::uint16_t>(kColorOriginRgb << kColorOriginShift);
+                RgbTo8Bit(r.components, entry.components[0], entry.components[1],
+                          entry.components[2]);
+            } else {
+                r.flags2 = static_cast<std::uint16_t>(kColorOriginCmyk << kColorOriginShift);
+                std::memcpy(r.components, entry.components, sizeof entry.components);
+                std::memcpy(r.definitionCmyk, entry.components, sizeof r.definitionCmyk);
+            }
+            if ((err = ConvertNewColor(&r, open.inks)) != lc::kNoErr ||
+                (err = AddNamedColor(open.colors, open.inks, &names, r, false)) != lc::kNoErr)
+                break;
+        }
+    }
+    // The names read by token 15 now include the new colours.
+    if (s->colors)
+        lc::IgnoreCode(FSCloseList(s->colors), "opened for reading");
+    s->colors = 0;
+    const PUBCONTEXT* ctx = s->info->context;
+    if (ctx->colorListId == -1 || FSOpenList(ctx->store, ctx->colorListId, 0, &s->colors) != lc::kNoErr)
+        s->colors = 0;
+    return err;
+}
+
 // Token 8: the publication font of file font `id`, found by name or added to the publication's
 // font list the first time the id is used. An id the table lacks, a font without a name, or
 // a story made outside the current publication gets the import's default font.
@@ -316,6 +380,8 @@ lc::ErrCode LCTokenProcessor(void* state, const FmToken& token)
     case kTokFontTable:
         AddFontTable(s, token);
         return lc::kNoErr;
+    case kTokColorTable:
+        return AddColorTable(s, token);
     case kTokFont: {
         std::int16_t font = 0;
         if (lc::ErrCode err = MapFont(s, token.value, &font); err != lc::kNoErr)

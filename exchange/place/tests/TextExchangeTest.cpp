@@ -10,13 +10,14 @@
 #include "exchange/place/PlaceCommand.h"
 
 #include "color/ColorRecords.h"
+#include "color/tests/ColorListBuilder.h"
 #include "compose/FontList.h"
+#include "exchange/InkList.h"
 #include "foundation/tests/ScopedResourceModule.h"
 #include "platform/base/CodePage.h"
 #include "platform/base/tests/TestPaths.h"
 #include "platform/filtermgr/TaggedText.h"
 #include "platform/plugmgr/EventRecorder.h"
-#include "store/ListTransfer.h"
 #include "store/PageRecords.h"
 #include "store/StyleRecord.h"
 #include "store/tests/PubFixture.h"
@@ -474,29 +475,16 @@ std::string FontEntry(const std::string& name, std::uint8_t charSet)
 // hidden, else the colour is 3. Exported and placed again, the story is the same.
 TEST_F(TextExchangeTest, FontsAndColoursTravelByName)
 {
+    // The four fixed colours first, as every publication has them.
+    ColorRecord hidden = colortest::Cmyk("Hidden", 0, 0, 0, 0);
+    hidden.flags = 0x0004;
+    colortest::ColorList colors;
+    ASSERT_EQ(colors.Build(CurrentPub().store, {colortest::Cmyk("Sky", 0, 0, 0, 0), hidden}),
+              lc::kNoErr);
+    CurrentPubChange()->settings.colorListId = colors.Id();
+    const std::int16_t firstColor = 4;
     PUBCONTEXT ctx{};
     GetPubContext(&ctx);
-    if (ctx.colorListId == -1) {
-        std::int16_t id = -1;
-        ASSERT_EQ(FSNewList(ctx.store, kColorRecordType, &id), lc::kNoErr);
-        CurrentPubChange()->settings.colorListId = id;
-        GetPubContext(&ctx);
-    }
-    HSTORELIST colors = 0;
-    ASSERT_EQ(FSOpenList(ctx.store, ctx.colorListId, 1, &colors), lc::kNoErr);
-    // The four fixed colours first, as every publication has them.
-    std::vector<std::string> names;
-    if (FSGetListElementCount(colors) == 0)
-        names = {"None", "Paper", "Black", "Registration"};
-    const auto firstColor = static_cast<std::int16_t>(FSGetListElementCount(colors) + names.size());
-    names.insert(names.end(), {"Sky", "Hidden"});
-    for (const std::string& colorName : names) {
-        ColorRecord color{};
-        std::strncpy(color.name, colorName.c_str(), sizeof color.name - 1);
-        color.flags = colorName == "Hidden" ? 0x0004 : 0;
-        ASSERT_EQ(FSInsertBytes(colors, -2, 1, 0, &color), lc::kNoErr);
-    }
-    ASSERT_EQ(FSCloseList(colors), lc::kNoErr);
     if (CurrentPub().settings.fontListId <= 0) {
         std::int16_t id = -1;
         ASSERT_EQ(FSNewList(ctx.store, kFontListRecordType, &id), lc::kNoErr);
@@ -551,6 +539,83 @@ TEST_F(TextExchangeTest, FontsAndColoursTravelByName)
     ASSERT_NE(again, -1);
     EXPECT_EQ(CountFontRecords(), fontsBefore + 1);
     EXPECT_EQ(FontsAndColours(again), expected);
+}
+
+// A colour table entry: the name, the model and four components.
+std::string ColorEntry(const std::string& name, std::uint8_t model,
+                       std::array<std::uint16_t, 4> components)
+{
+    std::string entry(kColorEntryBytes, '\0');
+    entry.replace(0, name.size(), name);
+    entry[32] = static_cast<char>(model);
+    for (std::size_t i = 0; i < 4; ++i) {
+        entry[33 + 2 * i] = static_cast<char>(components[i] & 0xFF);
+        entry[34 + 2 * i] = static_cast<char>(components[i] >> 8);
+    }
+    return entry;
+}
+
+// The file's colour table (token 78) brings the colours the publication lacks, which the text
+// then names; a colour of a name the publication has keeps its own definition, an entry of no
+// name or of another model adds nothing. The export writes the table of the colours its text
+// uses, so that a publication without them gets them.
+TEST_F(TextExchangeTest, TheColourTableBringsTheColoursTheTextNames)
+{
+    colortest::ColorList colors;
+    ASSERT_EQ(colors.Build(CurrentPub().store, {colortest::Cmyk("Leaf", 30000, 0, 65535, 0)}),
+              lc::kNoErr);
+    std::int16_t inksId = -1;
+    ASSERT_EQ(NewStoreList(CurrentPub().store, kInkListType, &inksId), lc::kNoErr);
+    {
+        CurrentPubChange change;
+        change->settings.colorListId = colors.Id();
+        change->settings.inkListId = inksId;
+        change->tempListHandles[kTempColorArray] = colors.Names()->list;
+    }
+    struct IndexForgetter {
+        ~IndexForgetter() { CurrentPubChange()->tempListHandles[kTempColorArray] = 0; }
+    } forget;
+    const std::uint32_t before = FSGetListElementCount(colors.Colors());
+    const std::string table = ColorEntry("Sea", kColorModelRgb, {0, 0x8000, 0xFFFF, 0}) +
+                              ColorEntry("Leaf", kColorModelCmyk, {1, 2, 3, 4}) +
+                              ColorEntry("", kColorModelCmyk, {1, 2, 3, 4}) +
+                              ColorEntry("Lab", kColorModelLab, {1, 2, 3, 4}) +
+                              ColorEntry("Ink", kColorModelCmyk, {0, 0, 0, 0x8000});
+    std::string file(lc::filtermgr::kTaggedSignature);
+    file += "<78 5 #" + std::to_string(table.size()) + " " + Hex(table) + ">";
+    file += "<15 4 #3 " + Hex("Sea") + ">sea <15 5 #4 " + Hex("Leaf") + ">leaf\x0D<3>";
+    const std::int32_t story = Place(File("c.tag", file));
+    ASSERT_NE(story, -1);
+    ASSERT_EQ(colors.Reindex(), lc::kNoErr);
+    EXPECT_EQ(FSGetListElementCount(colors.Colors()), before + 2);
+    const std::int32_t sea = colors.Find("Sea");
+    const std::int32_t leaf = colors.Find("Leaf");
+    ASSERT_GE(sea, 4);
+    EXPECT_GE(colors.Find("Ink"), 4);
+    EXPECT_EQ(colors.Find("Lab"), -1);
+    const ColorRecord kept = colors.At(leaf);
+    const std::uint16_t cyan = static_cast<std::uint16_t>(kept.components[0] | kept.components[1] << 8);
+    EXPECT_EQ(cyan, 30000) << "the publication's Leaf stays as it was";
+    const ColorRecord added = colors.At(sea);
+    const std::uint16_t model = added.model;
+    EXPECT_EQ(model, kColorModelRgb);
+    EXPECT_EQ(added.components[1], 0x80);
+    const std::string runs = FontsAndColours(story);
+    EXPECT_NE(runs.find("colour " + std::to_string(sea) + "]sea "), std::string::npos) << runs;
+    EXPECT_NE(runs.find("colour " + std::to_string(leaf) + "]leaf\r"), std::string::npos) << runs;
+
+    // Exported: the table holds the two colours the text uses, Sea at its stored precision.
+    const std::string out = m_folder + "/c-out.tag";
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    ASSERT_EQ(ExportStoryToFile(&ctx, story, out.c_str()), lc::kNoErr);
+    const std::string written = Read(out);
+    const std::string leafEntry =
+        ColorEntry("Leaf", kColorModelCmyk, {30000, 0, 65535, 0});
+    const std::string exported =
+        "<78 2 #82 " + Hex(ColorEntry("Sea", kColorModelRgb, {0, 0x8080, 0xFFFF, 0}) + leafEntry) +
+        ">";
+    EXPECT_NE(written.find(exported), std::string::npos) << written;
 }
 
 TEST_F(TextExchangeTest, PlainTextExportsAsItsTextAndLinksAnUnlinkedStory)
