@@ -1,6 +1,7 @@
 #include "exchange/place/PlaceCommand.h"
 
 #include "app/framework/Alerts.h"
+#include "compose/FontList.h"
 #include "dialogs/FileDialogBase.h"
 #include "dialogs/FileDialogFamily.h"
 #include "edit/Select.h"
@@ -15,6 +16,7 @@
 #include "platform/base/AsciiCase.h"
 #include "store/FrameOptions.h"
 #include "store/PageRecords.h"
+#include "store/PubDocument.h"
 #include "store/PubContext.h"
 #include "store/Scopes.h"
 #include "store/StorageCallbacks.h"
@@ -156,6 +158,16 @@ const LINKOPTIONS* StoryLinkOptions(const PUBCONTEXT* ctx, std::uint16_t mode,
     GetLinkOptions(kLinkSourceStory, linked ? &own.rec : nullptr,
                    CurrentPub().settings.options916, nullptr, options);
     return options;
+}
+
+// Fonts a place added to the publication's list: the font mapping starts again, the list is
+// brought up to the target device and the font menus show the new fonts.
+void AfterFontsAdded()
+{
+    SetPubFontMapState(0);
+    static_cast<void>(RefreshFontList());   // busy or nothing open: the list stays as it is
+    if (ThePlaceHooks().fontsAdded)
+        ThePlaceHooks().fontsAdded();
 }
 
 }  // namespace
@@ -426,7 +438,10 @@ lc::ErrCode PlaceFileIntoPub(PLACEREQ* request)
         return err;
     if (mode != kPlaceNewItem)
         TakeSelectionSpecs(selection, request->toolWord, info);
+    const std::int32_t fontsBefore = CountFontRecords();
     lc::ErrCode err = RunImport(request->file, 1, info);
+    if (err == lc::kNoErr && CountFontRecords() > fontsBefore)
+        AfterFontsAdded();
     request->mode = frame ? kPlaceIntoFrame : info->mode;
     std::int32_t storyId = -1;
     std::uint16_t cursorTool = 0;

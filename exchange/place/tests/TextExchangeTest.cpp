@@ -510,8 +510,18 @@ TEST_F(TextExchangeTest, FontsAndColoursTravelByName)
     file += "<8 0>beta <8 1>gamma <8 2>nameless <8 9>unknown <8 1>again ";
     file += "<15 4 #3 " + Hex("Sky") + ">sky <15 7 #6 " + Hex("Hidden") + ">hidden <15 4 #3 " +
             Hex("sky") + ">lower\\x0D<3>";
+    // The font menus are built again when a place adds fonts, and only then.
+    static int menusRebuilt = 0;
+    menusRebuilt = 0;
+    const PlaceHooks savedHooks = ThePlaceHooks();
+    ThePlaceHooks().fontsAdded = [] { ++menusRebuilt; };
+    struct HooksBack {
+        PlaceHooks hooks;
+        ~HooksBack() { ThePlaceHooks() = hooks; }
+    } hooksBack{savedHooks};
     const std::int32_t story = Place(File("f.tag", file));
     ASSERT_NE(story, -1);
+    EXPECT_EQ(menusRebuilt, 1);
     // Gamma joined the publication's fonts once, with its character set.
     ASSERT_EQ(CountFontRecords(), fontsBefore + 1);
     FontRecord gamma{};
@@ -538,6 +548,7 @@ TEST_F(TextExchangeTest, FontsAndColoursTravelByName)
     const std::int32_t again = Place(out);
     ASSERT_NE(again, -1);
     EXPECT_EQ(CountFontRecords(), fontsBefore + 1);
+    EXPECT_EQ(menusRebuilt, 1) << "no font added the second time";
     EXPECT_EQ(FontsAndColours(again), expected);
 }
 
