@@ -23,6 +23,7 @@
 #include "store/tests/PubFixture.h"
 #include "text/Story.h"
 #include "text/StoryEdit.h"
+#include "text/StyleList.h"
 #include "text/Styles.h"
 #include "tools/ToolState.h"
 
@@ -627,6 +628,127 @@ TEST_F(TextExchangeTest, TheColourTableBringsTheColoursTheTextNames)
         "<78 2 #82 " + Hex(ColorEntry("Sea", kColorModelRgb, {0, 0x8080, 0xFFFF, 0}) + leafEntry) +
         ">";
     EXPECT_NE(written.find(exported), std::string::npos) << written;
+}
+
+// A name token's text: "<code length #length hex>".
+std::string NameToken(int code, const std::string& name)
+{
+    return "<" + std::to_string(code) + " " + std::to_string(name.size()) + " #" +
+           std::to_string(name.size()) + " " + Hex(name) + ">";
+}
+
+// The file's style definitions (70 to 73) join the publication's styles: based on a style of
+// the file, with a next style the file names but never defines (made from the defaults); a
+// style the publication has keeps its own definition. A failed import leaves none of them.
+// Exported, the story carries the definitions of its styles, and placing the file into a
+// publication without them brings them back as they were.
+TEST_F(TextExchangeTest, StyleDefinitionsJoinThePublicationsStyles)
+{
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    std::int16_t listId = -1;
+    ASSERT_EQ(FSNewList(ctx.store, kStyleRecordType, &listId), lc::kNoErr);
+    CurrentPubChange()->settings.styleListId = listId;
+    GetPubContext(&ctx);
+    auto styleNamed = [&](const char* name, StyleRecord* out) {
+        HSTORELIST styles = 0;
+        EXPECT_EQ(FSOpenList(ctx.store, listId, 0, &styles), lc::kNoErr);
+        std::int32_t index = -1;
+        EXPECT_EQ(FindStyleByName(styles, name, &index), lc::kNoErr);
+        if (index >= 0) {
+            EXPECT_EQ(FSReadBytes(styles, index, 1, out), lc::kNoErr);
+        }
+        EXPECT_EQ(FSCloseList(styles), lc::kNoErr);
+        return index >= 0;
+    };
+    auto styleCount = [&] {
+        HSTORELIST styles = 0;
+        EXPECT_EQ(FSOpenList(ctx.store, listId, 0, &styles), lc::kNoErr);
+        const std::uint32_t count = FSGetListElementCount(styles);
+        EXPECT_EQ(FSCloseList(styles), lc::kNoErr);
+        return count;
+    };
+    {
+        HSTORELIST styles = 0;
+        ASSERT_EQ(FSOpenList(ctx.store, listId, 1, &styles), lc::kNoErr);
+        std::uint8_t* record = nullptr;
+        ASSERT_EQ(FSInsertElements(styles, -2, 1, 1, &record), lc::kNoErr);
+        std::strncpy(reinterpret_cast<char*>(record + kStyleNameAt), "Body", kStyleNameSize - 1);
+        const std::uint16_t size = 110;
+        std::memcpy(record + kStyleTypeSpecAt + 4, &size, 2);
+        lc::IgnoreCode(FSMarkModified(FSGetListCurrentBlock(styles)), "test");
+        lc::IgnoreCode(FSReleaseElement(styles), "test");
+        ASSERT_EQ(FSCloseList(styles), lc::kNoErr);
+    }
+    const std::string definitions =
+        NameToken(70, "Base") + "<9 300>" + "<71>" + NameToken(70, "Head") + NameToken(72, "Base") +
+        "<10 1>" + NameToken(73, "Next") + "<71>" + NameToken(70, "Body") + "<9 500><71>";
+    const std::string text = NameToken(58, "Head") + "Title\\x0D" + NameToken(58, "Body") + "text\\x0D<3>";
+    const std::string head(lc::filtermgr::kTaggedSignature);
+
+    // A file that fails after its definitions leaves no style and no story.
+    lc::ErrCode code = lc::kNoErr;
+    EXPECT_EQ(Place(File("bad.tag", head + definitions + "broken<1 7>"), &code), -1);
+    EXPECT_NE(code, lc::kNoErr);
+    EXPECT_EQ(styleCount(), 1u);
+
+    const std::int32_t story = Place(File("s.tag", head + definitions + text));
+    ASSERT_NE(story, -1);
+    EXPECT_EQ(styleCount(), 4u);
+    StyleRecord base{}, heading{}, next{}, body{};
+    ASSERT_TRUE(styleNamed("Base", &base));
+    ASSERT_TRUE(styleNamed("Head", &heading));
+    ASSERT_TRUE(styleNamed("Next", &next));
+    ASSERT_TRUE(styleNamed("Body", &body));
+    auto check = [&](const StyleRecord& style, std::uint16_t size, std::uint16_t bits,
+                     std::int32_t basedOn, std::int32_t nextKey, const char* what) {
+        SCOPED_TRACE(what);
+        EXPECT_EQ(Word(style.typeSpec, 4), size);
+        EXPECT_EQ(Word(style.typeSpec, 10), bits);
+        const std::int32_t b = style.basedOn;
+        const std::int32_t n = style.next;
+        const std::uint16_t flags = style.flags;
+        EXPECT_EQ(b, basedOn);
+        EXPECT_EQ(n, nextKey);
+        EXPECT_EQ(flags & (kStyleImported | kStyleNew), kStyleImported);
+        EXPECT_EQ(ParaStyleKey(style.paraSpec), style.key);
+    };
+    const auto defaultSize = Word(reinterpret_cast<const std::uint8_t*>(CurrentPub().settings.typeSpec), 4);
+    check(base, 150, 0, -1, -1, "Base");
+    check(heading, 150, 1, base.key, next.key, "Head: Base's size, its own bold");
+    check(next, defaultSize, 0, -1, -1, "Next: the import's defaults");
+    EXPECT_EQ(Word(body.typeSpec, 4), 110) << "the publication's Body stays";
+    const std::string runs = Runs(story);
+    EXPECT_NE(runs.find("style " + std::to_string(heading.key) + "]Title\r"), std::string::npos) << runs;
+
+    // Exported, then placed where the three are missing: they come back as they were.
+    const std::string out = m_folder + "/s-out.tag";
+    ASSERT_EQ(ExportStoryToFile(&ctx, story, out.c_str()), lc::kNoErr);
+    const std::string written = Read(out);
+    EXPECT_NE(written.find(NameToken(72, "Base")), std::string::npos) << written;
+    EXPECT_NE(written.find(NameToken(73, "Next")), std::string::npos) << written;
+    EXPECT_LT(written.find(NameToken(70, "Base")), written.find(NameToken(70, "Head"))) << written;
+    {
+        HSTORELIST styles = 0;
+        ASSERT_EQ(FSOpenList(ctx.store, listId, 1, &styles), lc::kNoErr);
+        for (const char* name : {"Base", "Head", "Next"}) {
+            std::int32_t index = -1;
+            ASSERT_EQ(FindStyleByName(styles, name, &index), lc::kNoErr);
+            ASSERT_GE(index, 0);
+            ASSERT_EQ(FSChangeElements(styles, 1, index, 1, 0, 0), lc::kNoErr);
+        }
+        ASSERT_EQ(FSCloseList(styles), lc::kNoErr);
+    }
+    ASSERT_NE(Place(out), -1);
+    EXPECT_EQ(styleCount(), 4u);
+    StyleRecord base2{}, heading2{}, next2{};
+    ASSERT_TRUE(styleNamed("Base", &base2));
+    ASSERT_TRUE(styleNamed("Head", &heading2));
+    ASSERT_TRUE(styleNamed("Next", &next2));
+    check(base2, 150, 0, -1, -1, "Base again");
+    check(heading2, 150, 1, base2.key, next2.key, "Head again");
+    EXPECT_EQ(std::memcmp(heading2.tabSpec, heading.tabSpec, sizeof heading.tabSpec), 0);
+    EXPECT_EQ(std::memcmp(heading2.typeSpec + 2, heading.typeSpec + 2, sizeof heading.typeSpec - 2), 0);
 }
 
 TEST_F(TextExchangeTest, PlainTextExportsAsItsTextAndLinksAnUnlinkedStory)
