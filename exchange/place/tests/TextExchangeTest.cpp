@@ -711,7 +711,8 @@ TEST_F(TextExchangeTest, StyleDefinitionsJoinThePublicationsStyles)
         EXPECT_EQ(b, basedOn);
         EXPECT_EQ(n, nextKey);
         EXPECT_EQ(flags & (kStyleImported | kStyleNew), kStyleImported);
-        EXPECT_EQ(ParaStyleKey(style.paraSpec), style.key);
+        const std::int32_t key = style.key;
+        EXPECT_EQ(ParaStyleKey(style.paraSpec), key);
     };
     const auto defaultSize = Word(reinterpret_cast<const std::uint8_t*>(CurrentPub().settings.typeSpec), 4);
     check(base, 150, 0, -1, -1, "Base");
