@@ -3,6 +3,7 @@
 #include "app/AppServices.h"
 #include "app/CommandHooks.h"
 #include "app/CommandState.h"
+#include "app/FontMenu.h"
 #include "exchange/filters/FilterSetup.h"
 #include "exchange/place/ImageExportCommand.h"
 #include "exchange/place/ImageExportDialogs.h"
@@ -30,4 +31,5 @@ void InstallPlaceCommand()
         out->storyId = flags.firstStoryId;
         out->storyEditor = GetCommandStateHooks().storyEditorState() > 0;
     };
+    ThePlaceHooks().fontsAdded = &RefreshFontMenu;
 }

@@ -421,8 +421,21 @@ lc::ErrCode PlaceGraphicAtTarget(SEGMENT* newSeg, const SEGPOS* target, PUBCONTE
     if (target && IsSelectedAt(ctx, *target)) {
         const lc::ErrCode err =
             ReplaceTargetAtPos(newSeg, target, ctx, false, keepCrop, copySettings);
-        if (err == lc::kNoErr && !inlineGraphic)
+        if (err == lc::kNoErr && !inlineGraphic) {
+            // The object that took the graphic stays the one selection: the others are let
+            // go, and it is selected again after them.
+            SEGREF ref{*target, -1};
+            {
+                SEGITER it;
+                InitSegIter(&it, ctx->store);
+                SegWalkEnder ender(&it);
+                if (const SEGMENT* replaced = SegmentAtPos(&it, ctx, target))
+                    ref.key = replaced->key;
+            }
             edit->deselectAll();
+            if (ref.key != -1)
+                edit->selectSegment(&ref, ctx);
+        }
         return err;
     }
     PrepareNewPlaced(newSeg, CurrentPub().settings);

@@ -63,7 +63,7 @@ struct ReplaceRequest {
                                              bool noRedraw, bool keepCrop, bool copySettings);
 
 // A selected object at `target` is replaced (ReplaceTargetAtPos) and, unless inlineGraphic,
-// everything is deselected. Otherwise the new record gets the default text wrap, no wrap
+// stays selected alone: everything else is deselected. Otherwise the new record gets the default text wrap, no wrap
 // boundary, the attribute words of placed objects, no transform and no frame relations, and is
 // stored as a new object of the current page with its selection (AddNewSegment). An inline
 // graphic at the text insertion point is refused (kErrRefused, nothing changed): it needs the

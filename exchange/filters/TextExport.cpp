@@ -11,6 +11,7 @@
 #include "store/StyleRecord.h"
 #include "text/Story.h"
 #include "text/StoryEdit.h"
+#include "text/Styles.h"
 
 #include <algorithm>
 #include <cctype>
@@ -89,6 +90,139 @@ struct Exporter {
         return lc::kNoErr;
     }
 
+    // Tokens 70 to 73: the definitions of the styles of the exported paragraphs (from `start`
+    // on, at least its first position's), with their based-on and next styles, each once and
+    // a based-on style before the styles based on it.
+    lc::ErrCode WriteStyleDefinitions(StoryStorage* story, std::int32_t start, std::int32_t count)
+    {
+        if (!styles)
+            return lc::kNoErr;
+        const auto length = static_cast<std::int32_t>(StoryCharCount(story));
+        const std::int32_t end = std::min(length, start + std::max(count, 1));
+        std::vector<std::int32_t> used;
+        for (std::int32_t at = std::min(start, length - 1); at >= 0 && at < end;) {
+            StoryRunRecords records{};
+            std::uint32_t piece = 0;
+            if (lc::ErrCode err = GetRunSpecsAt(story, at, static_cast<std::uint32_t>(end - at),
+                                                &records, &piece);
+                err != lc::kNoErr)
+                return err;
+            if (piece == 0)
+                break;
+            const std::int32_t key = ParaStyleKey(records.paraSpec);
+            if (key != kNoStyleKey && std::find(used.begin(), used.end(), key) == used.end())
+                used.push_back(key);
+            at += static_cast<std::int32_t>(piece);
+        }
+        std::vector<std::int32_t> written;
+        for (std::size_t i = 0; i < used.size(); ++i)
+            if (lc::ErrCode err = WriteStyleDefinition(used[i], &used, &written, 0); err != lc::kNoErr)
+                return err;
+        return lc::kNoErr;
+    }
+
+    lc::ErrCode WriteStyleDefinition(std::int32_t key, std::vector<std::int32_t>* wanted,
+                                     std::vector<std::int32_t>* written, int depth)
+    {
+        std::int32_t index = -1;
+        StyleRecord style{};
+        if (depth > 64 || std::find(written->begin(), written->end(), key) != written->end() ||
+            ReadStyleByKey(styles, key, &index, &style) != lc::kNoErr || style.name[0] == '\0')
+            return lc::kNoErr;
+        written->push_back(key);
+        char base[32] = {};
+        const bool based = StyleNameOfKey(styles, style.basedOn, base);
+        if (based)
+            if (lc::ErrCode err = WriteStyleDefinition(style.basedOn, wanted, written, depth + 1);
+                err != lc::kNoErr)
+                return err;
+        style.name[sizeof style.name - 1] = '\0';
+        if (lc::ErrCode err = FmExportData(sink, kTokStyleBegin, style.name,
+                                           static_cast<std::uint32_t>(std::strlen(style.name)));
+            err != lc::kNoErr)
+            return err;
+        const bool outerBit = bit40;
+        bit40 = false;
+        if (based) {
+            if (lc::ErrCode err = FmExportData(sink, kTokStyleBasedOn, base,
+                                               static_cast<std::uint32_t>(std::strlen(base)));
+                err != lc::kNoErr)
+                return err;
+            StyleRecord parent{};
+            if (ReadStyleByKey(styles, style.basedOn, &index, &parent) == lc::kNoErr)
+                bit40 = (parent.paraSpec[40] & 0x01) != 0;
+        }
+        char next[32] = {};
+        if (style.next != kNoStyleKey && StyleNameOfKey(styles, style.next, next)) {
+            if (lc::ErrCode err = FmExportData(sink, kTokStyleNext, next,
+                                               static_cast<std::uint32_t>(std::strlen(next)));
+                err != lc::kNoErr)
+                return err;
+            if (std::find(wanted->begin(), wanted->end(), style.next) == wanted->end())
+                wanted->push_back(style.next);
+        } else if ((style.flags & kStyleNextNone) != 0) {
+            if (lc::ErrCode err = FmExportData(sink, kTokStyleNext, "", 0); err != lc::kNoErr)
+                return err;
+        }
+        lc::ErrCode err = WriteChar(style.typeSpec, style.paraSpec);
+        if (err == lc::kNoErr)
+            err = WriteParaAttributes(style.typeSpec, style.paraSpec);
+        if (err == lc::kNoErr)
+            err = WriteTabs(style.tabSpec);
+        bit40 = outerBit;
+        if (err == lc::kNoErr)
+            err = FmExportCode(sink, kTokStyleEnd);
+        return err;
+    }
+
+    // Token 78: the colours the exported text uses (from `start` on, at least its first
+    // position's), each once, in as many tokens as the entries need.
+    lc::ErrCode WriteColorTable(StoryStorage* story, std::int32_t start, std::int32_t count)
+    {
+        if (!colors)
+            return lc::kNoErr;
+        const auto length = static_cast<std::int32_t>(StoryCharCount(story));
+        const std::int32_t end = std::min(length, start + std::max(count, 1));
+        std::vector<std::int16_t> used;
+        for (std::int32_t at = std::min(start, length - 1); at >= 0 && at < end;) {
+            StoryRunRecords records{};
+            std::uint32_t piece = 0;
+            if (lc::ErrCode err = GetRunSpecsAt(story, at, static_cast<std::uint32_t>(end - at),
+                                                &records, &piece);
+                err != lc::kNoErr)
+                return err;
+            if (piece == 0)
+                break;
+            std::int16_t color = 0;
+            std::memcpy(&color, records.typeSpec + 8, sizeof color);
+            if (std::find(used.begin(), used.end(), color) == used.end())
+                used.push_back(color);
+            at += static_cast<std::int32_t>(piece);
+        }
+        constexpr std::size_t kEntriesPerToken = kFlushAbove / kColorEntryBytes;
+        std::vector<std::uint8_t> payload;
+        std::int32_t entries = 0;
+        auto flush = [&]() -> lc::ErrCode {
+            if (entries == 0)
+                return lc::kNoErr;
+            const lc::ErrCode err = FmExportValueData(sink, kTokColorTable, entries, payload.data(),
+                                                      static_cast<std::uint32_t>(payload.size()));
+            payload.clear();
+            entries = 0;
+            return err;
+        };
+        for (const std::int16_t color : used) {
+            std::uint8_t entry[kColorEntryBytes];
+            if (!WriteColorTableEntry(colors, color, entry))
+                continue;   // a colour of no name is not written by name either
+            payload.insert(payload.end(), entry, entry + kColorEntryBytes);
+            if (static_cast<std::size_t>(++entries) == kEntriesPerToken)
+                if (lc::ErrCode err = flush(); err != lc::kNoErr)
+                    return err;
+        }
+        return flush();
+    }
+
     lc::ErrCode WriteChar(const std::uint8_t* t, const std::uint8_t* p)
     {
         // The font by its id in the font table, the colour by its name.
@@ -144,6 +278,11 @@ struct Exporter {
                                                static_cast<std::uint32_t>(std::strlen(name)));
                 err != lc::kNoErr)
                 return err;
+        return WriteParaAttributes(t, p);
+    }
+
+    lc::ErrCode WriteParaAttributes(const std::uint8_t* t, const std::uint8_t* p)
+    {
         if (lc::ErrCode err = WriteParagraphFlags(p); err != lc::kNoErr)
             return err;
         for (const AttributeToken& a : ParaAttributeTokens()) {
@@ -240,14 +379,17 @@ lc::ErrCode Produce(const TextExportRequest& request, FmTokenSink* sink)
     e.tags = request.tags;
     e.codePage = lc::GetSystemCodePage();
     e.buffer.reserve(kTextTokenMax);
-    // FIXME(colour and style tables): the colour table of token 78 and the style definitions
-    // (70 to 73) are not written yet.
     if (lc::ErrCode err = e.WriteFontTable(); err != lc::kNoErr)
         return err;
     const PUBCONTEXT& ctx = story->context;
     if (ctx.colorListId == -1 || FSOpenList(ctx.store, ctx.colorListId, 0, &e.colors) != lc::kNoErr)
         e.colors = 0;   // colours are then not written
     ListCloser closeColors(e.colors);
+    if (lc::ErrCode err = e.WriteColorTable(story, request.start, request.count); err != lc::kNoErr)
+        return err;
+    if (lc::ErrCode err = e.WriteStyleDefinitions(story, request.start, request.count);
+        err != lc::kNoErr)
+        return err;
     if (request.count == 0 && length > 0) {
         StoryRunRecords records{};
         std::uint32_t piece = 0;

@@ -1,18 +1,30 @@
 #include "exchange/filters/TextImport.h"
 
 #include "app/framework/Progress.h"
+#include "color/ColorComponents.h"
+#include "color/ColorConvert.h"
+#include "color/ColorList.h"
+#include "color/ColorRecords.h"
+#include "color/Inks.h"
 #include "compose/FontList.h"
 #include "exchange/filters/Quotes.h"
 #include "exchange/filters/TextTokens.h"
 #include "exchange/links/LinkRecords.h"
 #include "platform/base/CodePage.h"
+#include "store/BuiltInStyles.h"
 #include "store/PageRecords.h"
+#include "store/Scopes.h"
+#include "store/StyleRecord.h"
+#include "store/services/TextServices.h"
 #include "store/services/StoryEditorServices.h"
 #include "text/OpenStoryList.h"
 #include "text/ScratchStory.h"
 #include "text/Story.h"
+#include "text/StyleList.h"
+#include "text/Styles.h"
 #include "text/StoryEdit.h"
 #include "text/StoryObject.h"
+#include "text/NameList.h"
 #include "text/TextRange.h"
 
 #include <algorithm>
@@ -62,6 +74,13 @@ struct TextImportState {
     std::vector<FontRecord> fonts;
     std::vector<std::int16_t> fontMap;
     HSTORELIST colors = 0;         // the publication's colours, read only (token 15)
+    // The style being defined (70 to 71) when the file's definitions go into the current
+    // publication's styles; the styles it makes are flagged new until the import is done.
+    bool storeStyles = false;
+    StyleRecord defStyle{};
+    bool defBasedOnCopied = false;
+    std::string defNextName;
+    bool defNextGiven = false;
 };
 
 constexpr std::int16_t kFontUnmapped = -2;
@@ -165,6 +184,126 @@ lc::ErrCode TakeParagraphTag(TextImportState* s, const std::string& text, std::s
     return lc::kNoErr;
 }
 
+// A name payload of at most 31 bytes, cut at a NUL.
+std::string NameOf(const FmToken& token)
+{
+    if (!token.data)
+        return {};
+    std::string name(reinterpret_cast<const char*>(token.data), std::min<std::uint32_t>(token.size, 31));
+    name.resize(std::strlen(name.c_str()));
+    return name;
+}
+
+// A fresh style record named `name` with the import's default specifications, flagged as
+// imported and new.
+StyleRecord NewImportedStyle(const TextImportState& s, const std::string& name)
+{
+    StyleRecord style{};
+    style.flags = kStyleImported | kStyleNew;
+    std::memcpy(style.tabSpec, s.info->tabSpec, kTabSpecSize);
+    std::memcpy(style.paraSpec, s.info->paraSpec, kParaSpecSize);
+    std::memcpy(style.typeSpec, s.info->typeSpec, kTypeSpecSize);
+    std::memcpy(style.name, name.data(), std::min<std::size_t>(name.size(), kStyleNameSize - 1));
+    style.basedOn = style.next = kNoStyleKey;
+    style.word336 = -1;
+    style.firstBackup = style.pendingBackup = style.replacement = -1;
+    return style;
+}
+
+// Stores `style` under its name: a style this import made of that name takes it, a style the
+// publication had keeps its own definition; else it is appended. *key its style's key.
+lc::ErrCode StoreImportedStyle(TextImportState* s, StyleRecord style, std::int32_t* key)
+{
+    std::int32_t index = -1;
+    if (lc::ErrCode err = FindStyleByName(s->styles, style.name, &index); err != lc::kNoErr)
+        return err;
+    std::uint8_t* record = nullptr;
+    if (index >= 0) {
+        record = FSLockElement(s->styles, index, 0);
+        if (!record)
+            return lc::Fail(FSIterStatus(s->styles));
+        StyleRecord had{};
+        ReadStyleRecord(record, &had);
+        *key = had.key;
+        if ((had.flags & kStyleNew) == 0) {
+            lc::IgnoreCode(FSReleaseElement(s->styles), "read only");
+            return lc::kNoErr;
+        }
+    } else {
+        if (lc::ErrCode err = FSInsertElements(s->styles, -2, 1, 1, &record); err != lc::kNoErr)
+            return err;
+        StyleRecord fresh{};
+        ReadStyleRecord(record, &fresh);
+        *key = fresh.key;
+    }
+    style.key = *key;
+    SetParaStyleKey(style.paraSpec, *key);
+    WriteStyleRecord(style, record);
+    FSSetListChanged(s->styles);
+    const lc::ErrCode err = FSMarkModified(FSGetListCurrentBlock(s->styles));
+    lc::IgnoreCode(FSReleaseElement(s->styles), "written");
+    return err;
+}
+
+// Token 72: the definition starts from the named style's specifications (not its own name),
+// without the one-paragraph flags and with the import's default rules.
+void TakeBasedOn(TextImportState* s, const std::string& name)
+{
+    s->defStyle.basedOn = kNoStyleKey;
+    std::int32_t index = -1;
+    if (name.empty() || name == s->defStyle.name ||
+        FindStyleByName(s->styles, name.c_str(), &index) != lc::kNoErr || index < 0)
+        return;
+    const std::uint8_t* record = FSLockElement(s->styles, index, 0);
+    if (!record)
+        return;
+    StyleRecord base{};
+    ReadStyleRecord(record, &base);
+    lc::IgnoreCode(FSReleaseElement(s->styles), "read only");
+    s->defStyle.basedOn = base.key;
+    std::memcpy(s->defTabSpec, base.tabSpec, kTabSpecSize);
+    std::memcpy(s->defParaSpec, base.paraSpec, kParaSpecSize);
+    std::memcpy(s->defTypeSpec, base.typeSpec, kTypeSpecSize);
+    s->defParaSpec[kParaFlagsByte] &= static_cast<std::uint8_t>(~kParaFlagBit6);
+    s->defParaSpec[kParaOptionsLow] &= 0xFE;
+    s->defParaSpec[kParaOptionsHigh] &= static_cast<std::uint8_t>(~(kParaFlag45 | kParaFlag46));
+    constexpr std::size_t kRulesAt = 44;
+    constexpr std::size_t kRulesSize = 36;
+    std::memcpy(s->defParaSpec + kRulesAt, s->info->paraSpec + kRulesAt, kRulesSize);
+    s->defParaSpec[kRulesAt] &= 0xFE;
+    s->defParaSpec[kRulesAt + 18] &= 0xFE;
+}
+
+// Token 71: the definition stored; its next style by name (none: the record's flag), a name
+// the publication lacks made from the import's defaults.
+lc::ErrCode EndStyleDefinition(TextImportState* s)
+{
+    StyleRecord& style = s->defStyle;
+    std::memcpy(style.tabSpec, s->defTabSpec, kTabSpecSize);
+    std::memcpy(style.paraSpec, s->defParaSpec, kParaSpecSize);
+    std::memcpy(style.typeSpec, s->defTypeSpec, kTypeSpecSize);
+    std::int32_t key = kNoStyleKey;
+    if (lc::ErrCode err = StoreImportedStyle(s, style, &key); err != lc::kNoErr)
+        return err;
+    if (!s->defNextGiven)
+        return lc::kNoErr;
+    std::int32_t next = kNoStyleKey;
+    if (s->defNextName.empty()) {
+        style.flags |= kStyleNextNone;
+    } else if (s->defNextName == style.name) {
+        next = key;
+    } else {
+        next = StyleKeyOfName(s->styles, reinterpret_cast<const std::uint8_t*>(s->defNextName.data()),
+                              static_cast<std::uint32_t>(s->defNextName.size()));
+        if (next == kNoStyleKey)
+            if (lc::ErrCode err = StoreImportedStyle(s, NewImportedStyle(*s, s->defNextName), &next);
+                err != lc::kNoErr)
+                return err;
+    }
+    style.next = next;
+    return StoreImportedStyle(s, style, &key);
+}
+
 // Token 77: the entries are the file's fonts with ids from 0 on, in the order they come.
 void AddFontTable(TextImportState* s, const FmToken& token)
 {
@@ -181,6 +320,64 @@ void AddFontTable(TextImportState* s, const FmToken& token)
         s->fonts.push_back(font);
         s->fontMap.push_back(kFontUnmapped);
     }
+}
+
+// Token 78: every colour of the file's table whose name the publication's colours lack joins
+// them (no use counted: text holds no colour use); a colour of a name the publication has
+// keeps its definition. Only the current publication's colours take them.
+lc::ErrCode AddColorTable(TextImportState* s, const FmToken& token)
+{
+    const std::uint32_t count = TableEntryCount(token.value, token.data ? token.size : 0,
+                                                kColorEntryBytes, kMaxColorEntries);
+    if (count == 0 || s->info->context->store != CurrentPub().store)
+        return lc::kNoErr;
+    std::vector<ColorTableEntry> added;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        ColorTableEntry entry;
+        if (!ReadColorTableEntry(token.data, token.size, i, &entry))
+            continue;
+        if (ColorNameTaken(s->colors, entry.name))
+            continue;
+        if (entry.model == kColorModelCmyk || entry.model == kColorModelRgb)
+            added.push_back(entry);
+    }
+    if (added.empty())
+        return lc::kNoErr;
+    lc::ErrCode err = lc::kNoErr;
+    {
+        WritablePubColorLists open;
+        if ((err = open.Open()) != lc::kNoErr)
+            return err;
+        NameList names;
+        names.list = open.names;
+        for (const ColorTableEntry& entry : added) {
+            ColorRecord r{};
+            std::memcpy(r.name, entry.name, sizeof r.name);
+            r.flags = static_cast<std::uint16_t>((kColorKindProcess << kColorKindShift) |
+                                                 (kColorKindProcess << kColorKindCopyShift));
+            r.model = entry.model;
+            if (entry.model == kColorModelRgb) {
+                r.flags2 = static_cast<std::uint16_t>(kColorOriginRgb << kColorOriginShift);
+                RgbTo8Bit(r.components, entry.components[0], entry.components[1],
+                          entry.components[2]);
+            } else {
+                r.flags2 = static_cast<std::uint16_t>(kColorOriginCmyk << kColorOriginShift);
+                std::memcpy(r.components, entry.components, sizeof entry.components);
+                std::memcpy(r.definitionCmyk, entry.components, sizeof r.definitionCmyk);
+            }
+            if ((err = ConvertNewColor(&r, open.inks)) != lc::kNoErr ||
+                (err = AddNamedColor(open.colors, open.inks, &names, r, false)) != lc::kNoErr)
+                break;
+        }
+    }
+    // The names read by token 15 now include the new colours.
+    if (s->colors)
+        lc::IgnoreCode(FSCloseList(s->colors), "opened for reading");
+    s->colors = 0;
+    const PUBCONTEXT* ctx = s->info->context;
+    if (ctx->colorListId == -1 || FSOpenList(ctx->store, ctx->colorListId, 0, &s->colors) != lc::kNoErr)
+        s->colors = 0;
+    return err;
 }
 
 // Token 8: the publication font of file font `id`, found by name or added to the publication's
@@ -213,6 +410,30 @@ lc::ErrCode MapFont(TextImportState* s, std::int32_t id, std::int16_t* font)
     }
     *font = mapped;
     return lc::kNoErr;
+}
+
+// The styles an import made: on success their names join the publication's style name list
+// (or, without one open, they only lose their new flag); on failure they go again.
+lc::ErrCode SettleImportedStyles(const PUBCONTEXT* ctx, lc::ErrCode err)
+{
+    if (err != lc::kNoErr) {
+        lc::IgnoreCode(RemoveNewStyles(ctx->store, ctx->styleListId), "the import's own error is answered");
+        return err;
+    }
+    const HSTORELIST names = CurrentPub().tempListHandles[kTempStyleNames];
+    if (names != 0) {
+        if (lc::ErrCode added = AddNewStylesOfList(ctx->store, ctx->styleListId, names);
+            added != lc::kNoErr)
+            return added;
+        if (const TextServices* text = nullptr; GetServices(&text) == lc::kNoErr)
+            text->rebindStyleNameList(names);
+        return lc::kNoErr;
+    }
+    HSTORELIST styles = 0;
+    if (lc::ErrCode opened = FSOpenList(ctx->store, ctx->styleListId, 1, &styles); opened != lc::kNoErr)
+        return opened;
+    ListCloser closer(styles);
+    return ClearNewStyleFlags(styles);
 }
 
 std::uint32_t FileSize(const char* path)
@@ -285,16 +506,32 @@ lc::ErrCode LCTokenProcessor(void* state, const FmToken& token)
         }
         return lc::kNoErr;
     }
-    case 70:
+    case kTokStyleBegin:
         s->inStyleDefinition = true;
         std::memcpy(s->defTypeSpec, s->info->typeSpec, kTypeSpecSize);
         std::memcpy(s->defParaSpec, s->info->paraSpec, kParaSpecSize);
         std::memcpy(s->defTabSpec, s->info->tabSpec, kTabSpecSize);
+        s->defStyle = NewImportedStyle(*s, NameOf(token));
+        s->defNextName.clear();
+        s->defNextGiven = false;
         return lc::kNoErr;
-    case 71:
-        // FIXME(imported styles): the style defined is not yet stored in the publication's
-        // style list; its attributes are read past.
+    case kTokStyleEnd:
+        if (!s->inStyleDefinition)
+            return lc::kNoErr;
         s->inStyleDefinition = false;
+        // With paragraph tags the file's definitions are read past; a style needs a name.
+        if (!s->storeStyles || s->paragraphTags || s->defStyle.name[0] == '\0')
+            return lc::kNoErr;
+        return EndStyleDefinition(s);
+    case kTokStyleBasedOn:
+        if (s->inStyleDefinition && s->storeStyles && !s->paragraphTags)
+            TakeBasedOn(s, NameOf(token));
+        return lc::kNoErr;
+    case kTokStyleNext:
+        if (s->inStyleDefinition) {
+            s->defNextName = NameOf(token);
+            s->defNextGiven = true;
+        }
         return lc::kNoErr;
     case 97:
     case 99:
@@ -316,6 +553,8 @@ lc::ErrCode LCTokenProcessor(void* state, const FmToken& token)
     case kTokFontTable:
         AddFontTable(s, token);
         return lc::kNoErr;
+    case kTokColorTable:
+        return AddColorTable(s, token);
     case kTokFont: {
         std::int16_t font = 0;
         if (lc::ErrCode err = MapFont(s, token.value, &font); err != lc::kNoErr)
@@ -450,8 +689,13 @@ lc::ErrCode LCTextImportDH(HTRANSFER transfer, const char* path, std::uint32_t r
         InitQuoteState(&state.quotes, info->paraSpec[kParaLanguageByte], lc::GetSystemCodePage());
     if (lc::ErrCode err = CreateStory(info->context, &state.story); err != lc::kNoErr)
         return err;
-    if (FSOpenList(info->context->store, info->context->styleListId, 0, &state.styles) != lc::kNoErr)
+    // The file's style definitions join the current publication's styles.
+    state.storeStyles = info->context->store == CurrentPub().store && info->context->styleListId != -1;
+    if (FSOpenList(info->context->store, info->context->styleListId, state.storeStyles ? 1 : 0,
+                   &state.styles) != lc::kNoErr) {
         state.styles = 0;   // style names then read as no style
+        state.storeStyles = false;
+    }
     if (info->context->colorListId == -1 ||
         FSOpenList(info->context->store, info->context->colorListId, 0, &state.colors) != lc::kNoErr)
         state.colors = 0;   // colour names then read as the default colour
@@ -464,7 +708,7 @@ lc::ErrCode LCTextImportDH(HTRANSFER transfer, const char* path, std::uint32_t r
     if (err == lc::kNoErr)
         err = Flush(&state);
     if (state.styles)
-        lc::IgnoreCode(FSCloseList(state.styles), "opened for reading");
+        lc::IgnoreCode(FSCloseList(state.styles), "written as the definitions came");
     if (state.colors)
         lc::IgnoreCode(FSCloseList(state.colors), "opened for reading");
     const lc::ErrCode closed = CloseStoryStorage(state.story);
@@ -486,6 +730,8 @@ lc::ErrCode LCTextImportDH(HTRANSFER transfer, const char* path, std::uint32_t r
         std::int32_t linkId = -1;
         err = CreateStoryLink(info->context, storyId, &spec, info->linkOptions, &import, &linkId);
     }
+    if (state.storeStyles)
+        err = SettleImportedStyles(info->context, err);
     if (err != lc::kNoErr) {
         lc::IgnoreCode(DeleteStory(info->context, storyId), "the import's own error is answered");
         return err;

@@ -1,5 +1,6 @@
 #include "exchange/filters/TextTokens.h"
 
+#include "color/ColorList.h"
 #include "color/ColorRecords.h"
 #include "store/StyleRecord.h"
 #include "text/StyleList.h"
@@ -335,11 +336,16 @@ void SetParaStyleKey(std::uint8_t* paraSpec, std::int32_t key)
     std::memcpy(paraSpec + 6, &key, 4);
 }
 
-std::int16_t ColorIndexOfName(HSTORELIST colors, const std::uint8_t* name, std::uint32_t size)
+namespace {
+
+// The index of the first colour of `colors` named exactly `name` (hidden ones too when
+// `hidden`), -1 when there is none.
+std::int16_t FindColorOfName(HSTORELIST colors, const std::uint8_t* name, std::uint32_t size,
+                             bool hidden)
 {
     constexpr std::uint16_t kColorHidden = 0x0004;
     if (!colors || !name)
-        return kDefaultTextColor;
+        return -1;
     std::uint32_t length = 0;
     while (length < size && length < 31 && name[length] != 0)
         ++length;
@@ -350,10 +356,24 @@ std::int16_t ColorIndexOfName(HSTORELIST colors, const std::uint8_t* name, std::
         if (FSReadBytes(colors, i, 1, &color) != lc::kNoErr)
             break;
         const std::uint16_t flags = color.flags;
-        if ((flags & kColorHidden) == 0 && wanted == std::string(color.name, strnlen(color.name, sizeof color.name)))
+        if ((hidden || (flags & kColorHidden) == 0) &&
+            wanted == std::string(color.name, strnlen(color.name, sizeof color.name)))
             return static_cast<std::int16_t>(i);
     }
-    return kDefaultTextColor;
+    return -1;
+}
+
+}  // namespace
+
+std::int16_t ColorIndexOfName(HSTORELIST colors, const std::uint8_t* name, std::uint32_t size)
+{
+    const std::int16_t index = FindColorOfName(colors, name, size, false);
+    return index == -1 ? kDefaultTextColor : index;
+}
+
+bool ColorNameTaken(HSTORELIST colors, const char* name)
+{
+    return FindColorOfName(colors, reinterpret_cast<const std::uint8_t*>(name), 32, true) != -1;
 }
 
 bool ColorNameOfIndex(HSTORELIST colors, std::int16_t index, char* out)
@@ -364,5 +384,58 @@ bool ColorNameOfIndex(HSTORELIST colors, std::int16_t index, char* out)
         return false;
     std::memcpy(out, color.name, sizeof color.name);
     out[31] = '\0';
+    return true;
+}
+
+namespace {
+constexpr std::size_t kEntryNameBytes = 32;
+constexpr std::size_t kEntryModelAt = 32;
+constexpr std::size_t kEntryComponentsAt = 33;
+}  // namespace
+
+bool ReadColorTableEntry(const std::uint8_t* payload, std::uint32_t size, std::uint32_t index,
+                         ColorTableEntry* out)
+{
+    if (!payload || index >= size / kColorEntryBytes)
+        return false;
+    const std::uint8_t* entry = payload + static_cast<std::size_t>(index) * kColorEntryBytes;
+    if (entry[0] == 0)
+        return false;
+    *out = ColorTableEntry{};
+    std::memcpy(out->name, entry, kEntryNameBytes);
+    out->name[kEntryNameBytes - 1] = '\0';
+    out->model = entry[kEntryModelAt];
+    for (std::size_t i = 0; i < 4; ++i)
+        out->components[i] = static_cast<std::uint16_t>(entry[kEntryComponentsAt + 2 * i] |
+                                                        entry[kEntryComponentsAt + 2 * i + 1] << 8);
+    return true;
+}
+
+bool WriteColorTableEntry(HSTORELIST colors, std::int16_t index, std::uint8_t* out)
+{
+    ColorRecord color{};
+    if (!colors || index < 0 || static_cast<std::uint32_t>(index) >= FSGetListElementCount(colors) ||
+        FSReadBytes(colors, static_cast<std::uint32_t>(index), 1, &color) != lc::kNoErr ||
+        color.name[0] == '\0')
+        return false;
+    std::memset(out, 0, kColorEntryBytes);
+    std::memcpy(out, color.name, kEntryNameBytes);
+    out[kEntryNameBytes - 1] = 0;
+    std::uint16_t components[4] = {};
+    const std::uint16_t model = color.model;
+    if (model == kColorModelRgb || model == kColorModelRgbLike) {
+        out[kEntryModelAt] = static_cast<std::uint8_t>(kColorModelRgb);
+        Rgb8To16Bit(components, color.components[0], color.components[1], color.components[2]);
+    } else if (model == kColorModelCmyk) {
+        out[kEntryModelAt] = static_cast<std::uint8_t>(kColorModelCmyk);
+        std::memcpy(components, color.components, sizeof components);
+    } else {
+        out[kEntryModelAt] = static_cast<std::uint8_t>(kColorModelCmyk);
+        std::memcpy(components, color.separationCmyk, sizeof components);
+    }
+    for (std::size_t i = 0; i < 4; ++i) {
+        out[kEntryComponentsAt + 2 * i] = static_cast<std::uint8_t>(components[i] & 0xFF);
+        out[kEntryComponentsAt + 2 * i + 1] = static_cast<std::uint8_t>(components[i] >> 8);
+    }
     return true;
 }

@@ -26,6 +26,10 @@ inline constexpr std::uint16_t kTokParaFlagBit6 = 44;
 inline constexpr std::uint16_t kTokParaFlag45 = 45;
 inline constexpr std::uint16_t kTokParaFlag46 = 46;
 inline constexpr std::uint16_t kTokParaInvert47 = 47;
+inline constexpr std::uint16_t kTokStyleBegin = 70;
+inline constexpr std::uint16_t kTokStyleEnd = 71;
+inline constexpr std::uint16_t kTokStyleBasedOn = 72;
+inline constexpr std::uint16_t kTokStyleNext = 73;
 inline constexpr std::uint16_t kTokIndexEntry = 74;
 inline constexpr std::uint16_t kTokFontTable = 77;
 inline constexpr std::uint16_t kTokColorTable = 78;
@@ -133,8 +137,27 @@ void ApplyTabToken(std::int32_t value, const std::uint8_t* payload, std::uint32_
 inline constexpr std::int16_t kDefaultTextColor = 3;
 [[nodiscard]] std::int16_t ColorIndexOfName(HSTORELIST colors, const std::uint8_t* name,
                                             std::uint32_t size);
+// Whether a colour of `colors`, hidden or not, is named exactly `name` (at most 31 bytes).
+[[nodiscard]] bool ColorNameTaken(HSTORELIST colors, const char* name);
 // The name of colour `index` of `colors` into `out` (32 bytes); false when there is none.
 [[nodiscard]] bool ColorNameOfIndex(HSTORELIST colors, std::int16_t index, char* out);
+
+// An entry of the colour table (token 78), kColorEntryBytes bytes: the name (32 bytes, an
+// entry of an empty name is skipped), the colour model byte (kColorModelCmyk or
+// kColorModelRgb) and four 16-bit components (CMYK, or RGB and 0).
+struct ColorTableEntry {
+    char name[32] = {};
+    std::uint8_t model = 0;
+    std::uint16_t components[4] = {};
+};
+// Entry `index` of a token-78 payload of `size` bytes; false past the payload or for an
+// entry of no name.
+[[nodiscard]] bool ReadColorTableEntry(const std::uint8_t* payload, std::uint32_t size,
+                                       std::uint32_t index, ColorTableEntry* out);
+// The entry of colour `index` of `colors` into `out` (kColorEntryBytes): an RGB colour by
+// its RGB, any other by its CMYK separation values; false for a colour of no name or one
+// the list lacks.
+[[nodiscard]] bool WriteColorTableEntry(HSTORELIST colors, std::int16_t index, std::uint8_t* out);
 
 // The style key of a ParaSpec (its bytes 6 to 9), and setting it.
 [[nodiscard]] std::int32_t ParaStyleKey(const std::uint8_t* paraSpec);

@@ -1,6 +1,7 @@
 #include "exchange/place/PlaceCommand.h"
 
 #include "app/framework/Alerts.h"
+#include "compose/FontList.h"
 #include "dialogs/FileDialogBase.h"
 #include "dialogs/FileDialogFamily.h"
 #include "edit/Select.h"
@@ -15,6 +16,7 @@
 #include "platform/base/AsciiCase.h"
 #include "store/FrameOptions.h"
 #include "store/PageRecords.h"
+#include "store/PubDocument.h"
 #include "store/PubContext.h"
 #include "store/Scopes.h"
 #include "store/StorageCallbacks.h"
@@ -24,6 +26,7 @@
 #include "tools/Invalidate.h"
 #include "tools/ToolState.h"
 
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <memory>
@@ -101,6 +104,70 @@ void TakeSelectionSpecs(const PlaceSelection& selection, std::int16_t tool, PLAC
 bool Quiet(lc::ErrCode err)
 {
     return err == lc::kNoErr || err == kErrPlaceCancelled || err == kErrPlaceUserCancelled;
+}
+
+// A story whose text a placed file replaced is linked to that file: it takes the link the
+// import gave the placed story, and its own link, if any, goes.
+lc::ErrCode HandStoryLinkOver(PUBCONTEXT* ctx, std::int32_t from, std::int32_t to)
+{
+    HSTORELIST stories = 0;
+    if (lc::ErrCode err = FSOpenList(ctx->store, ctx->storyListId, 1, &stories);
+        err != lc::kNoErr)
+        return err;
+    ListCloser closer(stories);
+    const std::int32_t fromIndex = FSIndexOfId(stories, from);
+    const std::int32_t toIndex = FSIndexOfId(stories, to);
+    if (fromIndex < 0 || toIndex < 0)
+        return lc::Fail(kErrStoreNoId);
+    auto linkAt = [&](std::int32_t index, std::int32_t* linkKey, const std::int32_t* set) {
+        std::uint8_t* record = FSLockElement(stories, index, 0);
+        if (!record)
+            return lc::Fail(FSIterStatus(stories));
+        std::memcpy(linkKey, record + offsetof(StoryRecord, linkKey), sizeof *linkKey);
+        lc::ErrCode err = lc::kNoErr;
+        if (set) {
+            std::memcpy(record + offsetof(StoryRecord, linkKey), set, sizeof *set);
+            FSSetListChanged(stories);
+            err = FSMarkModified(FSGetListCurrentBlock(stories));
+        }
+        lc::IgnoreCode(FSReleaseElement(stories), "locked just above");
+        return err;
+    };
+    std::int32_t link = -1;
+    if (lc::ErrCode err = linkAt(fromIndex, &link, nullptr); err != lc::kNoErr || link == -1)
+        return err;
+    std::int32_t old = -1;
+    if (lc::ErrCode err = linkAt(toIndex, &old, &link); err != lc::kNoErr)
+        return err;
+    const std::int32_t none = -1;
+    if (lc::ErrCode err = linkAt(fromIndex, &link, &none); err != lc::kNoErr)
+        return err;
+    return old == -1 || old == link ? lc::kNoErr : DeleteLink(ctx, old);
+}
+
+// The link options of text put into a story: a replacement keeps those of the story's own
+// link, else takes the preferences'; an insertion makes no link (null).
+const LINKOPTIONS* StoryLinkOptions(const PUBCONTEXT* ctx, std::uint16_t mode,
+                                    std::int32_t storyId, LINKOPTIONS* options)
+{
+    if (mode != kPlaceReplace)
+        return nullptr;
+    LINKINFO own{};
+    const bool linked = storyId != -1 && GetStoryLink(ctx, storyId, &own) == lc::kNoErr &&
+                        own.rec.id != -1;
+    GetLinkOptions(kLinkSourceStory, linked ? &own.rec : nullptr,
+                   CurrentPub().settings.options916, nullptr, options);
+    return options;
+}
+
+// Fonts a place added to the publication's list: the font mapping starts again, the list is
+// brought up to the target device and the font menus show the new fonts.
+void AfterFontsAdded()
+{
+    SetPubFontMapState(0);
+    static_cast<void>(RefreshFontList());   // busy or nothing open: the list stays as it is
+    if (ThePlaceHooks().fontsAdded)
+        ThePlaceHooks().fontsAdded();
 }
 
 }  // namespace
@@ -341,8 +408,8 @@ lc::ErrCode PlaceFileIntoPub(PLACEREQ* request)
         return lc::Fail(lc::kErrRefused);
     // A pending item is given up first.
     std::int16_t tool = request->toolWord;
-    // A graphic replacing the selected object finds it by the selection; the replacement
-    // deselects it afterwards.
+    // A graphic replacing the selected object finds it by the selection, which the
+    // replacement leaves on that object alone.
     const bool replacesObject = kind == kPlaceKindGraphic && mode == kPlaceReplace &&
                                 !inlineGraphic && !selection.storyEditor;
     if (!selection.storyEditor) {
@@ -359,8 +426,9 @@ lc::ErrCode PlaceFileIntoPub(PLACEREQ* request)
             LeaveTextEdit(&tool);
     }
     LINKOPTIONS options{};
-    // FIXME(links): text put into a story keeps no link of its own yet.
-    if (!request->linkOptions && !intoStory) {
+    if (!request->linkOptions && intoStory) {
+        request->linkOptions = StoryLinkOptions(&ctx, mode, selection.storyId, &options);
+    } else if (!request->linkOptions) {
         GetLinkOptions(kind == kPlaceKindText ? kLinkSourceStory : kLinkSourceObject, nullptr,
                        CurrentPub().settings.options916, nullptr, &options);
         request->linkOptions = &options;
@@ -370,7 +438,10 @@ lc::ErrCode PlaceFileIntoPub(PLACEREQ* request)
         return err;
     if (mode != kPlaceNewItem)
         TakeSelectionSpecs(selection, request->toolWord, info);
+    const std::int32_t fontsBefore = CountFontRecords();
     lc::ErrCode err = RunImport(request->file, 1, info);
+    if (err == lc::kNoErr && CountFontRecords() > fontsBefore)
+        AfterFontsAdded();
     request->mode = frame ? kPlaceIntoFrame : info->mode;
     std::int32_t storyId = -1;
     std::uint16_t cursorTool = 0;
@@ -401,12 +472,16 @@ lc::ErrCode PlaceFileIntoPub(PLACEREQ* request)
             GetPubContext(&now);
             err = ReplaceOrInsertStory(&tool, &now, storyId, selection.storyId,
                                        request->mode == kPlaceReplace);
+            if (err == lc::kNoErr)
+                err = HandStoryLinkOver(&now, storyId, selection.storyId);
             lc::IgnoreCode(DeleteStory(&now, storyId), "its text went into the selection");
         } else if (intoStory) {
             // The story editor: the text goes in at the window's selection, or over its story.
             PUBCONTEXT now{};
             GetPubContext(&now);
             err = InsertStoryAtStoryEdSelection(&now, storyId, request->mode == kPlaceReplace);
+            if (err == lc::kNoErr)
+                err = HandStoryLinkOver(&now, storyId, selection.storyId);
             lc::IgnoreCode(DeleteStory(&now, storyId), "its text went into the window's story");
         } else if (selection.storyEditor) {
             // A new story opens in a story editor window of its own, the caret at its start.
@@ -423,7 +498,7 @@ lc::ErrCode PlaceFileIntoPub(PLACEREQ* request)
         }
     }
     if (err == lc::kNoErr && replacesObject)
-        tool = CurrentToolState();   // as the replacement's deselection left it
+        tool = CurrentToolState();   // as the replacement's selection left it
     if (!selection.storyEditor)
         CurrentToolState() = tool;
     request->toolWord = tool;

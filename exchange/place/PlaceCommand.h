@@ -58,6 +58,8 @@ struct PlaceHooks {
     // The download of a URL a script names into the download folder (the services' entry
     // fetchUrlByCommand); without it the entry answers that the service is missing.
     lc::ErrCode (*fetchUrl)(const char* url, char* path, std::size_t size) = nullptr;
+    // The font menus built again: a place added fonts to the publication's list.
+    void (*fontsAdded)() = nullptr;
 };
 PlaceHooks& ThePlaceHooks();
 

@@ -70,7 +70,10 @@ void RegisterRecordingServices()
     edit.selectSegment = [](const SEGREF* ref, PUBCONTEXT*) {
         Log().selected.push_back(V(ref->key));
     };
-    edit.deselectAll = [] { ++Log().deselectAll; };
+    edit.deselectAll = [] {
+        ++Log().deselectAll;
+        Log().selected.push_back(-1);   // the order of selections and deselections shows
+    };
     edit.insertInlineGraphic = [](const SEGMENT* seg, std::int16_t*) {
         Log().putInText.push_back(*seg);
         return lc::kNoErr;
@@ -582,11 +585,16 @@ TEST_F(ReplacePlaced, PlaceGraphicAtASelectedTargetReplacesIt)
     for (const bool inlineGraphic : {false, true}) {
         SCOPED_TRACE(inlineGraphic);
         Log().deselectAll = 0;
+        Log().selected.clear();
         SEGMENT graphic = NewGraphic(2);
         ASSERT_EQ(PlaceGraphicAtTarget(&graphic, &pos, &ctx, inlineGraphic, false, false),
                   lc::kNoErr);
         EXPECT_EQ(GetSegKind(Read(page, box)), 2);
         EXPECT_EQ(Log().deselectAll, inlineGraphic ? 0 : 1);
+        // The others let go, the replaced object ends selected.
+        const std::vector<std::int32_t> selections =
+            inlineGraphic ? std::vector<std::int32_t>{box} : std::vector<std::int32_t>{box, -1, box};
+        EXPECT_EQ(Log().selected, selections);
     }
     EXPECT_EQ(FSGetListElementCount(page), 1u);
 }

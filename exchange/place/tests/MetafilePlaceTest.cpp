@@ -6,9 +6,12 @@
 #include "exchange/links/LinkRecords.h"
 #include "exchange/place/tests/GraphicPlaceFixture.h"
 
+#include "edit/Select.h"
+
 #include "platform/metafile/tests/MetafileWriter.h"
 #include "store/ObjectRecords.h"
 #include "store/PageRecords.h"
+#include "store/services/EditServices.h"
 #include "view/PlacedGraphics.h"
 
 #include <gtest/gtest.h>
@@ -244,15 +247,22 @@ TEST_F(MetafilePlaceTest, ALargeMetafileIsKeptAsABitmapPreview)
 }
 
 // Replace (115) with a placed picture selected: the enhanced metafile takes the picture's
-// place and key on the page, with its own kind and bits, and nothing is left pending.
+// place and key on the page, with its own kind and bits, stays selected with the pointer
+// acting on it, and nothing is left pending.
 TEST_F(MetafilePlaceTest, AGraphicReplacesTheSelectedPicture)
 {
+    const EditServices* current = nullptr;
+    ASSERT_EQ(GetServices(&current), lc::kNoErr);
+    const EditServices saved = *current;
+    EditServices select = saved;
+    SetSelectEntries(&select);
+    ASSERT_EQ(RegisterServices(select), lc::kNoErr);
     ASSERT_EQ(Place(File("blue.wmf", Wmf())), lc::kNoErr);
     ASSERT_EQ(FSGetListElementCount(CurrentPub().pageObjects), 1u);
     SEGMENT before{};
     ASSERT_EQ(FSReadBytes(CurrentPub().pageObjects, 0, 1, &before), lc::kNoErr);
     ASSERT_TRUE(IsSegmentSelected(before));
-    const PlaceHooks saved = ThePlaceHooks();
+    const PlaceHooks savedHooks = ThePlaceHooks();
     // A graphic (0x0010) object that is no text block (0x0800) is selected.
     ThePlaceHooks().selection = [](PlaceSelection* out) { out->w0 = 0x0810; };
     const std::vector<std::uint8_t> emf = Emf();
@@ -263,9 +273,12 @@ TEST_F(MetafilePlaceTest, AGraphicReplacesTheSelectedPicture)
     PLACEREQ request = NewPlaceRequest(&spec, CurrentToolState());
     request.mode = kPlaceReplace;
     const lc::ErrCode err = PlaceFileIntoPub(&request);
-    ThePlaceHooks() = saved;
+    ThePlaceHooks() = savedHooks;
+    ASSERT_EQ(RegisterServices(saved), lc::kNoErr);
     ASSERT_EQ(err, lc::kNoErr);
     EXPECT_EQ(request.mode, kPlaceReplace);
+    EXPECT_EQ(request.toolWord, kToolPointerSelection);
+    EXPECT_EQ(CurrentToolState(), kToolPointerSelection);
     ASSERT_EQ(FSGetListElementCount(CurrentPub().pageObjects), 1u);
     SEGMENT after{};
     ASSERT_EQ(FSReadBytes(CurrentPub().pageObjects, 0, 1, &after), lc::kNoErr);
@@ -274,6 +287,7 @@ TEST_F(MetafilePlaceTest, AGraphicReplacesTheSelectedPicture)
     EXPECT_EQ(keyAfter, keyBefore);
     EXPECT_EQ(GetSegKind(after), 15);
     EXPECT_EQ(StoredBits(after.graphic.dataListId), emf);
+    EXPECT_TRUE(IsSegmentSelected(after));
     EXPECT_EQ(ThePendingPlace().storyId, -1);
 }
 

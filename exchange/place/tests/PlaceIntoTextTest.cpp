@@ -447,4 +447,28 @@ TEST_F(GraphicIntoText, PlacedTextTakesTheTypingAttributes)
     }
 }
 
+// Text replacing the text tool's range links the story to the file; text inserted at the
+// caret keeps the story's link as it is.
+TEST_F(GraphicIntoText, ReplacedTextLinksTheLayoutStory)
+{
+    StoryWithSelection("Hello world\r", 0, 5);
+    const std::string path = m_folder + "/big.txt";
+    std::ofstream(path, std::ios::binary) << "big";
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    for (const std::uint16_t mode : {kPlaceReplace, kPlaceInsert}) {
+        SCOPED_TRACE(mode);
+        CurrentToolState() = kToolTextRange;
+        std::int16_t tool = kToolTextRange;
+        ASSERT_EQ(Place(path, mode, &tool), lc::kNoErr);
+        LINKINFO info{};
+        ASSERT_EQ(GetStoryLink(&ctx, f.StoryId(), &info), lc::kNoErr);
+        const std::int32_t id = info.rec.id;
+        EXPECT_NE(id, -1);
+        EXPECT_EQ(std::string(info.rec.spec.path), path);
+        EXPECT_EQ(GetLinkCount(&ctx), 1);
+    }
+    EXPECT_EQ(f.Text(), "bigbig world\r");
+}
+
 }  // namespace

@@ -4,6 +4,8 @@
 // editor table that keeps each window's selection.
 #include "exchange/place/tests/GraphicPlaceFixture.h"
 
+#include "exchange/links/LinkRecords.h"
+
 #include "store/NeutralServices.h"
 #include "store/OpenPubList.h"
 #include "store/PageRecords.h"
@@ -237,3 +239,56 @@ TEST_F(StoryEditorPlaceTest, ANewStoryOpensInAWindowOfItsOwn)
 }
 
 }  // namespace
+
+// Text that replaces a story links the story to its file: the story's own link goes, the new
+// one keeps its options (here updated automatically), and no second link is left behind;
+// inserted text makes no link and leaves the story's as it is.
+TEST_F(StoryEditorPlaceTest, ReplacedTextLinksTheStoryToItsFile)
+{
+    std::int16_t links = -1;
+    ASSERT_EQ(FSNewList(m_ctx.store, kLinkRecordType, &links), lc::kNoErr);
+    CurrentPubChange()->settings.linkListId = links;
+    GetPubContext(&m_ctx);
+    const HWND window = OpenWindow("One two\r", 240, 0, 0);
+    ASSERT_NE(window, HWND{0});
+    const std::int32_t story = GetCurrentStoryId();
+    auto linkOf = [&](std::int32_t id) {
+        LINKINFO info{};
+        EXPECT_EQ(GetStoryLink(&m_ctx, id, &info), lc::kNoErr);
+        return info.rec;
+    };
+    {
+        _FILESPEC spec{};
+        std::strncpy(spec.path, File("old.txt", "old").c_str(), sizeof spec.path - 1);
+        LINKOPTIONS options{};
+        InitLinkOptions(&options, nullptr);
+        options.update = 1;
+        std::int32_t id = -1;
+        ASSERT_EQ(CreateStoryLink(&m_ctx, story, &spec, &options, nullptr, &id), lc::kNoErr);
+    }
+    const std::string replacing = File("new.txt", "abc ");
+    const struct {
+        const char* what;
+        std::string file;
+        std::uint16_t mode;
+        const char* text;
+    } cases[] = {
+        {"replace", replacing, kPlaceReplace, "abc "},
+        {"insert", File("more.txt", "more"), kPlaceInsert, "abc more"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::uint32_t stories = StoryCount();
+        ASSERT_EQ(Place(c.file, c.mode), lc::kNoErr);
+        EXPECT_EQ(Text(window), c.text);
+        EXPECT_EQ(StoryCount(), stories);
+        const LINKREC rec = linkOf(story);
+        const std::int32_t id = rec.id;
+        ASSERT_NE(id, -1);
+        EXPECT_EQ(std::string(rec.spec.path), replacing);
+        const std::uint16_t flags = rec.flags;
+        EXPECT_EQ(flags & kLinkSourceMask, kLinkSourceStory);
+        EXPECT_NE(flags & kLinkAutoUpdate, 0) << "the story's own link's options";
+        EXPECT_EQ(GetLinkCount(&m_ctx), 1);
+    }
+}

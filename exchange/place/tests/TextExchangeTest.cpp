@@ -10,18 +10,20 @@
 #include "exchange/place/PlaceCommand.h"
 
 #include "color/ColorRecords.h"
+#include "color/tests/ColorListBuilder.h"
 #include "compose/FontList.h"
+#include "exchange/InkList.h"
 #include "foundation/tests/ScopedResourceModule.h"
 #include "platform/base/CodePage.h"
 #include "platform/base/tests/TestPaths.h"
 #include "platform/filtermgr/TaggedText.h"
 #include "platform/plugmgr/EventRecorder.h"
-#include "store/ListTransfer.h"
 #include "store/PageRecords.h"
 #include "store/StyleRecord.h"
 #include "store/tests/PubFixture.h"
 #include "text/Story.h"
 #include "text/StoryEdit.h"
+#include "text/StyleList.h"
 #include "text/Styles.h"
 #include "tools/ToolState.h"
 
@@ -474,29 +476,16 @@ std::string FontEntry(const std::string& name, std::uint8_t charSet)
 // hidden, else the colour is 3. Exported and placed again, the story is the same.
 TEST_F(TextExchangeTest, FontsAndColoursTravelByName)
 {
+    // The four fixed colours first, as every publication has them.
+    ColorRecord hidden = colortest::Cmyk("Hidden", 0, 0, 0, 0);
+    hidden.flags = 0x0004;
+    colortest::ColorList colors;
+    ASSERT_EQ(colors.Build(CurrentPub().store, {colortest::Cmyk("Sky", 0, 0, 0, 0), hidden}),
+              lc::kNoErr);
+    CurrentPubChange()->settings.colorListId = colors.Id();
+    const std::int16_t firstColor = 4;
     PUBCONTEXT ctx{};
     GetPubContext(&ctx);
-    if (ctx.colorListId == -1) {
-        std::int16_t id = -1;
-        ASSERT_EQ(FSNewList(ctx.store, kColorRecordType, &id), lc::kNoErr);
-        CurrentPubChange()->settings.colorListId = id;
-        GetPubContext(&ctx);
-    }
-    HSTORELIST colors = 0;
-    ASSERT_EQ(FSOpenList(ctx.store, ctx.colorListId, 1, &colors), lc::kNoErr);
-    // The four fixed colours first, as every publication has them.
-    std::vector<std::string> names;
-    if (FSGetListElementCount(colors) == 0)
-        names = {"None", "Paper", "Black", "Registration"};
-    const auto firstColor = static_cast<std::int16_t>(FSGetListElementCount(colors) + names.size());
-    names.insert(names.end(), {"Sky", "Hidden"});
-    for (const std::string& colorName : names) {
-        ColorRecord color{};
-        std::strncpy(color.name, colorName.c_str(), sizeof color.name - 1);
-        color.flags = colorName == "Hidden" ? 0x0004 : 0;
-        ASSERT_EQ(FSInsertBytes(colors, -2, 1, 0, &color), lc::kNoErr);
-    }
-    ASSERT_EQ(FSCloseList(colors), lc::kNoErr);
     if (CurrentPub().settings.fontListId <= 0) {
         std::int16_t id = -1;
         ASSERT_EQ(FSNewList(ctx.store, kFontListRecordType, &id), lc::kNoErr);
@@ -522,8 +511,18 @@ TEST_F(TextExchangeTest, FontsAndColoursTravelByName)
     file += "<8 0>beta <8 1>gamma <8 2>nameless <8 9>unknown <8 1>again ";
     file += "<15 4 #3 " + Hex("Sky") + ">sky <15 7 #6 " + Hex("Hidden") + ">hidden <15 4 #3 " +
             Hex("sky") + ">lower\\x0D<3>";
+    // The font menus are built again when a place adds fonts, and only then.
+    static int menusRebuilt = 0;
+    menusRebuilt = 0;
+    const PlaceHooks savedHooks = ThePlaceHooks();
+    ThePlaceHooks().fontsAdded = [] { ++menusRebuilt; };
+    struct HooksBack {
+        PlaceHooks hooks;
+        ~HooksBack() { ThePlaceHooks() = hooks; }
+    } hooksBack{savedHooks};
     const std::int32_t story = Place(File("f.tag", file));
     ASSERT_NE(story, -1);
+    EXPECT_EQ(menusRebuilt, 1);
     // Gamma joined the publication's fonts once, with its character set.
     ASSERT_EQ(CountFontRecords(), fontsBefore + 1);
     FontRecord gamma{};
@@ -550,7 +549,207 @@ TEST_F(TextExchangeTest, FontsAndColoursTravelByName)
     const std::int32_t again = Place(out);
     ASSERT_NE(again, -1);
     EXPECT_EQ(CountFontRecords(), fontsBefore + 1);
+    EXPECT_EQ(menusRebuilt, 1) << "no font added the second time";
     EXPECT_EQ(FontsAndColours(again), expected);
+}
+
+// A colour table entry: the name, the model and four components.
+std::string ColorEntry(const std::string& name, std::uint8_t model,
+                       std::array<std::uint16_t, 4> components)
+{
+    std::string entry(kColorEntryBytes, '\0');
+    entry.replace(0, name.size(), name);
+    entry[32] = static_cast<char>(model);
+    for (std::size_t i = 0; i < 4; ++i) {
+        entry[33 + 2 * i] = static_cast<char>(components[i] & 0xFF);
+        entry[34 + 2 * i] = static_cast<char>(components[i] >> 8);
+    }
+    return entry;
+}
+
+// The file's colour table (token 78) brings the colours the publication lacks, which the text
+// then names; a colour of a name the publication has keeps its own definition, an entry of no
+// name or of another model adds nothing. The export writes the table of the colours its text
+// uses, so that a publication without them gets them.
+TEST_F(TextExchangeTest, TheColourTableBringsTheColoursTheTextNames)
+{
+    colortest::ColorList colors;
+    ASSERT_EQ(colors.Build(CurrentPub().store, {colortest::Cmyk("Leaf", 30000, 0, 65535, 0)}),
+              lc::kNoErr);
+    std::int16_t inksId = -1;
+    ASSERT_EQ(NewStoreList(CurrentPub().store, kInkListType, &inksId), lc::kNoErr);
+    {
+        CurrentPubChange change;
+        change->settings.colorListId = colors.Id();
+        change->settings.inkListId = inksId;
+        change->tempListHandles[kTempColorArray] = colors.Names()->list;
+    }
+    struct IndexForgetter {
+        ~IndexForgetter() { CurrentPubChange()->tempListHandles[kTempColorArray] = 0; }
+    } forget;
+    const std::uint32_t before = FSGetListElementCount(colors.Colors());
+    const std::string table = ColorEntry("Sea", kColorModelRgb, {0, 0x8000, 0xFFFF, 0}) +
+                              ColorEntry("Leaf", kColorModelCmyk, {1, 2, 3, 4}) +
+                              ColorEntry("", kColorModelCmyk, {1, 2, 3, 4}) +
+                              ColorEntry("Lab", kColorModelLab, {1, 2, 3, 4}) +
+                              ColorEntry("Ink", kColorModelCmyk, {0, 0, 0, 0x8000});
+    std::string file(lc::filtermgr::kTaggedSignature);
+    file += "<78 5 #" + std::to_string(table.size()) + " " + Hex(table) + ">";
+    file += "<15 4 #3 " + Hex("Sea") + ">sea <15 5 #4 " + Hex("Leaf") + ">leaf\x0D<3>";
+    const std::int32_t story = Place(File("c.tag", file));
+    ASSERT_NE(story, -1);
+    ASSERT_EQ(colors.Reindex(), lc::kNoErr);
+    EXPECT_EQ(FSGetListElementCount(colors.Colors()), before + 2);
+    const std::int32_t sea = colors.Find("Sea");
+    const std::int32_t leaf = colors.Find("Leaf");
+    ASSERT_GE(sea, 4);
+    EXPECT_GE(colors.Find("Ink"), 4);
+    EXPECT_EQ(colors.Find("Lab"), -1);
+    const ColorRecord kept = colors.At(leaf);
+    const std::uint16_t cyan = static_cast<std::uint16_t>(kept.components[0] | kept.components[1] << 8);
+    EXPECT_EQ(cyan, 30000) << "the publication's Leaf stays as it was";
+    const ColorRecord added = colors.At(sea);
+    const std::uint16_t model = added.model;
+    EXPECT_EQ(model, kColorModelRgb);
+    EXPECT_EQ(added.components[1], 0x80);
+    const std::string runs = FontsAndColours(story);
+    EXPECT_NE(runs.find("colour " + std::to_string(sea) + "]sea "), std::string::npos) << runs;
+    EXPECT_NE(runs.find("colour " + std::to_string(leaf) + "]leaf\r"), std::string::npos) << runs;
+
+    // Exported: the table holds the two colours the text uses, Sea at its stored precision.
+    const std::string out = m_folder + "/c-out.tag";
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    ASSERT_EQ(ExportStoryToFile(&ctx, story, out.c_str()), lc::kNoErr);
+    const std::string written = Read(out);
+    const std::string leafEntry =
+        ColorEntry("Leaf", kColorModelCmyk, {30000, 0, 65535, 0});
+    const std::string exported =
+        "<78 2 #82 " + Hex(ColorEntry("Sea", kColorModelRgb, {0, 0x8080, 0xFFFF, 0}) + leafEntry) +
+        ">";
+    EXPECT_NE(written.find(exported), std::string::npos) << written;
+}
+
+// A name token's text: "<code length #length hex>".
+std::string NameToken(int code, const std::string& name)
+{
+    return "<" + std::to_string(code) + " " + std::to_string(name.size()) + " #" +
+           std::to_string(name.size()) + " " + Hex(name) + ">";
+}
+
+// The file's style definitions (70 to 73) join the publication's styles: based on a style of
+// the file, with a next style the file names but never defines (made from the defaults); a
+// style the publication has keeps its own definition. A failed import leaves none of them.
+// Exported, the story carries the definitions of its styles, and placing the file into a
+// publication without them brings them back as they were.
+TEST_F(TextExchangeTest, StyleDefinitionsJoinThePublicationsStyles)
+{
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    std::int16_t listId = -1;
+    ASSERT_EQ(FSNewList(ctx.store, kStyleRecordType, &listId), lc::kNoErr);
+    CurrentPubChange()->settings.styleListId = listId;
+    GetPubContext(&ctx);
+    auto styleNamed = [&](const char* name, StyleRecord* out) {
+        HSTORELIST styles = 0;
+        EXPECT_EQ(FSOpenList(ctx.store, listId, 0, &styles), lc::kNoErr);
+        std::int32_t index = -1;
+        EXPECT_EQ(FindStyleByName(styles, name, &index), lc::kNoErr);
+        if (index >= 0) {
+            EXPECT_EQ(FSReadBytes(styles, index, 1, out), lc::kNoErr);
+        }
+        EXPECT_EQ(FSCloseList(styles), lc::kNoErr);
+        return index >= 0;
+    };
+    auto styleCount = [&] {
+        HSTORELIST styles = 0;
+        EXPECT_EQ(FSOpenList(ctx.store, listId, 0, &styles), lc::kNoErr);
+        const std::uint32_t count = FSGetListElementCount(styles);
+        EXPECT_EQ(FSCloseList(styles), lc::kNoErr);
+        return count;
+    };
+    {
+        HSTORELIST styles = 0;
+        ASSERT_EQ(FSOpenList(ctx.store, listId, 1, &styles), lc::kNoErr);
+        std::uint8_t* record = nullptr;
+        ASSERT_EQ(FSInsertElements(styles, -2, 1, 1, &record), lc::kNoErr);
+        std::strncpy(reinterpret_cast<char*>(record + kStyleNameAt), "Body", kStyleNameSize - 1);
+        const std::uint16_t size = 110;
+        std::memcpy(record + kStyleTypeSpecAt + 4, &size, 2);
+        lc::IgnoreCode(FSMarkModified(FSGetListCurrentBlock(styles)), "test");
+        lc::IgnoreCode(FSReleaseElement(styles), "test");
+        ASSERT_EQ(FSCloseList(styles), lc::kNoErr);
+    }
+    const std::string definitions =
+        NameToken(70, "Base") + "<9 300>" + "<71>" + NameToken(70, "Head") + NameToken(72, "Base") +
+        "<10 1>" + NameToken(73, "Next") + "<71>" + NameToken(70, "Body") + "<9 500><71>";
+    const std::string text = NameToken(58, "Head") + "Title\\x0D" + NameToken(58, "Body") + "text\\x0D<3>";
+    const std::string head(lc::filtermgr::kTaggedSignature);
+
+    // A file that fails after its definitions leaves no style and no story.
+    lc::ErrCode code = lc::kNoErr;
+    EXPECT_EQ(Place(File("bad.tag", head + definitions + "broken<1 7>"), &code), -1);
+    EXPECT_NE(code, lc::kNoErr);
+    EXPECT_EQ(styleCount(), 1u);
+
+    const std::int32_t story = Place(File("s.tag", head + definitions + text));
+    ASSERT_NE(story, -1);
+    EXPECT_EQ(styleCount(), 4u);
+    StyleRecord base{}, heading{}, next{}, body{};
+    ASSERT_TRUE(styleNamed("Base", &base));
+    ASSERT_TRUE(styleNamed("Head", &heading));
+    ASSERT_TRUE(styleNamed("Next", &next));
+    ASSERT_TRUE(styleNamed("Body", &body));
+    auto check = [&](const StyleRecord& style, std::uint16_t size, std::uint16_t bits,
+                     std::int32_t basedOn, std::int32_t nextKey, const char* what) {
+        SCOPED_TRACE(what);
+        EXPECT_EQ(Word(style.typeSpec, 4), size);
+        EXPECT_EQ(Word(style.typeSpec, 10), bits);
+        const std::int32_t b = style.basedOn;
+        const std::int32_t n = style.next;
+        const std::uint16_t flags = style.flags;
+        EXPECT_EQ(b, basedOn);
+        EXPECT_EQ(n, nextKey);
+        EXPECT_EQ(flags & (kStyleImported | kStyleNew), kStyleImported);
+        const std::int32_t key = style.key;
+        EXPECT_EQ(ParaStyleKey(style.paraSpec), key);
+    };
+    const auto defaultSize = Word(reinterpret_cast<const std::uint8_t*>(CurrentPub().settings.typeSpec), 4);
+    check(base, 150, 0, -1, -1, "Base");
+    check(heading, 150, 1, base.key, next.key, "Head: Base's size, its own bold");
+    check(next, defaultSize, 0, -1, -1, "Next: the import's defaults");
+    EXPECT_EQ(Word(body.typeSpec, 4), 110) << "the publication's Body stays";
+    const std::string runs = Runs(story);
+    EXPECT_NE(runs.find("style " + std::to_string(heading.key) + "]Title\r"), std::string::npos) << runs;
+
+    // Exported, then placed where the three are missing: they come back as they were.
+    const std::string out = m_folder + "/s-out.tag";
+    ASSERT_EQ(ExportStoryToFile(&ctx, story, out.c_str()), lc::kNoErr);
+    const std::string written = Read(out);
+    EXPECT_NE(written.find(NameToken(72, "Base")), std::string::npos) << written;
+    EXPECT_NE(written.find(NameToken(73, "Next")), std::string::npos) << written;
+    EXPECT_LT(written.find(NameToken(70, "Base")), written.find(NameToken(70, "Head"))) << written;
+    {
+        HSTORELIST styles = 0;
+        ASSERT_EQ(FSOpenList(ctx.store, listId, 1, &styles), lc::kNoErr);
+        for (const char* name : {"Base", "Head", "Next"}) {
+            std::int32_t index = -1;
+            ASSERT_EQ(FindStyleByName(styles, name, &index), lc::kNoErr);
+            ASSERT_GE(index, 0);
+            ASSERT_EQ(FSChangeElements(styles, 1, index, 1, 0, 0), lc::kNoErr);
+        }
+        ASSERT_EQ(FSCloseList(styles), lc::kNoErr);
+    }
+    ASSERT_NE(Place(out), -1);
+    EXPECT_EQ(styleCount(), 4u);
+    StyleRecord base2{}, heading2{}, next2{};
+    ASSERT_TRUE(styleNamed("Base", &base2));
+    ASSERT_TRUE(styleNamed("Head", &heading2));
+    ASSERT_TRUE(styleNamed("Next", &next2));
+    check(base2, 150, 0, -1, -1, "Base again");
+    check(heading2, 150, 1, base2.key, next2.key, "Head again");
+    EXPECT_EQ(std::memcmp(heading2.tabSpec, heading.tabSpec, sizeof heading.tabSpec), 0);
+    EXPECT_EQ(std::memcmp(heading2.typeSpec + 2, heading.typeSpec + 2, sizeof heading.typeSpec - 2), 0);
 }
 
 TEST_F(TextExchangeTest, PlainTextExportsAsItsTextAndLinksAnUnlinkedStory)
