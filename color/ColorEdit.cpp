@@ -99,7 +99,7 @@ lc::ErrCode ToggleKind(HSTORELIST colors, HSTORELIST names, std::int32_t color)
         color == kBlackColor)
         return lc::kNoErr;
     const std::uint16_t kind = (r.flags & kColorKindMask) == 0 ? kColorKindProcess : kColorKindSpot;
-    r.flags = static_cast<std::uint16_t>((r.flags & ~kColorKindMask) | (kind << kColorKindShift));
+    r.flags = WithColorKind(r.flags, kind);
     NameList list{};
     list.list = names;
     return StoreEditedColor(colors, &list, color, r, nullptr);
@@ -460,9 +460,7 @@ lc::ErrCode SetEditKind(ColorRecord* record, HSTORELIST colors, int kind)
     case 1:
     case 2:
         r.flags &= static_cast<std::uint16_t>(~kColorIsTint);
-        r.flags = static_cast<std::uint16_t>(
-            (r.flags & ~kColorKindMask) |
-            ((kind == 1 ? kColorKindSpot : kColorKindProcess) << kColorKindShift));
+        r.flags = WithColorKind(r.flags, kind == 1 ? kColorKindSpot : kColorKindProcess);
         if (ShownModelOf(r) == 0)
             DefaultShownModel(&r);
         break;
