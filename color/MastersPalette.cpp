@@ -77,6 +77,10 @@ lc::ErrCode CollectInfo(std::int32_t index, MasterInfo* info)
                                                                : g_state.entries[0].name.c_str());
         info->leftId = info->rightId = kNoneMasterId;
     } else if (lc::ErrCode err = GetMasterInfo(info); err != lc::kNoErr) {
+        // Only the current spread's master may stand in for itself: a chosen entry that cannot
+        // be read ends the command rather than acting on another master.
+        if (InRange(at))
+            return err;
         if (lc::ErrCode again = GetCurrentMasterInfo(info); again != lc::kNoErr)
             return again;
     }

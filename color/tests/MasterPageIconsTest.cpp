@@ -214,4 +214,16 @@ TEST_F(MasterPageIconsTest, ASilentDuplicateCopiesTheMasterUnderAFreeName)
     }
 }
 
+// An entry whose master cannot be read is refused: nothing is duplicated in its place (the
+// current spread's master was copied instead).
+TEST_F(MasterPageIconsTest, AnEntryThatCannotBeReadIsRefusedNotReplacedByTheCurrentMaster)
+{
+    ASSERT_EQ(ReloadMasterPalette(0, -1), lc::kNoErr);
+    const std::size_t before = MastersPalette().entries.size();
+    const std::int32_t entry = EntryOf("Spread");
+    MastersPalette().entries[static_cast<std::size_t>(entry)].rightId = 0x7FFF0000;
+    EXPECT_NE(MasterPaletteCommand(kMastersMenuDuplicate, entry, true), lc::kNoErr);
+    EXPECT_EQ(MastersPalette().entries.size(), before);
+}
+
 }  // namespace
