@@ -63,17 +63,6 @@ ColorRecord FreshCopy(const ColorRecord& from)
     return r;
 }
 
-// Every view of the publication painted again: a colour's definition changes what every
-// object drawn in it looks like.
-void RedrawAllViews()
-{
-    const ViewServices* view = nullptr;
-    if (GetServices(&view) != lc::kNoErr || !view->invalidateDeviceRect)
-        return;
-    const ShortRect all(-32767, -32767, 32767, 32767);
-    view->invalidateDeviceRect(&all);
-}
-
 // A tint's record worked out from the colour at the end of its base's chain.
 lc::ErrCode ResolveTintRecord(ColorRecord* r, HSTORELIST colors)
 {
@@ -106,6 +95,15 @@ lc::ErrCode ToggleKind(HSTORELIST colors, HSTORELIST names, std::int32_t color)
 }
 
 }  // namespace
+
+void RedrawAllViews()
+{
+    const ViewServices* view = nullptr;
+    if (GetServices(&view) != lc::kNoErr || !view->invalidateDeviceRect)
+        return;
+    const ShortRect all(-32767, -32767, 32767, 32767);
+    view->invalidateDeviceRect(&all);
+}
 
 void SetColourEditRunner(ColourEditRunner runner)
 {
