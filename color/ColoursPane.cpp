@@ -79,8 +79,8 @@ public:
         LOGFONTA font = PaletteLogFont(false);
         font.lfItalic = 1;
         m_italic = CreateFontIndirectA(&font);
-        m_icons = CreateFontA(kIconSize, 0, 0, 0, FW_NORMAL, 0, 0, 0, SYMBOL_CHARSET, 3, CLIP_DEFAULT_PRECIS,
-                              2, VARIABLE_PITCH, kIconFontFace);
+        m_icons = CreateFontA(kIconSize, 0, 0, 0, FW_NORMAL, 0, 0, 0, SYMBOL_CHARSET, 3,
+                              CLIP_DEFAULT_PRECIS, 2, VARIABLE_PITCH, kIconFontFace);
         m_tint = CreateWindowExA(0, "COMBOBOX", "", WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST,
                                  kDefaultWidth - 70, 3, 57, kTintFieldHeight, ViewWindow(),
                                  static_cast<HMENU>(kTintField),

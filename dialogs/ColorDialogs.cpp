@@ -183,7 +183,8 @@ lc::ErrCode EditFromDefine(DialogContext* context, DefineColorsData* d, bool isN
         return lc::kNoErr;
     d->changed = d->changed2 = 1;
     d->listChanged = 1;
-    if (lc::ErrCode err = InitNameList(&d->list, context, kDefineColorsItemList, d->names, nullptr, 0);
+    if (lc::ErrCode err =
+            InitNameList(&d->list, context, kDefineColorsItemList, d->names, nullptr, 0);
         err != lc::kNoErr)
         return err;
     if (stored >= 0)
@@ -296,8 +297,8 @@ lc::ErrCode RemoveColorAsked(DialogContext* context, DefineColorsData* d, std::i
         return err;
     d->changed = d->changed2 = 1;
     if (context) {
-        const int rows = static_cast<int>(SendMessageA(GetDlgItem(context->window, kDefineColorsItemList),
-                                                       LB_GETCOUNT, 0, 0));
+        const int rows = static_cast<int>(
+            SendMessageA(GetDlgItem(context->window, kDefineColorsItemList), LB_GETCOUNT, 0, 0));
         int next = row < rows ? row : row - 1;
         std::int32_t value = -1;
         if (next >= 0)
@@ -332,7 +333,7 @@ lc::ErrCode DefineColorsCommand()
         // New, Edit, Import and the removals write the lists at once: the rows follow them
         // whichever way the dialog ended.
         if (data.changed || data.listChanged) {
-            lc::IgnoreCode(ReloadColorList(lists.names), "the palette shows the list at its next sync");
+            lc::IgnoreCode(ReloadColorList(lists.names), "the palette shows it at its next sync");
             RedrawAllViews();
         }
     }

@@ -101,7 +101,8 @@ TEST_F(ColorDialogsTest, TheButtonsFollowTheSelectedColour)
     dialogtest::Drive([&](HWND dialog) {
         for (const auto& c : cases) {
             SelectRow(dialog, c.row);
-            seen.emplace_back(Enabled(dialog, kDefineColorsItemEdit), Enabled(dialog, kDefineColorsItemRemove));
+            seen.emplace_back(Enabled(dialog, kDefineColorsItemEdit),
+                              Enabled(dialog, kDefineColorsItemRemove));
         }
     });
     RunDialog(&m_data, kDefineColorsDialog);
