@@ -26,6 +26,7 @@
 #include "exchange/place/ImageExportCommand.h"
 #include "exchange/place/LoadedCursor.h"
 #include "exchange/place/PlaceCommand.h"
+#include "dialogs/ColorDialogs.h"
 #include "dialogs/InkDialogs.h"
 #include "dialogs/Preferences.h"
 #include "dialogs/TabsDialog.h"
@@ -1289,6 +1290,9 @@ std::int32_t DoSettingsMenu(LayoutEvent* record, std::int16_t* /*toolState*/)
         InkSetupCommand();
         break;
     }
+    case 21510:
+        lc::IgnoreCode(DefineColorsCommand(), "a failure is shown to the user");
+        break;
     default:
         break;
     }

@@ -63,17 +63,6 @@ ColorRecord FreshCopy(const ColorRecord& from)
     return r;
 }
 
-// Every view of the publication painted again: a colour's definition changes what every
-// object drawn in it looks like.
-void RedrawAllViews()
-{
-    const ViewServices* view = nullptr;
-    if (GetServices(&view) != lc::kNoErr || !view->invalidateDeviceRect)
-        return;
-    const ShortRect all(-32767, -32767, 32767, 32767);
-    view->invalidateDeviceRect(&all);
-}
-
 // A tint's record worked out from the colour at the end of its base's chain.
 lc::ErrCode ResolveTintRecord(ColorRecord* r, HSTORELIST colors)
 {
@@ -99,13 +88,22 @@ lc::ErrCode ToggleKind(HSTORELIST colors, HSTORELIST names, std::int32_t color)
         color == kBlackColor)
         return lc::kNoErr;
     const std::uint16_t kind = (r.flags & kColorKindMask) == 0 ? kColorKindProcess : kColorKindSpot;
-    r.flags = static_cast<std::uint16_t>((r.flags & ~kColorKindMask) | (kind << kColorKindShift));
+    r.flags = WithColorKind(r.flags, kind);
     NameList list{};
     list.list = names;
     return StoreEditedColor(colors, &list, color, r, nullptr);
 }
 
 }  // namespace
+
+void RedrawAllViews()
+{
+    const ViewServices* view = nullptr;
+    if (GetServices(&view) != lc::kNoErr || !view->invalidateDeviceRect)
+        return;
+    const ShortRect all(-32767, -32767, 32767, 32767);
+    view->invalidateDeviceRect(&all);
+}
 
 void SetColourEditRunner(ColourEditRunner runner)
 {
@@ -460,9 +458,7 @@ lc::ErrCode SetEditKind(ColorRecord* record, HSTORELIST colors, int kind)
     case 1:
     case 2:
         r.flags &= static_cast<std::uint16_t>(~kColorIsTint);
-        r.flags = static_cast<std::uint16_t>(
-            (r.flags & ~kColorKindMask) |
-            ((kind == 1 ? kColorKindSpot : kColorKindProcess) << kColorKindShift));
+        r.flags = WithColorKind(r.flags, kind == 1 ? kColorKindSpot : kColorKindProcess);
         if (ShownModelOf(r) == 0)
             DefaultShownModel(&r);
         break;

@@ -18,6 +18,10 @@ inline constexpr int kColourCommandEdit = 1;
 inline constexpr int kColourCommandTint = 2;
 inline constexpr int kColourCommandKind = 3;
 
+// Every view of the publication painted again: a colour's definition changes what every
+// object drawn in it looks like.
+void RedrawAllViews();
+
 // Runs command `command` on colour `color` (-1: none selected); `variant` the Shift or Alt
 // variant of the command. New, edit and tint run the edit-colour dialog through the runner
 // installed below (without one they change nothing); kind turns a spot colour into a process

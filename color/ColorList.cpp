@@ -179,7 +179,7 @@ ColorRecord GraphicColor(const char* name, std::uint16_t kind, std::uint16_t ori
     ColorRecord r{};
     SetName(&r, name);
     r.useCount = 1;
-    r.flags = static_cast<std::uint16_t>(kColorFromGraphic | ((kind << kColorKindShift) & kColorKindMask) |
+    r.flags = static_cast<std::uint16_t>(WithColorKind(kColorFromGraphic, kind) |
                                          ((kind << kColorKindCopyShift) & kColorKindCopyMask));
     r.flags2 = static_cast<std::uint16_t>((origin << kColorOriginShift) & kColorOriginMask);
     r.model = model;

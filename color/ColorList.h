@@ -39,6 +39,7 @@ inline constexpr std::uint16_t kColorKindMask = 0x0300;      // 0 spot, 1 proces
 inline constexpr int kColorKindShift = 8;
 inline constexpr std::uint16_t kColorKindCopyMask = 0x0C00;  // written with the kind
 inline constexpr int kColorKindCopyShift = 10;
+inline constexpr std::uint16_t kColorSpotPrints = 0x1000;    // a spot colour's own plate prints
 inline constexpr std::uint16_t kColorIsTint = 0x2000;        // tint of the colour at 178
 // Second flag word at 34.
 inline constexpr std::uint16_t kColorOriginMask = 0x0038;
@@ -51,6 +52,15 @@ inline constexpr std::uint16_t kColorUncounted = 0x0040;     // added or replace
 inline constexpr std::uint16_t kColorKindSpot = 0;
 inline constexpr std::uint16_t kColorKindProcess = 1;
 inline constexpr std::uint16_t kColorKindTint = 2;
+
+// A flag word given the kind `kind` (bits 8-9): a colour made a spot colour gets its own plate
+// (bit 12), any other kind has none.
+inline constexpr std::uint16_t WithColorKind(std::uint16_t flags, std::uint16_t kind)
+{
+    const auto bits = static_cast<std::uint16_t>((flags & ~(kColorKindMask | kColorSpotPrints)) |
+                                                 ((kind << kColorKindShift) & kColorKindMask));
+    return kind == kColorKindSpot ? static_cast<std::uint16_t>(bits | kColorSpotPrints) : bits;
+}
 
 // The fixed entries and the first index an added colour may take.
 inline constexpr std::int32_t kRegistrationColor = 1;

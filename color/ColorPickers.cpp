@@ -45,7 +45,7 @@ lc::ErrCode PickerEntryToRecord(const PickerEntry& e, ColorRecord* out)
     case 16: kind = kColorKindTint; break;   // bits 8-9 value 2: an ink-mix colour
     default: return lc::Fail(kErrPickerEntry);
     }
-    r.flags = static_cast<std::uint16_t>(kind << kColorKindShift);
+    r.flags = WithColorKind(0, kind);
     switch (e.space) {
     case kSpaceRgb:
         r.model = kColorModelRgb;

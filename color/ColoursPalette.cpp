@@ -14,6 +14,8 @@
 #include "text/NameList.h"
 #include "text/TextSpecs.h"
 
+#include <iterator>
+
 namespace {
 
 ColoursPaletteState g_state;
@@ -159,6 +161,27 @@ std::int32_t SelectTintRowsOfColour(std::int32_t color)
     }
     NotifyColoursPalette();
     return g_state.tintRows.empty() ? -1 : g_state.tintRows.front();
+}
+
+ColourRowIcons RowIconsOf(const ColorRecord& record, bool modelIcons, bool kindIcons)
+{
+    ColourRowIcons icons;
+    if (record.useCount != 0)
+        icons.graphic = 806;
+    if (modelIcons) {
+        constexpr std::int16_t kModelIcons[] = {0, 800, 802, 801, 803};
+        const std::uint16_t model = (record.flags2 & kColorOriginMask) >> kColorOriginShift;
+        if (model < std::size(kModelIcons))
+            icons.model = kModelIcons[model];
+    }
+    if (kindIcons) {
+        const std::uint16_t kind = (record.flags & kColorKindMask) >> kColorKindShift;
+        if (kind == kColorKindSpot)
+            icons.kind = 804;
+        else if (kind == kColorKindProcess || kind == kColorKindTint)
+            icons.kind = 805;
+    }
+    return icons;
 }
 
 lc::ErrCode ReloadColorList(HSTORELIST names)

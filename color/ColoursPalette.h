@@ -11,6 +11,8 @@
 // table.
 #pragma once
 
+#include "color/ColorRecords.h"
+
 #include "platform/base/ErrCode.h"
 #include "platform/store/Store.h"
 
@@ -86,6 +88,23 @@ inline constexpr std::int16_t kFillButton = 3;
 inline constexpr std::int16_t kTintField = 4;
 inline constexpr std::int16_t kBothButton = 5;
 void ClickTargetButton(std::int16_t id, bool shift);
+
+// The icons drawn at the right of a colour's row (icon ids 800-806, 0 none): 806 when placed
+// graphics use the colour; with the model icons on, 800 (model 1, CMYK), 802 (model 2), 801
+// (model 3) or 803 (model 4, an ink mix) by bits 3-5 of the second flag word; with the kind
+// icons on, 804 for a spot colour and 805 for a process or ink-mix colour.
+struct ColourRowIcons {
+    std::int16_t graphic = 0;
+    std::int16_t model = 0;
+    std::int16_t kind = 0;
+};
+[[nodiscard]] ColourRowIcons RowIconsOf(const ColorRecord& record, bool modelIcons,
+                                        bool kindIcons);
+// The character of icon `id` (800-806) in the program's icon font.
+[[nodiscard]] constexpr char IconFontChar(std::int16_t id)
+{
+    return static_cast<char>(160 + id - 800);
+}
 
 // The rows rebuilt from `names` (a colour name index; 0 empties them), the choice -6 and no
 // row selected. Answers the name list's code.

@@ -39,6 +39,9 @@ constexpr int kSwatchSize = 14;
 constexpr int kSwatchLeft = 6;
 constexpr int kTextLeft = 24;
 constexpr int kTintFieldHeight = 21;
+// The row icons: 12 pixels of the program's icon font.
+constexpr int kIconSize = 12;
+constexpr const char* kIconFontFace = "Orrin Icon Font";
 constexpr std::uint32_t kMenuLabels[] = {10395, 10396, 10397, 0, 10398, 10400, 0,
                                          10413, 10412, 0,     10411, 10402};
 
@@ -65,6 +68,8 @@ public:
     {
         if (m_italic)
             DeleteObject(m_italic);
+        if (m_icons)
+            DeleteObject(m_icons);
     }
 
     bool SetUpPane() override
@@ -74,6 +79,8 @@ public:
         LOGFONTA font = PaletteLogFont(false);
         font.lfItalic = 1;
         m_italic = CreateFontIndirectA(&font);
+        m_icons = CreateFontA(kIconSize, 0, 0, 0, FW_NORMAL, 0, 0, 0, SYMBOL_CHARSET, 3,
+                              CLIP_DEFAULT_PRECIS, 2, VARIABLE_PITCH, kIconFontFace);
         m_tint = CreateWindowExA(0, "COMBOBOX", "", WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST,
                                  kDefaultWidth - 70, 3, 57, kTintFieldHeight, ViewWindow(),
                                  static_cast<HMENU>(kTintField),
@@ -312,16 +319,21 @@ protected:
         Fill(dc, swatch, SwatchColour(color));
         Frame(dc, swatch, RGB(0, 0, 0));
         if (RowTakesTint(r) || r == 2) {
+            const ColourRowIcons icons = RowIconsOf(record, m_modelIcons, m_kindIcons);
             int right = row.right - 13;
-            if (record.useCount != 0) {
-                RECT g{right, y, right + 12, y + RowHeight()};
-                DrawTextA(dc, "G", 1, &g, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+            if (icons.graphic) {
+                DrawIcon(dc, icons.graphic, right, y);
                 right -= 13;
             }
             if (record.flags & kColorIsTint) {
                 RECT p{right, y, right + 12, y + RowHeight()};
                 DrawTextA(dc, "%", 1, &p, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
             }
+            // The model and kind columns, inside the room the row's text leaves them.
+            if (icons.model)
+                DrawIcon(dc, icons.model, row.right - 39, y);
+            if (icons.kind)
+                DrawIcon(dc, icons.kind, row.right - 39 - (m_modelIcons ? 13 : 0), y);
         }
     }
 
@@ -434,6 +446,19 @@ private:
     PaneRoster<ColoursPane, &SetColoursPaletteListener> m_roster{this};
     HWND m_tint = 0;
     HFONT m_italic = 0;
+    HFONT m_icons = 0;   // the icon font at the rows' icon size
+
+    // Icon `id` (800-806) in the 12-pixel column from `left`, centred on the row at `top`.
+    void DrawIcon(HDC dc, std::int16_t id, int left, int top)
+    {
+        if (!m_icons)
+            return;
+        const HGDIOBJ old = SelectObject(dc, m_icons);
+        const char c = IconFontChar(id);
+        RECT cell{left, top, left + 12, top + RowHeight()};
+        DrawTextA(dc, &c, 1, &cell, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+        SelectObject(dc, old);
+    }
     // The row pressed (-1: none), where, and the modifiers held.
     int m_pressRow = -1;
     POINT m_pressAt{};

@@ -11,6 +11,7 @@
 // that are not process inks, then the spot colours that print on a plate of their own.
 #pragma once
 
+#include "color/ColorList.h"
 #include "exchange/InkList.h"
 
 #include "platform/base/ErrCode.h"
@@ -21,8 +22,6 @@
 #include <cstdint>
 #include <memory>
 
-// Colour flag bit 12: a spot colour's plate prints.
-inline constexpr std::uint16_t kColorSpotPrints = 0x1000;
 // The longest screen angle or ruling text.
 inline constexpr std::size_t kScreenTextMax = 9;
 

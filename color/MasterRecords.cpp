@@ -8,6 +8,7 @@
 #include "store/Segment.h"
 #include "store/StoreLists.h"
 #include "store/services/EditServices.h"
+#include "store/services/StoryServices.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -540,6 +541,33 @@ lc::ErrCode ApplyMastersToPages(std::int32_t first, std::int32_t last, const Mas
     return lc::kNoErr;
 }
 
+namespace {
+
+// Adds the stories of the text blocks in object list `listId` to `stories`, each once (a list
+// that cannot be read adds nothing).
+void AddTextBlockStories(HSTORE store, std::int16_t listId, std::vector<std::int32_t>* stories)
+{
+    HSTORELIST list = 0;
+    if (FSOpenList(store, listId, 0, &list) != lc::kNoErr)
+        return;
+    ListCloser closer(list);
+    const auto count = static_cast<std::int32_t>(FSGetListElementCount(list));
+    for (std::int32_t i = 0; i < count; ++i) {
+        std::uint8_t* element = nullptr;
+        if (FSReadElement(list, i, &element, nullptr) != lc::kNoErr)
+            continue;
+        SEGMENT seg;
+        std::memcpy(&seg, element, sizeof seg);
+        lc::IgnoreCode(FSReleaseElement(list), "read only");
+        const std::int32_t id = seg.text.storyId;
+        if (GetSegKind(seg) == kSegKindText && (seg.flags & kSegDeleted) == 0 && id > 0 &&
+            std::find(stories->begin(), stories->end(), id) == stories->end())
+            stories->push_back(id);
+    }
+}
+
+}  // namespace
+
 lc::ErrCode DeleteMasterByInfo(const MasterInfo& info)
 {
     std::int32_t leftId = -1, rightId = -1, leftIndex = -1, rightIndex = -1;
@@ -589,6 +617,18 @@ lc::ErrCode DeleteMasterByInfo(const MasterInfo& info)
     ListCloser closer(list);
     if (lc::ErrCode err = FSChangeElements(list, 1, leftIndex, 2, 0, 0); err != lc::kNoErr)
         return err;
+    // The master's text blocks take their stories with them (a story runs only through the
+    // blocks of one master spread).
+    std::vector<std::int32_t> stories;
+    for (const std::int32_t index : {leftIndex, rightIndex}) {
+        const std::int16_t objects = records[static_cast<std::size_t>(index)].page.objectListId;
+        if (objects > 0)
+            AddTextBlockStories(g.store, objects, &stories);
+    }
+    const StoryServices* story = nullptr;
+    if (!stories.empty() && GetServices(&story) == lc::kNoErr && story->deleteStory)
+        for (const std::int32_t id : stories)
+            lc::IgnoreCode(story->deleteStory(g.store, id), "an unused story left behind");
     for (const std::int32_t index : {leftIndex, rightIndex}) {
         const std::int16_t objects = records[static_cast<std::size_t>(index)].page.objectListId;
         if (objects > 0)

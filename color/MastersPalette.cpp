@@ -28,6 +28,7 @@ void (*g_listener)() = nullptr;
 HSTORE g_listStore = 0;   // the publication whose masters the entries are
 
 constexpr int kQueryDeleteMaster = 66;
+constexpr std::int16_t kAlertMasterCommandFailed = 6072;
 
 void Changed()
 {
@@ -77,6 +78,10 @@ lc::ErrCode CollectInfo(std::int32_t index, MasterInfo* info)
                                                                : g_state.entries[0].name.c_str());
         info->leftId = info->rightId = kNoneMasterId;
     } else if (lc::ErrCode err = GetMasterInfo(info); err != lc::kNoErr) {
+        // Only the current spread's master may stand in for itself: a chosen entry that cannot
+        // be read ends the command rather than acting on another master.
+        if (InRange(at))
+            return err;
         if (lc::ErrCode again = GetCurrentMasterInfo(info); again != lc::kNoErr)
             return again;
     }
@@ -320,6 +325,18 @@ lc::ErrCode MasterPaletteCommand(std::int16_t command, std::int32_t index, bool 
     lc::IgnoreCode(ReloadMasterPalette(0, -1), "the list as far as it could be read");
     g_state.selected = InRange(selected) ? selected : -1;
     RefreshPalettes();
+    return err;
+}
+
+lc::ErrCode DropMasterRow(std::int32_t row, int button, bool silent)
+{
+    if (!InRange(row))
+        return lc::kNoErr;
+    g_state.selected = row;
+    const lc::ErrCode err =
+        MasterPaletteCommand(button == 0 ? kMastersMenuDelete : kMastersMenuDuplicate, row, silent);
+    if (err != lc::kNoErr)
+        ErrorAlert(0, kAlertMasterCommandFailed, static_cast<std::int16_t>(err));
     return err;
 }
 

@@ -51,6 +51,10 @@ void SyncMasterPaletteToPage();
 // dialog. kNoErr also when the user cancelled.
 [[nodiscard]] lc::ErrCode MasterPaletteCommand(std::int16_t command, std::int32_t index,
                                                bool silent);
+// Entry `row` dragged onto header button `button` (0 delete, 1 duplicate; `silent` with Alt):
+// the entry selected and the command run; a failure is shown to the user (alert 6072 with
+// its code) and answered.
+[[nodiscard]] lc::ErrCode DropMasterRow(std::int32_t row, int button, bool silent);
 // A click on entry `index`'s left (side 0) or right (side 1) page: that master applied to the
 // current spread's page of that side.
 [[nodiscard]] lc::ErrCode ApplyMasterToCurrentSide(std::int32_t index, int side);

@@ -135,13 +135,9 @@ protected:
     // button duplicates it (without the dialog with Alt).
     bool RowDroppedOnButton(int row, int button, WPARAM) override
     {
-        MastersPaletteState& s = MastersPalette();
-        if (row < 0 || row >= static_cast<int>(s.entries.size()))
+        if (row < 0 || row >= static_cast<int>(MastersPalette().entries.size()))
             return false;
-        s.selected = row;
-        lc::IgnoreCode(MasterPaletteCommand(button == 0 ? kMastersMenuDelete : kMastersMenuDuplicate,
-                                            row, GetKeyState(VK_MENU) < 0),
-                       "the master operations' codes");
+        lc::IgnoreCode(DropMasterRow(row, button, GetKeyState(VK_MENU) < 0), "shown to the user");
         Refresh();
         return true;
     }

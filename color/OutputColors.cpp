@@ -56,9 +56,11 @@ lc::ErrCode LoadOutputColor(HSTORELIST colors, std::int32_t index, OutputColor* 
     }
     const std::uint16_t kind = (record.flags & kColorKindMask) >> kColorKindShift;
     c.process = kind == kColorKindProcess ? 1 : 0;
+    c.ownPlate = kind == kColorKindSpot && (record.flags & kColorSpotPrints) != 0 ? 1 : 0;
     c.registration = base == kRegistrationColor ? 1 : 0;
     if (base == kBlackColor) {
         c.process = 1;
+        c.ownPlate = 0;
         c.cmyk[0] = c.cmyk[1] = c.cmyk[2] = 0;
         c.cmyk[3] = 0xFFFF;
         c.inkCount = 0;

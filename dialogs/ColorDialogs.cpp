@@ -7,6 +7,8 @@
 #include "color/ColorEdit.h"
 #include "color/ColorList.h"
 #include "color/ColorRecords.h"
+#include "color/ColoursPalette.h"
+#include "color/Inks.h"
 #include "color/UnusedColors.h"
 
 #include "app/framework/Alerts.h"
@@ -17,6 +19,7 @@
 #include "platform/win/Input.h"
 #include "platform/win/ListControls.h"
 #include "platform/win/MessageBox.h"
+#include "store/PageRecords.h"
 #include "store/services/ToolsServices.h"
 
 #include <cstring>
@@ -106,7 +109,7 @@ std::int32_t SelectedColor(DialogContext* context, DefineColorsData* d)
 
 void PaintSwatch(DialogContext* context, std::int32_t color)
 {
-    HWND item = GetDlgItem(context->window, kDefineItemSwatch);
+    HWND item = GetDlgItem(context->window, kDefineColorsItemSwatch);
     if (!item)
         return;
     if (color == 1 || color > 65280)
@@ -131,14 +134,17 @@ void UpdateColorButtons(DialogContext* context, DefineColorsData* d)
     const std::int32_t s = SelectedColor(context, d);
     const bool valid = s >= 0;
     SetDlgItemState(context, 1, valid ? kItemEnable : kItemDisable);
-    SetDlgItemState(context, kDefineItemEdit,
+    SetDlgItemState(context, kDefineColorsItemEdit,
                     valid && s != 0 && s != 1 && s != 3 ? kItemEnable : kItemDisable);
     const bool removable = valid && s > 3;
-    if (!removable && GetFocus() == GetDlgItem(context->window, kDefineItemRemove))
-        SetFocus(GetDlgItem(context->window, kDefineItemList));
-    SetDlgItemState(context, kDefineItemRemove, removable ? kItemEnable : kItemDisable);
+    if (!removable && GetFocus() == GetDlgItem(context->window, kDefineColorsItemRemove))
+        SetFocus(GetDlgItem(context->window, kDefineColorsItemList));
+    SetDlgItemState(context, kDefineColorsItemRemove, removable ? kItemEnable : kItemDisable);
     PaintSwatch(context, s);
 }
+
+// Context of an error alert of the define-colours command.
+constexpr std::int16_t kAlertColorDefinition = 8543;
 
 std::int16_t Ended(DefineColorsData* d, lc::ErrCode err)
 {
@@ -177,7 +183,8 @@ lc::ErrCode EditFromDefine(DialogContext* context, DefineColorsData* d, bool isN
         return lc::kNoErr;
     d->changed = d->changed2 = 1;
     d->listChanged = 1;
-    if (lc::ErrCode err = InitNameList(&d->list, context, kDefineItemList, d->names, nullptr, 0);
+    if (lc::ErrCode err =
+            InitNameList(&d->list, context, kDefineColorsItemList, d->names, nullptr, 0);
         err != lc::kNoErr)
         return err;
     if (stored >= 0)
@@ -194,7 +201,7 @@ std::int16_t DefineColorsProc(DialogContext* context, void* data, std::uintptr_t
     if (event == 0) {
         if (d->results)
             std::memset(d->results, 0, 4 * sizeof *d->results);
-        d->lastError = InitNameList(&d->list, context, kDefineItemList, d->names, nullptr, 0);
+        d->lastError = InitNameList(&d->list, context, kDefineColorsItemList, d->names, nullptr, 0);
         if (d->lastError != lc::kNoErr)
             return kDlgEndOk;
         const std::uint32_t count = FSGetListElementCount(d->colors);
@@ -208,12 +215,12 @@ std::int16_t DefineColorsProc(DialogContext* context, void* data, std::uintptr_t
     case 1:
         return IsWindowEnabled(GetDlgItem(context->window, 1)) ? kDlgEndOk : kDlgHandled;
     case 2: return kDlgEndCancel;
-    case kDefineItemNew: return Ended(d, EditFromDefine(context, d, true));
-    case kDefineItemEdit:
-        if (!IsWindowEnabled(GetDlgItem(context->window, kDefineItemEdit)))
+    case kDefineColorsItemNew: return Ended(d, EditFromDefine(context, d, true));
+    case kDefineColorsItemEdit:
+        if (!IsWindowEnabled(GetDlgItem(context->window, kDefineColorsItemEdit)))
             return kDlgHandled;
         return Ended(d, EditFromDefine(context, d, false));
-    case kDefineItemImport: {
+    case kDefineColorsItemImport: {
         bool copied = false;
         const lc::ErrCode err = ImportColoursInto(d->colors, d->inks, &d->list, &copied);
         if (copied) {
@@ -223,13 +230,13 @@ std::int16_t DefineColorsProc(DialogContext* context, void* data, std::uintptr_t
         UpdateColorButtons(context, d);
         return Ended(d, err);
     }
-    case kDefineItemRemove: {
+    case kDefineColorsItemRemove: {
         const lc::ErrCode err = RemoveColorAsked(context, d, SelectedColor(context, d), 0xFFFF);
         if (err == lc::kNoErr)
             d->listChanged = 1;
         return Ended(d, err);
     }
-    case kDefineItemRemoveUnused: {
+    case kDefineColorsItemRemoveUnused: {
         const ToolsServices* tools = nullptr;
         const std::int16_t toolState =
             GetServices(&tools) == lc::kNoErr && tools->toolState ? tools->toolState() : 0;
@@ -245,13 +252,13 @@ std::int16_t DefineColorsProc(DialogContext* context, void* data, std::uintptr_t
         UpdateColorButtons(context, d);
         return Ended(d, err);
     }
-    case kDefineItemList:
+    case kDefineColorsItemList:
         if (context->subEvent == kSubListDoubleClick &&
-            IsWindowEnabled(GetDlgItem(context->window, kDefineItemEdit)))
+            IsWindowEnabled(GetDlgItem(context->window, kDefineColorsItemEdit)))
             return Ended(d, EditFromDefine(context, d, false));
         UpdateColorButtons(context, d);
         return kDlgHandled;
-    case kDefineItemSwatch:
+    case kDefineColorsItemSwatch:
         UpdateColorButtons(context, d);
         return kDlgHandled;
     default: return kDlgNotHandled;
@@ -285,13 +292,13 @@ lc::ErrCode RemoveColorAsked(DialogContext* context, DefineColorsData* d, std::i
             return lc::kNoErr;
     }
     // The row after the removed one is selected, else the one before, else black.
-    const int row = context ? DlgListGetSel(context, kDefineItemList) : -1;
+    const int row = context ? DlgListGetSel(context, kDefineColorsItemList) : -1;
     if (lc::ErrCode err = RemoveColor(d->colors, &d->list, index); err != lc::kNoErr)
         return err;
     d->changed = d->changed2 = 1;
     if (context) {
-        const int rows = static_cast<int>(SendMessageA(GetDlgItem(context->window, kDefineItemList),
-                                                       LB_GETCOUNT, 0, 0));
+        const int rows = static_cast<int>(
+            SendMessageA(GetDlgItem(context->window, kDefineColorsItemList), LB_GETCOUNT, 0, 0));
         int next = row < rows ? row : row - 1;
         std::int32_t value = -1;
         if (next >= 0)
@@ -299,10 +306,40 @@ lc::ErrCode RemoveColorAsked(DialogContext* context, DefineColorsData* d, std::i
         if (value < 0 || value == 0 || value == 1 || value == 2)
             lc::IgnoreCode(SelectNameInList(&d->list, nullptr, kBlackColor), "none selected");
         else
-            DlgListSetSel(context, kDefineItemList, next);
+            DlgListSetSel(context, kDefineColorsItemList, next);
         UpdateColorButtons(context, d);
     }
     return lc::kNoErr;
+}
+
+lc::ErrCode DefineColorsCommand()
+{
+    if (!CurrentPub().store)
+        return lc::kNoErr;
+    WritablePubColorLists lists;
+    lc::ErrCode err = lists.Open();
+    if (err == lc::kNoErr) {
+        std::uint32_t results[4] = {};
+        DefineColorsData data;
+        data.results = results;
+        data.colors = lists.colors;
+        data.inks = lists.inks;
+        data.names = lists.names;
+        const std::int32_t selected = ColourOfRow(ColoursPalette().selected);
+        if (selected >= 0 && selected < 0xFFFF)
+            data.initialIndex = static_cast<std::uint16_t>(selected);
+        lc::IgnoreCode(RunDialog(&data, kDefineColorsDialog), "the lists changed as it went");
+        err = data.lastError;
+        // New, Edit, Import and the removals write the lists at once: the rows follow them
+        // whichever way the dialog ended.
+        if (data.changed || data.listChanged) {
+            lc::IgnoreCode(ReloadColorList(lists.names), "the palette shows it at its next sync");
+            RedrawAllViews();
+        }
+    }
+    if (err != lc::kNoErr)
+        ErrorAlert(0, kAlertColorDefinition, static_cast<std::int16_t>(err));
+    return err;
 }
 
 void InstallColorDialogs()

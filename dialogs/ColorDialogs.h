@@ -4,6 +4,7 @@
 //   DefineColorsData data{};
 //   data.colors = ...; data.inks = ...; data.names = ...;   // the publication's lists
 //   RunDialog(&data, kDefineColorsDialog);
+//   DefineColorsCommand();                 // the menu command: the same on the publication
 //
 // Remove and Remove unused change the lists at once (Cancel does not bring colours back).
 #pragma once
@@ -20,13 +21,13 @@ inline constexpr int kDefineColorsDialog = 24;
 inline constexpr int kUnusedColorsDialog = 93;
 
 // Dialog 24's items.
-inline constexpr int kDefineItemNew = 3;
-inline constexpr int kDefineItemEdit = 4;
-inline constexpr int kDefineItemImport = 5;
-inline constexpr int kDefineItemRemove = 6;
-inline constexpr int kDefineItemList = 8;
-inline constexpr int kDefineItemSwatch = 9;
-inline constexpr int kDefineItemRemoveUnused = 15;
+inline constexpr int kDefineColorsItemNew = 3;
+inline constexpr int kDefineColorsItemEdit = 4;
+inline constexpr int kDefineColorsItemImport = 5;
+inline constexpr int kDefineColorsItemRemove = 6;
+inline constexpr int kDefineColorsItemList = 8;
+inline constexpr int kDefineColorsItemSwatch = 9;
+inline constexpr int kDefineColorsItemRemoveUnused = 15;
 
 // Dialog 93's items: the question's buttons 1500-1503, its text 1504 (a format of the name);
 // the summary's title 1507, its texts 1508 (a format of the two counts) and 1509, button 1510.
@@ -60,6 +61,12 @@ struct UnusedColorsDialogData {
 // (may be null) is the running dialog whose list shows the names.
 [[nodiscard]] lc::ErrCode RemoveColorAsked(DialogContext* context, DefineColorsData* data,
                                            std::int32_t index, std::uint16_t all);
+
+// The define-colours command: dialog 24 on the current publication's colour lists (the
+// colour selected in the colours palette selected at the start); the colours palette shows
+// the lists as the dialog left them. A failure is shown (alert 8543 with its code) and
+// answered; kNoErr also when no publication is open.
+[[nodiscard]] lc::ErrCode DefineColorsCommand();
 
 // Installs the procedures of dialogs 24 and 93 and makes dialog 93 the unused-colour scan's
 // question and summary.

@@ -52,8 +52,8 @@ lc::ErrCode NoteColor(SpotScan* scan, std::uint16_t index, std::int16_t percent)
         return lc::kNoErr;
     if (c.inkCount > 0)
         return AddMultiInkPlatesPS(c, scan->plates);
-    if (c.process != 0)
-        return lc::kNoErr;
+    if (c.process != 0 || c.ownPlate == 0)
+        return lc::kNoErr;   // a spot colour without its own plate prints on none
     std::string name(c.name, strnlen(c.name, sizeof c.name));
     if (std::find(scan->names.begin(), scan->names.end(), name) != scan->names.end())
         return lc::kNoErr;

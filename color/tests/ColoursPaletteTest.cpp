@@ -11,6 +11,12 @@
 #include "store/services/ToolsServices.h"
 #include "store/tests/PubFixture.h"
 
+#include "platform/base/tests/TestPaths.h"
+#include "platform/win/FontMetrics.h"
+#include "platform/win/Fonts.h"
+#include "platform/win/Gdi.h"
+#include "platform/win/tests/GdiTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -504,6 +510,70 @@ TEST(ColorNameTest, ANameInUseAndTintBasesThatLoopAreRefusedAndChangeNothing)
     for (const auto& c : cases)
         EXPECT_EQ(CheckTintBase(colors.Colors(), c.index, c.base), c.err) << c.index << " " << c.base;
     EXPECT_EQ(colors.Bytes(), before);
+}
+
+// The row icons by the colour's kind, model and use by placed graphics, as the two list options
+// let them show.
+TEST(ColoursPaletteTest, RowIconsFollowTheColoursKindModelAndPlacedUse)
+{
+    const auto record = [](std::uint16_t kind, std::uint16_t model, std::uint16_t uses) {
+        ColorRecord r{};
+        r.flags = static_cast<std::uint16_t>(kind << kColorKindShift);
+        r.flags2 = static_cast<std::uint16_t>(model << kColorOriginShift);
+        r.useCount = uses;
+        return r;
+    };
+    const struct {
+        std::uint16_t kind, model, uses;
+        bool modelIcons, kindIcons;
+        std::int16_t graphic, modelIcon, kindIcon;
+    } cases[] = {
+        {kColorKindSpot, 1, 0, true, true, 0, 800, 804},
+        {kColorKindProcess, 2, 0, true, true, 0, 802, 805},
+        {kColorKindProcess, 3, 1, true, true, 806, 801, 805},
+        {kColorKindTint, 4, 0, true, true, 0, 803, 805},    // an ink-mix colour
+        {3, 5, 0, true, true, 0, 0, 0},                     // no icons for these values
+        {kColorKindSpot, 1, 2, false, false, 806, 0, 0},    // the options off
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.kind << " " << c.model << " " << c.uses);
+        const ColourRowIcons icons =
+            RowIconsOf(record(c.kind, c.model, c.uses), c.modelIcons, c.kindIcons);
+        EXPECT_EQ(icons.graphic, c.graphic);
+        EXPECT_EQ(icons.model, c.modelIcon);
+        EXPECT_EQ(icons.kind, c.kindIcon);
+    }
+}
+
+// The program's icon font holds the row icons: each draws ink at the rows' 12 pixels, and no
+// two alike (a face without them draws one fallback box for all).
+TEST(ColoursPaletteTest, TheIconFontDrawsTheRowIcons)
+{
+    ASSERT_GT(AddFontResourceA(lc::testpaths::IconFontFile().c_str()), 0);
+    const HFONT font = CreateFontA(12, 0, 0, 0, FW_NORMAL, 0, 0, 0, SYMBOL_CHARSET, 3,
+                                   CLIP_DEFAULT_PRECIS, 2, VARIABLE_PITCH, "Orrin Icon Font");
+    ASSERT_NE(font, 0u);
+    lc::win::testing::MemoryDc mem(16, 16);
+    const HGDIOBJ old = SelectObject(mem.dc(), font);
+    std::vector<std::vector<bool>> drawn;
+    for (std::int16_t id = 800; id <= 806; ++id) {
+        mem.Fill(RGB(255, 255, 255));
+        const char c = IconFontChar(id);
+        TextOutA(mem.dc(), 2, 0, &c, 1);
+        std::vector<bool> inked;
+        int n = 0;
+        for (COLORREF p : mem.Pixels()) {
+            inked.push_back(p != RGB(255, 255, 255));
+            n += p == RGB(0, 0, 0) ? 1 : 0;
+        }
+        EXPECT_GT(n, 12) << id;
+        for (std::size_t k = 0; k < drawn.size(); ++k)
+            EXPECT_NE(inked, drawn[k]) << id << " draws as " << 800 + k;
+        drawn.push_back(std::move(inked));
+    }
+    SelectObject(mem.dc(), old);
+    DeleteObject(font);
+    RemoveFontResourceA(lc::testpaths::IconFontFile().c_str());
 }
 
 }  // namespace

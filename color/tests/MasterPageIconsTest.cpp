@@ -7,6 +7,7 @@
 #include "color/ListPaletteOptions.h"
 #include "color/MastersPalette.h"
 
+#include "app/framework/Alerts.h"
 #include "color/tests/MasterNameStrings.h"
 #include "foundation/tests/ScopedResourceModule.h"
 #include "store/PageRecords.h"
@@ -212,6 +213,41 @@ TEST_F(MasterPageIconsTest, ASilentDuplicateCopiesTheMasterUnderAFreeName)
         ASSERT_EQ(MasterPaletteCommand(kMastersMenuDuplicate, EntryOf(name), true), lc::kNoErr);
         EXPECT_EQ(MastersPalette().entries.size(), before + 1);
     }
+}
+
+// An entry whose master cannot be read is refused: nothing is duplicated in its place (the
+// current spread's master was copied instead).
+TEST_F(MasterPageIconsTest, AnEntryThatCannotBeReadIsRefusedNotReplacedByTheCurrentMaster)
+{
+    ASSERT_EQ(ReloadMasterPalette(0, -1), lc::kNoErr);
+    const std::size_t before = MastersPalette().entries.size();
+    const std::int32_t entry = EntryOf("Spread");
+    MastersPalette().entries[static_cast<std::size_t>(entry)].rightId = 0x7FFF0000;
+    EXPECT_NE(MasterPaletteCommand(kMastersMenuDuplicate, entry, true), lc::kNoErr);
+    EXPECT_EQ(MastersPalette().entries.size(), before);
+}
+
+// An entry dragged onto the duplicate button whose master cannot be read: the failure reaches
+// the user as an alert with its code (it was dropped without a word).
+TEST_F(MasterPageIconsTest, ADropThatFailsIsShownToTheUser)
+{
+    static std::vector<std::int16_t> reasons;
+    reasons.clear();
+    AlertHooks hooks;
+    hooks.plugin.inCall = [] { return true; };
+    hooks.plugin.setError = [](const char*, std::int16_t reason) { reasons.push_back(reason); };
+    hooks.plugin.appendError = [](const char*) {};
+    hooks.plugin.showErrorAlert = [] { return false; };
+    SetAlertHooks(hooks);
+    ASSERT_EQ(ReloadMasterPalette(0, -1), lc::kNoErr);
+    const std::int32_t entry = EntryOf("Spread");
+    MastersPalette().entries[static_cast<std::size_t>(entry)].rightId = 0x7FFF0000;
+    const lc::ErrCode err = DropMasterRow(entry, 1, true);
+    SetAlertHooks(AlertHooks{});
+    EXPECT_NE(err, lc::kNoErr);
+    EXPECT_EQ(reasons, (std::vector<std::int16_t>{static_cast<std::int16_t>(err)}));
+    ASSERT_EQ(ReloadMasterPalette(0, -1), lc::kNoErr);
+    EXPECT_EQ(DropMasterRow(EntryOf("Spread"), 1, true), lc::kNoErr) << "a readable entry copies";
 }
 
 }  // namespace

@@ -11,6 +11,10 @@
 #include "store/Predicates.h"
 #include "store/tests/SaveCloseFixture.h"
 #include "store/tests/TestRecords.h"
+#include "store/PageRecords.h"
+#include "store/Segment.h"
+#include "store/services/StoryServices.h"
+#include "store/tests/ServiceDoubles.h"
 
 #include "platform/store/Store.h"
 
@@ -210,6 +214,55 @@ TEST_F(MasterRecordsTest, NewAppliedAndDeletedMastersKeepPagesAndMastersConsiste
     CopyMasterName(none.leftName, "None");
     ASSERT_EQ(GetMasterInfo(&none), lc::kNoErr);
     EXPECT_EQ(V(none.leftId), kNoneMasterId);
+}
+
+// The stories the story services were asked to delete.
+std::vector<std::int32_t> g_deletedStories;
+
+// Deleting a master takes the stories of its text blocks with it, each once; its other objects
+// have none to take.
+TEST_F(MasterRecordsTest, ADeletedMasterTakesItsTextBlocksStories)
+{
+    StoryServices stories = servicetest::QuietStories();
+    stories.deleteStory = [](HSTORE, std::int32_t id) {
+        g_deletedStories.push_back(id);
+        return lc::kNoErr;
+    };
+    ASSERT_EQ(RegisterServices(stories), lc::kNoErr);
+    g_deletedStories.clear();
+    NewMaster("Spread", false);
+    MasterInfo info{};
+    CopyMasterName(info.leftName, "Spread");
+    ASSERT_EQ(GetMasterInfo(&info), lc::kNoErr);
+    // The left page: a story's two blocks and a box; the right page: another story's block.
+    const struct {
+        std::int32_t index;
+        std::uint8_t kind;
+        std::int32_t story;
+    } objects[] = {{info.leftIndex, kSegKindText, 41},
+                   {info.leftIndex, kSegKindBox, 0},
+                   {info.leftIndex, kSegKindText, 41},
+                   {info.rightIndex, kSegKindText, 52}};
+    HSTORELIST masters = 0;
+    ASSERT_EQ(FSOpenList(CurrentPub().store, CurrentPub().settings.masterListId, 0, &masters),
+              lc::kNoErr);
+    for (const auto& o : objects) {
+        MasterPageRecord record{};
+        ASSERT_EQ(FSReadBytes(masters, o.index, 1, &record), lc::kNoErr);
+        const std::int16_t listId = record.page.objectListId;
+        HSTORELIST list = 0;
+        ASSERT_EQ(FSOpenList(CurrentPub().store, listId, 1, &list), lc::kNoErr);
+        SEGMENT seg{};
+        SetSegKind(&seg, o.kind);
+        if (o.kind == kSegKindText)
+            seg.text.storyId = o.story;
+        EXPECT_EQ(FSInsertBytes(list, -2, 1, 0, &seg), lc::kNoErr);
+        ASSERT_EQ(FSCloseList(list), lc::kNoErr);
+    }
+    ASSERT_EQ(FSCloseList(masters), lc::kNoErr);
+    ASSERT_EQ(DeleteMasterByInfo(info), lc::kNoErr);
+    EXPECT_EQ(g_deletedStories, (std::vector<std::int32_t>{41, 52}));
+    EXPECT_EQ(RegisterServices(servicetest::QuietStories()), lc::kNoErr);
 }
 
 // The current page's master described, and the page icon bar's pop-up marking it, as the

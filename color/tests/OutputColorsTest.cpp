@@ -35,7 +35,7 @@ protected:
 TEST_F(OutputColorsTest, TintsTakeTheirBaseColourAndTheProductOfTheirTints)
 {
     ColorRecord red = colortest::Cmyk("Warm red", 0, 65535, 52000, 0);   // a spot colour
-    red.flags = static_cast<std::uint16_t>(kColorOverprints);
+    red.flags = static_cast<std::uint16_t>(kColorOverprints | kColorSpotPrints);
     ColorRecord cyan = colortest::Cmyk("Cyan", 65535, 0, 0, 0);
     cyan.flags = static_cast<std::uint16_t>(kColorKindProcess << kColorKindShift);
     Build({red, TintOf("Red 50", 4, 0x8000), TintOf("Red 25", 5, 0x8000), cyan,
@@ -46,18 +46,18 @@ TEST_F(OutputColorsTest, TintsTakeTheirBaseColourAndTheProductOfTheirTints)
         std::string name;
         std::uint16_t cmyk[4];
         std::uint16_t tint;
-        std::int16_t process, paper, registration, overprint;
+        std::int16_t process, paper, registration, overprint, ownPlate;
     };
     const Case cases[] = {
-        {"a spot colour", 4, "Warm red", {0, 65535, 52000, 0}, 0xFFFF, 0, 0, 0, 1},
-        {"a tint of it", 5, "Warm red", {0, 65535, 52000, 0}, 0x8000, 0, 0, 0, 0},
-        {"a tint of the tint", 6, "Warm red", {0, 65535, 52000, 0}, 0x4000, 0, 0, 0, 0},
-        {"a process colour", 7, "Cyan", {65535, 0, 0, 0}, 0xFFFF, 1, 0, 0, 0},
-        {"a tint of black", 8, "Black", {0, 0, 0, 65535}, 26214, 1, 0, 0, 0},
-        {"black", 3, "Black", {0, 0, 0, 65535}, 0xFFFF, 1, 0, 0, 0},
+        {"a spot colour", 4, "Warm red", {0, 65535, 52000, 0}, 0xFFFF, 0, 0, 0, 1, 1},
+        {"a tint of it", 5, "Warm red", {0, 65535, 52000, 0}, 0x8000, 0, 0, 0, 0, 1},
+        {"a tint of the tint", 6, "Warm red", {0, 65535, 52000, 0}, 0x4000, 0, 0, 0, 0, 1},
+        {"a process colour", 7, "Cyan", {65535, 0, 0, 0}, 0xFFFF, 1, 0, 0, 0, 0},
+        {"a tint of black", 8, "Black", {0, 0, 0, 65535}, 26214, 1, 0, 0, 0, 0},
+        {"black", 3, "Black", {0, 0, 0, 65535}, 0xFFFF, 1, 0, 0, 0, 0},
         {"the registration colour", 1, "Registration", {65535, 65535, 65535, 65535}, 0xFFFF, 0,
-         0, 1, 0},
-        {"the paper", 2, "Paper", {0, 0, 0, 0}, 0, 0, 1, 0, 0},
+         0, 1, 0, 0},
+        {"the paper", 2, "Paper", {0, 0, 0, 0}, 0, 0, 1, 0, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -71,6 +71,7 @@ TEST_F(OutputColorsTest, TintsTakeTheirBaseColourAndTheProductOfTheirTints)
         EXPECT_EQ(std::int16_t{out.paper}, c.paper);
         EXPECT_EQ(std::int16_t{out.registration}, c.registration);
         EXPECT_EQ(std::int16_t{out.overprint}, c.overprint);
+        EXPECT_EQ(std::int16_t{out.ownPlate}, c.ownPlate);
     }
 }
 

@@ -1,7 +1,8 @@
 // Writes the program's icon font, "Orrin Icon Font", as a TrueType file: the page-icon glyphs
 // 33-42 (masters, pages, their highlighted forms, the scroll arrows), the digits the rulers
 // and page icons are labelled with, and the story editor's glyphs for the characters it makes
-// visible (144-150 and 155). Every outline is made of straight edges.
+// visible (144-150 and 155), and the colours palette's row icons 800-806 as the characters
+// 160-166. Every outline is made of straight edges.
 //
 //   lc_iconfont OUT.ttf
 #include <algorithm>
@@ -123,6 +124,57 @@ Glyph Digit(int d)
 
 // The story editor's glyphs, standing on the baseline and no higher than 500 units, so that
 // they fit the lines of its smallest display size.
+// The colours palette's row icons, 12 units of the palette's rows in a 600-unit square:
+// 800 a CMYK colour (four squares), 801 RGB (three bars), 802 HSB (a wedge over a bar), 803
+// an ink mix (two overlapping squares), 804 a spot colour (a solid diamond), 805 a process
+// colour (a square of four triangles), 806 a colour placed graphics use (a picture frame with
+// a mountain).
+Glyph ColourIcon(int id)
+{
+    Glyph g;
+    g.advance = 600;
+    switch (id) {
+    case 800:
+        g.contours.push_back(Rect(40, 40, 280, 280));
+        g.contours.push_back(Rect(320, 40, 560, 280));
+        g.contours.push_back(Rect(40, 320, 280, 560));
+        g.contours.push_back(Rect(320, 320, 560, 560));
+        break;
+    case 801:
+        g.contours.push_back(Rect(40, 40, 180, 560));
+        g.contours.push_back(Rect(230, 40, 370, 560));
+        g.contours.push_back(Rect(420, 40, 560, 560));
+        break;
+    case 802:
+        g.contours.push_back({{300, 180}, {40, 560}, {560, 560}});
+        g.contours.push_back(Rect(40, 40, 560, 140));
+        break;
+    case 803:
+        g.contours.push_back(Rect(40, 200, 400, 560));
+        g.contours.push_back(Rect(100, 260, 340, 500, true));
+        g.contours.push_back(Rect(200, 40, 560, 400));
+        g.contours.push_back(Rect(260, 100, 500, 340, true));
+        break;
+    case 804:
+        g.contours.push_back({{300, 20}, {20, 300}, {300, 580}, {580, 300}});
+        break;
+    case 805:
+        g.contours.push_back({{40, 40}, {40, 560}, {280, 300}});
+        g.contours.push_back({{60, 580}, {540, 580}, {300, 340}});
+        g.contours.push_back({{560, 560}, {560, 40}, {320, 300}});
+        g.contours.push_back({{540, 20}, {60, 20}, {300, 260}});
+        break;
+    case 806:
+        g.contours.push_back(Rect(20, 20, 580, 580));
+        g.contours.push_back(Rect(80, 80, 520, 520, true));
+        g.contours.push_back({{120, 120}, {260, 400}, {340, 260}, {400, 340}, {480, 120}});
+        break;
+    default:
+        break;
+    }
+    return g;
+}
+
 Glyph StoryGlyph(int code)
 {
     Glyph g;
@@ -315,6 +367,8 @@ int main(int argc, char** argv)
         byCode['0' + d] = Digit(d);
     for (int code : {144, 145, 146, 147, 148, 149, 150, 155})
         byCode[code] = StoryGlyph(code);
+    for (int id = 800; id <= 806; ++id)
+        byCode[160 + id - 800] = ColourIcon(id);
 
     // .notdef: an empty box.
     std::vector<Glyph> glyphs{

@@ -796,8 +796,8 @@ ColorRecord DefinedColour(const ScriptCommand& command)
     const auto byte = [](double x) { return static_cast<std::uint8_t>(std::lround(x)); };
     if (command.colourModel == "cmyk" || command.colourModel == "spot") {
         r.model = kColorModelCmyk;
-        if (command.colourModel == "cmyk")
-            r.flags = static_cast<std::uint16_t>(kColorKindProcess << kColorKindShift);
+        r.flags = WithColorKind(0, command.colourModel == "cmyk" ? kColorKindProcess
+                                                                 : kColorKindSpot);
         for (int i = 0; i < 4; ++i) {
             const auto c = static_cast<std::uint16_t>(std::lround(v[i] * 65535.0 / 100.0));
             std::memcpy(r.components + 2 * i, &c, sizeof c);

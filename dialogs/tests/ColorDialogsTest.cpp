@@ -77,9 +77,9 @@ protected:
     // List row `row` selected as a click would.
     static void SelectRow(HWND dialog, int row)
     {
-        HWND list = GetDlgItem(dialog, kDefineItemList);
+        HWND list = GetDlgItem(dialog, kDefineColorsItemList);
         SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(row), 0);
-        SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(kDefineItemList, LBN_SELCHANGE),
+        SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(kDefineColorsItemList, LBN_SELCHANGE),
                      static_cast<LPARAM>(list));
         dialogtest::Pump();
     }
@@ -101,7 +101,8 @@ TEST_F(ColorDialogsTest, TheButtonsFollowTheSelectedColour)
     dialogtest::Drive([&](HWND dialog) {
         for (const auto& c : cases) {
             SelectRow(dialog, c.row);
-            seen.emplace_back(Enabled(dialog, kDefineItemEdit), Enabled(dialog, kDefineItemRemove));
+            seen.emplace_back(Enabled(dialog, kDefineColorsItemEdit),
+                              Enabled(dialog, kDefineColorsItemRemove));
         }
     });
     RunDialog(&m_data, kDefineColorsDialog);
@@ -118,7 +119,7 @@ TEST_F(ColorDialogsTest, RemovingAColourWithTintsAsksAndRebasesThemOnBlack)
                                 [](const lc::win::ModalCall&) -> LRESULT { return IDOK; });
     dialogtest::Drive([&](HWND dialog) {
         SelectRow(dialog, 5);   // Teal
-        dialogtest::Click(dialog, kDefineItemRemove);
+        dialogtest::Click(dialog, kDefineColorsItemRemove);
     });
     RunDialog(&m_data, kDefineColorsDialog);
     EXPECT_TRUE(m_colors.At(4).flags & kColorRemoved);
@@ -134,7 +135,7 @@ TEST_F(ColorDialogsTest, AColourPlacedGraphicsUseIsRefused)
     dialogtest::Drive([&](HWND dialog) {
         SelectRow(dialog, 4);   // Placed
         dialogtest::NoteAlert(&alerts);
-        dialogtest::Click(dialog, kDefineItemRemove);
+        dialogtest::Click(dialog, kDefineColorsItemRemove);
     });
     RunDialog(&m_data, kDefineColorsDialog);
     ASSERT_EQ(alerts.size(), 1u);
@@ -157,7 +158,7 @@ TEST_F(ColorDialogsTest, RemoveUnusedAsksThroughDialog93AndSummarises)
             summary = dialogtest::ItemText(done, kUnusedItemCounts);
             dialogtest::Click(done, kUnusedSummary);
         });
-        dialogtest::Click(dialog, kDefineItemRemoveUnused);
+        dialogtest::Click(dialog, kDefineColorsItemRemoveUnused);
     });
     RunDialog(&m_data, kDefineColorsDialog);
     EXPECT_NE(question.find("\"Teal\""), std::string::npos) << question;
@@ -234,7 +235,7 @@ protected:
     }
     static std::vector<std::string> Rows(HWND dialog)
     {
-        HWND list = GetDlgItem(dialog, kDefineItemList);
+        HWND list = GetDlgItem(dialog, kDefineColorsItemList);
         std::vector<std::string> rows;
         const auto count = SendMessageA(list, LB_GETCOUNT, 0, 0);
         for (LRESULT i = 0; i < count; ++i) {
@@ -256,7 +257,7 @@ TEST_F(ColorImportTest, ImportAddsTheOtherFilesColoursAndTheListShowsThem)
     std::vector<std::string> before, after;
     dialogtest::Drive([&](HWND dialog) {
         before = Rows(dialog);
-        dialogtest::Click(dialog, kDefineItemImport);
+        dialogtest::Click(dialog, kDefineColorsItemImport);
         after = Rows(dialog);
         dialogtest::Click(dialog, 2);
     });
@@ -277,7 +278,7 @@ TEST_F(ColorImportTest, ACancelledImportChangesNothing)
     OtherPath().clear();
     const std::vector<std::uint8_t> colours = m_colors.Bytes();
     dialogtest::Drive([&](HWND dialog) {
-        dialogtest::Click(dialog, kDefineItemImport);
+        dialogtest::Click(dialog, kDefineColorsItemImport);
         dialogtest::Click(dialog, 2);
     });
     RunDialog(&m_data, kDefineColorsDialog);

@@ -162,6 +162,37 @@ TEST_F(EditColorDialogTest, OkChecksTheNameAndANewColourJoinsTheList)
     EXPECT_EQ(m_colors.At(7).definitionCmyk[1], 65535);
 }
 
+// The kind pop-up: a colour made a spot colour gets its own plate, made a process colour loses it.
+TEST_F(EditColorDialogTest, TheKindPopupGivesASpotColourItsOwnPlate)
+{
+    const struct {
+        const char* name;
+        std::uint16_t startKind;
+        int row;   // of the kind pop-up: 0 spot, 1 process
+        std::uint16_t ownPlate;
+    } cases[] = {
+        {"Gold", kColorKindProcess, 0, kColorSpotPrints},
+        {"Sky", kColorKindSpot, 1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ColorRecord start = Cmyk("", 0, 10000, 65535, 0);
+        start.flags = static_cast<std::uint16_t>(c.startKind << kColorKindShift);
+        if (c.startKind == kColorKindSpot)
+            start.flags |= kColorSpotPrints;
+        New(start);
+        dialogtest::Drive([&c](HWND dialog) {
+            SetDlgItemTextA(dialog, kColourItemName, c.name);
+            Choose(dialog, kColourItemKind, c.row);
+            dialogtest::Click(dialog, IDOK);
+        });
+        ASSERT_EQ(Run(), lc::kNoErr);
+        const std::int32_t stored = m_colors.Find(c.name);
+        ASSERT_GE(stored, 4);
+        EXPECT_EQ(m_colors.At(stored).flags & kColorSpotPrints, c.ownPlate);
+    }
+}
+
 TEST_F(EditColorDialogTest, ATintShowsOneValueAndRefusesABaseThatLeadsBackToIt)
 {
     // Teal is the base of Teal 50: making Teal a tint of Teal 50 would loop.
@@ -293,11 +324,14 @@ protected:
 
 TEST_F(ColourCommandsTest, KindTintAndEditRunOnThePublicationsLists)
 {
-    // Kind: the spot colour Teal becomes a process colour, and back.
+    // Kind: the spot colour Teal becomes a process colour, and back; as a spot colour again it
+    // prints on a plate of its own, as a process colour on none.
     ASSERT_EQ(RunColourCommand(kColourCommandKind, 4, false), lc::kNoErr);
     EXPECT_EQ((m_colors.At(4).flags & kColorKindMask) >> kColorKindShift, kColorKindProcess);
+    EXPECT_EQ(m_colors.At(4).flags & kColorSpotPrints, 0);
     ASSERT_EQ(RunColourCommand(kColourCommandKind, 4, false), lc::kNoErr);
     EXPECT_EQ(m_colors.At(4).flags & kColorKindMask, 0);
+    EXPECT_EQ(m_colors.At(4).flags & kColorSpotPrints, kColorSpotPrints);
 
     // Tint: a new colour based on Teal, named and set to 25 % in the dialog.
     dialogtest::Drive([](HWND dialog) {

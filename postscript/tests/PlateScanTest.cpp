@@ -30,14 +30,23 @@ namespace {
 
 constexpr std::int16_t kGold = 4, kTeal = 5, kCyan = 6, kRose = 7;
 
+// Whether Gold prints on a plate of its own (the other spot colours always do).
+bool g_goldOwnPlate = true;
+
 lc::ErrCode ScanColor(std::int16_t index, OutputColor* out)
 {
     OutputColor c{};
     c.tint = 0xFFFF;
+    c.ownPlate = index == kGold && !g_goldOwnPlate ? 0 : 1;
     switch (index) {
     case kGold: std::strcpy(c.name, "Gold"); c.cmyk[2] = 0xFFFF; break;
     case kTeal: std::strcpy(c.name, "Teal"); c.cmyk[0] = 0xFFFF; break;
-    case kCyan: std::strcpy(c.name, "Cyan"); c.cmyk[0] = 0xFFFF; c.process = 1; break;
+    case kCyan:
+        std::strcpy(c.name, "Cyan");
+        c.cmyk[0] = 0xFFFF;
+        c.process = 1;
+        c.ownPlate = 0;
+        break;
     case kRose: std::strcpy(c.name, "Rose"); c.cmyk[1] = 0x8000; break;
     default: return lc::kErrRefused;
     }
@@ -103,6 +112,7 @@ protected:
     void SetUp() override
     {
         JobTest::SetUp();
+        g_goldOwnPlate = true;
         ASSERT_EQ(f.Build(1), lc::kNoErr);
         ColorServices colors = servicetest::QuietColor();
         colors.getColorRGB = &pstest::TestColorRGB;
@@ -206,6 +216,20 @@ TEST_F(PlateScanTest, TheScanFindsTheSpotColoursOfTextAndStrokesAndWritesAndMark
         ASSERT_EQ(ScanSheetSpotPlates(job, sheets, &plates), lc::kNoErr) << c.what;
         EXPECT_TRUE(plates[0].empty()) << c.what;
     }
+}
+
+// A spot colour whose own-plate flag is clear prints on no plate: the text in Gold brings none.
+TEST_F(PlateScanTest, ASpotColourWithoutItsOwnPlateBringsNoPlate)
+{
+    g_goldOwnPlate = false;
+    PrintSheet sheet;
+    sheet.page = sheet.lastPage = job.firstPage;
+    const PrintSheet sheets[] = {sheet};
+    std::vector<std::vector<std::int16_t>> plates;
+    ASSERT_EQ(ScanSheetSpotPlates(job, sheets, &plates), lc::kNoErr);
+    ASSERT_EQ(plates.size(), 1u);
+    const std::vector<std::int16_t> expected = {kSpotPlateFirst + kRose};
+    EXPECT_EQ(plates[0], expected);
 }
 
 TEST_F(PlateScanTest, TheStatusCountsEverySpotPlateBeforeTheFirstSheet)

@@ -26,6 +26,7 @@ struct OutputColor {
         std::int32_t id;
         std::uint16_t amount;
     } inks[8];
+    std::int16_t ownPlate;     // a spot colour that prints on a plate of its own
 };
 
 struct ColorServices {
