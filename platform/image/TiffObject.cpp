@@ -265,6 +265,25 @@ ErrCode ReadTiffFacts(TiffObject* tiff, TiffFacts* out)
     return kNoErr;
 }
 
+ErrCode ReadTiffColorMap(TiffObject* tiff, std::uint16_t red[256], std::uint16_t green[256],
+                         std::uint16_t blue[256])
+{
+    if (!tiff || !red || !green || !blue)
+        return Fail(kErrRefused);
+    std::uint16_t bits = 0;
+    TIFFGetFieldDefaulted(tiff->tiff, TIFFTAG_BITSPERSAMPLE, &bits);
+    if (bits == 0 || bits > 8)
+        return Fail(kErrImageUnsupported);
+    std::uint16_t *r = nullptr, *g = nullptr, *b = nullptr;
+    if (!TIFFGetField(tiff->tiff, TIFFTAG_COLORMAP, &r, &g, &b))
+        return Fail(kErrImageDamaged);
+    const std::size_t entries = std::size_t{1} << bits;
+    std::memcpy(red, r, entries * sizeof *red);
+    std::memcpy(green, g, entries * sizeof *green);
+    std::memcpy(blue, b, entries * sizeof *blue);
+    return kNoErr;
+}
+
 ErrCode SetTiffLayout(TiffObject* tiff, const TiffLayout& layout)
 {
     if (!tiff || !tiff->writing || tiff->laidOut)

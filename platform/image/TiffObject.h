@@ -69,6 +69,12 @@ struct TiffFacts {
 // kErrImageDamaged when the image has no size or no sample layout.
 [[nodiscard]] ErrCode ReadTiffFacts(TiffObject* tiff, TiffFacts* out);
 
+// The colour map (tag 320) of a palette image of at most 8 bits: 2^bits entries into each of
+// the three arrays of 256. kErrImageUnsupported for a deeper image, kErrImageDamaged when the
+// image has none.
+[[nodiscard]] ErrCode ReadTiffColorMap(TiffObject* tiff, std::uint16_t red[256],
+                                       std::uint16_t green[256], std::uint16_t blue[256]);
+
 // The layout of an image to write: set once, before its first row.
 struct TiffLayout {
     std::uint32_t width = 0, height = 0;
