@@ -5,6 +5,7 @@
 #include "exchange/filters/PlaceInfo.h"
 #include "exchange/filters/PlacedFiles.h"
 #include "exchange/filters/TextImport.h"
+#include "exchange/images/ImageObjects.h"
 #include "exchange/links/LinkRecords.h"
 #include "platform/base/ByteOrder.h"
 #include "store/ObjectRecords.h"
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 
 namespace {
 
@@ -225,6 +227,92 @@ lc::ErrCode ReadEPSData(HSTORE store, std::int16_t listId, EpsInfo* out, std::st
     return lc::kNoErr;
 }
 
+namespace {
+
+// The largest TIFF preview section read into memory.
+constexpr std::uint64_t kMaxTiffPreviewBytes = std::uint64_t{64} << 20;
+
+// One row of a preview image as Rgb: 1, 2, 4 or 8 bits of grey (either polarity) or of a
+// palette, or 8-bit RGB with or without extra samples. False for other layouts.
+bool RowToRgb(const lc::image::TiffFacts& facts, const std::uint16_t* const map[3],
+              const std::uint8_t* row, std::uint8_t* rgb)
+{
+    const unsigned bits = facts.bitsPerSample;
+    for (std::uint32_t x = 0; x < facts.width; ++x) {
+        std::uint8_t* out = rgb + std::size_t{x} * 3;
+        if (facts.photometric == 2) {
+            if (bits != 8 || facts.samplesPerPixel < 3)
+                return false;
+            std::memcpy(out, row + std::size_t{x} * facts.samplesPerPixel, 3);
+            continue;
+        }
+        if (facts.samplesPerPixel != 1 || (bits != 1 && bits != 2 && bits != 4 && bits != 8))
+            return false;
+        const std::size_t bit = std::size_t{x} * bits;
+        const unsigned value = (row[bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
+        if (facts.photometric == 3) {
+            for (int c = 0; c < 3; ++c)
+                out[c] = static_cast<std::uint8_t>(map[c][value] >> 8);
+        } else if (facts.photometric <= 1) {
+            unsigned grey = value * 255 / ((1u << bits) - 1);
+            if (facts.photometric == 0)
+                grey = 255 - grey;
+            out[0] = out[1] = out[2] = static_cast<std::uint8_t>(grey);
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The TIFF preview the binary header of the EPS at `path` names, as Rgb. False when there is
+// none or it cannot be read (the interpreter paints the preview then).
+bool ReadTiffPreview(const char* path, const EpsInfo& eps, lc::image::Image* out)
+{
+    if (eps.tiffLength == 0 || eps.tiffLength > kMaxTiffPreviewBytes)
+        return false;
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(eps.tiffLength));
+    if (!in.seekg(static_cast<std::streamoff>(eps.tiffOffset)) ||
+        !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
+        return false;
+    IMAGEOPENREC open{};
+    open.io.kind = kImageIoMemory;
+    open.io.memory = bytes.data();
+    open.io.memorySize = static_cast<std::uint32_t>(bytes.size());
+    lc::image::TiffObject* tiff = nullptr;
+    if (OpenImageFileObject(kImageOpenRead, &open, &tiff, false, nullptr) != lc::kNoErr)
+        return false;
+    lc::image::TiffFacts facts;
+    bool ok = lc::image::ReadTiffFacts(tiff, &facts) == lc::kNoErr &&
+              facts.width <= static_cast<std::uint32_t>(kEpsPreviewMaxSide) &&
+              facts.height <= static_cast<std::uint32_t>(kEpsPreviewMaxSide);
+    std::uint16_t palette[3][256] = {};
+    const std::uint16_t* map[3] = {palette[0], palette[1], palette[2]};
+    if (ok && facts.photometric == 3)
+        ok = facts.bitsPerSample <= 8 &&
+             lc::image::ReadTiffColorMap(tiff, palette[0], palette[1], palette[2]) == lc::kNoErr;
+    lc::image::Image image;
+    if (ok) {
+        image.width = static_cast<std::int32_t>(facts.width);
+        image.height = static_cast<std::int32_t>(facts.height);
+        image.planes = 3;
+        image.mode = lc::image::PixelMode::Rgb;
+        image.pixels.resize(std::size_t{facts.width} * facts.height * 3);
+    }
+    std::vector<std::uint8_t> row(ok ? static_cast<std::size_t>(lc::image::TiffRowBytes(facts)) : 0);
+    for (std::uint32_t y = 0; ok && y < facts.height; ++y)
+        ok = lc::image::ReadTiffRow(tiff, y, row.data(), row.size()) == lc::kNoErr &&
+             RowToRgb(facts, map, row.data(), image.pixels.data() + std::size_t{y} * facts.width * 3);
+    lc::IgnoreCode(CloseImageFileObject(kImageOpenRead, tiff, nullptr, false), "read only");
+    if (!ok)
+        return false;
+    *out = std::move(image);
+    return true;
+}
+
+}  // namespace
+
 std::uint16_t MakeEpsPreview(PUBCONTEXT* ctx, const ShortRect* rect, std::uint16_t resolution,
                              std::uint16_t depth, const char* path, const ShortRect* extent,
                              std::int16_t* listId)
@@ -236,6 +324,16 @@ std::uint16_t MakeEpsPreview(PUBCONTEXT* ctx, const ShortRect* rect, std::uint16
     EpsInfo eps;
     if (ReadEpsFile(path, &eps) != lc::kNoErr || !eps.hasBoundingBox)
         return kEpsPreviewOpenFailed;
+    // The file's own TIFF preview when it has one it can be read from; else the interpreter's.
+    lc::image::Image own;
+    if (ReadTiffPreview(path, eps, &own)) {
+        std::vector<std::uint8_t> metafile;
+        if (lc::ErrCode err = MakeImageMetafile(own, extent->right - extent->left,
+                                                extent->bottom - extent->top, &metafile);
+            err != lc::kNoErr)
+            return static_cast<std::uint16_t>(err);
+        return static_cast<std::uint16_t>(WriteByteList(ctx->store, kByteListType, metafile, listId));
+    }
     EpsSource source;
     source.path = path;
     source.psOffset = eps.psOffset;

@@ -10,6 +10,7 @@
 #include "platform/metafile/Metafile.h"
 #include "platform/win/Gdi.h"
 #include "store/ObjectRecords.h"
+#include "store/PageRecords.h"
 
 #include <sys/stat.h>
 
@@ -262,6 +263,14 @@ lc::ErrCode DrawMetafilePreview(const MetafileDescription& mf, const RECT& windo
     return err;
 }
 
+std::uint32_t MetafilePreviewLimitKb(HSTORE store)
+{
+    const std::uint32_t preference = CurrentPub().settings.prefWord920;
+    if (store != CurrentPub().store || preference == 0)
+        return kMetafilePreviewLimitKb;
+    return std::min<std::uint32_t>(preference, kMetafilePreviewLimitKb);
+}
+
 namespace {
 
 // The bitmap preview of a metafile whose bits pass the preview limit, kept as the object's
@@ -272,7 +281,8 @@ bool KeepPreviewIfLarge(HSTORE store, const MetafileDescription& mf, const RECT&
 {
     const std::uint32_t size = mf.emf ? GetEnhMetaFileBits(mf.emf, 0, nullptr)
                                       : GetMetaFileBitsEx(mf.wmf, 0, nullptr);
-    if (size <= kMetafilePreviewLimitKb * 1024)
+    const std::uint32_t limitKb = MetafilePreviewLimitKb(store);
+    if (size <= limitKb * 1024)
         return false;
     const std::int64_t extentW = std::int64_t{window.right} - window.left;
     const std::int64_t extentH = std::int64_t{window.bottom} - window.top;
@@ -282,7 +292,7 @@ bool KeepPreviewIfLarge(HSTORE store, const MetafileDescription& mf, const RECT&
     std::int32_t width = 0, height = 0;
     if (MetafilePreviewSize((std::int64_t{twips.right} - twips.left) * 96 / 1440,
                             (std::int64_t{twips.bottom} - twips.top) * 96 / 1440,
-                            kMetafilePreviewLimitKb, &width, &height) != lc::kNoErr)
+                            limitKb, &width, &height) != lc::kNoErr)
         return false;
     lc::image::Image preview;
     std::vector<std::uint8_t> metafile;
@@ -422,8 +432,6 @@ lc::ErrCode LCWMFImportDH(lc::filtermgr::HTRANSFER, const char* path, std::uint3
             seg.graphic.rect40 = picture;
         }
         // Bits above the preview limit are kept as a bitmap of the picture, else as they are.
-        // FIXME(metafile import): the limit is the program's 64 KB; the publication's own
-        // preference for it is not among the records yet.
         const RECT window = mf.emf ? RECT{0, 0, seg.graphic.rect40.right, seg.graphic.rect40.bottom}
                                    : mf.bounds;
         if (KeepPreviewIfLarge(store, mf, window, twips, &seg)) {

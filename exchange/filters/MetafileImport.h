@@ -55,8 +55,12 @@ inline constexpr std::uint32_t kScreenUnitsPerInch = 96;
 [[nodiscard]] lc::ErrCode MetafileExtentTwips(const RECT& bounds, std::uint32_t unitsPerInch,
                                               ShortRect* out);
 
-// A metafile whose bits pass this many KB is kept as a bitmap preview (data kind 6) instead.
+// A metafile whose bits pass the preview limit is kept as a bitmap preview (data kind 6)
+// instead. The limit is the publication's preview size in KB (DEFAULTSREC word 920, the value
+// the More preferences dialog sets), at most kMetafilePreviewLimitKb; a store other than the
+// current publication's, and a record that never set the word (0), have the most.
 inline constexpr std::uint32_t kMetafilePreviewLimitKb = 64;
+[[nodiscard]] std::uint32_t MetafilePreviewLimitKb(HSTORE store);
 inline constexpr std::uint8_t kMetafilePreviewKind = 6;
 
 // The size of the bitmap preview of a picture of width x height pixels that keeps within

@@ -143,12 +143,13 @@ lc::ErrCode ImageSourceWrite(IMAGEIOREC* io, std::uint32_t offset, std::uint32_t
     case kImageIoFile:
         return WriteFileChunked(io->file, offset, count, buffer);
     case kImageIoMemory: {
-        // The block never grows: bytes past its end are not written.
+        // The block never grows: bytes past its end are not written, and a write that does
+        // not fit says so, so that an image cut short is never taken for a whole one.
         const std::uint32_t there = offset < io->memorySize ? io->memorySize - offset : 0;
         const std::uint32_t run = std::min(count, there);
         if (run > 0)
             std::memcpy(io->memory + offset, buffer, run);
-        return lc::kNoErr;
+        return run == count ? lc::kNoErr : lc::Fail(kErrImageIoFailed);
     }
     case kImageIoStore:
         return WriteStoreBytes(io->list, offset, count, buffer);

@@ -11,6 +11,8 @@
 // A read answers kErrImageShortRead when fewer bytes than asked could be had (the end of the
 // source inside the range, a failing element access): the bytes that were there are copied and
 // the rest of the buffer is left as it was, so a caller never decodes stale bytes as data.
+// A write into a memory block that does not fit in it answers kErrImageIoFailed (the block
+// never grows; what fits is written), so an image cut short is never passed off as written.
 #pragma once
 
 #include "platform/base/ErrCode.h"

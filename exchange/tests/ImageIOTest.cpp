@@ -44,9 +44,14 @@ TEST(ImVio, MemoryReadsAreCutToTheBlockAndSaySo)
         for (std::uint32_t i = 0; i < c.count; ++i)
             ASSERT_EQ(out[i], i < c.copied ? block[c.offset + i] : 0xEE) << c.offset << " " << i;
     }
-    // Writes stay inside the block; the size is the block's.
+    // Writes stay inside the block, and one that does not fit is answered as failed: the
+    // bytes past the end are lost. The size is the block's.
     const std::uint8_t tail[8] = {9, 9, 9, 9, 9, 9, 9, 9};
-    EXPECT_EQ(ImVio(kImVioWrite, &io, 116, 8, const_cast<std::uint8_t*>(tail), nullptr), lc::kNoErr);
+    EXPECT_EQ(ImVio(kImVioWrite, &io, 112, 8, const_cast<std::uint8_t*>(tail), nullptr), lc::kNoErr);
+    EXPECT_EQ(ImVio(kImVioWrite, &io, 116, 8, const_cast<std::uint8_t*>(tail), nullptr),
+              kErrImageIoFailed);
+    EXPECT_EQ(ImVio(kImVioWrite, &io, 4000000000u, 1, const_cast<std::uint8_t*>(tail), nullptr),
+              kErrImageIoFailed);
     EXPECT_EQ(block[119], 9);
     std::uint32_t size = 0;
     EXPECT_EQ(ImVio(kImVioSize, &io, 0, 0, nullptr, &size), lc::kNoErr);
