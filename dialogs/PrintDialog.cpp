@@ -269,6 +269,10 @@ void StoreDocumentControls(HWND dialog, PrintDialogWork& work, PRINTREC* record)
             at.row == kDocRowOddEven ? PrintPopupSelection(dialog, at.item) : PrintItemChecked(dialog, at.item));
         work.states.Load(at.row, value);
     }
+    // The two page radios are one choice, read from the ranges radio as the main values are:
+    // a ranges radio checked without its partner cleared (set by a driver) prints the ranges.
+    if (work.states.Enabled(kDocRowRanges))
+        work.states.Load(kDocRowAllPages, static_cast<std::int16_t>(work.states.Value(kDocRowRanges) == 0));
     StoreDocumentRows(work.states, record);
 }
 

@@ -121,6 +121,21 @@ TEST_F(PrintDialogTest, PrintStoresWhatTheUserSet)
     EXPECT_EQ(m_data.printer, 0);
 }
 
+// The ranges radio checked without a click (its partner left checked, as a driver sets it)
+// prints the ranges: the main values and the document rows make one choice of the two radios.
+TEST_F(PrintDialogTest, TheRangesRadioDecidesWhenBothPageRadiosAreChecked)
+{
+    Drive([&](HWND dialog) {
+        CheckDlgButton(dialog, kPrintItemRanges, BST_CHECKED);
+        SetDlgItemTextA(dialog, kPrintItemRangeText, "2-3");
+        Click(dialog, kPrintItemPrint);
+    });
+    ASSERT_TRUE(RunPrintDialog(&m_data));
+    const std::uint16_t flags = m_data.record.jobFlags;
+    EXPECT_EQ(flags & kJobAllPages, 0);
+    EXPECT_STREQ(m_data.record.pageRanges, "2-3");
+}
+
 TEST_F(PrintDialogTest, CancelLeavesTheRecordAsItWas)
 {
     Drive([&](HWND dialog) {
