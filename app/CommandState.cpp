@@ -20,6 +20,7 @@
 #include "store/PageRecords.h"
 #include "edit/clipboard/SystemClipboard.h"
 #include "exchange/clipboard/PasteSpecial.h"
+#include "exchange/place/ImageExportCommand.h"
 #include "exchange/place/LoadedCursor.h"
 #include "store/PubContext.h"
 #include "store/PubStoreFile.h"
@@ -742,9 +743,8 @@ Outcome ApplyRule(Evaluation& e, const CommandStateEntry& entry)
         o.enabled = e.tool == 3;
         break;
     case 9:
-        o.enabled = s.count == 1 &&
-                    (s.singleKind == kSegKindEmbedded || s.singleKind == kSegKindImage ||
-                     s.singleKind == kSegKindBuiltInGraphic);
+        // One object of a kind File > Export > Graphic takes.
+        o.enabled = s.count == 1 && IsExportablePictureKind(s.singleKind);
         break;
     case 10:   // Cut, Copy
         if (e.editor) {

@@ -555,10 +555,12 @@ inline constexpr std::uint8_t kSegKindLine = 3;
 inline constexpr std::uint8_t kSegKindBox = 4;
 inline constexpr std::uint8_t kSegKindEllipse = 5;
 inline constexpr std::uint8_t kSegKindImage = 6;
+inline constexpr std::uint8_t kSegKindPlacedPicture = 10;   // placed picture (bitmap or metafile)
 inline constexpr std::uint8_t kSegKindBuiltInGraphic = 11;  // placed graphic, built-in renderer
 inline constexpr std::uint8_t kSegKindPolygon = 12;
 inline constexpr std::uint8_t kSegKindPlain = 13;          // no kind-specific fields
 inline constexpr std::uint8_t kSegKindGroup = 14;
+inline constexpr std::uint8_t kSegKindPlacedEnhMetafile = 15;  // placed enhanced metafile
 inline constexpr std::uint8_t kSegKindLast = 15;           // kinds above this are invalid
 // The placed graphics that name colours of the publication: they release them when deleted
 // and add them again when they come back.

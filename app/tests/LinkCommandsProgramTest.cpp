@@ -3,6 +3,7 @@
 #include "app/tests/ProgramRunFixture.h"
 
 #include "app/AppServices.h"
+#include "app/CommandState.h"
 #include "app/ProgramHooks.h"
 
 #include "dialogs/FileDialogBase.h"
@@ -31,6 +32,7 @@ namespace {
 
 constexpr UINT kCmdLinkInfo = 1560;
 constexpr UINT kCmdLinkOptions = 1561;
+constexpr std::uint16_t kCmdExportGraphic = 21252;
 
 class LinkCommandsProgramTest : public ProgramRunTest {
 protected:
@@ -106,6 +108,11 @@ TEST_F(LinkCommandsProgramTest, OnePlacedPictureSelectedEnablesLinkInfoAndLinkOp
         Drain();
         element = OpenMenu(main, 6);
         EXPECT_FALSE(Grayed(element, kCmdLinkInfo)) << "Link info greyed";
+        // File > Export > Graphic takes the same one placed picture, selected by the pointer.
+        CurrentToolState() = kToolPointerSelection;
+        EXPECT_EQ(UpdateCommandState(0, StateTableOfMenu(83), 83, kCmdExportGraphic), 1u)
+            << "File > Export > Graphic greyed";
+        CurrentToolState() = kToolPointer;
         EXPECT_FALSE(Grayed(element, kCmdLinkOptions)) << "Link options greyed";
 
         // Link info asks for the file to link to in the update-link dialog, which shows the

@@ -147,7 +147,7 @@ bool IsPictData(const PUBCONTEXT* ctx, std::int16_t listId)
 
 bool IsPictureHolder(std::uint8_t kind)
 {
-    return kind == 9 || kind == 10 || kind == 15;
+    return kind == 9 || kind == kSegKindPlacedPicture || kind == kSegKindPlacedEnhMetafile;
 }
 
 }  // namespace

@@ -24,9 +24,9 @@
 namespace {
 
 constexpr std::uint16_t kWalkSelectable = kWalkObjects | kWalkGroups | kWalkFrameContent;
-constexpr std::uint8_t kPlacedPicture = 10;
-constexpr std::uint8_t kPlacedEnhMetafile = 15;
 constexpr std::uint8_t kMetafileCopy = 10;
+// The link format of a picture the export adopts in place of the exported one.
+constexpr std::uint16_t kExportedPictureFormat = 10;
 constexpr std::uint8_t kStoredCopyListType = 14;
 
 // The selected object: where it is, a copy of its record, and its pixels: those of its
@@ -77,13 +77,12 @@ lc::ErrCode FindSelectedPicture(PUBCONTEXT* ctx, SelectedPicture* out)
     }
     EndSegIter(&it);
     const std::uint8_t kind = GetSegKind(out->seg);
-    if (selected != 1 || out->seg.graphic.dataListId < 0 ||
-        (kind != kPlacedPicture && kind != kPlacedEnhMetafile && kind != kSegKindBuiltInGraphic))
+    if (selected != 1 || out->seg.graphic.dataListId < 0 || !IsExportablePictureKind(kind))
         return lc::Fail(kErrExportNothing);
     const std::int32_t linkId = out->seg.graphic.linkId;
     const std::string linked = LinkedFile(ctx, linkId);
     lc::ErrCode err = lc::Fail(kErrStoredCopyUnreadable);
-    if (kind == kPlacedPicture && out->seg.graphic.createdKind == kMetafileCopy) {
+    if (kind == kSegKindPlacedPicture && out->seg.graphic.createdKind == kMetafileCopy) {
         std::vector<std::uint8_t> bytes;
         if (err = ReadByteList(ctx->store, out->seg.graphic.dataListId, &bytes); err != lc::kNoErr)
             return err;
@@ -156,8 +155,8 @@ lc::ErrCode LinkExportedFile(PUBCONTEXT* ctx, std::int32_t oldId, const std::str
     ImportRecord import;
     import.filterName = "Image";
     import.filterKind = 1;
-    if (lc::ErrCode err = CreateLink(ctx, kLinkSourceObject, kPlacedPicture, copyList, &spec,
-                                     &options, &import, kPlacedPicture, id);
+    if (lc::ErrCode err = CreateLink(ctx, kLinkSourceObject, kExportedPictureFormat, copyList, &spec,
+                                     &options, &import, kSegKindPlacedPicture, id);
         err != lc::kNoErr) {
         *id = -1;
         DeleteListIfAny(ctx->store, copyList);
@@ -216,7 +215,7 @@ lc::ErrCode AdoptExportedPicture(PUBCONTEXT* ctx, const SelectedPicture& picture
     const std::int16_t epsData =
         GetSegKind(*seg) == kSegKindBuiltInGraphic ? seg->builtIn.dataListId : std::int16_t{-1};
     if (picture.rendered) {
-        seg->flags = static_cast<std::uint16_t>((seg->flags & ~kSegKindMask) | kPlacedPicture);
+        seg->flags = static_cast<std::uint16_t>((seg->flags & ~kSegKindMask) | kSegKindPlacedPicture);
         seg->graphic.createdKind = kMetafileCopy;
     }
     seg->graphic.dataListId = listId;
@@ -400,6 +399,12 @@ lc::ErrCode ExportSelectedImage(const ImageExportOptions& given, bool dialogs)
     eventPath = request.path;
     LCSetupAndDispatchEvent(kEventAfterImageExport, eventPath.data());
     return err;
+}
+
+bool IsExportablePictureKind(std::uint8_t kind)
+{
+    return kind == kSegKindPlacedPicture || kind == kSegKindPlacedEnhMetafile ||
+           kind == kSegKindBuiltInGraphic;
 }
 
 void ExportPlacedImage(std::int16_t*)

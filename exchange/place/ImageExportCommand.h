@@ -20,6 +20,8 @@ inline constexpr std::int32_t kEventBeforeImageExport = 71;
 inline constexpr std::int32_t kEventAfterImageExport = 72;
 
 void ExportPlacedImage(std::int16_t* toolState);
+// The kinds of object the export takes: placed pictures, enhanced metafiles and placed EPS.
+[[nodiscard]] bool IsExportablePictureKind(std::uint8_t kind);
 
 // The export of the one selected placed picture with `options` (their spec's path is the
 // output file). With `dialogs` the save-image dialog runs first (a cancel answers
