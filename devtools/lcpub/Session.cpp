@@ -804,10 +804,13 @@ ColorRecord DefinedColour(const ScriptCommand& command)
             r.definitionCmyk[i] = c;
         }
     } else if (command.colourModel == "rgb") {
+        // Colours given by RGB or L*a*b* are spot colours, each printing its own plate.
+        r.flags = WithColorKind(0, kColorKindSpot);
         r.model = kColorModelRgb;
         for (int i = 0; i < 3; ++i)
             r.components[i] = byte(v[i]);
     } else {
+        r.flags = WithColorKind(0, kColorKindSpot);
         r.model = kColorModelLab;
         r.components[0] = byte(v[0] * 255.0 / 100.0);
         r.components[1] = byte(v[1] + 128.0);

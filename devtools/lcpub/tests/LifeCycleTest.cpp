@@ -514,6 +514,27 @@ std::map<std::string, long> Histogram(const fs::path& png)
 
 }  // namespace
 
+// Colours given by RGB or L*a*b* are spot colours with plates of their own: a job of the spot
+// plates prints one for each.
+TEST_F(LcPubLifeCycleTest, RgbAndLabColoursPrintTheirOwnPlates)
+{
+    const fs::path job = Path("spots.ps");
+    const RunResult run = Lcpub("new 1\n"
+                                "colour Rose rgb 230 60 120\n"
+                                "colour Moss lab 50 -30 40\n"
+                                "shape box 50 50 100 100 fill=2 colour=Rose\n"
+                                "shape box 200 50 100 100 fill=2 colour=Moss\n"
+                                "print " + job.string() + " separations=spots\n"
+                                "close no\n");
+    ASSERT_EQ(run.status, 0) << run.output;
+    std::ifstream in(job);
+    std::string plates;
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("%%PlateColor:", 0) == 0)
+            plates += line + "\n";
+    EXPECT_EQ(plates, "%%PlateColor: Rose\n%%PlateColor: Moss\n");
+}
+
 // Colours defined in each model, boxes filled with them and with a tint of one, saved, and
 // drawn again from the reopened file in the screen colours the colour commands reported.
 TEST_F(LcPubLifeCycleTest, NamedColoursAndTheirTintsSurviveSaveAndReopen)
