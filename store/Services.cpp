@@ -396,7 +396,7 @@ std::vector<Entry> EntriesOf(const ExchangeServices& t)
 
 std::vector<Entry> EntriesOf(const HyperlinkServices& t)
 {
-    static_assert(HoldsEntries<HyperlinkServices>(37));
+    static_assert(HoldsEntries<HyperlinkServices>(38));
     return {
         {"deleteObjectHyperlink", Raw(t.deleteObjectHyperlink)},
         {"restoreObjectHyperlink", Raw(t.restoreObjectHyperlink)},
@@ -431,6 +431,7 @@ std::vector<Entry> EntriesOf(const HyperlinkServices& t)
         {"deleteRangeHyperlinks", Raw(t.deleteRangeHyperlinks)},
         {"rangeHasLinkMarkers", Raw(t.rangeHasLinkMarkers)},
         {"deleteTextLinks", Raw(t.deleteTextLinks)},
+        {"restoreTextLinks", Raw(t.restoreTextLinks)},
         {"notifyStoryEditorOpened", Raw(t.notifyStoryEditorOpened)},
         {"drawLinkFrames", Raw(t.drawLinkFrames)},
         {"objectHyperlinkTarget", Raw(t.objectHyperlinkTarget)},

@@ -2,6 +2,8 @@
 // the items of those markers again from a caret or a range in the text.
 #include "hyperlinks/ui/HyperlinksSelection.h"
 
+#include "hyperlinks/TextLinkMarkers.h"
+
 #include "hyperlinks/tests/ItemHelpers.h"
 
 #include "store/PubContext.h"
@@ -191,6 +193,67 @@ TEST_F(TextLinkMarkersTest, TheTextSelectionFindsTheItemsOfTheMarkedText)
             TextSourcesInRange(ReadMarkerRuns(m_story), story, c.first, c.last);
         EXPECT_EQ(sources.size(), c.sources);
         EXPECT_EQ(MarkItemsOfSources(&context, sources), c.selected);
+    }
+}
+
+// The markers the editing code asks about, and a deletion done piece by piece as the editing
+// code does it (from the end back, each piece after its links): a link wholly in the range goes
+// with its item; a marker whose partner stays outside goes alone and takes its link's item; an
+// anchor's item goes with it; plain text takes nothing.
+TEST_F(TextLinkMarkersTest, DeletedTextTakesTheItemsOfTheMarkersItHolds)
+{
+    struct Case {
+        const char* what;
+        std::uint32_t first, last;
+        const char* text;
+        bool linkKept, anchorKept;
+    } const cases[] = {
+        {"plain text", 5, 8, "\x12See\x12" "e \x12index here.", true, true},
+        {"the whole link", 0, 5, " the \x12index here.", false, true},
+        {"the link's end and after", 2, 7, "\x12She \x12index here.", false, true},
+        {"the anchor and its word", 10, 16, "\x12See\x12 the  here.", true, false},
+        {"everything", 0, 22, "", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NewStory("See the index here.");
+        HcmContext context(1);
+        SelectionRequest request;
+        LinkRef anchorRef{}, linkRef{};
+        ASSERT_EQ(Mark(false, 8, 13, &anchorRef), lc::kNoErr);
+        ASSERT_EQ(ApplyToSources(kApplyAnchor, &context, {anchorRef}, &request), lc::kNoErr);
+        const std::uint32_t anchor = request.item;
+        ASSERT_EQ(Mark(true, 0, 3, &linkRef), lc::kNoErr);
+        request.destId = anchor;
+        ASSERT_EQ(ApplyToSources(kApplyLinkSource, &context, {linkRef}, &request), lc::kNoErr);
+        const std::uint32_t link = request.item;
+        ASSERT_EQ(Text(), "\x12See\x12 the \x12index here.");
+        std::uint8_t subtype = 0;
+        std::int32_t id = -1;
+        EXPECT_TRUE(FindMarkerAt(m_story, 0, &subtype, &id));
+        EXPECT_EQ(subtype, kMarkerLinkStart);
+        EXPECT_EQ(id, linkRef.id);
+        EXPECT_FALSE(FindMarkerAt(m_story, 1, &subtype, &id));
+        EXPECT_EQ(RangeHoldsLinkMarkers(m_story, c.first, c.last),
+                  std::string(c.what) != "plain text");
+        std::uint32_t end = c.last;
+        for (int guard = 0; end > c.first && guard < 10; ++guard) {
+            std::uint32_t piece = c.first;
+            std::int16_t open = 0;
+            ASSERT_EQ(PlanLinkPieceDeletion(m_story, &context, c.first, end, &piece, &open),
+                      lc::kNoErr);
+            ASSERT_GE(piece, c.first);
+            ASSERT_LT(piece, end);
+            ASSERT_EQ(DeleteStoryText(m_story, static_cast<std::int32_t>(piece),
+                                      static_cast<std::int32_t>(end - piece)),
+                      lc::kNoErr);
+            end = piece;
+        }
+        EXPECT_EQ(end, c.first);
+        EXPECT_EQ(Text(), c.text);
+        HcmItem* item = nullptr;
+        EXPECT_EQ(context.FindById(link, &item) == lc::kNoErr, c.linkKept);
+        EXPECT_EQ(context.FindById(anchor, &item) == lc::kNoErr, c.anchorKept);
     }
 }
 
