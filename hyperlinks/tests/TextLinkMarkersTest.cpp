@@ -257,4 +257,46 @@ TEST_F(TextLinkMarkersTest, DeletedTextTakesTheItemsOfTheMarkersItHolds)
     }
 }
 
+// A deleted link comes back as an undo gives its text back: the text kept in another story
+// (the markers' copies there have ids of their own) and copied back, the link's item is put
+// back from the removed list on the new start marker, and it leads to the anchor again.
+TEST_F(TextLinkMarkersTest, TextPutBackByAnUndoGetsItsLinksBack)
+{
+    NewStory("See the index here.");
+    HcmContext context(1);
+    SelectionRequest request;
+    LinkRef anchorRef{}, linkRef{};
+    ASSERT_EQ(Mark(false, 8, 13, &anchorRef), lc::kNoErr);
+    ASSERT_EQ(ApplyToSources(kApplyAnchor, &context, {anchorRef}, &request), lc::kNoErr);
+    const std::uint32_t anchor = request.item;
+    ASSERT_EQ(Mark(true, 0, 3, &linkRef), lc::kNoErr);
+    request.destId = anchor;
+    ASSERT_EQ(ApplyToSources(kApplyLinkSource, &context, {linkRef}, &request), lc::kNoErr);
+    const std::uint32_t link = request.item;
+    // The whole link deleted, its text kept first as the typing undo keeps it.
+    StoryStorage* kept = nullptr;
+    ASSERT_EQ(CreateStory(&m_ctx, &kept), lc::kNoErr);
+    std::uint32_t piece = 0;
+    std::int16_t open = 0;
+    ASSERT_EQ(PlanLinkPieceDeletion(m_story, &context, 0, 5, &piece, &open), lc::kNoErr);
+    ASSERT_EQ(piece, 0u);
+    ASSERT_EQ(CopyStoryText(m_story, kept, 0, 5, 0), lc::kNoErr);
+    ASSERT_EQ(DeleteStoryText(m_story, 0, 5), lc::kNoErr);
+    HcmItem* item = nullptr;
+    ASSERT_EQ(context.FindById(link, &item), kErrHcmNotFound);
+    // Undo: the text copied back.
+    ASSERT_EQ(CopyStoryText(kept, m_story, 0, 5, 0), lc::kNoErr);
+    ASSERT_EQ(Text(), "\x12See\x12 the \x12index here.");
+    ASSERT_EQ(RestoreTextLinks(m_story, &context, 0, 5), lc::kNoErr);
+    ASSERT_EQ(context.FindById(link, &item), lc::kNoErr);
+    const std::vector<LinkRef> bound = BoundMarkersInRange(m_story, 0, 5);
+    ASSERT_EQ(bound.size(), 1u);
+    EXPECT_EQ(item->source, bound[0]);
+    EXPECT_EQ(MarkItemsOfSources(&context, {bound[0]}), link);
+    // The marker forgot its old id: a second restore finds nothing to do.
+    ASSERT_EQ(RestoreTextLinks(m_story, &context, 0, 5), lc::kNoErr);
+    EXPECT_EQ(context.FindById(link, &item), lc::kNoErr);
+    EXPECT_EQ(CloseStoryStorage(kept), lc::kNoErr);
+}
+
 }  // namespace
