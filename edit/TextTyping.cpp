@@ -710,9 +710,12 @@ lc::ErrCode InsertTextOfStory(TextEditChange* change, StoryStorage* source, bool
     // back. Another story's text leaves its anchors and link starts behind.
     lc::ErrCode kept = lc::kNoErr;
     const HyperlinkServices* links = nullptr;
-    if (!undo)
+    if (!undo) {
         kept = RemoveCopiedAnchorsAndStarts(t.selStory, change->position, &n);
-    else if (GetServices(&links) == lc::kNoErr)
+        // What is left of the links (the ends of links whose starts stayed behind) is dead.
+        if (kept == lc::kNoErr && GetServices(&links) == lc::kNoErr)
+            links->markDeadLinkMarkers(t.selStory, change->position, change->position + n);
+    } else if (GetServices(&links) == lc::kNoErr)
         kept = links->restoreTextLinks(t.selStory, change->position, change->position + n);
     if (kept != lc::kNoErr) {
         lc::IgnoreCode(DeleteStoryText(t.selStory, pos, n), "the text reads as before");

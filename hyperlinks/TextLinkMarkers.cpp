@@ -18,6 +18,7 @@
 #include "platform/base/ByteOrder.h"
 #include "platform/store/Store.h"
 
+#include <cstddef>
 #include <cstring>
 
 namespace {
@@ -321,6 +322,29 @@ lc::ErrCode RestoreTextLinks(StoryStorage* storage, HcmContext* context, std::ui
     return lc::kNoErr;
 }
 
+std::uint32_t MarkDeadLinkMarkers(StoryStorage* storage, std::uint32_t first, std::uint32_t last)
+{
+    std::uint32_t changed = 0;
+    for (const PlacedMarker& m : PlacedMarkers(storage)) {
+        if (m.at >= last)
+            break;
+        if (m.at < first || !IsLinkSubtype(m.subtype))
+            continue;
+        const HSTORELIST markers = storage->lists[kSlotLinkMarkers];
+        std::uint8_t* run = FSLockElement(markers, m.index, 1);
+        if (!run)
+            break;
+        run[offsetof(INDEXMARKER, subtype)] = kMarkerDead;
+        FSSetListChanged(markers);
+        const lc::ErrCode err = FSMarkModified(FSGetListCurrentBlock(markers));
+        lc::IgnoreCode(FSReleaseElement(markers), "written");
+        if (err != lc::kNoErr)
+            break;
+        ++changed;
+    }
+    return changed;
+}
+
 std::vector<LinkRef> BoundMarkersInRange(StoryStorage* storage, std::uint32_t first,
                                          std::uint32_t last)
 {
@@ -357,6 +381,7 @@ void InstallTextLinkMarkers(HyperlinkServices* t)
         return RestoreTextLinks(story, story ? ContextOf(story->context.store, false) : nullptr,
                                 first, last);
     };
+    t->markDeadLinkMarkers = &MarkDeadLinkMarkers;
     t->deleteRangeHyperlinks = [](HSTORE store, std::int32_t storyId, std::uint32_t start,
                                   std::uint32_t end) {
         const StoryFor story(store, storyId);

@@ -43,6 +43,11 @@ struct StoryStorage;
 [[nodiscard]] lc::ErrCode RestoreTextLinks(StoryStorage* storage, HcmContext* context,
                                            std::uint32_t first, std::uint32_t last);
 
+// Text pasted at [first, last) of the story without its links: its link markers (8-12) become
+// dead markers (13), never taken for a live link start, end or anchor. The number changed.
+inline constexpr std::uint8_t kMarkerDead = 13;
+std::uint32_t MarkDeadLinkMarkers(StoryStorage* storage, std::uint32_t first, std::uint32_t last);
+
 // The items of the in-line graphics anchored at [first, last) of the story removed from the
 // context (kept in its removed list); whether any went.
 bool DeleteInlineGraphicHyperlinks(StoryStorage* storage, HcmContext* context,
@@ -53,6 +58,6 @@ bool DeleteInlineGraphicHyperlinks(StoryStorage* storage, HcmContext* context,
                                                        std::uint32_t first, std::uint32_t last);
 
 // Fills the table's isSourceMarkerAt, isAnchorMarkerAt, rangeHasLinkMarkers, deleteTextLinks,
-// deleteRangeHyperlinks and restoreTextLinks. Each finds the story's storage as the editing code holds it open:
+// deleteRangeHyperlinks, restoreTextLinks and markDeadLinkMarkers. Each finds the story's storage as the editing code holds it open:
 // the layout's text selection, else a story window's, else the story is opened for the call.
 void InstallTextLinkMarkers(HyperlinkServices* table);

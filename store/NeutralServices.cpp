@@ -437,6 +437,7 @@ HyperlinkServices NeutralHyperlinks()
         return lc::kNoErr;
     };
     t.restoreTextLinks = [](StoryStorage*, std::uint32_t, std::uint32_t) { return lc::kNoErr; };
+    t.markDeadLinkMarkers = [](StoryStorage*, std::uint32_t, std::uint32_t) { return 0u; };
     t.notifyStoryEditorOpened = [] { return lc::kNoErr; };
     t.objectHyperlinkTarget = [](const SEGMENT*, char*, std::size_t) { return false; };
     t.linkObjectToNamed = [](const SEGMENT*, const char*, bool* linked) {

@@ -396,7 +396,7 @@ std::vector<Entry> EntriesOf(const ExchangeServices& t)
 
 std::vector<Entry> EntriesOf(const HyperlinkServices& t)
 {
-    static_assert(HoldsEntries<HyperlinkServices>(38));
+    static_assert(HoldsEntries<HyperlinkServices>(39));
     return {
         {"deleteObjectHyperlink", Raw(t.deleteObjectHyperlink)},
         {"restoreObjectHyperlink", Raw(t.restoreObjectHyperlink)},
@@ -432,6 +432,7 @@ std::vector<Entry> EntriesOf(const HyperlinkServices& t)
         {"rangeHasLinkMarkers", Raw(t.rangeHasLinkMarkers)},
         {"deleteTextLinks", Raw(t.deleteTextLinks)},
         {"restoreTextLinks", Raw(t.restoreTextLinks)},
+        {"markDeadLinkMarkers", Raw(t.markDeadLinkMarkers)},
         {"notifyStoryEditorOpened", Raw(t.notifyStoryEditorOpened)},
         {"drawLinkFrames", Raw(t.drawLinkFrames)},
         {"objectHyperlinkTarget", Raw(t.objectHyperlinkTarget)},

@@ -758,6 +758,13 @@ TEST_F(TypingUndoTest, AnotherStorysTextComesInWithoutItsAnchorAndLinkStartMarke
     links.isSourceMarkerAt = [](HSTORE, std::int32_t story, std::uint32_t offset) {
         return (story == sourceId && offset == 4) || (story == targetId && offset == 9);
     };
+    // What is left of the links in the pasted text is made dead.
+    static std::vector<std::pair<std::uint32_t, std::uint32_t>> dead;
+    dead.clear();
+    links.markDeadLinkMarkers = [](StoryStorage*, std::uint32_t first, std::uint32_t last) {
+        dead.emplace_back(first, last);
+        return 0u;
+    };
     ASSERT_EQ(RegisterServices(links), lc::kNoErr);
     Select(5, 5);
     TextEditChange change{};
@@ -767,6 +774,7 @@ TEST_F(TypingUndoTest, AnotherStorysTextComesInWithoutItsAnchorAndLinkStartMarke
     EXPECT_EQ(RegisterServices(NeutralHyperlinks()), lc::kNoErr);
     EXPECT_EQ(f.Text(), "Helloabcd world");
     EXPECT_EQ(Active(), 9u);
+    EXPECT_EQ(dead, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{5, 9}}));
     EXPECT_TRUE(f.CheckInvariants()) << f.Dump();
     // The source is as it was, markers and all.
     EXPECT_EQ(StoryCharCount(source), 6u);

@@ -299,4 +299,28 @@ TEST_F(TextLinkMarkersTest, TextPutBackByAnUndoGetsItsLinksBack)
     EXPECT_EQ(CloseStoryStorage(kept), lc::kNoErr);
 }
 
+// Pasted text whose links did not come with it: what is left of their markers is dead, so a
+// link end pasted into another link no longer ends that link there.
+TEST_F(TextLinkMarkersTest, PastedLinkMarkersWithoutTheirLinksAreDead)
+{
+    NewStory("one two three");
+    LinkRef link{};
+    ASSERT_EQ(Mark(true, 0, 13, &link), lc::kNoErr);   // "\x12one two three\x12"
+    // A pasted end (its start stayed behind) and a pasted anchor at 4 and 9.
+    for (const std::int32_t at : {4, 9})
+        ASSERT_EQ(InsertLinkSourceMarker(m_story, m_type, m_para, m_tab, at, 0xFFFF, -1, -1, -1, 0,
+                                         9, at == 4 ? kMarkerLinkEnd : kMarkerTextAnchor),
+                  lc::kNoErr);
+    const std::int32_t story = m_story->storyId;
+    ASSERT_EQ(Markers(), "0:9 4:8 9:10 16:8 ");
+    EXPECT_EQ(TextSourcesInRange(ReadMarkerRuns(m_story), story, 12, 12).size(), 0u)
+        << "the pasted end cut the link short";
+    EXPECT_EQ(MarkDeadLinkMarkers(m_story, 2, 12), 2u);
+    EXPECT_EQ(Markers(), "0:9 4:13 9:13 16:8 ");
+    EXPECT_FALSE(RangeHoldsLinkMarkers(m_story, 2, 12));
+    const std::vector<LinkRef> sources = TextSourcesInRange(ReadMarkerRuns(m_story), story, 12, 12);
+    ASSERT_EQ(sources.size(), 1u);
+    EXPECT_EQ(sources[0], link);
+}
+
 }  // namespace

@@ -96,6 +96,10 @@ struct HyperlinkServices {
     // Deleted text put back at [first, last) of the open story by an undo: the links its
     // markers took with them given back, bound to the markers as they are now.
     lc::ErrCode (*restoreTextLinks)(StoryStorage* story, std::uint32_t first, std::uint32_t last);
+    // Text pasted at [first, last) of the open story without its links: its link markers made
+    // dead markers (never a live link start, end or anchor); the number changed.
+    std::uint32_t (*markDeadLinkMarkers)(StoryStorage* story, std::uint32_t first,
+                                         std::uint32_t last);
     // The hyper-content manager told that a story editor was opened.
     lc::ErrCode (*notifyStoryEditorOpened)();
     // Within a paint of the page, under the hand tool: the link source frames drawn.
