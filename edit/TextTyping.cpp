@@ -697,7 +697,6 @@ lc::ErrCode InsertTextOfStory(TextEditChange* change, StoryStorage* source, bool
     TextEditState& t = TextEdit();
     if (t.selStory == nullptr || source == nullptr || source == t.selStory)
         return lc::Fail(lc::kErrRefused);
-    static_cast<void>(undo);
     if (lc::ErrCode err = DeleteSelected(change, SpanCaller::InsertStory); err != lc::kNoErr)
         return RestartUndoWhenLost(change, err);
     std::uint32_t n = StoryCharCount(source);
@@ -707,10 +706,20 @@ lc::ErrCode InsertTextOfStory(TextEditChange* change, StoryStorage* source, bool
     if (lc::ErrCode err = CopyStoryText(source, t.selStory, 0, static_cast<std::int32_t>(n), pos);
         err != lc::kNoErr)
         return RestartUndoWhenLost(change, err);
-    if (lc::ErrCode err = RemoveCopiedAnchorsAndStarts(t.selStory, change->position, &n);
-        err != lc::kNoErr) {
+    // Text coming back from the undo is the story's own: its markers stay and get their links
+    // back. Another story's text leaves its anchors and link starts behind.
+    lc::ErrCode kept = lc::kNoErr;
+    const HyperlinkServices* links = nullptr;
+    if (!undo) {
+        kept = RemoveCopiedAnchorsAndStarts(t.selStory, change->position, &n);
+        // What is left of the links (the ends of links whose starts stayed behind) is dead.
+        if (kept == lc::kNoErr && GetServices(&links) == lc::kNoErr)
+            links->markDeadLinkMarkers(t.selStory, change->position, change->position + n);
+    } else if (GetServices(&links) == lc::kNoErr)
+        kept = links->restoreTextLinks(t.selStory, change->position, change->position + n);
+    if (kept != lc::kNoErr) {
         lc::IgnoreCode(DeleteStoryText(t.selStory, pos, n), "the text reads as before");
-        return RestartUndoWhenLost(change, err);
+        return RestartUndoWhenLost(change, kept);
     }
     if (n == 0)
         return RestartUndoWhenLost(change, lc::kNoErr);

@@ -130,7 +130,8 @@ enum class SpanCaller : std::uint8_t { Typing, InsertStory, DeleteKeys, Clear, U
                                           std::uint32_t length, SpanCaller caller);
 // Replaces the selected range (when any) by the whole text of `source` with its formatting,
 // at the change position, which moves after it, leaving `source` as it was; the anchor and
-// link-start markers of the text stay behind. `undo`: the text comes back from the typing undo.
+// link-start markers of the text stay behind. `undo`: the text comes back from the typing undo:
+// it keeps its markers, and the links they took with them when it was deleted come back.
 [[nodiscard]] lc::ErrCode InsertTextOfStory(TextEditChange* change, StoryStorage* source,
                                             bool undo);
 // Replaces the selected range (when any) by `object` as an in-line graphic with the typing

@@ -2,6 +2,7 @@
 
 #include "hyperlinks/HyperContentManager.h"
 #include "hyperlinks/HyperContentStorage.h"
+#include "hyperlinks/TextLinkMarkers.h"
 #include "hyperlinks/links/LinkList.h"
 #include "hyperlinks/ui/HyperlinksPane.h"
 
@@ -39,17 +40,6 @@ LinkRef ObjectSource(const SEGMENT& seg)
     return {GetSegKind(seg), seg.key, -1};
 }
 
-// Every item on the object, destinations and hyperlinks alike.
-std::vector<std::uint32_t> ItemsOn(const HcmContext& context, const LinkRef& source)
-{
-    std::uint32_t ids[3] = {};
-    std::vector<std::uint32_t> out;
-    if (context.ClassifySource(source, &ids[0], &ids[1], &ids[2]) == lc::kNoErr)
-        for (std::uint32_t id : ids)
-            if (id != 0)
-                out.push_back(id);
-    return out;
-}
 
 void DeleteObjectHyperlink(SEGMENT* seg)
 {
@@ -331,6 +321,17 @@ lc::ErrCode StepHistory(bool forward, std::int16_t* toolState)
     return err;
 }
 
+std::vector<std::uint32_t> ItemsOn(const HcmContext& context, const LinkRef& source)
+{
+    std::uint32_t ids[3] = {};
+    std::vector<std::uint32_t> out;
+    if (context.ClassifySource(source, &ids[0], &ids[1], &ids[2]) == lc::kNoErr)
+        for (std::uint32_t id : ids)
+            if (id != 0)
+                out.push_back(id);
+    return out;
+}
+
 lc::ErrCode RegisterHyperlinkServices()
 {
     HyperlinkServices t = NeutralHyperlinks();
@@ -352,6 +353,7 @@ lc::ErrCode RegisterHyperlinkServices()
     t.objectHyperlinkTarget = &ObjectHyperlinkTarget;
     t.linkObjectToNamed = &LinkObjectToNamed;
     t.setHyperlinkRefreshSuppressed = [](std::int16_t on) { SetHyperlinkRefreshSuppressed(on != 0); };
+    InstallTextLinkMarkers(&t);
     if (lc::ErrCode err = RegisterServices(t); err != lc::kNoErr)
         return err;
     RegisterHyperContentManager();

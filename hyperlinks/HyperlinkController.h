@@ -9,6 +9,9 @@
 #include "platform/base/ErrCode.h"
 #include "platform/store/Store.h"
 
+#include <cstdint>
+#include <vector>
+
 // Registers the hyperlinks table and program interface 107. Called once at start-up.
 [[nodiscard]] lc::ErrCode RegisterHyperlinkServices();
 
@@ -16,6 +19,8 @@
 [[nodiscard]] HcmContext* ContextOf(HSTORE store, bool create);
 // The current publication's context (made on first use); null without a current publication.
 [[nodiscard]] HcmContext* CurrentContext();
+// Every item on the source, destinations and hyperlinks alike.
+[[nodiscard]] std::vector<std::uint32_t> ItemsOn(const HcmContext& context, const LinkRef& source);
 // Drops the context of the store, without saving, and its link list.
 void ForgetContext(HSTORE store);
 

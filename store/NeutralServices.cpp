@@ -436,6 +436,8 @@ HyperlinkServices NeutralHyperlinks()
         *open = 0;
         return lc::kNoErr;
     };
+    t.restoreTextLinks = [](StoryStorage*, std::uint32_t, std::uint32_t) { return lc::kNoErr; };
+    t.markDeadLinkMarkers = [](StoryStorage*, std::uint32_t, std::uint32_t) { return 0u; };
     t.notifyStoryEditorOpened = [] { return lc::kNoErr; };
     t.objectHyperlinkTarget = [](const SEGMENT*, char*, std::size_t) { return false; };
     t.linkObjectToNamed = [](const SEGMENT*, const char*, bool* linked) {
@@ -778,11 +780,6 @@ const std::vector<AwaitedService>& AwaitedServices()
         // FIXME(palette windows): every palette but the document switch.
         {"palettes", nullptr, "palette windows"},
         // FIXME(text hyperlinks): the link markers of stories and the edits that keep them.
-        {"hyperlinks", "isSourceMarkerAt", "text hyperlinks"},
-        {"hyperlinks", "isAnchorMarkerAt", "text hyperlinks"},
-        {"hyperlinks", "deleteRangeHyperlinks", "text hyperlinks"},
-        {"hyperlinks", "rangeHasLinkMarkers", "text hyperlinks"},
-        {"hyperlinks", "deleteTextLinks", "text hyperlinks"},
         {"hyperlinks", "updateStoryLinksOnBlockDelete", "text hyperlinks"},
         {"hyperlinks", "notifyStoryEditorOpened", "text hyperlinks"},
         // FIXME(hyperlinks palette): the palette, the hand's link frames and their refresh.

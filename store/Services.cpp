@@ -397,7 +397,7 @@ std::vector<Entry> EntriesOf(const ExchangeServices& t)
 
 std::vector<Entry> EntriesOf(const HyperlinkServices& t)
 {
-    static_assert(HoldsEntries<HyperlinkServices>(37));
+    static_assert(HoldsEntries<HyperlinkServices>(39));
     return {
         {"deleteObjectHyperlink", Raw(t.deleteObjectHyperlink)},
         {"restoreObjectHyperlink", Raw(t.restoreObjectHyperlink)},
@@ -432,6 +432,8 @@ std::vector<Entry> EntriesOf(const HyperlinkServices& t)
         {"deleteRangeHyperlinks", Raw(t.deleteRangeHyperlinks)},
         {"rangeHasLinkMarkers", Raw(t.rangeHasLinkMarkers)},
         {"deleteTextLinks", Raw(t.deleteTextLinks)},
+        {"restoreTextLinks", Raw(t.restoreTextLinks)},
+        {"markDeadLinkMarkers", Raw(t.markDeadLinkMarkers)},
         {"notifyStoryEditorOpened", Raw(t.notifyStoryEditorOpened)},
         {"drawLinkFrames", Raw(t.drawLinkFrames)},
         {"objectHyperlinkTarget", Raw(t.objectHyperlinkTarget)},

@@ -758,6 +758,13 @@ TEST_F(TypingUndoTest, AnotherStorysTextComesInWithoutItsAnchorAndLinkStartMarke
     links.isSourceMarkerAt = [](HSTORE, std::int32_t story, std::uint32_t offset) {
         return (story == sourceId && offset == 4) || (story == targetId && offset == 9);
     };
+    // What is left of the links in the pasted text is made dead.
+    static std::vector<std::pair<std::uint32_t, std::uint32_t>> dead;
+    dead.clear();
+    links.markDeadLinkMarkers = [](StoryStorage*, std::uint32_t first, std::uint32_t last) {
+        dead.emplace_back(first, last);
+        return 0u;
+    };
     ASSERT_EQ(RegisterServices(links), lc::kNoErr);
     Select(5, 5);
     TextEditChange change{};
@@ -767,6 +774,7 @@ TEST_F(TypingUndoTest, AnotherStorysTextComesInWithoutItsAnchorAndLinkStartMarke
     EXPECT_EQ(RegisterServices(NeutralHyperlinks()), lc::kNoErr);
     EXPECT_EQ(f.Text(), "Helloabcd world");
     EXPECT_EQ(Active(), 9u);
+    EXPECT_EQ(dead, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{5, 9}}));
     EXPECT_TRUE(f.CheckInvariants()) << f.Dump();
     // The source is as it was, markers and all.
     EXPECT_EQ(StoryCharCount(source), 6u);
@@ -776,6 +784,64 @@ TEST_F(TypingUndoTest, AnotherStorysTextComesInWithoutItsAnchorAndLinkStartMarke
     const PUBCONTEXT ctx = source->context;
     EXPECT_EQ(CloseStoryStorage(source), lc::kNoErr);
     EXPECT_EQ(DeleteStory(&ctx, sourceId), lc::kNoErr);
+}
+
+// Undo of a deletion puts the deleted link markers back with the text, anchors and link starts
+// too (text from another story leaves those behind), and asks for their links to come back
+// over the text as it now stands.
+TEST_F(TypingUndoTest, UndoOfADeletionPutsTheLinkMarkersBack)
+{
+    static StoryStorage* story = nullptr;
+    static std::vector<std::pair<std::uint32_t, std::uint32_t>> restored;
+    story = f.Story();
+    restored.clear();
+    const TextEditState& t = TextEdit();
+    // An anchor before "world" and a link start before "Hello".
+    for (const std::int32_t at : {6, 0})
+        ASSERT_EQ(InsertLinkSourceMarker(f.Story(), t.typingTypeSpec, t.typingParaSpec,
+                                         t.typingTabSpec, at, 0xFFFF, -1, -1, -1, 0, 9,
+                                         at == 0 ? std::uint8_t{9} : std::uint8_t{10}),
+                  lc::kNoErr);
+    ASSERT_EQ(f.Text(), "\x12Hello \x12world");
+    HyperlinkServices links = NeutralHyperlinks();
+    links.isAnchorMarkerAt = [](HSTORE, std::int32_t, std::uint32_t offset) {
+        return IsLinkMarkerAt(story, static_cast<std::int32_t>(offset));
+    };
+    links.isSourceMarkerAt = links.isAnchorMarkerAt;
+    links.restoreTextLinks = [](StoryStorage* in, std::uint32_t first, std::uint32_t last) {
+        EXPECT_EQ(in, story);
+        restored.emplace_back(first, last);
+        return lc::kNoErr;
+    };
+    ASSERT_EQ(RegisterServices(links), lc::kNoErr);
+    struct Case {
+        const char* what;
+        std::uint32_t anchor, active;
+        bool clear;   // Clear, else Backspace
+        const char* deleted;
+    } const cases[] = {
+        {"the anchor and its word, cleared", 7, 13, true, "\x12Hello "},
+        {"all of it, cleared", 0, 13, true, ""},
+        {"the link start, backspaced", 0, 3, false, "llo \x12world"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        restored.clear();
+        Select(c.anchor, c.active);
+        if (c.clear)
+            DeleteSelectedText(&m_state);
+        else
+            Type(8);
+        EXPECT_EQ(f.Text(), c.deleted);
+        Undo();
+        EXPECT_EQ(f.Text(), "\x12Hello \x12world");
+        ASSERT_EQ(restored.size(), 1u);
+        EXPECT_EQ(restored[0].first, c.anchor);
+        EXPECT_EQ(restored[0].second, c.active);
+        EXPECT_TRUE(f.CheckInvariants()) << f.Dump();
+        ASSERT_EQ(CommitUndo(nullptr), lc::kNoErr);
+    }
+    EXPECT_EQ(RegisterServices(NeutralHyperlinks()), lc::kNoErr);
 }
 
 // A recomposition for typed keys takes the characters typed meanwhile into the type-ahead

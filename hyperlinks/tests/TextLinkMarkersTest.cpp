@@ -2,6 +2,8 @@
 // the items of those markers again from a caret or a range in the text.
 #include "hyperlinks/ui/HyperlinksSelection.h"
 
+#include "hyperlinks/TextLinkMarkers.h"
+
 #include "hyperlinks/tests/ItemHelpers.h"
 
 #include "store/PubContext.h"
@@ -192,6 +194,133 @@ TEST_F(TextLinkMarkersTest, TheTextSelectionFindsTheItemsOfTheMarkedText)
         EXPECT_EQ(sources.size(), c.sources);
         EXPECT_EQ(MarkItemsOfSources(&context, sources), c.selected);
     }
+}
+
+// The markers the editing code asks about, and a deletion done piece by piece as the editing
+// code does it (from the end back, each piece after its links): a link wholly in the range goes
+// with its item; a marker whose partner stays outside goes alone and takes its link's item; an
+// anchor's item goes with it; plain text takes nothing.
+TEST_F(TextLinkMarkersTest, DeletedTextTakesTheItemsOfTheMarkersItHolds)
+{
+    struct Case {
+        const char* what;
+        std::uint32_t first, last;
+        const char* text;
+        bool linkKept, anchorKept;
+    } const cases[] = {
+        {"plain text", 5, 8, "\x12See\x12" "e \x12index here.", true, true},
+        {"the whole link", 0, 5, " the \x12index here.", false, true},
+        {"the link's end and after", 2, 7, "\x12She \x12index here.", false, true},
+        {"the anchor and its word", 10, 16, "\x12See\x12 the  here.", true, false},
+        {"everything", 0, 22, "", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NewStory("See the index here.");
+        HcmContext context(1);
+        SelectionRequest request;
+        LinkRef anchorRef{}, linkRef{};
+        ASSERT_EQ(Mark(false, 8, 13, &anchorRef), lc::kNoErr);
+        ASSERT_EQ(ApplyToSources(kApplyAnchor, &context, {anchorRef}, &request), lc::kNoErr);
+        const std::uint32_t anchor = request.item;
+        ASSERT_EQ(Mark(true, 0, 3, &linkRef), lc::kNoErr);
+        request.destId = anchor;
+        ASSERT_EQ(ApplyToSources(kApplyLinkSource, &context, {linkRef}, &request), lc::kNoErr);
+        const std::uint32_t link = request.item;
+        ASSERT_EQ(Text(), "\x12See\x12 the \x12index here.");
+        std::uint8_t subtype = 0;
+        std::int32_t id = -1;
+        EXPECT_TRUE(FindMarkerAt(m_story, 0, &subtype, &id));
+        EXPECT_EQ(subtype, kMarkerLinkStart);
+        EXPECT_EQ(id, linkRef.id);
+        EXPECT_FALSE(FindMarkerAt(m_story, 1, &subtype, &id));
+        EXPECT_EQ(RangeHoldsLinkMarkers(m_story, c.first, c.last),
+                  std::string(c.what) != "plain text");
+        std::uint32_t end = c.last;
+        for (int guard = 0; end > c.first && guard < 10; ++guard) {
+            std::uint32_t piece = c.first;
+            std::int16_t open = 0;
+            ASSERT_EQ(PlanLinkPieceDeletion(m_story, &context, c.first, end, &piece, &open),
+                      lc::kNoErr);
+            ASSERT_GE(piece, c.first);
+            ASSERT_LT(piece, end);
+            ASSERT_EQ(DeleteStoryText(m_story, static_cast<std::int32_t>(piece),
+                                      static_cast<std::int32_t>(end - piece)),
+                      lc::kNoErr);
+            end = piece;
+        }
+        EXPECT_EQ(end, c.first);
+        EXPECT_EQ(Text(), c.text);
+        HcmItem* item = nullptr;
+        EXPECT_EQ(context.FindById(link, &item) == lc::kNoErr, c.linkKept);
+        EXPECT_EQ(context.FindById(anchor, &item) == lc::kNoErr, c.anchorKept);
+    }
+}
+
+// A deleted link comes back as an undo gives its text back: the text kept in another story
+// (the markers' copies there have ids of their own) and copied back, the link's item is put
+// back from the removed list on the new start marker, and it leads to the anchor again.
+TEST_F(TextLinkMarkersTest, TextPutBackByAnUndoGetsItsLinksBack)
+{
+    NewStory("See the index here.");
+    HcmContext context(1);
+    SelectionRequest request;
+    LinkRef anchorRef{}, linkRef{};
+    ASSERT_EQ(Mark(false, 8, 13, &anchorRef), lc::kNoErr);
+    ASSERT_EQ(ApplyToSources(kApplyAnchor, &context, {anchorRef}, &request), lc::kNoErr);
+    const std::uint32_t anchor = request.item;
+    ASSERT_EQ(Mark(true, 0, 3, &linkRef), lc::kNoErr);
+    request.destId = anchor;
+    ASSERT_EQ(ApplyToSources(kApplyLinkSource, &context, {linkRef}, &request), lc::kNoErr);
+    const std::uint32_t link = request.item;
+    // The whole link deleted, its text kept first as the typing undo keeps it.
+    StoryStorage* kept = nullptr;
+    ASSERT_EQ(CreateStory(&m_ctx, &kept), lc::kNoErr);
+    std::uint32_t piece = 0;
+    std::int16_t open = 0;
+    ASSERT_EQ(PlanLinkPieceDeletion(m_story, &context, 0, 5, &piece, &open), lc::kNoErr);
+    ASSERT_EQ(piece, 0u);
+    ASSERT_EQ(CopyStoryText(m_story, kept, 0, 5, 0), lc::kNoErr);
+    ASSERT_EQ(DeleteStoryText(m_story, 0, 5), lc::kNoErr);
+    HcmItem* item = nullptr;
+    ASSERT_EQ(context.FindById(link, &item), kErrHcmNotFound);
+    // Undo: the text copied back.
+    ASSERT_EQ(CopyStoryText(kept, m_story, 0, 5, 0), lc::kNoErr);
+    ASSERT_EQ(Text(), "\x12See\x12 the \x12index here.");
+    ASSERT_EQ(RestoreTextLinks(m_story, &context, 0, 5), lc::kNoErr);
+    ASSERT_EQ(context.FindById(link, &item), lc::kNoErr);
+    const std::vector<LinkRef> bound = BoundMarkersInRange(m_story, 0, 5);
+    ASSERT_EQ(bound.size(), 1u);
+    EXPECT_EQ(item->source, bound[0]);
+    EXPECT_EQ(MarkItemsOfSources(&context, {bound[0]}), link);
+    // The marker forgot its old id: a second restore finds nothing to do.
+    ASSERT_EQ(RestoreTextLinks(m_story, &context, 0, 5), lc::kNoErr);
+    EXPECT_EQ(context.FindById(link, &item), lc::kNoErr);
+    EXPECT_EQ(CloseStoryStorage(kept), lc::kNoErr);
+}
+
+// Pasted text whose links did not come with it: what is left of their markers is dead, so a
+// link end pasted into another link no longer ends that link there.
+TEST_F(TextLinkMarkersTest, PastedLinkMarkersWithoutTheirLinksAreDead)
+{
+    NewStory("one two three");
+    LinkRef link{};
+    ASSERT_EQ(Mark(true, 0, 13, &link), lc::kNoErr);   // "\x12one two three\x12"
+    // A pasted end (its start stayed behind) and a pasted anchor at 4 and 9.
+    for (const std::int32_t at : {4, 9})
+        ASSERT_EQ(InsertLinkSourceMarker(m_story, m_type, m_para, m_tab, at, 0xFFFF, -1, -1, -1, 0,
+                                         9, at == 4 ? kMarkerLinkEnd : kMarkerTextAnchor),
+                  lc::kNoErr);
+    const std::int32_t story = m_story->storyId;
+    ASSERT_EQ(Markers(), "0:9 4:8 9:10 16:8 ");
+    EXPECT_EQ(TextSourcesInRange(ReadMarkerRuns(m_story), story, 12, 12).size(), 0u)
+        << "the pasted end cut the link short";
+    EXPECT_EQ(MarkDeadLinkMarkers(m_story, 2, 12), 2u);
+    EXPECT_EQ(Markers(), "0:9 4:13 9:13 16:8 ");
+    EXPECT_FALSE(RangeHoldsLinkMarkers(m_story, 2, 12));
+    const std::vector<LinkRef> sources = TextSourcesInRange(ReadMarkerRuns(m_story), story, 12, 12);
+    ASSERT_EQ(sources.size(), 1u);
+    EXPECT_EQ(sources[0], link);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 struct SEGMENT;
+struct StoryStorage;
 
 // The hyper-content manager's refusal: the object may not be changed now. Every command that
 // meets it stops before it has changed anything.
@@ -92,6 +93,13 @@ struct HyperlinkServices {
     lc::ErrCode (*deleteTextLinks)(HSTORE store, std::int32_t storyId, std::uint32_t start,
                                    std::uint32_t end, std::uint32_t* pieceStart,
                                    std::int16_t* open);
+    // Deleted text put back at [first, last) of the open story by an undo: the links its
+    // markers took with them given back, bound to the markers as they are now.
+    lc::ErrCode (*restoreTextLinks)(StoryStorage* story, std::uint32_t first, std::uint32_t last);
+    // Text pasted at [first, last) of the open story without its links: its link markers made
+    // dead markers (never a live link start, end or anchor); the number changed.
+    std::uint32_t (*markDeadLinkMarkers)(StoryStorage* story, std::uint32_t first,
+                                         std::uint32_t last);
     // The hyper-content manager told that a story editor was opened.
     lc::ErrCode (*notifyStoryEditorOpened)();
     // Within a paint of the page, under the hand tool: the link source frames drawn.
