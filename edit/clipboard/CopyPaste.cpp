@@ -15,6 +15,7 @@
 #include "store/NewOpen.h"
 #include "store/ObjectRecords.h"
 #include "store/PageRecords.h"
+#include "store/Predicates.h"
 #include "store/Scopes.h"
 #include "store/SegXformStore.h"
 #include "store/StoreDescription.h"
@@ -28,6 +29,7 @@
 #include "text/Story.h"
 #include "text/StoryEdit.h"
 #include "text/TextSpecs.h"
+#include "tools/Autoflow.h"
 #include "tools/SelectionMove.h"
 #include "tools/ToolState.h"
 #include "tools/Undo.h"
@@ -1164,6 +1166,12 @@ lc::ErrCode ReadIntoNextSlot(const std::uint8_t* block, std::size_t size, bool* 
     return lc::kNoErr;
 }
 
+ShortRect CurrentPageMargins()
+{
+    const DocumentState& g = CurrentPub();
+    return FlowSideMargins(IsRightPageNum(&g.settings, g.settings.currentPage) ? 1 : 0);
+}
+
 lc::ErrCode ReadStoryTextIntoNextSlot(const char* chars, std::size_t count,
                                       const ShortRect& bounds)
 {
@@ -1358,7 +1366,7 @@ lc::ErrCode PasteClipStoryAsTextBlock(PUBCONTEXT* slot, const PUBCONTEXT& pub)
     const std::vector<std::int32_t> ids = SlotStories(slot);
     if (ids.empty())
         return lc::kNoErr;
-    const ShortRect bounds = CurrentPub().settings.rightMargins;
+    const ShortRect bounds = CurrentPageMargins();
     if (lc::ErrCode err = AddSlotTextBlock(slot, ids.front(), bounds, 1); err != lc::kNoErr)
         return err;
     const std::uint16_t flags = slot->flags;

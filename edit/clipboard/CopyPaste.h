@@ -82,6 +82,10 @@ struct PageObjectsPlace;
 [[nodiscard]] lc::ErrCode ReadIntoNextSlot(const std::uint8_t* block, std::size_t size,
                                            bool* fetched);
 
+// The margin rectangle of the current page: a left page's own, not the right page's; the
+// master's margins where it keeps them. Text pasted as a block of its own goes over it.
+[[nodiscard]] ShortRect CurrentPageMargins();
+
 // Another program's text, already story characters (a carriage return ends each paragraph),
 // made into a story of the next slot shown by one text block at `bounds`; the slot becomes
 // current and counts as filled from the current publication (its text takes that
