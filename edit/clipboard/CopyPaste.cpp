@@ -22,6 +22,7 @@
 #include "store/StoreLists.h"
 #include "store/services/EditServices.h"
 #include "store/services/HyperlinkServices.h"
+#include "store/services/LinkServices.h"
 #include "store/services/ToolsServices.h"
 #include "store/services/ViewServices.h"
 #include "text/AttrRuns.h"
@@ -48,6 +49,7 @@ constexpr std::uint8_t kObjectListType = 25;
 constexpr std::uint8_t kStoryListType = 26;
 constexpr std::uint8_t kFontListType = 19;
 constexpr std::uint8_t kLinkListType = 16;
+constexpr std::uint8_t kLinkFilterListType = 37;
 constexpr std::uint8_t kStyleListType = 20;
 constexpr std::uint8_t kColorListType = 21;
 constexpr std::uint8_t kInkListType = 48;
@@ -96,7 +98,7 @@ lc::ErrCode MakeSlot(HSTORE store, PUBCONTEXT* slot)
 {
     *slot = PUBCONTEXT{};
     slot->store = store;
-    slot->word16ListId = slot->type37ListId = slot->type7ListId = -1;
+    slot->word16ListId = slot->type7ListId = -1;
     slot->frameOptionsListId = slot->contextListId = -1;
     struct Made {
         std::int16_t PUBCONTEXT::*id;
@@ -108,7 +110,7 @@ lc::ErrCode MakeSlot(HSTORE store, PUBCONTEXT* slot)
         {&PUBCONTEXT::linkListId, kLinkListType},       {&PUBCONTEXT::styleListId, kStyleListType},
         {&PUBCONTEXT::colorListId, kColorListType},     {&PUBCONTEXT::inkListId, kInkListType},
         {&PUBCONTEXT::layerListId, kLayerListType},     {&PUBCONTEXT::transformListId, kTransformListType},
-        {&PUBCONTEXT::ruleSetListId, kRuleSetListType},
+        {&PUBCONTEXT::ruleSetListId, kRuleSetListType}, {&PUBCONTEXT::type37ListId, kLinkFilterListType},
     };
     for (const Made& list : lists)
         if (lc::ErrCode err = NewStoreList(store, list.type, &(slot->*list.id)); err != lc::kNoErr)
@@ -169,6 +171,7 @@ void SetSecondGraphicList(SEGMENT* seg, std::int16_t id)
     std::memcpy(seg->kindBytes + kSecondGraphicListAt - kSegKindPartOffset, &id, sizeof id);
 }
 
+constexpr std::size_t kLinkFormatAt = 306;
 constexpr std::size_t kLinkIdAt = 328;
 
 // The link list of `ctx`, made when it has none (and named in the publication's state when ctx
@@ -236,6 +239,21 @@ lc::ErrCode CopyLinkRecord(const PUBCONTEXT& from, PUBCONTEXT* to, std::int32_t 
     std::memcpy(fresh, rec, sizeof rec);
     std::memcpy(fresh + kLinkIdAt, &newId, sizeof newId);
     FSSetListChanged(links);
+    // The filter that read the file is named by its place in the publication's own filter
+    // list: the copy names (and holds a use of) an equal record of the destination's.
+    std::uint16_t format = 0;
+    std::memcpy(&format, rec + kLinkFormatAt, sizeof format);
+    const LinkServices* services = nullptr;
+    lc::ErrCode carried = GetServices(&services);
+    if (carried == lc::kNoErr)
+        carried = services->carryLinkFilter(&from, to, format, &format);
+    if (carried != lc::kNoErr) {
+        lc::IgnoreCode(FSReleaseElement(links), "locked by the insert");
+        lc::IgnoreCode(FSChangeElements(links, 1, FSIndexOfId(links, newId), 1, 0, 0),
+                       "the first failure is the answer");
+        return undo(carried);
+    }
+    std::memcpy(fresh + kLinkFormatAt, &format, sizeof format);
     const lc::ErrCode marked = FSMarkModified(FSGetListCurrentBlock(links));
     lc::IgnoreCode(FSReleaseElement(links), "locked by the insert");
     if (marked != lc::kNoErr)
