@@ -138,13 +138,17 @@ lc::ErrCode CopyWholeList(HSTORE from, std::int16_t id, HSTORE to, std::int16_t*
     return lc::kNoErr;
 }
 
-// Placed pictures that keep their data in lists of their own (word 48; kind 11 word 60 too)
-// and name a link record (word 52).
+// Images and placed pictures that keep their data in lists of their own (word 48; kind 11
+// word 60 too) and name a link record (word 52).
 bool IsPlacedGraphic(const SEGMENT& seg)
 {
     const std::uint8_t kind = GetSegKind(seg);
-    return (kind >= 7 && kind <= 11) || kind == 15;
+    return kind == kSegKindImage || (kind >= 7 && kind <= 11) || kind == 15;
 }
+
+// The inks an image names: a count (word 82) and as many 32-bit ids from byte 84, at most
+// the eight that fit there.
+constexpr std::uint16_t kImageInksMax = 8;
 
 bool IsGroupHeaderRecord(const SEGMENT& seg)
 {
@@ -366,6 +370,21 @@ lc::ErrCode CopyOwnedLists(const PUBCONTEXT& from, PUBCONTEXT* linkTo, const SEG
                 SetSecondGraphicList(dst, id);
             else
                 dst->graphic.dataListId = id;
+        }
+    }
+    if (GetSegKind(src) == kSegKindImage) {
+        // The copy's colour-engine entries are made when it is first drawn; sharing the
+        // original's, a delete of either would release the other's.
+        dst->graphic.cmsHandle68 = 0;
+        dst->graphic.cmsHandle72 = 0;
+        dst->graphic.imageRef = -1;
+        if (src.graphic.imageRef != -1) {
+            const LinkServices* links = nullptr;
+            lc::ErrCode err = GetServices(&links);
+            if (err == lc::kNoErr)
+                err = links->copyImageSegRecord(&src, dst);
+            if (err != lc::kNoErr)
+                return undo(err);
         }
     }
     if (HasStoredTransform(src)) {
@@ -724,6 +743,18 @@ lc::ErrCode MapColors(ListTransfer* transfer, SEGMENT* seg)
         if (lc::ErrCode err = map(&line); err != lc::kNoErr)
             return err;
         std::memcpy(seg->kindBytes + 40 - kSegKindPartOffset, &line, sizeof line);
+    }
+    if (kind == kSegKindImage) {
+        const std::uint16_t named = seg->graphic.word82;
+        const std::uint16_t count = std::min(named, kImageInksMax);
+        seg->graphic.word82 = count;
+        for (std::uint16_t i = 0; i < count; ++i) {
+            std::int32_t ink = 0;
+            std::memcpy(&ink, seg->graphic.imageData84 + 4 * i, sizeof ink);
+            if (lc::ErrCode err = transfer->MapTransferredInk(&ink, nullptr); err != lc::kNoErr)
+                return err;
+            std::memcpy(seg->graphic.imageData84 + 4 * i, &ink, sizeof ink);
+        }
     }
     return lc::kNoErr;
 }
