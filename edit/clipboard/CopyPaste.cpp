@@ -901,9 +901,12 @@ lc::ErrCode PasteFrameContent(const PUBCONTEXT& slot, PUBCONTEXT* pub, ListTrans
     return PasteCarriedLink(links, content.key, held);
 }
 
-// The slot's objects that can go into text as in-line graphics: every one but text blocks,
-// groups and group members. kErrFrameIntoText when a frame is among them.
-lc::ErrCode InlineableSlotObjects(const PUBCONTEXT& slot, std::vector<SEGMENT>* out)
+// The slot's objects that can go into text as in-line graphics: every one but text blocks and
+// group records; a group's members go one by one, no longer of a group. kErrFrameIntoText
+// when a frame is among them, kErrFrameContentIntoText for a frame holding a content while
+// `rangeSelected` (a range of the text, not an insertion point, is selected).
+lc::ErrCode InlineableSlotObjects(const PUBCONTEXT& slot, bool rangeSelected,
+                                  std::vector<SEGMENT>* out)
 {
     std::vector<SEGMENT> objects;
     if (lc::ErrCode err = ReadSlotObjects(slot, &objects); err != lc::kNoErr)
@@ -912,11 +915,16 @@ lc::ErrCode InlineableSlotObjects(const PUBCONTEXT& slot, std::vector<SEGMENT>* 
         if ((seg.flags & kSegDeleted) != 0)
             continue;
         if ((seg.frameFlags & kFrameIsFrame) != 0)
-            return lc::Fail(kErrFrameIntoText);
+            return lc::Fail(rangeSelected && seg.contentKey != -1 ? kErrFrameContentIntoText
+                                                                  : kErrFrameIntoText);
         const std::uint8_t kind = GetSegKind(seg);
-        if (kind == kSegKindText || kind == kSegKindGroup || (seg.flags2 & kSeg2GroupMember) != 0)
+        if (kind == kSegKindText || kind == kSegKindGroup)
             continue;
-        out->push_back(seg);
+        SEGMENT member = seg;
+        member.groupKey = -1;
+        member.flags2 = static_cast<std::uint16_t>(member.flags2 &
+                                                   ~(kSeg2GroupMember | kSeg2GroupSelected));
+        out->push_back(member);
     }
     return lc::kNoErr;
 }
@@ -930,7 +938,8 @@ lc::ErrCode PasteObjectsIntoText(PUBCONTEXT* slot, PUBCONTEXT* pub, bool otherPu
                                  std::int16_t* state)
 {
     std::vector<SEGMENT> objects;
-    if (lc::ErrCode err = InlineableSlotObjects(*slot, &objects); err != lc::kNoErr)
+    if (lc::ErrCode err = InlineableSlotObjects(*slot, *state == kToolTextRange, &objects);
+        err != lc::kNoErr)
         return err;
     if (objects.empty())
         return lc::Fail(kErrNoObjectsIntoText);
