@@ -97,6 +97,16 @@ protected:
             seg->graphic.imageRef = -1;
         });
     }
+    // A selected placed picture whose stored copy shows `image`, copied.
+    void CopyPicture(const Image& image)
+    {
+        std::vector<std::uint8_t> metafile;
+        ASSERT_EQ(MakeImageMetafile(image, 140, 80, &metafile), lc::kNoErr);
+        std::int16_t data = -1;
+        ASSERT_EQ(StoreScreenCopy(m_pub.Store(), metafile, &data), lc::kNoErr);
+        AddSelected(10, data);
+        ASSERT_EQ(CopySelectionToClipboard(), lc::kNoErr);
+    }
 
     PubFixture m_pub;
 };
@@ -104,12 +114,7 @@ protected:
 TEST_F(CopiedPictureTest, APlacedPictureIsRenderedAsDibAndPng)
 {
     const Image image = Pixels(PixelMode::Rgb, 7, 4);
-    std::vector<std::uint8_t> metafile;
-    ASSERT_EQ(MakeImageMetafile(image, 140, 80, &metafile), lc::kNoErr);
-    std::int16_t data = -1;
-    ASSERT_EQ(StoreScreenCopy(m_pub.Store(), metafile, &data), lc::kNoErr);
-    AddSelected(10, data);
-    ASSERT_EQ(CopySelectionToClipboard(), lc::kNoErr);
+    ASSERT_NO_FATAL_FAILURE(CopyPicture(image));
     const PUBCONTEXT& slot = *CurrentClipboardSlot();
     EXPECT_EQ(SlotPictureFormats(slot),
               (std::vector<UINT>{lc::win::CF_DIB, PngClipboardFormat()}));
@@ -183,12 +188,7 @@ TEST_F(CopiedPictureTest, TheSystemClipboardOffersTheCopiedPicture)
     };
 
     const Image image = Pixels(PixelMode::Rgb, 5, 3);
-    std::vector<std::uint8_t> metafile;
-    ASSERT_EQ(MakeImageMetafile(image, 100, 60, &metafile), lc::kNoErr);
-    std::int16_t data = -1;
-    ASSERT_EQ(StoreScreenCopy(m_pub.Store(), metafile, &data), lc::kNoErr);
-    AddSelected(10, data);
-    ASSERT_EQ(CopySelectionToClipboard(), lc::kNoErr);
+    ASSERT_NO_FATAL_FAILURE(CopyPicture(image));
     EXPECT_TRUE(offered(ObjectClipboardFormat()));
     EXPECT_TRUE(offered(lc::win::CF_DIB));
     EXPECT_TRUE(offered(PngClipboardFormat()));
