@@ -30,6 +30,7 @@
 #include "color/ColorEngine.h"
 #include "compose/FontList.h"
 #include "exchange/clipboard/ClipText.h"
+#include "exchange/clipboard/CopiedPicture.h"
 #include "exchange/clipboard/PasteSpecial.h"
 #include "platform/win/DropFiles.h"
 #include "app/RepeatPaste.h"
@@ -243,6 +244,8 @@ void InstallTextSelectHooks()
 {
     // A copy of text blocks also offers their plain text.
     SetClipboardTextRenderer(&SlotPlainText);
+    // A copy of a placed picture also offers it as a picture.
+    SetClipboardPictureRenderer({&SlotPictureFormats, &RenderSlotPicture});
     // The context menu's right-click in text puts the insertion point there.
     TheContextMenuHooks().placeTextAtClick = [](const LayoutEvent* event, std::int16_t* toolState) {
         PlaceCaretAtClick(event, toolState, 1);

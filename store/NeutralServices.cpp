@@ -648,6 +648,13 @@ LinkServices NeutralLinks()
             out[0] = '\0';
         return lc::kErrRefused;
     };
+    // Without the links code no publication holds filter records: a filter's format (above
+    // 500) names none.
+    t.carryLinkFilter = [](const PUBCONTEXT*, PUBCONTEXT*, std::uint16_t format,
+                           std::uint16_t* carried) {
+        *carried = format > 500 ? std::uint16_t{0} : format;
+        return lc::kNoErr;
+    };
     return t;
 }
 

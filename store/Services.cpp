@@ -542,7 +542,7 @@ std::vector<Entry> EntriesOf(const ComposeServices& t)
 
 std::vector<Entry> EntriesOf(const LinkServices& t)
 {
-    static_assert(HoldsEntries<LinkServices>(12));
+    static_assert(HoldsEntries<LinkServices>(13));
     return {
         {"createLink", Raw(t.createLink)},
         {"deleteLink", Raw(t.deleteLink)},
@@ -556,6 +556,7 @@ std::vector<Entry> EntriesOf(const LinkServices& t)
         {"checkBookPubLinks", Raw(t.checkBookPubLinks)},
         {"checkLinksBeforePrint", Raw(t.checkLinksBeforePrint)},
         {"linkedFilePath", Raw(t.linkedFilePath)},
+        {"carryLinkFilter", Raw(t.carryLinkFilter)},
     };
 }
 

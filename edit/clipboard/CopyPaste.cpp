@@ -15,6 +15,7 @@
 #include "store/NewOpen.h"
 #include "store/ObjectRecords.h"
 #include "store/PageRecords.h"
+#include "store/Predicates.h"
 #include "store/Scopes.h"
 #include "store/SegXformStore.h"
 #include "store/StoreDescription.h"
@@ -22,6 +23,7 @@
 #include "store/services/EditServices.h"
 #include "store/services/ExchangeServices.h"
 #include "store/services/HyperlinkServices.h"
+#include "store/services/LinkServices.h"
 #include "store/services/ToolsServices.h"
 #include "store/services/ViewServices.h"
 #include "text/AttrRuns.h"
@@ -29,6 +31,7 @@
 #include "text/Story.h"
 #include "text/StoryEdit.h"
 #include "text/TextSpecs.h"
+#include "tools/Autoflow.h"
 #include "tools/SelectionMove.h"
 #include "tools/ToolState.h"
 #include "tools/Undo.h"
@@ -47,6 +50,7 @@ constexpr std::uint8_t kObjectListType = 25;
 constexpr std::uint8_t kStoryListType = 26;
 constexpr std::uint8_t kFontListType = 19;
 constexpr std::uint8_t kLinkListType = 16;
+constexpr std::uint8_t kLinkFilterListType = 37;
 constexpr std::uint8_t kStyleListType = 20;
 constexpr std::uint8_t kColorListType = 21;
 constexpr std::uint8_t kInkListType = 48;
@@ -95,7 +99,7 @@ lc::ErrCode MakeSlot(HSTORE store, PUBCONTEXT* slot)
 {
     *slot = PUBCONTEXT{};
     slot->store = store;
-    slot->word16ListId = slot->type37ListId = slot->type7ListId = -1;
+    slot->word16ListId = slot->type7ListId = -1;
     slot->frameOptionsListId = slot->contextListId = -1;
     struct Made {
         std::int16_t PUBCONTEXT::*id;
@@ -107,7 +111,7 @@ lc::ErrCode MakeSlot(HSTORE store, PUBCONTEXT* slot)
         {&PUBCONTEXT::linkListId, kLinkListType},       {&PUBCONTEXT::styleListId, kStyleListType},
         {&PUBCONTEXT::colorListId, kColorListType},     {&PUBCONTEXT::inkListId, kInkListType},
         {&PUBCONTEXT::layerListId, kLayerListType},     {&PUBCONTEXT::transformListId, kTransformListType},
-        {&PUBCONTEXT::ruleSetListId, kRuleSetListType},
+        {&PUBCONTEXT::ruleSetListId, kRuleSetListType}, {&PUBCONTEXT::type37ListId, kLinkFilterListType},
     };
     for (const Made& list : lists)
         if (lc::ErrCode err = NewStoreList(store, list.type, &(slot->*list.id)); err != lc::kNoErr)
@@ -135,13 +139,17 @@ lc::ErrCode CopyWholeList(HSTORE from, std::int16_t id, HSTORE to, std::int16_t*
     return lc::kNoErr;
 }
 
-// Placed pictures that keep their data in lists of their own (word 48; kind 11 word 60 too)
-// and name a link record (word 52).
+// Images and placed pictures that keep their data in lists of their own (word 48; kind 11
+// word 60 too) and name a link record (word 52).
 bool IsPlacedGraphic(const SEGMENT& seg)
 {
     const std::uint8_t kind = GetSegKind(seg);
-    return (kind >= 7 && kind <= 11) || kind == 15;
+    return kind == kSegKindImage || (kind >= 7 && kind <= 11) || kind == 15;
 }
+
+// The inks an image names: a count (word 82) and as many 32-bit ids from byte 84, at most
+// the eight that fit there.
+constexpr std::uint16_t kImageInksMax = 8;
 
 bool IsGroupHeaderRecord(const SEGMENT& seg)
 {
@@ -168,6 +176,7 @@ void SetSecondGraphicList(SEGMENT* seg, std::int16_t id)
     std::memcpy(seg->kindBytes + kSecondGraphicListAt - kSegKindPartOffset, &id, sizeof id);
 }
 
+constexpr std::size_t kLinkFormatAt = 306;
 constexpr std::size_t kLinkIdAt = 328;
 
 // A link record of an embedded or linked object (kind 2): its holder kind (byte 318) and the
@@ -244,6 +253,21 @@ lc::ErrCode CopyLinkRecord(const PUBCONTEXT& from, PUBCONTEXT* to, std::int32_t 
     std::memcpy(fresh, rec, sizeof rec);
     std::memcpy(fresh + kLinkIdAt, &newId, sizeof newId);
     FSSetListChanged(links);
+    // The filter that read the file is named by its place in the publication's own filter
+    // list: the copy names (and holds a use of) an equal record of the destination's.
+    std::uint16_t format = 0;
+    std::memcpy(&format, rec + kLinkFormatAt, sizeof format);
+    const LinkServices* services = nullptr;
+    lc::ErrCode carried = GetServices(&services);
+    if (carried == lc::kNoErr)
+        carried = services->carryLinkFilter(&from, to, format, &format);
+    if (carried != lc::kNoErr) {
+        lc::IgnoreCode(FSReleaseElement(links), "locked by the insert");
+        lc::IgnoreCode(FSChangeElements(links, 1, FSIndexOfId(links, newId), 1, 0, 0),
+                       "the first failure is the answer");
+        return undo(carried);
+    }
+    std::memcpy(fresh + kLinkFormatAt, &format, sizeof format);
     lc::ErrCode err = FSMarkModified(FSGetListCurrentBlock(links));
     lc::IgnoreCode(FSReleaseElement(links), "locked by the insert");
     // An embedded or linked object's data lives in its file's object pool, under the id of its
@@ -368,6 +392,21 @@ lc::ErrCode CopyOwnedLists(const PUBCONTEXT& from, PUBCONTEXT* linkTo, const SEG
                 SetSecondGraphicList(dst, id);
             else
                 dst->graphic.dataListId = id;
+        }
+    }
+    if (GetSegKind(src) == kSegKindImage) {
+        // The copy's colour-engine entries are made when it is first drawn; sharing the
+        // original's, a delete of either would release the other's.
+        dst->graphic.cmsHandle68 = 0;
+        dst->graphic.cmsHandle72 = 0;
+        dst->graphic.imageRef = -1;
+        if (src.graphic.imageRef != -1) {
+            const LinkServices* links = nullptr;
+            lc::ErrCode err = GetServices(&links);
+            if (err == lc::kNoErr)
+                err = links->copyImageSegRecord(&src, dst);
+            if (err != lc::kNoErr)
+                return undo(err);
         }
     }
     if (HasStoredTransform(src)) {
@@ -729,6 +768,18 @@ lc::ErrCode MapColors(ListTransfer* transfer, SEGMENT* seg)
             return err;
         std::memcpy(seg->kindBytes + 40 - kSegKindPartOffset, &line, sizeof line);
     }
+    if (kind == kSegKindImage) {
+        const std::uint16_t named = seg->graphic.word82;
+        const std::uint16_t count = std::min(named, kImageInksMax);
+        seg->graphic.word82 = count;
+        for (std::uint16_t i = 0; i < count; ++i) {
+            std::int32_t ink = 0;
+            std::memcpy(&ink, seg->graphic.imageData84 + 4 * i, sizeof ink);
+            if (lc::ErrCode err = transfer->MapTransferredInk(&ink, nullptr); err != lc::kNoErr)
+                return err;
+            std::memcpy(seg->graphic.imageData84 + 4 * i, &ink, sizeof ink);
+        }
+    }
     return lc::kNoErr;
 }
 
@@ -874,9 +925,12 @@ lc::ErrCode PasteFrameContent(const PUBCONTEXT& slot, PUBCONTEXT* pub, ListTrans
     return PasteCarriedLink(links, content.key, held);
 }
 
-// The slot's objects that can go into text as in-line graphics: every one but text blocks,
-// groups and group members. kErrFrameIntoText when a frame is among them.
-lc::ErrCode InlineableSlotObjects(const PUBCONTEXT& slot, std::vector<SEGMENT>* out)
+// The slot's objects that can go into text as in-line graphics: every one but text blocks and
+// group records; a group's members go one by one, no longer of a group. kErrFrameIntoText
+// when a frame is among them, kErrFrameContentIntoText for a frame holding a content while
+// `rangeSelected` (a range of the text, not an insertion point, is selected).
+lc::ErrCode InlineableSlotObjects(const PUBCONTEXT& slot, bool rangeSelected,
+                                  std::vector<SEGMENT>* out)
 {
     std::vector<SEGMENT> objects;
     if (lc::ErrCode err = ReadSlotObjects(slot, &objects); err != lc::kNoErr)
@@ -885,11 +939,16 @@ lc::ErrCode InlineableSlotObjects(const PUBCONTEXT& slot, std::vector<SEGMENT>* 
         if ((seg.flags & kSegDeleted) != 0)
             continue;
         if ((seg.frameFlags & kFrameIsFrame) != 0)
-            return lc::Fail(kErrFrameIntoText);
+            return lc::Fail(rangeSelected && seg.contentKey != -1 ? kErrFrameContentIntoText
+                                                                  : kErrFrameIntoText);
         const std::uint8_t kind = GetSegKind(seg);
-        if (kind == kSegKindText || kind == kSegKindGroup || (seg.flags2 & kSeg2GroupMember) != 0)
+        if (kind == kSegKindText || kind == kSegKindGroup)
             continue;
-        out->push_back(seg);
+        SEGMENT member = seg;
+        member.groupKey = -1;
+        member.flags2 = static_cast<std::uint16_t>(member.flags2 &
+                                                   ~(kSeg2GroupMember | kSeg2GroupSelected));
+        out->push_back(member);
     }
     return lc::kNoErr;
 }
@@ -903,7 +962,8 @@ lc::ErrCode PasteObjectsIntoText(PUBCONTEXT* slot, PUBCONTEXT* pub, bool otherPu
                                  std::int16_t* state)
 {
     std::vector<SEGMENT> objects;
-    if (lc::ErrCode err = InlineableSlotObjects(*slot, &objects); err != lc::kNoErr)
+    if (lc::ErrCode err = InlineableSlotObjects(*slot, *state == kToolTextRange, &objects);
+        err != lc::kNoErr)
         return err;
     if (objects.empty())
         return lc::Fail(kErrNoObjectsIntoText);
@@ -1188,6 +1248,12 @@ lc::ErrCode ReadIntoNextSlot(const std::uint8_t* block, std::size_t size, bool* 
     return lc::kNoErr;
 }
 
+ShortRect CurrentPageMargins()
+{
+    const DocumentState& g = CurrentPub();
+    return FlowSideMargins(IsRightPageNum(&g.settings, g.settings.currentPage) ? 1 : 0);
+}
+
 lc::ErrCode ReadStoryTextIntoNextSlot(const char* chars, std::size_t count,
                                       const ShortRect& bounds)
 {
@@ -1382,7 +1448,7 @@ lc::ErrCode PasteClipStoryAsTextBlock(PUBCONTEXT* slot, const PUBCONTEXT& pub)
     const std::vector<std::int32_t> ids = SlotStories(slot);
     if (ids.empty())
         return lc::kNoErr;
-    const ShortRect bounds = CurrentPub().settings.rightMargins;
+    const ShortRect bounds = CurrentPageMargins();
     if (lc::ErrCode err = AddSlotTextBlock(slot, ids.front(), bounds, 1); err != lc::kNoErr)
         return err;
     const std::uint16_t flags = slot->flags;

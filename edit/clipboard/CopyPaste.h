@@ -36,10 +36,12 @@ inline constexpr std::int16_t kPasteDuplicate = 1;   // by the last move, when i
 inline constexpr std::int16_t kPasteOffset = 2;      // nudged and then by (dx, dy) page units
 inline constexpr std::int16_t kPasteInPlace = 4;     // where the copies stood
 
-// Nothing of the slot can go into text as an in-line graphic (text blocks and groups only).
+// Nothing of the slot can go into text as an in-line graphic (text blocks only).
 inline constexpr lc::ErrCode kErrNoObjectsIntoText = 6006;
 // A frame cannot go into text as an in-line graphic.
 inline constexpr lc::ErrCode kErrFrameIntoText = 6007;
+// Nor can a frame holding a content while a range of the text is selected.
+inline constexpr lc::ErrCode kErrFrameContentIntoText = 7417;
 
 // The copy filter: a selected object (or selected group member) with bounds, not deleted, no
 // counterpart, of kinds 1-15. 1 or 0.
@@ -81,6 +83,10 @@ struct PageObjectsPlace;
 // *fetched whether objects came.
 [[nodiscard]] lc::ErrCode ReadIntoNextSlot(const std::uint8_t* block, std::size_t size,
                                            bool* fetched);
+
+// The margin rectangle of the current page: a left page's own, not the right page's; the
+// master's margins where it keeps them. Text pasted as a block of its own goes over it.
+[[nodiscard]] ShortRect CurrentPageMargins();
 
 // Another program's text, already story characters (a carriage return ends each paragraph),
 // made into a story of the next slot shown by one text block at `bounds`; the slot becomes

@@ -346,6 +346,7 @@ lc::ErrCode ClearClipboardSlot(PUBCONTEXT* slot)
         step(EmptyList(*slot, slot->transformListId, 0));
         step(FreeLinkContents(slot));
         step(EmptyList(*slot, slot->linkListId, 0));
+        step(EmptyList(*slot, slot->type37ListId, 0));
         // Text blocks carried their stories along.
         step(DeleteSlotStories(slot));
     }

@@ -16,10 +16,28 @@ namespace {
 
 HWND g_owner = 0;
 ClipboardTextRenderer g_textRenderer = nullptr;
+ClipboardPictureRenderer g_pictureRenderer;
+// The picture formats the last copy offered.
+std::vector<UINT> g_pictureFormats;
 
-// The offered and rendered format words: the object format, and text.
+// The offered and rendered format words: the object format, text, and the picture formats
+// (offered as one; each rendered one has a bit of its own from kRenderedPictureFirst on).
 constexpr std::uint16_t kOfferedObjects = 1;
+constexpr std::uint16_t kOfferedPicture = 2;
+constexpr std::uint16_t kRenderedPictureFirst = 4;
+constexpr std::size_t kMostPictureFormats = 8;
 constexpr std::uint16_t kOfferedText = 1024;
+
+// The bit of the rendered word for picture format `format`; 0 when none was offered.
+std::uint16_t PictureBit(UINT format)
+{
+    if ((OfferedClipboardFormats() & kOfferedPicture) == 0)
+        return 0;
+    for (std::size_t i = 0; i < g_pictureFormats.size(); ++i)
+        if (g_pictureFormats[i] == format)
+            return static_cast<std::uint16_t>(kRenderedPictureFirst << i);
+    return 0;
+}
 
 // Opens the system clipboard for the owner window, closed again by the scope.
 class OpenedClipboard {
@@ -61,6 +79,11 @@ void SetClipboardTextRenderer(ClipboardTextRenderer renderer)
     g_textRenderer = renderer;
 }
 
+void SetClipboardPictureRenderer(const ClipboardPictureRenderer& renderer)
+{
+    g_pictureRenderer = renderer;
+}
+
 lc::ErrCode AnnounceClipboardSlot()
 {
     if (g_owner == 0)
@@ -68,12 +91,22 @@ lc::ErrCode AnnounceClipboardSlot()
     OpenedClipboard clipboard;
     if (!clipboard.IsOpen() || !lc::win::EmptyClipboard())
         return lc::Fail(kErrEditOpRefused);
-    const bool text = g_textRenderer && (CurrentClipboardSlot()->flags & kSlotHasTextBlocks) != 0;
-    SetOfferedClipboardFormats(static_cast<std::uint16_t>(kOfferedObjects | (text ? kOfferedText : 0)));
+    const PUBCONTEXT& slot = *CurrentClipboardSlot();
+    const bool text = g_textRenderer && (slot.flags & kSlotHasTextBlocks) != 0;
+    g_pictureFormats.clear();
+    if (g_pictureRenderer.formats && g_pictureRenderer.render && (slot.flags & kSlotHasObjects) != 0)
+        g_pictureFormats = g_pictureRenderer.formats(slot);
+    if (g_pictureFormats.size() > kMostPictureFormats)
+        g_pictureFormats.resize(kMostPictureFormats);
+    const bool picture = !g_pictureFormats.empty();
+    SetOfferedClipboardFormats(static_cast<std::uint16_t>(
+        kOfferedObjects | (text ? kOfferedText : 0) | (picture ? kOfferedPicture : 0)));
     SetRenderedClipboardFormats(0);
     lc::win::SetClipboardData(ObjectClipboardFormat(), 0);
     if (text)
         lc::win::SetClipboardData(lc::win::CF_TEXT, 0);
+    for (const UINT format : g_pictureFormats)
+        lc::win::SetClipboardData(format, 0);
     return lc::kNoErr;
 }
 
@@ -81,12 +114,17 @@ void RenderClipboardFormat(UINT format)
 {
     const bool objects = format == ObjectClipboardFormat();
     const bool text = format == lc::win::CF_TEXT && (OfferedClipboardFormats() & kOfferedText) != 0;
-    if ((!objects && !text) || CheckEditOp(kEditOpRenderOne) != lc::kNoErr)
+    const std::uint16_t picture = PictureBit(format);
+    if ((!objects && !text && picture == 0) || CheckEditOp(kEditOpRenderOne) != lc::kNoErr)
         return;
     std::vector<std::uint8_t> block;
     lc::ErrCode err = lc::kNoErr;
     if (objects) {
         err = WriteTransferBlock(*CurrentClipboardSlot(), &block);
+    } else if (picture != 0) {
+        err = g_pictureRenderer.render(*CurrentClipboardSlot(), format, &block);
+        if (err == lc::kNoErr && block.empty())
+            err = lc::Fail(kErrEditOpRefused);
     } else {
         std::string plain;
         err = g_textRenderer ? g_textRenderer(*CurrentClipboardSlot(), &plain) : lc::Fail(kErrEditOpRefused);
@@ -110,8 +148,8 @@ void RenderClipboardFormat(UINT format)
         }
     }
     if (err == lc::kNoErr)
-        SetRenderedClipboardFormats(
-            static_cast<std::uint16_t>(RenderedClipboardFormats() | (objects ? kOfferedObjects : kOfferedText)));
+        SetRenderedClipboardFormats(static_cast<std::uint16_t>(
+            RenderedClipboardFormats() | (objects ? kOfferedObjects : picture != 0 ? picture : kOfferedText)));
     FinishEditOp(kEditOpRenderOne, err);
 }
 
@@ -122,12 +160,18 @@ void RenderAllClipboardFormats()
     const std::uint16_t rendered = RenderedClipboardFormats();
     const bool objects = (rendered & kOfferedObjects) == 0;
     const bool text = (OfferedClipboardFormats() & kOfferedText) != 0 && (rendered & kOfferedText) == 0;
-    if (objects || text) {
+    std::vector<UINT> pictures;
+    for (const UINT format : g_pictureFormats)
+        if (const std::uint16_t bit = PictureBit(format); bit != 0 && (rendered & bit) == 0)
+            pictures.push_back(format);
+    if (objects || text || !pictures.empty()) {
         OpenedClipboard clipboard;
         if (objects)
             RenderClipboardFormat(ObjectClipboardFormat());
         if (text)
             RenderClipboardFormat(lc::win::CF_TEXT);
+        for (const UINT format : pictures)
+            RenderClipboardFormat(format);
     }
     FinishEditOp(kEditOpRenderAll, lc::kNoErr);
 }
@@ -137,6 +181,7 @@ void ClipboardDestroyed()
     if (CheckEditOp(kEditOpLost) == lc::kNoErr)
         FinishEditOp(kEditOpLost, lc::kNoErr);
     DropCopyUndo();
+    g_pictureFormats.clear();
     SetOfferedClipboardFormats(0);
     SetRenderedClipboardFormats(0);
 }

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The name of the private format (the display's target of the same name).
 inline constexpr const char* kObjectFormatName = "LC65K Objects";
@@ -25,6 +26,16 @@ inline constexpr const char* kObjectFormatName = "LC65K Objects";
 struct PUBCONTEXT;
 using ClipboardTextRenderer = lc::ErrCode (*)(const PUBCONTEXT& slot, std::string* text);
 void SetClipboardTextRenderer(ClipboardTextRenderer renderer);
+// A copy of a placed picture also offers the picture in the formats a picture renderer names
+// for the slot (CF_DIB, the display's image/bmp, and image/png), rendered only when asked for.
+struct ClipboardPictureRenderer {
+    // The formats the slot's objects can be rendered in; none when they are no picture.
+    std::vector<UINT> (*formats)(const PUBCONTEXT& slot) = nullptr;
+    // The bytes of the slot's picture in `format`.
+    lc::ErrCode (*render)(const PUBCONTEXT& slot, UINT format, std::vector<std::uint8_t>* bytes) =
+        nullptr;
+};
+void SetClipboardPictureRenderer(const ClipboardPictureRenderer& renderer);
 void SetClipboardOwnerWindow(HWND owner);
 [[nodiscard]] UINT ObjectClipboardFormat();
 

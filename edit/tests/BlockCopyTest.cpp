@@ -12,6 +12,7 @@
 #include "edit/clipboard/TransferBlock.h"
 #include "store/AppDefaults.h"
 #include "store/FrameContent.h"
+#include "store/Groups.h"
 #include "store/ObjectRecords.h"
 #include "store/PageRecords.h"
 #include "store/Segment.h"
@@ -508,6 +509,69 @@ TEST_F(PasteIntoTextTest, AFrameOrNothingInLineIsRefusedAndTheTextKept)
         EXPECT_EQ(PasteObjects(kPasteNudged, 0, 0), c.code);
         EXPECT_EQ(f.Text(), kText);
         EXPECT_EQ(Objects().size(), objects);
+    }
+}
+
+// A copied group goes into the text as its members, one in-line graphic each, no longer of a
+// group; the group's own records stay out of the text.
+TEST_F(PasteIntoTextTest, AGroupGoesInLineAsItsMembers)
+{
+    AddSelectedBox(ShortRect{1000, 16000, 2000, 16600}, false);
+    AddSelectedBox(ShortRect{3000, 16000, 3500, 17000}, false);
+    SelectAt(1, true);   // both boxes
+    ASSERT_EQ(GroupSelection(1), lc::kNoErr);
+    std::size_t members = 0;
+    for (const SEGMENT& seg : Objects())
+        members += GetSegKind(seg) == kSegKindBox && std::int32_t{seg.groupKey} != -1 ? 1 : 0;
+    ASSERT_EQ(members, 2u);
+    ASSERT_EQ(CopySelectionToClipboard(), lc::kNoErr);
+    const std::size_t objects = Objects().size();
+    CaretAt(2);
+    ASSERT_EQ(PasteObjects(kPasteNudged, 0, 0), lc::kNoErr);
+    EXPECT_EQ(f.Text().substr(0, 4), std::string("A \x11\x11"));
+    EXPECT_EQ(f.Text().substr(4), kText.substr(2));
+    EXPECT_EQ(Objects().size(), objects) << "nothing new on the page";
+    EXPECT_TRUE(f.CheckInvariants()) << f.Dump();
+}
+
+// A frame holding a content, pasted over a selected range, is refused with its own code; the
+// text stays.
+TEST_F(PasteIntoTextTest, AFrameWithAContentOverARangeIsRefused)
+{
+    AddSelectedBox(ShortRect{1000, 16000, 2000, 16600}, true);
+    const std::int32_t frameAt = static_cast<std::int32_t>(Objects().size()) - 1;
+    {
+        // Its content: a box of the frame-content list, linked to the frame both ways.
+        PUBCONTEXT ctx{};
+        GetPubContext(&ctx);
+        HSTORELIST contents = 0;
+        ASSERT_EQ(FSOpenList(ctx.store, ctx.contentListId, 1, &contents), lc::kNoErr);
+        SEGMENT content = Objects()[static_cast<std::size_t>(frameAt)];
+        content.frameFlags = 0;
+        content.frameKey = Objects()[static_cast<std::size_t>(frameAt)].key;
+        ASSERT_EQ(FSInsertBytes(contents, -2, 1, 0, &content), lc::kNoErr);
+        const std::int32_t key = FSIdAtIndex(contents, 0);
+        FSSetListChanged(contents);
+        ASSERT_EQ(FSCloseList(contents), lc::kNoErr);
+        auto* frame = reinterpret_cast<SEGMENT*>(FSLockElement(f.PageList(0), frameAt, 0));
+        ASSERT_NE(frame, nullptr);
+        frame->contentKey = key;
+        ASSERT_EQ(MarkListDirty(f.PageList(0)), lc::kNoErr);
+        ASSERT_EQ(FSReleaseElement(f.PageList(0)), lc::kNoErr);
+    }
+    ASSERT_EQ(CopySelectionToClipboard(), lc::kNoErr);
+    ASSERT_EQ(ClipboardObjectCount(), 1);
+    const struct {
+        std::uint32_t anchor;
+        lc::ErrCode code;
+    } cases[] = {{2, kErrFrameIntoText}, {0, kErrFrameContentIntoText}};
+    for (const auto& c : cases) {
+        CaretAt(2);
+        TextEdit().anchor.position = TextEdit().extAnchor.position = c.anchor;
+        if (c.anchor != 2)
+            CurrentToolState() = kToolTextRange;
+        EXPECT_EQ(PasteObjects(kPasteNudged, 0, 0), c.code) << c.anchor;
+        EXPECT_EQ(f.Text(), kText);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "edit/clipboard/TransferBlock.h"
 #include "store/Groups.h"
 #include "store/Layers.h"
+#include "store/ListTransfer.h"
 #include "store/PageRecords.h"
 #include "store/StoreLists.h"
 #include "store/NeutralServices.h"
@@ -649,6 +650,106 @@ TEST_F(CopyPasteRecordsTest, APlacedPictureGoesWithItsStoredCopyAndItsLink)
     HSTORELIST gone = 0;
     EXPECT_NE(FSOpenList(slot->store, held[0].graphic.dataListId, 0, &gone), lc::kNoErr);
     EXPECT_NE(FSOpenList(slot->store, linkCopy, 0, &gone), lc::kNoErr);
+}
+
+// An image goes as a placed picture does, with a stored copy and a link of its own; its
+// colour-engine entries stay the original's (the copy gets its own when it is drawn).
+TEST_F(CopyPasteRecordsTest, AnImageGoesWithItsStoredCopyAndLinkButNotItsEngineEntries)
+{
+    const std::vector<std::uint8_t> screen = {9, 8, 7, 6};
+    static std::int16_t s_data;
+    static std::int32_t s_link;
+    s_data = ByteList(m_pub.Store(), screen);
+    s_link = AddLink(ByteList(m_pub.Store(), {'T', 'I', 'F'}));
+    m_pub.AddObject(m_pub.PageObjects(), kSegKindImage, [](SEGMENT* seg) {
+        Select(seg);
+        seg->graphic.dataListId = s_data;
+        seg->graphic.linkId = s_link;
+        seg->graphic.cmsHandle68 = 68;
+        seg->graphic.cmsHandle72 = 72;
+        seg->graphic.imageRef = -1;
+    });
+    ASSERT_NO_FATAL_FAILURE(CopyAndPasteTwice());
+
+    const std::vector<SEGMENT> objects = Objects();
+    ASSERT_EQ(objects.size(), 3u);
+    for (std::size_t i = 1; i < 3; ++i) {
+        const SEGMENT& pasted = objects[i];
+        ASSERT_EQ(GetSegKind(pasted), kSegKindImage) << i;
+        const std::int16_t data = pasted.graphic.dataListId;
+        const std::int32_t link = pasted.graphic.linkId;
+        EXPECT_NE(data, s_data) << i;
+        EXPECT_EQ(ListBytes(m_pub.Store(), data), screen) << i;
+        EXPECT_NE(link, s_link) << i;
+        EXPECT_EQ(ListBytes(m_pub.Store(), LinkCopyList(link)),
+                  (std::vector<std::uint8_t>{'T', 'I', 'F'})) << i;
+        EXPECT_EQ(std::uint32_t{pasted.graphic.cmsHandle68}, 0u) << i;
+        EXPECT_EQ(std::uint32_t{pasted.graphic.cmsHandle72}, 0u) << i;
+    }
+    EXPECT_EQ(std::uint32_t{objects[0].graphic.cmsHandle72}, 72u) << "the original keeps its own";
+}
+
+// The inks an image names, pasted into a publication whose inks lie elsewhere, are that
+// publication's inks of the same names; a count past the eight ids the record holds reads as
+// eight.
+TEST_F(CopyPasteRecordsTest, AnImagesInksAreMappedByNameIntoAnotherPublication)
+{
+    std::int16_t inks = -1;
+    ASSERT_EQ(NewStoreList(m_pub.Store(), kInkRecordType, &inks), lc::kNoErr);
+    CurrentPubChange()->settings.inkListId = inks;
+    auto addInk = [inks](const char* name) {
+        HSTORELIST list = 0;
+        EXPECT_EQ(FSOpenList(CurrentPub().store, inks, 1, &list), lc::kNoErr);
+        std::uint8_t* fresh = nullptr;
+        EXPECT_EQ(FSInsertElements(list, -2, 1, 1, &fresh), lc::kNoErr);
+        std::int32_t id = -1;
+        std::memcpy(&id, fresh + kInkRecordSize - 4, sizeof id);
+        std::strcpy(reinterpret_cast<char*>(fresh), name);
+        EXPECT_EQ(FSMarkModified(FSGetListCurrentBlock(list)), lc::kNoErr);
+        EXPECT_EQ(FSReleaseElement(list), lc::kNoErr);
+        EXPECT_EQ(FSCloseList(list), lc::kNoErr);
+        return id;
+    };
+    addInk("Cyan");
+    static std::int32_t s_gold;
+    s_gold = addInk("Gold");
+    m_pub.AddObject(m_pub.PageObjects(), kSegKindImage, [](SEGMENT* seg) {
+        Select(seg);
+        seg->graphic.dataListId = -1;
+        seg->graphic.linkId = -1;
+        seg->graphic.imageRef = -1;
+        seg->graphic.word82 = 200;
+        for (std::size_t i = 0; i < 8; ++i)
+            std::memcpy(seg->graphic.imageData84 + 4 * i, &s_gold, sizeof s_gold);
+    });
+    ASSERT_EQ(CopySelectionToClipboard(), lc::kNoErr);
+    std::vector<std::uint8_t> block;
+    ASSERT_EQ(WriteTransferBlock(*CurrentClipboardSlot(), &block), lc::kNoErr);
+
+    // The publication pasted into holds its gold ink under another id.
+    {
+        HSTORELIST list = 0;
+        ASSERT_EQ(FSOpenList(CurrentPub().store, inks, 1, &list), lc::kNoErr);
+        ASSERT_EQ(FSChangeElements(list, 1, 1, 1, 0, 0), lc::kNoErr);
+        ASSERT_EQ(FSCloseList(list), lc::kNoErr);
+    }
+    addInk("Magenta");
+    const std::int32_t gold = addInk("Gold");
+    ASSERT_NE(gold, s_gold);
+    bool fetched = false;
+    ASSERT_EQ(ReadIntoNextSlot(block.data(), block.size(), &fetched), lc::kNoErr);
+    ASSERT_TRUE(fetched);
+    ASSERT_EQ(PasteObjects(kPasteNudged, 0, 0), lc::kNoErr);
+
+    const std::vector<SEGMENT> objects = Objects();
+    ASSERT_EQ(objects.size(), 2u);
+    const SEGMENT& pasted = objects[1];
+    EXPECT_EQ(std::uint16_t{pasted.graphic.word82}, 8u);
+    for (std::size_t i = 0; i < 8; ++i) {
+        std::int32_t ink = -1;
+        std::memcpy(&ink, pasted.graphic.imageData84 + 4 * i, sizeof ink);
+        EXPECT_EQ(ink, gold) << i;
+    }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "compose/tests/ComposeFixture.h"
 #include "store/AppDefaults.h"
+#include "store/DefaultsRecord.h"
 #include "store/NeutralServices.h"
 #include "store/PageRecords.h"
 #include "store/services/EditServices.h"
@@ -272,6 +273,50 @@ TEST_F(TextClipTest, AMegabyteRangeGoesThroughTheClipboard)
     EXPECT_LT(ms(pasted - copied), 3000) << "paste with its composition";
     RecordProperty("copy_ms", static_cast<int>(ms(copied - start)));
     RecordProperty("paste_ms", static_cast<int>(ms(pasted - copied)));
+}
+
+}  // namespace
+
+namespace {
+
+// Copied text pasted as a block of its own lies within the margins of the page on show: a
+// left page's own margins on a left page, the right page's elsewhere.
+TEST_F(TextClipTest, ATextBlockPastedOnALeftPageLiesWithinItsMargins)
+{
+    const ShortRect left{-11160, -6840, -1440, 6840};
+    const ShortRect right{1440, -6000, 11160, 6000};
+    Select(6, 11);   // "world"
+    ASSERT_EQ(CopySelectionToClipboard(), lc::kNoErr);
+    const struct {
+        std::uint16_t options;
+        std::int16_t page;
+        const ShortRect* margins;
+    } cases[] = {
+        {kDefaultsDoubleSided, 2, &left},   // an even page of a double-sided publication
+        {kDefaultsDoubleSided, 3, &right},
+        {0, 2, &right},                     // single-sided: every page a right one
+    };
+    for (const auto& c : cases) {
+        {
+            CurrentPubChange change;
+            change->settings.options = c.options;
+            change->settings.currentPage = c.page;
+            change->settings.leftMargins = left;
+            change->settings.rightMargins = right;
+        }
+        CurrentToolState() = kToolPointer;
+        const std::uint32_t before = FSGetListElementCount(f.PageList(0));
+        ASSERT_EQ(PasteObjects(kPasteInPlace, 0, 0), lc::kNoErr);
+        ASSERT_EQ(FSGetListElementCount(f.PageList(0)), before + 1);
+        SEGMENT block{};
+        ASSERT_EQ(FSReadBytes(f.PageList(0), static_cast<std::int32_t>(before), 1, &block),
+                  lc::kNoErr);
+        ASSERT_EQ(GetSegKind(block), kSegKindText);
+        const ShortRect bounds = block.bounds;
+        EXPECT_EQ(bounds.left, c.margins->left) << "page " << c.page;
+        EXPECT_EQ(bounds.top, c.margins->top) << "page " << c.page;
+        EXPECT_LE(bounds.right, c.margins->right) << "page " << c.page;
+    }
 }
 
 }  // namespace

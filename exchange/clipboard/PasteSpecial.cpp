@@ -24,8 +24,6 @@
 #include "platform/win/MessageBox.h"
 #include "platform/win/Window.h"
 #include "store/PageRecords.h"
-#include "store/Predicates.h"
-#include "tools/Autoflow.h"
 #include "tools/ToolState.h"
 #include "tools/Undo.h"
 
@@ -192,16 +190,6 @@ lc::ErrCode PastePicture()
         return lc::Fail(kErrFormatUnreadable);
     return PlacePastedPicture(path);
 }
-
-}  // namespace
-
-ShortRect CurrentPageMargins()
-{
-    const DocumentState& g = CurrentPub();
-    return FlowSideMargins(IsRightPageNum(&g.settings, g.settings.currentPage) ? 1 : 0);
-}
-
-namespace {
 
 // Another program's text as a story of the next slot with one text block over the current
 // page's margins, pasted where that block stands.

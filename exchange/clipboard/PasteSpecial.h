@@ -31,10 +31,6 @@ inline constexpr int kPasteSpecialResult = 12;
 // (for the formats whose page objects cannot be made yet) converted. Nothing is half pasted.
 [[nodiscard]] lc::ErrCode PasteClipboardFormat(std::uint16_t code);
 
-// The margin rectangle of the current page: a left page's own, not the right page's; the
-// master's margins where it keeps them. Another program's text is pasted over it.
-[[nodiscard]] ShortRect CurrentPageMargins();
-
 // Whether Edit > Paste has something: the copy engine's slot or another program's objects or
 // text (ClipboardCanPaste), or any other format of the clipboard that pastes (a picture).
 [[nodiscard]] bool CanPasteIntoPub();

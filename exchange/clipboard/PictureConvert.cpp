@@ -146,3 +146,34 @@ lc::ErrCode GetMetafileFrame(std::int32_t mappingMode, std::int32_t xExt, std::i
     *frame = out;
     return lc::kNoErr;
 }
+
+lc::ErrCode ImageToDib(const lc::image::Image& image, std::vector<std::uint8_t>* dib)
+{
+    using lc::image::PixelMode;
+    const std::uint16_t planes = image.mode == PixelMode::Grey ? 1 : 3;
+    if ((image.mode != PixelMode::Grey && image.mode != PixelMode::Rgb) || image.planes != planes ||
+        image.width <= 0 || image.height <= 0 ||
+        image.pixels.size() != std::size_t(image.width) * std::size_t(image.height) * planes ||
+        std::uint64_t(image.width) * std::uint64_t(image.height) > kMaxDibPixels)
+        return lc::Fail(lc::win::kErrPictureSizeUnusable);
+    lc::win::DibHeaderFields fields;
+    fields.width = image.width;
+    fields.height = image.height;
+    fields.bitsPerPixel = 24;
+    std::vector<std::uint8_t> out = lc::win::MakeDibHeader(fields);
+    const auto stride = static_cast<std::size_t>(lc::win::DibRowBytes(24, image.width));
+    const std::size_t header = out.size();
+    out.resize(header + stride * std::size_t(image.height), 0);
+    for (std::int32_t y = 0; y < image.height; ++y) {
+        const std::uint8_t* from =
+            image.pixels.data() + std::size_t(y) * std::size_t(image.width) * planes;
+        std::uint8_t* to = out.data() + header + std::size_t(image.height - 1 - y) * stride;
+        for (std::int32_t x = 0; x < image.width; ++x, from += planes, to += 3) {
+            to[0] = from[planes - 1];
+            to[1] = from[planes == 1 ? 0 : 1];
+            to[2] = from[0];
+        }
+    }
+    dib->swap(out);
+    return lc::kNoErr;
+}

@@ -8,6 +8,7 @@
 #include "platform/win/DibBlock.h"
 
 #include <cstdint>
+#include <vector>
 
 
 // A metafile picture's page size in 1/1440 inch and its resolution in units per inch, from
@@ -33,3 +34,7 @@ struct MetafileFrame {
 inline constexpr std::uint64_t kMaxDibPixels = std::uint64_t{1} << 28;
 [[nodiscard]] lc::ErrCode DibToImage(const std::uint8_t* dib, std::size_t size,
                                      lc::image::Image* out);
+// The other way: an 8-bit Grey or Rgb image as an uncompressed 24-bit DIB (rows bottom up, BGR).
+// kErrPictureSizeUnusable for an empty image or one whose pixels do not match its size, and
+// for other modes; *dib is filled only on success.
+[[nodiscard]] lc::ErrCode ImageToDib(const lc::image::Image& image, std::vector<std::uint8_t>* dib);

@@ -482,6 +482,31 @@ lc::ErrCode GetLinkFilter(const PUBCONTEXT* ctx, std::int32_t id, LINKFILTER* ou
     return FSReadBytes(filters, index, 1, out);
 }
 
+lc::ErrCode CarryLinkFilter(const PUBCONTEXT* from, PUBCONTEXT* to, std::uint16_t format,
+                            std::uint16_t* carried)
+{
+    *carried = format;
+    if (format <= kLinkFormatFilter)
+        return lc::kNoErr;
+    *carried = 0;
+    LINKFILTER filter{};
+    if (lc::ErrCode err = GetLinkFilter(from, format - kLinkFormatFilter, &filter);
+        err != lc::kNoErr)
+        return err == kErrStoreNoId ? lc::kNoErr : err;
+    ImportRecord import;
+    import.filterName.assign(filter.name, strnlen(filter.name, sizeof filter.name));
+    import.filterSecond.assign(filter.second, strnlen(filter.second, sizeof filter.second));
+    import.filterThird.assign(filter.third, strnlen(filter.third, sizeof filter.third));
+    std::int32_t id = -1;
+    if (lc::ErrCode err = RegisterLinkFilter(to, import, &id); err != lc::kNoErr)
+        return err;
+    // A filter id past what the format word holds names no filter.
+    if (id <= 0 || id > 0xFFFF - kLinkFormatFilter)
+        return ReleaseLinkFilter(to, id);
+    *carried = static_cast<std::uint16_t>(kLinkFormatFilter + id);
+    return lc::kNoErr;
+}
+
 lc::ErrCode SaveImportSettings(const PUBCONTEXT* ctx, const ImportRecord& import,
                                std::int16_t* listId)
 {

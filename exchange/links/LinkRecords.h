@@ -185,6 +185,11 @@ void GetLinkOptions(std::uint16_t sourceKind, const LINKREC* link, std::uint16_t
                                              std::int32_t* id);
 [[nodiscard]] lc::ErrCode ReleaseLinkFilter(const PUBCONTEXT* ctx, std::int32_t id);
 [[nodiscard]] lc::ErrCode GetLinkFilter(const PUBCONTEXT* ctx, std::int32_t id, LINKFILTER* out);
+// The format code of a link record copied from `from` into `to` (*carried): a filter's format
+// names the equal filter record of `to`, registered there as above; a filter `from` does not
+// hold gives 0, no filter; the other formats stay.
+[[nodiscard]] lc::ErrCode CarryLinkFilter(const PUBCONTEXT* from, PUBCONTEXT* to,
+                                          std::uint16_t format, std::uint16_t* carried);
 
 // The import settings blob: words setting 1-3, n, 0, then n private bytes.
 [[nodiscard]] lc::ErrCode SaveImportSettings(const PUBCONTEXT* ctx, const ImportRecord& import,

@@ -63,5 +63,6 @@ lc::ErrCode RegisterLinkServices()
     table.createLink = &CreateObjectLink;
     table.deleteLink = &DeleteObjectLink;
     table.linkedFilePath = &LinkedFilePath;
+    table.carryLinkFilter = &CarryLinkFilter;
     return RegisterServices(table);
 }

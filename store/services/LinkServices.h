@@ -46,6 +46,12 @@ struct LinkServices {
     // kErrRefused for no link or one that names no file (*out empty).
     lc::ErrCode (*linkedFilePath)(const PUBCONTEXT* ctx, std::int32_t linkId, char* out,
                                   std::size_t size);
+    // The format code (LINKREC byte 306) of a link record copied from `from` into `to`: a
+    // filter's format (500 + n) names a filter record of `to` equal to `from`'s filter n, which
+    // gains a use there (or is made); a filter `from` lacks gives 0, no filter; other formats
+    // are kept.
+    lc::ErrCode (*carryLinkFilter)(const PUBCONTEXT* from, PUBCONTEXT* to, std::uint16_t format,
+                                   std::uint16_t* carried);
 };
 
 [[nodiscard]] lc::ErrCode RegisterServices(const LinkServices& table);
