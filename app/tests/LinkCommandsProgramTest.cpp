@@ -81,7 +81,6 @@ lc::ErrCode PlacePicture(const std::string& path)
     if (ownFilters)
         CloseFilterManager();
     ThePendingPlace() = PendingPlace{};
-    CurrentToolState() = kToolPointer;
     return placed;
 }
 
@@ -108,11 +107,11 @@ TEST_F(LinkCommandsProgramTest, OnePlacedPictureSelectedEnablesLinkInfoAndLinkOp
         Drain();
         element = OpenMenu(main, 6);
         EXPECT_FALSE(Grayed(element, kCmdLinkInfo)) << "Link info greyed";
-        // File > Export > Graphic takes the same one placed picture, selected by the pointer.
-        CurrentToolState() = kToolPointerSelection;
+        // The place leaves the pointer acting on the placed picture, so File > Export >
+        // Graphic takes it at once.
+        EXPECT_EQ(CurrentToolState(), kToolPointerSelection);
         EXPECT_EQ(UpdateCommandState(0, StateTableOfMenu(83), 83, kCmdExportGraphic), 1u)
             << "File > Export > Graphic greyed";
-        CurrentToolState() = kToolPointer;
         EXPECT_FALSE(Grayed(element, kCmdLinkOptions)) << "Link options greyed";
 
         // Link info asks for the file to link to in the update-link dialog, which shows the

@@ -499,6 +499,10 @@ lc::ErrCode PlaceFileIntoPub(PLACEREQ* request)
     }
     if (err == lc::kNoErr && replacesObject)
         tool = CurrentToolState();   // as the replacement's selection left it
+    // The pointer with the placed object selected is the pointer acting on a selection, so
+    // the commands on selected objects (Export, the Element menu) take it at once.
+    if (err == lc::kNoErr && tool == kToolPointer && !selection.storyEditor && AnySegmentSelected())
+        tool = kToolPointerSelection;
     if (!selection.storyEditor)
         CurrentToolState() = tool;
     request->toolWord = tool;
