@@ -170,13 +170,6 @@ ShellServices DefaultShell()
     return shell;
 }
 
-// Every frame hook does nothing and takes nothing: no dialog, window, palette, tool, story
-// editor or clipboard.
-FrameHooks DefaultFrameHooks()
-{
-    return FrameHooks{};
-}
-
 StartupHooks Defaults()
 {
     StartupHooks h{};
@@ -195,8 +188,6 @@ StartupHooks Defaults()
     h.loadMailLibrary = [] {};
     h.freeMailLibrary = [] {};
     h.selfRegisterFilters = [] {};
-
-    h.frame = DefaultFrameHooks();
     return h;
 }
 
@@ -238,11 +229,6 @@ void ResetStartupHooks()
 {
     AppStartupHooks() = Defaults();
     AppStartupConfig() = DefaultConfig();
-}
-
-void ResetFrameHooks()
-{
-    AppStartupHooks().frame = DefaultFrameHooks();
 }
 
 namespace {

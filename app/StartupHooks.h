@@ -4,7 +4,6 @@
 // subsystem, once built, puts its own function into the entry at start-up or in a test.
 //
 //   AppStartupHooks().loadAdditions = &LoadAdditions;
-//   AppStartupHooks().frame.offerToControlPalette = [](UINT, WPARAM key, LPARAM) { ... };
 //
 // The same table carries the shell's own service table, which RegisterProgramServices
 // registers with the publication store beside those of the folders built and the neutral
@@ -25,13 +24,6 @@ namespace lc::toolbox {
 class EventChainObject;
 }
 
-
-// The frame's calls into the subsystems it serves (app/FrameMessages.h), a section of the
-// start-up hooks. Each default does nothing and takes nothing.
-struct FrameHooks {
-    // None left: the frame calls the tools and the palettes directly (the control palette's
-    // keys through OfferControlPaletteKey).
-};
 
 // Bytes of the application settings record (print and tiling settings, palette positions,
 // the browser path and more).
@@ -69,9 +61,6 @@ struct StartupHooks {
     // FIXME(OLE objects): the self-registration of the libraries in the program's filters
     // folder, before the files of the command line open.
     void (*selfRegisterFilters)();
-
-    // ---- Frame messages (app/FrameMessages.h) --------------------------------------------
-    FrameHooks frame;
 };
 
 // How start-up registers the service tables (RegisterProgramServices): configuration of the
@@ -94,10 +83,8 @@ struct StartupConfig {
 [[nodiscard]] StartupHooks& AppStartupHooks();
 // The process's start-up configuration, filled with the defaults on first use.
 [[nodiscard]] StartupConfig& AppStartupConfig();
-// Puts every entry and the configuration back to their defaults (tests); the frame section
-// alone.
+// Puts every entry and the configuration back to their defaults (tests).
 void ResetStartupHooks();
-void ResetFrameHooks();
 
 // Registers the service tables of the start-up configuration: the folders'
 // (registerFolderServices) and the shell's (shell).
