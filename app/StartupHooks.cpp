@@ -174,17 +174,10 @@ StartupHooks Defaults()
 {
     StartupHooks h{};
 
-    h.startOle = [] { return std::int16_t{0}; };
-    h.endOle = [] {};
-    h.oleSwitchedOff = [] { return false; };
     h.createFindChangeHolder = &MakeInert;
     h.createSpellingHolder = &MakeInert;
-    h.loadAdditions = [] { return false; };
-    h.releaseAdditions = [] {};
     h.createQuickTimeGlue = [] {};
     h.endQuickTimeGlue = [] {};
-    h.registerDropTarget = [](HWND) { return false; };
-    h.revokeDropTarget = [](HWND) {};
     h.loadMailLibrary = [] {};
     h.freeMailLibrary = [] {};
     h.selfRegisterFilters = [] {};
