@@ -1043,7 +1043,12 @@ void ControlPaletteWindow::SetFocusLinkActive(bool active)
     }
     // The layout view's blinking caret (the text tool with an insertion point) is held while
     // the palette has the keyboard; a selected range keeps its highlight either way.
-    if (LayoutViewFront()) {
+    const StoryEditorServices* storyEditor = nullptr;
+    const bool haveStoryEditor = GetServices(&storyEditor) == lc::kNoErr;
+    const bool storyWindowFront = !LayoutViewFront() ||
+                                  (haveStoryEditor && storyEditor->isStoryEditorActive &&
+                                   storyEditor->isStoryEditorActive());
+    if (!storyWindowFront) {
         const EditServices* edit = nullptr;
         const std::int16_t tool = ToolState();
         if (GetServices(&edit) == lc::kNoErr && (tool == 3 || tool == 4) &&
@@ -1054,10 +1059,8 @@ void ControlPaletteWindow::SetFocusLinkActive(bool active)
         return;
     }
     // A story window in front: its caret is held hidden (the window keeps a range's highlight).
-    const StoryEditorServices* storyEditor = nullptr;
     const HWND window = GetCurrentStoryWindowIfAny();
-    if (window != 0 && GetServices(&storyEditor) == lc::kNoErr &&
-        storyEditor->setStoryWindowCaretSuspended) {
+    if (window != 0 && haveStoryEditor && storyEditor->setStoryWindowCaretSuspended) {
         storyEditor->setStoryWindowCaretSuspended(window, true);
         m_caretHeld = true;
         m_caretHeldWindow = window;

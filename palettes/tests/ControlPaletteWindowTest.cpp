@@ -1163,9 +1163,12 @@ TEST_F(ControlPaletteWindowTest, TheFrontStoryWindowsCaretIsHeldAndGivenBackToIt
     };
     static std::vector<Call> calls;
     static int layoutHeld = 0;
+    static bool storyEditorActive = false;
     calls.clear();
     layoutHeld = 0;
+    storyEditorActive = false;
     StoryEditorServices storyEditor = NeutralStoryEditor();
+    storyEditor.isStoryEditorActive = [] { return storyEditorActive; };
     storyEditor.setStoryWindowCaretSuspended = [](HWND window, bool suspend) {
         calls.push_back({window, suspend});
     };
@@ -1209,11 +1212,26 @@ TEST_F(ControlPaletteWindowTest, TheFrontStoryWindowsCaretIsHeldAndGivenBackToIt
     EXPECT_FALSE(calls[1].suspend);
     EXPECT_FALSE(m_cp->CaretHeld());
 
+    // The story editor in front by its own answer (the program's palettes are not told which
+    // view is in front): the same.
+    LayoutFront() = true;
+    storyEditorActive = true;
+    ASSERT_TRUE(m_cp->TakeControlPaletteFocus());
+    m_cp->ReleaseControlPaletteFocus();
+    ASSERT_EQ(calls.size(), 4u);
+    EXPECT_EQ(calls[2].window, second);
+    EXPECT_TRUE(calls[2].suspend);
+    EXPECT_EQ(calls[3].window, second);
+    EXPECT_FALSE(calls[3].suspend);
+    EXPECT_EQ(layoutHeld, 0);
+
     // No story window current: nothing to hold.
+    LayoutFront() = false;
+    storyEditorActive = false;
     list->SetCurrentStoryWindow(0);
     ASSERT_TRUE(m_cp->TakeControlPaletteFocus());
     m_cp->ReleaseControlPaletteFocus();
-    EXPECT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls.size(), 4u);
 
     LayoutFront() = true;
     CurrentPubChange()->windowParts.window = 0;
