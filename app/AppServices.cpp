@@ -301,7 +301,6 @@ void ReleaseAppLibraries()
     ReleaseSettingsMemory();
     Run(hooks.releaseClipboardFormats);
     EndHyperContentManager();
-    Run(hooks.endOle);
     lc::IgnoreCode(UnregisterStorageCallbacks(), "the end of the program");
     FreeProgramFontCaches();
     Run(hooks.closeImageLibrary);

@@ -74,8 +74,6 @@ struct AppServiceHooks {
     std::function<void()> closeLinguisticModules = &CloseLinguisticModules;
     // FIXME(international settings)
     std::function<void()> saveInternationalSettings;
-    // FIXME(OLE objects)
-    std::function<void()> endOle;
 };
 void SetAppServiceHooks(AppServiceHooks hooks);
 AppServiceHooks& GetAppServiceHooks();

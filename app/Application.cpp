@@ -22,9 +22,11 @@
 #include "palettes/PaletteRefresh.h"
 #include "platform/plugmgr/EventDispatch.h"
 #include "plugins/PluginSetup.h"
+#include "plugins/handlers/AdditionCommands.h"
 #include "platform/resources/Resources.h"
 #include "platform/toolbox/Application.h"
 #include "platform/toolbox/EventChain.h"
+#include "platform/win/DropFiles.h"
 #include "platform/win/Window.h"
 #include "hyperlinks/HyperContentManager.h"
 #include "print/AppSettings.h"
@@ -227,9 +229,7 @@ BOOL Application::Initialize()
         return fail(7);
 
     TraceStartup("step 8: OLE");
-    const std::int16_t oleCode = hooks.startOle();
-    if (oleCode == 0)
-        lc::toolbox::OleStart();
+    const std::int16_t oleCode = lc::toolbox::OleStart();
 
     TraceStartup("step 9-10: sub-objects on the event chain");
     if (!ChainSubObjects())
@@ -283,7 +283,9 @@ BOOL Application::Initialize()
     SetSingleInstanceWindow(g_mainWindowHandle);
 
     TraceStartup("step 21: drop target");
-    m_dropTarget = hooks.registerDropTarget(g_mainWindowHandle);
+    // Files dropped on the main window are placed there (the frame's WM_DROPFILES).
+    lc::win::DragAcceptFiles(g_mainWindowHandle, TRUE);
+    m_dropTarget = true;
 
     TraceStartup("step 22: window classes and application services");
     if (!RegisterAppClasses(PreviousInstance(), Instance()))
@@ -308,7 +310,7 @@ BOOL Application::Initialize()
     }
 
     TraceStartup("step 26: OLE available");
-    m_oleAvailable = hooks.oleSwitchedOff() ? 0 : 1;
+    m_oleAvailable = lc::toolbox::IsOleStarted() ? 1 : 0;
 
     TraceStartup("step 27: filter self-registration");
     hooks.selfRegisterFilters();
@@ -322,7 +324,7 @@ BOOL Application::Initialize()
 
     TraceStartup("step 29: Additions");
     hooks.createQuickTimeGlue();
-    m_additionsLoaded = hooks.loadAdditions();
+    m_additionsLoaded = LoadAdditions();
     // The palettes, the Additions' among them, with the colours pane on the selection's colour
     // and the current type and paragraph settings read again.
     RefreshPalettes();
@@ -359,20 +361,18 @@ void Application::Terminate()
         LCSetupAndDispatchEvent(kEventShutdownBegins, nullptr);
         LCSetupAndDispatchEvent(kEventShutdownFinal, nullptr);
         if (m_additionsLoaded) {
-            hooks.releaseAdditions();
+            ReleaseAdditions();
             m_additionsLoaded = false;
         }
     }
     if (m_dropTarget) {
-        hooks.revokeDropTarget(g_mainWindowHandle);
+        lc::win::DragAcceptFiles(g_mainWindowHandle, FALSE);
         m_dropTarget = false;
     }
     hooks.freeMailLibrary();
     SavePalettesAtEnd();
-    if (lc::toolbox::IsOleStarted()) {
-        hooks.endOle();
+    if (lc::toolbox::IsOleStarted())
         lc::toolbox::OleEnd();
-    }
     hooks.endQuickTimeGlue();
     AppFrame::Terminate();
 }

@@ -163,11 +163,6 @@ void SwitchTemporaryTool(bool ctrlPressed)
 
 }  // namespace
 
-FrameHooks& FrameMessageHooks()
-{
-    return AppStartupHooks().frame;
-}
-
 
 std::string ConfiguredBrowserPath()
 {

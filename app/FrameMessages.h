@@ -4,16 +4,12 @@
 // routing (KeyRouting.h) makes of the layout view's keys.
 //
 // The tools' key dispatcher, the palettes, the story editor and the clipboard are called
-// directly; what waits for a subsystem not built yet (the control palette's toolbox key
-// event, the printer lists) is reached through the frame section of the start-up hooks
-// (StartupHooks::frame, app/StartupHooks.h), whose defaults do nothing (or answer the neutral
-// value their comments give). Whether a modal loop runs (lc::win::IsModalLoopRunning) and the
-// current publication's window (its document state) are asked directly.
+// directly. Whether a modal loop runs (lc::win::IsModalLoopRunning) and the current
+// publication's window (its document state) are asked directly.
 #pragma once
 
 #include "store/LayoutEvent.h"
 
-#include "app/StartupHooks.h"
 #include "platform/base/PlatformTypes.h"
 #include "platform/toolbox/ToolMessages.h"
 #include "platform/win/Messages.h"
@@ -75,9 +71,6 @@ inline constexpr std::uint16_t kToolEventKey = kLayoutEventKey;               //
 inline constexpr std::uint16_t kToolEventChar = kLayoutEventCursorKey;        // 29
 inline constexpr std::uint16_t kToolEventCharRenumbered = kLayoutEventStyleKey;  // 21-25 as 1-5
 inline constexpr std::uint16_t kToolEventCharSpecial = kLayoutEventNoAction;  // 26 and 27
-
-// The frame section of the start-up hooks: AppStartupHooks().frame.
-[[nodiscard]] FrameHooks& FrameMessageHooks();
 
 // The browser the settings name: the application settings record's path when it holds one,
 // else the settings value; "" when neither names one.

@@ -32,7 +32,6 @@
 #include "exchange/clipboard/ClipText.h"
 #include "exchange/clipboard/CopiedPicture.h"
 #include "exchange/clipboard/PasteSpecial.h"
-#include "platform/win/DropFiles.h"
 #include "app/RepeatPaste.h"
 #include "app/framework/Alerts.h"
 #include "app/KeyRouting.h"
@@ -43,7 +42,6 @@
 #include "app/ResourceLibrary.h"
 #include "app/ScriptFile.h"
 #include "platform/base/DurableWrite.h"
-#include "plugins/handlers/AdditionCommands.h"
 #include "app/SingleInstance.h"
 #include "app/StartupChecks.h"
 #include "app/StartupHooks.h"
@@ -106,7 +104,6 @@ void InstallProgramHooks(std::vector<std::string> arguments)
         LinkOptionsCommand(toolState ? *toolState : kToolStateNoPub);
     };
 
-    StartupHooks& h = AppStartupHooks();
     StartupConfig& config = AppStartupConfig();
     SetAppSettingsReader(&ReadAppSettings);
     SetDefaultsTrailerSource(&AppSettingsTrailer);
@@ -220,9 +217,6 @@ void InstallProgramHooks(std::vector<std::string> arguments)
     InstallPrintCommand();
     // The file commands of scripts end the program and rebuild the palette as the shell does.
     InstallScriptHooks();
-    // The Additions: loaded at start-up, run from the Plug-ins menu or by name.
-    h.loadAdditions = &LoadAdditions;
-    h.releaseAdditions = &ReleaseAdditions;
     // File > Place, the loaded place cursor and the filter manager.
     InstallPlaceCommand();
     // File > Links.
@@ -249,14 +243,6 @@ void InstallTextSelectHooks()
     // The context menu's right-click in text puts the insertion point there.
     TheContextMenuHooks().placeTextAtClick = [](const LayoutEvent* event, std::int16_t* toolState) {
         PlaceCaretAtClick(event, toolState, 1);
-    };
-    // Files dropped on the main window (by the display's drag and drop) are placed there.
-    AppStartupHooks().registerDropTarget = [](HWND mainWindow) {
-        lc::win::DragAcceptFiles(mainWindow, TRUE);
-        return true;
-    };
-    AppStartupHooks().revokeDropTarget = [](HWND mainWindow) {
-        lc::win::DragAcceptFiles(mainWindow, FALSE);
     };
 }
 

@@ -170,33 +170,17 @@ ShellServices DefaultShell()
     return shell;
 }
 
-// Every frame hook does nothing and takes nothing: no dialog, window, palette, tool, story
-// editor or clipboard.
-FrameHooks DefaultFrameHooks()
-{
-    return FrameHooks{};
-}
-
 StartupHooks Defaults()
 {
     StartupHooks h{};
 
-    h.startOle = [] { return std::int16_t{0}; };
-    h.endOle = [] {};
-    h.oleSwitchedOff = [] { return false; };
     h.createFindChangeHolder = &MakeInert;
     h.createSpellingHolder = &MakeInert;
-    h.loadAdditions = [] { return false; };
-    h.releaseAdditions = [] {};
     h.createQuickTimeGlue = [] {};
     h.endQuickTimeGlue = [] {};
-    h.registerDropTarget = [](HWND) { return false; };
-    h.revokeDropTarget = [](HWND) {};
     h.loadMailLibrary = [] {};
     h.freeMailLibrary = [] {};
     h.selfRegisterFilters = [] {};
-
-    h.frame = DefaultFrameHooks();
     return h;
 }
 
@@ -238,11 +222,6 @@ void ResetStartupHooks()
 {
     AppStartupHooks() = Defaults();
     AppStartupConfig() = DefaultConfig();
-}
-
-void ResetFrameHooks()
-{
-    AppStartupHooks().frame = DefaultFrameHooks();
 }
 
 namespace {

@@ -1,10 +1,9 @@
-// The start-up hooks: the operations that Application::Initialize, Terminate and the frame
-// call in subsystems that are not built yet, in one table. Every entry has a default that
+// The start-up hooks: the operations that Application::Initialize and Terminate call in
+// subsystems that are not built yet, in one table. Every entry has a default that
 // succeeds and does nothing (or answers the neutral value its comment gives); the code of a
 // subsystem, once built, puts its own function into the entry at start-up or in a test.
 //
-//   AppStartupHooks().loadAdditions = &LoadAdditions;
-//   AppStartupHooks().frame.offerToControlPalette = [](UINT, WPARAM key, LPARAM) { ... };
+//   AppStartupHooks().loadMailLibrary = &LoadMailLibrary;
 //
 // The same table carries the shell's own service table, which RegisterProgramServices
 // registers with the publication store beside those of the folders built and the neutral
@@ -26,25 +25,12 @@ class EventChainObject;
 }
 
 
-// The frame's calls into the subsystems it serves (app/FrameMessages.h), a section of the
-// start-up hooks. Each default does nothing and takes nothing.
-struct FrameHooks {
-    // None left: the frame calls the tools and the palettes directly (the control palette's
-    // keys through OfferControlPaletteKey).
-};
-
 // Bytes of the application settings record (print and tiling settings, palette positions,
 // the browser path and more).
 inline constexpr std::uint32_t kAppSettingsSize = 5608;
 
 struct StartupHooks {
     // ---- Other subsystems ---------------------------------------------------------------
-    // FIXME(OLE objects): the program's OLE set-up beside the toolbox's OLE start, its code (0:
-    // started; the failure's alert is the shell's), its end, and whether OLE is switched off
-    // in the settings.
-    std::int16_t (*startOle)();
-    void (*endOle)();
-    bool (*oleSwitchedOff)();
     // The sub-objects chained into the toolbox's event chain after the open story list and the
     // colour session: each made through the toolbox allocator (null, or one whose
     // construction failed, ends start-up); the plug-in manager's object follows them
@@ -52,26 +38,17 @@ struct StartupHooks {
     // holders): the holders of those windows; inert objects until they come.
     lc::toolbox::EventChainObject* (*createFindChangeHolder)();
     lc::toolbox::EventChainObject* (*createSpellingHolder)();
-    // The Additions loaded (true when any were), and released again (the program fills these
-    // from plugins/; the plug-in library's interface set-up is called directly).
-    bool (*loadAdditions)();
-    void (*releaseAdditions)();
     // FIXME(movies): the movie library's glue.
     void (*createQuickTimeGlue)();
     void (*endQuickTimeGlue)();
-    // The drop target on the main window: true when registered; revoked at the end (the
-    // program fills these: files dropped there are placed).
-    bool (*registerDropTarget)(HWND mainWindow);
-    void (*revokeDropTarget)(HWND mainWindow);
     // FIXME(mail)
     void (*loadMailLibrary)();
     void (*freeMailLibrary)();
-    // FIXME(OLE objects): the self-registration of the libraries in the program's filters
-    // folder, before the files of the command line open.
+    // FIXME(filter library self-registration): the libraries of the program's filters folder
+    // whose version block asks for it register themselves, before the files of the command
+    // line open. OLE's own start and end are the toolbox's (called directly), the drop target
+    // and the Additions are called directly too.
     void (*selfRegisterFilters)();
-
-    // ---- Frame messages (app/FrameMessages.h) --------------------------------------------
-    FrameHooks frame;
 };
 
 // How start-up registers the service tables (RegisterProgramServices): configuration of the
@@ -94,10 +71,8 @@ struct StartupConfig {
 [[nodiscard]] StartupHooks& AppStartupHooks();
 // The process's start-up configuration, filled with the defaults on first use.
 [[nodiscard]] StartupConfig& AppStartupConfig();
-// Puts every entry and the configuration back to their defaults (tests); the frame section
-// alone.
+// Puts every entry and the configuration back to their defaults (tests).
 void ResetStartupHooks();
-void ResetFrameHooks();
 
 // Registers the service tables of the start-up configuration: the folders'
 // (registerFolderServices) and the shell's (shell).

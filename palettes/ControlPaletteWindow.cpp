@@ -19,6 +19,7 @@
 #include "app/framework/DialogRunner.h"
 #include "store/services/EditServices.h"
 #include "store/services/PaletteServices.h"
+#include "store/services/StoryEditorServices.h"
 #include "platform/win/Controls.h"
 #include "platform/win/Fonts.h"
 #include "platform/win/Gdi.h"
@@ -39,6 +40,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -1025,21 +1027,43 @@ void ControlPaletteWindow::SetFocusLinkActive(bool active)
     if (active == m_linkActive)
         return;
     m_linkActive = active;
-    const EditServices* edit = nullptr;
-    if (GetServices(&edit) != lc::kNoErr)
+    if (!active) {
+        if (!m_caretHeld)
+            return;
+        m_caretHeld = false;
+        const HWND window = std::exchange(m_caretHeldWindow, HWND{0});
+        const StoryEditorServices* storyEditor = nullptr;
+        const EditServices* edit = nullptr;
+        if (window != 0 && GetServices(&storyEditor) == lc::kNoErr &&
+            storyEditor->setStoryWindowCaretSuspended)
+            storyEditor->setStoryWindowCaretSuspended(window, false);
+        else if (window == 0 && GetServices(&edit) == lc::kNoErr && edit->resumeCaret)
+            edit->resumeCaret();
         return;
+    }
     // The layout view's blinking caret (the text tool with an insertion point) is held while
     // the palette has the keyboard; a selected range keeps its highlight either way.
-    if (active) {
+    const StoryEditorServices* storyEditor = nullptr;
+    const bool haveStoryEditor = GetServices(&storyEditor) == lc::kNoErr;
+    const bool storyWindowFront = !LayoutViewFront() ||
+                                  (haveStoryEditor && storyEditor->isStoryEditorActive &&
+                                   storyEditor->isStoryEditorActive());
+    if (!storyWindowFront) {
+        const EditServices* edit = nullptr;
         const std::int16_t tool = ToolState();
-        if (LayoutViewFront() && (tool == 3 || tool == 4) && !TextSelectionIsRange() && edit->holdCaret) {
+        if (GetServices(&edit) == lc::kNoErr && (tool == 3 || tool == 4) &&
+            !TextSelectionIsRange() && edit->holdCaret) {
             edit->holdCaret();
             m_caretHeld = true;
         }
-    } else if (m_caretHeld) {
-        m_caretHeld = false;
-        if (edit->resumeCaret)
-            edit->resumeCaret();
+        return;
+    }
+    // A story window in front: its caret is held hidden (the window keeps a range's highlight).
+    const HWND window = GetCurrentStoryWindowIfAny();
+    if (window != 0 && haveStoryEditor && storyEditor->setStoryWindowCaretSuspended) {
+        storyEditor->setStoryWindowCaretSuspended(window, true);
+        m_caretHeld = true;
+        m_caretHeldWindow = window;
     }
 }
 

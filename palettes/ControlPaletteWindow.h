@@ -126,7 +126,8 @@ public:
     [[nodiscard]] bool MarkedRange() const { return m_marker; }
     [[nodiscard]] bool Cropping() const { return m_cropping; }
     // The palette's fields took the keyboard from another window (true) or gave it to one:
-    // the layout view's caret is held steady meanwhile.
+    // the layout view's caret is held steady meanwhile, or the caret of the story window in
+    // front held hidden (that same window's caret comes back when the keyboard goes).
     void SetFocusLinkActive(bool active);
     [[nodiscard]] bool CaretHeld() const { return m_caretHeld; }
     [[nodiscard]] bool Proportional() const { return m_proportional; }
@@ -230,6 +231,8 @@ private:
     bool m_cropping = false;
     bool m_linkActive = false;
     bool m_caretHeld = false;
+    // The story window whose caret is held (0: the layout view's, or none).
+    HWND m_caretHeldWindow = 0;
     std::int32_t m_shownLeftIndent = 0;
     std::int32_t m_shownFirstIndent = 0;
     std::int32_t m_shownSize = 0;

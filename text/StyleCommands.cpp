@@ -394,8 +394,7 @@ lc::ErrCode ApplyStyleInLayout(HSTORELIST styles, std::int32_t key, bool replace
     if (lc::ErrCode err = ApplyToStory(styles, storage, key, replace, &from, &to);
         err != lc::kNoErr)
         return err;
-    if (lc::ErrCode err = edit->recomposeSpecRange(from, to - from, 1);
-        err != lc::kNoErr && err != kErrServiceMissing)
+    if (lc::ErrCode err = edit->recomposeSpecRange(from, to - from, 1); err != lc::kNoErr)
         return err;
     edit->loadTypeSpecsAt(storyId, start);
     return lc::kNoErr;

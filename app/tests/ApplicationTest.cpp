@@ -9,9 +9,11 @@
 #include "foundation/EngineLoader.h"
 
 #include "platform/memory/Memory.h"
+#include "platform/plugmgr/AdditionSet.h"
 #include "platform/plugmgr/EventDispatch.h"
 #include "platform/plugmgr/EventRecorder.h"
 #include "platform/toolbox/Application.h"
+#include "platform/win/DropFiles.h"
 #include "platform/win/Fonts.h"
 #include "platform/win/Input.h"
 #include "platform/win/MessageBox.h"
@@ -145,6 +147,38 @@ TEST_F(ApplicationTest, AHeadlessStartReachesTheLoopAndQuitsInOrder)
     EXPECT_TRUE(Log().opened.empty()) << "no argument, nothing opened";
     std::printf("start-up to a ready main window and quit: %.4f s\n", seconds);
     RecordProperty("StartQuitSeconds", std::to_string(seconds));
+}
+
+// In the loop the main window takes dropped files, OLE is started and available, and the
+// Additions flag says whether the plug-in library loaded any; the end lets each go again.
+TEST_F(ApplicationTest, TheRunningProgramTakesDropsHasOleAndItsAdditionsAndTheEndLetsThemGo)
+{
+    struct Running {
+        bool takesDrops = false;
+        bool oleStarted = false;
+        bool oleAvailable = false;
+        bool additionsLoaded = false;
+        std::size_t additions = 0;
+    };
+    static Running running;
+    running = Running{};
+    lc::toolbox::SetMessageLoop([](lc::toolbox::Application& app) {
+        const HWND main = app.MainWindowHandle();
+        const Application* program = TheApplication();
+        running.takesDrops = main != 0 && lc::win::DropTargetOf(main) == main;
+        running.oleStarted = lc::toolbox::IsOleStarted();
+        running.oleAvailable = program && program->OleAvailable();
+        running.additionsLoaded = program && program->AdditionsLoaded();
+        running.additions = LCAdditionCount();
+        return QuitThenLoop(app);
+    });
+    EXPECT_EQ(RunProgram(0, 0, "", SW_SHOWNORMAL), 0);
+    EXPECT_TRUE(running.takesDrops);
+    EXPECT_TRUE(running.oleStarted);
+    EXPECT_TRUE(running.oleAvailable);
+    EXPECT_EQ(running.additionsLoaded, running.additions > 0);
+    EXPECT_FALSE(lc::toolbox::IsOleStarted()) << "ended with the program";
+    EXPECT_EQ(LCAdditionCount(), 0u) << "released with the program";
 }
 
 TEST_F(ApplicationTest, StartUpRegistersTheServicesOfEveryFolderBuilt)
@@ -329,9 +363,9 @@ TEST_F(ApplicationTest, AFailingStepEndsStartUpWithNothingLeft)
          [] { lc::EngineLoadFaults().Arm(1, lc::FaultRepeat::FromThenOn); }, 22, false, nullptr},
         // A failed OLE start goes on through the story-editor defaults, then ends with its
         // alert.
-        {"OLE", [] { AppStartupHooks().startOle = [] { return std::int16_t{2}; }; }, 25, true,
+        {"OLE", [] { lc::toolbox::FailOleStartWith(2); }, 25, true,
          "alert 8027:6625"},
-        {"OLE, another code", [] { AppStartupHooks().startOle = [] { return std::int16_t{5}; }; },
+        {"OLE, another code", [] { lc::toolbox::FailOleStartWith(5); },
          25, true, "alert 8027:8031"},
     };
     for (const Case& c : cases) {
@@ -350,6 +384,7 @@ TEST_F(ApplicationTest, AFailingStepEndsStartUpWithNothingLeft)
         lc::win::FontCreateFaults().Disarm();
         lc::EngineLoadFaults().Disarm();
         SetStartupMemoryProc(nullptr);
+        lc::toolbox::FailOleStartWith(0);
         lc::win::ResetModalResponders();
         EXPECT_THAT(log, testing::Contains("start-up ends at step " + std::to_string(c.step)));
         if (c.alert) {

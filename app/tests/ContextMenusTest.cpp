@@ -10,7 +10,6 @@
 #include "app/CommandState.h"
 #include "app/MenuDispatch.h"
 #include "app/MenuServices.h"
-#include "app/StartupHooks.h"
 #include "app/StyleMenu.h"
 #include "app/framework/tests/AlertNote.h"
 #include "app/tests/CursorNote.h"
@@ -216,7 +215,6 @@ protected:
         ResetContextMenus();
         ResetCommandHooks();
         m_alerts.reset();
-        ResetFrameHooks();
         SetCommandStateHooks(DefaultCommandStateHooks());
         TestToolState() = 1;
         lc::win::ResetModalResponders();

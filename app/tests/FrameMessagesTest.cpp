@@ -439,7 +439,6 @@ TEST(FrameKeyMessagesTest, CharactersAndKeysReachTheToolsInTheirKinds)
     DestroyPaletteManager();
     CurrentToolState() = kept;
     ResetToolLoopHooks();
-    ResetFrameHooks();
     CurrentPubChange()->windowParts.window = 0;
 }
 

@@ -65,7 +65,6 @@ protected:
         lc::win::ResetWindowManager();
         ResetKeyRouting();
         ResetStartupHooks();
-        ResetFrameHooks();
         ASSERT_TRUE(LoadResourceLibrary());
         m_loadedBefore = ResGetLoadedResourceCount();
         m_app = std::make_unique<Application>();
@@ -77,7 +76,6 @@ protected:
         m_app.reset();
         EXPECT_EQ(ResGetLoadedResourceCount(), m_loadedBefore) << "the application freed it";
         ResetKeyRouting();
-        ResetFrameHooks();
         ResetStartupHooks();
     }
 

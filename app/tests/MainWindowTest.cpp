@@ -12,6 +12,7 @@
 #include "app/framework/DialogRunner.h"
 #include "dialogs/SettingsStorage.h"
 
+#include "platform/plugmgr/AdditionSet.h"
 #include "platform/base/CodePage.h"
 #include "platform/plugmgr/EventRecorder.h"
 #include "platform/toolbox/Application.h"
@@ -190,8 +191,11 @@ TEST_F(MainWindowTest, TheMenuBarHoldsTheLayoutViewsMenusByTheirNumbers)
         for (std::uint16_t sub : {9, 22, 23, 24, 27, 30, 31, 32, 33, 63, 64, 67, 69, 70, 83, 84,
                                   85, 91})
             EXPECT_TRUE(popups.count(sub)) << "pop-up " << sub;
-        EXPECT_EQ(empty, 5) << "fonts, styles, Additions, plug-in palettes and the recent "
-                               "publications (none saved)";
+        // The Additions' pop-up holds the items of the Additions start-up loaded (the build's
+        // sample among them).
+        EXPECT_EQ(empty, LCAdditionCount() > 0 ? 4 : 5)
+            << "fonts, styles, plug-in palettes, the recent publications (none saved) and the "
+               "Additions when none loaded";
         EXPECT_GT(seen.size(), 200u);
     });
 }

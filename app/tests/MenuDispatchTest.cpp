@@ -6,7 +6,6 @@
 
 #include "app/CommandHooks.h"
 #include "app/ContextMenus.h"
-#include "app/StartupHooks.h"
 #include "app/framework/tests/AlertNote.h"
 #include "app/tests/CursorNote.h"
 #include "compose/CodePages.h"
@@ -126,7 +125,6 @@ protected:
         m_alerts.reset();
         CurrentUndo() = UndoState{};
         ResetCommandHooks();
-        ResetFrameHooks();
         BitmapMenuFlags() = 0;
     }
 
@@ -433,7 +431,6 @@ protected:
     {
         lc::IgnoreCode(ClearUndo(), "the test's record goes");
         ResetCommandHooks();
-        ResetFrameHooks();
         // The other tests here run on the neutral tables.
         EXPECT_EQ(RegisterServices(NeutralTools()), lc::kNoErr);
         EXPECT_EQ(RegisterServices(NeutralEdit()), lc::kNoErr);
@@ -498,7 +495,6 @@ protected:
     {
         m_housekeeping.reset();
         ResetCommandHooks();
-        ResetFrameHooks();
         savetest::SaveCloseFixture::TearDown();
     }
     std::int32_t Dispatch(std::uint16_t id, std::uint16_t flags = 0)

@@ -18,8 +18,11 @@
 #include "store/NeutralServices.h"
 #include "store/StoreDescription.h"
 #include "store/services/EditServices.h"
+#include "store/services/StoryEditorServices.h"
 #include "text/tests/StylePubFixture.h"
 #include "compose/FontList.h"
+#include "text/OpenStoryList.h"
+#include "text/StoryObject.h"
 #include "text/StoryEdit.h"
 #include "text/TextSpecs.h"
 #include "platform/base/ByteOrder.h"
@@ -96,6 +99,13 @@ std::int32_t Listen(std::int32_t event, void*, void*)
     return 0;
 }
 
+// Whether the layout view is in front (the host's answer); a story window is otherwise.
+bool& LayoutFront()
+{
+    static bool front = true;
+    return front;
+}
+
 class ControlPaletteWindowTest : public lc::win::testing::WmTest {
 protected:
     void SetUp() override
@@ -123,6 +133,8 @@ protected:
         Clicked().clear();
         MakeTypeMenus();
         host.typeMenu = &TypeMenu;
+        LayoutFront() = true;
+        host.layoutViewActive = [] { return LayoutFront(); };
         PaletteManager* m = CreatePaletteManager(host);
         ASSERT_EQ(m->CreatePalettes(), 0);
         ASSERT_EQ(SetPaletteShown(2, 1), lc::kNoErr);
@@ -1138,6 +1150,95 @@ TEST_F(ControlPaletteWindowTest, TheCaretIsHeldWhileThePaletteHasTheKeyboard)
     CurrentPubChange()->windowParts.window = 0;
     Tool() = 6;
     ASSERT_EQ(RegisterServices(NeutralEdit()), lc::kNoErr);
+}
+
+// With a story window in front, the palette holds that window's caret hidden while it has the
+// keyboard (the layout view's caret is let be), and gives it back to the same window even when
+// another story window became current meanwhile.
+TEST_F(ControlPaletteWindowTest, TheFrontStoryWindowsCaretIsHeldAndGivenBackToIt)
+{
+    struct Call {
+        HWND window;
+        bool suspend;
+    };
+    static std::vector<Call> calls;
+    static int layoutHeld = 0;
+    static bool storyEditorActive = false;
+    calls.clear();
+    layoutHeld = 0;
+    storyEditorActive = false;
+    StoryEditorServices storyEditor = NeutralStoryEditor();
+    storyEditor.isStoryEditorActive = [] { return storyEditorActive; };
+    storyEditor.setStoryWindowCaretSuspended = [](HWND window, bool suspend) {
+        calls.push_back({window, suspend});
+    };
+    ASSERT_EQ(RegisterServices(storyEditor), lc::kNoErr);
+    EditServices edit = NeutralEdit();
+    edit.holdCaret = [] { ++layoutHeld; };
+    ASSERT_EQ(RegisterServices(edit), lc::kNoErr);
+
+    auto* list = new OpenStoryList;
+    ASSERT_TRUE(list->IsConstructed());
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    auto* story = new Story(new StoryRef(ctx, -1));
+    ASSERT_TRUE(lc::toolbox::IsObjectConstructed(story));
+    ASSERT_EQ(list->AddOpenStory(story), lc::kNoErr);
+    const HWND first = 4101;
+    const HWND second = 4102;
+    ASSERT_EQ(list->EnterStoryWindow(first, story), lc::kNoErr);
+    ASSERT_EQ(list->EnterStoryWindow(second, story), lc::kNoErr);
+    ASSERT_EQ(list->MoveOpenStoryToFront(first), lc::kNoErr);
+    list->SetCurrentStoryWindow(first);
+    CurrentPubChange()->windowParts.window = m_main;
+    lc::StoreLE16(CurrentPubChange()->settings.typeSpec + offsetof(lc::TypeSpec, size), 120);
+    Tool() = 3;
+    m_cp->RebuildControlPalette();
+    ASSERT_EQ(m_cp->Mode(), kCpModeCharacter);
+    LayoutFront() = false;
+    SetFocus(m_main);
+    ASSERT_TRUE(m_cp->TakeControlPaletteFocus());
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].window, first);
+    EXPECT_TRUE(calls[0].suspend);
+    EXPECT_TRUE(m_cp->CaretHeld());
+    EXPECT_EQ(layoutHeld, 0) << "the layout view's caret is not the one in front";
+
+    ASSERT_EQ(list->MoveOpenStoryToFront(second), lc::kNoErr);
+    list->SetCurrentStoryWindow(second);
+    m_cp->ReleaseControlPaletteFocus();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[1].window, first) << "the window whose caret was held gets it back";
+    EXPECT_FALSE(calls[1].suspend);
+    EXPECT_FALSE(m_cp->CaretHeld());
+
+    // The story editor in front by its own answer (the program's palettes are not told which
+    // view is in front): the same.
+    LayoutFront() = true;
+    storyEditorActive = true;
+    ASSERT_TRUE(m_cp->TakeControlPaletteFocus());
+    m_cp->ReleaseControlPaletteFocus();
+    ASSERT_EQ(calls.size(), 4u);
+    EXPECT_EQ(calls[2].window, second);
+    EXPECT_TRUE(calls[2].suspend);
+    EXPECT_EQ(calls[3].window, second);
+    EXPECT_FALSE(calls[3].suspend);
+    EXPECT_EQ(layoutHeld, 0);
+
+    // No story window current: nothing to hold.
+    LayoutFront() = false;
+    storyEditorActive = false;
+    list->SetCurrentStoryWindow(0);
+    ASSERT_TRUE(m_cp->TakeControlPaletteFocus());
+    m_cp->ReleaseControlPaletteFocus();
+    EXPECT_EQ(calls.size(), 4u);
+
+    LayoutFront() = true;
+    CurrentPubChange()->windowParts.window = 0;
+    Tool() = 6;
+    delete list;
+    ASSERT_EQ(RegisterServices(NeutralEdit()), lc::kNoErr);
+    ASSERT_EQ(RegisterServices(NeutralStoryEditor()), lc::kNoErr);
 }
 
 }  // namespace

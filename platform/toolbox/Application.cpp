@@ -17,6 +17,7 @@ struct ApplicationState {
     MessageLoopProc loop = &RunMessageLoop;
     FrameMessageProc defaultFrame = &DefWindowProcA;
     std::int32_t oleStarts = 0;
+    std::int16_t oleStartFailure = 0;
     std::vector<HWND> modelessDialogs;
 };
 
@@ -95,8 +96,15 @@ std::int32_t RunMessageLoop(Application& app)
 
 std::int16_t OleStart()
 {
+    if (State().oleStartFailure != 0)
+        return State().oleStartFailure;
     ++State().oleStarts;
     return 0;
+}
+
+void FailOleStartWith(std::int16_t code)
+{
+    State().oleStartFailure = code;
 }
 
 void OleEnd()

@@ -60,11 +60,13 @@ void RemoveModelessDialog(HWND dialog);
 LRESULT DefaultFrameMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // The toolbox's OLE session: started once (further starts count), ended by as many ends.
-// Everything OLE serves here is in-process (compound files), so the start cannot fail and
-// answers 0.
+// Everything OLE serves here is in-process (compound files), so the start answers 0, but for
+// tests: after FailOleStartWith(code) every start answers that code and leaves OLE
+// unstarted, until FailOleStartWith(0).
 std::int16_t OleStart();
 void OleEnd();
 [[nodiscard]] bool IsOleStarted();
+void FailOleStartWith(std::int16_t code);
 
 // The application object, or null while there is none. Derived applications cast the
 // answer to their own class.

@@ -60,6 +60,9 @@ struct Script {
     std::int32_t selLength = 0;
     lc::SpecTriple typing{};
     int reformats = 0;
+    // The layout's recomposition of restyled ranges: {start, length} asked, and its answer.
+    std::vector<std::pair<std::int32_t, std::int32_t>> recomposed;
+    lc::ErrCode recomposeAnswer = lc::kNoErr;
 };
 Script& Seen()
 {
@@ -140,6 +143,10 @@ void RegisterScriptedServices()
     edit.removeMarkerChars = [](StoryStorage*, std::int32_t, std::int32_t, std::int32_t* removed) {
         *removed = 0;
         return lc::kNoErr;
+    };
+    edit.recomposeSpecRange = [](std::int32_t start, std::int32_t length, std::int16_t) {
+        Seen().recomposed.emplace_back(start, length);
+        return Seen().recomposeAnswer;
     };
     // The reformatting of the text is the layout's (edit/ tests it); here only whether a
     // definition asked for it.
@@ -394,6 +401,36 @@ TEST_F(StyleCommandsTest, ReplacingKeepsABoldWordAndKeepingLocalKeepsTheSizeToo)
         EXPECT_EQ(CloseStoryStorage(Seen().story), lc::kNoErr);
         Seen().story = nullptr;
     }
+}
+
+// The restyled paragraphs are recomposed in the layout; a recomposition that fails, a missing
+// one among them, is the command's failure with its alert rather than a success over text
+// left uncomposed.
+TEST_F(StyleCommandsTest, TheRestyledParagraphsAreRecomposedAndAFailureIsAnswered)
+{
+    const lc::ErrCode answers[] = {lc::kNoErr, kErrServiceMissing, lc::kErrRefused};
+    MakeStyles({{"Body"}, {.name = "Head", .size = 240}});
+    for (const lc::ErrCode answer : answers) {
+        SCOPED_TRACE(answer);
+        MakeStory({"one\r", "two\r"}, "Body");
+        Seen().selStart = 5;   // inside the second paragraph
+        Seen().selLength = 1;
+        Seen().recomposed.clear();
+        Seen().alerts.clear();
+        Seen().recomposeAnswer = answer;
+        // Row 2: the second name in order, Head.
+        EXPECT_EQ(ApplyStyleCommand(PaletteRow(2), m_toolState), answer);
+        EXPECT_THAT(Seen().recomposed,
+                    ElementsAre(std::pair<std::int32_t, std::int32_t>{4, 4}));
+        if (answer == lc::kNoErr)
+            EXPECT_TRUE(Seen().alerts.empty());
+        else
+            EXPECT_THAT(Seen().alerts, ElementsAre(std::pair<std::int16_t, std::int16_t>{
+                                           kAlertApplyStyle, static_cast<std::int16_t>(answer)}));
+        EXPECT_EQ(CloseStoryStorage(Seen().story), lc::kNoErr);
+        Seen().story = nullptr;
+    }
+    Seen().recomposeAnswer = lc::kNoErr;
 }
 
 // A palette row chosen in edit mode opens that style in the edit dialog; OK commits it and
