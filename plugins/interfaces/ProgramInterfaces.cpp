@@ -3,7 +3,10 @@
 #include "plugins/commands/HandlerFrame.h"
 
 #include "foundation/ResourceStrings.h"
+#include "postscript/PSChannel.h"
+#include "postscript/SaveLevels.h"
 
+#include "platform/plugmgr/EventDispatch.h"
 #include "platform/win/GlobalMemory.h"
 
 #include <algorithm>
@@ -102,15 +105,17 @@ public:
             return kErrPsOutsideResources;
         if (length < 0 || (length > 0 && !data))
             return kErrBadValue;
-        if (name)
-            AddPostScriptResourceName(name);
         PostScriptChannel* channel = CurrentSection().channel;
         const std::int32_t needed = bytesNeeded == -1 ? kPsDefaultResourceBytes : bytesNeeded;
         const std::int32_t free = channel->FreePrinterMemory();
         if (free < needed)
             return kErrPsPrinterMemory;
         channel->ReservePrinterMemory(std::min(needed, free));
-        return channel->WriteRaw(data, static_cast<std::size_t>(length));
+        const lc::ErrCode err = channel->WriteRaw(data, static_cast<std::size_t>(length));
+        // Only a resource that is in the job is named among the job's resources.
+        if (err == lc::kNoErr && name)
+            AddPostScriptResourceName(name);
+        return err;
     }
     lc::ErrCode Write(const char* data, std::int32_t length) override
     {
@@ -267,7 +272,44 @@ public:
     }
 };
 
+// The running job's channel, printer memory and save levels, as the section events offer them.
+class JobChannel final : public PostScriptChannel {
+public:
+    lc::ErrCode WriteRaw(const char* data, std::size_t length) override
+    {
+        return WritePSData(data, length);
+    }
+    std::int32_t FreePrinterMemory() override
+    {
+        return static_cast<std::int32_t>(std::min<std::uint32_t>(GetFreeVM(), INT32_MAX));
+    }
+    void ReservePrinterMemory(std::int32_t bytes) override
+    {
+        if (bytes > 0)
+            ChargeVM(static_cast<std::uint32_t>(bytes));
+    }
+    lc::ErrCode OpenSaveLevel(std::int32_t bytes, std::int16_t mark) override
+    {
+        std::uint32_t id = 0;
+        const lc::ErrCode err = ::OpenSaveLevel(&id, static_cast<std::uint32_t>(mark));
+        if (err == lc::kNoErr && bytes > 0)
+            ChargeVM(static_cast<std::uint32_t>(bytes));
+        return err;
+    }
+    lc::ErrCode CloseSaveLevel(std::int16_t mark) override
+    {
+        return CloseSaveLevelOfKind(static_cast<std::uint32_t>(mark));
+    }
+};
+
 }  // namespace
+
+std::int32_t SendPostScriptJobSection(std::int32_t event, void* data)
+{
+    static JobChannel channel;
+    PostScriptSectionScope section(event, &channel);
+    return LCSetupAndDispatchEvent(event, data);
+}
 
 PostScriptSectionScope::PostScriptSectionScope(std::int32_t event, PostScriptChannel* channel)
     : m_event(CurrentSection().event), m_channel(CurrentSection().channel)

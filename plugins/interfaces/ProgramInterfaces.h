@@ -63,6 +63,11 @@ private:
     PostScriptChannel* m_channel;
 };
 
+// Sends event `event` of the running PostScript job's sections with `data`, answering as the
+// event dispatch does; while it is delivered the Additions' output goes into the job's channel,
+// within its printer memory and save levels.
+std::int32_t SendPostScriptJobSection(std::int32_t event, void* data);
+
 // Whether every line of data is blank or a comment ('%' its first byte other than a tab or a
 // space).
 [[nodiscard]] bool PostScriptLinesAreComments(const char* data, std::size_t length);

@@ -22,6 +22,13 @@ struct PluginServices {
     // The script recorder is handed the command `command` before the dialog that completes
     // it runs.
     void (*recordPendingCommand)(std::uint16_t command);
+    // Sends event `event` of a PostScript job's sections (103-118) with `data`, and answers as
+    // the event dispatch does; while it is delivered the Additions' writes through the
+    // PostScript output interface go into the job.
+    std::int32_t (*sendPostScriptSection)(std::int32_t event, void* data);
+    // The next name of a resource Additions wrote into the job, null past the last (which
+    // forgets them all).
+    const char* (*nextPostScriptResourceName)();
 };
 
 [[nodiscard]] lc::ErrCode RegisterServices(const PluginServices& table);
