@@ -20,6 +20,7 @@
 #include "platform/plugmgr/EventDispatch.h"
 #include "platform/win/Files.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -161,6 +162,42 @@ constexpr std::int32_t kEventPageTrailer = 114;
 constexpr std::int32_t kEventTrailer = 117;
 constexpr std::int32_t kEventEnd = 118;
 
+// The running job's channel, printer memory and save levels, as the section events offer them.
+class JobChannel final : public PostScriptChannel {
+public:
+    lc::ErrCode WriteRaw(const char* data, std::size_t length) override
+    {
+        return WritePSData(data, length);
+    }
+    std::int32_t FreePrinterMemory() override
+    {
+        return static_cast<std::int32_t>(std::min<std::uint32_t>(GetFreeVM(), INT32_MAX));
+    }
+    void ReservePrinterMemory(std::int32_t bytes) override
+    {
+        if (bytes > 0)
+            ChargeVM(static_cast<std::uint32_t>(bytes));
+    }
+    lc::ErrCode OpenSaveLevel(std::int32_t bytes, std::int16_t mark) override
+    {
+        std::uint32_t id = 0;
+        const lc::ErrCode err = ::OpenSaveLevel(&id, static_cast<std::uint32_t>(mark));
+        if (err == lc::kNoErr && bytes > 0)
+            ChargeVM(static_cast<std::uint32_t>(bytes));
+        return err;
+    }
+    lc::ErrCode CloseSaveLevel(std::int16_t mark) override
+    {
+        return CloseSaveLevelOfKind(static_cast<std::uint32_t>(mark));
+    }
+};
+
+JobChannel& TheJobChannel()
+{
+    static JobChannel channel;
+    return channel;
+}
+
 }  // namespace
 
 lc::ErrCode SendPSSection(std::int32_t event, void* data)
@@ -169,7 +206,7 @@ lc::ErrCode SendPSSection(std::int32_t event, void* data)
     // and no Addition can write.
     const PluginServices* plugins = nullptr;
     const std::int32_t answer = GetServices(&plugins) == lc::kNoErr
-                                    ? plugins->sendPostScriptSection(event, data)
+                                    ? plugins->sendPostScriptSection(event, data, &TheJobChannel())
                                     : LCSetupAndDispatchEvent(event, data);
     return static_cast<lc::ErrCode>(static_cast<std::uint32_t>(answer) & 0xFFFFu);
 }

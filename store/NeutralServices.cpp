@@ -659,7 +659,7 @@ PluginServices NeutralPlugins()
     t.resumeScriptRecording = [] {};
     t.runInstalledReopen = [](std::int16_t*, lc::ErrCode*) { return false; };
     t.recordPendingCommand = [](std::uint16_t) {};
-    t.sendPostScriptSection = [](std::int32_t event, void* data) {
+    t.sendPostScriptSection = [](std::int32_t event, void* data, PostScriptChannel*) {
         return LCSetupAndDispatchEvent(event, data);
     };
     t.nextPostScriptResourceName = []() -> const char* { return nullptr; };

@@ -3,8 +3,6 @@
 #include "plugins/commands/HandlerFrame.h"
 
 #include "foundation/ResourceStrings.h"
-#include "postscript/PSChannel.h"
-#include "postscript/SaveLevels.h"
 
 #include "platform/plugmgr/EventDispatch.h"
 #include "platform/win/GlobalMemory.h"
@@ -272,42 +270,11 @@ public:
     }
 };
 
-// The running job's channel, printer memory and save levels, as the section events offer them.
-class JobChannel final : public PostScriptChannel {
-public:
-    lc::ErrCode WriteRaw(const char* data, std::size_t length) override
-    {
-        return WritePSData(data, length);
-    }
-    std::int32_t FreePrinterMemory() override
-    {
-        return static_cast<std::int32_t>(std::min<std::uint32_t>(GetFreeVM(), INT32_MAX));
-    }
-    void ReservePrinterMemory(std::int32_t bytes) override
-    {
-        if (bytes > 0)
-            ChargeVM(static_cast<std::uint32_t>(bytes));
-    }
-    lc::ErrCode OpenSaveLevel(std::int32_t bytes, std::int16_t mark) override
-    {
-        std::uint32_t id = 0;
-        const lc::ErrCode err = ::OpenSaveLevel(&id, static_cast<std::uint32_t>(mark));
-        if (err == lc::kNoErr && bytes > 0)
-            ChargeVM(static_cast<std::uint32_t>(bytes));
-        return err;
-    }
-    lc::ErrCode CloseSaveLevel(std::int16_t mark) override
-    {
-        return CloseSaveLevelOfKind(static_cast<std::uint32_t>(mark));
-    }
-};
-
 }  // namespace
 
-std::int32_t SendPostScriptJobSection(std::int32_t event, void* data)
+std::int32_t SendPostScriptJobSection(std::int32_t event, void* data, PostScriptChannel* channel)
 {
-    static JobChannel channel;
-    PostScriptSectionScope section(event, &channel);
+    PostScriptSectionScope section(event, channel);
     return LCSetupAndDispatchEvent(event, data);
 }
 
