@@ -2,6 +2,7 @@
 
 #include "plugins/InterfaceManager.h"
 #include "plugins/commands/CmdTable.h"
+#include "plugins/interfaces/ProgramInterfaces.h"
 #include "plugins/recorder/Recorder.h"
 
 #include "app/framework/Alerts.h"
@@ -63,6 +64,8 @@ lc::ErrCode RegisterPluginServices()
     t.runInstalledReopen = [](std::int16_t*, lc::ErrCode*) { return false; };
     // The commands completed by a dialog write no line of their own yet.
     t.recordPendingCommand = [](std::uint16_t) {};
+    t.sendPostScriptSection = &SendPostScriptJobSection;
+    t.nextPostScriptResourceName = &NextPostScriptResourceName;
     return RegisterServices(t);
 }
 

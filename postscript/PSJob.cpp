@@ -15,8 +15,12 @@
 
 #include "compose/LineOutput.h"
 
+#include "store/services/PluginServices.h"
+
+#include "platform/plugmgr/EventDispatch.h"
 #include "platform/win/Files.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -146,7 +150,92 @@ lc::ErrCode WriteJobName(const PostScriptJob& job)
                     "statusdict /jobname 3 -1 roll put");
 }
 
+// The section events of the job.
+constexpr std::int32_t kEventComments = 103;
+constexpr std::int32_t kEventBeginSetup = 106;
+constexpr std::int32_t kEventEndSetup = 107;
+constexpr std::int32_t kEventPage = 108;
+constexpr std::int32_t kEventBeginPageSetup = 109;
+constexpr std::int32_t kEventEndPageSetup = 110;
+constexpr std::int32_t kEventPageRestored = 113;
+constexpr std::int32_t kEventPageTrailer = 114;
+constexpr std::int32_t kEventTrailer = 117;
+constexpr std::int32_t kEventEnd = 118;
+
+// The running job's channel, printer memory and save levels, as the section events offer them.
+class JobChannel final : public PostScriptChannel {
+public:
+    lc::ErrCode WriteRaw(const char* data, std::size_t length) override
+    {
+        return WritePSData(data, length);
+    }
+    std::int32_t FreePrinterMemory() override
+    {
+        return static_cast<std::int32_t>(std::min<std::uint32_t>(GetFreeVM(), INT32_MAX));
+    }
+    void ReservePrinterMemory(std::int32_t bytes) override
+    {
+        if (bytes > 0)
+            ChargeVM(static_cast<std::uint32_t>(bytes));
+    }
+    lc::ErrCode OpenSaveLevel(std::int32_t bytes, std::int16_t mark) override
+    {
+        std::uint32_t id = 0;
+        const lc::ErrCode err = ::OpenSaveLevel(&id, static_cast<std::uint32_t>(mark));
+        if (err == lc::kNoErr && bytes > 0)
+            ChargeVM(static_cast<std::uint32_t>(bytes));
+        return err;
+    }
+    lc::ErrCode CloseSaveLevel(std::int16_t mark) override
+    {
+        return CloseSaveLevelOfKind(static_cast<std::uint32_t>(mark));
+    }
+};
+
+JobChannel& TheJobChannel()
+{
+    static JobChannel channel;
+    return channel;
+}
+
 }  // namespace
+
+lc::ErrCode SendPSSection(std::int32_t event, void* data)
+{
+    // Without the plug-ins' table (a job outside the program) the event goes out all the same,
+    // and no Addition can write.
+    const PluginServices* plugins = nullptr;
+    const std::int32_t answer = GetServices(&plugins) == lc::kNoErr
+                                    ? plugins->sendPostScriptSection(event, data, &TheJobChannel())
+                                    : LCSetupAndDispatchEvent(event, data);
+    return static_cast<lc::ErrCode>(static_cast<std::uint32_t>(answer) & 0xFFFFu);
+}
+
+void ForgetAdditionResources()
+{
+    const PluginServices* plugins = nullptr;
+    if (GetServices(&plugins) == lc::kNoErr)
+        while (plugins->nextPostScriptResourceName()) {
+        }
+}
+
+lc::ErrCode WriteAdditionResources(bool* first)
+{
+    const PluginServices* plugins = nullptr;
+    if (GetServices(&plugins) != lc::kNoErr)
+        return lc::kNoErr;
+    lc::ErrCode err = lc::kNoErr;
+    while (const char* name = plugins->nextPostScriptResourceName()) {
+        if (err != lc::kNoErr)
+            continue;   // read to the end all the same, which forgets them
+        std::string line(*first ? " " : "%%+ ");
+        AppendDSCText(name, &line, kDSCLineLimit - line.size());
+        line.push_back('\n');
+        err = WritePSText(line);
+        *first = false;
+    }
+    return err;
+}
 
 bool IsEpsOutput(const PRINTREC& record) { return FileMode(record) == 2; }
 
@@ -268,6 +357,8 @@ lc::ErrCode WriteDSCHeader(const PostScriptJob& job)
     if (err == lc::kNoErr && IsPrinterSeparations(r))
         err = PSPrintf("%s %s\n", "%%LanguageLevel:", "2");
     if (err == lc::kNoErr)
+        err = SendPSSection(kEventComments);
+    if (err == lc::kNoErr)
         err = PSPrintf("%s\n", "%%EndComments");
     return err;
 }
@@ -277,6 +368,7 @@ lc::ErrCode BeginPSJob(const PostScriptJob& job, bool* mustEnd)
     *mustEnd = false;
     State() = JobState{};
     ClearPSInkUsage(true);
+    ForgetAdditionResources();
     if (!job.record || !job.caps)
         return kErrNoPrinterDescription;
     SetPSImageLevel((job.caps->capFlags & kCapLevel2) != 0 ? 2 : 1);
@@ -302,6 +394,8 @@ lc::ErrCode BeginPSJob(const PostScriptJob& job, bool* mustEnd)
         err = WritePSProlog(r, job.prologFolder, driverDict);
     if (err == lc::kNoErr)
         err = PSPrintf("%s\n", "%%BeginSetup");
+    if (err == lc::kNoErr)
+        err = SendPSSection(kEventBeginSetup);
     if (err == lc::kNoErr && driverDict[0] != '\0')
         err = WriteProcsetBegin(kDictDriver);
     if (err == lc::kNoErr)
@@ -326,6 +420,8 @@ lc::ErrCode BeginPSJob(const PostScriptJob& job, bool* mustEnd)
     if (err == lc::kNoErr)
         err = PSPrintf("%s %s\n", (job.caps->capFlags & kCapColor) != 0 ? "T" : "F", "v2`65");
     if (err == lc::kNoErr)
+        err = SendPSSection(kEventEndSetup);
+    if (err == lc::kNoErr)
         err = PSPrintf("%s\n", "%%EndSetup");
     return err;
 }
@@ -340,6 +436,9 @@ lc::ErrCode BeginPSPage(const PostScriptJob& job, std::int16_t label)
     BeginPSPlate(job);
     ClearPSInkUsage(false);
     lc::ErrCode err = PSPrintf("%s %u %u\n", "%%Page:", label, s.pages);
+    // The page's events cannot stop the job: their answers are not used.
+    if (err == lc::kNoErr)
+        lc::IgnoreCode(SendPSSection(kEventPage), "cannot stop the job");
     if (err == lc::kNoErr)
         err = WritePlateColorComment(job);
     const bool pageColors = (IsComposite(r) && !IsEpsOutput(r)) || IsPrinterSeparations(r);
@@ -352,6 +451,8 @@ lc::ErrCode BeginPSPage(const PostScriptJob& job, std::int16_t label)
     if (err == lc::kNoErr)
         err = PSPrintf("%s \n", "%%BeginPageSetup");
     if (err == lc::kNoErr)
+        lc::IgnoreCode(SendPSSection(kEventBeginPageSetup), "cannot stop the job");
+    if (err == lc::kNoErr)
         err = WritePlateScreen(job);
     if (err == lc::kNoErr)
         err = WritePlateSetup(job);
@@ -361,6 +462,8 @@ lc::ErrCode BeginPSPage(const PostScriptJob& job, std::int16_t label)
         err = PSPrintf("%s\n", "s`65");
     if (err == lc::kNoErr)
         err = PSPrintf("%s\n", "j`65");
+    if (err == lc::kNoErr)
+        lc::IgnoreCode(SendPSSection(kEventEndPageSetup), "cannot stop the job");
     if (err == lc::kNoErr)
         err = PSPrintf("%s \n", "%%EndPageSetup");
     const bool independent = (r.colorFlags & kColorOption10) != 0 ? FileMode(r) != 2
@@ -384,11 +487,15 @@ lc::ErrCode EndPSPage(const PostScriptJob& job, bool skip)
         err = CloseSaveLevel(s.pageLevel);
         s.pageLevel = 0;
     }
+    if (err == lc::kNoErr)
+        lc::IgnoreCode(SendPSSection(kEventPageRestored), "its answer is not used");
     if (err == lc::kNoErr && ((IsComposite(r) && !IsEpsOutput(r)) || IsPrinterSeparations(r))) {
         err = PSPrintf("%s\n", "%%PageTrailer");
         if (err == lc::kNoErr)
             err = WritePSColorComments(r, false);
     }
+    if (err == lc::kNoErr)
+        err = SendPSSection(kEventPageTrailer);
     return err;
 }
 
@@ -400,6 +507,8 @@ lc::ErrCode EndPSJob(const PostScriptJob& job, lc::ErrCode result)
         const PRINTREC& r = *job.record;
         const JobState& s = State();
         err = PSPrintf("%s\n", "%%Trailer");
+        if (err == lc::kNoErr)
+            err = SendPSSection(kEventTrailer);
         if (err == lc::kNoErr)
             err = WriteProcsetEnds();
         if (err == lc::kNoErr && s.atendPages)
@@ -414,6 +523,8 @@ lc::ErrCode EndPSJob(const PostScriptJob& job, lc::ErrCode result)
             err = WritePSColorComments(r, true);
         if (err == lc::kNoErr && s.wrapped)
             err = PSPrintf("LCpub` restore\n");
+        if (err == lc::kNoErr)
+            err = SendPSSection(kEventEnd);
         if (err == lc::kNoErr)
             err = PSPrintf("%s\n", "%%EOF");
     }

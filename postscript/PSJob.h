@@ -42,6 +42,14 @@ void SetPSJobEnvironment(const PSJobEnvironment& environment);
 [[nodiscard]] lc::ErrCode EndPSPage(const PostScriptJob& job, bool skip);
 // The trailer unless `result` is nonzero; the job's save levels are released either way.
 [[nodiscard]] lc::ErrCode EndPSJob(const PostScriptJob& job, lc::ErrCode result);
+// Sends event `event` of the job's sections (103-118) with `data`; while it is delivered the
+// Additions may write into the job. Its answer as a code: 0 when no Addition acted.
+[[nodiscard]] lc::ErrCode SendPSSection(std::int32_t event, void* data = nullptr);
+// Forgets the names of resources Additions wrote into an earlier job that never listed them.
+void ForgetAdditionResources();
+// Appends to the supplied-resources comment the resources Additions wrote during the job
+// ("%%+ <name>" lines; *first says whether a line was written yet), reading them once.
+[[nodiscard]] lc::ErrCode WriteAdditionResources(bool* first);
 // Pages begun in the job.
 std::uint16_t PSPageCount();
 

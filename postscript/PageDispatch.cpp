@@ -2,6 +2,7 @@
 
 #include "postscript/PSChannel.h"
 #include "postscript/PSFontText.h"
+#include "postscript/PSJob.h"
 #include "postscript/PageObjectsPS.h"
 
 #include "store/PageRecords.h"
@@ -11,6 +12,10 @@
 #include <algorithm>
 
 namespace {
+
+// Sent before the printer's marks (an answer skips them) and after them.
+constexpr std::int32_t kEventBeforeMarks = 115;
+constexpr std::int32_t kEventAfterMarks = 116;
 
 struct Warnings {
     bool rendererFirst = false;
@@ -212,7 +217,10 @@ lc::ErrCode WriteSheetPS(const PostScriptJob& job, const PrintSheet& sheet)
     // A file of one page to place elsewhere gets no marks.
     const bool epsLike = (r.fileFlags & kFileToFile) != 0 && (r.fileFlags & kFileModeMask) == 4;
     if (err == lc::kNoErr && (r.outputFlags & kOutputPrinterMarks) != 0 && !epsLike &&
-        (r.jobFlags & kJobThumbnails) == 0)
+        (r.jobFlags & kJobThumbnails) == 0 && SendPSSection(kEventBeforeMarks) == 0) {
         err = WriteCropMarks(TrimOf(job));
+        if (err == lc::kNoErr)
+            lc::IgnoreCode(SendPSSection(kEventAfterMarks), "the marks are written");
+    }
     return err;
 }

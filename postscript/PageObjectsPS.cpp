@@ -2,9 +2,8 @@
 
 #include "postscript/PSChannel.h"
 #include "postscript/PSImages.h"
+#include "postscript/PSJob.h"
 #include "postscript/PSShapes.h"
-
-#include "platform/plugmgr/EventDispatch.h"
 
 #include "compose/LineOutput.h"
 #include "compose/TextBlockDraw.h"
@@ -283,12 +282,10 @@ lc::ErrCode WritePageObjectsPS(HSTORELIST list, const ShortRect& page, const PRI
         [listId](const SEGMENT& seg, const ShortRect& visible, std::int32_t index) {
             lc::ErrCode err = PollPrintCancel() ? kErrPrintCancelled : lc::kNoErr;
             PrintObjectEvent event{listId, index, seg.key};
-            if (err == lc::kNoErr &&
-                !LCEventVetoed(LCSetupAndDispatchEvent(kEventBeforeObjectPrint, &event))) {
+            if (err == lc::kNoErr && SendPSSection(kEventBeforeObjectPrint, &event) == 0) {
                 err = DispatchObjectPS(seg, visible);
                 if (err == lc::kNoErr)
-                    err = static_cast<lc::ErrCode>(
-                        LCSetupAndDispatchEvent(kEventObjectPrinted, &event));
+                    err = SendPSSection(kEventObjectPrinted, &event);
             }
             return err;
         });

@@ -1,6 +1,7 @@
 #include "postscript/Procsets.h"
 
 #include "postscript/PSChannel.h"
+#include "postscript/PSJob.h"
 
 #include "foundation/ResourceStrings.h"
 #include "platform/base/ByteOrder.h"
@@ -110,6 +111,9 @@ lc::ErrCode WritePSProlog(const PRINTREC& record, const char* folder, char drive
     driverDict[0] = '\0';
     if (lc::ErrCode err = PSPrintf("%s\n", "%%BeginProlog"); err != lc::kNoErr)
         return err;
+    // The Additions' resources come first (event 104) and last (105) in the prolog.
+    if (lc::ErrCode err = SendPSSection(104); err != lc::kNoErr)
+        return err;
     ResetProcsetCount();
     lc::ErrCode err = lc::kNoErr;
     if ((record.colorFlags & kColorOption08) != 0) {
@@ -150,6 +154,8 @@ lc::ErrCode WritePSProlog(const PRINTREC& record, const char* folder, char drive
     if (err != lc::kNoErr)
         return ProcsetError(err);
     // The File printer keeps no dictionary of a driver's: driverDict stays empty.
+    if ((err = SendPSSection(105)) != lc::kNoErr)
+        return err;
     return PSPrintf("%s\n", "%%EndProlog");
 }
 
@@ -193,7 +199,8 @@ lc::ErrCode WriteProcsetList(const PRINTREC& record)
              IsPrinterSeparations(record) && (err = line("procset G65L2SEP_PS 1.0 1")) != lc::kNoErr)
         return err;
     if ((err = line("procset G65PS_PS 1.0 1")) != lc::kNoErr ||
-        (err = line("procset G65SHAPE_PS 1.0 1")) != lc::kNoErr)
+        (err = line("procset G65SHAPE_PS 1.0 1")) != lc::kNoErr ||
+        (err = line("procset G65IMAGE_PS 1.0 1")) != lc::kNoErr)
         return err;
-    return line("procset G65IMAGE_PS 1.0 1");
+    return WriteAdditionResources(&first);
 }

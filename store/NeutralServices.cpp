@@ -6,6 +6,8 @@
 #include "store/Segment.h"
 #include "store/StoreDescription.h"
 
+#include "platform/plugmgr/EventDispatch.h"
+
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -666,6 +668,10 @@ PluginServices NeutralPlugins()
     t.resumeScriptRecording = [] {};
     t.runInstalledReopen = [](std::int16_t*, lc::ErrCode*) { return false; };
     t.recordPendingCommand = [](std::uint16_t) {};
+    t.sendPostScriptSection = [](std::int32_t event, void* data, PostScriptChannel*) {
+        return LCSetupAndDispatchEvent(event, data);
+    };
+    t.nextPostScriptResourceName = []() -> const char* { return nullptr; };
     return t;
 }
 

@@ -562,13 +562,15 @@ std::vector<Entry> EntriesOf(const LinkServices& t)
 
 std::vector<Entry> EntriesOf(const PluginServices& t)
 {
-    static_assert(HoldsEntries<PluginServices>(5));
+    static_assert(HoldsEntries<PluginServices>(7));
     return {
         {"notifyObjectGone", Raw(t.notifyObjectGone)},
         {"suspendScriptRecording", Raw(t.suspendScriptRecording)},
         {"resumeScriptRecording", Raw(t.resumeScriptRecording)},
         {"runInstalledReopen", Raw(t.runInstalledReopen)},
         {"recordPendingCommand", Raw(t.recordPendingCommand)},
+        {"sendPostScriptSection", Raw(t.sendPostScriptSection)},
+        {"nextPostScriptResourceName", Raw(t.nextPostScriptResourceName)},
     };
 }
 

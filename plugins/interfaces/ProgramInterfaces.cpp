@@ -4,6 +4,7 @@
 
 #include "foundation/ResourceStrings.h"
 
+#include "platform/plugmgr/EventDispatch.h"
 #include "platform/win/GlobalMemory.h"
 
 #include <algorithm>
@@ -102,15 +103,17 @@ public:
             return kErrPsOutsideResources;
         if (length < 0 || (length > 0 && !data))
             return kErrBadValue;
-        if (name)
-            AddPostScriptResourceName(name);
         PostScriptChannel* channel = CurrentSection().channel;
         const std::int32_t needed = bytesNeeded == -1 ? kPsDefaultResourceBytes : bytesNeeded;
         const std::int32_t free = channel->FreePrinterMemory();
         if (free < needed)
             return kErrPsPrinterMemory;
         channel->ReservePrinterMemory(std::min(needed, free));
-        return channel->WriteRaw(data, static_cast<std::size_t>(length));
+        const lc::ErrCode err = channel->WriteRaw(data, static_cast<std::size_t>(length));
+        // Only a resource that is in the job is named among the job's resources.
+        if (err == lc::kNoErr && name)
+            AddPostScriptResourceName(name);
+        return err;
     }
     lc::ErrCode Write(const char* data, std::int32_t length) override
     {
@@ -268,6 +271,12 @@ public:
 };
 
 }  // namespace
+
+std::int32_t SendPostScriptJobSection(std::int32_t event, void* data, PostScriptChannel* channel)
+{
+    PostScriptSectionScope section(event, channel);
+    return LCSetupAndDispatchEvent(event, data);
+}
 
 PostScriptSectionScope::PostScriptSectionScope(std::int32_t event, PostScriptChannel* channel)
     : m_event(CurrentSection().event), m_channel(CurrentSection().channel)

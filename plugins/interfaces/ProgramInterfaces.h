@@ -8,6 +8,8 @@
 //   ... LCSetupAndDispatchEvent(106, ...): an Addition's WriteComments reaches `channel` ...
 #pragma once
 
+#include "store/services/PluginServices.h"
+
 #include "platform/base/ErrCode.h"
 
 #include <cstddef>
@@ -34,21 +36,6 @@ inline constexpr std::int32_t kPsDefaultResourceBytes = 256000;
 // The section of a job that sends its page set-up; writes are allowed there.
 inline constexpr std::int32_t kEventPsPageSetup = 106;
 
-// What a print job offers an Addition while it dispatches one of its PostScript sections.
-class PostScriptChannel {
-public:
-    virtual lc::ErrCode WriteRaw(const char* data, std::size_t length) = 0;
-    // The printer memory still free by the job's bookkeeping, and some of it taken.
-    virtual std::int32_t FreePrinterMemory() = 0;
-    virtual void ReservePrinterMemory(std::int32_t bytes) = 0;
-    // Room made in printer memory for `bytes`, then a save level marked `mark` opened / closed.
-    virtual lc::ErrCode OpenSaveLevel(std::int32_t bytes, std::int16_t mark) = 0;
-    virtual lc::ErrCode CloseSaveLevel(std::int16_t mark) = 0;
-
-protected:
-    ~PostScriptChannel() = default;
-};
-
 // The job's section: while it lives, `event` is the section being dispatched and `channel`
 // where the Additions' output goes. Sections nest (the inner one rules until it ends).
 class PostScriptSectionScope {
@@ -62,6 +49,10 @@ private:
     std::int32_t m_event;
     PostScriptChannel* m_channel;
 };
+
+// Sends event `event` of a PostScript job's sections with `data`, answering as the event
+// dispatch does; while it is delivered the Additions' output goes to `channel`.
+std::int32_t SendPostScriptJobSection(std::int32_t event, void* data, PostScriptChannel* channel);
 
 // Whether every line of data is blank or a comment ('%' its first byte other than a tab or a
 // space).

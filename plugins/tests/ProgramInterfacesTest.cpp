@@ -118,7 +118,8 @@ TEST(PostScriptOutput, ResourcesAskForPrinterMemoryAndTheirNamesAreReadOnce)
     std::vector<std::string> names;
     while (const char* name = NextPostScriptResourceName())
         names.emplace_back(name);
-    EXPECT_EQ(names, (std::vector<std::string>{"FontA", "FontB"}));
+    // A resource refused for want of memory is not in the job, so the job does not name it.
+    EXPECT_EQ(names, (std::vector<std::string>{"FontB"}));
     EXPECT_EQ(NextPostScriptResourceName(), nullptr) << "forgotten after the last read";
     out->Release(1);
 }

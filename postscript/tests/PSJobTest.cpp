@@ -7,12 +7,16 @@
 #include "postscript/SaveLevels.h"
 #include "print/tests/CompiledPPD.h"
 
+#include "platform/plugmgr/EventDispatch.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -266,6 +270,81 @@ TEST_F(JobTest, TheJobControlOfThePrinterDescriptionFramesTheJob)
     // port does not go into a file.
     job.ppd = {};
     EXPECT_EQ(Print().rfind("%!PS-Adobe-3.0\n", 0), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// What a listener of the section events heard, and the event it answers (with 4321).
+struct SectionLog {
+    std::vector<std::int32_t> events;
+    std::int32_t answer = 0;
+};
+std::int32_t HearSection(std::int32_t event, void*, void* context)
+{
+    auto* log = static_cast<SectionLog*>(context);
+    if (event < 103 || event > 118)
+        return 0;
+    log->events.push_back(event);
+    return event == log->answer ? 4321 : 0;
+}
+
+class JobSections : public JobTest {
+protected:
+    void SetUp() override
+    {
+        JobTest::SetUp();
+        ASSERT_EQ(LCAddEventListener(&HearSection, &log, &m_listener), lc::kNoErr);
+    }
+    void TearDown() override
+    {
+        lc::IgnoreCode(LCRemoveEventListener(m_listener), "added by SetUp");
+        JobTest::TearDown();
+    }
+    SectionLog log;
+    std::uint32_t m_listener = 0;
+};
+
+// The sections come in the job's order, each page's between its page comment and the trailer.
+TEST_F(JobSections, EverySectionIsSentInTheOrderOfTheJob)
+{
+    job.pageCount = 2;
+    const std::string text = Print();
+    const std::vector<std::int32_t> page = {108, 109, 110, 113, 114};
+    std::vector<std::int32_t> want = {103, 104, 105, 106, 107};
+    want.insert(want.end(), page.begin(), page.end());
+    want.insert(want.end(), page.begin(), page.end());
+    want.insert(want.end(), {117, 118});
+    EXPECT_EQ(log.events, want);
+    EXPECT_EQ(LintDSC(text), "");
+}
+
+// An answer to a section of the job's frame ends the job with it where the section stands;
+// the page set-up's sections cannot stop the job, and the page trailer's answer ends it.
+TEST_F(JobSections, AnAnswerEndsTheJobOnlyWhereItsSectionMay)
+{
+    struct Case {
+        std::int32_t event;
+        lc::ErrCode result;
+        const char* absent;   // the line the answer keeps out of the job, or null
+    };
+    const Case cases[] = {
+        {103, 4321, "%%EndComments"}, {104, 4321, "%%EndProlog"}, {105, 4321, "%%EndProlog"},
+        {106, 4321, "%%EndSetup"},    {107, 4321, "%%EndSetup"},  {108, lc::kNoErr, nullptr},
+        {109, lc::kNoErr, nullptr},   {110, lc::kNoErr, nullptr},  {113, lc::kNoErr, nullptr},
+        {114, 4321, "%%Page: 2 2"},   {117, 4321, "%%EOF"},       {118, 4321, "%%EOF"},
+    };
+    job.pageCount = 2;
+    for (const Case& c : cases) {
+        log = SectionLog{};
+        log.answer = c.event;
+        const std::string text = Print(c.result);
+        if (c.absent)
+            EXPECT_EQ(text.find(c.absent), std::string::npos) << c.event;
+        else
+            EXPECT_NE(text.find("%%EOF"), std::string::npos) << c.event;
+    }
 }
 
 }  // namespace
