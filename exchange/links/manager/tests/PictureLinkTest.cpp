@@ -12,6 +12,7 @@
 #include "exchange/images/ImageExport.h"
 #include "exchange/place/PlaceCommand.h"
 
+#include "foundation/ResourceStrings.h"
 #include "foundation/tests/ScopedResourceModule.h"
 #include "platform/base/CodePage.h"
 #include "platform/base/tests/TestPaths.h"
@@ -184,6 +185,17 @@ TEST_F(PictureLinkTest, AModifiedPictureShowsItsFileAfterUpdateAll)
     std::ifstream in(m_source, std::ios::binary);
     const std::vector<std::uint8_t> file((std::istreambuf_iterator<char>(in)), {});
     EXPECT_EQ(ListBytes(link.rec.dataListId), file);
+}
+
+// The Links list names a placed picture's kind as an image, not as text.
+TEST_F(PictureLinkTest, TheListNamesAPlacedPictureAnImage)
+{
+    std::vector<LinkRow> rows;
+    std::int32_t modified = 0;
+    ASSERT_EQ(CollectLinkRows(&rows, &modified), lc::kNoErr);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_NE(rows[0].text.find("\tpicture.png\t" + lc::ResText(50004) + "\t"), std::string::npos)
+        << rows[0].text;
 }
 
 TEST_F(PictureLinkTest, TheCheckAtOpenReadsAnAutomaticPictureAgain)
