@@ -646,6 +646,8 @@ LinkServices NeutralLinks()
             out[0] = '\0';
         return lc::kErrRefused;
     };
+    t.prepareSaveAsLinks = [](const _FILESPEC*, std::int16_t) { return std::int16_t{1}; };
+    t.finishSaveAsLinks = [](std::int16_t) {};
     return t;
 }
 

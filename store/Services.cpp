@@ -539,7 +539,7 @@ std::vector<Entry> EntriesOf(const ComposeServices& t)
 
 std::vector<Entry> EntriesOf(const LinkServices& t)
 {
-    static_assert(HoldsEntries<LinkServices>(12));
+    static_assert(HoldsEntries<LinkServices>(14));
     return {
         {"createLink", Raw(t.createLink)},
         {"deleteLink", Raw(t.deleteLink)},
@@ -553,6 +553,8 @@ std::vector<Entry> EntriesOf(const LinkServices& t)
         {"checkBookPubLinks", Raw(t.checkBookPubLinks)},
         {"checkLinksBeforePrint", Raw(t.checkLinksBeforePrint)},
         {"linkedFilePath", Raw(t.linkedFilePath)},
+        {"prepareSaveAsLinks", Raw(t.prepareSaveAsLinks)},
+        {"finishSaveAsLinks", Raw(t.finishSaveAsLinks)},
     };
 }
 

@@ -9,6 +9,7 @@
 #include "exchange/links/manager/LinkPrintCheck.h"
 #include "exchange/links/manager/LinkSearch.h"
 #include "exchange/links/manager/LinkUpdate.h"
+#include "exchange/links/manager/SaveAsLinks.h"
 #include "store/WaitCursor.h"
 #include "store/services/LinkServices.h"
 
@@ -203,5 +204,7 @@ lc::ErrCode RegisterLinkCheckServices()
     LinkServices table = *registered;
     table.checkPubLinks = &CheckPubLinksAfterOpen;
     table.checkLinksBeforePrint = &CheckLinksBeforePrint;
+    table.prepareSaveAsLinks = &PrepareSaveAsLinks;
+    table.finishSaveAsLinks = &FinishSaveAsLinks;
     return RegisterServices(table);
 }
