@@ -207,8 +207,11 @@ lc::ErrCode CopyOneLinkedFile(const std::string& from, const std::string& to, bo
         *skipped = false;
     struct stat st {};
     if (::lstat(to.c_str(), &st) == 0) {
-        if (SameFile(from, to))
-            return lc::kNoErr;   // saved into the file's own folder: it is there already
+        if (SameFile(from, to)) {
+            if (skipped)
+                *skipped = true;   // saved into the file's own folder: it is there already
+            return lc::kNoErr;
+        }
         if (QueryAlert(0, kQuerySaveAsReplace, {NameOf(to).c_str()}) != IDYES) {
             if (skipped)
                 *skipped = true;
@@ -237,11 +240,8 @@ void CopyLinkedFiles(SaveAsFileList* list, std::int32_t* copied)
     std::uint32_t done = 0;
     for (const std::string& from : files) {
         const std::string name = NameOf(from);
-        if (progress) {
+        if (progress)
             SetProgressLine2(10768, name.c_str(), nullptr);
-            if (PollProgressCancel() != 0)
-                break;
-        }
         bool skipped = false;
         if (CopyOneLinkedFile(from, folder + name, &skipped) == lc::kNoErr && !skipped && copied)
             ++*copied;

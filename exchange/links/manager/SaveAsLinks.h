@@ -61,8 +61,8 @@ struct SaveAsFileList {
 void CopyLinkedFiles(SaveAsFileList* list, std::int32_t* copied = nullptr);
 
 // One file: a file of that name in the target asks query 25 (declined: skipped, kNoErr and
-// *skipped); the same file is not copied onto itself; the copy is published whole. A failure
-// shows alert 8908 and answers its code.
+// *skipped); the same file is not copied onto itself (skipped too); the copy is published
+// whole. A failure shows alert 8908 and answers its code.
 [[nodiscard]] lc::ErrCode CopyOneLinkedFile(const std::string& from, const std::string& to,
                                             bool* skipped = nullptr);
 
