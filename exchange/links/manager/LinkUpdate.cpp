@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <type_traits>
 #include <memory>
 #include <string>
@@ -180,6 +181,34 @@ lc::ErrCode FindLinkHolder(const PUBCONTEXT* ctx, std::int32_t linkId, LinkHolde
 
 namespace {
 
+// The link's record once its holder shows the file's new copies: the file's time and, when
+// the link keeps one, the new stored copy (deleted again when the record cannot be written);
+// then the lists the holder no longer names and the old stored copy go, and the object is
+// drawn again.
+lc::ErrCode RecordReimport(PUBCONTEXT* ctx, std::int32_t linkId, LINKINFO info,
+                           std::int16_t storedList, std::initializer_list<std::int16_t> replaced,
+                           const LinkHolder& holder, SEGMENT* seg)
+{
+    const bool stores = (info.rec.flags & kLinkStoreCopy) != 0;
+    LINKSTATUS now{};
+    ComputeLinkStatus(info.rec, &now);
+    const std::int16_t oldStored = info.rec.dataListId;
+    info.rec.fileTime = now.fileTime;
+    if (stores)
+        info.rec.dataListId = storedList;
+    if (lc::ErrCode err = WriteLinkRecord(ctx, linkId, info.rec); err != lc::kNoErr) {
+        DeleteListIfAny(ctx->store, storedList);
+        return err;
+    }
+    for (const std::int16_t id : replaced)
+        DeleteListIfAny(ctx->store, id);
+    if (stores && oldStored >= 0)
+        DeleteListIfAny(ctx->store, oldStored);
+    if (!holder.owned && holder.list != ctx->frameContents)
+        InvalSegment(seg);
+    return lc::kNoErr;
+}
+
 // A placed EPS (kind 11) read again from its file: new kept EPS data and a new screen
 // preview over the object's own extent (its place, size and crop stay), a new stored copy
 // when the link keeps one; the old lists go last, nothing changes before every piece is made.
@@ -230,23 +259,7 @@ lc::ErrCode ReimportEpsLink(PUBCONTEXT* ctx, std::int32_t linkId, LINKINFO info,
         return err;
     }
     *changed = true;
-    LINKSTATUS now{};
-    ComputeLinkStatus(info.rec, &now);
-    const std::int16_t oldStored = info.rec.dataListId;
-    info.rec.fileTime = now.fileTime;
-    if (stores)
-        info.rec.dataListId = storedList;
-    if (lc::ErrCode err = WriteLinkRecord(ctx, linkId, info.rec); err != lc::kNoErr) {
-        DeleteListIfAny(ctx->store, storedList);
-        return err;
-    }
-    DeleteListIfAny(ctx->store, oldData);
-    DeleteListIfAny(ctx->store, oldPreview);
-    if (stores && oldStored >= 0)
-        DeleteListIfAny(ctx->store, oldStored);
-    if (!holder->owned && holder->list != ctx->frameContents)
-        InvalSegment(&seg);
-    return lc::kNoErr;
+    return RecordReimport(ctx, linkId, info, storedList, {oldData, oldPreview}, *holder, &seg);
 }
 
 }  // namespace
@@ -303,22 +316,7 @@ lc::ErrCode ReimportPictureLink(PUBCONTEXT* ctx, std::int32_t linkId, bool* chan
         return err;
     }
     *changed = true;
-    LINKSTATUS now{};
-    ComputeLinkStatus(info.rec, &now);
-    const std::int16_t oldStored = info.rec.dataListId;
-    info.rec.fileTime = now.fileTime;
-    if (stores)
-        info.rec.dataListId = storedList;
-    if (lc::ErrCode err = WriteLinkRecord(ctx, linkId, info.rec); err != lc::kNoErr) {
-        DeleteListIfAny(ctx->store, storedList);
-        return err;
-    }
-    DeleteListIfAny(ctx->store, oldScreen);
-    if (stores && oldStored >= 0)
-        DeleteListIfAny(ctx->store, oldStored);
-    if (!holder.owned && holder.list != ctx->frameContents)
-        InvalSegment(&seg);
-    return lc::kNoErr;
+    return RecordReimport(ctx, linkId, info, storedList, {oldScreen}, holder, &seg);
 }
 
 lc::ErrCode ReplaceStoryTextFrom(const PUBCONTEXT* ctx, std::int32_t targetId,
