@@ -93,6 +93,22 @@ lc::ErrCode CopyFileWhole(const std::string& from, const std::string& to)
     return err;
 }
 
+bool DiskFreeSpace(const char* folder, std::uint64_t* freeBytes, std::uint32_t* clusterSize)
+{
+    DiskSpace space{};
+    if (VMGetDiskFreeSpace(folder, &space) != lc::kNoErr)
+        return false;
+    *clusterSize = std::max<std::uint32_t>(1, space.bytesPerSector * space.sectorsPerCluster);
+    *freeBytes = std::uint64_t{space.freeClusters} * *clusterSize;
+    return true;
+}
+
+SaveAsFreeSpaceQuery& FreeSpaceQuery()
+{
+    static SaveAsFreeSpaceQuery query = &DiskFreeSpace;
+    return query;
+}
+
 SaveAsFileList& Pending()
 {
     static SaveAsFileList list;
@@ -156,11 +172,11 @@ bool ProcessLinksForSaveAs(const PUBCONTEXT* ctx, const _FILESPEC* target, std::
     const std::size_t slash = targetPath.find_last_of('/');
     list->targetFolder = slash == std::string::npos ? std::string("./")
                                                     : targetPath.substr(0, slash + 1);
-    DiskSpace space{};
+    // A disk that cannot tell its free space is taken to have room.
     std::uint64_t freeBytes = std::numeric_limits<std::uint64_t>::max();
-    if (VMGetDiskFreeSpace(list->targetFolder.c_str(), &space) == lc::kNoErr) {
-        list->clusterSize = std::max<std::uint32_t>(1, space.bytesPerSector * space.sectorsPerCluster);
-        freeBytes = std::uint64_t{space.freeClusters} * list->clusterSize;
+    if (!FreeSpaceQuery()(list->targetFolder.c_str(), &freeBytes, &list->clusterSize)) {
+        freeBytes = std::numeric_limits<std::uint64_t>::max();
+        list->clusterSize = 1;
     }
     // What the save itself needs: the publication's file as it is now, less the file it
     // replaces.
@@ -250,6 +266,11 @@ void CopyLinkedFiles(SaveAsFileList* list, std::int32_t* copied)
     }
     if (progress)
         EndProgress();
+}
+
+void SetSaveAsFreeSpaceQuery(SaveAsFreeSpaceQuery query)
+{
+    FreeSpaceQuery() = query ? query : &DiskFreeSpace;
 }
 
 std::int16_t PrepareSaveAsLinks(const _FILESPEC* target, std::int16_t mode)

@@ -66,6 +66,12 @@ void CopyLinkedFiles(SaveAsFileList* list, std::int32_t* copied = nullptr);
 [[nodiscard]] lc::ErrCode CopyOneLinkedFile(const std::string& from, const std::string& to,
                                             bool* skipped = nullptr);
 
+// Replaces the free-space question of the target's disk (VMGetDiskFreeSpace): false when it
+// cannot be told; null restores it. For tests.
+using SaveAsFreeSpaceQuery = bool (*)(const char* folder, std::uint64_t* freeBytes,
+                                      std::uint32_t* clusterSize);
+void SetSaveAsFreeSpaceQuery(SaveAsFreeSpaceQuery query);
+
 // The links service entries of a save as of the current publication: the files of `mode`
 // made ready for `target` (1 to go on with the save, 0 when the user stopped it; mode 0
 // takes none), then after the save copied (saved) or dropped.

@@ -199,4 +199,34 @@ TEST_F(SaveAsLinksTest, AFileAlreadyInTheTargetIsReplacedOnlyWhenTheUserSaysSo)
     EXPECT_EQ(Bytes(m_folder + "/files/one.png"), "new picture");
 }
 
+// A disk without room for the files and the publication asks query 23 with the bytes short:
+// OK saves without copies, Cancel stops the save.
+TEST_F(SaveAsLinksTest, ATargetWithoutRoomAsksWithTheBytesShortAndCopiesNothing)
+{
+    Link("big.png", std::string(5000, 'x'), false);
+    SetSaveAsFreeSpaceQuery([](const char*, std::uint64_t* freeBytes, std::uint32_t* cluster) {
+        *freeBytes = 4096;
+        *cluster = 1024;
+        return true;
+    });
+    std::string asked;
+    lc::win::PushModalResponder(ModalKind::MessageBox, [&asked](const lc::win::ModalCall& call) {
+        asked = call.text ? call.text : "";
+        return LRESULT{IDOK};
+    });
+    SaveAsFileList list;
+    bool fits = true;
+    EXPECT_TRUE(Process(kSaveAsCopyAll, &list, &fits));
+    EXPECT_FALSE(fits);
+    EXPECT_TRUE(list.files.empty()) << "nothing is copied";
+    // 5000 bytes take five clusters of 1024; the publication's own file comes on top.
+    const std::uint64_t own = fs::file_size(m_folder + "/a.g65");
+    const std::uint64_t need = 5 * 1024 + (own + 1023) / 1024 * 1024;
+    EXPECT_NE(asked.find(std::to_string(need - 4096)), std::string::npos) << asked;
+
+    lc::win::PushModalAnswer(ModalKind::MessageBox, IDCANCEL);
+    EXPECT_FALSE(Process(kSaveAsCopyAll, &list, &fits));
+    SetSaveAsFreeSpaceQuery(nullptr);
+}
+
 }  // namespace
