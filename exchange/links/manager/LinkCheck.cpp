@@ -94,11 +94,19 @@ bool AskDiscardEdits(const std::string& path, int dialog)
     return RunDialog(&question, dialog) == kDlgEndOk && question.discard;
 }
 
+bool AskFileInUse(const std::string& name)
+{
+    // The question's items are those of dialog 49: the name in 3, buttons 1 and 2.
+    DiscardEditsQuestion question{name};
+    return RunDialog(&question, kFileInUseDialog) == kDlgEndOk && question.discard;
+}
+
 void InstallLinkUpdateQuestions()
 {
     SetDialogProc(kUpdateLinkDialog, &UpdateLinkDlgProc);
     SetDialogProc(kDiscardEditsDialog, &DiscardEditsDlgProc);
     SetDialogProc(kDiscardEditsOtherNameDialog, &DiscardEditsDlgProc);
+    SetDialogProc(kFileInUseDialog, &DiscardEditsDlgProc);
 }
 
 bool ConfirmLinkUpdate(const LINKINFO& info, LinkUpdateQuestions* questions)

@@ -6,6 +6,7 @@
 #include "exchange/filters/PlacedFiles.h"
 #include "exchange/links/LinkRecords.h"
 #include "exchange/links/LinkStatus.h"
+#include "exchange/links/manager/LinkCheck.h"
 #include "exchange/place/PlaceCommand.h"
 #include "platform/image/ImageFile.h"
 #include "platform/plugmgr/EventDispatch.h"
@@ -420,6 +421,12 @@ lc::ErrCode UpdateLink(PUBCONTEXT* ctx, std::int32_t linkId, bool* changed)
     LINKREC rec{};
     if (lc::ErrCode err = GetLinkRecord(ctx, -1, linkId, &rec); err != lc::kNoErr)
         return err;
+    const std::string path(rec.spec.path, strnlen(rec.spec.path, sizeof rec.spec.path));
+    while (IsLinkLinked(rec) && !path.empty() && IsFileLockedByOther(path)) {
+        const std::size_t slash = path.find_last_of('/');
+        if (!AskFileInUse(slash == std::string::npos ? path : path.substr(slash + 1)))
+            return lc::Fail(kErrLinkFileInUse);
+    }
     const std::uint16_t kind = LinkKindOf(rec);
     if ((rec.flags & kLinkSourceMask) == kLinkSourceObject && kind != kLinkKindLinkedObject &&
         kind != kLinkKindEmbeddedObject)

@@ -24,6 +24,8 @@ struct LINKINFO;
 // reads).
 inline constexpr lc::ErrCode kErrLinkFileMissing = 6801;
 inline constexpr lc::ErrCode kErrNoLink = 6802;
+// The user gave up on a linked file another program keeps in use.
+inline constexpr lc::ErrCode kErrLinkFileInUse = 6805;
 // The answers of the store-first question of an unlink (query 32: Yes, No, Cancel).
 inline constexpr int kAnswerStoreFirst = 6;   // IDYES
 inline constexpr int kAnswerUnlinkAsIs = 7;   // IDNO
@@ -88,7 +90,9 @@ inline constexpr std::int32_t kFirstMasterNumber = 0x7FF0;
                                               bool* changed);
 
 // Updates link `linkId` (a text link's story, a placed picture or EPS): 6801 when its file is
-// missing, 6802 for a link this update does not read (OLE objects, placed metafiles).
+// missing, 6802 for a link this update does not read (OLE objects, placed metafiles). A file
+// another program holds locked asks dialog 61 until it is free (6805, nothing changed, when
+// the user gives up).
 // *changed as for ReimportStoryLink.
 [[nodiscard]] lc::ErrCode UpdateLink(PUBCONTEXT* ctx, std::int32_t linkId, bool* changed);
 

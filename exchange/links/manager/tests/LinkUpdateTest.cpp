@@ -30,6 +30,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <sys/wait.h>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -523,6 +526,80 @@ TEST_F(LinkUpdateTest, AChangedTextFileIsReadAgainIntoItsStory)
     EXPECT_EQ(recorded, onDisk);
     ASSERT_EQ(CollectLinkRows(&rows, &modified), lc::kNoErr);
     EXPECT_EQ(rows[0].text.substr(0, rows[0].text.find('\t')), lc::ResText(50019));
+}
+
+// A linked file another program holds locked asks dialog 61: giving up leaves the story as
+// it was (6805); trying again once the file is free reads it.
+TEST_F(LinkUpdateTest, AFileInUseAsksUntilItIsFreeOrTheUserGivesUp)
+{
+    InstallLinkUpdateQuestions();
+    const std::string path = File("busy.txt", "old one\n");
+    const std::int32_t story = Place(path);
+    const std::int32_t link = LinkOf(story);
+    ASSERT_NE(link, -1);
+    Rewrite(path, "the new text\n", link);
+    EXPECT_FALSE(IsFileLockedByOther(path));
+
+    // Another process takes a write lock on the file and keeps it until told.
+    int ready[2], release[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    const pid_t holder = ::fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        const int fd = ::open(path.c_str(), O_RDWR);
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        char c = fd >= 0 && ::fcntl(fd, F_SETLKW, &lock) == 0 ? 'y' : 'n';
+        (void)!::write(ready[1], &c, 1);
+        (void)!::read(release[0], &c, 1);
+        ::_exit(0);
+    }
+    char locked = 0;
+    ASSERT_EQ(::read(ready[0], &locked, 1), 1);
+    ASSERT_EQ(locked, 'y');
+    EXPECT_TRUE(IsFileLockedByOther(path));
+
+    std::vector<std::string> asked;
+    const auto answer = [&asked](int button, std::function<void()> before) {
+        lc::win::PushModalResponder(lc::win::ModalKind::Dialog,
+                                    [&asked, button, before](const lc::win::ModalCall& call) -> LRESULT {
+            lc::win::PumpDialogMessages();
+            char name[300] = {};
+            GetDlgItemTextA(call.owner, kDiscardEditsItemName, name, sizeof name);
+            asked.emplace_back(name);
+            if (before)
+                before();
+            SendMessageA(GetDlgItem(call.owner, button), BM_CLICK, 0, 0);
+            lc::win::PumpDialogMessages();
+            return IDCANCEL;
+        });
+    };
+    answer(2, nullptr);
+    PUBCONTEXT ctx = Ctx();
+    bool changed = false;
+    EXPECT_EQ(UpdateLink(&ctx, link, &changed), kErrLinkFileInUse);
+    EXPECT_FALSE(changed);
+    EXPECT_EQ(StoryText(story), "old one\r");
+    EXPECT_EQ(asked, std::vector<std::string>{"busy.txt"});
+
+    // Asked again; the other program lets go before the user tries again.
+    const auto letGo = [&] {
+        char c = 'x';
+        EXPECT_EQ(::write(release[1], &c, 1), 1);
+        int status = 0;
+        EXPECT_EQ(::waitpid(holder, &status, 0), holder);
+    };
+    answer(1, letGo);
+    ctx = Ctx();
+    ASSERT_EQ(UpdateLink(&ctx, link, &changed), lc::kNoErr);
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(asked.size(), 2u);
+    EXPECT_EQ(StoryText(story), "the new text\r");
+    EXPECT_EQ(lc::win::PendingModalResponders(lc::win::ModalKind::Dialog), 0u);
+    for (int fd : {ready[0], ready[1], release[0], release[1]})
+        ::close(fd);
 }
 
 TEST_F(LinkUpdateTest, AMissingFileLeavesTheStoryAsItWas)
