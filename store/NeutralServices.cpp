@@ -657,6 +657,8 @@ LinkServices NeutralLinks()
         *carried = format > 500 ? std::uint16_t{0} : format;
         return lc::kNoErr;
     };
+    t.prepareSaveAsLinks = [](const _FILESPEC*, std::int16_t) { return std::int16_t{1}; };
+    t.finishSaveAsLinks = [](std::int16_t) {};
     return t;
 }
 

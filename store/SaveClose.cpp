@@ -275,7 +275,7 @@ std::int16_t SetPubStateSlice(const std::uint8_t* in)
 
 lc::ErrCode SaveAsPub(std::int16_t* toolState, std::int16_t close, std::int16_t save,
                       std::int16_t askName, std::int16_t withDialog, const _FILESPEC* target,
-                      std::int32_t /*value*/, std::int16_t /*kind*/, std::int16_t* cancelled)
+                      std::int32_t /*value*/, std::int16_t kind, std::int16_t* cancelled)
 {
     if (!toolState || !cancelled)
         return lc::Fail(lc::kErrRefused);
@@ -292,7 +292,8 @@ lc::ErrCode SaveAsPub(std::int16_t* toolState, std::int16_t close, std::int16_t 
     _FILESPEC spec = *own;
     ClearSpecStorage(&spec);
 
-    // 2-3. The name, and the plug-ins' say.
+    // 2-3. The name, and the plug-ins' say; the linked files that go with the new file.
+    std::int16_t linkCopyMode = 0;
     if (askName) {
         std::int16_t type = kSaveAsTypePublication;
         std::uint16_t requestBits = 0;
@@ -310,6 +311,7 @@ lc::ErrCode SaveAsPub(std::int16_t* toolState, std::int16_t close, std::int16_t 
             ClearSpecStorage(&spec);
             type = record.chosenType;
             requestBits = record.option;
+            linkCopyMode = static_cast<std::int16_t>(record.copyMode);
             if (LCEventVetoed(SendSpecEvent(kEventBeforeSaveAs, &spec))) {
                 *cancelled = 1;
                 return lc::kNoErr;
@@ -321,8 +323,7 @@ lc::ErrCode SaveAsPub(std::int16_t* toolState, std::int16_t close, std::int16_t 
             ClearSpecStorage(&spec);
             if (std::memcmp(spec.fileType, "LC6", 4) == 0)
                 requestBits = kSaveAsRequestVariant60;
-            // FIXME: kinds 1 and 2 have the links processed for the new file first; the links
-            // code is not built.
+            linkCopyMode = kind;
         }
         if (type < kSaveAsTypePublication || type > kSaveAsTypePrevious)
             return lc::Fail(lc::kErrRefused);
@@ -341,6 +342,10 @@ lc::ErrCode SaveAsPub(std::int16_t* toolState, std::int16_t close, std::int16_t 
                 return lc::kNoErr;
             }
             return err;
+        }
+        if (linkCopyMode != 0 && t.links->prepareSaveAsLinks(&spec, linkCopyMode) == 0) {
+            *cancelled = 1;
+            return lc::kNoErr;
         }
     } else if (save) {
         lc::IgnoreCode(static_cast<lc::ErrCode>(SendSpecEvent(kEventBeforeSave, &spec)),
@@ -477,6 +482,10 @@ lc::ErrCode SaveAsPub(std::int16_t* toolState, std::int16_t close, std::int16_t 
             }
         }
     }
+
+    // The linked files follow a finished save as into its folder.
+    if (linkCopyMode != 0)
+        t.links->finishSaveAsLinks(saved ? 1 : 0);
 
     if (close && (saved || !save)) {
         // 9. Closing.

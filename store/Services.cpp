@@ -542,7 +542,7 @@ std::vector<Entry> EntriesOf(const ComposeServices& t)
 
 std::vector<Entry> EntriesOf(const LinkServices& t)
 {
-    static_assert(HoldsEntries<LinkServices>(13));
+    static_assert(HoldsEntries<LinkServices>(15));
     return {
         {"createLink", Raw(t.createLink)},
         {"deleteLink", Raw(t.deleteLink)},
@@ -557,6 +557,8 @@ std::vector<Entry> EntriesOf(const LinkServices& t)
         {"checkLinksBeforePrint", Raw(t.checkLinksBeforePrint)},
         {"linkedFilePath", Raw(t.linkedFilePath)},
         {"carryLinkFilter", Raw(t.carryLinkFilter)},
+        {"prepareSaveAsLinks", Raw(t.prepareSaveAsLinks)},
+        {"finishSaveAsLinks", Raw(t.finishSaveAsLinks)},
     };
 }
 

@@ -14,6 +14,7 @@
 #include "store/Segment.h"
 
 #include <cstdint>
+#include <string>
 
 // File-state codes (LINKSTATUS bits 5-7).
 inline constexpr std::uint8_t kFileStateFound = 0;
@@ -43,6 +44,10 @@ inline constexpr std::uint16_t kLinkKindEmbeddedObject = 2;
 // within the record, a folder, a FIFO or a device is not a file (code 1): nothing is opened.
 [[nodiscard]] bool GetSpecFileState(const _FILESPEC& spec, std::uint8_t* code,
                                     std::uint32_t* time = nullptr, std::uint32_t* size = nullptr);
+
+// Whether another process holds a write lock (fcntl) on some part of the plain file at `path`:
+// the file is in use and is not read. False for anything that is not a plain file.
+[[nodiscard]] bool IsFileLockedByOther(const std::string& path);
 
 [[nodiscard]] std::uint16_t LinkKindOf(const LINKREC& link);
 [[nodiscard]] bool IsLinkLinked(const LINKREC& link);

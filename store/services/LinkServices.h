@@ -52,6 +52,12 @@ struct LinkServices {
     // are kept.
     lc::ErrCode (*carryLinkFilter)(const PUBCONTEXT* from, PUBCONTEXT* to, std::uint16_t format,
                                    std::uint16_t* carried);
+    // A save as of the current publication to `target` with link-copy mode `mode` (0 none, 1
+    // every linked file, 2 the files whose copy is not kept): the files made ready and the
+    // user asked where needed (1 to go on, 0 when the user stopped the save); after the save
+    // the files copied into the target's folder (saved 1) or dropped (0).
+    std::int16_t (*prepareSaveAsLinks)(const _FILESPEC* target, std::int16_t mode);
+    void (*finishSaveAsLinks)(std::int16_t saved);
 };
 
 [[nodiscard]] lc::ErrCode RegisterServices(const LinkServices& table);

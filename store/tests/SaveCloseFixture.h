@@ -49,6 +49,9 @@ struct Seen {
     std::vector<std::string> noted;
     lc::ErrCode poolAnswer = lc::kNoErr;
     std::vector<std::int16_t> linkEvents;
+    std::int32_t dialogCopyMode = 0;   // the dialog's link-copy answer
+    std::int16_t prepareAnswer = 1;    // the links code's answer before a save as
+    std::vector<std::string> linkCopies;   // "prepare <mode> <path>", "finish <saved>"
 };
 inline Seen& Log()
 {
@@ -93,6 +96,7 @@ inline void RegisterWatchingServices()
                   1);
         record->chosenType = Log().dialogType;
         record->option = Log().dialogOption;
+        record->copyMode = Log().dialogCopyMode;
         return true;
     };
     shell.closePubWindow = [] { ++Log().windowsClosed; };
@@ -107,6 +111,13 @@ inline void RegisterWatchingServices()
     links.notifyLinksManager = [](std::int16_t event, const _FILESPEC*) {
         Log().linkEvents.push_back(event);
         return lc::kNoErr;
+    };
+    links.prepareSaveAsLinks = [](const _FILESPEC* target, std::int16_t mode) {
+        Log().linkCopies.push_back("prepare " + std::to_string(mode) + " " + target->path);
+        return Log().prepareAnswer;
+    };
+    links.finishSaveAsLinks = [](std::int16_t saved) {
+        Log().linkCopies.push_back("finish " + std::to_string(saved));
     };
     ASSERT_EQ(RegisterServices(links), lc::kNoErr);
 }

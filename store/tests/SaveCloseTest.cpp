@@ -118,6 +118,42 @@ TEST_F(SaveCloseTest, SaveAsWritesTheNewFileAndLeavesTheOldOneUnchanged)
     lc::IgnoreCode(FSCloseStore(copy, 1), "read only");
 }
 
+// The linked files go with a save as: the copy mode of the dialog (or the caller's) makes
+// them ready before anything is written, a stop there cancels the save, and they are copied
+// only after a finished save.
+TEST_F(SaveCloseTest, SaveAsHandsItsLinkCopyModeToTheLinksBeforeAndAfter)
+{
+    Change();
+    Log().dialogPath = m_other;
+    Log().dialogCopyMode = 2;
+    ASSERT_EQ(SaveAsPubCommand(&m_toolState), lc::kNoErr);
+    EXPECT_THAT(Log().linkCopies, ElementsAre("prepare 2 " + m_other, "finish 1"));
+
+    // Stopped by the user at a question: nothing written, cancelled, no copies.
+    Log().linkCopies.clear();
+    std::filesystem::remove(m_path);
+    Log().prepareAnswer = 0;
+    _FILESPEC spec{};
+    ASSERT_EQ(MakeFileSpec(&spec, m_path.c_str(), VMMakeFileType("G65")), 1);
+    std::int16_t cancelled = 0;
+    EXPECT_EQ(SaveAsPub(&m_toolState, 0, 1, 1, 0, &spec, 1, 1, &cancelled), lc::kNoErr);
+    EXPECT_EQ(cancelled, 1);
+    EXPECT_FALSE(std::filesystem::exists(m_path));
+    EXPECT_THAT(Log().linkCopies, ElementsAre("prepare 1 " + m_path));
+
+    // A save that fails copies nothing; a save without a copy mode asks the links nothing.
+    Log().linkCopies.clear();
+    Log().prepareAnswer = 1;
+    const std::string nowhere = m_other + ".missing/pub.g65";
+    ASSERT_EQ(MakeFileSpec(&spec, nowhere.c_str(), VMMakeFileType("G65")), 1);
+    EXPECT_NE(SaveAsPub(&m_toolState, 0, 1, 1, 0, &spec, 1, 1, &cancelled), lc::kNoErr);
+    EXPECT_THAT(Log().linkCopies, ElementsAre("prepare 1 " + nowhere, "finish 0"));
+    Log().linkCopies.clear();
+    Log().dialogCopyMode = 0;
+    ASSERT_EQ(SaveAsPubCommand(&m_toolState), lc::kNoErr);
+    EXPECT_TRUE(Log().linkCopies.empty());
+}
+
 TEST_F(SaveCloseTest, SaveAsToThePreviousVersionIsRefusedWithNothingChanged)
 {
     Change();

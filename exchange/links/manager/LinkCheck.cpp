@@ -9,6 +9,7 @@
 #include "exchange/links/manager/LinkPrintCheck.h"
 #include "exchange/links/manager/LinkSearch.h"
 #include "exchange/links/manager/LinkUpdate.h"
+#include "exchange/links/manager/SaveAsLinks.h"
 #include "store/WaitCursor.h"
 #include "store/services/LinkServices.h"
 
@@ -93,11 +94,19 @@ bool AskDiscardEdits(const std::string& path, int dialog)
     return RunDialog(&question, dialog) == kDlgEndOk && question.discard;
 }
 
+bool AskFileInUse(const std::string& name)
+{
+    // The question's items are those of dialog 49: the name in 3, buttons 1 and 2.
+    DiscardEditsQuestion question{name};
+    return RunDialog(&question, kFileInUseDialog) == kDlgEndOk && question.discard;
+}
+
 void InstallLinkUpdateQuestions()
 {
     SetDialogProc(kUpdateLinkDialog, &UpdateLinkDlgProc);
     SetDialogProc(kDiscardEditsDialog, &DiscardEditsDlgProc);
     SetDialogProc(kDiscardEditsOtherNameDialog, &DiscardEditsDlgProc);
+    SetDialogProc(kFileInUseDialog, &DiscardEditsDlgProc);
 }
 
 bool ConfirmLinkUpdate(const LINKINFO& info, LinkUpdateQuestions* questions)
@@ -203,5 +212,7 @@ lc::ErrCode RegisterLinkCheckServices()
     LinkServices table = *registered;
     table.checkPubLinks = &CheckPubLinksAfterOpen;
     table.checkLinksBeforePrint = &CheckLinksBeforePrint;
+    table.prepareSaveAsLinks = &PrepareSaveAsLinks;
+    table.finishSaveAsLinks = &FinishSaveAsLinks;
     return RegisterServices(table);
 }

@@ -41,6 +41,10 @@ inline constexpr int kDiscardEditsItemName = 3;
 enum class UpdateLinkAnswer : std::uint8_t { Skip = 1, Stop = 2, Update = 3, UpdateAll = 4 };
 [[nodiscard]] UpdateLinkAnswer AskUpdateLink(const std::string& path, bool several);
 [[nodiscard]] bool AskDiscardEdits(const std::string& path, int dialog = kDiscardEditsDialog);
+// Dialog 61: the linked file is in use by another program (3 its name); 1 try again, 2 give
+// up. True to try again.
+inline constexpr int kFileInUseDialog = 61;
+[[nodiscard]] bool AskFileInUse(const std::string& name);
 void InstallLinkUpdateQuestions();
 
 // What the questions of one walk have settled so far.

@@ -16,6 +16,7 @@
 #include "platform/win/Dialog.h"
 #include "platform/win/Input.h"
 #include "platform/win/Window.h"
+#include "store/PubContext.h"
 #include "view/ViewSize.h"
 
 #include <cstring>
@@ -80,6 +81,28 @@ std::string LinkDateText(std::uint32_t time)
                                                                             : std::string();
 }
 
+namespace {
+
+// The kind of the current publication's link as the Links list names it; a record no longer
+// in the store by what it says itself.
+std::string LinkKindNameFromStore(const LINKREC& link, const LINKSTATUS& status)
+{
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    LINKINFO info{link, status};
+    LinkKindFacts facts;
+    std::int32_t page = kLinkPageUnknown;
+    bool onMaster = false;
+    if (!ctx.store || ReadListedLink(&ctx, link.id, &info, &page, &onMaster, &facts) != lc::kNoErr) {
+        info = LINKINFO{link, status};
+        if (ctx.store)
+            facts = ReadLinkKindFacts(&ctx, link, nullptr);
+    }
+    return LinkKindName(info, facts);
+}
+
+}  // namespace
+
 void ShowLinkInfo(HWND dialog, const LINKREC& link)
 {
     LINKSTATUS status{};
@@ -103,7 +126,7 @@ void ShowLinkInfo(HWND dialog, const LINKREC& link)
     set(kLinkInfoPath, shortName ? name : ((linked && withSpec) || ole) && !path.empty() ? path : unknown);
     ShowWindow(GetDlgItem(dialog, kLinkInfoPathLabel), shortName ? SW_HIDE : SW_SHOW);
     ShowWindow(GetDlgItem(dialog, kLinkInfoShortNameLabel), shortName ? SW_SHOW : SW_HIDE);
-    set(kLinkInfoKind, LinkKindName(link));
+    set(kLinkInfoKind, LinkKindNameFromStore(link, status));
     std::string size = unknown;
     if (!embedded && linked && found) {
         std::uint32_t kb = (status.size + 512) / 1024;

@@ -1,9 +1,12 @@
 #include "exchange/links/manager/LinkUpdate.h"
 
+#include "exchange/filters/EpsFile.h"
+#include "exchange/filters/EpsImport.h"
 #include "exchange/filters/ImageImport.h"
 #include "exchange/filters/PlacedFiles.h"
 #include "exchange/links/LinkRecords.h"
 #include "exchange/links/LinkStatus.h"
+#include "exchange/links/manager/LinkCheck.h"
 #include "exchange/place/PlaceCommand.h"
 #include "platform/image/ImageFile.h"
 #include "platform/plugmgr/EventDispatch.h"
@@ -14,7 +17,9 @@
 #include "tools/Invalidate.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <type_traits>
 #include <memory>
 #include <string>
@@ -175,6 +180,91 @@ lc::ErrCode FindLinkHolder(const PUBCONTEXT* ctx, std::int32_t linkId, LinkHolde
     return lc::Fail(kErrStoreNoId);
 }
 
+namespace {
+
+// The link's record once its holder shows the file's new copies: the file's time and, when
+// the link keeps one, the new stored copy (deleted again when the record cannot be written);
+// then the lists the holder no longer names and the old stored copy go, and the object is
+// drawn again.
+lc::ErrCode RecordReimport(PUBCONTEXT* ctx, std::int32_t linkId, LINKINFO info,
+                           std::int16_t storedList, std::initializer_list<std::int16_t> replaced,
+                           const LinkHolder& holder, SEGMENT* seg)
+{
+    const bool stores = (info.rec.flags & kLinkStoreCopy) != 0;
+    LINKSTATUS now{};
+    ComputeLinkStatus(info.rec, &now);
+    const std::int16_t oldStored = info.rec.dataListId;
+    info.rec.fileTime = now.fileTime;
+    if (stores)
+        info.rec.dataListId = storedList;
+    if (lc::ErrCode err = WriteLinkRecord(ctx, linkId, info.rec); err != lc::kNoErr) {
+        DeleteListIfAny(ctx->store, storedList);
+        return err;
+    }
+    for (const std::int16_t id : replaced)
+        DeleteListIfAny(ctx->store, id);
+    if (stores && oldStored >= 0)
+        DeleteListIfAny(ctx->store, oldStored);
+    if (!holder.owned && holder.list != ctx->frameContents)
+        InvalSegment(seg);
+    return lc::kNoErr;
+}
+
+// A placed EPS (kind 11) read again from its file: new kept EPS data and a new screen
+// preview over the object's own extent (its place, size and crop stay), a new stored copy
+// when the link keeps one; the old lists go last, nothing changes before every piece is made.
+lc::ErrCode ReimportEpsLink(PUBCONTEXT* ctx, std::int32_t linkId, LINKINFO info,
+                            LinkHolder* holder, bool* changed)
+{
+    SEGMENT seg = holder->seg;
+    const std::string path = info.rec.spec.path;
+    EpsInfo eps;
+    if (lc::ErrCode err = ReadEpsFile(path, &eps); err != lc::kNoErr)
+        return err;
+    std::int16_t dataList = -1, previewList = -1, storedList = -1;
+    auto undo = [&] {
+        DeleteListIfAny(ctx->store, dataList);
+        DeleteListIfAny(ctx->store, previewList);
+        DeleteListIfAny(ctx->store, storedList);
+    };
+    if (lc::ErrCode err = BuildEPSData(ctx->store, path.c_str(), &dataList); err != lc::kNoErr)
+        return err;
+    // The preview at 72 per inch, its longest side at most kEpsPreviewSide, as the place
+    // makes it.
+    const double pointsW = eps.x2 - eps.x1, pointsH = eps.y2 - eps.y1;
+    const double larger = std::max(pointsW, pointsH);
+    const double k = larger > kEpsPreviewSide ? kEpsPreviewSide / larger : 1.0;
+    const ShortRect pixels(0, 0, static_cast<std::int16_t>(std::max(1L, std::lround(pointsW * k))),
+                           static_cast<std::int16_t>(std::max(1L, std::lround(pointsH * k))));
+    const ShortRect extent = seg.builtIn.rect40;
+    if (const std::uint16_t code =
+            MakeEpsPreview(ctx, &pixels, 72, 32, path.c_str(), &extent, &previewList);
+        code != 0) {
+        undo();
+        return static_cast<lc::ErrCode>(code);
+    }
+    const bool stores = (info.rec.flags & kLinkStoreCopy) != 0;
+    if (stores) {
+        if (lc::ErrCode err = CopyFileToList(ctx->store, kEpsDataListType, path, &storedList);
+            err != lc::kNoErr) {
+            undo();
+            return err;
+        }
+    }
+    const std::int16_t oldData = seg.builtIn.dataListId;
+    const std::int16_t oldPreview = seg.builtIn.word48;
+    seg.builtIn.dataListId = dataList;
+    seg.builtIn.word48 = previewList;
+    if (lc::ErrCode err = WriteHolder(holder->list, holder->index, seg); err != lc::kNoErr) {
+        undo();
+        return err;
+    }
+    *changed = true;
+    return RecordReimport(ctx, linkId, info, storedList, {oldData, oldPreview}, *holder, &seg);
+}
+
+}  // namespace
+
 lc::ErrCode ReimportPictureLink(PUBCONTEXT* ctx, std::int32_t linkId, bool* changed)
 {
     LINKINFO info;
@@ -188,6 +278,8 @@ lc::ErrCode ReimportPictureLink(PUBCONTEXT* ctx, std::int32_t linkId, bool* chan
     if (lc::ErrCode err = FindLinkHolder(ctx, linkId, &holder); err != lc::kNoErr)
         return err == kErrStoreNoId ? lc::Fail(kErrNoLink) : err;
     SEGMENT seg = holder.seg;
+    if (GetSegKind(seg) == kSegKindBuiltInGraphic)
+        return ReimportEpsLink(ctx, linkId, info, &holder, changed);
     if (GetSegKind(seg) != kPlacedPictureKind || seg.graphic.createdKind != kScreenMetafileCopy)
         return lc::Fail(kErrNoLink);
     const std::string path = info.rec.spec.path;
@@ -225,22 +317,7 @@ lc::ErrCode ReimportPictureLink(PUBCONTEXT* ctx, std::int32_t linkId, bool* chan
         return err;
     }
     *changed = true;
-    LINKSTATUS now{};
-    ComputeLinkStatus(info.rec, &now);
-    const std::int16_t oldStored = info.rec.dataListId;
-    info.rec.fileTime = now.fileTime;
-    if (stores)
-        info.rec.dataListId = storedList;
-    if (lc::ErrCode err = WriteLinkRecord(ctx, linkId, info.rec); err != lc::kNoErr) {
-        DeleteListIfAny(ctx->store, storedList);
-        return err;
-    }
-    DeleteListIfAny(ctx->store, oldScreen);
-    if (stores && oldStored >= 0)
-        DeleteListIfAny(ctx->store, oldStored);
-    if (!holder.owned && holder.list != ctx->frameContents)
-        InvalSegment(&seg);
-    return lc::kNoErr;
+    return RecordReimport(ctx, linkId, info, storedList, {oldScreen}, holder, &seg);
 }
 
 lc::ErrCode ReplaceStoryTextFrom(const PUBCONTEXT* ctx, std::int32_t targetId,
@@ -344,6 +421,12 @@ lc::ErrCode UpdateLink(PUBCONTEXT* ctx, std::int32_t linkId, bool* changed)
     LINKREC rec{};
     if (lc::ErrCode err = GetLinkRecord(ctx, -1, linkId, &rec); err != lc::kNoErr)
         return err;
+    const std::string path(rec.spec.path, strnlen(rec.spec.path, sizeof rec.spec.path));
+    while (IsLinkLinked(rec) && !path.empty() && IsFileLockedByOther(path)) {
+        const std::size_t slash = path.find_last_of('/');
+        if (!AskFileInUse(slash == std::string::npos ? path : path.substr(slash + 1)))
+            return lc::Fail(kErrLinkFileInUse);
+    }
     const std::uint16_t kind = LinkKindOf(rec);
     if ((rec.flags & kLinkSourceMask) == kLinkSourceObject && kind != kLinkKindLinkedObject &&
         kind != kLinkKindEmbeddedObject)

@@ -24,6 +24,8 @@ struct LINKINFO;
 // reads).
 inline constexpr lc::ErrCode kErrLinkFileMissing = 6801;
 inline constexpr lc::ErrCode kErrNoLink = 6802;
+// The user gave up on a linked file another program keeps in use.
+inline constexpr lc::ErrCode kErrLinkFileInUse = 6805;
 // The answers of the store-first question of an unlink (query 32: Yes, No, Cancel).
 inline constexpr int kAnswerStoreFirst = 6;   // IDYES
 inline constexpr int kAnswerUnlinkAsIs = 7;   // IDNO
@@ -79,16 +81,18 @@ inline constexpr std::int32_t kFirstMasterNumber = 0x7FF0;
 [[nodiscard]] lc::ErrCode FindLinkHolder(const PUBCONTEXT* ctx, std::int32_t linkId,
                                          LinkHolder* out);
 
-// Reads a placed picture's linked file again: a new screen copy over the object's own extent
-// (its place, size and crop stay), a new stored copy when the link keeps one, and the file's
-// time and size in the link. Nothing changes until every new piece is made; the old copies go
-// last. 6801 when the file is missing, 6802 for a holder that is not a placed picture, the
-// image reader's codes for a file it refuses.
+// Reads a placed picture's or placed EPS's linked file again: a new screen copy over the
+// object's own extent (its place, size and crop stay; an EPS's kept EPS data too), a new
+// stored copy when the link keeps one, and the file's time and size in the link. Nothing
+// changes until every new piece is made; the old copies go last. 6801 when the file is
+// missing, 6802 for a holder that is neither, the readers' codes for a file they refuse.
 [[nodiscard]] lc::ErrCode ReimportPictureLink(PUBCONTEXT* ctx, std::int32_t linkId,
                                               bool* changed);
 
-// Updates link `linkId` (a text link's story, a placed picture): 6801 when its file is
-// missing, 6802 for a link this update does not read (OLE objects, placed EPS and metafiles).
+// Updates link `linkId` (a text link's story, a placed picture or EPS): 6801 when its file is
+// missing, 6802 for a link this update does not read (OLE objects, placed metafiles). A file
+// another program holds locked asks dialog 61 until it is free (6805, nothing changed, when
+// the user gives up).
 // *changed as for ReimportStoryLink.
 [[nodiscard]] lc::ErrCode UpdateLink(PUBCONTEXT* ctx, std::int32_t linkId, bool* changed);
 

@@ -11,6 +11,7 @@
 #include "exchange/links/manager/LinkPrintCheck.h"
 #include "exchange/links/manager/LinkSearch.h"
 #include "exchange/links/manager/LinkUpdate.h"
+#include "foundation/DoubleByte.h"
 #include "foundation/PageNumbers.h"
 #include "foundation/ResourceStrings.h"
 #include "platform/win/MessageBox.h"
@@ -20,6 +21,8 @@
 #include "text/Story.h"
 
 #include <algorithm>
+#include <strings.h>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -298,10 +301,161 @@ std::string LinkNameColumn(const LINKREC& rec)
     return name;
 }
 
-std::string LinkKindName(const LINKREC&)
+namespace {
+
+constexpr std::size_t kKindColumn = 32;
+// Built-in format codes.
+constexpr std::uint16_t kFormatPicture = 2;
+constexpr std::uint16_t kFormatMetafile = 3;
+constexpr std::uint16_t kFormatImage = 4;
+constexpr std::uint16_t kFormatEps = 5;
+constexpr std::uint16_t kFormatEnhancedMetafile = 6;
+constexpr std::uint16_t kFormatPostScript = 7;
+constexpr std::uint16_t kFormatPdf = 8;
+
+std::string LowerExtension(const LINKREC& rec)
 {
-    // FIXME(placed graphics): the kinds of graphics links, by format code and filter.
-    return Text(50001);
+    const std::string_view path(rec.spec.path, strnlen(rec.spec.path, sizeof rec.spec.path));
+    const std::size_t slash = path.find_last_of('/');
+    const std::size_t dot = path.find_last_of('.');
+    if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash))
+        return {};
+    std::string ext(path.substr(dot + 1));
+    for (char& c : ext)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext;
+}
+
+// The built-in format of a record whose format code is its holder's kind (as placing writes
+// them): by the file's extension, else by the holder's kind; 0 when neither tells.
+std::uint16_t FormatOfHolder(const LINKREC& rec, std::uint8_t holderKind)
+{
+    const std::string ext = LowerExtension(rec);
+    if (ext == "wmf")
+        return kFormatMetafile;
+    if (ext == "emf")
+        return kFormatEnhancedMetafile;
+    if (ext == "eps" || ext == "epsf" || ext == "ps" || ext == "ai")
+        return kFormatEps;
+    if (ext == "pdf")
+        return kFormatPdf;
+    if (holderKind == kSegKindBuiltInGraphic)
+        return kFormatEps;
+    // An image, a placed picture (kinds 9, 10, 15) or an embedded graphic's picture.
+    if (holderKind == kSegKindImage || holderKind == 9 || holderKind == 10 || holderKind == 15)
+        return kFormatImage;
+    return 0;
+}
+
+// ": " and the colour details of an image from its image-type byte; nothing when the byte
+// tells none.
+std::string ImageKindDetails(std::uint8_t type, std::uint16_t word82)
+{
+    std::uint32_t kind = 0;
+    if (type & 0x80) {
+        kind = (type & 0x40) ? 50081 : 50082;
+    } else if (type & 0x40) {
+        switch (type & 0x0F) {
+        case 2: case 3: kind = 50083; break;
+        case 8: case 9: kind = 50086; break;
+        case 5: kind = word82 != 0 ? 50085 : 50084; break;
+        default: break;
+        }
+    }
+    std::string details;
+    if (kind != 0)
+        details += ": " + Text(kind);
+    if (type & 0x10)
+        details += ": " + Text(50087);
+    if (type & 0x20)
+        details += Text(50088);
+    return details;
+}
+
+// The kind's string and its id (0 for a filter's own name).
+std::string FormatName(const LINKINFO& info, const LinkKindFacts& facts, std::uint32_t* id)
+{
+    const LINKREC& rec = info.rec;
+    std::uint16_t format = rec.format;
+    if (format > kLinkFormatFilter) {
+        *id = facts.filterName.empty() ? 50006 : 0;
+        return facts.filterName.empty() ? Text(50006) : facts.filterName;
+    }
+    if (format < kFormatPicture || format > kFormatPdf) {
+        const std::uint8_t holderKind = facts.holderKind != 0 ? facts.holderKind : rec.holderKind;
+        format = (rec.flags & kLinkSourceMask) == kLinkSourceObject ? FormatOfHolder(rec, holderKind)
+                                                                    : 0;
+    }
+    switch (format) {
+    case kFormatPicture: *id = 50002; break;
+    case kFormatMetafile: *id = 50003; break;
+    case kFormatImage: {
+        const std::string ext = LowerExtension(rec);
+        const auto equals = [&ext](std::uint32_t name) {
+            return !ext.empty() && strcasecmp(ext.c_str(), Text(name).c_str()) == 0;
+        };
+        *id = equals(11109) ? 50045 : equals(11104) ? 50046 : 50004;
+        break;
+    }
+    case kFormatEps: *id = 50005; break;
+    case kFormatEnhancedMetafile: *id = 50091; break;
+    case kFormatPostScript: *id = 50097; break;
+    case kFormatPdf: {
+        *id = 50104;
+        const std::string pdf = Text(50104);
+        return pdf.empty() ? std::string("PDF") : pdf;
+    }
+    default: *id = 50001; break;
+    }
+    return Text(*id);
+}
+
+}  // namespace
+
+std::string LinkKindName(const LINKINFO& info, const LinkKindFacts& facts)
+{
+    const LINKREC& rec = info.rec;
+    const std::uint16_t kind = LinkKindOf(rec);
+    std::string name;
+    if (kind == kLinkKindLinkedObject || kind == kLinkKindEmbeddedObject) {
+        name = facts.oleUserType.empty() ? Text(50006) : facts.oleUserType;
+    } else if ((rec.flags & kLinkSourceMask) == kLinkSourceStory) {
+        name = Text(50001);
+    } else {
+        std::uint32_t id = 0;
+        name = FormatName(info, facts, &id);
+        if (id == 50045 || id == 50004 || name == "TIFF" || facts.holderKind == kSegKindImage)
+            name += ImageKindDetails(facts.imageType, facts.holderWord82);
+    }
+    if (info.status.flags & kStatusFilterMissing)
+        name += " " + Text(50022);
+    if (name.size() > kKindColumn) {
+        const auto length = static_cast<std::int32_t>(name.size());
+        // The character the cut would split goes whole.
+        name.resize(static_cast<std::size_t>(lc::CharStartAt(
+            lc::GetCurCodePage(), name.c_str(), length, static_cast<std::int32_t>(kKindColumn))));
+    }
+    return name;
+}
+
+LinkKindFacts ReadLinkKindFacts(const PUBCONTEXT* ctx, const LINKREC& rec, const SEGMENT* holder)
+{
+    LinkKindFacts facts;
+    if (rec.format > kLinkFormatFilter) {
+        LINKFILTER filter{};
+        if (GetLinkFilter(ctx, rec.format - kLinkFormatFilter, &filter) == lc::kNoErr)
+            facts.filterName.assign(filter.name, strnlen(filter.name, sizeof filter.name));
+    }
+    // FIXME(OLE objects): an object's user type lives in its class record (list 326), which
+    // only the OLE objects' code reads; the kind column names such objects 50006 until a
+    // service hands it over.
+    if (holder) {
+        facts.holderKind = GetSegKind(*holder);
+        // The image-type byte: byte 61 of the object, among the graphic part's reserved bytes.
+        facts.imageType = holder->graphic.reserved56[61 - 56];
+        facts.holderWord82 = holder->graphic.word82;
+    }
+    return facts;
 }
 
 bool CanUnlinkFromDialog(const LINKINFO& info)
@@ -340,13 +494,14 @@ std::string LinkUpdateMark(const LINKINFO& info)
     return Text(IsLinkModified(info) ? 50076 : 50074);
 }
 
-std::string LinkRowText(const LINKINFO& info, std::int32_t page, bool onMaster)
+std::string LinkRowText(const LINKINFO& info, std::int32_t page, bool onMaster,
+                        const LinkKindFacts& facts)
 {
     std::string row = LinkStatusMark(info);
     row += kLinkColumnSeparator;
     row += LinkNameColumn(info.rec);
     row += kLinkColumnSeparator;
-    row += LinkKindName(info.rec);
+    row += LinkKindName(info, facts);
     row += kLinkColumnSeparator;
     if (page == kLinkPageUnknown) {
         row += Text(50029);
@@ -447,20 +602,26 @@ lc::ErrCode LinkPageOf(const PUBCONTEXT* ctx, const LINKINFO& info, std::int32_t
 }
 
 lc::ErrCode ReadListedLink(const PUBCONTEXT* ctx, std::int32_t linkId, LINKINFO* info,
-                           std::int32_t* page, bool* onMaster)
+                           std::int32_t* page, bool* onMaster, LinkKindFacts* facts)
 {
     if (lc::ErrCode err = GetLinkSpec(ctx, linkId, info); err != lc::kNoErr)
         return err;
-    if ((info->rec.flags & kLinkSourceMask) != kLinkSourceObject)
+    if ((info->rec.flags & kLinkSourceMask) != kLinkSourceObject) {
+        if (facts)
+            *facts = ReadLinkKindFacts(ctx, info->rec, nullptr);
         return LinkPageOf(ctx, *info, page, onMaster);
+    }
     *page = kLinkPageUnknown;
     *onMaster = false;
     LinkHolder holder;
-    if (FindLinkHolder(ctx, linkId, &holder) == lc::kNoErr) {
+    const bool held = FindLinkHolder(ctx, linkId, &holder) == lc::kNoErr;
+    if (held) {
         *page = holder.page;
         *onMaster = holder.onMaster;
         UpdateLinkState(ctx, &holder.seg, info);
     }
+    if (facts)
+        *facts = ReadLinkKindFacts(ctx, info->rec, held ? &holder.seg : nullptr);
     return lc::kNoErr;   // an object no page holds has no page
 }
 
@@ -513,10 +674,11 @@ lc::ErrCode CollectLinkRows(std::vector<LinkRow>* rows, std::int32_t* modified)
         LINKINFO info;
         std::int32_t page = kLinkPageUnknown;
         bool onMaster = false;
-        if (lc::ErrCode err = ReadListedLink(&ctx, rec.id, &info, &page, &onMaster);
+        LinkKindFacts facts;
+        if (lc::ErrCode err = ReadListedLink(&ctx, rec.id, &info, &page, &onMaster, &facts);
             err != lc::kNoErr)
             return err;
-        LinkRow row{LinkRowText(info, page, onMaster), rec.id};
+        LinkRow row{LinkRowText(info, page, onMaster, facts), rec.id};
         rows->insert(rows->begin() + static_cast<std::ptrdiff_t>(LinkRowPlace(*rows, row.text)),
                      std::move(row));
         if (IsLinkModified(info))

@@ -12,6 +12,7 @@
 #include "exchange/links/LinkRecords.h"
 #include "platform/base/ErrCode.h"
 #include "store/PubContext.h"
+#include "store/Segment.h"
 
 #include <cstdint>
 #include <string>
@@ -41,23 +42,42 @@ struct LinkRow {
 
 // The texts of a link's row and information line; the name column is the file's name.
 [[nodiscard]] std::string LinkNameColumn(const LINKREC& rec);
-// The kind column: what kind of file the link reads.
-[[nodiscard]] std::string LinkKindName(const LINKREC& rec);
+// What the kind column reads besides the link's record and status: the name of the filter
+// record a format code of 500 + n names, an OLE object's user type (its class record), and
+// the holder's kind (0 when no object holds the link), image-type byte (61) and word 82.
+struct LinkKindFacts {
+    std::string filterName;
+    std::string oleUserType;
+    std::uint8_t holderKind = 0;
+    std::uint8_t imageType = 0;
+    std::uint16_t holderWord82 = 0;
+};
+// The kind column (at most 32 characters): an OLE object's user type; a text link's kind; by
+// the format code a built-in format's name or the filter's; an image's colour details after
+// ": "; the filter-missing mark last. Records that carry their holder's kind as the format
+// code (as placing writes them) are named by the holder's kind and the file's extension.
+[[nodiscard]] std::string LinkKindName(const LINKINFO& info, const LinkKindFacts& facts);
+// The facts of link `rec` from the current store: its filter record and `holder` (may be
+// null).
+[[nodiscard]] LinkKindFacts ReadLinkKindFacts(const PUBCONTEXT* ctx, const LINKREC& rec,
+                                              const SEGMENT* holder);
 [[nodiscard]] std::string LinkStatusMark(const LINKINFO& info);
 [[nodiscard]] std::string LinkUpdateMark(const LINKINFO& info);
 // A row's page column: `page` as a number or a page's name (foundation/PageNumbers), on a
 // master page the master's name; kLinkPageUnknown shows the unknown mark.
 inline constexpr std::int32_t kLinkPageUnknown = -1;
 [[nodiscard]] std::string LinkRowText(const LINKINFO& info, std::int32_t page = kLinkPageUnknown,
-                                      bool onMaster = false);
+                                      bool onMaster = false, const LinkKindFacts& facts = {});
 // The page of a link's first use: a text link's is that of its story's first text block
 // (0x7FF4 for a story never composed), an object link's that of its holder (FindLinkHolder).
 // kLinkPageUnknown where it cannot be told.
 [[nodiscard]] lc::ErrCode LinkPageOf(const PUBCONTEXT* ctx, const LINKINFO& info,
                                      std::int32_t* page, bool* onMaster);
-// A listed link's status with its holder's state (UpdateLinkState), and its page (LinkPageOf).
+// A listed link's status with its holder's state (UpdateLinkState), its page (LinkPageOf) and
+// what its kind column reads (may be null).
 [[nodiscard]] lc::ErrCode ReadListedLink(const PUBCONTEXT* ctx, std::int32_t linkId,
-                                         LINKINFO* info, std::int32_t* page, bool* onMaster);
+                                         LINKINFO* info, std::int32_t* page, bool* onMaster,
+                                         LinkKindFacts* facts = nullptr);
 [[nodiscard]] std::string LinkInfoLine(const LINKINFO& info);
 // Whether the dialog's Unlink takes the link: one with a file that is not an OLE object.
 [[nodiscard]] bool CanUnlinkFromDialog(const LINKINFO& info);

@@ -30,6 +30,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <sys/wait.h>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -255,6 +258,97 @@ TEST(HolderState, FollowsWhereTheDataIsKeptAndShowsInTheRow)
     EXPECT_EQ(LinkInfoLine(withState(0)), "");
 }
 
+// The kind column: a text link's kind, the built-in formats by their code, a filter's own
+// name, a record that carries its holder's kind as its code (as placing writes them) by its
+// file, an image's colour details, the filter-missing mark, and the 32-character cut.
+TEST(LinkRows, KindColumnNamesTheFormatOfEachLink)
+{
+    lc::testres::ScopedResourceModule resources;
+    ASSERT_EQ(resources.Load(lc::testpaths::KoResourceLibrary()), lc::kNoErr);
+    lc::SetSystemCodePage(949);
+    const auto T = [](std::uint32_t id) { return lc::ResText(id); };
+    const struct {
+        const char* what;
+        std::uint16_t source;
+        std::uint16_t format;
+        const char* path;
+        std::uint8_t holderKind;
+        std::uint8_t imageType;
+        std::uint16_t word82;
+        std::uint16_t status;
+        const char* filter;
+        std::uint16_t oleKind;
+        std::string expected;
+    } cases[] = {
+        {"text", kLinkSourceStory, 500 + 1, "/x/a.txt", 0, 0, 0, 0, "RTF", 0, T(50001)},
+        {"picture", kLinkSourceObject, 2, "/x/a.pct", 10, 0, 0, 0, "", 0, T(50002)},
+        {"metafile", kLinkSourceObject, 3, "/x/a.wmf", 10, 0, 0, 0, "", 0, T(50003)},
+        {"bmp", kLinkSourceObject, 4, "/x/a.BMP", 10, 0, 0, 0, "", 0, T(50045)},
+        {"pntg", kLinkSourceObject, 4, "/x/a.mac", 10, 0, 0, 0, "", 0, T(50046)},
+        {"image", kLinkSourceObject, 4, "/x/a.tif", 10, 0, 0, 0, "", 0, T(50004)},
+        {"eps", kLinkSourceObject, 5, "/x/a.eps", 11, 0, 0, 0, "", 0, T(50005)},
+        {"emf", kLinkSourceObject, 6, "/x/a.emf", 15, 0, 0, 0, "", 0, T(50091)},
+        {"ps", kLinkSourceObject, 7, "/x/a.ps", 11, 0, 0, 0, "", 0, T(50097)},
+        {"pdf", kLinkSourceObject, 8, "/x/a.pdf", 11, 0, 0, 0, "", 0, T(50104)},
+        {"filter", kLinkSourceObject, 500 + 3, "/x/a.cdr", 10, 0, 0, 0, "Drawing", 0, "Drawing"},
+        {"unnamed filter", kLinkSourceObject, 500 + 3, "/x/a.cdr", 10, 0, 0, 0, "", 0, T(50006)},
+        {"TIFF filter", kLinkSourceObject, 500 + 2, "/x/a.tif", 10, 0x40 | 2, 0, 0, "TIFF", 0,
+         "TIFF: " + T(50083)},
+        // Placed files record their holder's kind as the code.
+        {"placed png", kLinkSourceObject, 10, "/x/a.png", 10, 0, 0, 0, "", 0, T(50004)},
+        {"placed wmf", kLinkSourceObject, 10, "/x/a.wmf", 10, 0, 0, 0, "", 0, T(50003)},
+        {"placed emf", kLinkSourceObject, 15, "/x/a.emf", 15, 0, 0, 0, "", 0, T(50091)},
+        {"placed eps", kLinkSourceObject, 11, "/x/a.epsf", 11, 0, 0, 0, "", 0, T(50005)},
+        {"no format", kLinkSourceObject, 1, "/x/a", 0, 0, 0, 0, "", 0, T(50001)},
+        // The image's details.
+        {"bilevel", kLinkSourceObject, 4, "/x/a.tif", 6, 0xC0, 0, 0, "", 0, T(50004) + ": " + T(50081)},
+        {"grey", kLinkSourceObject, 4, "/x/a.tif", 6, 0x80, 0, 0, "", 0, T(50004) + ": " + T(50082)},
+        {"lab", kLinkSourceObject, 4, "/x/a.tif", 6, 0x48, 0, 0, "", 0, T(50004) + ": " + T(50086)},
+        {"cmyk", kLinkSourceObject, 4, "/x/a.tif", 6, 0x45, 0, 0, "", 0, T(50004) + ": " + T(50084)},
+        {"inks", kLinkSourceObject, 4, "/x/a.tif", 6, 0x45, 2, 0, "", 0, T(50004) + ": " + T(50085)},
+        {"palette managed", kLinkSourceObject, 4, "/x/a.tif", 6, 0x40 | 0x10 | 0x20 | 2, 0, 0, "", 0,
+         T(50004) + ": " + T(50083) + ": " + T(50087) + T(50088)},
+        {"eps has no details", kLinkSourceObject, 5, "/x/a.eps", 11, 0xC0, 0, 0, "", 0, T(50005)},
+        // OLE objects: their user type, else unknown.
+        {"ole", kLinkSourceObject, 0, "/x/a.doc", 2, 0, 0, 0, "", kLinkKindEmbeddedObject, T(50006)},
+        {"filter gone", kLinkSourceObject, 5, "/x/a.eps", 11, 0, 0, kStatusFilterMissing, "", 0,
+         T(50005) + " " + T(50022)},
+    };
+    for (const auto& c : cases) {
+        LINKINFO info{};
+        std::strcpy(info.rec.spec.path, c.path);
+        info.rec.flags = static_cast<std::uint16_t>(c.source | kLinkHasSpec | kLinkStateLinked);
+        info.rec.format = c.format;
+        info.rec.holderKind = c.holderKind;
+        info.rec.kindWord = static_cast<std::uint16_t>(c.oleKind << 12);
+        info.status.flags = c.status;
+        LinkKindFacts facts;
+        facts.filterName = c.filter;
+        facts.holderKind = c.holderKind;
+        facts.imageType = c.imageType;
+        facts.holderWord82 = c.word82;
+        EXPECT_EQ(LinkKindName(info, facts), c.expected) << c.what;
+        EXPECT_NE(LinkRowText(info, 3, false, facts).find("\t" + c.expected + "\t"),
+                  std::string::npos)
+            << c.what;
+    }
+    // An OLE object's user type; a long filter name cut at 32 bytes, never inside a character.
+    LINKINFO ole{};
+    ole.rec.flags = kLinkSourceObject | kLinkStateLinked;
+    ole.rec.kindWord = static_cast<std::uint16_t>(kLinkKindLinkedObject << 12);
+    LinkKindFacts oleFacts;
+    oleFacts.oleUserType = "Package";
+    EXPECT_EQ(LinkKindName(ole, oleFacts), "Package");
+    LINKINFO filtered{};
+    filtered.rec.flags = kLinkSourceObject | kLinkStateLinked;
+    filtered.rec.format = 501;
+    LinkKindFacts longName;
+    longName.filterName = std::string(31, 'a') + "\xB0\xA1" + "zz";   // a Hangul at 31-32
+    EXPECT_EQ(LinkKindName(filtered, longName), std::string(31, 'a'));
+    longName.filterName = std::string(40, 'b');
+    EXPECT_EQ(LinkKindName(filtered, longName), std::string(32, 'b'));
+}
+
 // The page column: a number, a master page's or a pseudo-page's name, the unknown mark.
 TEST(LinkRows, PageColumnNamesPagesAndPseudoPages)
 {
@@ -432,6 +526,80 @@ TEST_F(LinkUpdateTest, AChangedTextFileIsReadAgainIntoItsStory)
     EXPECT_EQ(recorded, onDisk);
     ASSERT_EQ(CollectLinkRows(&rows, &modified), lc::kNoErr);
     EXPECT_EQ(rows[0].text.substr(0, rows[0].text.find('\t')), lc::ResText(50019));
+}
+
+// A linked file another program holds locked asks dialog 61: giving up leaves the story as
+// it was (6805); trying again once the file is free reads it.
+TEST_F(LinkUpdateTest, AFileInUseAsksUntilItIsFreeOrTheUserGivesUp)
+{
+    InstallLinkUpdateQuestions();
+    const std::string path = File("busy.txt", "old one\n");
+    const std::int32_t story = Place(path);
+    const std::int32_t link = LinkOf(story);
+    ASSERT_NE(link, -1);
+    Rewrite(path, "the new text\n", link);
+    EXPECT_FALSE(IsFileLockedByOther(path));
+
+    // Another process takes a write lock on the file and keeps it until told.
+    int ready[2], release[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    const pid_t holder = ::fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        const int fd = ::open(path.c_str(), O_RDWR);
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        char c = fd >= 0 && ::fcntl(fd, F_SETLKW, &lock) == 0 ? 'y' : 'n';
+        (void)!::write(ready[1], &c, 1);
+        (void)!::read(release[0], &c, 1);
+        ::_exit(0);
+    }
+    char locked = 0;
+    ASSERT_EQ(::read(ready[0], &locked, 1), 1);
+    ASSERT_EQ(locked, 'y');
+    EXPECT_TRUE(IsFileLockedByOther(path));
+
+    std::vector<std::string> asked;
+    const auto answer = [&asked](int button, std::function<void()> before) {
+        lc::win::PushModalResponder(lc::win::ModalKind::Dialog,
+                                    [&asked, button, before](const lc::win::ModalCall& call) -> LRESULT {
+            lc::win::PumpDialogMessages();
+            char name[300] = {};
+            GetDlgItemTextA(call.owner, kDiscardEditsItemName, name, sizeof name);
+            asked.emplace_back(name);
+            if (before)
+                before();
+            SendMessageA(GetDlgItem(call.owner, button), BM_CLICK, 0, 0);
+            lc::win::PumpDialogMessages();
+            return IDCANCEL;
+        });
+    };
+    answer(2, nullptr);
+    PUBCONTEXT ctx = Ctx();
+    bool changed = false;
+    EXPECT_EQ(UpdateLink(&ctx, link, &changed), kErrLinkFileInUse);
+    EXPECT_FALSE(changed);
+    EXPECT_EQ(StoryText(story), "old one\r");
+    EXPECT_EQ(asked, std::vector<std::string>{"busy.txt"});
+
+    // Asked again; the other program lets go before the user tries again.
+    const auto letGo = [&] {
+        char c = 'x';
+        EXPECT_EQ(::write(release[1], &c, 1), 1);
+        int status = 0;
+        EXPECT_EQ(::waitpid(holder, &status, 0), holder);
+    };
+    answer(1, letGo);
+    ctx = Ctx();
+    ASSERT_EQ(UpdateLink(&ctx, link, &changed), lc::kNoErr);
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(asked.size(), 2u);
+    EXPECT_EQ(StoryText(story), "the new text\r");
+    EXPECT_EQ(lc::win::PendingModalResponders(lc::win::ModalKind::Dialog), 0u);
+    for (int fd : {ready[0], ready[1], release[0], release[1]})
+        ::close(fd);
 }
 
 TEST_F(LinkUpdateTest, AMissingFileLeavesTheStoryAsItWas)

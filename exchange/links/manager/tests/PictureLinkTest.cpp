@@ -2,6 +2,8 @@
 // extent, its stored copy and time renewed, the old copies gone; a file that no longer reads
 // leaves object and link as they were.
 #include "exchange/filters/FilterSetup.h"
+#include "exchange/filters/EpsFile.h"
+#include "exchange/filters/EpsImport.h"
 #include "exchange/filters/PlacedFiles.h"
 #include "exchange/links/LinkRecords.h"
 #include "exchange/links/LinkStatus.h"
@@ -12,6 +14,7 @@
 #include "exchange/images/ImageExport.h"
 #include "exchange/place/PlaceCommand.h"
 
+#include "foundation/ResourceStrings.h"
 #include "foundation/tests/ScopedResourceModule.h"
 #include "platform/base/CodePage.h"
 #include "platform/base/tests/TestPaths.h"
@@ -184,6 +187,77 @@ TEST_F(PictureLinkTest, AModifiedPictureShowsItsFileAfterUpdateAll)
     std::ifstream in(m_source, std::ios::binary);
     const std::vector<std::uint8_t> file((std::istreambuf_iterator<char>(in)), {});
     EXPECT_EQ(ListBytes(link.rec.dataListId), file);
+}
+
+// The Links list names a placed picture's kind as an image, not as text.
+TEST_F(PictureLinkTest, TheListNamesAPlacedPictureAnImage)
+{
+    std::vector<LinkRow> rows;
+    std::int32_t modified = 0;
+    ASSERT_EQ(CollectLinkRows(&rows, &modified), lc::kNoErr);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_NE(rows[0].text.find("\tpicture.png\t" + lc::ResText(50004) + "\t"), std::string::npos)
+        << rows[0].text;
+}
+
+// A placed EPS updates from its changed file: new kept EPS data and preview over the
+// object's own extent, a new stored copy, the link's time; the old lists gone.
+TEST_F(PictureLinkTest, APlacedEpsReadsItsChangedFileAgain)
+{
+    if (::access("/usr/bin/gs", X_OK) != 0)
+        GTEST_SKIP() << "ghostscript is not installed";
+    const std::string eps = m_folder + "/drawing.eps";
+    const auto write = [&eps](int width) {
+        std::ofstream(eps, std::ios::binary)
+            << "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 " << width
+            << " 50\n%%EndComments\n1 0 0 setrgbcolor 0 0 50 50 rectfill\n%%EOF\n";
+    };
+    write(100);
+    _FILESPEC spec{};
+    std::strncpy(spec.path, eps.c_str(), sizeof spec.path - 1);
+    PLACEREQ request = NewPlaceRequest(&spec, CurrentToolState());
+    ASSERT_EQ(PlaceFileIntoPub(&request), lc::kNoErr);
+    const auto placed = [] {
+        SEGMENT seg{};
+        EXPECT_EQ(FSReadBytes(CurrentPub().pageObjects, 1, 1, &seg), lc::kNoErr);
+        return seg;
+    };
+    const SEGMENT before = placed();
+    ASSERT_EQ(GetSegKind(before), kSegKindBuiltInGraphic);
+    const std::int32_t link = before.builtIn.word52;
+    ASSERT_GE(link, 0);
+    m_source = eps;
+    m_link = link;
+    KeepCopy();
+    const std::int16_t oldCopy = Link(link).rec.dataListId;
+
+    write(80);
+    Later();
+    ASSERT_TRUE(IsLinkModified(Link(link)));
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    bool changed = false;
+    ASSERT_EQ(UpdateLink(&ctx, link, &changed), lc::kNoErr);
+    EXPECT_TRUE(changed);
+    const SEGMENT after = placed();
+    EXPECT_EQ(after.bounds, before.bounds);
+    EXPECT_EQ(after.builtIn.rect40, before.builtIn.rect40);
+    EXPECT_NE(after.builtIn.dataListId, before.builtIn.dataListId);
+    EXPECT_NE(after.builtIn.word48, before.builtIn.word48);
+    EXPECT_FALSE(ListExists(before.builtIn.dataListId));
+    EXPECT_FALSE(ListExists(before.builtIn.word48));
+    EpsInfo kept;
+    std::string keptPath;
+    ASSERT_EQ(ReadEPSData(CurrentPub().store, after.builtIn.dataListId, &kept, &keptPath),
+              lc::kNoErr);
+    EXPECT_EQ(kept.x2, 80) << "the kept data are the new file's";
+    const LINKINFO now = Link(link);
+    EXPECT_FALSE(IsLinkModified(now));
+    EXPECT_NE(now.rec.dataListId, oldCopy);
+    EXPECT_FALSE(ListExists(oldCopy));
+    std::ifstream in(eps, std::ios::binary);
+    const std::vector<std::uint8_t> file((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(ListBytes(now.rec.dataListId), file);
 }
 
 TEST_F(PictureLinkTest, TheCheckAtOpenReadsAnAutomaticPictureAgain)
