@@ -157,11 +157,13 @@ std::uint8_t* TabSpecOf(TextImportState* s)
     return s->inStyleDefinition || s->inDefinition ? s->defTabSpec : s->tabSpec;
 }
 
+lc::ErrCode ImportStyleByName(TextImportState* s, const std::string& name, bool current,
+                              std::int32_t* key);
+
 // Text option 3: a paragraph that begins with "<" a name of at most 31 characters ">" (in
-// this piece of text) takes the style of that name and the tag is not text; anything else
-// stays text.
-// FIXME(imported styles): a tag continued in the next piece of text, and a name the
-// publication lacks (which should make the style), read as text and as no style.
+// this piece of text) takes the style of that name, made from the text's formatting when the
+// publication lacks it, and the tag is not text; anything else stays text.
+// FIXME(imported styles): a tag continued in the next piece of text reads as text.
 lc::ErrCode TakeParagraphTag(TextImportState* s, const std::string& text, std::size_t kept,
                              std::size_t* from)
 {
@@ -177,9 +179,10 @@ lc::ErrCode TakeParagraphTag(TextImportState* s, const std::string& text, std::s
     if (lc::ErrCode err = Flush(s); err != lc::kNoErr)
         return err;
     const std::string name = text.substr(*from + 1, close - *from - 1);
-    SetParaStyleKey(s->paraSpec,
-                    StyleKeyOfName(s->styles, reinterpret_cast<const std::uint8_t*>(name.data()),
-                                   static_cast<std::uint32_t>(name.size())));
+    std::int32_t key = kNoStyleKey;
+    if (lc::ErrCode err = ImportStyleByName(s, name, true, &key); err != lc::kNoErr)
+        return err;
+    SetParaStyleKey(s->paraSpec, key);
     *from = close + 1;
     return lc::kNoErr;
 }
@@ -245,6 +248,26 @@ lc::ErrCode StoreImportedStyle(TextImportState* s, StyleRecord style, std::int32
     return err;
 }
 
+// Token 58 and a paragraph tag: *key the key of the style named `name` (-1 for an empty
+// name). A name the publication lacks makes a style of that name, from the import's default
+// specifications or, with `current`, from the formatting the text has now; where the import
+// stores no styles it reads as no style.
+lc::ErrCode ImportStyleByName(TextImportState* s, const std::string& name, bool current,
+                              std::int32_t* key)
+{
+    *key = StyleKeyOfName(s->styles, reinterpret_cast<const std::uint8_t*>(name.data()),
+                          static_cast<std::uint32_t>(name.size()));
+    if (*key != kNoStyleKey || name.empty() || !s->storeStyles)
+        return lc::kNoErr;
+    StyleRecord style = NewImportedStyle(*s, name);
+    if (current) {
+        std::memcpy(style.tabSpec, s->tabSpec, kTabSpecSize);
+        std::memcpy(style.paraSpec, s->paraSpec, kParaSpecSize);
+        std::memcpy(style.typeSpec, s->typeSpec, kTypeSpecSize);
+    }
+    return StoreImportedStyle(s, style, key);
+}
+
 // Token 72: the definition starts from the named style's specifications (not its own name),
 // without the one-paragraph flags and with the import's default rules.
 void TakeBasedOn(TextImportState* s, const std::string& name)
@@ -293,12 +316,8 @@ lc::ErrCode EndStyleDefinition(TextImportState* s)
     } else if (s->defNextName == style.name) {
         next = key;
     } else {
-        next = StyleKeyOfName(s->styles, reinterpret_cast<const std::uint8_t*>(s->defNextName.data()),
-                              static_cast<std::uint32_t>(s->defNextName.size()));
-        if (next == kNoStyleKey)
-            if (lc::ErrCode err = StoreImportedStyle(s, NewImportedStyle(*s, s->defNextName), &next);
-                err != lc::kNoErr)
-                return err;
+        if (lc::ErrCode err = ImportStyleByName(s, s->defNextName, false, &next); err != lc::kNoErr)
+            return err;
     }
     style.next = next;
     return StoreImportedStyle(s, style, &key);
@@ -576,7 +595,12 @@ lc::ErrCode LCTokenProcessor(void* state, const FmToken& token)
             return lc::kNoErr;   // the tags name the styles
         if (lc::ErrCode err = BeforeFormatChange(s); err != lc::kNoErr)
             return err;
-        SetParaStyleKey(ParaSpecOf(s), StyleKeyOfName(s->styles, token.data, token.size));
+        {
+            std::int32_t key = kNoStyleKey;
+            if (lc::ErrCode err = ImportStyleByName(s, NameOf(token), false, &key); err != lc::kNoErr)
+                return err;
+            SetParaStyleKey(ParaSpecOf(s), key);
+        }
         return lc::kNoErr;
     case kTokTypeByte:
         if (lc::ErrCode err = BeforeFormatChange(s); err != lc::kNoErr)

@@ -379,7 +379,8 @@ TEST_F(TextExchangeTest, AStoryExportedAsTaggedTextPlacesAsTheSameStory)
 }
 
 // A paragraph's style goes out by name and comes back as the style of that name; a name the
-// publication lacks is no style.
+// publication lacks makes that style (from the import's defaults for a style token, from the
+// text's formatting for a paragraph tag).
 TEST_F(TextExchangeTest, StylesTravelByName)
 {
     // The publication gets a style list of two styles.
@@ -418,7 +419,22 @@ TEST_F(TextExchangeTest, StylesTravelByName)
     const std::string runs = Runs(story);
     EXPECT_NE(runs.find("style " + std::to_string(second.key) + "]Styled\r"), std::string::npos)
         << runs;
-    EXPECT_NE(runs.find("style -1]Unknown style\r"), std::string::npos) << runs;
+    StyleRecord made{};
+    {
+        ASSERT_EQ(FSOpenList(ctx.store, listId, 0, &styles), lc::kNoErr);
+        std::int32_t index = -1;
+        EXPECT_EQ(FindStyleByName(styles, "ZZZ", &index), lc::kNoErr);
+        ASSERT_GE(index, 0) << "token 58 of a missing name makes the style";
+        EXPECT_EQ(FSReadBytes(styles, index, 1, &made), lc::kNoErr);
+        ASSERT_EQ(FSCloseList(styles), lc::kNoErr);
+    }
+    const std::uint16_t madeFlags = made.flags;
+    EXPECT_EQ(madeFlags & (kStyleImported | kStyleNew), kStyleImported);
+    EXPECT_EQ(Word(made.typeSpec, 4),
+              Word(reinterpret_cast<const std::uint8_t*>(CurrentPub().settings.typeSpec), 4));
+    EXPECT_NE(runs.find("style " + std::to_string(made.key) + "]Unknown style\r"), std::string::npos)
+        << runs;
+    EXPECT_NE(runs.find("style -1]None\r"), std::string::npos) << runs;
     // Text option 3: "<Caption>" at a paragraph's start names its style and is no text; a
     // "<" not closed within 31 characters stays text. Exported with tags, the tags come back.
     const std::string longTag = "<" + std::string(32, 'x') + ">";
@@ -439,6 +455,25 @@ TEST_F(TextExchangeTest, StylesTravelByName)
                              ExportFilterForPath(withTags.c_str()), true),
               lc::kNoErr);
     EXPECT_EQ(Read(withTags).substr(0, 15), "<Caption>Title\n");
+    // A tag naming a style the publication lacks makes it from the text's formatting there.
+    const std::int32_t heading = Place(
+        File("h.tag", std::string(lc::filtermgr::kTaggedSignature) + "<9 300>\\<Heading>Big\\x0D"),
+        nullptr, true);
+    ASSERT_NE(heading, -1);
+    StyleRecord headingStyle{};
+    {
+        GetPubContext(&ctx);
+        ASSERT_EQ(FSOpenList(ctx.store, listId, 0, &styles), lc::kNoErr);
+        std::int32_t index = -1;
+        EXPECT_EQ(FindStyleByName(styles, "Heading", &index), lc::kNoErr);
+        ASSERT_GE(index, 0) << "a tag of a missing name makes the style";
+        EXPECT_EQ(FSReadBytes(styles, index, 1, &headingStyle), lc::kNoErr);
+        ASSERT_EQ(FSCloseList(styles), lc::kNoErr);
+    }
+    EXPECT_EQ(Word(headingStyle.typeSpec, 4), 150);
+    EXPECT_NE(Runs(heading).find("style " + std::to_string(headingStyle.key) + "]Big\r"),
+              std::string::npos)
+        << Runs(heading);
 
     const std::string out = m_folder + "/s-out.tag";
     GetPubContext(&ctx);
