@@ -74,10 +74,38 @@ lc::ErrCode ComputeTextPlaceRect(ShortPoint point, ShortRect* rect, bool* inColu
     const std::int32_t w1 = std::min<std::int32_t>(margins1.right - margins1.left, kMaxBlockExtent);
     const std::int32_t h1 = std::min<std::int32_t>(margins1.bottom - margins1.top, kMaxBlockExtent);
     ShortRect r{};
+    const int side = FindPageSideAt(point);
+    if (g.flow.verticalText) {
+        // Vertical text: the block runs left of the click across the lines and down from it
+        // along them.
+        r.right = point.h;
+        r.top = point.v;
+        r.bottom = Clamp16(point.v + h1);
+        if (side >= 0) {
+            const ShortRect margins = FlowSideMargins(side);
+            const int column = Inside(margins, point) ? ColumnAtPoint(g.page, side, point) : -1;
+            if (column >= 0) {
+                r = FlowColumnRect(side, column);
+                r.right = std::min(r.right, point.h);
+                *inColumn = true;
+            } else if (Inside(margins, point)) {
+                r.left = margins.left;
+            } else {
+                r.left = (side == 0 ? g.settings.leftPage : g.settings.rightPage).left;
+            }
+        } else {
+            r.left = Clamp16(point.h - std::max<std::int32_t>(w1, kFlowMinColumnDepth));
+        }
+        if (r.bottom - r.top < kFlowMinColumnWidth)
+            r.bottom = Clamp16(r.top + kFlowMinColumnWidth);
+        if (FitColumnAmongTextBlocks(&r) != 0)
+            return lc::Fail(lc::kErrRefused);
+        *rect = r;
+        return lc::kNoErr;
+    }
     r.left = point.h;
     r.top = point.v;
     r.right = Clamp16(point.h + w1);
-    const int side = FindPageSideAt(point);
     if (side >= 0) {
         const ShortRect margins = FlowSideMargins(side);
         const int column = Inside(margins, point) ? ColumnAtPoint(g.page, side, point) : -1;
@@ -168,6 +196,37 @@ lc::ErrCode FlowPendingStoryIntoFrame(std::int32_t frameKey)
     return err;
 }
 
+namespace {
+
+// The text direction of the pending story while it is placed: the blocks it makes, their
+// rectangles and the flow take it, whatever mode the text tool is in; the mode comes back
+// after.
+class PlaceDirection {
+public:
+    explicit PlaceDirection(bool vertical) : m_was(CurrentPub().flow.verticalText)
+    {
+        if (vertical != m_was)
+            CurrentPubChange()->flow.verticalText = vertical;
+    }
+    ~PlaceDirection()
+    {
+        if (CurrentPub().flow.verticalText != m_was)
+            CurrentPubChange()->flow.verticalText = m_was;
+    }
+    PlaceDirection(const PlaceDirection&) = delete;
+    PlaceDirection& operator=(const PlaceDirection&) = delete;
+
+private:
+    bool m_was;
+};
+
+}  // namespace
+
+std::uint8_t PlaceDirectionOfPub()
+{
+    return IsVerticalTextPub(CurrentPub().settings) ? 1 : 0;
+}
+
 void PlaceLoadedTextAt(ShortPoint point, const LayoutEvent* event, std::int16_t* toolState)
 {
     PendingPlace& pending = ThePendingPlace();
@@ -175,6 +234,7 @@ void PlaceLoadedTextAt(ShortPoint point, const LayoutEvent* event, std::int16_t*
         *toolState = kToolPointer;
         return;
     }
+    const PlaceDirection direction(pending.direction == 1);
     // An empty frame under the click takes the whole story.
     const bool hit = event && event->kind >= kHitBody && event->kind <= kHitLast;
     SEGREF frame = kClearedSegRef;

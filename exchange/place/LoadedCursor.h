@@ -32,6 +32,11 @@ struct PendingPlace {
     std::uint8_t direction = 0;    // 1 vertical text
 };
 [[nodiscard]] PendingPlace& ThePendingPlace();
+// The direction a story placed in the current publication takes: 1 when the publication is
+// set up for vertical text, else 0. A placed story's blocks, their rectangle from the click
+// (ComputeTextPlaceRect) and its flow follow the pending story's direction, not the text
+// tool's mode.
+[[nodiscard]] std::uint8_t PlaceDirectionOfPub();
 
 // The autoflow preference (Layout > Autoflow): 1 on.
 [[nodiscard]] std::int16_t& AutoflowWord();
@@ -40,6 +45,7 @@ void ToggleAutoflow();
 [[nodiscard]] bool PlaceCursorLoaded();
 
 // The rectangle a click at `point` (page coordinates) gives a loaded story: kNoErr with *rect,
+// for vertical text (the publication's flow mode) running left of the click and down from it,
 // or kErrRefused when the point is in no column and the text blocks below leave it less than
 // 720 units across the lines or 240 along them (the click is then refused).
 [[nodiscard]] lc::ErrCode ComputeTextPlaceRect(ShortPoint point, ShortRect* rect, bool* inColumn);

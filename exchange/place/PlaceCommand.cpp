@@ -456,6 +456,7 @@ lc::ErrCode PlaceFileIntoPub(PLACEREQ* request)
             pending = PendingPlace{};
             pending.store = CurrentPub().store;
             pending.storyId = storyId;
+            pending.direction = PlaceDirectionOfPub();
             tool = static_cast<std::int16_t>(cursorTool);
             if (tool == kToolTextPlace && AutoflowWord() == 1)
                 tool = kToolTextPlace + 1;

@@ -293,6 +293,55 @@ TEST_F(PlaceIntoTextTest, AClickOnAnEmptyFrameTakesTheWholeStory)
     EXPECT_EQ(FlowPendingStoryIntoFrame(frameKey), lc::kErrRefused);
 }
 
+// A placed story's block takes the pending story's direction, not the text tool's mode,
+// which is left as it was.
+TEST_F(PlaceIntoTextTest, APlacedStoryTakesItsOwnDirection)
+{
+    ASSERT_EQ(RegisterServices(servicetest::QuietShell()), lc::kNoErr);
+    ASSERT_EQ(RegisterServices(servicetest::QuietPalettes()), lc::kNoErr);
+    StoryServices stories = servicetest::QuietStories();
+    SetStoryStorageEntries(&stories);
+    ASSERT_EQ(RegisterServices(stories), lc::kNoErr);
+    ASSERT_EQ(RegisterRecomposeServices(), lc::kNoErr);
+    const struct {
+        std::uint8_t direction;
+        bool toolMode;
+    } cases[] = {{1, false}, {0, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.direction));
+        const std::int32_t storyId = ImportedStory("Placed text\r");
+        CurrentPubChange()->flow.verticalText = c.toolMode;
+        PendingPlace& pending = ThePendingPlace();
+        pending.store = CurrentPub().store;
+        pending.storyId = storyId;
+        pending.direction = c.direction;
+        std::int16_t tool = kToolTextPlace;
+        PlaceLoadedTextAt(ShortPoint(-3000, 20000), nullptr, &tool);
+        EXPECT_EQ(tool, 7);
+        EXPECT_EQ(CurrentPub().flow.verticalText, c.toolMode);
+        HSTORELIST page = f.PageList(0);
+        bool found = false;
+        for (std::uint32_t i = 0; i < FSGetListElementCount(page); ++i) {
+            SEGMENT seg{};
+            ASSERT_EQ(FSReadBytes(page, i, 1, &seg), lc::kNoErr);
+            if (GetSegKind(seg) != kSegKindText || seg.text.storyId != storyId)
+                continue;
+            found = true;
+            // The block's lines run along its height for vertical text.
+            StoryStorage* story = nullptr;
+            ASSERT_EQ(OpenStoryStorage(&f.Story()->context, storyId, 0, &story), lc::kNoErr);
+            StoryBlockRecord block{};
+            EXPECT_EQ(ReadBlockRecord(story, 0, &block), lc::kNoErr);
+            EXPECT_EQ(CloseStoryStorage(story), lc::kNoErr);
+            const std::int32_t along = c.direction == 1 ? seg.bounds.bottom - seg.bounds.top
+                                                        : seg.bounds.right - seg.bounds.left;
+            EXPECT_EQ(+block.width, along);
+        }
+        EXPECT_TRUE(found);
+        CurrentPubChange()->flow.verticalText = false;
+    }
+}
+
 // File > Place of a graphic with the text tool's insertion point in a block: the picture goes
 // into the story in line at the caret, the page keeps only the text block, and the caret
 // follows it; a picture too large for a line is refused with its alert and leaves the text and
