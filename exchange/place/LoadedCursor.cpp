@@ -8,6 +8,7 @@
 #include "store/FrameContent.h"
 #include "store/PubContext.h"
 #include "store/FrameOptions.h"
+#include "text/OpenStoryList.h"
 #include "text/Story.h"
 #include "tools/Autoflow.h"
 #include "tools/Invalidate.h"
@@ -241,6 +242,14 @@ void PlaceLoadedTextAt(ShortPoint point, const LayoutEvent* event, std::int16_t*
     SEGPOS pos = event ? event->pos : SEGPOS{-1, -1, 0};
     if (!(hit && GetEmptyFrameRef(&frame, &pos)))
         frame.key = EmptyFrameKeyAt(point);
+    // A story open in a story editor is not flowed into a frame whole: it is placed at the
+    // click as if no frame were there.
+    bool besideFrame = false;
+    if (frame.key != -1 && IsStoryInStoryEditor(pending.store, pending.storyId)) {
+        ErrorAlert(0, kAlertStoryInEditorFrame, kErrStoryInEditorFrame);
+        frame.key = -1;
+        besideFrame = true;
+    }
     if (frame.key != -1) {
         const lc::ErrCode err = FlowPendingStoryIntoFrame(frame.key);
         if (err == kErrStoryPartlyPlaced) {
@@ -266,7 +275,7 @@ void PlaceLoadedTextAt(ShortPoint point, const LayoutEvent* event, std::int16_t*
         return;
     }
     const std::int32_t storyId = pending.storyId;
-    const bool autoflow = *toolState == kToolTextPlace + 1 && inColumn && !onObject;
+    const bool autoflow = *toolState == kToolTextPlace + 1 && inColumn && !onObject && !besideFrame;
     lc::ErrCode err = lc::kNoErr;
     if (autoflow) {
         err = FlowPlacedStory(storyId, pending.flowPosition > 0 ? 1 : 0, &rect, nullptr);

@@ -20,6 +20,10 @@ inline constexpr std::int16_t kAlertUnplacedDelete = 8202;
 // A story partly placed already cannot go into an empty frame whole: alert 7402 with 7405.
 inline constexpr std::int16_t kAlertFramePlaceRefused = 7402;
 inline constexpr lc::ErrCode kErrStoryPartlyPlaced = 7405;
+// A story open in a story editor clicked into an empty frame: alert 8222 with 5426, and the
+// story is placed at the click instead.
+inline constexpr std::int16_t kAlertStoryInEditorFrame = 8222;
+inline constexpr lc::ErrCode kErrStoryInEditorFrame = 5426;
 
 // The pending story (-1 none) of the publication whose store is `store`, and the place of
 // flowing it on: the index in its block list after which it goes on (0 nothing placed yet).
@@ -62,7 +66,8 @@ void ToggleAutoflow();
 
 // A click of the loaded text cursor: on an empty frame (the one event->pos names, else the
 // topmost whose bounds hold the point) the whole story
-// goes into the frame (a partly placed story is refused with alert 7402, still loaded);
+// goes into the frame (a partly placed story is refused with alert 7402, still loaded; a
+// story open in a story editor shows alert 8222 and is placed at the click, never flowed);
 // elsewhere the story is placed there (tool 7), or a beep and the cursor still loaded when the
 // place is refused; an error alert (8201) and tool 6 on failure. A click on an object other
 // than an empty frame never flows automatically.
