@@ -32,6 +32,23 @@ std::int16_t Clamp16(std::int32_t v)
     return static_cast<std::int16_t>(std::clamp<std::int32_t>(v, -32768, 32767));
 }
 
+// The text block of story `storyId` stored last in `list` into *out; false when there is none.
+bool LastTextBlockOfStory(HSTORELIST list, std::int32_t storyId, SEGMENT* out)
+{
+    for (auto i = static_cast<std::int32_t>(FSGetListElementCount(list)) - 1; i >= 0; --i) {
+        SEGMENT seg{};
+        if (FSReadBytes(list, i, 1, &seg) != lc::kNoErr || GetSegKind(seg) != kSegKindText ||
+            seg.text.storyId != storyId || (seg.flags & kSegDeleted) != 0)
+            continue;
+        *out = seg;
+        return true;
+    }
+    return false;
+}
+
+// The modifier of a click that loads the cursor again with the rest of the story.
+constexpr std::uint16_t kModifierReload = 0x20;
+
 }  // namespace
 
 PendingPlace& ThePendingPlace()
@@ -176,15 +193,9 @@ lc::ErrCode FlowPendingStoryIntoFrame(std::int32_t frameKey)
     lc::ErrCode err = MarkStoryPlaced(storyId);
     if (err == lc::kNoErr)
         err = RecomposeStoryFrom(storyId, 0, &interior);
-    std::int32_t blockKey = -1;
-    for (auto i = static_cast<std::int32_t>(FSGetListElementCount(ctx.pageObjects)) - 1;
-         err == lc::kNoErr && i >= 0 && blockKey == -1; --i) {
-        SEGMENT seg{};
-        if (FSReadBytes(ctx.pageObjects, i, 1, &seg) != lc::kNoErr ||
-            GetSegKind(seg) != kSegKindText || seg.text.storyId != storyId)
-            continue;
-        blockKey = seg.key;
-    }
+    SEGMENT block{};
+    const std::int32_t blockKey =
+        err == lc::kNoErr && LastTextBlockOfStory(ctx.pageObjects, storyId, &block) ? block.key : -1;
     if (err == lc::kNoErr && blockKey == -1)
         err = lc::Fail(lc::kErrRefused);
     if (err == lc::kNoErr)
@@ -293,12 +304,69 @@ void PlaceLoadedTextAt(ShortPoint point, const LayoutEvent* event, std::int16_t*
     }
     InvalPubView();
     *toolState = kToolActingOnPlaced;
+    // With the reload modifier the cursor takes up the rest of the story from the bottom
+    // handle of its last block on the page.
+    SEGMENT last{};
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    if (!autoflow && event && (event->flags & kModifierReload) != 0 &&
+        LastTextBlockOfStory(ctx.pageObjects, storyId, &last))
+        lc::IgnoreCode(LoadTextCursorFromBlock(last, true, toolState), "its alert has been shown");
 }
 
 void PlaceLoadedTextEvent(LayoutEvent* event, std::int16_t* toolState)
 {
     const ShortPoint point(DeviceToPageX(event->x), DeviceToPageY(event->y));
     PlaceLoadedTextAt(point, event, toolState);
+}
+
+lc::ErrCode LoadTextCursorFromBlock(const SEGMENT& block, bool bottomHandle,
+                                   std::int16_t* toolState)
+{
+    if (GetSegKind(block) != kSegKindText || !toolState)
+        return lc::Fail(lc::kErrRefused);
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    StoryStorage* story = nullptr;
+    if (lc::ErrCode err = OpenStoryStorage(&ctx, block.text.storyId, 0, &story); err != lc::kNoErr)
+        return err;
+    const std::int32_t count = BlockRecordCount(story);
+    std::int32_t index = -1;
+    std::uint32_t placed = 0;   // characters up to the end of the block
+    StoryBlockRecord record{};
+    for (std::int32_t i = 0; i < count && index == -1; ++i) {
+        if (lc::ErrCode err = ReadBlockRecord(story, i, &record); err != lc::kNoErr) {
+            lc::IgnoreCode(CloseStoryStorage(story), "read only");
+            return err;
+        }
+        placed += record.charCount;
+        if (record.key == block.text.blockEntryId)
+            index = i;
+    }
+    std::int32_t flowPosition = bottomHandle ? index + 1 : index;
+    const bool atEnd = bottomHandle && index == count - 1;
+    const bool nothingLeft = placed >= StoryCharCount(story);
+    // Empty block entries before the place of flowing on are passed over.
+    while (index >= 0 && flowPosition > 0 &&
+           ReadBlockRecord(story, flowPosition - 1, &record) == lc::kNoErr &&
+           record.charCount == 0 && record.lineCount == 0)
+        --flowPosition;
+    lc::IgnoreCode(CloseStoryStorage(story), "read only");
+    if (index == -1)
+        return lc::Fail(lc::kErrRefused);
+    if (atEnd && nothingLeft) {
+        ErrorAlert(0, kAlertTextPlaceFailed, kErrNothingLeftToPlace);
+        return kErrNothingLeftToPlace;
+    }
+    PendingPlace& pending = ThePendingPlace();
+    pending = PendingPlace{};
+    pending.store = ctx.store;
+    pending.storyId = block.text.storyId;
+    pending.flowPosition = flowPosition;
+    pending.continueAtEnd = atEnd;
+    pending.direction = (block.flags2 & kSeg2VerticalText) != 0 ? 1 : 0;
+    *toolState = AutoflowWord() == 1 && atEnd ? kToolTextPlace + 1 : kToolTextPlace;
+    return lc::kNoErr;
 }
 
 lc::ErrCode FreeUnplacedStory()

@@ -12,6 +12,7 @@
 #include "platform/base/ErrCode.h"
 #include "platform/store/Store.h"
 #include "store/LayoutEvent.h"
+#include "store/Segment.h"
 
 #include <cstdint>
 
@@ -74,6 +75,17 @@ void ToggleAutoflow();
 void PlaceLoadedTextAt(ShortPoint point, const LayoutEvent* event, std::int16_t* toolState);
 // The tools' hook: the event's device point in page coordinates.
 void PlaceLoadedTextEvent(LayoutEvent* event, std::int16_t* toolState);
+
+// The loaded text cursor taken up again from the text block `block` of the current page: the
+// rest of its story, flowing on after the block (bottomHandle: its bottom handle was
+// clicked) or from the block itself, empty block entries before that place passed over, in
+// the block's direction; *toolState 31 when the bottom handle of the story's last block was
+// clicked and Autoflow is on, else 30. Alert 8201 and kErrNothingLeftToPlace, nothing
+// loaded, for the last block's bottom handle of a story placed whole; kErrRefused for a
+// block that is no text block of its story.
+inline constexpr lc::ErrCode kErrNothingLeftToPlace = 5409;
+[[nodiscard]] lc::ErrCode LoadTextCursorFromBlock(const SEGMENT& block, bool bottomHandle,
+                                                  std::int16_t* toolState);
 
 // The pending story given up: deleted when nothing of it is placed (a failed delete shows
 // 8202); a partly placed story stays.

@@ -293,6 +293,58 @@ TEST_F(PlaceIntoTextTest, AClickOnAnEmptyFrameTakesTheWholeStory)
     EXPECT_EQ(FlowPendingStoryIntoFrame(frameKey), lc::kErrRefused);
 }
 
+// The loaded cursor taken up again from a text block: from its bottom handle the rest of the
+// story after it, from the block itself the story from that block; the last block's bottom
+// handle of a story placed whole loads nothing.
+TEST_F(PlaceIntoTextTest, ABlocksBottomHandleLoadsTheRestOfItsStory)
+{
+    std::string text;
+    for (int i = 0; i < 40; ++i)
+        text += "A paragraph of text that runs on for a while.\r";
+    ASSERT_EQ(f.Append(text), lc::kNoErr);
+    const std::int32_t index = f.AddBlock(0, {1440, 1440, 10080, 2880});   // a one-inch block
+    ASSERT_EQ(f.ComposeAll(), lc::kNoErr);
+    const SEGMENT block = f.BlockObject(index);
+    const struct {
+        bool bottom;
+        std::int16_t autoflow;
+        std::int32_t flowPosition;
+        bool atEnd;
+        std::int16_t tool;
+    } cases[] = {
+        {true, 0, 1, true, kToolTextPlace},
+        {true, 1, 1, true, kToolTextPlace + 1},
+        {false, 1, 0, false, kToolTextPlace},
+    };
+    const std::int16_t autoflowWas = AutoflowWord();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bottom ? "bottom handle" : "the block");
+        AutoflowWord() = c.autoflow;
+        std::int16_t tool = kToolPointer;
+        ASSERT_EQ(LoadTextCursorFromBlock(block, c.bottom, &tool), lc::kNoErr);
+        const PendingPlace& pending = ThePendingPlace();
+        EXPECT_EQ(pending.storyId, f.StoryId());
+        EXPECT_EQ(pending.flowPosition, c.flowPosition);
+        EXPECT_EQ(pending.continueAtEnd, c.atEnd);
+        EXPECT_EQ(tool, c.tool);
+        EXPECT_TRUE(PlaceCursorLoaded());
+        ThePendingPlace() = PendingPlace{};
+    }
+    AutoflowWord() = autoflowWas;
+
+    // Placed whole: the bottom handle of its last block has nothing to load.
+    const std::int32_t last = f.AddBlock(0, {1440, 3000, 10080, 30000});
+    ASSERT_EQ(f.ComposeAll(), lc::kNoErr);
+    std::int16_t tool = 7;
+    EXPECT_EQ(LoadTextCursorFromBlock(f.BlockObject(last), true, &tool), kErrNothingLeftToPlace);
+    EXPECT_FALSE(PlaceCursorLoaded());
+    EXPECT_EQ(tool, 7);
+    // From the first block's bottom handle the flow goes on after it, not at the end.
+    ASSERT_EQ(LoadTextCursorFromBlock(block, true, &tool), lc::kNoErr);
+    EXPECT_EQ(ThePendingPlace().flowPosition, 1);
+    EXPECT_FALSE(ThePendingPlace().continueAtEnd);
+}
+
 // A placed story's block takes the pending story's direction, not the text tool's mode,
 // which is left as it was.
 TEST_F(PlaceIntoTextTest, APlacedStoryTakesItsOwnDirection)
