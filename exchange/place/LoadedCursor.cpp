@@ -12,6 +12,7 @@
 #include "text/Story.h"
 #include "tools/Autoflow.h"
 #include "tools/Invalidate.h"
+#include "tools/ToolHandlers.h"
 #include "tools/ToolState.h"
 #include "view/ViewTransform.h"
 
@@ -45,6 +46,10 @@ bool LastTextBlockOfStory(HSTORELIST list, std::int32_t storyId, SEGMENT* out)
     }
     return false;
 }
+
+// A press the program makes itself, never tracked as a drag; the shortest dragged block.
+constexpr std::uint16_t kSyntheticEventPart = 7654;
+constexpr std::int32_t kMinDraggedAlong = 240;
 
 // The modifier of a click that loads the cursor again with the rest of the story.
 constexpr std::uint16_t kModifierReload = 0x20;
@@ -239,7 +244,8 @@ std::uint8_t PlaceDirectionOfPub()
     return IsVerticalTextPub(CurrentPub().settings) ? 1 : 0;
 }
 
-void PlaceLoadedTextAt(ShortPoint point, const LayoutEvent* event, std::int16_t* toolState)
+void PlaceLoadedTextAt(ShortPoint point, const LayoutEvent* event, std::int16_t* toolState,
+                       const ShortRect* dragged)
 {
     PendingPlace& pending = ThePendingPlace();
     if (PendingStoryHere() == -1) {
@@ -281,7 +287,9 @@ void PlaceLoadedTextAt(ShortPoint point, const LayoutEvent* event, std::int16_t*
                           (event->pos.state & 0x0400) != 0;
     ShortRect rect{};
     bool inColumn = false;
-    if (ComputeTextPlaceRect(point, &rect, &inColumn) != lc::kNoErr) {
+    if (dragged) {
+        rect = *dragged;   // a dragged rectangle is taken as it is, and never flows on
+    } else if (ComputeTextPlaceRect(point, &rect, &inColumn) != lc::kNoErr) {
         MessageBeep(0);   // no room here: the cursor stays loaded
         return;
     }
@@ -317,6 +325,23 @@ void PlaceLoadedTextAt(ShortPoint point, const LayoutEvent* event, std::int16_t*
 void PlaceLoadedTextEvent(LayoutEvent* event, std::int16_t* toolState)
 {
     const ShortPoint point(DeviceToPageX(event->x), DeviceToPageY(event->y));
+    // A drag gives the block its rectangle: at least 240 units along the lines and one device
+    // pixel across them. A synthetic event is never dragged.
+    ShortRect device{};
+    if (event->part != kSyntheticEventPart && PlaceCursorLoaded() &&
+        TrackMarquee(ShortPoint(event->x, event->y), &device)) {
+        const ShortRect r(std::min(point.h, DeviceToPageX(device.right)),
+                          std::min(point.v, DeviceToPageY(device.bottom)),
+                          std::max(point.h, DeviceToPageX(device.right)),
+                          std::max(point.v, DeviceToPageY(device.bottom)));
+        const bool vertical = ThePendingPlace().direction == 1;
+        const std::int32_t along = vertical ? r.bottom - r.top : r.right - r.left;
+        const bool across = vertical ? device.right != device.left : device.bottom != device.top;
+        if (along >= kMinDraggedAlong && across) {
+            PlaceLoadedTextAt(point, event, toolState, &r);
+            return;
+        }
+    }
     PlaceLoadedTextAt(point, event, toolState);
 }
 

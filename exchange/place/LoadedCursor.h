@@ -72,8 +72,12 @@ void ToggleAutoflow();
 // elsewhere the story is placed there (tool 7), or a beep and the cursor still loaded when the
 // place is refused; an error alert (8201) and tool 6 on failure. A click on an object other
 // than an empty frame never flows automatically.
-void PlaceLoadedTextAt(ShortPoint point, const LayoutEvent* event, std::int16_t* toolState);
-// The tools' hook: the event's device point in page coordinates.
+// With `dragged` (page coordinates) the block takes that rectangle instead of the one the
+// click gives, and the story never flows automatically.
+void PlaceLoadedTextAt(ShortPoint point, const LayoutEvent* event, std::int16_t* toolState,
+                       const ShortRect* dragged = nullptr);
+// The tools' hook: the event's device point in page coordinates; a drag of the mouse from it
+// (at least 240 units along the lines and a device pixel across them) is the rectangle.
 void PlaceLoadedTextEvent(LayoutEvent* event, std::int16_t* toolState);
 
 // The loaded text cursor taken up again from the text block `block` of the current page: the

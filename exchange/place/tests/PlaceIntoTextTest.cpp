@@ -345,6 +345,39 @@ TEST_F(PlaceIntoTextTest, ABlocksBottomHandleLoadsTheRestOfItsStory)
     EXPECT_FALSE(ThePendingPlace().continueAtEnd);
 }
 
+// A dragged rectangle is the block's, even where the cursor would flow automatically.
+TEST_F(PlaceIntoTextTest, ADraggedRectangleIsTheBlocks)
+{
+    ASSERT_EQ(RegisterServices(servicetest::QuietShell()), lc::kNoErr);
+    ASSERT_EQ(RegisterServices(servicetest::QuietPalettes()), lc::kNoErr);
+    StoryServices stories = servicetest::QuietStories();
+    SetStoryStorageEntries(&stories);
+    ASSERT_EQ(RegisterServices(stories), lc::kNoErr);
+    ASSERT_EQ(RegisterRecomposeServices(), lc::kNoErr);
+    const std::int32_t storyId = ImportedStory("Dragged into place\r");
+    PendingPlace& pending = ThePendingPlace();
+    pending.store = CurrentPub().store;
+    pending.storyId = storyId;
+    const ShortRect dragged(2000, 3000, 6000, 8000);
+    std::int16_t tool = kToolTextPlace + 1;
+    PlaceLoadedTextAt(ShortPoint(2000, 3000), nullptr, &tool, &dragged);
+    EXPECT_EQ(tool, 7);
+    HSTORELIST page = f.PageList(0);
+    int blocks = 0;
+    for (std::uint32_t i = 0; i < FSGetListElementCount(page); ++i) {
+        SEGMENT seg{};
+        ASSERT_EQ(FSReadBytes(page, i, 1, &seg), lc::kNoErr);
+        if (GetSegKind(seg) != kSegKindText || seg.text.storyId != storyId)
+            continue;
+        ++blocks;
+        EXPECT_EQ(seg.bounds.left, 2000);
+        EXPECT_EQ(seg.bounds.top, 3000);
+        EXPECT_EQ(seg.bounds.right, 6000);
+        EXPECT_EQ(seg.bounds.bottom, 8000);
+    }
+    EXPECT_EQ(blocks, 1);
+}
+
 // A placed story's block takes the pending story's direction, not the text tool's mode,
 // which is left as it was.
 TEST_F(PlaceIntoTextTest, APlacedStoryTakesItsOwnDirection)
