@@ -3,6 +3,7 @@
 // asks; a graphic that cannot be placed leaves its placeholder text, asking once per import.
 
 #include "exchange/place/tests/GraphicPlaceFixture.h"
+#include "exchange/place/tests/PlaceTestHelpers.h"
 
 #include "exchange/filters/TextImport.h"
 #include "platform/filtermgr/TaggedText.h"
@@ -35,21 +36,10 @@ std::vector<std::uint8_t> Wmf()
     return w.Bytes(true, {0, 0, 200, 100}, 100);
 }
 
-std::string Hex(const std::string& bytes)
-{
-    std::string hex;
-    for (const char c : bytes) {
-        char pair[3];
-        std::snprintf(pair, sizeof pair, "%02X", static_cast<unsigned char>(c));
-        hex += pair;
-    }
-    return hex;
-}
-
 std::string Token(int code, int value, const std::string& payload)
 {
     return "<" + std::to_string(code) + " " + std::to_string(value) + " #" +
-           std::to_string(payload.size()) + " " + Hex(payload) + ">";
+           std::to_string(payload.size()) + " " + TaggedHex(payload) + ">";
 }
 
 // Token 68's payload: width, height, crop, proportional.

@@ -5,6 +5,7 @@
 #include "exchange/links/LinkRecords.h"
 #include "exchange/place/ExportCommand.h"
 #include "exchange/place/LoadedCursor.h"
+#include "exchange/place/tests/PlaceTestHelpers.h"
 #include "exchange/place/PlaceCommand.h"
 
 #include "compose/ComposedRecords.h"
@@ -237,12 +238,7 @@ TEST_F(PlaceIntoTextTest, ThePointerReplacesTheWholeStoryOnly)
 TEST_F(PlaceIntoTextTest, AClickOnAnEmptyFrameTakesTheWholeStory)
 {
     // The flow into the frame composes for real.
-    ASSERT_EQ(RegisterServices(servicetest::QuietShell()), lc::kNoErr);
-    ASSERT_EQ(RegisterServices(servicetest::QuietPalettes()), lc::kNoErr);
-    StoryServices stories = servicetest::QuietStories();
-    SetStoryStorageEntries(&stories);
-    ASSERT_EQ(RegisterServices(stories), lc::kNoErr);
-    ASSERT_EQ(RegisterRecomposeServices(), lc::kNoErr);
+    RegisterComposingServices();
     const std::int32_t frameKey = f.AddEmptyFrame(0, kFrame);
     const std::int32_t storyId = ImportedStory("Placed into the frame\r");
     SEGREF ref{};
@@ -348,12 +344,7 @@ TEST_F(PlaceIntoTextTest, ABlocksBottomHandleLoadsTheRestOfItsStory)
 // A dragged rectangle is the block's, even where the cursor would flow automatically.
 TEST_F(PlaceIntoTextTest, ADraggedRectangleIsTheBlocks)
 {
-    ASSERT_EQ(RegisterServices(servicetest::QuietShell()), lc::kNoErr);
-    ASSERT_EQ(RegisterServices(servicetest::QuietPalettes()), lc::kNoErr);
-    StoryServices stories = servicetest::QuietStories();
-    SetStoryStorageEntries(&stories);
-    ASSERT_EQ(RegisterServices(stories), lc::kNoErr);
-    ASSERT_EQ(RegisterRecomposeServices(), lc::kNoErr);
+    RegisterComposingServices();
     const std::int32_t storyId = ImportedStory("Dragged into place\r");
     PendingPlace& pending = ThePendingPlace();
     pending.store = CurrentPub().store;
@@ -382,12 +373,7 @@ TEST_F(PlaceIntoTextTest, ADraggedRectangleIsTheBlocks)
 // which is left as it was.
 TEST_F(PlaceIntoTextTest, APlacedStoryTakesItsOwnDirection)
 {
-    ASSERT_EQ(RegisterServices(servicetest::QuietShell()), lc::kNoErr);
-    ASSERT_EQ(RegisterServices(servicetest::QuietPalettes()), lc::kNoErr);
-    StoryServices stories = servicetest::QuietStories();
-    SetStoryStorageEntries(&stories);
-    ASSERT_EQ(RegisterServices(stories), lc::kNoErr);
-    ASSERT_EQ(RegisterRecomposeServices(), lc::kNoErr);
+    RegisterComposingServices();
     const struct {
         std::uint8_t direction;
         bool toolMode;

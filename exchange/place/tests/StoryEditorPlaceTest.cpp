@@ -3,6 +3,7 @@
 // with the formatting in force there. The windows are the open story list's, over a story
 // editor table that keeps each window's selection.
 #include "exchange/place/tests/GraphicPlaceFixture.h"
+#include "exchange/place/tests/PlaceTestHelpers.h"
 
 #include "compose/Recompose.h"
 #include "exchange/links/LinkRecords.h"
@@ -259,12 +260,7 @@ TEST_F(StoryEditorPlaceTest, AStoryInAStoryWindowIsNotFlowedIntoAFrame)
     ToolsServices tools = servicetest::QuietTools();
     SetAutoflowEntries(&tools);
     ASSERT_EQ(RegisterServices(tools), lc::kNoErr);
-    ASSERT_EQ(RegisterServices(servicetest::QuietShell()), lc::kNoErr);
-    ASSERT_EQ(RegisterServices(servicetest::QuietPalettes()), lc::kNoErr);
-    StoryServices stories = servicetest::QuietStories();
-    SetStoryStorageEntries(&stories);
-    ASSERT_EQ(RegisterServices(stories), lc::kNoErr);
-    ASSERT_EQ(RegisterRecomposeServices(), lc::kNoErr);
+    RegisterComposingServices();
     std::int32_t storyId = -1;
     ASSERT_NE(OpenWindow("In a window\r", 240, 0, 0, &storyId), HWND{0});
     const HSTORELIST list = CurrentPub().pageObjects;

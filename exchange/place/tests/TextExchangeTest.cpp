@@ -8,6 +8,7 @@
 #include "exchange/links/LinkRecords.h"
 #include "exchange/place/LoadedCursor.h"
 #include "exchange/place/PlaceCommand.h"
+#include "exchange/place/tests/PlaceTestHelpers.h"
 
 #include "color/ColorRecords.h"
 #include "color/tests/ColorListBuilder.h"
@@ -405,12 +406,7 @@ TEST_F(TextExchangeTest, StylesTravelByName)
     }
     ASSERT_EQ(FSCloseList(styles), lc::kNoErr);
     const std::string name = second.name;
-    std::string hex;
-    for (const char c : name) {
-        char pair[3];
-        std::snprintf(pair, sizeof pair, "%02X", static_cast<unsigned char>(c));
-        hex += pair;
-    }
+    const std::string hex = TaggedHex(name);
     const std::string file = std::string(lc::filtermgr::kTaggedSignature) + "<58 0 #" +
                              std::to_string(name.size()) + " " + hex + ">Styled\\x0D" +
                              "<58 0 #3 5A5A5A>Unknown style\\x0D<58 0>None\\x0D";
@@ -484,18 +480,6 @@ TEST_F(TextExchangeTest, StylesTravelByName)
     EXPECT_EQ(Runs(again), runs);
 }
 
-// The hex digits of `bytes` for a tag's payload.
-std::string Hex(const std::string& bytes)
-{
-    std::string hex;
-    for (const char c : bytes) {
-        char pair[3];
-        std::snprintf(pair, sizeof pair, "%02X", static_cast<unsigned char>(c));
-        hex += pair;
-    }
-    return hex;
-}
-
 // A font table entry of token 77: the name in 64 bytes, then the character set and pitch.
 std::string FontEntry(const std::string& name, std::uint8_t charSet)
 {
@@ -542,10 +526,10 @@ TEST_F(TextExchangeTest, FontsAndColoursTravelByName)
     const std::string table =
         FontEntry("Beta", 0) + FontEntry("Gamma", 129) + FontEntry("", 0);
     std::string file(lc::filtermgr::kTaggedSignature);
-    file += "<77 3 #" + std::to_string(table.size()) + " " + Hex(table) + ">";
+    file += "<77 3 #" + std::to_string(table.size()) + " " + TaggedHex(table) + ">";
     file += "<8 0>beta <8 1>gamma <8 2>nameless <8 9>unknown <8 1>again ";
-    file += "<15 4 #3 " + Hex("Sky") + ">sky <15 7 #6 " + Hex("Hidden") + ">hidden <15 4 #3 " +
-            Hex("sky") + ">lower\\x0D<3>";
+    file += "<15 4 #3 " + TaggedHex("Sky") + ">sky <15 7 #6 " + TaggedHex("Hidden") + ">hidden <15 4 #3 " +
+            TaggedHex("sky") + ">lower\\x0D<3>";
     // The font menus are built again when a place adds fonts, and only then.
     static int menusRebuilt = 0;
     menusRebuilt = 0;
@@ -629,8 +613,8 @@ TEST_F(TextExchangeTest, TheColourTableBringsTheColoursTheTextNames)
                               ColorEntry("Lab", kColorModelLab, {1, 2, 3, 4}) +
                               ColorEntry("Ink", kColorModelCmyk, {0, 0, 0, 0x8000});
     std::string file(lc::filtermgr::kTaggedSignature);
-    file += "<78 5 #" + std::to_string(table.size()) + " " + Hex(table) + ">";
-    file += "<15 4 #3 " + Hex("Sea") + ">sea <15 5 #4 " + Hex("Leaf") + ">leaf\x0D<3>";
+    file += "<78 5 #" + std::to_string(table.size()) + " " + TaggedHex(table) + ">";
+    file += "<15 4 #3 " + TaggedHex("Sea") + ">sea <15 5 #4 " + TaggedHex("Leaf") + ">leaf\x0D<3>";
     const std::int32_t story = Place(File("c.tag", file));
     ASSERT_NE(story, -1);
     ASSERT_EQ(colors.Reindex(), lc::kNoErr);
@@ -660,7 +644,7 @@ TEST_F(TextExchangeTest, TheColourTableBringsTheColoursTheTextNames)
     const std::string leafEntry =
         ColorEntry("Leaf", kColorModelCmyk, {30000, 0, 65535, 0});
     const std::string exported =
-        "<78 2 #82 " + Hex(ColorEntry("Sea", kColorModelRgb, {0, 0x8080, 0xFFFF, 0}) + leafEntry) +
+        "<78 2 #82 " + TaggedHex(ColorEntry("Sea", kColorModelRgb, {0, 0x8080, 0xFFFF, 0}) + leafEntry) +
         ">";
     EXPECT_NE(written.find(exported), std::string::npos) << written;
 }
@@ -669,7 +653,7 @@ TEST_F(TextExchangeTest, TheColourTableBringsTheColoursTheTextNames)
 std::string NameToken(int code, const std::string& name)
 {
     return "<" + std::to_string(code) + " " + std::to_string(name.size()) + " #" +
-           std::to_string(name.size()) + " " + Hex(name) + ">";
+           std::to_string(name.size()) + " " + TaggedHex(name) + ">";
 }
 
 // The file's style definitions (70 to 73) join the publication's styles: based on a style of
