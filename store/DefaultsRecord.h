@@ -344,6 +344,7 @@ inline constexpr std::uint16_t kDefaultsDoubleSided = 0x0001;        // word 0
 inline constexpr std::uint16_t kDefaultsFacingPages = 0x0002;        // word 0
 inline constexpr std::uint16_t kDefaultsPasteKeepsLayers = 0x0040;   // word 1422
 inline constexpr std::uint16_t kDefaultsRightToLeftPages = 0x0002;   // word 2452
+inline constexpr std::uint16_t kDefaultsVerticalText = 0x0001;       // word 2452: new text vertical
 // Bit 8 of word 916: non-printing objects are shown.
 inline constexpr std::uint16_t kViewNonPrintingShown = 0x0100;
 
@@ -359,6 +360,10 @@ inline bool IsFacing(const DEFAULTSREC& s)
 inline bool IsRightToLeft(const DEFAULTSREC& s)
 {
     return (s.pageSideBits & kDefaultsRightToLeftPages) != 0;
+}
+inline bool IsVerticalTextPub(const DEFAULTSREC& s)
+{
+    return (s.pageSideBits & kDefaultsVerticalText) != 0;
 }
 
 // ---- Locale switches ---------------------------------------------------------------------------

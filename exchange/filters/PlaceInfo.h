@@ -41,4 +41,5 @@ struct PLACEINFO {
     std::uint16_t htmlAppFlag;
     std::uint16_t htmlShift;
     PUBCONTEXT ownContext;          // what `context` points at unless a handler changed it
+    SEGMENT* handBack;              // set: a graphic handler leaves its new graphic here, unstored
 };

@@ -82,6 +82,10 @@ lc::ErrCode BeginGraphicImport(const char* path, std::uint32_t registration, voi
 
 lc::ErrCode PutPlacedGraphic(const PLACEINFO* info, SEGMENT* seg)
 {
+    if (info->handBack) {
+        *info->handBack = *seg;
+        return lc::kNoErr;
+    }
     if (info->mode == kPlaceInsert)
         return PlaceReplacingSelection(seg, 0, info->context, true);
     // The selected object takes the graphic in its place.

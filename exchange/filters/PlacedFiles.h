@@ -29,6 +29,7 @@
 // in-line graphic (that insertion's codes, 6005 with its alert for one too large), for the
 // replace mode in the place of the first selected object of the current page, which keeps its
 // key and place in the stacking order (kErrRefused, nothing stored, when none is selected).
+// With PLACEINFO::handBack the graphic is only copied there.
 [[nodiscard]] lc::ErrCode PutPlacedGraphic(const PLACEINFO* info, SEGMENT* seg);
 
 // A new placed graphic of `kind` over `bounds`, zeroed first: shown and marquee-selectable,

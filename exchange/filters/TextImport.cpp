@@ -1,5 +1,6 @@
 #include "exchange/filters/TextImport.h"
 
+#include "app/framework/Alerts.h"
 #include "app/framework/Progress.h"
 #include "color/ColorComponents.h"
 #include "color/ColorConvert.h"
@@ -10,11 +11,15 @@
 #include "exchange/filters/Quotes.h"
 #include "exchange/filters/TextTokens.h"
 #include "exchange/links/LinkRecords.h"
+#include "foundation/ResourceStrings.h"
 #include "platform/base/CodePage.h"
+#include "platform/win/MessageBox.h"
 #include "store/BuiltInStyles.h"
+#include "store/DefaultsRecord.h"
 #include "store/PageRecords.h"
 #include "store/Scopes.h"
 #include "store/StyleRecord.h"
+#include "store/services/ServiceRegistry.h"
 #include "store/services/TextServices.h"
 #include "store/services/StoryEditorServices.h"
 #include "text/OpenStoryList.h"
@@ -28,7 +33,10 @@
 #include "text/TextRange.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -44,6 +52,22 @@ constexpr std::size_t kInsertChunk = 16000;
 constexpr std::size_t kParaLanguageByte = 5;
 // Bit 0 of byte 15 of the TypeSpec never comes from a file.
 constexpr std::size_t kTypeSpecByte15 = 15;
+
+// The in-line graphic a tag is describing (tokens 62 to 69).
+enum class InlineState : std::uint8_t { Nothing, New, Spec, Path, Bytes };
+struct InlineGraphic {
+    InlineState state = InlineState::Nothing;
+    std::string path;             // the file named (62, 63) or written for the bytes (64)
+    std::string folder;           // the folder made for the bytes' file
+    std::FILE* data = nullptr;    // the bytes' file while they come
+    std::string extension;        // 67
+    bool hasOffset = false;
+    std::uint16_t offset = 0;
+    bool hasSize = false;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    bool proportional = false;
+};
 
 struct TextImportState {
     StoryStorage* story = nullptr;
@@ -81,6 +105,8 @@ struct TextImportState {
     bool defBasedOnCopied = false;
     std::string defNextName;
     bool defNextGiven = false;
+    InlineGraphic graphic;
+    bool placeholderAsked = false;
 };
 
 constexpr std::int16_t kFontUnmapped = -2;
@@ -157,11 +183,13 @@ std::uint8_t* TabSpecOf(TextImportState* s)
     return s->inStyleDefinition || s->inDefinition ? s->defTabSpec : s->tabSpec;
 }
 
+lc::ErrCode ImportStyleByName(TextImportState* s, const std::string& name, bool current,
+                              std::int32_t* key);
+
 // Text option 3: a paragraph that begins with "<" a name of at most 31 characters ">" (in
-// this piece of text) takes the style of that name and the tag is not text; anything else
-// stays text.
-// FIXME(imported styles): a tag continued in the next piece of text, and a name the
-// publication lacks (which should make the style), read as text and as no style.
+// this piece of text) takes the style of that name, made from the text's formatting when the
+// publication lacks it, and the tag is not text; anything else stays text.
+// FIXME(imported styles): a tag continued in the next piece of text reads as text.
 lc::ErrCode TakeParagraphTag(TextImportState* s, const std::string& text, std::size_t kept,
                              std::size_t* from)
 {
@@ -177,9 +205,10 @@ lc::ErrCode TakeParagraphTag(TextImportState* s, const std::string& text, std::s
     if (lc::ErrCode err = Flush(s); err != lc::kNoErr)
         return err;
     const std::string name = text.substr(*from + 1, close - *from - 1);
-    SetParaStyleKey(s->paraSpec,
-                    StyleKeyOfName(s->styles, reinterpret_cast<const std::uint8_t*>(name.data()),
-                                   static_cast<std::uint32_t>(name.size())));
+    std::int32_t key = kNoStyleKey;
+    if (lc::ErrCode err = ImportStyleByName(s, name, true, &key); err != lc::kNoErr)
+        return err;
+    SetParaStyleKey(s->paraSpec, key);
     *from = close + 1;
     return lc::kNoErr;
 }
@@ -245,6 +274,26 @@ lc::ErrCode StoreImportedStyle(TextImportState* s, StyleRecord style, std::int32
     return err;
 }
 
+// Token 58 and a paragraph tag: *key the key of the style named `name` (-1 for an empty
+// name). A name the publication lacks makes a style of that name, from the import's default
+// specifications or, with `current`, from the formatting the text has now; where the import
+// stores no styles it reads as no style.
+lc::ErrCode ImportStyleByName(TextImportState* s, const std::string& name, bool current,
+                              std::int32_t* key)
+{
+    *key = StyleKeyOfName(s->styles, reinterpret_cast<const std::uint8_t*>(name.data()),
+                          static_cast<std::uint32_t>(name.size()));
+    if (*key != kNoStyleKey || name.empty() || !s->storeStyles)
+        return lc::kNoErr;
+    StyleRecord style = NewImportedStyle(*s, name);
+    if (current) {
+        std::memcpy(style.tabSpec, s->tabSpec, kTabSpecSize);
+        std::memcpy(style.paraSpec, s->paraSpec, kParaSpecSize);
+        std::memcpy(style.typeSpec, s->typeSpec, kTypeSpecSize);
+    }
+    return StoreImportedStyle(s, style, key);
+}
+
 // Token 72: the definition starts from the named style's specifications (not its own name),
 // without the one-paragraph flags and with the import's default rules.
 void TakeBasedOn(TextImportState* s, const std::string& name)
@@ -293,12 +342,8 @@ lc::ErrCode EndStyleDefinition(TextImportState* s)
     } else if (s->defNextName == style.name) {
         next = key;
     } else {
-        next = StyleKeyOfName(s->styles, reinterpret_cast<const std::uint8_t*>(s->defNextName.data()),
-                              static_cast<std::uint32_t>(s->defNextName.size()));
-        if (next == kNoStyleKey)
-            if (lc::ErrCode err = StoreImportedStyle(s, NewImportedStyle(*s, s->defNextName), &next);
-                err != lc::kNoErr)
-                return err;
+        if (lc::ErrCode err = ImportStyleByName(s, s->defNextName, false, &next); err != lc::kNoErr)
+            return err;
     }
     style.next = next;
     return StoreImportedStyle(s, style, &key);
@@ -460,7 +505,197 @@ ImportRecord ImportOf(HTRANSFER transfer, const PLACEINFO& info)
     return import;
 }
 
+// The bytes' file of an in-line graphic and its folder removed.
+void DiscardInlineData(InlineGraphic* g)
+{
+    if (g->data)
+        std::fclose(g->data);
+    g->data = nullptr;
+    if (!g->folder.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(g->folder, ignored);
+    }
+    g->folder.clear();
+}
+
+// Token 65 and the end of a graphic: nothing described.
+void ResetInlineGraphic(InlineGraphic* g, InlineState state)
+{
+    DiscardInlineData(g);
+    *g = InlineGraphic{};
+    g->state = state;
+}
+
+// A path payload, cut at a NUL.
+std::string PathOf(const FmToken& token)
+{
+    if (!token.data)
+        return {};
+    std::string path(reinterpret_cast<const char*>(token.data), std::min<std::uint32_t>(token.size, 259));
+    path.resize(std::strlen(path.c_str()));
+    return path;
+}
+
+std::uint32_t U32At(const FmToken& token, std::uint32_t at)
+{
+    std::uint32_t v = 0;
+    if (token.data && token.size >= at + 4)
+        std::memcpy(&v, token.data + at, 4);
+    return v;
+}
+
+// Token 64: one chunk of a graphic's bytes, written to a file of its own named for its
+// extension. A graphic that names a file keeps it; a failed write discards the bytes (the
+// graphic then leaves its placeholder).
+void StoreInlineGraphicData(TextImportState* s, const FmToken& token)
+{
+    InlineGraphic& g = s->graphic;
+    if (g.state == InlineState::Spec || g.state == InlineState::Path)
+        return;
+    if (g.state != InlineState::Bytes) {
+        DiscardInlineData(&g);
+        std::string folder = (std::filesystem::temp_directory_path() / "lc65k-inline-XXXXXX").string();
+        if (!::mkdtemp(folder.data())) {
+            ResetInlineGraphic(&g, InlineState::Nothing);
+            return;
+        }
+        g.folder = folder;
+        g.path = folder + "/" + InlineDataFileName(g.extension);
+        g.data = std::fopen(g.path.c_str(), "wb");
+        if (!g.data) {
+            ResetInlineGraphic(&g, InlineState::Nothing);
+            return;
+        }
+        g.state = InlineState::Bytes;
+    }
+    if (token.size > 0 && token.data &&
+        std::fwrite(token.data, 1, token.size, g.data) != token.size) {
+        const bool hasOffset = g.hasOffset;
+        ResetInlineGraphic(&g, InlineState::Nothing);
+        g.hasOffset = hasOffset;
+    }
+}
+
+// The placeholder of a graphic that could not be placed, as plain text; the first of the
+// import asks whether to go on (Cancel ends the import).
+lc::ErrCode InsertInlinePlaceholder(TextImportState* s, lc::ErrCode code, const std::string& name)
+{
+    const std::string shown = name.empty() ? std::string(kUnnamedInlineGraphic) : name;
+    if (!s->placeholderAsked) {
+        s->placeholderAsked = true;
+        if (QueryAlert(0, kQueryInlinePlaceholder, {static_cast<std::int32_t>(code), shown.c_str()}) ==
+            IDCANCEL)
+            return lc::Fail(kErrImportCancelledByQuestion);
+    }
+    const std::string text = InlinePlaceholderText(code, shown);
+    return Append(s, text.data(), text.size());
+}
+
+// Token 66: the graphic described placed as a new item and put into the story at the
+// import's position as an in-line graphic character, else its placeholder.
+lc::ErrCode PlaceInlineGraphicFromTag(TextImportState* s)
+{
+    InlineGraphic& g = s->graphic;
+    const bool stored = g.state == InlineState::Bytes;
+    const bool named = g.state == InlineState::Spec || g.state == InlineState::Path || stored;
+    if (stored && g.data) {
+        const bool closed = std::fclose(g.data) == 0;
+        g.data = nullptr;
+        if (!closed)
+            return InsertInlinePlaceholder(s, -1, InlineDataFileName(g.extension));
+    }
+    lc::ErrCode err = lc::kNoErr;
+    const std::string name =
+        named ? std::filesystem::path(g.path).filename().string() : std::string();
+    if (!named) {
+        err = InsertInlinePlaceholder(s, -1, name);
+        ResetInlineGraphic(&g, InlineState::Nothing);
+        return err;
+    }
+    const InlineGraphicHooks& hooks = TheInlineGraphicHooks();
+    SEGMENT seg{};
+    err = hooks.place && hooks.insert ? hooks.place(s->info, g.path.c_str(), stored, &seg)
+                                      : lc::Fail(kErrServiceMissing);
+    if (err == lc::kNoErr) {
+        if (s->info->context->store == CurrentPub().store) {
+            const DEFAULTSREC& d = CurrentPub().settings;
+            seg.wrapMode = d.textWrapOption;
+            seg.wrapOption = d.textFlowOption;
+            std::memcpy(seg.wrapStandoffs, d.wrapStandoffs, sizeof seg.wrapStandoffs);
+        }
+        seg.wrapListId = -1;
+        seg.attr4 = 3;
+        seg.attr224 = 100;
+        seg.frameKey = -1;
+        seg.contentKey = -1;
+        if (g.hasSize)
+            ScaleInlineGraphic(g.width, g.height, g.proportional, &seg.bounds);
+        seg.reserved24 = g.hasOffset
+                             ? g.offset
+                             : static_cast<std::uint16_t>((std::int32_t{seg.bounds.bottom} - seg.bounds.top) / 3);
+        err = Flush(s);
+        if (err == lc::kNoErr)
+            err = hooks.insert(seg, s->info->context, s->story, static_cast<std::int32_t>(s->inserted),
+                               s->typeSpec, s->paraSpec, s->tabSpec);
+        if (err == lc::kNoErr)
+            ++s->inserted;
+    }
+    ResetInlineGraphic(&g, InlineState::Nothing);
+    if (err == lc::kNoErr || err == kErrImportCancelled)
+        return err;
+    return InsertInlinePlaceholder(s, err, name);
+}
+
 }  // namespace
+
+InlineGraphicHooks& TheInlineGraphicHooks()
+{
+    static InlineGraphicHooks hooks;
+    return hooks;
+}
+
+std::string InlinePlaceholderText(lc::ErrCode code, const std::string& name)
+{
+    char message[kAlertTextSize] = {};
+    if (!GetErrorMessageText(static_cast<std::uint16_t>(code), message, nullptr, true))
+        message[0] = '\0';
+    return "[* " + std::string(message) + " | " + (name.empty() ? kUnnamedInlineGraphic : name) +
+           " *]";
+}
+
+std::string InlineDataFileName(const std::string& extension)
+{
+    std::string name = lc::ResText(kInlineDataNameString);
+    if (name.empty())
+        name = "InlineGraphic";
+    if (!extension.empty())
+        name += extension[0] == '.' ? extension.substr(0, 4) : "." + extension.substr(0, 3);
+    return name;
+}
+
+void ScaleInlineGraphic(std::int32_t width, std::int32_t height, bool proportional,
+                        ShortRect* bounds)
+{
+    if (width <= 0 || height <= 0)
+        return;
+    if (proportional) {
+        const std::int64_t w = std::int32_t{bounds->right} - bounds->left;
+        const std::int64_t h = std::int32_t{bounds->bottom} - bounds->top;
+        if (w > 0 && h > 0) {
+            // The side that needs the smaller scale decides both.
+            if (width * h <= height * w)
+                height = static_cast<std::int32_t>(std::max<std::int64_t>(1, width * h / w));
+            else
+                width = static_cast<std::int32_t>(std::max<std::int64_t>(1, height * w / h));
+        }
+    }
+    width = std::min(width, 32767);
+    height = std::min(height, 32767);
+    bounds->left = static_cast<std::int16_t>(-(width / 2));
+    bounds->top = static_cast<std::int16_t>(-(height / 2));
+    bounds->right = static_cast<std::int16_t>(width - width / 2);
+    bounds->bottom = static_cast<std::int16_t>(height - height / 2);
+}
 
 lc::ErrCode LCTokenProcessor(void* state, const FmToken& token)
 {
@@ -550,6 +785,46 @@ lc::ErrCode LCTokenProcessor(void* state, const FmToken& token)
     case 104:
         s->inDefinition = false;
         return Append(s, "\x14", 1);
+    case kTokInlineBegin:
+        ResetInlineGraphic(&s->graphic, InlineState::New);
+        return lc::kNoErr;
+    case kTokInlineSpec:
+    case kTokInlinePath: {
+        if (defining)
+            return lc::kNoErr;
+        InlineGraphic& g = s->graphic;
+        DiscardInlineData(&g);
+        g.path = PathOf(token);
+        struct stat info {};
+        // A path must name a file that is there.
+        const bool usable = !g.path.empty() &&
+                            (token.code == kTokInlineSpec || ::stat(g.path.c_str(), &info) == 0);
+        g.state = !usable ? InlineState::Nothing
+                  : token.code == kTokInlineSpec ? InlineState::Spec
+                                                 : InlineState::Path;
+        if (!usable)
+            g.path.clear();
+        return lc::kNoErr;
+    }
+    case kTokInlineData:
+        if (!defining)
+            StoreInlineGraphicData(s, token);
+        return lc::kNoErr;
+    case kTokInlineFormat:
+        s->graphic.extension = NameOf(token).substr(0, 4);
+        return lc::kNoErr;
+    case kTokInlineSize:
+        s->graphic.hasSize = true;
+        s->graphic.width = static_cast<std::int32_t>(U32At(token, 0));
+        s->graphic.height = static_cast<std::int32_t>(U32At(token, 4));
+        s->graphic.proportional = U32At(token, 12) != 0;
+        return lc::kNoErr;
+    case kTokInlineOffset:
+        s->graphic.hasOffset = true;
+        s->graphic.offset = static_cast<std::uint16_t>(token.value);
+        return lc::kNoErr;
+    case kTokInlineEnd:
+        return defining ? lc::kNoErr : PlaceInlineGraphicFromTag(s);
     case kTokFontTable:
         AddFontTable(s, token);
         return lc::kNoErr;
@@ -576,7 +851,12 @@ lc::ErrCode LCTokenProcessor(void* state, const FmToken& token)
             return lc::kNoErr;   // the tags name the styles
         if (lc::ErrCode err = BeforeFormatChange(s); err != lc::kNoErr)
             return err;
-        SetParaStyleKey(ParaSpecOf(s), StyleKeyOfName(s->styles, token.data, token.size));
+        {
+            std::int32_t key = kNoStyleKey;
+            if (lc::ErrCode err = ImportStyleByName(s, NameOf(token), false, &key); err != lc::kNoErr)
+                return err;
+            SetParaStyleKey(ParaSpecOf(s), key);
+        }
         return lc::kNoErr;
     case kTokTypeByte:
         if (lc::ErrCode err = BeforeFormatChange(s); err != lc::kNoErr)
@@ -705,6 +985,7 @@ lc::ErrCode LCTextImportDH(HTRANSFER transfer, const char* path, std::uint32_t r
     if (state.total > 0 && BeginProgress(0, 0, state.total) == lc::kNoErr)
         state.progress = true;
     lc::ErrCode err = FmRunTextImport(transfer, path, info->optionsMode, &state, &LCTokenProcessor);
+    ResetInlineGraphic(&state.graphic, InlineState::Nothing);
     if (err == lc::kNoErr)
         err = Flush(&state);
     if (state.styles)

@@ -11,6 +11,9 @@
 #include "platform/filtermgr/FilterManager.h"
 
 #include <cstdint>
+#include <string>
+
+struct StoryStorage;
 
 // The codes of a failed text import: the story failed its check (it is deleted); the user
 // cancelled the import's progress.
@@ -26,6 +29,55 @@ inline constexpr lc::ErrCode kErrPlaceModeNotBuilt = 28990;
 // codes of the story and the paste.
 [[nodiscard]] lc::ErrCode InsertStoryAtStoryEdSelection(const PUBCONTEXT* ctx,
                                                         std::int32_t storyId, bool replace);
+
+// In-line graphics of tagged text (tokens 62 to 69): a tag names a graphic file (62 by its
+// specification's path, 63 by a path that must exist) or carries its bytes (64, in chunks;
+// 67 their file-type extension), with a size (68: u32 width, height, crop and proportional
+// flag, in that order) and an offset (69, its value); 65 begins a graphic and 66 ends it.
+// At the end the graphic is placed as a new item and put into the story as an in-line
+// graphic character; one that cannot be placed leaves the placeholder text instead, and
+// the first placeholder of an import asks question 56, whose Cancel ends the import (29770).
+inline constexpr std::uint16_t kTokInlineSpec = 62;
+inline constexpr std::uint16_t kTokInlinePath = 63;
+inline constexpr std::uint16_t kTokInlineData = 64;
+inline constexpr std::uint16_t kTokInlineBegin = 65;
+inline constexpr std::uint16_t kTokInlineEnd = 66;
+inline constexpr std::uint16_t kTokInlineFormat = 67;
+inline constexpr std::uint16_t kTokInlineSize = 68;
+inline constexpr std::uint16_t kTokInlineOffset = 69;
+inline constexpr int kQueryInlinePlaceholder = 56;
+inline constexpr lc::ErrCode kErrImportCancelledByQuestion = 29770;
+// The name of a graphic whose tag names no file.
+inline constexpr const char* kUnnamedInlineGraphic = "Unnamed In-line Graphic";
+// The string that names the file written for a graphic's bytes.
+inline constexpr std::uint16_t kInlineDataNameString = 10134;
+
+// What the in-line graphics of an import need of the place command and of text editing
+// (exchange/place installs them): the graphic of `path` imported as a new item for the
+// import `import`, its record handed back in *out and not stored (storedBytes: a file the
+// import wrote for bytes the text carried, placed with the default link options); and
+// `object` put into `story` at `position` as an in-line graphic with the specifications.
+// Without them a tag's graphic becomes the placeholder.
+struct InlineGraphicHooks {
+    lc::ErrCode (*place)(PLACEINFO* import, const char* path, bool storedBytes,
+                         SEGMENT* out) = nullptr;
+    lc::ErrCode (*insert)(const SEGMENT& object, PUBCONTEXT* ctx, StoryStorage* story,
+                          std::int32_t position, const std::uint8_t* typeSpec,
+                          const std::uint8_t* paraSpec, const std::uint8_t* tabSpec) = nullptr;
+};
+InlineGraphicHooks& TheInlineGraphicHooks();
+
+// The placeholder of a graphic that could not be placed: "[* ", the message text of `code`,
+// " | ", `name` (kUnnamedInlineGraphic when empty), " *]".
+[[nodiscard]] std::string InlinePlaceholderText(lc::ErrCode code, const std::string& name);
+// The file name of a graphic's bytes: string 10134 with the extension (up to 3 characters
+// after a point, a leading point of its own kept) appended.
+[[nodiscard]] std::string InlineDataFileName(const std::string& extension);
+// A requested size applied to a graphic's `bounds`: with a width and a height both positive
+// the graphic takes them (with `proportional`, the side that needs the smaller scale decides
+// both), centred on 0; anything else leaves the bounds.
+void ScaleInlineGraphic(std::int32_t width, std::int32_t height, bool proportional,
+                        ShortRect* bounds);
 
 [[nodiscard]] lc::ErrCode LCTextImportDH(lc::filtermgr::HTRANSFER transfer, const char* path,
                                          std::uint32_t registration, void* client);

@@ -124,9 +124,7 @@ void ApplyTabToken(std::int32_t value, const std::uint8_t* payload, std::uint32_
 
 // Token 58: the key of the style named `name` (the first `size` bytes, at most 31, cut at a
 // NUL) in the open style list `styles`, kNoStyleKey (-1) for an empty name or one the list
-// lacks.
-// FIXME(imported styles): a name the publication lacks should make a style of that name
-// from the import's formatting; until styles are imported it reads as no style.
+// lacks (the import makes the style it lacks).
 [[nodiscard]] std::int32_t StyleKeyOfName(HSTORELIST styles, const std::uint8_t* name,
                                           std::uint32_t size);
 // The name of the style with `key` in `styles` into `out` (32 bytes); false when there is none.

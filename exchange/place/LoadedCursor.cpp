@@ -8,9 +8,11 @@
 #include "store/FrameContent.h"
 #include "store/PubContext.h"
 #include "store/FrameOptions.h"
+#include "text/OpenStoryList.h"
 #include "text/Story.h"
 #include "tools/Autoflow.h"
 #include "tools/Invalidate.h"
+#include "tools/ToolHandlers.h"
 #include "tools/ToolState.h"
 #include "view/ViewTransform.h"
 
@@ -30,6 +32,27 @@ std::int16_t Clamp16(std::int32_t v)
 {
     return static_cast<std::int16_t>(std::clamp<std::int32_t>(v, -32768, 32767));
 }
+
+// The text block of story `storyId` stored last in `list` into *out; false when there is none.
+bool LastTextBlockOfStory(HSTORELIST list, std::int32_t storyId, SEGMENT* out)
+{
+    for (auto i = static_cast<std::int32_t>(FSGetListElementCount(list)) - 1; i >= 0; --i) {
+        SEGMENT seg{};
+        if (FSReadBytes(list, i, 1, &seg) != lc::kNoErr || GetSegKind(seg) != kSegKindText ||
+            seg.text.storyId != storyId || (seg.flags & kSegDeleted) != 0)
+            continue;
+        *out = seg;
+        return true;
+    }
+    return false;
+}
+
+// A press the program makes itself, never tracked as a drag; the shortest dragged block.
+constexpr std::uint16_t kSyntheticEventPart = 7654;
+constexpr std::int32_t kMinDraggedAlong = 240;
+
+// The modifier of a click that loads the cursor again with the rest of the story.
+constexpr std::uint16_t kModifierReload = 0x20;
 
 }  // namespace
 
@@ -74,10 +97,38 @@ lc::ErrCode ComputeTextPlaceRect(ShortPoint point, ShortRect* rect, bool* inColu
     const std::int32_t w1 = std::min<std::int32_t>(margins1.right - margins1.left, kMaxBlockExtent);
     const std::int32_t h1 = std::min<std::int32_t>(margins1.bottom - margins1.top, kMaxBlockExtent);
     ShortRect r{};
+    const int side = FindPageSideAt(point);
+    if (g.flow.verticalText) {
+        // Vertical text: the block runs left of the click across the lines and down from it
+        // along them.
+        r.right = point.h;
+        r.top = point.v;
+        r.bottom = Clamp16(point.v + h1);
+        if (side >= 0) {
+            const ShortRect margins = FlowSideMargins(side);
+            const int column = Inside(margins, point) ? ColumnAtPoint(g.page, side, point) : -1;
+            if (column >= 0) {
+                r = FlowColumnRect(side, column);
+                r.right = std::min(r.right, point.h);
+                *inColumn = true;
+            } else if (Inside(margins, point)) {
+                r.left = margins.left;
+            } else {
+                r.left = (side == 0 ? g.settings.leftPage : g.settings.rightPage).left;
+            }
+        } else {
+            r.left = Clamp16(point.h - std::max<std::int32_t>(w1, kFlowMinColumnDepth));
+        }
+        if (r.bottom - r.top < kFlowMinColumnWidth)
+            r.bottom = Clamp16(r.top + kFlowMinColumnWidth);
+        if (FitColumnAmongTextBlocks(&r) != 0)
+            return lc::Fail(lc::kErrRefused);
+        *rect = r;
+        return lc::kNoErr;
+    }
     r.left = point.h;
     r.top = point.v;
     r.right = Clamp16(point.h + w1);
-    const int side = FindPageSideAt(point);
     if (side >= 0) {
         const ShortRect margins = FlowSideMargins(side);
         const int column = Inside(margins, point) ? ColumnAtPoint(g.page, side, point) : -1;
@@ -147,15 +198,9 @@ lc::ErrCode FlowPendingStoryIntoFrame(std::int32_t frameKey)
     lc::ErrCode err = MarkStoryPlaced(storyId);
     if (err == lc::kNoErr)
         err = RecomposeStoryFrom(storyId, 0, &interior);
-    std::int32_t blockKey = -1;
-    for (auto i = static_cast<std::int32_t>(FSGetListElementCount(ctx.pageObjects)) - 1;
-         err == lc::kNoErr && i >= 0 && blockKey == -1; --i) {
-        SEGMENT seg{};
-        if (FSReadBytes(ctx.pageObjects, i, 1, &seg) != lc::kNoErr ||
-            GetSegKind(seg) != kSegKindText || seg.text.storyId != storyId)
-            continue;
-        blockKey = seg.key;
-    }
+    SEGMENT block{};
+    const std::int32_t blockKey =
+        err == lc::kNoErr && LastTextBlockOfStory(ctx.pageObjects, storyId, &block) ? block.key : -1;
     if (err == lc::kNoErr && blockKey == -1)
         err = lc::Fail(lc::kErrRefused);
     if (err == lc::kNoErr)
@@ -168,19 +213,60 @@ lc::ErrCode FlowPendingStoryIntoFrame(std::int32_t frameKey)
     return err;
 }
 
-void PlaceLoadedTextAt(ShortPoint point, const LayoutEvent* event, std::int16_t* toolState)
+namespace {
+
+// The text direction of the pending story while it is placed: the blocks it makes, their
+// rectangles and the flow take it, whatever mode the text tool is in; the mode comes back
+// after.
+class PlaceDirection {
+public:
+    explicit PlaceDirection(bool vertical) : m_was(CurrentPub().flow.verticalText)
+    {
+        if (vertical != m_was)
+            CurrentPubChange()->flow.verticalText = vertical;
+    }
+    ~PlaceDirection()
+    {
+        if (CurrentPub().flow.verticalText != m_was)
+            CurrentPubChange()->flow.verticalText = m_was;
+    }
+    PlaceDirection(const PlaceDirection&) = delete;
+    PlaceDirection& operator=(const PlaceDirection&) = delete;
+
+private:
+    bool m_was;
+};
+
+}  // namespace
+
+std::uint8_t PlaceDirectionOfPub()
+{
+    return IsVerticalTextPub(CurrentPub().settings) ? 1 : 0;
+}
+
+void PlaceLoadedTextAt(ShortPoint point, const LayoutEvent* event, std::int16_t* toolState,
+                       const ShortRect* dragged)
 {
     PendingPlace& pending = ThePendingPlace();
     if (PendingStoryHere() == -1) {
         *toolState = kToolPointer;
         return;
     }
+    const PlaceDirection direction(pending.direction == 1);
     // An empty frame under the click takes the whole story.
     const bool hit = event && event->kind >= kHitBody && event->kind <= kHitLast;
     SEGREF frame = kClearedSegRef;
     SEGPOS pos = event ? event->pos : SEGPOS{-1, -1, 0};
     if (!(hit && GetEmptyFrameRef(&frame, &pos)))
         frame.key = EmptyFrameKeyAt(point);
+    // A story open in a story editor is not flowed into a frame whole: it is placed at the
+    // click as if no frame were there.
+    bool besideFrame = false;
+    if (frame.key != -1 && IsStoryInStoryEditor(pending.store, pending.storyId)) {
+        ErrorAlert(0, kAlertStoryInEditorFrame, kErrStoryInEditorFrame);
+        frame.key = -1;
+        besideFrame = true;
+    }
     if (frame.key != -1) {
         const lc::ErrCode err = FlowPendingStoryIntoFrame(frame.key);
         if (err == kErrStoryPartlyPlaced) {
@@ -201,12 +287,14 @@ void PlaceLoadedTextAt(ShortPoint point, const LayoutEvent* event, std::int16_t*
                           (event->pos.state & 0x0400) != 0;
     ShortRect rect{};
     bool inColumn = false;
-    if (ComputeTextPlaceRect(point, &rect, &inColumn) != lc::kNoErr) {
+    if (dragged) {
+        rect = *dragged;   // a dragged rectangle is taken as it is, and never flows on
+    } else if (ComputeTextPlaceRect(point, &rect, &inColumn) != lc::kNoErr) {
         MessageBeep(0);   // no room here: the cursor stays loaded
         return;
     }
     const std::int32_t storyId = pending.storyId;
-    const bool autoflow = *toolState == kToolTextPlace + 1 && inColumn && !onObject;
+    const bool autoflow = *toolState == kToolTextPlace + 1 && inColumn && !onObject && !besideFrame;
     lc::ErrCode err = lc::kNoErr;
     if (autoflow) {
         err = FlowPlacedStory(storyId, pending.flowPosition > 0 ? 1 : 0, &rect, nullptr);
@@ -224,12 +312,86 @@ void PlaceLoadedTextAt(ShortPoint point, const LayoutEvent* event, std::int16_t*
     }
     InvalPubView();
     *toolState = kToolActingOnPlaced;
+    // With the reload modifier the cursor takes up the rest of the story from the bottom
+    // handle of its last block on the page.
+    SEGMENT last{};
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    if (!autoflow && event && (event->flags & kModifierReload) != 0 &&
+        LastTextBlockOfStory(ctx.pageObjects, storyId, &last))
+        lc::IgnoreCode(LoadTextCursorFromBlock(last, true, toolState), "its alert has been shown");
 }
 
 void PlaceLoadedTextEvent(LayoutEvent* event, std::int16_t* toolState)
 {
     const ShortPoint point(DeviceToPageX(event->x), DeviceToPageY(event->y));
+    // A drag gives the block its rectangle: at least 240 units along the lines and one device
+    // pixel across them. A synthetic event is never dragged.
+    ShortRect device{};
+    if (event->part != kSyntheticEventPart && PlaceCursorLoaded() &&
+        TrackMarquee(ShortPoint(event->x, event->y), &device)) {
+        const ShortRect r(std::min(point.h, DeviceToPageX(device.right)),
+                          std::min(point.v, DeviceToPageY(device.bottom)),
+                          std::max(point.h, DeviceToPageX(device.right)),
+                          std::max(point.v, DeviceToPageY(device.bottom)));
+        const bool vertical = ThePendingPlace().direction == 1;
+        const std::int32_t along = vertical ? r.bottom - r.top : r.right - r.left;
+        const bool across = vertical ? device.right != device.left : device.bottom != device.top;
+        if (along >= kMinDraggedAlong && across) {
+            PlaceLoadedTextAt(point, event, toolState, &r);
+            return;
+        }
+    }
     PlaceLoadedTextAt(point, event, toolState);
+}
+
+lc::ErrCode LoadTextCursorFromBlock(const SEGMENT& block, bool bottomHandle,
+                                   std::int16_t* toolState)
+{
+    if (GetSegKind(block) != kSegKindText || !toolState)
+        return lc::Fail(lc::kErrRefused);
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    StoryStorage* story = nullptr;
+    if (lc::ErrCode err = OpenStoryStorage(&ctx, block.text.storyId, 0, &story); err != lc::kNoErr)
+        return err;
+    const std::int32_t count = BlockRecordCount(story);
+    std::int32_t index = -1;
+    std::uint32_t placed = 0;   // characters up to the end of the block
+    StoryBlockRecord record{};
+    for (std::int32_t i = 0; i < count && index == -1; ++i) {
+        if (lc::ErrCode err = ReadBlockRecord(story, i, &record); err != lc::kNoErr) {
+            lc::IgnoreCode(CloseStoryStorage(story), "read only");
+            return err;
+        }
+        placed += record.charCount;
+        if (record.key == block.text.blockEntryId)
+            index = i;
+    }
+    std::int32_t flowPosition = bottomHandle ? index + 1 : index;
+    const bool atEnd = bottomHandle && index == count - 1;
+    const bool nothingLeft = placed >= StoryCharCount(story);
+    // Empty block entries before the place of flowing on are passed over.
+    while (index >= 0 && flowPosition > 0 &&
+           ReadBlockRecord(story, flowPosition - 1, &record) == lc::kNoErr &&
+           record.charCount == 0 && record.lineCount == 0)
+        --flowPosition;
+    lc::IgnoreCode(CloseStoryStorage(story), "read only");
+    if (index == -1)
+        return lc::Fail(lc::kErrRefused);
+    if (atEnd && nothingLeft) {
+        ErrorAlert(0, kAlertTextPlaceFailed, kErrNothingLeftToPlace);
+        return kErrNothingLeftToPlace;
+    }
+    PendingPlace& pending = ThePendingPlace();
+    pending = PendingPlace{};
+    pending.store = ctx.store;
+    pending.storyId = block.text.storyId;
+    pending.flowPosition = flowPosition;
+    pending.continueAtEnd = atEnd;
+    pending.direction = (block.flags2 & kSeg2VerticalText) != 0 ? 1 : 0;
+    *toolState = AutoflowWord() == 1 && atEnd ? kToolTextPlace + 1 : kToolTextPlace;
+    return lc::kNoErr;
 }
 
 lc::ErrCode FreeUnplacedStory()

@@ -4,12 +4,14 @@
 #include "compose/FontList.h"
 #include "dialogs/FileDialogBase.h"
 #include "dialogs/FileDialogFamily.h"
+#include "edit/InlineGraphic.h"
 #include "edit/Select.h"
 #include "edit/TextClick.h"
 #include "edit/TextSelection.h"
 #include "edit/TextTyping.h"
 #include "exchange/filters/FilterCallbacks.h"
 #include "exchange/filters/FilterSetup.h"
+#include "exchange/filters/PlacedFiles.h"
 #include "exchange/filters/TextImport.h"
 #include "exchange/links/LinkRecords.h"
 #include "exchange/place/LoadedCursor.h"
@@ -454,6 +456,7 @@ lc::ErrCode PlaceFileIntoPub(PLACEREQ* request)
             pending = PendingPlace{};
             pending.store = CurrentPub().store;
             pending.storyId = storyId;
+            pending.direction = PlaceDirectionOfPub();
             tool = static_cast<std::int16_t>(cursorTool);
             if (tool == kToolTextPlace && AutoflowWord() == 1)
                 tool = kToolTextPlace + 1;
@@ -600,8 +603,75 @@ lc::ErrCode PlaceFileByCommand(_FILESPEC* spec, std::int16_t kind, const std::in
     return lc::kNoErr;
 }
 
+namespace {
+
+// A tag's graphic imported as a new item and handed back unstored: a named file with the
+// object link defaults and no link prompts, a file written for the tag's bytes with the
+// plain link defaults. A text file is no graphic.
+lc::ErrCode PlaceTagGraphic(PLACEINFO* import, const char* path, bool storedBytes, SEGMENT* out)
+{
+    if (!import || !import->context || !path)
+        return lc::Fail(lc::kErrRefused);
+    _FILESPEC spec{};
+    std::strncpy(spec.path, path, sizeof spec.path - 1);
+    LINKOPTIONS options{};
+    if (storedBytes)
+        InitLinkOptions(&options, nullptr);
+    else
+        GetLinkOptions(kLinkSourceObject, nullptr, CurrentPub().settings.options916, nullptr,
+                       &options);
+    PLACEREQ request = NewPlaceRequest(&spec, CurrentToolState());
+    request.optionsMode = import->optionsMode;
+    request.linkOptions = &options;
+    PLACEINFO* info = nullptr;
+    if (lc::ErrCode err = NewPlaceInfo(import->context, &request, &info); err != lc::kNoErr)
+        return err;
+    SEGMENT seg{};
+    info->handBack = &seg;
+    const bool prompts = AreLinkPromptsEnabled();
+    EnableLinkPrompts(false);
+    lc::ErrCode err = RunImport(&spec, 1, info);
+    EnableLinkPrompts(prompts);
+    SetFilterTransferWord(1);   // the text import goes on
+    std::int32_t storyId = -1;
+    FreePlaceInfo(&info, &storyId, nullptr);
+    if (storyId != -1) {
+        lc::IgnoreCode(DeleteStory(import->context, storyId), "a text is no in-line graphic");
+        return err != lc::kNoErr ? err : lc::Fail(lc::kErrRefused);
+    }
+    if (err == lc::kNoErr && (seg.flags & kSegKindMask) == 0)
+        err = lc::Fail(lc::kErrRefused);   // no handler made a graphic
+    if (err == lc::kNoErr)
+        *out = seg;
+    return err;
+}
+
+// The tag's graphic into the story; one that does not go in loses its link and stored copy.
+lc::ErrCode InsertTagGraphic(const SEGMENT& object, PUBCONTEXT* ctx, StoryStorage* story,
+                             std::int32_t position, const std::uint8_t* typeSpec,
+                             const std::uint8_t* paraSpec, const std::uint8_t* tabSpec)
+{
+    const lc::ErrCode err =
+        InsertInlineGraphic(object, ctx, story, position, typeSpec, paraSpec, tabSpec);
+    if (err != lc::kNoErr) {
+        if (object.graphic.linkId != -1)
+            lc::IgnoreCode(DeleteLink(ctx, object.graphic.linkId), "the insertion's code is answered");
+        DeleteListIfAny(ctx->store, object.graphic.dataListId);
+    }
+    return err;
+}
+
+}  // namespace
+
+void InstallInlineGraphicHooks()
+{
+    TheInlineGraphicHooks().place = &PlaceTagGraphic;
+    TheInlineGraphicHooks().insert = &InsertTagGraphic;
+}
+
 lc::ErrCode RegisterPlaceServices()
 {
+    InstallInlineGraphicHooks();
     const ExchangeServices* registered = nullptr;
     if (lc::ErrCode err = GetServices(&registered); err != lc::kNoErr)
         return err;

@@ -123,5 +123,8 @@ void PlaceCommand(std::int16_t* toolState);
 [[nodiscard]] lc::ErrCode PlaceFileByCommand(_FILESPEC* spec, std::int16_t kind,
                                              const std::int32_t* options, std::uint8_t given,
                                              const char* pairs, std::int16_t* toolState);
+// The place and the in-line insertion of the graphics tagged text carries, for the text
+// import (TheInlineGraphicHooks); RegisterPlaceServices installs them.
+void InstallInlineGraphicHooks();
 // Puts PlaceFileByCommand into the exchange services, which must be registered already.
 [[nodiscard]] lc::ErrCode RegisterPlaceServices();

@@ -72,6 +72,33 @@ TEST_F(LoadedCursorTest, AClickInAColumnTakesTheColumn)
     EXPECT_GE(rect.bottom - rect.top, 720);
 }
 
+// Vertical text: the block runs left of the click across the lines; a column gives its
+// height and the block reaches 20 units past the column's far edge.
+TEST_F(LoadedCursorTest, VerticalTextRunsLeftOfTheClick)
+{
+    CurrentPubChange()->flow.verticalText = true;
+    ShortRect rect{};
+    bool inColumn = false;
+    ASSERT_EQ(ComputeTextPlaceRect(ShortPoint(5000, -2000), &rect, &inColumn), lc::kNoErr);
+    EXPECT_TRUE(inColumn);
+    EXPECT_EQ(rect.right, 5000);
+    EXPECT_EQ(rect.left, 1440 - 20);
+    EXPECT_EQ(rect.top, -6840);
+    EXPECT_EQ(rect.bottom, 6840);
+    // Off the pages: from the click down, at least 720 units across the lines.
+    ASSERT_EQ(ComputeTextPlaceRect(ShortPoint(14000, -7000), &rect, &inColumn), lc::kNoErr);
+    EXPECT_FALSE(inColumn);
+    EXPECT_EQ(rect.right, 14000);
+    EXPECT_EQ(rect.top, -7000);
+    EXPECT_GE(rect.right - rect.left, 720);
+    EXPECT_GE(rect.bottom - rect.top, 240);
+    CurrentPubChange()->flow.verticalText = false;
+    // The direction a place takes is the publication's.
+    EXPECT_EQ(PlaceDirectionOfPub(), 0);
+    CurrentPubChange()->settings.pageSideBits |= kDefaultsVerticalText;
+    EXPECT_EQ(PlaceDirectionOfPub(), 1);
+}
+
 TEST_F(LoadedCursorTest, AClickWithTooLittleRoomIsRefusedAndTheCursorStaysLoaded)
 {
     // A block 300 units below the click leaves less than 720 across the lines.

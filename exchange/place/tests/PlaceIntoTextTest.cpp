@@ -5,6 +5,7 @@
 #include "exchange/links/LinkRecords.h"
 #include "exchange/place/ExportCommand.h"
 #include "exchange/place/LoadedCursor.h"
+#include "exchange/place/tests/PlaceTestHelpers.h"
 #include "exchange/place/PlaceCommand.h"
 
 #include "compose/ComposedRecords.h"
@@ -237,12 +238,7 @@ TEST_F(PlaceIntoTextTest, ThePointerReplacesTheWholeStoryOnly)
 TEST_F(PlaceIntoTextTest, AClickOnAnEmptyFrameTakesTheWholeStory)
 {
     // The flow into the frame composes for real.
-    ASSERT_EQ(RegisterServices(servicetest::QuietShell()), lc::kNoErr);
-    ASSERT_EQ(RegisterServices(servicetest::QuietPalettes()), lc::kNoErr);
-    StoryServices stories = servicetest::QuietStories();
-    SetStoryStorageEntries(&stories);
-    ASSERT_EQ(RegisterServices(stories), lc::kNoErr);
-    ASSERT_EQ(RegisterRecomposeServices(), lc::kNoErr);
+    RegisterComposingServices();
     const std::int32_t frameKey = f.AddEmptyFrame(0, kFrame);
     const std::int32_t storyId = ImportedStory("Placed into the frame\r");
     SEGREF ref{};
@@ -291,6 +287,130 @@ TEST_F(PlaceIntoTextTest, AClickOnAnEmptyFrameTakesTheWholeStory)
 
     // Nothing pending: a frame key alone places nothing.
     EXPECT_EQ(FlowPendingStoryIntoFrame(frameKey), lc::kErrRefused);
+}
+
+// The loaded cursor taken up again from a text block: from its bottom handle the rest of the
+// story after it, from the block itself the story from that block; the last block's bottom
+// handle of a story placed whole loads nothing.
+TEST_F(PlaceIntoTextTest, ABlocksBottomHandleLoadsTheRestOfItsStory)
+{
+    std::string text;
+    for (int i = 0; i < 40; ++i)
+        text += "A paragraph of text that runs on for a while.\r";
+    ASSERT_EQ(f.Append(text), lc::kNoErr);
+    const std::int32_t index = f.AddBlock(0, {1440, 1440, 10080, 2880});   // a one-inch block
+    ASSERT_EQ(f.ComposeAll(), lc::kNoErr);
+    const SEGMENT block = f.BlockObject(index);
+    const struct {
+        bool bottom;
+        std::int16_t autoflow;
+        std::int32_t flowPosition;
+        bool atEnd;
+        std::int16_t tool;
+    } cases[] = {
+        {true, 0, 1, true, kToolTextPlace},
+        {true, 1, 1, true, kToolTextPlace + 1},
+        {false, 1, 0, false, kToolTextPlace},
+    };
+    const std::int16_t autoflowWas = AutoflowWord();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bottom ? "bottom handle" : "the block");
+        AutoflowWord() = c.autoflow;
+        std::int16_t tool = kToolPointer;
+        ASSERT_EQ(LoadTextCursorFromBlock(block, c.bottom, &tool), lc::kNoErr);
+        const PendingPlace& pending = ThePendingPlace();
+        EXPECT_EQ(pending.storyId, f.StoryId());
+        EXPECT_EQ(pending.flowPosition, c.flowPosition);
+        EXPECT_EQ(pending.continueAtEnd, c.atEnd);
+        EXPECT_EQ(tool, c.tool);
+        EXPECT_TRUE(PlaceCursorLoaded());
+        ThePendingPlace() = PendingPlace{};
+    }
+    AutoflowWord() = autoflowWas;
+
+    // Placed whole: the bottom handle of its last block has nothing to load.
+    const std::int32_t last = f.AddBlock(0, {1440, 3000, 10080, 30000});
+    ASSERT_EQ(f.ComposeAll(), lc::kNoErr);
+    std::int16_t tool = 7;
+    EXPECT_EQ(LoadTextCursorFromBlock(f.BlockObject(last), true, &tool), kErrNothingLeftToPlace);
+    EXPECT_FALSE(PlaceCursorLoaded());
+    EXPECT_EQ(tool, 7);
+    // From the first block's bottom handle the flow goes on after it, not at the end.
+    ASSERT_EQ(LoadTextCursorFromBlock(block, true, &tool), lc::kNoErr);
+    EXPECT_EQ(ThePendingPlace().flowPosition, 1);
+    EXPECT_FALSE(ThePendingPlace().continueAtEnd);
+}
+
+// A dragged rectangle is the block's, even where the cursor would flow automatically.
+TEST_F(PlaceIntoTextTest, ADraggedRectangleIsTheBlocks)
+{
+    RegisterComposingServices();
+    const std::int32_t storyId = ImportedStory("Dragged into place\r");
+    PendingPlace& pending = ThePendingPlace();
+    pending.store = CurrentPub().store;
+    pending.storyId = storyId;
+    const ShortRect dragged(2000, 3000, 6000, 8000);
+    std::int16_t tool = kToolTextPlace + 1;
+    PlaceLoadedTextAt(ShortPoint(2000, 3000), nullptr, &tool, &dragged);
+    EXPECT_EQ(tool, 7);
+    HSTORELIST page = f.PageList(0);
+    int blocks = 0;
+    for (std::uint32_t i = 0; i < FSGetListElementCount(page); ++i) {
+        SEGMENT seg{};
+        ASSERT_EQ(FSReadBytes(page, i, 1, &seg), lc::kNoErr);
+        if (GetSegKind(seg) != kSegKindText || seg.text.storyId != storyId)
+            continue;
+        ++blocks;
+        EXPECT_EQ(seg.bounds.left, 2000);
+        EXPECT_EQ(seg.bounds.top, 3000);
+        EXPECT_EQ(seg.bounds.right, 6000);
+        EXPECT_EQ(seg.bounds.bottom, 8000);
+    }
+    EXPECT_EQ(blocks, 1);
+}
+
+// A placed story's block takes the pending story's direction, not the text tool's mode,
+// which is left as it was.
+TEST_F(PlaceIntoTextTest, APlacedStoryTakesItsOwnDirection)
+{
+    RegisterComposingServices();
+    const struct {
+        std::uint8_t direction;
+        bool toolMode;
+    } cases[] = {{1, false}, {0, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.direction));
+        const std::int32_t storyId = ImportedStory("Placed text\r");
+        CurrentPubChange()->flow.verticalText = c.toolMode;
+        PendingPlace& pending = ThePendingPlace();
+        pending.store = CurrentPub().store;
+        pending.storyId = storyId;
+        pending.direction = c.direction;
+        std::int16_t tool = kToolTextPlace;
+        PlaceLoadedTextAt(ShortPoint(-3000, 20000), nullptr, &tool);
+        EXPECT_EQ(tool, 7);
+        EXPECT_EQ(CurrentPub().flow.verticalText, c.toolMode);
+        HSTORELIST page = f.PageList(0);
+        bool found = false;
+        for (std::uint32_t i = 0; i < FSGetListElementCount(page); ++i) {
+            SEGMENT seg{};
+            ASSERT_EQ(FSReadBytes(page, i, 1, &seg), lc::kNoErr);
+            if (GetSegKind(seg) != kSegKindText || seg.text.storyId != storyId)
+                continue;
+            found = true;
+            // The block's lines run along its height for vertical text.
+            StoryStorage* story = nullptr;
+            ASSERT_EQ(OpenStoryStorage(&f.Story()->context, storyId, 0, &story), lc::kNoErr);
+            StoryBlockRecord block{};
+            EXPECT_EQ(ReadBlockRecord(story, 0, &block), lc::kNoErr);
+            EXPECT_EQ(CloseStoryStorage(story), lc::kNoErr);
+            const std::int32_t along = c.direction == 1 ? seg.bounds.bottom - seg.bounds.top
+                                                        : seg.bounds.right - seg.bounds.left;
+            EXPECT_EQ(+block.width, along);
+        }
+        EXPECT_TRUE(found);
+        CurrentPubChange()->flow.verticalText = false;
+    }
 }
 
 // File > Place of a graphic with the text tool's insertion point in a block: the picture goes

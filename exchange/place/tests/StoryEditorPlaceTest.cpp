@@ -3,13 +3,24 @@
 // with the formatting in force there. The windows are the open story list's, over a story
 // editor table that keeps each window's selection.
 #include "exchange/place/tests/GraphicPlaceFixture.h"
+#include "exchange/place/tests/PlaceTestHelpers.h"
 
+#include "compose/Recompose.h"
 #include "exchange/links/LinkRecords.h"
 
 #include "store/NeutralServices.h"
 #include "store/OpenPubList.h"
+#include "platform/win/ModalResponder.h"
+#include "store/FrameOptions.h"
+#include "store/ObjectRecords.h"
 #include "store/PageRecords.h"
+#include "store/services/PaletteServices.h"
+#include "store/services/ShellServices.h"
 #include "store/services/StoryEditorServices.h"
+#include "store/services/StoryServices.h"
+#include "store/services/ToolsServices.h"
+#include "store/tests/ServiceDoubles.h"
+#include "tools/Autoflow.h"
 #include "text/OpenStoryList.h"
 #include "text/Story.h"
 #include "text/StoryEdit.h"
@@ -25,6 +36,7 @@
 #include <map>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -106,13 +118,15 @@ protected:
     // A story of `text` set in `size` tenths of a point, in a window with [start, end)
     // selected: the window.
     HWND OpenWindow(const std::string& text, std::uint16_t size, std::int32_t start,
-                    std::int32_t end)
+                    std::int32_t end, std::int32_t* storyId = nullptr)
     {
         StoryStorage* storage = nullptr;
         EXPECT_EQ(CreateStory(&m_ctx, &storage), lc::kNoErr);
         if (!storage)
             return 0;
         const std::int32_t id = storage->storyId;
+        if (storyId)
+            *storyId = id;
         lc::TypeSpec type{};
         std::memcpy(&type, CurrentPub().settings.typeSpec, sizeof type);
         type.size = size;
@@ -236,6 +250,48 @@ TEST_F(StoryEditorPlaceTest, ANewStoryOpensInAWindowOfItsOwn)
     EXPECT_EQ(m_windows.selections.size(), windows);
     EXPECT_EQ(StoryCount(), stories + 1);
     EXPECT_EQ(Text(second), "two\rthree");
+}
+
+// A story open in a story editor clicked into an empty frame: alert 8222 (5426) and no flow
+// into the frame; the story is placed at the click instead.
+TEST_F(StoryEditorPlaceTest, AStoryInAStoryWindowIsNotFlowedIntoAFrame)
+{
+    // The place composes for real.
+    ToolsServices tools = servicetest::QuietTools();
+    SetAutoflowEntries(&tools);
+    ASSERT_EQ(RegisterServices(tools), lc::kNoErr);
+    RegisterComposingServices();
+    std::int32_t storyId = -1;
+    ASSERT_NE(OpenWindow("In a window\r", 240, 0, 0, &storyId), HWND{0});
+    const HSTORELIST list = CurrentPub().pageObjects;
+    std::uint8_t* element = nullptr;
+    ASSERT_EQ(FSInsertElements(list, -2, 1, 1, &element), lc::kNoErr);
+    auto* seg = reinterpret_cast<SEGMENT*>(element);
+    const std::int32_t frameKey = seg->key;
+    SEGMENT frame = NewSegment(kSegKindBox);
+    frame.bounds = ShortRect(1440, 2000, 8000, 9000);
+    frame.frameFlags = kFrameIsFrame;
+    frame.box.prevLink = kClearedSegRef;
+    frame.box.nextLink = kClearedSegRef;
+    std::memcpy(seg, &frame, offsetof(SEGMENT, key));
+    lc::IgnoreCode(FSMarkModified(FSGetListCurrentBlock(list)), "test");
+    lc::IgnoreCode(FSReleaseElement(list), "test");
+    ASSERT_EQ(EmptyFrameKeyAt(ShortPoint(3000, 3000)), frameKey);
+
+    lc::win::ResetModalResponders();
+    PendingPlace& pending = ThePendingPlace();
+    pending.store = CurrentPub().store;
+    pending.storyId = storyId;
+    std::int16_t tool = kToolTextPlace;
+    PlaceLoadedTextAt(ShortPoint(3000, 3000), nullptr, &tool);
+    // The alert, and the story is no longer loaded: it went to the click, not the frame.
+    const std::vector<std::string> log = lc::win::ModalLog();
+    ASSERT_GE(log.size(), 1u);
+    EXPECT_NE(log.front().find("DialogBox"), std::string::npos) << log.front();
+    EXPECT_FALSE(PlaceCursorLoaded());
+    SEGMENT after{};
+    ASSERT_EQ(FSReadBytes(list, FSIndexOfId(list, frameKey), 1, &after), lc::kNoErr);
+    EXPECT_EQ(+after.contentKey, -1) << "the frame stays empty";
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "exchange/links/LinkRecords.h"
 #include "exchange/place/LoadedCursor.h"
 #include "exchange/place/PlaceCommand.h"
+#include "exchange/place/tests/PlaceTestHelpers.h"
 
 #include "color/ColorRecords.h"
 #include "color/tests/ColorListBuilder.h"
@@ -379,7 +380,8 @@ TEST_F(TextExchangeTest, AStoryExportedAsTaggedTextPlacesAsTheSameStory)
 }
 
 // A paragraph's style goes out by name and comes back as the style of that name; a name the
-// publication lacks is no style.
+// publication lacks makes that style (from the import's defaults for a style token, from the
+// text's formatting for a paragraph tag).
 TEST_F(TextExchangeTest, StylesTravelByName)
 {
     // The publication gets a style list of two styles.
@@ -404,12 +406,7 @@ TEST_F(TextExchangeTest, StylesTravelByName)
     }
     ASSERT_EQ(FSCloseList(styles), lc::kNoErr);
     const std::string name = second.name;
-    std::string hex;
-    for (const char c : name) {
-        char pair[3];
-        std::snprintf(pair, sizeof pair, "%02X", static_cast<unsigned char>(c));
-        hex += pair;
-    }
+    const std::string hex = TaggedHex(name);
     const std::string file = std::string(lc::filtermgr::kTaggedSignature) + "<58 0 #" +
                              std::to_string(name.size()) + " " + hex + ">Styled\\x0D" +
                              "<58 0 #3 5A5A5A>Unknown style\\x0D<58 0>None\\x0D";
@@ -418,7 +415,22 @@ TEST_F(TextExchangeTest, StylesTravelByName)
     const std::string runs = Runs(story);
     EXPECT_NE(runs.find("style " + std::to_string(second.key) + "]Styled\r"), std::string::npos)
         << runs;
-    EXPECT_NE(runs.find("style -1]Unknown style\r"), std::string::npos) << runs;
+    StyleRecord made{};
+    {
+        ASSERT_EQ(FSOpenList(ctx.store, listId, 0, &styles), lc::kNoErr);
+        std::int32_t index = -1;
+        EXPECT_EQ(FindStyleByName(styles, "ZZZ", &index), lc::kNoErr);
+        ASSERT_GE(index, 0) << "token 58 of a missing name makes the style";
+        EXPECT_EQ(FSReadBytes(styles, index, 1, &made), lc::kNoErr);
+        ASSERT_EQ(FSCloseList(styles), lc::kNoErr);
+    }
+    const std::uint16_t madeFlags = made.flags;
+    EXPECT_EQ(madeFlags & (kStyleImported | kStyleNew), kStyleImported);
+    EXPECT_EQ(Word(made.typeSpec, 4),
+              Word(reinterpret_cast<const std::uint8_t*>(CurrentPub().settings.typeSpec), 4));
+    EXPECT_NE(runs.find("style " + std::to_string(made.key) + "]Unknown style\r"), std::string::npos)
+        << runs;
+    EXPECT_NE(runs.find("style -1]None\r"), std::string::npos) << runs;
     // Text option 3: "<Caption>" at a paragraph's start names its style and is no text; a
     // "<" not closed within 31 characters stays text. Exported with tags, the tags come back.
     const std::string longTag = "<" + std::string(32, 'x') + ">";
@@ -439,6 +451,25 @@ TEST_F(TextExchangeTest, StylesTravelByName)
                              ExportFilterForPath(withTags.c_str()), true),
               lc::kNoErr);
     EXPECT_EQ(Read(withTags).substr(0, 15), "<Caption>Title\n");
+    // A tag naming a style the publication lacks makes it from the text's formatting there.
+    const std::int32_t heading = Place(
+        File("h.tag", std::string(lc::filtermgr::kTaggedSignature) + "<9 300>\\<Heading>Big\\x0D"),
+        nullptr, true);
+    ASSERT_NE(heading, -1);
+    StyleRecord headingStyle{};
+    {
+        GetPubContext(&ctx);
+        ASSERT_EQ(FSOpenList(ctx.store, listId, 0, &styles), lc::kNoErr);
+        std::int32_t index = -1;
+        EXPECT_EQ(FindStyleByName(styles, "Heading", &index), lc::kNoErr);
+        ASSERT_GE(index, 0) << "a tag of a missing name makes the style";
+        EXPECT_EQ(FSReadBytes(styles, index, 1, &headingStyle), lc::kNoErr);
+        ASSERT_EQ(FSCloseList(styles), lc::kNoErr);
+    }
+    EXPECT_EQ(Word(headingStyle.typeSpec, 4), 150);
+    EXPECT_NE(Runs(heading).find("style " + std::to_string(headingStyle.key) + "]Big\r"),
+              std::string::npos)
+        << Runs(heading);
 
     const std::string out = m_folder + "/s-out.tag";
     GetPubContext(&ctx);
@@ -447,18 +478,6 @@ TEST_F(TextExchangeTest, StylesTravelByName)
     const std::int32_t again = Place(out);
     ASSERT_NE(again, -1);
     EXPECT_EQ(Runs(again), runs);
-}
-
-// The hex digits of `bytes` for a tag's payload.
-std::string Hex(const std::string& bytes)
-{
-    std::string hex;
-    for (const char c : bytes) {
-        char pair[3];
-        std::snprintf(pair, sizeof pair, "%02X", static_cast<unsigned char>(c));
-        hex += pair;
-    }
-    return hex;
 }
 
 // A font table entry of token 77: the name in 64 bytes, then the character set and pitch.
@@ -507,10 +526,10 @@ TEST_F(TextExchangeTest, FontsAndColoursTravelByName)
     const std::string table =
         FontEntry("Beta", 0) + FontEntry("Gamma", 129) + FontEntry("", 0);
     std::string file(lc::filtermgr::kTaggedSignature);
-    file += "<77 3 #" + std::to_string(table.size()) + " " + Hex(table) + ">";
+    file += "<77 3 #" + std::to_string(table.size()) + " " + TaggedHex(table) + ">";
     file += "<8 0>beta <8 1>gamma <8 2>nameless <8 9>unknown <8 1>again ";
-    file += "<15 4 #3 " + Hex("Sky") + ">sky <15 7 #6 " + Hex("Hidden") + ">hidden <15 4 #3 " +
-            Hex("sky") + ">lower\\x0D<3>";
+    file += "<15 4 #3 " + TaggedHex("Sky") + ">sky <15 7 #6 " + TaggedHex("Hidden") + ">hidden <15 4 #3 " +
+            TaggedHex("sky") + ">lower\\x0D<3>";
     // The font menus are built again when a place adds fonts, and only then.
     static int menusRebuilt = 0;
     menusRebuilt = 0;
@@ -594,8 +613,8 @@ TEST_F(TextExchangeTest, TheColourTableBringsTheColoursTheTextNames)
                               ColorEntry("Lab", kColorModelLab, {1, 2, 3, 4}) +
                               ColorEntry("Ink", kColorModelCmyk, {0, 0, 0, 0x8000});
     std::string file(lc::filtermgr::kTaggedSignature);
-    file += "<78 5 #" + std::to_string(table.size()) + " " + Hex(table) + ">";
-    file += "<15 4 #3 " + Hex("Sea") + ">sea <15 5 #4 " + Hex("Leaf") + ">leaf\x0D<3>";
+    file += "<78 5 #" + std::to_string(table.size()) + " " + TaggedHex(table) + ">";
+    file += "<15 4 #3 " + TaggedHex("Sea") + ">sea <15 5 #4 " + TaggedHex("Leaf") + ">leaf\x0D<3>";
     const std::int32_t story = Place(File("c.tag", file));
     ASSERT_NE(story, -1);
     ASSERT_EQ(colors.Reindex(), lc::kNoErr);
@@ -625,7 +644,7 @@ TEST_F(TextExchangeTest, TheColourTableBringsTheColoursTheTextNames)
     const std::string leafEntry =
         ColorEntry("Leaf", kColorModelCmyk, {30000, 0, 65535, 0});
     const std::string exported =
-        "<78 2 #82 " + Hex(ColorEntry("Sea", kColorModelRgb, {0, 0x8080, 0xFFFF, 0}) + leafEntry) +
+        "<78 2 #82 " + TaggedHex(ColorEntry("Sea", kColorModelRgb, {0, 0x8080, 0xFFFF, 0}) + leafEntry) +
         ">";
     EXPECT_NE(written.find(exported), std::string::npos) << written;
 }
@@ -634,7 +653,7 @@ TEST_F(TextExchangeTest, TheColourTableBringsTheColoursTheTextNames)
 std::string NameToken(int code, const std::string& name)
 {
     return "<" + std::to_string(code) + " " + std::to_string(name.size()) + " #" +
-           std::to_string(name.size()) + " " + Hex(name) + ">";
+           std::to_string(name.size()) + " " + TaggedHex(name) + ">";
 }
 
 // The file's style definitions (70 to 73) join the publication's styles: based on a style of
