@@ -86,7 +86,7 @@ void RenderClipboardFormat(UINT format)
     std::vector<std::uint8_t> block;
     lc::ErrCode err = lc::kNoErr;
     if (objects) {
-        err = WriteTransferBlock(*CurrentClipboardSlot(), &block);
+        err = WriteTransferBlock(*CurrentClipboardSlot(), &block, ProgramPoolHooks());
     } else {
         std::string plain;
         err = g_textRenderer ? g_textRenderer(*CurrentClipboardSlot(), &plain) : lc::Fail(kErrEditOpRefused);

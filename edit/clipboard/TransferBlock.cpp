@@ -5,6 +5,7 @@
 #include "platform/memory/FileSpec.h"
 #include "store/Scopes.h"
 #include "store/StoreLists.h"
+#include "store/services/ExchangeServices.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -554,6 +555,14 @@ constexpr const char* kPoolSuffix = ".tmp";
 std::vector<std::size_t> TransferListFields(std::uint8_t kind, const std::uint8_t* record)
 {
     return record ? ListFields(kind, record) : std::vector<std::size_t>{};
+}
+
+TransferPoolHooks ProgramPoolHooks()
+{
+    TransferPoolHooks hooks;
+    if (const ExchangeServices* exchange = nullptr; GetServices(&exchange) == lc::kNoErr)
+        hooks = {exchange->writeTransferPool, exchange->readTransferPool};
+    return hooks;
 }
 
 lc::ErrCode WriteTransferBlock(const PUBCONTEXT& source, std::vector<std::uint8_t>* block,

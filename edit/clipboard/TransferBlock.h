@@ -70,6 +70,8 @@ struct TransferPoolHooks {
     lc::ErrCode (*writePool)(const PUBCONTEXT& source, const char* path) = nullptr;
     lc::ErrCode (*readPool)(const char* path, PUBCONTEXT* dest) = nullptr;
 };
+// The program's pool hooks: the exchange services' transfer-pool entries.
+[[nodiscard]] TransferPoolHooks ProgramPoolHooks();
 
 // Flattens `source` into *block (replaced). On failure *block is empty.
 [[nodiscard]] lc::ErrCode WriteTransferBlock(const PUBCONTEXT& source,
