@@ -146,9 +146,10 @@ protected:
         }
     }
 
-    // A copy of the object and a box as the first program puts it on the system clipboard: the
-    // block, and the pool file it names in *poolPath.
-    void CopyObjectAndBox(std::vector<std::uint8_t>* block, std::string* poolPath)
+    // A copy of the object and a box as the first program puts it on the system clipboard
+    // (with a pool hook that fails when `poolFails`): the block, and the pool file it names in
+    // *poolPath (empty for none).
+    void CopyObjectAndBox(bool poolFails, std::vector<std::uint8_t>* block, std::string* poolPath)
     {
         PubFixture from;
         ASSERT_NO_FATAL_FAILURE(Build(&from, "from.g65"));
@@ -158,13 +159,14 @@ protected:
             seg->bounds = ShortRect{100, 200, 300, 400};
         });
         ASSERT_EQ(CopySelectionToClipboard(), lc::kNoErr);
-        ASSERT_EQ(WriteTransferBlock(*CurrentClipboardSlot(), block, ProgramPoolHooks()),
-                  lc::kNoErr);
+        TransferPoolHooks pool = ProgramPoolHooks();
+        if (poolFails)
+            pool.writePool = [](const PUBCONTEXT&, const char*) { return lc::Fail(lc::kErrNoMemory); };
+        ASSERT_EQ(WriteTransferBlock(*CurrentClipboardSlot(), block, pool), lc::kNoErr);
         _FILESPEC spec{};
         std::memcpy(&spec, block->data() + kTransferPoolSpecAt, sizeof spec);
         spec.path[sizeof spec.path - 1] = '\0';
         *poolPath = spec.path;
-        ASSERT_TRUE(IsClipboardPoolFile(*poolPath)) << *poolPath;
         // The other program has clipboard slots of its own.
         ResetClipboardForTests();
     }
@@ -210,7 +212,8 @@ TEST_F(OleCopyTest, ACopyGoesToAnotherProgramWithItsObjectsThroughTheTransferBlo
 {
     std::vector<std::uint8_t> block;
     FileRemover pool;
-    ASSERT_NO_FATAL_FAILURE(CopyObjectAndBox(&block, &pool.path));
+    ASSERT_NO_FATAL_FAILURE(CopyObjectAndBox(false, &block, &pool.path));
+    ASSERT_TRUE(IsClipboardPoolFile(pool.path)) << pool.path;
     PubFixture to;
     ASSERT_NO_FATAL_FAILURE(Build(&to, "to.g65"));
     bool fetched = false;
@@ -235,7 +238,8 @@ TEST_F(OleCopyTest, APoolFileThatDoesNotReadLeavesTheOtherProgramsSlotEmpty)
 {
     std::vector<std::uint8_t> block;
     FileRemover pool;
-    ASSERT_NO_FATAL_FAILURE(CopyObjectAndBox(&block, &pool.path));
+    ASSERT_NO_FATAL_FAILURE(CopyObjectAndBox(false, &block, &pool.path));
+    ASSERT_TRUE(IsClipboardPoolFile(pool.path)) << pool.path;
     std::ofstream(pool.path, std::ios::trunc) << "not a compound file";
     PubFixture to;
     ASSERT_NO_FATAL_FAILURE(Build(&to, "to.g65"));
@@ -244,6 +248,38 @@ TEST_F(OleCopyTest, APoolFileThatDoesNotReadLeavesTheOtherProgramsSlotEmpty)
     EXPECT_FALSE(fetched);
     lc::IgnoreCode(PasteObjects(kPasteNudged, 0, 0), "nothing to paste");
     EXPECT_TRUE(Objects().empty());
+}
+
+TEST_F(OleCopyTest, APoolThatCannotBeWrittenLeavesTheObjectOutAndTheRestGoes)
+{
+    std::string folder;
+    ASSERT_EQ(ClipboardPoolFolder(&folder), lc::kNoErr);
+    const auto files = [&folder] {
+        return std::distance(fs::directory_iterator(folder), fs::directory_iterator());
+    };
+    const auto before = files();
+    std::vector<std::uint8_t> block;
+    FileRemover pool;
+    ASSERT_NO_FATAL_FAILURE(CopyObjectAndBox(true, &block, &pool.path));
+    EXPECT_TRUE(pool.path.empty());
+    EXPECT_EQ(files(), before) << "the unwritten pool file goes";
+    PubFixture to;
+    ASSERT_NO_FATAL_FAILURE(Build(&to, "to.g65"));
+    bool fetched = false;
+    ASSERT_EQ(ReadIntoNextSlot(block.data(), block.size(), &fetched), lc::kNoErr);
+    ASSERT_TRUE(fetched);
+    ASSERT_EQ(PasteObjects(kPasteNudged, 0, 0), lc::kNoErr);
+    const std::vector<SEGMENT> objects = Objects();
+    ASSERT_EQ(objects.size(), 1u);
+    EXPECT_EQ(GetSegKind(objects[0]), kSegKindBox);
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    if (ctx.linkListId != -1 && ctx.linkListId != 0) {
+        HSTORELIST links = 0;
+        ASSERT_EQ(FSOpenList(ctx.store, ctx.linkListId, 0, &links), lc::kNoErr);
+        EXPECT_EQ(FSGetListElementCount(links), 0u) << "no link record without its object";
+        EXPECT_EQ(FSCloseList(links), lc::kNoErr);
+    }
 }
 
 }  // namespace
