@@ -377,7 +377,7 @@ std::vector<Entry> EntriesOf(const PostScriptServices& t)
 
 std::vector<Entry> EntriesOf(const ExchangeServices& t)
 {
-    static_assert(HoldsEntries<ExchangeServices>(13));
+    static_assert(HoldsEntries<ExchangeServices>(15));
     return {
         {"convertImageFields", Raw(t.convertImageFields)},
         {"setLinkConvertMode", Raw(t.setLinkConvertMode)},
@@ -386,6 +386,8 @@ std::vector<Entry> EntriesOf(const ExchangeServices& t)
         {"closeObjectPool", Raw(t.closeObjectPool)},
         {"finishPoolCopy", Raw(t.finishPoolCopy)},
         {"copyObjectData", Raw(t.copyObjectData)},
+        {"writeTransferPool", Raw(t.writeTransferPool)},
+        {"readTransferPool", Raw(t.readTransferPool)},
         {"initSegDrawProcs", Raw(t.initSegDrawProcs)},
         {"setDrawArea", Raw(t.setDrawArea)},
         {"redrawSelectionFeedback", Raw(t.redrawSelectionFeedback)},

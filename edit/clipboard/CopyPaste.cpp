@@ -1235,7 +1235,7 @@ lc::ErrCode ReadIntoNextSlot(const std::uint8_t* block, std::size_t size, bool* 
     PUBCONTEXT* slot = GetClipboardSlot();
     lc::ErrCode err = ClearClipboardSlot(slot);
     if (err == lc::kNoErr)
-        err = ReadTransferBlock(block, size, slot);
+        err = ReadTransferBlock(block, size, slot, ProgramPoolHooks());
     if (err != lc::kNoErr || (slot->flags & kSlotPageContent) == 0) {
         lc::IgnoreCode(ClearClipboardSlot(slot), "the slot is left empty either way");
         static_cast<void>(GetClipboardSlot());

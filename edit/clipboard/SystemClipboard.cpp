@@ -120,7 +120,7 @@ void RenderClipboardFormat(UINT format)
     std::vector<std::uint8_t> block;
     lc::ErrCode err = lc::kNoErr;
     if (objects) {
-        err = WriteTransferBlock(*CurrentClipboardSlot(), &block);
+        err = WriteTransferBlock(*CurrentClipboardSlot(), &block, ProgramPoolHooks());
     } else if (picture != 0) {
         err = g_pictureRenderer.render(*CurrentClipboardSlot(), format, &block);
         if (err == lc::kNoErr && block.empty())

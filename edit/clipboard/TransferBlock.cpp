@@ -5,11 +5,13 @@
 #include "platform/memory/FileSpec.h"
 #include "store/Scopes.h"
 #include "store/StoreLists.h"
+#include "store/services/ExchangeServices.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -104,6 +106,8 @@ constexpr std::size_t kLinkFlagsAt = 304;
 constexpr std::size_t kLinkKindAt = 318;
 constexpr std::size_t kLinkPoolValueAt = 322;
 constexpr std::uint8_t kLinkEmbedded = 2;
+constexpr std::size_t kLinkIdAt = 328;
+constexpr std::size_t kSegLinkIdAt = 52;
 
 bool LinkCarriesFirstList(const std::uint8_t* rec)
 {
@@ -165,8 +169,24 @@ public:
     {
     }
 
+    // A pool the hook cannot write leaves the embedded objects out: the block is written
+    // again without them and their link records, everything else as it was.
     lc::ErrCode Run()
     {
+        lc::ErrCode err = RunOnce();
+        if (err != lc::kNoErr && m_poolFailed && !m_leaveObjectsOut) {
+            if (err = CollectEmbeddedLinks(); err == lc::kNoErr) {
+                m_leaveObjectsOut = true;
+                err = RunOnce();
+            }
+        }
+        return err;
+    }
+
+private:
+    lc::ErrCode RunOnce()
+    {
+        m_entries.clear();
         m_block.assign(kTransferHeaderSize, 0);
         m_entries.push_back({kHeaderKind, static_cast<std::uint16_t>(kTransferHeaderSize), 0, 1});
         std::uint8_t* header = m_block.data();
@@ -202,7 +222,39 @@ public:
         return lc::kNoErr;
     }
 
-private:
+    // The ids of the source's link records that need the pool.
+    lc::ErrCode CollectEmbeddedLinks()
+    {
+        m_leftOut.clear();
+        if (NoList(m_source.linkListId))
+            return lc::kNoErr;
+        HSTORELIST list = 0;
+        if (lc::ErrCode err = FSOpenList(m_source.store, m_source.linkListId, 0, &list); err != lc::kNoErr)
+            return err;
+        ListCloser closer(list);
+        std::uint8_t rec[kTransferLinkRecordSize];
+        for (std::uint32_t i = 0; i < FSGetListElementCount(list); ++i) {
+            if (lc::ErrCode err = FSReadBytes(list, static_cast<std::int32_t>(i), 1, rec); err != lc::kNoErr)
+                return err;
+            if (rec[kLinkKindAt] == kLinkEmbedded)
+                m_leftOut.push_back(static_cast<std::int32_t>(lc::LoadLE32(rec + kLinkIdAt)));
+        }
+        return lc::kNoErr;
+    }
+
+    // Whether a record of the block stays out while the objects are left out.
+    bool LeftOut(std::uint8_t kind, const std::uint8_t* rec) const
+    {
+        std::int32_t link = 0;
+        if (kind == kTransferLinkType)
+            link = static_cast<std::int32_t>(lc::LoadLE32(rec + kLinkIdAt));
+        else if (kind == kTransferObjectType && rec[0] == kSegKindEmbedded)
+            link = static_cast<std::int32_t>(lc::LoadLE32(rec + kSegLinkIdAt));
+        else
+            return false;
+        return std::find(m_leftOut.begin(), m_leftOut.end(), link) != m_leftOut.end();
+    }
+
     lc::ErrCode AddListEntry(std::int16_t listId, std::int16_t* entryNo)
     {
         if (m_entries.size() >= kMostEntries)
@@ -225,6 +277,18 @@ private:
             if (lc::ErrCode err = FSReadBytes(list, 0, entry.count, m_block.data() + offset);
                 err != lc::kNoErr)
                 return err;
+        if (m_leaveObjectsOut && entry.size > 0) {
+            std::uint32_t kept = 0;
+            for (std::uint32_t i = 0; i < entry.count; ++i) {
+                const std::uint8_t* rec = m_block.data() + offset + std::size_t{i} * entry.size;
+                if (LeftOut(entry.kind, rec))
+                    continue;
+                std::memmove(m_block.data() + offset + std::size_t{kept} * entry.size, rec, entry.size);
+                ++kept;
+            }
+            entry.count = kept;
+            m_block.resize(static_cast<std::size_t>(offset + std::uint64_t{entry.size} * kept));
+        }
         *entryNo = static_cast<std::int16_t>(m_entries.size());
         m_entries.push_back(entry);
         return lc::kNoErr;
@@ -267,6 +331,7 @@ private:
             return lc::kNoErr;
         if (!m_pool.writePool)
             return lc::Fail(lc::kErrRefused);
+        m_poolFailed = true;
         std::string path;
         if (lc::ErrCode err = MakeClipboardPoolFile(&path); err != lc::kNoErr)
             return err;
@@ -278,6 +343,7 @@ private:
             ::unlink(path.c_str());
             return err;
         }
+        m_poolFailed = false;
         _FILESPEC spec{};
         spec.mark = kFileSpecMark;
         std::memcpy(spec.path, path.c_str(), path.size() + 1);
@@ -291,6 +357,9 @@ private:
     const TransferPoolHooks& m_pool;
     std::vector<Entry> m_entries;
     bool m_poolWritten = false;
+    bool m_poolFailed = false;          // the last pool write failed
+    bool m_leaveObjectsOut = false;     // a second pass, without the objects that need the pool
+    std::vector<std::int32_t> m_leftOut;   // their link records' ids
 };
 
 // ---- Reading ----------------------------------------------------------------------------------
@@ -554,6 +623,14 @@ constexpr const char* kPoolSuffix = ".tmp";
 std::vector<std::size_t> TransferListFields(std::uint8_t kind, const std::uint8_t* record)
 {
     return record ? ListFields(kind, record) : std::vector<std::size_t>{};
+}
+
+TransferPoolHooks ProgramPoolHooks()
+{
+    TransferPoolHooks hooks;
+    if (const ExchangeServices* exchange = nullptr; GetServices(&exchange) == lc::kNoErr)
+        hooks = {exchange->writeTransferPool, exchange->readTransferPool};
+    return hooks;
 }
 
 lc::ErrCode WriteTransferBlock(const PUBCONTEXT& source, std::vector<std::uint8_t>* block,

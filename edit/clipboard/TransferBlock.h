@@ -65,11 +65,15 @@ inline constexpr std::uint32_t kTransferMostStories = 1638;
 // What writes and reads the object pool of embedded objects: the pool of the source
 // publication written into `path` (a file made for it in the clipboard folder), and a pool
 // file read into the destination. Null: a block with an embedded object cannot be written
-// (kErrRefused) or read (kErrRefused, everything placed removed again).
+// (kErrRefused) or read (kErrRefused, everything placed removed again). A pool that cannot be
+// written (the hook or its file fails) leaves the embedded objects and their link records out
+// of the block; everything else is written.
 struct TransferPoolHooks {
     lc::ErrCode (*writePool)(const PUBCONTEXT& source, const char* path) = nullptr;
     lc::ErrCode (*readPool)(const char* path, PUBCONTEXT* dest) = nullptr;
 };
+// The program's pool hooks: the exchange services' transfer-pool entries.
+[[nodiscard]] TransferPoolHooks ProgramPoolHooks();
 
 // Flattens `source` into *block (replaced). On failure *block is empty.
 [[nodiscard]] lc::ErrCode WriteTransferBlock(const PUBCONTEXT& source,

@@ -6,9 +6,11 @@
 #include "edit/StyleReformat.h"
 #include "edit/clipboard/CopyPaste.h"
 #include "edit/clipboard/EditOps.h"
+#include "edit/clipboard/TransferBlock.h"
 #include "exchange/ExchangeServices.h"
 #include "exchange/links/LinkTable.h"
 #include "exchange/ole/ObjectPool.h"
+#include "platform/memory/FileSpec.h"
 #include "store/services/ViewServices.h"
 #include "store/tests/PubFixture.h"
 #include "store/tests/ServiceDoubles.h"
@@ -17,9 +19,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -142,7 +146,48 @@ protected:
         }
     }
 
+    // A copy of the object and a box as the first program puts it on the system clipboard
+    // (with a pool hook that fails when `poolFails`): the block, and the pool file it names in
+    // *poolPath (empty for none).
+    void CopyObjectAndBox(bool poolFails, std::vector<std::uint8_t>* block, std::string* poolPath)
+    {
+        PubFixture from;
+        ASSERT_NO_FATAL_FAILURE(Build(&from, "from.g65"));
+        InsertSelected();
+        from.AddObject(from.PageObjects(), kSegKindBox, [](SEGMENT* seg) {
+            seg->flags |= kSegSelected | kSegShown;
+            seg->bounds = ShortRect{100, 200, 300, 400};
+        });
+        ASSERT_EQ(CopySelectionToClipboard(), lc::kNoErr);
+        TransferPoolHooks pool = ProgramPoolHooks();
+        if (poolFails)
+            pool.writePool = [](const PUBCONTEXT&, const char*) { return lc::Fail(lc::kErrNoMemory); };
+        ASSERT_EQ(WriteTransferBlock(*CurrentClipboardSlot(), block, pool), lc::kNoErr);
+        _FILESPEC spec{};
+        std::memcpy(&spec, block->data() + kTransferPoolSpecAt, sizeof spec);
+        spec.path[sizeof spec.path - 1] = '\0';
+        *poolPath = spec.path;
+        // The other program has clipboard slots of its own.
+        ResetClipboardForTests();
+    }
+
+    // The second program: publication `to` takes the block onto its clipboard and pastes it.
+    void PasteInAnotherProgram(PubFixture* to, const std::vector<std::uint8_t>& block)
+    {
+        ASSERT_NO_FATAL_FAILURE(Build(to, "to.g65"));
+        bool fetched = false;
+        ASSERT_EQ(ReadIntoNextSlot(block.data(), block.size(), &fetched), lc::kNoErr);
+        ASSERT_TRUE(fetched);
+        ASSERT_EQ(PasteObjects(kPasteNudged, 0, 0), lc::kNoErr);
+    }
+
     std::string m_dir;
+};
+
+// Removes a file when the test ends.
+struct FileRemover {
+    std::string path;
+    ~FileRemover() { ::unlink(path.c_str()); }
 };
 
 TEST_F(OleCopyTest, PastedCopiesInTheSamePublicationGetSubStoragesOfTheirOwn)
@@ -171,6 +216,65 @@ TEST_F(OleCopyTest, APasteIntoAnotherPublicationCarriesTheDataIntoItsFile)
     ASSERT_EQ(PasteObjects(kPasteNudged, 0, 0), lc::kNoErr);
     ASSERT_NO_FATAL_FAILURE(ExpectPastedCopies(0, 1, {}));
     (void)original;
+}
+
+TEST_F(OleCopyTest, ACopyGoesToAnotherProgramWithItsObjectsThroughTheTransferBlock)
+{
+    std::vector<std::uint8_t> block;
+    FileRemover pool;
+    ASSERT_NO_FATAL_FAILURE(CopyObjectAndBox(false, &block, &pool.path));
+    ASSERT_TRUE(IsClipboardPoolFile(pool.path)) << pool.path;
+    PubFixture to;
+    ASSERT_NO_FATAL_FAILURE(PasteInAnotherProgram(&to, block));
+    std::vector<SEGMENT> objects = Objects();
+    ASSERT_EQ(objects.size(), 2u);
+    if (GetSegKind(objects[0]) != kSegKindEmbedded)
+        std::swap(objects[0], objects[1]);
+    EXPECT_EQ(GetSegKind(objects[1]), kSegKindBox);
+    ASSERT_EQ(GetSegKind(objects[0]), kSegKindEmbedded);
+    EXPECT_TRUE(HasNativeData(objects[0].graphic.linkId));
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::vector<std::uint8_t> rgb;
+    EXPECT_EQ(ReadOleObjectPicture(&objects[0], &width, &height, &rgb), lc::kNoErr);
+    EXPECT_EQ(width, 32);
+}
+
+TEST_F(OleCopyTest, APoolFileThatDoesNotReadLeavesTheOtherProgramsSlotEmpty)
+{
+    std::vector<std::uint8_t> block;
+    FileRemover pool;
+    ASSERT_NO_FATAL_FAILURE(CopyObjectAndBox(false, &block, &pool.path));
+    ASSERT_TRUE(IsClipboardPoolFile(pool.path)) << pool.path;
+    std::ofstream(pool.path, std::ios::trunc) << "not a compound file";
+    PubFixture to;
+    ASSERT_NO_FATAL_FAILURE(Build(&to, "to.g65"));
+    bool fetched = true;
+    EXPECT_EQ(ReadIntoNextSlot(block.data(), block.size(), &fetched), kErrOleSourceUnreadable);
+    EXPECT_FALSE(fetched);
+    lc::IgnoreCode(PasteObjects(kPasteNudged, 0, 0), "nothing to paste");
+    EXPECT_TRUE(Objects().empty());
+}
+
+TEST_F(OleCopyTest, APoolThatCannotBeWrittenLeavesTheObjectOutAndTheRestGoes)
+{
+    std::vector<std::uint8_t> block;
+    FileRemover pool;
+    ASSERT_NO_FATAL_FAILURE(CopyObjectAndBox(true, &block, &pool.path));
+    EXPECT_TRUE(pool.path.empty()) << "no pool file named";
+    PubFixture to;
+    ASSERT_NO_FATAL_FAILURE(PasteInAnotherProgram(&to, block));
+    const std::vector<SEGMENT> objects = Objects();
+    ASSERT_EQ(objects.size(), 1u);
+    EXPECT_EQ(GetSegKind(objects[0]), kSegKindBox);
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    if (ctx.linkListId != -1 && ctx.linkListId != 0) {
+        HSTORELIST links = 0;
+        ASSERT_EQ(FSOpenList(ctx.store, ctx.linkListId, 0, &links), lc::kNoErr);
+        EXPECT_EQ(FSGetListElementCount(links), 0u) << "no link record without its object";
+        EXPECT_EQ(FSCloseList(links), lc::kNoErr);
+    }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@ struct SEGMENT;
 struct ShortRect;
 struct _FILESPEC;
 struct SegDrawProcTable;
+struct PUBCONTEXT;
 
 // The link code's conversion mode the byte-order translation asks for.
 inline constexpr std::uint16_t kLinkConvertByteOrder = 4096;
@@ -36,6 +37,13 @@ struct ExchangeServices {
     // `from` copied into the pool of `to` for the copy's link record `toId`. 0, also when the
     // original keeps none; else the failure, and nothing is left under `toId`.
     lc::ErrCode (*copyObjectData)(HSTORE from, std::int32_t fromId, HSTORE to, std::int32_t toId);
+    // The object pool of a clipboard context that goes to another program with the transfer
+    // block: the sub-storages of `source`'s objects written into the pool file at `path` (made
+    // empty for it); and a pool file read into `dest`, each object's sub-storage under the link
+    // record the block's read placed for it. 0 or the failure's code; a failed read leaves no
+    // sub-storage of the file in dest's pool.
+    lc::ErrCode (*writeTransferPool)(const PUBCONTEXT& source, const char* path);
+    lc::ErrCode (*readTransferPool)(const char* path, PUBCONTEXT* dest);
     // Drawing: fills the drawing-procedure table of an output kind (kSegDrawScreen,
     // kSegDrawPostScript, other); records the device rectangle being drawn for the placed-object
     // code; after a paint, redraws the selection feedback when its state word is 1.

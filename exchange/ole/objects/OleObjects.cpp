@@ -663,6 +663,167 @@ lc::ErrCode CopyOleObjectData(HSTORE from, std::int32_t fromId, HSTORE to, std::
     return err;
 }
 
+namespace {
+
+constexpr std::uint32_t kTransferPoolWrite = STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
+constexpr std::uint32_t kTransferPoolRead = STGM_READ | STGM_SHARE_EXCLUSIVE;
+
+// The ids of the OLE objects' link records of ctx's link list (none without one).
+lc::ErrCode OleLinkIds(const PUBCONTEXT& ctx, std::vector<std::int32_t>* ids)
+{
+    ids->clear();
+    if (ctx.linkListId == -1 || ctx.linkListId == 0)
+        return lc::kNoErr;
+    HSTORELIST list = 0;
+    if (lc::ErrCode err = FSOpenList(ctx.store, ctx.linkListId, 0, &list); err != lc::kNoErr)
+        return err;
+    lc::ErrCode err = lc::kNoErr;
+    const std::uint32_t count = FSGetListElementCount(list);
+    for (std::uint32_t i = 0; i < count && err == lc::kNoErr; ++i) {
+        LINKREC link{};
+        err = FSReadBytes(list, static_cast<std::int32_t>(i), 1, &link);
+        if (err == lc::kNoErr && OleLinkKind(link) != 0)
+            ids->push_back(link.id);
+    }
+    lc::IgnoreCode(FSCloseList(list), "opened for reading");
+    return err;
+}
+
+// The names of the elements of `storage`.
+lc::ErrCode ElementNames(HSTORAGE storage, std::vector<std::string>* names)
+{
+    names->clear();
+    std::vector<StorageElementInfo> elements;
+    if (const HRESULT hr = StorageEnumElements(storage, &elements); FAILED(hr))
+        return lc::Fail(MapStorageError(hr));
+    for (const StorageElementInfo& element : elements)
+        names->push_back(element.name);
+    return lc::kNoErr;
+}
+
+bool HasName(const std::vector<std::string>& names, std::int32_t id)
+{
+    char name[kStorageNameSize];
+    return FormatStorageName(id, name, sizeof name) == lc::kNoErr &&
+           std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// Sub-storage `id` of `from` copied as a new sub-storage of `to` under the same name.
+lc::ErrCode CopySubStorage(HSTORAGE from, HSTORAGE to, std::int32_t id)
+{
+    HSTORAGE source = 0;
+    if (lc::ErrCode err = OpenObjectStorage(from, id, &source); err != lc::kNoErr)
+        return err;
+    HSTORAGE target = 0;
+    lc::ErrCode err = CreateObjectStorage(to, id, &target);
+    if (err == lc::kNoErr) {
+        const HRESULT hr = StorageCopyTo(source, target);
+        if (FAILED(hr))
+            err = lc::Fail(MapStorageError(hr));
+    }
+    lc::IgnoreCode(ReleaseSubStorage(to, target), "copied or failed");
+    lc::IgnoreCode(ReleaseSubStorage(from, source), "copied or failed");
+    return err;
+}
+
+}  // namespace
+
+lc::ErrCode WriteOleTransferPool(const PUBCONTEXT& source, const char* path)
+{
+    if (!source.store || !path || path[0] == '\0')
+        return lc::Fail(kErrOleGeneral);
+    std::vector<std::int32_t> ids;
+    if (lc::ErrCode err = OleLinkIds(source, &ids); err != lc::kNoErr)
+        return err;
+    HSTORAGE root = 0;
+    HRESULT hr = StgCreateDocfile(path, STGM_CREATE | kTransferPoolWrite, &root);
+    if (FAILED(hr))
+        return lc::Fail(MapStorageError(hr));
+    HSTORAGE to = 0;
+    hr = StorageCreateStorage(root, kObjectPoolName, kTransferPoolWrite, &to);
+    lc::ErrCode err = SUCCEEDED(hr) ? lc::kNoErr : lc::Fail(MapStorageError(hr));
+    _FILESPEC* spec = FSGetFileSpec(source.store);
+    const bool openHere = spec && !GetPubObjectPool(spec);
+    if (err == lc::kNoErr && !ids.empty() && spec) {
+        err = OpenPubObjectPool(spec);
+        if (err == kPoolMissing) {
+            err = lc::kNoErr;   // no object keeps data: the file's pool stays empty
+        } else if (err == lc::kNoErr) {
+            std::vector<std::string> held;
+            err = ElementNames(GetPubObjectPool(spec), &held);
+            for (std::size_t i = 0; err == lc::kNoErr && i < ids.size(); ++i)
+                if (HasName(held, ids[i]))
+                    err = CopySubStorage(GetPubObjectPool(spec), to, ids[i]);
+            if (openHere)
+                ClosePubObjectPool(spec);
+        }
+    }
+    if (to)
+        IgnoreResult(StorageRelease(to), "committed with the root");
+    if (err == lc::kNoErr) {
+        hr = StorageCommit(root, STGC_DEFAULT);
+        if (FAILED(hr))
+            err = lc::Fail(MapStorageError(hr));
+    }
+    IgnoreResult(StorageRelease(root), "written or given up");
+    return err;
+}
+
+lc::ErrCode ReadOleTransferPool(const char* path, PUBCONTEXT* dest)
+{
+    if (!dest || !dest->store || !path || path[0] == '\0')
+        return lc::Fail(kErrOleGeneral);
+    _FILESPEC* spec = FSGetFileSpec(dest->store);
+    if (!spec)
+        return lc::Fail(kErrOleGeneral);
+    std::vector<std::int32_t> ids;
+    if (lc::ErrCode err = OleLinkIds(*dest, &ids); err != lc::kNoErr)
+        return err;
+    HSTORAGE root = 0;
+    HRESULT hr = StgOpenStorage(path, STGM_READ | STGM_SHARE_DENY_WRITE, &root);
+    if (FAILED(hr))
+        return lc::Fail(kErrOleSourceUnreadable);
+    HSTORAGE from = 0;
+    hr = StorageOpenStorage(root, kObjectPoolName, kTransferPoolRead, &from);
+    std::vector<std::string> carried;
+    lc::ErrCode err = SUCCEEDED(hr) ? ElementNames(from, &carried) : lc::Fail(kErrOleSourceUnreadable);
+    std::vector<std::int32_t> wanted;
+    for (std::int32_t id : ids)
+        if (HasName(carried, id))
+            wanted.push_back(id);
+    const bool openHere = !GetPubObjectPool(spec);
+    std::vector<std::int32_t> copied;
+    if (err == lc::kNoErr && !wanted.empty()) {
+        err = OpenOrCreatePubObjectPool(spec);
+        const HSTORAGE pool = GetPubObjectPool(spec);
+        std::vector<std::string> held;
+        if (err == lc::kNoErr)
+            err = ElementNames(pool, &held);
+        for (std::size_t i = 0; err == lc::kNoErr && i < wanted.size(); ++i) {
+            // A record that was there before the read keeps its own data.
+            if (HasName(held, wanted[i]))
+                continue;
+            lc::IgnoreCode(TakeDeferredOleObject(dest->store, wanted[i]), "always done");
+            err = CopySubStorage(from, pool, wanted[i]);
+            if (err == lc::kNoErr)
+                copied.push_back(wanted[i]);
+            else
+                lc::IgnoreCode(DestroyObjectStorage(pool, wanted[i]), "the copy is given up");
+        }
+        if (err == lc::kNoErr && pool)
+            err = CommitPubObjectPool(spec);
+        if (err != lc::kNoErr && pool)
+            for (std::int32_t id : copied)
+                lc::IgnoreCode(DestroyObjectStorage(pool, id), "the read is given up");
+        if (openHere)
+            ClosePubObjectPool(spec);
+    }
+    if (from)
+        IgnoreResult(StorageRelease(from), "read");
+    IgnoreResult(StorageRelease(root), "read");
+    return err;
+}
+
 lc::ErrCode EnsureOleItem(const PUBCONTEXT* ctx, std::int32_t linkId)
 {
     LINKREC link{};
@@ -815,6 +976,8 @@ lc::ErrCode RegisterOleObjectServices()
         ExchangeServices table = *registered;
         table.readObjectPicture = &ReadOleObjectPicture;
         table.copyObjectData = &CopyOleObjectData;
+        table.writeTransferPool = &WriteOleTransferPool;
+        table.readTransferPool = &ReadOleTransferPool;
         lc::IgnoreCode(RegisterServices(table), "every entry is set");
     }
     return RegisterOleObjectPasses();
