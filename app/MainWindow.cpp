@@ -14,6 +14,7 @@
 #include "app/framework/DialogRunner.h"
 #include "compose/FontList.h"
 #include "dialogs/SettingsStorage.h"
+#include "palettes/PaletteManager.h"
 #include "store/AutoPageTurner.h"
 #include "store/NewOpen.h"
 #include "storyeditor/StoryWindow.h"
@@ -184,6 +185,8 @@ void MainWindow::EnterStoryEditor()
     }
     m_storyEditor = 1;
     m_layoutView = 0;
+    // The palettes of the layout view alone go grey, the control palette shows the text.
+    NotifyPalettesOfMode(kModeStoryEditor);
 }
 
 void MainWindow::LeaveStoryEditor()
@@ -202,6 +205,7 @@ void MainWindow::LeaveStoryEditor()
     }
     m_storyEditor = 0;
     m_layoutView = 1;
+    NotifyPalettesOfMode(kModeLayoutView);
 }
 
 BOOL MainWindow::Open(const RECT* bounds)

@@ -12,12 +12,24 @@
 #include "palettes/DocumentSwitch.h"
 #include "palettes/PaletteManager.h"
 #include "store/PubDocument.h"
+#include "store/services/StoryEditorServices.h"
 #include "tools/ToolDispatch.h"
 #include "tools/ToolState.h"
 #include "tools/Undo.h"
 #include "view/Rulers.h"
 
 #include <cstdio>
+
+namespace {
+
+bool StoryWindowInFront()
+{
+    const StoryEditorServices* storyEditor = nullptr;
+    return GetServices(&storyEditor) == lc::kNoErr && storyEditor->isStoryEditorActive &&
+           storyEditor->isStoryEditorActive();
+}
+
+}  // namespace
 
 void ShowPalettesAtStartup()
 {
@@ -28,6 +40,10 @@ void ShowPalettesAtStartup()
     host.resources = GetResourceLibraryInstance();
     host.fontName = AppStartupGlobals().paletteFontName;
     host.toolState = [] { return CurrentToolState(); };
+    // Which view of the main window is in front: a current story window in front of the
+    // publication windows is the story editor, anything else the layout view.
+    host.storyEditorActive = &StoryWindowInFront;
+    host.layoutViewActive = [] { return !StoryWindowInFront(); };
     host.toolboxClick = [](std::int16_t button) {
         lc::IgnoreCode(CommitUndo(nullptr), "a commit answers kNoErr");
         LayoutEvent choice{};
