@@ -66,6 +66,10 @@ constexpr std::uint32_t kUrlLabel = 13019;
 constexpr std::uint32_t kNameLabel = 13021;
 // A click left of the name in a destination row links the selection to it.
 constexpr int kIconColumnWidth = 20;
+// A destination's kind icon: 16 x 16 from 2 pixels left, vertically centred on its row.
+constexpr int kIconSize = 16;
+constexpr int kIconLeft = 2;
+constexpr const char* kIconFontFace = "Orrin Icon Font";
 
 class HyperlinksPane;
 std::vector<HyperlinksPane*> g_panes;
@@ -175,6 +179,8 @@ public:
         std::erase(g_panes, this);
         if (m_bar)
             SetWindowLongPtrA(m_bar, GWLP_USERDATA, 0);
+        if (m_icons)
+            DeleteObject(m_icons);
     }
 
     void Reload()
@@ -220,6 +226,8 @@ public:
     {
         if (!ListPane::SetUpPane() || !RegisterBarClass())
             return false;
+        m_icons = CreateFontA(kIconSize, 0, 0, 0, FW_NORMAL, 0, 0, 0, SYMBOL_CHARSET, 3,
+                              CLIP_DEFAULT_PRECIS, 2, VARIABLE_PITCH, kIconFontFace);
         m_bar = CreateWindowExA(0, kBarClass, "", WS_CHILD | WS_VISIBLE, 0, kDefaultHeight,
                                 kDefaultWidth, kBarHeight, Handle(), 0, 0, this);
         if (!m_bar)
@@ -458,6 +466,14 @@ protected:
             Frame(dc, RECT{1, r.top, r.right - 1, r.bottom - 1}, GetSysColor(COLOR_HIGHLIGHT));
         const bool link = m_rows[static_cast<std::size_t>(row)].isLink;
         SetTextColor(dc, selected ? GetSysColor(COLOR_HIGHLIGHTTEXT) : RGB(0, 0, 0));
+        if (const std::int16_t icon = link ? 0 : HyperlinksRowIcon(item->kind); icon && m_icons) {
+            const HGDIOBJ old = SelectObject(dc, m_icons);
+            const char c = HyperlinksIconChar(icon);
+            const int top = r.top + (r.bottom - r.top - kIconSize) / 2;
+            RECT cell{kIconLeft, top, kIconLeft + kIconSize, top + kIconSize};
+            DrawTextA(dc, &c, 1, &cell, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+            SelectObject(dc, old);
+        }
         RECT text{link ? kLinkIndent : kDestinationIndent, r.top, r.right - 13, r.bottom};
         DrawTextA(dc, item->name.c_str(), -1, &text,
                   DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
@@ -566,6 +582,7 @@ private:
     std::vector<HyperlinksRow> m_rows;
     int m_selected = -1;
     HWND m_bar = 0;
+    HFONT m_icons = 0;   // the icon font at the kind icons' size
     std::string m_info;
     bool m_canAnchor = false;   // the new-anchor button and command 0
 };

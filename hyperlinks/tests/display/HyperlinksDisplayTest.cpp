@@ -1,7 +1,8 @@
 // The hyperlinks palette on a private X server (Xvfb), clicked with xdotool: its new-anchor
 // button greyed until objects are selected under an object tool, then making them anchors; a
 // click on a URL destination's icon making the selected box a hyperlink to it, once the name
-// dialog is answered. Skipped where Xvfb or xdotool is missing.
+// dialog is answered; the destinations' kind icons drawn in their rows. Skipped where Xvfb or
+// xdotool is missing.
 #include "hyperlinks/HyperContentManager.h"
 #include "hyperlinks/HyperlinkController.h"
 #include "hyperlinks/tests/ItemHelpers.h"
@@ -19,6 +20,7 @@
 #include "store/tests/ServiceDoubles.h"
 
 #include "platform/base/tests/TestPaths.h"
+#include "platform/win/FontMetrics.h"
 #include "platform/win/Gdi.h"
 #include "platform/win/tests/XServerProbe.h"
 
@@ -26,9 +28,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 namespace lc::win::testing {
 namespace {
@@ -47,6 +51,8 @@ protected:
         if (!Ready())
             return;
         ASSERT_EQ(m_resources.Load(lc::testpaths::KoResourceLibrary()), lc::kNoErr);
+        ASSERT_GT(AddFontResourceA(lc::testpaths::IconFontFile().c_str()), 0);
+        m_iconFont = true;
         ASSERT_EQ(m_pub.BuildPaged({}), lc::kNoErr);
         ASSERT_EQ(RegisterServices(servicetest::QuietShell()), lc::kNoErr);
         ToolsServices tools = servicetest::QuietTools();
@@ -93,6 +99,8 @@ protected:
             ForgetContext(m_pub.Store());
         if (m_page)
             lc::IgnoreCode(FSCloseList(m_page), "test teardown");
+        if (m_iconFont)
+            RemoveFontResourceA(lc::testpaths::IconFontFile().c_str());
         OnXServerTest::TearDown();
     }
     static void Pump(int ms)
@@ -129,6 +137,25 @@ protected:
         const unsigned long pixel = XGetPixel(image, 0, 0) & 0xFFFFFF;
         XDestroyImage(image);
         return pixel;
+    }
+    // Which pixels of list row `row` are drawn (not the list's white background), `width`
+    // from `left`, inside the row's top and bottom lines.
+    std::vector<bool> RowInk(int row, int left, int width) const
+    {
+        const int height = m_pane->RowHeight() - 2;
+        const POINT from = OnScreen({left, ListPane::HeaderHeight() + row * (height + 2) + 1});
+        XSync(m_display, False);
+        XImage* image = XGetImage(m_display, DefaultRootWindow(m_display), from.x, from.y,
+                                  static_cast<unsigned>(width), static_cast<unsigned>(height),
+                                  AllPlanes, ZPixmap);
+        std::vector<bool> ink;
+        if (!image)
+            return ink;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                ink.push_back((XGetPixel(image, x, y) & 0xFFFFFF) != 0xFFFFFF);
+        XDestroyImage(image);
+        return ink;
     }
     // Whether anything is drawn in the name area of list row `row` (other than the list's
     // white background).
@@ -177,6 +204,7 @@ protected:
     std::int32_t m_box = -1, m_ellipse = -1, m_plain = -1;
     HWND m_main = 0;
     ListPane* m_pane = nullptr;
+    bool m_iconFont = false;
 };
 
 TEST_F(HyperlinksDisplay, TheNewAnchorButtonMakesTheSelectedObjectsAnchors)
@@ -252,6 +280,32 @@ TEST_F(HyperlinksDisplay, AClickOnAUrlIconMakesTheSelectionAHyperlinkToIt)
     ASSERT_EQ(link->Refs().size(), 1u);
     EXPECT_EQ(link->Refs().front(), url);
     EXPECT_EQ(ItemOn(m_plain, kSegKindBox, 1), 0u);
+}
+
+// Each destination row shows its kind's icon in the 16 pixels from 2 left of its name: a
+// URL destination's differs from a publication anchor's, and a hyperlink's row, indented
+// under its destination, has none.
+TEST_F(HyperlinksDisplay, DestinationRowsShowTheirKindIcons)
+{
+    if (!Ready())
+        return;
+    HcmItem* anchor = hcmtest::Add(*m_context, kHcmKindAnchor, {kSegKindBox, m_box, -1}, "box");
+    HcmItem* url = hcmtest::Add(*m_context, kHcmKindUrl, {-1, -1, -1}, "http://example.org/");
+    HcmItem* link = hcmtest::Add(*m_context, kHcmKindHyperlink, {kSegKindEllipse, m_ellipse, -1},
+                                 "to box");
+    ASSERT_EQ(link->LinkTo(anchor), lc::kNoErr);
+    static_cast<void>(url);
+    RefreshPalettes();
+    const auto inked = [](const std::vector<bool>& pixels) {
+        return std::count(pixels.begin(), pixels.end(), true);
+    };
+    // Rows: the anchor, its hyperlink, the URL.
+    ASSERT_TRUE(WaitUntil(3000, [&] {
+        Pump(20);
+        return inked(RowInk(0, 2, 16)) > 12 && inked(RowInk(2, 2, 16)) > 12;
+    })) << inked(RowInk(0, 2, 16)) << " and " << inked(RowInk(2, 2, 16)) << " icon pixels";
+    EXPECT_NE(RowInk(0, 2, 16), RowInk(2, 2, 16)) << "the two kinds draw alike";
+    EXPECT_EQ(inked(RowInk(1, 2, 16)), 0) << "a hyperlink's row shows an icon";
 }
 
 }  // namespace
