@@ -8,6 +8,7 @@
 #include "hyperlinks/ui/HyperlinksRows.h"
 #include "hyperlinks/ui/HyperlinksSelection.h"
 #include "hyperlinks/ui/NameDialog.h"
+#include "hyperlinks/ui/QuestionDialogs.h"
 
 #include "color/ListPane.h"
 #include "palettes/PaletteManager.h"
@@ -96,16 +97,16 @@ bool AskItemName(std::uint32_t titleId, std::uint32_t kind, std::string* name)
     return true;
 }
 
-// What the selection rules ask through the pane: questions in a message box over it, names
+// What the selection rules ask through the pane: questions in the question dialog, names
 // through the name dialog.
 SelectionAsker PaneAsker(HWND* owner, bool askNewName)
 {
     SelectionAsker asker;
-    asker.ask = [](std::uint32_t question, const std::string& name, void* context) {
+    asker.ask = [](std::uint32_t question, const std::string& name, void*) {
         char text[512];
         const std::string shortName = name.size() >= 65 ? name.substr(0, 60) + "..." : name;
         FormatMenuLabel(text, sizeof text, lc::ResText(question), shortName.c_str());
-        return MessageBoxA(*static_cast<HWND*>(context), text, "", MB_OKCANCEL) == IDOK;
+        return AskHyperlinksQuestion(text);
     };
     asker.editName = [](const HcmItem& item, std::string* name, void*) {
         return AskItemName(kEditTitle, item.kind, name);
@@ -573,7 +574,7 @@ private:
             char question[256];
             const std::string name = ShortName(item->name);
             FormatMenuLabel(question, sizeof question, lc::ResText(kDeleteQuestion), name.c_str());
-            if (MessageBoxA(Handle(), question, Title().c_str(), MB_OKCANCEL) != IDOK)
+            if (!AskHyperlinksQuestion(question))
                 return lc::kNoErr;
         }
         return DeleteHyperlinksItem(context, id, select);
@@ -601,6 +602,7 @@ lc::ErrCode RegisterHyperlinksPane()
         err != lc::kNoErr)
         return err;
     InstallNameDialog();
+    InstallQuestionDialogs();
     return RegisterPaletteRefresh(PaletteRefreshStep::Hyperlinks, [] {
         for (HyperlinksPane* pane : g_panes) {
             pane->Reload();

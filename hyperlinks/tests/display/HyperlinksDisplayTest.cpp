@@ -1,15 +1,18 @@
 // The hyperlinks palette on a private X server (Xvfb), clicked with xdotool: its new-anchor
 // button greyed until objects are selected under an object tool, then making them anchors; a
 // click on a URL destination's icon making the selected box a hyperlink to it, once the name
-// dialog is answered; the destinations' kind icons drawn in their rows. Skipped where Xvfb or
-// xdotool is missing.
+// dialog is answered; the destinations' kind icons drawn in their rows; the delete button
+// asking its question (dialog 113) and the download notice (dialog 114) switching itself off.
+// Skipped where Xvfb or xdotool is missing.
 #include "hyperlinks/HyperContentManager.h"
 #include "hyperlinks/HyperlinkController.h"
 #include "hyperlinks/tests/ItemHelpers.h"
 #include "hyperlinks/ui/HyperlinksPane.h"
+#include "hyperlinks/ui/QuestionDialogs.h"
 
 #include "app/framework/DialogRunner.h"
 #include "color/ListPane.h"
+#include "foundation/ResourceStrings.h"
 #include "foundation/tests/ScopedResourceModule.h"
 #include "palettes/PaletteManager.h"
 #include "palettes/PaletteRefresh.h"
@@ -175,6 +178,25 @@ protected:
         XDestroyImage(image);
         return ink;
     }
+    // Sends `keys` to the dialog titled `title` (a pattern) once it shows, from another
+    // thread, until *done; answers how many times they were sent.
+    std::thread Answer(const char* title, std::vector<std::string> keys, std::atomic<bool>* done,
+                       std::atomic<int>* answered) const
+    {
+        return std::thread([this, title, keys, done, answered] {
+            WaitUntil(8000, [&] {
+                std::istringstream ids(
+                    m_x.Run({kXdotoolPath, "search", "--onlyvisible", "--name", title}).output);
+                unsigned long id = 0;
+                if (!(ids >> id))
+                    return done->load() || *answered > 0;
+                m_x.Run({kXdotoolPath, "mousemove", "--window", std::to_string(id), "20", "20"});
+                if (m_x.Keys(keys))
+                    ++*answered;
+                return false;
+            });
+        });
+    }
     bool ClickAt(POINT at) const
     {
         return m_x.Run({kXdotoolPath, "mousemove", std::to_string(at.x), std::to_string(at.y),
@@ -306,6 +328,64 @@ TEST_F(HyperlinksDisplay, DestinationRowsShowTheirKindIcons)
     })) << inked(RowInk(0, 2, 16)) << " and " << inked(RowInk(2, 2, 16)) << " icon pixels";
     EXPECT_NE(RowInk(0, 2, 16), RowInk(2, 2, 16)) << "the two kinds draw alike";
     EXPECT_EQ(inked(RowInk(1, 2, 16)), 0) << "a hyperlink's row shows an icon";
+}
+
+// The delete button asks first (dialog 113, "하이퍼링크"): Escape keeps the selected item,
+// Return deletes it.
+TEST_F(HyperlinksDisplay, TheDeleteButtonAsksBeforeTheItemGoes)
+{
+    if (!Ready())
+        return;
+    hcmtest::Add(*m_context, kHcmKindAnchor, {kSegKindBox, m_box, -1}, "box");
+    RefreshPalettes();
+    Pump(200);
+    const int row = m_pane->RowHeight();
+    ASSERT_TRUE(ClickAt(OnScreen({40, ListPane::HeaderHeight() + row / 2})));
+    Pump(200);
+    RECT client{};
+    GetClientRect(m_pane->Handle(), &client);
+    const POINT deleteButton = OnScreen({client.right - 4 - 9, client.bottom - 20 + 10});
+    for (const char* key : {"Escape", "Return"}) {
+        std::atomic<int> answered{0};
+        std::atomic<bool> done{false};
+        std::thread answer = Answer("^하이퍼링크$", {key}, &done, &answered);
+        ASSERT_TRUE(ClickAt(deleteButton));
+        WaitUntil(5000, [&] {
+            Pump(20);
+            return answered > 0;
+        });
+        Pump(300);
+        done = true;
+        answer.join();
+        ASSERT_GT(answered.load(), 0) << "no question was asked";
+        EXPECT_EQ(m_context->Count(), std::string(key) == "Escape" ? 1u : 0u) << key;
+    }
+}
+
+// The download notice shows its text and keeps itself on until its check box is pressed.
+TEST_F(HyperlinksDisplay, TheDownloadNoticeSwitchesItselfOff)
+{
+    if (!Ready())
+        return;
+    const std::string notice = DownloadNoticeText();
+    ASSERT_FALSE(lc::ResText(13048).empty());
+    EXPECT_TRUE(notice.starts_with(lc::ResText(13048))) << notice;
+    EXPECT_TRUE(notice.ends_with(lc::ResText(13053))) << notice;
+    for (const bool press : {false, true}) {
+        bool skip = false;
+        std::atomic<int> answered{0};
+        std::atomic<bool> done{false};
+        std::vector<std::string> keys;
+        if (press)
+            keys.push_back("alt+d");
+        keys.push_back("Return");
+        std::thread answer = Answer("^다운로드$", keys, &done, &answered);
+        RunDownloadNotice(&skip);
+        done = true;
+        answer.join();
+        EXPECT_GT(answered.load(), 0);
+        EXPECT_EQ(skip, press);
+    }
 }
 
 }  // namespace
