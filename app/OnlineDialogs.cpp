@@ -318,6 +318,7 @@ void InstallOnlineDialogs()
     SetDialogProc(kOnlinePrefsDialog, &OnlinePrefsProc);
     SetDialogProc(kEnterUrlDialog, &EnterUrlProc);
     SetOnlinePrefsSource(&LiveOnlinePrefs);
+    SetOnlinePrefsSink([](const OnlinePrefs& prefs) { WriteOnlinePrefs(Settings(), prefs); });
     SetHyperlinksUrlAsker(&RunEnterUrlDialog);
     AppCommandHooks().onlinePrefsCommand = &OnlinePreferencesCommand;
     ThePlaceHooks().placeFromUrl = &PlaceFromUrl;

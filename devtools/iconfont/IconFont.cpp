@@ -1,8 +1,9 @@
 // Writes the program's icon font, "Orrin Icon Font", as a TrueType file: the page-icon glyphs
 // 33-42 (masters, pages, their highlighted forms, the scroll arrows), the digits the rulers
 // and page icons are labelled with, and the story editor's glyphs for the characters it makes
-// visible (144-150 and 155), and the colours palette's row icons 800-806 as the characters
-// 160-166. Every outline is made of straight edges.
+// visible (144-150 and 155), the colours palette's row icons 800-806 as the characters
+// 160-166, and the hyperlinks palette's destination icons 900 and 901 as 167 and 168. Every
+// outline is made of straight edges.
 //
 //   lc_iconfont OUT.ttf
 #include <algorithm>
@@ -171,6 +172,30 @@ Glyph ColourIcon(int id)
         break;
     default:
         break;
+    }
+    return g;
+}
+
+// The hyperlinks palette's destination icons, 16 pixels of its rows in an 800-unit square:
+// 900 a destination in a publication (a page with a flag on it), 901 a URL destination (a
+// globe: a ring crossed by its equator and meridian).
+Glyph LinkIcon(int id)
+{
+    Glyph g;
+    g.advance = 800;
+    if (id == 900) {
+        g.contours.push_back({{100, 20}, {100, 780}, {540, 780}, {700, 620}, {700, 20}});
+        g.contours.push_back({{160, 80}, {640, 80}, {640, 600}, {520, 720}, {160, 720}});
+        g.contours.push_back(Rect(260, 160, 320, 620));
+        g.contours.push_back({{320, 620}, {560, 530}, {320, 440}});
+    } else if (id == 901) {
+        // An octagonal ring, its hole cut into four quarters by the two crossing bars.
+        g.contours.push_back({{240, 20}, {40, 220}, {40, 580}, {240, 780},
+                              {560, 780}, {760, 580}, {760, 220}, {560, 20}});
+        g.contours.push_back({{370, 370}, {110, 370}, {110, 245}, {265, 90}, {370, 90}});
+        g.contours.push_back({{535, 90}, {690, 245}, {690, 370}, {430, 370}, {430, 90}});
+        g.contours.push_back({{370, 430}, {370, 710}, {265, 710}, {110, 555}, {110, 430}});
+        g.contours.push_back({{690, 430}, {690, 555}, {535, 710}, {430, 710}, {430, 430}});
     }
     return g;
 }
@@ -369,6 +394,8 @@ int main(int argc, char** argv)
         byCode[code] = StoryGlyph(code);
     for (int id = 800; id <= 806; ++id)
         byCode[160 + id - 800] = ColourIcon(id);
+    for (int id = 900; id <= 901; ++id)
+        byCode[167 + id - 900] = LinkIcon(id);
 
     // .notdef: an empty box.
     std::vector<Glyph> glyphs{

@@ -7,6 +7,7 @@
 namespace {
 
 OnlinePrefsSource g_source = nullptr;
+OnlinePrefsSink g_sink = nullptr;
 
 bool IsWhite(char c)
 {
@@ -23,6 +24,17 @@ void SetOnlinePrefsSource(OnlinePrefsSource source)
 OnlinePrefs OnlinePrefsNow()
 {
     return g_source ? g_source() : OnlinePrefs{};
+}
+
+void SetOnlinePrefsSink(OnlinePrefsSink sink)
+{
+    g_sink = sink;
+}
+
+void StoreOnlinePrefs(const OnlinePrefs& prefs)
+{
+    if (g_sink)
+        g_sink(prefs);
 }
 
 std::string EnteredUrl(std::string_view typed)

@@ -44,6 +44,10 @@ struct OnlinePrefs {
 using OnlinePrefsSource = OnlinePrefs (*)();
 void SetOnlinePrefsSource(OnlinePrefsSource source);
 [[nodiscard]] OnlinePrefs OnlinePrefsNow();
+// Where changed preferences go back to (the shell's settings); without one nothing is kept.
+using OnlinePrefsSink = void (*)(const OnlinePrefs& prefs);
+void SetOnlinePrefsSink(OnlinePrefsSink sink);
+void StoreOnlinePrefs(const OnlinePrefs& prefs);
 
 // What the URL entry makes of a typed text: leading white space dropped, cut to
 // kEnteredUrlLimit, and "http://" put in front unless it begins with "http:", "ftp:" or

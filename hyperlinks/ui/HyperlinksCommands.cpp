@@ -4,6 +4,9 @@
 #include "hyperlinks/online/WebDocument.h"
 #include "hyperlinks/ui/HtmlAnchorScanner.h"
 #include "hyperlinks/ui/HyperlinksRows.h"
+#include "hyperlinks/ui/QuestionDialogs.h"
+
+#include "app/framework/DialogRunner.h"
 
 #include "foundation/ResourceStrings.h"
 
@@ -134,9 +137,14 @@ lc::ErrCode ImportAnchorsFromUrl(HcmContext* context, std::int32_t* added)
         ShowWebAlert({7563, 7608});
         return kErrDownloadFailed;
     }
+    OnlinePrefs prefs = OnlinePrefsNow();
+    if (!prefs.skipDownloadNotice && IsAppActive()) {
+        RunDownloadNotice(&prefs.skipDownloadNotice);
+        if (prefs.skipDownloadNotice)
+            StoreOnlinePrefs(prefs);
+    }
     std::string path;
-    if (const lc::ErrCode err =
-            DownloadUrl(url, folder.Path(), &path, DownloadLimitsOf(OnlinePrefsNow()));
+    if (const lc::ErrCode err = DownloadUrl(url, folder.Path(), &path, DownloadLimitsOf(prefs));
         err != lc::kNoErr)
         return err;
     const lc::ErrCode err = ImportAnchorsFromHtmlFile(context, path, added);

@@ -8,6 +8,7 @@
 #include "hyperlinks/ui/HyperlinksRows.h"
 #include "hyperlinks/ui/HyperlinksSelection.h"
 #include "hyperlinks/ui/NameDialog.h"
+#include "hyperlinks/ui/QuestionDialogs.h"
 
 #include "color/ListPane.h"
 #include "palettes/PaletteManager.h"
@@ -66,6 +67,10 @@ constexpr std::uint32_t kUrlLabel = 13019;
 constexpr std::uint32_t kNameLabel = 13021;
 // A click left of the name in a destination row links the selection to it.
 constexpr int kIconColumnWidth = 20;
+// A destination's kind icon: 16 x 16 from 2 pixels left, vertically centred on its row.
+constexpr int kIconSize = 16;
+constexpr int kIconLeft = 2;
+constexpr const char* kIconFontFace = "Orrin Icon Font";
 
 class HyperlinksPane;
 std::vector<HyperlinksPane*> g_panes;
@@ -92,16 +97,16 @@ bool AskItemName(std::uint32_t titleId, std::uint32_t kind, std::string* name)
     return true;
 }
 
-// What the selection rules ask through the pane: questions in a message box over it, names
+// What the selection rules ask through the pane: questions in the question dialog, names
 // through the name dialog.
 SelectionAsker PaneAsker(HWND* owner, bool askNewName)
 {
     SelectionAsker asker;
-    asker.ask = [](std::uint32_t question, const std::string& name, void* context) {
+    asker.ask = [](std::uint32_t question, const std::string& name, void*) {
         char text[512];
         const std::string shortName = name.size() >= 65 ? name.substr(0, 60) + "..." : name;
         FormatMenuLabel(text, sizeof text, lc::ResText(question), shortName.c_str());
-        return MessageBoxA(*static_cast<HWND*>(context), text, "", MB_OKCANCEL) == IDOK;
+        return AskHyperlinksQuestion(text);
     };
     asker.editName = [](const HcmItem& item, std::string* name, void*) {
         return AskItemName(kEditTitle, item.kind, name);
@@ -175,6 +180,8 @@ public:
         std::erase(g_panes, this);
         if (m_bar)
             SetWindowLongPtrA(m_bar, GWLP_USERDATA, 0);
+        if (m_icons)
+            DeleteObject(m_icons);
     }
 
     void Reload()
@@ -220,6 +227,8 @@ public:
     {
         if (!ListPane::SetUpPane() || !RegisterBarClass())
             return false;
+        m_icons = CreateFontA(kIconSize, 0, 0, 0, FW_NORMAL, 0, 0, 0, SYMBOL_CHARSET, 3,
+                              CLIP_DEFAULT_PRECIS, 2, VARIABLE_PITCH, kIconFontFace);
         m_bar = CreateWindowExA(0, kBarClass, "", WS_CHILD | WS_VISIBLE, 0, kDefaultHeight,
                                 kDefaultWidth, kBarHeight, Handle(), 0, 0, this);
         if (!m_bar)
@@ -458,6 +467,14 @@ protected:
             Frame(dc, RECT{1, r.top, r.right - 1, r.bottom - 1}, GetSysColor(COLOR_HIGHLIGHT));
         const bool link = m_rows[static_cast<std::size_t>(row)].isLink;
         SetTextColor(dc, selected ? GetSysColor(COLOR_HIGHLIGHTTEXT) : RGB(0, 0, 0));
+        if (const std::int16_t icon = link ? 0 : HyperlinksRowIcon(item->kind); icon && m_icons) {
+            const HGDIOBJ old = SelectObject(dc, m_icons);
+            const char c = HyperlinksIconChar(icon);
+            const int top = r.top + (r.bottom - r.top - kIconSize) / 2;
+            RECT cell{kIconLeft, top, kIconLeft + kIconSize, top + kIconSize};
+            DrawTextA(dc, &c, 1, &cell, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+            SelectObject(dc, old);
+        }
         RECT text{link ? kLinkIndent : kDestinationIndent, r.top, r.right - 13, r.bottom};
         DrawTextA(dc, item->name.c_str(), -1, &text,
                   DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
@@ -557,7 +574,7 @@ private:
             char question[256];
             const std::string name = ShortName(item->name);
             FormatMenuLabel(question, sizeof question, lc::ResText(kDeleteQuestion), name.c_str());
-            if (MessageBoxA(Handle(), question, Title().c_str(), MB_OKCANCEL) != IDOK)
+            if (!AskHyperlinksQuestion(question))
                 return lc::kNoErr;
         }
         return DeleteHyperlinksItem(context, id, select);
@@ -566,6 +583,7 @@ private:
     std::vector<HyperlinksRow> m_rows;
     int m_selected = -1;
     HWND m_bar = 0;
+    HFONT m_icons = 0;   // the icon font at the kind icons' size
     std::string m_info;
     bool m_canAnchor = false;   // the new-anchor button and command 0
 };
@@ -584,6 +602,7 @@ lc::ErrCode RegisterHyperlinksPane()
         err != lc::kNoErr)
         return err;
     InstallNameDialog();
+    InstallQuestionDialogs();
     return RegisterPaletteRefresh(PaletteRefreshStep::Hyperlinks, [] {
         for (HyperlinksPane* pane : g_panes) {
             pane->Reload();

@@ -17,6 +17,18 @@ struct HyperlinksRow {
 
 [[nodiscard]] std::vector<HyperlinksRow> BuildHyperlinksRows(const HcmContext& context);
 
+// The kind icon of a row's item: 901 a URL destination, 900 the other destinations, 0 none
+// (hyperlinks).
+[[nodiscard]] constexpr std::int16_t HyperlinksRowIcon(std::uint32_t kind)
+{
+    return kind == kHcmKindUrl ? 901 : IsDestinationKind(kind) ? 900 : 0;
+}
+// The character of icon `id` (900, 901) in the program's icon font.
+[[nodiscard]] constexpr char HyperlinksIconChar(std::int16_t id)
+{
+    return static_cast<char>(167 + id - 900);
+}
+
 // Goes to the item of the row: a URL destination's URL to the browser, anything else to its
 // source object's page (the jump's failure shown). Text anchors wait for the link markers.
 lc::ErrCode GoToHyperlinksRow(const HcmContext& context, const HyperlinksRow& row);

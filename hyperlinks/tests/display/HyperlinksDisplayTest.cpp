@@ -1,14 +1,18 @@
 // The hyperlinks palette on a private X server (Xvfb), clicked with xdotool: its new-anchor
 // button greyed until objects are selected under an object tool, then making them anchors; a
 // click on a URL destination's icon making the selected box a hyperlink to it, once the name
-// dialog is answered. Skipped where Xvfb or xdotool is missing.
+// dialog is answered; the destinations' kind icons drawn in their rows; the delete button
+// asking its question (dialog 113) and the download notice (dialog 114) switching itself off.
+// Skipped where Xvfb or xdotool is missing.
 #include "hyperlinks/HyperContentManager.h"
 #include "hyperlinks/HyperlinkController.h"
 #include "hyperlinks/tests/ItemHelpers.h"
 #include "hyperlinks/ui/HyperlinksPane.h"
+#include "hyperlinks/ui/QuestionDialogs.h"
 
 #include "app/framework/DialogRunner.h"
 #include "color/ListPane.h"
+#include "foundation/ResourceStrings.h"
 #include "foundation/tests/ScopedResourceModule.h"
 #include "palettes/PaletteManager.h"
 #include "palettes/PaletteRefresh.h"
@@ -19,6 +23,7 @@
 #include "store/tests/ServiceDoubles.h"
 
 #include "platform/base/tests/TestPaths.h"
+#include "platform/win/FontMetrics.h"
 #include "platform/win/Gdi.h"
 #include "platform/win/tests/XServerProbe.h"
 
@@ -26,9 +31,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 namespace lc::win::testing {
 namespace {
@@ -47,6 +54,8 @@ protected:
         if (!Ready())
             return;
         ASSERT_EQ(m_resources.Load(lc::testpaths::KoResourceLibrary()), lc::kNoErr);
+        ASSERT_GT(AddFontResourceA(lc::testpaths::IconFontFile().c_str()), 0);
+        m_iconFont = true;
         ASSERT_EQ(m_pub.BuildPaged({}), lc::kNoErr);
         ASSERT_EQ(RegisterServices(servicetest::QuietShell()), lc::kNoErr);
         ToolsServices tools = servicetest::QuietTools();
@@ -93,6 +102,8 @@ protected:
             ForgetContext(m_pub.Store());
         if (m_page)
             lc::IgnoreCode(FSCloseList(m_page), "test teardown");
+        if (m_iconFont)
+            RemoveFontResourceA(lc::testpaths::IconFontFile().c_str());
         OnXServerTest::TearDown();
     }
     static void Pump(int ms)
@@ -130,6 +141,25 @@ protected:
         XDestroyImage(image);
         return pixel;
     }
+    // Which pixels of list row `row` are drawn (not the list's white background), `width`
+    // from `left`, inside the row's top and bottom lines.
+    std::vector<bool> RowInk(int row, int left, int width) const
+    {
+        const int height = m_pane->RowHeight() - 2;
+        const POINT from = OnScreen({left, ListPane::HeaderHeight() + row * (height + 2) + 1});
+        XSync(m_display, False);
+        XImage* image = XGetImage(m_display, DefaultRootWindow(m_display), from.x, from.y,
+                                  static_cast<unsigned>(width), static_cast<unsigned>(height),
+                                  AllPlanes, ZPixmap);
+        std::vector<bool> ink;
+        if (!image)
+            return ink;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                ink.push_back((XGetPixel(image, x, y) & 0xFFFFFF) != 0xFFFFFF);
+        XDestroyImage(image);
+        return ink;
+    }
     // Whether anything is drawn in the name area of list row `row` (other than the list's
     // white background).
     bool RowHasInk(int row) const
@@ -147,6 +177,25 @@ protected:
                 ink = (XGetPixel(image, x, y) & 0xFFFFFF) != 0xFFFFFF;
         XDestroyImage(image);
         return ink;
+    }
+    // Sends `keys` to the dialog titled `title` (a pattern) once it shows, from another
+    // thread, until *done; answers how many times they were sent.
+    std::thread Answer(const char* title, std::vector<std::string> keys, std::atomic<bool>* done,
+                       std::atomic<int>* answered) const
+    {
+        return std::thread([this, title, keys, done, answered] {
+            WaitUntil(8000, [&] {
+                std::istringstream ids(
+                    m_x.Run({kXdotoolPath, "search", "--onlyvisible", "--name", title}).output);
+                unsigned long id = 0;
+                if (!(ids >> id))
+                    return done->load() || *answered > 0;
+                m_x.Run({kXdotoolPath, "mousemove", "--window", std::to_string(id), "20", "20"});
+                if (m_x.Keys(keys))
+                    ++*answered;
+                return false;
+            });
+        });
     }
     bool ClickAt(POINT at) const
     {
@@ -177,6 +226,7 @@ protected:
     std::int32_t m_box = -1, m_ellipse = -1, m_plain = -1;
     HWND m_main = 0;
     ListPane* m_pane = nullptr;
+    bool m_iconFont = false;
 };
 
 TEST_F(HyperlinksDisplay, TheNewAnchorButtonMakesTheSelectedObjectsAnchors)
@@ -252,6 +302,90 @@ TEST_F(HyperlinksDisplay, AClickOnAUrlIconMakesTheSelectionAHyperlinkToIt)
     ASSERT_EQ(link->Refs().size(), 1u);
     EXPECT_EQ(link->Refs().front(), url);
     EXPECT_EQ(ItemOn(m_plain, kSegKindBox, 1), 0u);
+}
+
+// Each destination row shows its kind's icon in the 16 pixels from 2 left of its name: a
+// URL destination's differs from a publication anchor's, and a hyperlink's row, indented
+// under its destination, has none.
+TEST_F(HyperlinksDisplay, DestinationRowsShowTheirKindIcons)
+{
+    if (!Ready())
+        return;
+    HcmItem* anchor = hcmtest::Add(*m_context, kHcmKindAnchor, {kSegKindBox, m_box, -1}, "box");
+    HcmItem* url = hcmtest::Add(*m_context, kHcmKindUrl, {-1, -1, -1}, "http://example.org/");
+    HcmItem* link = hcmtest::Add(*m_context, kHcmKindHyperlink, {kSegKindEllipse, m_ellipse, -1},
+                                 "to box");
+    ASSERT_EQ(link->LinkTo(anchor), lc::kNoErr);
+    static_cast<void>(url);
+    RefreshPalettes();
+    const auto inked = [](const std::vector<bool>& pixels) {
+        return std::count(pixels.begin(), pixels.end(), true);
+    };
+    // Rows: the anchor, its hyperlink, the URL.
+    ASSERT_TRUE(WaitUntil(3000, [&] {
+        Pump(20);
+        return inked(RowInk(0, 2, 16)) > 12 && inked(RowInk(2, 2, 16)) > 12;
+    })) << inked(RowInk(0, 2, 16)) << " and " << inked(RowInk(2, 2, 16)) << " icon pixels";
+    EXPECT_NE(RowInk(0, 2, 16), RowInk(2, 2, 16)) << "the two kinds draw alike";
+    EXPECT_EQ(inked(RowInk(1, 2, 16)), 0) << "a hyperlink's row shows an icon";
+}
+
+// The delete button asks first (dialog 113, "하이퍼링크"): Escape keeps the selected item,
+// Return deletes it.
+TEST_F(HyperlinksDisplay, TheDeleteButtonAsksBeforeTheItemGoes)
+{
+    if (!Ready())
+        return;
+    hcmtest::Add(*m_context, kHcmKindAnchor, {kSegKindBox, m_box, -1}, "box");
+    RefreshPalettes();
+    Pump(200);
+    const int row = m_pane->RowHeight();
+    ASSERT_TRUE(ClickAt(OnScreen({40, ListPane::HeaderHeight() + row / 2})));
+    Pump(200);
+    RECT client{};
+    GetClientRect(m_pane->Handle(), &client);
+    const POINT deleteButton = OnScreen({client.right - 4 - 9, client.bottom - 20 + 10});
+    for (const char* key : {"Escape", "Return"}) {
+        std::atomic<int> answered{0};
+        std::atomic<bool> done{false};
+        std::thread answer = Answer("^하이퍼링크$", {key}, &done, &answered);
+        ASSERT_TRUE(ClickAt(deleteButton));
+        WaitUntil(5000, [&] {
+            Pump(20);
+            return answered > 0;
+        });
+        Pump(300);
+        done = true;
+        answer.join();
+        ASSERT_GT(answered.load(), 0) << "no question was asked";
+        EXPECT_EQ(m_context->Count(), std::string(key) == "Escape" ? 1u : 0u) << key;
+    }
+}
+
+// The download notice shows its text and keeps itself on until its check box is pressed.
+TEST_F(HyperlinksDisplay, TheDownloadNoticeSwitchesItselfOff)
+{
+    if (!Ready())
+        return;
+    const std::string notice = DownloadNoticeText();
+    ASSERT_FALSE(lc::ResText(13048).empty());
+    EXPECT_TRUE(notice.starts_with(lc::ResText(13048))) << notice;
+    EXPECT_TRUE(notice.ends_with(lc::ResText(13053))) << notice;
+    for (const bool press : {false, true}) {
+        bool skip = false;
+        std::atomic<int> answered{0};
+        std::atomic<bool> done{false};
+        std::vector<std::string> keys;
+        if (press)
+            keys.push_back("alt+d");
+        keys.push_back("Return");
+        std::thread answer = Answer("^다운로드$", keys, &done, &answered);
+        RunDownloadNotice(&skip);
+        done = true;
+        answer.join();
+        EXPECT_GT(answered.load(), 0);
+        EXPECT_EQ(skip, press);
+    }
 }
 
 }  // namespace
