@@ -1,6 +1,6 @@
 // Downloads from a loopback web server: a 100 MB document fetched by DownloadUrl into the
 // download folder, side by side with curl -o of the same URL. The goal: within 1.2x of curl
-// (the best of five of each: on a shared machine the spread between runs is wider than the
+// (the best of nine of each: on a shared machine the spread between runs is wider than the
 // margin). Exits nonzero when the goal is missed or a side did not run.
 #include "hyperlinks/online/WebDocument.h"
 
@@ -127,8 +127,8 @@ void BM_Curl(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kDocumentBytes));
 }
 
-BENCHMARK(BM_Download)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
-BENCHMARK(BM_Curl)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+BENCHMARK(BM_Download)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(9);
+BENCHMARK(BM_Curl)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(9);
 
 }  // namespace
 
