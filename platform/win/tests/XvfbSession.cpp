@@ -283,11 +283,21 @@ pid_t XvfbSession::Spawn(const std::vector<std::string>& argv, const std::vector
 
 unsigned long XvfbSession::WaitForWindow(const std::string& name, int timeoutMs) const
 {
-    const CommandResult found =
-        Run({"xdotool", "search", "--sync", "--onlyvisible", "--name", name}, timeoutMs);
-    if (found.exitCode != 0)
-        return 0;
-    return std::strtoul(found.output.c_str(), nullptr, 10);
+    // xdotool's search gives up at once when a window it is looking at goes away meanwhile
+    // (a splash screen closing), so it is asked again until the time is up.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              end - std::chrono::steady_clock::now())
+                              .count();
+        if (left <= 0)
+            return 0;
+        const CommandResult found = Run(
+            {"xdotool", "search", "--sync", "--onlyvisible", "--name", name}, static_cast<int>(left));
+        if (found.exitCode == 0)
+            return std::strtoul(found.output.c_str(), nullptr, 10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
 }
 
 std::string XvfbSession::WindowTree() const
