@@ -188,7 +188,7 @@ lc::ErrCode UpdateGraphicRecord5(ConvContext* ctx, std::int32_t id,
 }
 
 // The 4.x file reference (the type code at 8, the name within bytes 16-153) in the 5.0
-// record's form, which the 5.x pass turns into the link's file specification: the type code at
+// record's form, which the 5.x pass turns into the link's file reference: the type code at
 // 0 and the name, cut to its field and terminated, at kOldSpecNameAt.
 void ConvertFileReference4(const std::uint8_t* old, std::uint8_t* rec)
 {

@@ -223,8 +223,8 @@ std::string NameOf(const FmToken& token)
     return name;
 }
 
-// A fresh style record named `name` with the import's default specifications, flagged as
-// imported and new.
+// A fresh style record named `name` with the import's default type and paragraph settings,
+// flagged as imported and new.
 StyleRecord NewImportedStyle(const TextImportState& s, const std::string& name)
 {
     StyleRecord style{};
@@ -276,8 +276,8 @@ lc::ErrCode StoreImportedStyle(TextImportState* s, StyleRecord style, std::int32
 
 // Token 58 and a paragraph tag: *key the key of the style named `name` (-1 for an empty
 // name). A name the publication lacks makes a style of that name, from the import's default
-// specifications or, with `current`, from the formatting the text has now; where the import
-// stores no styles it reads as no style.
+// type and paragraph settings or, with `current`, from the formatting the text has now; where
+// the import stores no styles it reads as no style.
 lc::ErrCode ImportStyleByName(TextImportState* s, const std::string& name, bool current,
                               std::int32_t* key)
 {
@@ -294,7 +294,7 @@ lc::ErrCode ImportStyleByName(TextImportState* s, const std::string& name, bool 
     return StoreImportedStyle(s, style, key);
 }
 
-// Token 72: the definition starts from the named style's specifications (not its own name),
+// Token 72: the definition starts from the named style's settings (not its own name),
 // without the one-paragraph flags and with the import's default rules.
 void TakeBasedOn(TextImportState* s, const std::string& name)
 {

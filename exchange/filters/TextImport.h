@@ -31,7 +31,7 @@ inline constexpr lc::ErrCode kErrPlaceModeNotBuilt = 28990;
                                                         std::int32_t storyId, bool replace);
 
 // In-line graphics of tagged text (tokens 62 to 69): a tag names a graphic file (62 by its
-// specification's path, 63 by a path that must exist) or carries its bytes (64, in chunks;
+// file reference's path, 63 by a path that must exist) or carries its bytes (64, in chunks;
 // 67 their file-type extension), with a size (68: u32 width, height, crop and proportional
 // flag, in that order) and an offset (69, its value); 65 begins a graphic and 66 ends it.
 // At the end the graphic is placed as a new item and put into the story as an in-line
@@ -56,7 +56,7 @@ inline constexpr std::uint16_t kInlineDataNameString = 10134;
 // (exchange/place installs them): the graphic of `path` imported as a new item for the
 // import `import`, its record handed back in *out and not stored (storedBytes: a file the
 // import wrote for bytes the text carried, placed with the default link options); and
-// `object` put into `story` at `position` as an in-line graphic with the specifications.
+// `object` put into `story` at `position` as an in-line graphic with those settings.
 // Without them a tag's graphic becomes the placeholder.
 struct InlineGraphicHooks {
     lc::ErrCode (*place)(PLACEINFO* import, const char* path, bool storedBytes,

@@ -62,7 +62,7 @@ inline constexpr std::size_t kStorageNameSize = 33;
 void DiscardScratchPool(HSTORAGE pool);
 // Discards the private pool made for `holder` (only its address is compared), which the
 // store's copy at the first save carried into the new file: the pool of that file is opened
-// or made for the spec now, and the spec's close goes through here too. Nothing when there is
+// or made for that file now, and the file's close goes through here too. Nothing when there is
 // none.
 void DiscardScratchPoolOf(const _FILESPEC* holder);
 // Open, and create when the answer is 2: the callers' pattern everywhere.
