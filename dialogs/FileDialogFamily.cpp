@@ -511,19 +511,15 @@ private:
 
 // ---- Update link -------------------------------------------------------------------------
 
-UpdateLinkDialogHooks& TheUpdateLinkDialogHooks()
-{
-    static UpdateLinkDialogHooks hooks;
-    return hooks;
-}
-
 class UpdateLinkDialog : public SpecFileDialog {
 public:
-    UpdateLinkDialog(OpenDialogRecord* record, const std::uint8_t* link)
+    UpdateLinkDialog(OpenDialogRecord* record, const std::uint8_t* link,
+                     const UpdateLinkDialogAsks* asks)
         : SpecFileDialog(GetDialogOwnerWindow(), true, kUpdateLinkTemplate, 25043, 0, 0, 25046,
                          &record->spec),
           m_record(record),
-          m_link(link)
+          m_link(link),
+          m_asks(*asks)
     {
         if (link != nullptr) {
             const auto kind = static_cast<std::uint16_t>(link[320] | (link[321] << 8));
@@ -537,8 +533,8 @@ public:
         CheckBox(m_hookDialog, 131, (m_record->option & kOptionLinkCheck) != 0);
         Enable(m_hookDialog, 131, (m_record->option & kOptionReplaceAllowed) != 0);
         SetDlgItemTextA(m_hookDialog, 1385, NameOfPath(SpecPath(m_record->spec).c_str()).c_str());
-        if (m_link != nullptr && TheUpdateLinkDialogHooks().showInfo)
-            TheUpdateLinkDialogHooks().showInfo(m_hookDialog, m_link);
+        if (m_link != nullptr && m_asks.showInfo)
+            m_asks.showInfo(m_hookDialog, m_link);
         char name[kTextSize] = {};
         GetDlgItemTextA(m_hookDialog, 1385, name, sizeof name);
         SetTitle(25040, name);
@@ -564,8 +560,8 @@ public:
             option |= kOptionShiftHeld;
         if (SpecFileDialog::OnFileOK(notify) != 0)
             return 1;
-        if (m_link != nullptr && TheUpdateLinkDialogHooks().acceptTarget &&
-            !TheUpdateLinkDialogHooks().acceptTarget(m_link, SpecPath(m_record->spec).c_str()))
+        if (m_link != nullptr && m_asks.acceptTarget &&
+            !m_asks.acceptTarget(m_link, SpecPath(m_record->spec).c_str()))
             return 1;
         m_record->option = option;
         return 0;
@@ -574,6 +570,7 @@ public:
 private:
     OpenDialogRecord* m_record;
     const std::uint8_t* m_link;
+    UpdateLinkDialogAsks m_asks;
 };
 
 // ---- Lost link ---------------------------------------------------------------------------
@@ -814,14 +811,10 @@ std::int32_t RunExportFileDialog(ExportDialogRecord* record)
     return record != nullptr ? RunMember<ExportDialog>(record) : 0;
 }
 
-void SetUpdateLinkDialogHooks(UpdateLinkDialogHooks hooks)
+std::int32_t RunUpdateLinkFileDialog(OpenDialogRecord* record, const std::uint8_t* link,
+                                     const UpdateLinkDialogAsks& asks)
 {
-    TheUpdateLinkDialogHooks() = hooks;
-}
-
-std::int32_t RunUpdateLinkFileDialog(OpenDialogRecord* record, const std::uint8_t* link)
-{
-    return record != nullptr ? RunMember<UpdateLinkDialog>(record, link) : 0;
+    return record != nullptr ? RunMember<UpdateLinkDialog>(record, link, &asks) : 0;
 }
 
 std::int32_t RunLostLinkFileDialog(OpenDialogRecord* record)

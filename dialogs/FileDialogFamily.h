@@ -136,17 +136,17 @@ std::int32_t RunOpenPubFileDialog(OpenDialogRecord* record);
 std::int32_t RunSaveAsFileDialog(SaveAsDialogRecord* record);
 std::int32_t RunPlaceFileDialog(OpenDialogRecord* record);
 std::int32_t RunExportFileDialog(ExportDialogRecord* record);
-// `link` is the link's record (kUpdateLinkRecordSize bytes; null: none); the link's file is
-// record->spec.
-std::int32_t RunUpdateLinkFileDialog(OpenDialogRecord* record, const std::uint8_t* link);
-// What the update-link dialog asks of the links code about its link (null: nothing): its
+// What the update-link dialog asks its caller about the link (null: nothing): its
 // information items filled at init, and whether the chosen file may take the link's place at
 // OK (false keeps the dialog open).
-struct UpdateLinkDialogHooks {
+struct UpdateLinkDialogAsks {
     void (*showInfo)(HWND hookDialog, const std::uint8_t* link) = nullptr;
     bool (*acceptTarget)(const std::uint8_t* link, const char* chosenPath) = nullptr;
 };
-void SetUpdateLinkDialogHooks(UpdateLinkDialogHooks hooks);
+// `link` is the link's record (kUpdateLinkRecordSize bytes; null: none); the link's file is
+// record->spec.
+std::int32_t RunUpdateLinkFileDialog(OpenDialogRecord* record, const std::uint8_t* link,
+                                     const UpdateLinkDialogAsks& asks = {});
 std::int32_t RunLostLinkFileDialog(OpenDialogRecord* record);
 std::int32_t RunPrintToFileDialog(_FILESPEC* spec);
 std::int32_t RunChooseEditorFileDialog(ChooseEditorRecord* record);

@@ -61,7 +61,18 @@ bool ChooseRelinkFile(const LINKINFO& link, RelinkChoice* choice)
     std::uint8_t rec[kUpdateLinkRecordSize];
     static_assert(sizeof rec == sizeof link.rec);
     std::memcpy(rec, &link.rec, sizeof rec);
-    if (!RunUpdateLinkFileDialog(&record, rec))
+    UpdateLinkDialogAsks asks;
+    asks.showInfo = [](HWND dialog, const std::uint8_t* raw) {
+        LINKREC shown{};
+        std::memcpy(&shown, raw, sizeof shown);
+        ShowLinkInfo(dialog, shown);
+    };
+    asks.acceptTarget = [](const std::uint8_t* raw, const char* chosen) {
+        LINKREC asked{};
+        std::memcpy(&asked, raw, sizeof asked);
+        return CheckRelinkTarget(asked, chosen ? chosen : "");
+    };
+    if (!RunUpdateLinkFileDialog(&record, rec, asks))
         return false;
     choice->path = PathOf(record.spec);
     choice->force = (record.option & kOptionShiftHeld) != 0;
@@ -158,22 +169,6 @@ bool CheckRelinkTarget(const LINKREC& link, const std::string& chosen)
     };
     const bool sameName = strcasecmp(nameOf(PathOf(link)).c_str(), nameOf(chosen).c_str()) == 0;
     return AskDiscardEdits(chosen, sameName ? kDiscardEditsDialog : kDiscardEditsOtherNameDialog);
-}
-
-void InstallLinkInfoDialog()
-{
-    UpdateLinkDialogHooks hooks;
-    hooks.showInfo = [](HWND dialog, const std::uint8_t* raw) {
-        LINKREC link{};
-        std::memcpy(&link, raw, sizeof link);
-        ShowLinkInfo(dialog, link);
-    };
-    hooks.acceptTarget = [](const std::uint8_t* raw, const char* chosen) {
-        LINKREC link{};
-        std::memcpy(&link, raw, sizeof link);
-        return CheckRelinkTarget(link, chosen ? chosen : "");
-    };
-    SetUpdateLinkDialogHooks(hooks);
 }
 
 lc::ErrCode RelinkLink(PUBCONTEXT* ctx, std::int32_t linkId, const RelinkChooser& choose,

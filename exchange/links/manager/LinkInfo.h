@@ -62,8 +62,6 @@ inline constexpr int kLinkInfoShortNameLabel = 1393;
 // whose copy was edited in the publication, where dialog 49 (the same file name, in any case)
 // or 63 (another name) asks whether the edits may be lost.
 [[nodiscard]] bool CheckRelinkTarget(const LINKREC& link, const std::string& chosen);
-// The update-link dialog's hooks: ShowLinkInfo and CheckRelinkTarget.
-void InstallLinkInfoDialog();
 
 // Relinks link `linkId` to the file `choose` answers: another file replaces the link's; the
 // link is read from its file when the file changed, when forced, or when the file is newer

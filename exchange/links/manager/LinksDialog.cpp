@@ -713,7 +713,6 @@ void InstallLinksDialog()
     SetDialogProc(kLinksDialog, &LinksDlgProc);
     InstallLinkUpdateQuestions();
     InstallLinkOptionsDialog();
-    InstallLinkInfoDialog();
     InstallPrintLinkWarning();
 }
 
