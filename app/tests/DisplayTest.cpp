@@ -807,6 +807,9 @@ TEST_F(DisplayTest, InsertedObjectsDrawAfterASaveAndTheVerbOpensTheirFile)
     };
     ::Window window = start();
     ASSERT_NE(window, 0u) << x.WindowTree() << Log();
+    // Keys go to the program once it names its publication (the splash screen has gone).
+    ASSERT_TRUE(WaitUntil(20000, [&] { return TextOf(window).find("objects.G65") != std::string::npos; }))
+        << TextOf(window) << Log();
     for (const auto& [file, link] : {std::pair{eps, false}, std::pair{gpl, true}}) {
         ASSERT_TRUE(PointAt(window));
         ASSERT_TRUE(Keys({"alt+e", "o"}));
