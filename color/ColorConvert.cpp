@@ -2,6 +2,7 @@
 #include "color/ColorConvert.h"
 
 #include "color/ColorEngine.h"
+#include "color/ColorList.h"
 
 #include "exchange/InkList.h"
 #include "store/PageRecords.h"
@@ -37,10 +38,6 @@ std::uint16_t ComponentAt(const ColorRecord& record, int i)
     return lc::LoadLE16(record.components + 2 * i);
 }
 
-// Record flags the conversions read.
-constexpr std::uint16_t kColorFreeSlot = 0x0004;
-constexpr std::uint16_t kColorRemoved = 0x0020;
-constexpr std::uint16_t kColorIsTint = 0x2000;
 constexpr std::int32_t kProcessInkFirst = kProcessInkCyan;   // cyan, magenta, yellow, black
 constexpr std::int32_t kProcessInkLast = kProcessInkBlack;
 constexpr std::size_t kInkRecordSize = sizeof(InkRecord);
