@@ -413,6 +413,7 @@ void RunPage(HWND dialog, PrintDialogData* data, int item)
         setup.capFlags = data->caps.capFlags;
         setup.pageWidth = data->pageWidth;
         setup.pageHeight = data->pageHeight;
+        setup.spreadWidth = data->document.spreadWidth;
         setup.forbidden = ForbiddenPapersOf(*data);
         static_cast<void>(RunPrintPaperPage(&data->record, &data->caps, setup, data->measureUnit));
     } else if (item == kPrintItemFeatures) {
