@@ -247,12 +247,17 @@ void PushDocumentRows(HWND dialog, PrintDialogWork& work)
 }
 
 // The rows again from the dialog's record (a page may have changed what they depend on),
-// the controls' choices kept where the rows still allow them.
+// the controls' choices kept where the rows still allow them. Spreads that a page's choice
+// (thumbnails, tiling, one EPS file a page) now excludes give the publication its own
+// orientation back.
 void ReloadDocumentRows(HWND dialog, PrintDialogWork& work)
 {
     if (!work.rows)
         return;
+    const bool spreads = work.states.Value(kDocRowSpreads) != 0;
     LoadDocumentRows(work.data->record, work.data->document, &work.states);
+    if (spreads && !work.states.Enabled(kDocRowSpreads))
+        OrientationChosen(!work.data->document.portrait, &work.states);
     PushDocumentRows(dialog, work);
 }
 
@@ -413,6 +418,7 @@ void RunPage(HWND dialog, PrintDialogData* data, int item)
         setup.capFlags = data->caps.capFlags;
         setup.pageWidth = data->pageWidth;
         setup.pageHeight = data->pageHeight;
+        setup.spreadWidth = data->document.spreadWidth;
         setup.forbidden = ForbiddenPapersOf(*data);
         static_cast<void>(RunPrintPaperPage(&data->record, &data->caps, setup, data->measureUnit));
     } else if (item == kPrintItemFeatures) {

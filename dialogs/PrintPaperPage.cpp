@@ -2,6 +2,7 @@
 
 #include "dialogs/CustomPaperDialog.h"
 #include "dialogs/PrintDialog.h"
+#include "dialogs/TilingPreview.h"
 #include "print/ControlStates.h"
 #include "print/PrintJob.h"
 
@@ -19,6 +20,7 @@
 #include "platform/win/Window.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -36,6 +38,9 @@ constexpr int kRowPageInfo = 25;
 constexpr int kRowScaled = 29;
 constexpr int kRowReduce = 30;
 constexpr int kRowThumbnails = 32;
+
+// Spreads reduced to fit are checked against the paper above this resolution (dots an inch).
+constexpr std::int16_t kFitCheckResolution = 600;
 
 bool HasCustomItem(const PaperPageSetup& setup) { return (setup.capFlags & kCapCustomPage) != 0; }
 
@@ -217,11 +222,46 @@ std::int16_t PaperFitScale(const PaperPageValues& v, const PaperPageSetup& setup
 int PaperFitQuery(const PaperPageValues& v, const PaperPageSetup& setup, const PRINTREC& stored)
 {
     const NonPSValues& o = v.options;
+    const bool spreads = (stored.fileFlags & kFileSpreads) != 0;
+    // With spreads the spread is what must fit.
+    PaperPageSetup printed = setup;
+    if (spreads && setup.spreadWidth > 0)
+        printed.pageWidth = setup.spreadWidth;
+    if (!o.tiling && !o.thumbnails && o.reduceToFit && spreads && stored.resolution > kFitCheckResolution)
+        return PaperFitScale(v, printed, &stored) < 1000 ? kPaperSpreadsFitQuery : 0;
     if (o.tiling || o.thumbnails || o.reduceToFit || !(o.marks || o.pageInfo))
         return 0;
-    if (stored.scale <= PaperFitScale(v, setup, &stored))
+    if (stored.scale <= PaperFitScale(v, printed, &stored))
         return 0;
-    return (stored.fileFlags & kFileSpreads) != 0 ? kPaperSpreadsFitQuery : kPaperFitQuery;
+    return spreads ? kPaperSpreadsFitQuery : kPaperFitQuery;
+}
+
+TilingPreviewInput PaperPreviewInput(const PaperPageValues& v, const PaperPageSetup& setup,
+                                     const PRINTREC& record, std::int16_t unit, bool usePaperSize)
+{
+    PRINTERCAPS sheet{};
+    std::int16_t area[4] = {};
+    const bool listed = !PaperItems(setup).empty();
+    if (listed)
+        SheetOf(setup, record, v.paper, &sheet.paperWidth, &sheet.paperHeight, area);
+    // Tiling and thumbnails print no spreads, whatever the record's bit.
+    const bool spreads = (record.fileFlags & kFileSpreads) != 0 && setup.spreadWidth > 0 &&
+                         !v.options.tiling && !v.options.thumbnails;
+    TilingPreviewInput in = NonPSPreviewInput(v.options, record, sheet, unit,
+                                              spreads ? setup.spreadWidth : setup.pageWidth,
+                                              setup.pageHeight);
+    if (listed && area[2] > area[0] && area[1] > area[3])
+        in.printable = {area[0], area[1], area[2], area[3]};
+    in.usePaperSize = usePaperSize;
+    if (const PaperSize* paper = PaperOf(setup, v.paper)) {
+        std::string upper = paper->name;
+        for (char& c : upper)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        in.transverse = upper.find(".TRANSVERSE") != std::string::npos;
+    } else {
+        in.transverse = record.customTransverse != 0;
+    }
+    return in;
 }
 
 namespace {
@@ -234,6 +274,8 @@ struct PaperPage {
     PRINTREC work{};   // the record with the custom sheet as the custom size dialog left it
     ControlStates states;
     bool statesLoaded = false;
+    int previewMode = 0;        // 0 the picture, 1 the legend, 2 the credits
+    bool usePaperSize = true;   // the preview centres the page on the paper
 };
 
 PaperPageValues ReadPaperValues(HWND dialog, const PaperPage& page)
@@ -282,6 +324,25 @@ void PushStates(HWND dialog, PaperPage& page)
     });
 }
 
+// The offset choice shows in the legend view only, and not with tiling (nothing is centred).
+void ShowOffsetChoice(HWND dialog, const PaperPage& page)
+{
+    const bool shown = page.previewMode == 1 && PrintPopupSelection(dialog, kPaperItemTiling) == 0;
+    for (const int item : {kPaperItemOffsetGroup, kPaperItemUsePaper, kPaperItemUsePrintable})
+        ShowWindow(GetDlgItem(dialog, item), shown ? SW_SHOW : SW_HIDE);
+}
+
+void DrawPaperPreview(HWND dialog, const PaperPage& page, const DRAWITEMSTRUCT& item)
+{
+    TilingPreviewInput in = PaperPreviewInput(ReadPaperValues(dialog, page), *page.setup, page.work,
+                                              page.unit, page.usePaperSize);
+    in.legend = page.previewMode == 1;
+    in.credits = page.previewMode == 2;
+    const int width = static_cast<int>(item.rcItem.right - item.rcItem.left);
+    const int height = static_cast<int>(item.rcItem.bottom - item.rcItem.top);
+    PaintTilingPreview(item.hDC, in, ComputeTilingPreview(in, width, height), page.unit);
+}
+
 void ShowPaperValues(HWND dialog, PaperPage& page)
 {
     const PaperPageValues v = LoadPaperValues(*page.record, *page.setup, page.unit);
@@ -324,6 +385,12 @@ void ShowPaperValues(HWND dialog, PaperPage& page)
         PushStates(dialog, page);
     }
     ShowFitScale(dialog, page);
+    SetDlgItemTextA(dialog, kPaperItemOffsetGroup, TilingPreviewString(11444, " Offset Calculation ").c_str());
+    SetDlgItemTextA(dialog, kPaperItemUsePaper, TilingPreviewString(11445, "Use Paper Size").c_str());
+    SetDlgItemTextA(dialog, kPaperItemUsePrintable, TilingPreviewString(11446, "Use Printable Area").c_str());
+    CheckRadioButton(dialog, kPaperItemUsePaper, kPaperItemUsePrintable,
+                     page.usePaperSize ? kPaperItemUsePaper : kPaperItemUsePrintable);
+    ShowOffsetChoice(dialog, page);
 }
 
 // The user changed a control bound to a row: its value into the row, the rules after it.
@@ -357,6 +424,10 @@ INT_PTR PaperPageProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
         ShowPaperValues(dialog, *reinterpret_cast<PaperPage*>(lParam));
         return TRUE;
     }
+    if (message == WM_DRAWITEM && page && wParam == kPaperItemPreview) {
+        DrawPaperPreview(dialog, *page, *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+        return TRUE;
+    }
     if (message != WM_COMMAND || !page)
         return FALSE;
     const int item = LOWORD(wParam);
@@ -364,6 +435,23 @@ INT_PTR PaperPageProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
         EndDialog(dialog, 0);
         return TRUE;
     }
+    // Every change shows in the preview.
+    if (item != kPaperItemOK)
+        InvalidateRect(GetDlgItem(dialog, kPaperItemPreview), nullptr, FALSE);
+    if (item == kPaperItemPreview) {
+        // A click turns between the picture and the legend; with Shift, Ctrl and Alt held it
+        // shows the credits.
+        const bool all = lc::win::IsKeyDown(VK_SHIFT) && lc::win::IsKeyDown(VK_CONTROL) && lc::win::IsKeyDown(VK_MENU);
+        page->previewMode = NextTilingPreviewMode(page->previewMode, all);
+        ShowOffsetChoice(dialog, *page);
+        return TRUE;
+    }
+    if (item == kPaperItemUsePaper || item == kPaperItemUsePrintable) {
+        page->usePaperSize = PrintItemChecked(dialog, kPaperItemUsePaper);
+        return TRUE;
+    }
+    if (item == kPaperItemTiling)
+        ShowOffsetChoice(dialog, *page);
     if (item == kPaperItemSize && HIWORD(wParam) == CBN_SELCHANGE &&
         PaperForbidden(*page->setup, PrintPopupSelection(dialog, kPaperItemSize))) {
         // A paper the chosen options forbid is not taken.
@@ -413,5 +501,8 @@ bool RunPrintPaperPage(PRINTREC* record, PRINTERCAPS* caps, const PaperPageSetup
     page.caps = caps;
     page.setup = &setup;
     page.unit = unit;
+    // The preview starts centred on the paper, or for a printer with capability 0x8 on the
+    // printable area.
+    page.usePaperSize = (caps->capFlags & kCapColor) == 0;
     return RunTemplateDialog(kPaperPage, &PaperPageProc, &page) == 1;
 }

@@ -40,6 +40,10 @@ inline constexpr int kPaperItemReduce = 15;       // radio: reduce to fit
 inline constexpr int kPaperItemFitScale = 16;     // "(fit scale %)"
 inline constexpr int kPaperItemThumbnails = 17;   // check box, the number a sheet in 18
 inline constexpr int kPaperItemThumbnailCount = 18;
+inline constexpr int kPaperItemPreview = 22;      // the tiling and marks preview
+inline constexpr int kPaperItemOffsetGroup = 25;  // the legend's offset choice: centre the page
+inline constexpr int kPaperItemUsePaper = 23;     // on the paper, or
+inline constexpr int kPaperItemUsePrintable = 24; // on the printable area
 inline constexpr int kPaperItemOK = 30;
 inline constexpr int kPaperItemCancel = 31;
 
@@ -68,6 +72,7 @@ struct PaperPageSetup {
     std::vector<PaperListChoice> sources;
     std::uint32_t capFlags = 0;
     std::int32_t pageWidth = 12240, pageHeight = 15840;   // the publication's page (twips)
+    std::int32_t spreadWidth = 0;                        // its spread's (0: as wide as the page)
     // The PageSize names the constraints forbid with the options chosen on the features page:
     // such a paper is not taken.
     std::vector<std::string> forbidden;
@@ -106,10 +111,20 @@ std::int16_t PaperFitScale(const PaperPageValues& values, const PaperPageSetup& 
 // The question to ask before the page is left with `stored` (the record StorePaperValues
 // wrote): a page printed at its scale with marks or the page information that does not fit
 // the chosen paper asks kPaperSpreadsFitQuery with spreads, else kPaperFitQuery; 0 when it
-// fits, with tiling, or without marks and page information.
+// fits, with tiling, or without marks and page information. Spreads reduced to fit for a
+// printer of more than 600 dpi ask kPaperSpreadsFitQuery too when the spread at full size (with
+// the room of its marks) is larger than the paper.
 inline constexpr int kPaperSpreadsFitQuery = 7;
 inline constexpr int kPaperFitQuery = 37;
 int PaperFitQuery(const PaperPageValues& values, const PaperPageSetup& setup, const PRINTREC& stored);
+
+// What the preview shows for the page's values: the chosen sheet with its printable area
+// (transverse for a custom sheet turned so, or a paper whose name says ".TRANSVERSE"), the
+// page or with spreads the spread, centred on the paper or with `usePaperSize` clear on the
+// printable area. `record` holds the custom sheet and the flags the page does not show.
+struct TilingPreviewInput;
+TilingPreviewInput PaperPreviewInput(const PaperPageValues& values, const PaperPageSetup& setup,
+                                     const PRINTREC& record, std::int16_t unit, bool usePaperSize);
 
 // Runs the page as a dialog of its own: true when it closed with OK and the values were
 // stored into *record and *caps.

@@ -49,11 +49,47 @@ int Px(double twips, double factor)
     return static_cast<int>(std::lround(twips * factor));
 }
 
-std::string Text(std::uint32_t id, const char* fallback)
+std::string Text(std::uint32_t id, const char* fallback) { return TilingPreviewString(id, fallback); }
+
+int Number(std::uint32_t id, int fallback)
 {
-    std::string text = lc::ResText(id);
-    return text.empty() ? std::string(fallback) : text;
+    const std::string text = lc::ResText(id);
+    const int value = text.empty() ? 0 : std::atoi(text.c_str());
+    return value > 0 ? value : fallback;
 }
+
+// The preview's font (string 11431) at `points` (the text block's size is string 11430, the
+// legend's and the offset controls' 11432), bold or regular; null when it cannot be made.
+HFONT PreviewFont(int points, bool bold)
+{
+    const std::string face = Text(11431, "Arial");
+    return CreateFontA(-(points * 96 + 36) / 72, 0, 0, 0, bold ? 700 : 400, 0, 0, 0, 0, 0, 0, 0, 0,
+                       face.c_str());
+}
+
+// Selects a font into a context for as long as it lives.
+class ScopedFont {
+public:
+    ScopedFont(HDC dc, int points, bool bold) : dc_(dc), font_(PreviewFont(points, bold))
+    {
+        if (font_)
+            old_ = SelectObject(dc_, font_);
+    }
+    ~ScopedFont()
+    {
+        if (font_) {
+            SelectObject(dc_, old_);
+            DeleteObject(font_);
+        }
+    }
+    ScopedFont(const ScopedFont&) = delete;
+    ScopedFont& operator=(const ScopedFont&) = delete;
+
+private:
+    HDC dc_;
+    HFONT font_;
+    HGDIOBJ old_{};
+};
 
 RECT Centred(const RECT& box, int width, int height)
 {
@@ -63,6 +99,12 @@ RECT Centred(const RECT& box, int width, int height)
 }
 
 }  // namespace
+
+std::string TilingPreviewString(std::uint32_t id, const char* fallback)
+{
+    std::string text = lc::ResText(id);
+    return text.empty() ? std::string(fallback) : text;
+}
 
 TilingPreviewLayout ComputeTilingPreview(const TilingPreviewInput& in, int viewWidth, int viewHeight)
 {
@@ -154,12 +196,15 @@ std::vector<std::string> TilingPreviewText(const TilingPreviewInput& in,
                                     : Text(11452, "Offset Using Printable Area:"));
     lc::MeasureField field(lc::kMeasureValueLong, lc::kMeasureLongLength);
     field.SetUnit(unit == lc::kUnitInches ? lc::kUnitInchesDecimal : unit);
-    const char* labels[] = {"L: ", "T: ", "R: ", "B: "};
+    // The margins are held left, top, right, bottom; their labels are strings 11438-11441
+    // in the order L, R, T, B.
+    const std::string labels[] = {Text(11438, "L: "), Text(11440, "T: "), Text(11439, "R: "),
+                                  Text(11441, "B: ")};
     for (std::size_t i = 0; i < 4; ++i) {
         char value[lc::kMeasureTextMax] = {};
         lc::IgnoreCode(lc::SetMeasureFieldLong(&field, layout.margins[i], value, sizeof value),
                        "a buffer is given");
-        lines.push_back(std::string(labels[i]) + value);
+        lines.push_back(labels[i] + value);
     }
     return lines;
 }
@@ -322,13 +367,35 @@ void PaintTilingPreview(HDC dc, const TilingPreviewInput& in, const TilingPrevie
     const RECT all{0, 0, width, height};
     FillRect(dc, &all, grey);
     DeleteObject(grey);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, RGB(0, 0, 0));
+    if (in.credits) {
+        // A box of headings in bold, each followed by its names.
+        const HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
+        Rectangle(dc, d.left, d.top, d.right, d.bottom);
+        SelectObject(dc, oldBrush);
+        int y = d.top + 4;
+        for (const std::string& line : TilingPreviewCredits()) {
+            const bool heading = !line.empty() && line.back() == ':';
+            const ScopedFont font(dc, 9, heading);
+            TextOutA(dc, d.left + (heading ? 4 : 10), y, line.c_str(), static_cast<int>(line.size()));
+            y += heading ? 14 : 13;
+        }
+        return;
+    }
     if (in.legend) {
-        SetBkMode(dc, TRANSPARENT);
-        SetTextColor(dc, RGB(0, 0, 0));
+        // Each label in bold with its two values below it in regular type.
+        const int labelStep = Number(11442, 15), valueStep = Number(11443, 10);
+        const int size = Number(11432, 8);
+        const std::vector<std::string> lines = TilingPreviewLegend(in, layout, unit);
+        const std::size_t sized = in.tiling != 0 ? 6 : lines.size();
         int y = d.top;
-        for (const std::string& line : TilingPreviewLegend(in, layout, unit)) {
-            TextOutA(dc, d.left, y, line.c_str(), static_cast<int>(line.size()));
-            y += 12;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const bool label = i < sized ? i % 3 == 0 : i == sized;
+            const ScopedFont font(dc, size, label);
+            TextOutA(dc, d.left, y, lines[i].c_str(), static_cast<int>(lines[i].size()));
+            const bool nextLabel = i + 1 < sized ? (i + 1) % 3 == 0 : i + 1 == sized;
+            y += std::max(nextLabel ? labelStep : valueStep, size + 3);
         }
         return;
     }
@@ -377,13 +444,28 @@ void PaintTilingPreview(HDC dc, const TilingPreviewInput& in, const TilingPrevie
     DeleteObject(black);
     SetBkMode(dc, TRANSPARENT);
     const std::vector<std::string> lines = TilingPreviewText(in, layout, unit);
+    const int size = Number(11430, 9);
     int y = d.bottom + 4;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const bool negative = in.tiling == 0 && i > 0 && layout.margins[i - 1] < 0;
+        const ScopedFont font(dc, size, in.tiling == 0 && i == 0);
         SetTextColor(dc, negative ? RGB(255, 0, 0) : RGB(0, 0, 0));
         TextOutA(dc, d.left, y, lines[i].c_str(), static_cast<int>(lines[i].size()));
         y += 12;
     }
+}
+
+int NextTilingPreviewMode(int mode, bool credits)
+{
+    if (credits)
+        return 2;
+    return mode == 0 ? 1 : 0;
+}
+
+std::vector<std::string> TilingPreviewCredits()
+{
+    return {"Designed by:", "The layout group", "Implemented by:", "The print group",
+            "Tested by:", "The quality group"};
 }
 
 lc::ErrCode RenderTilingPreviewPng(const TilingPreviewInput& in, int width, int height,

@@ -38,7 +38,15 @@ struct TilingPreviewInput {
     bool blackPaper = false;
     bool mirrored = false;      // the page prints mirrored: so does its orientation glyph
     bool legend = false;        // the legend view (the sizes) in place of the picture
+    bool credits = false;       // the credits view in place of both
 };
+
+// The view a click on the preview leads to from `mode` (0 picture, 1 legend, 2 credits): the
+// credits with all three modifier keys held, else the picture and the legend in turn (the
+// credits go back to the picture).
+int NextTilingPreviewMode(int mode, bool credits);
+// The credits view's lines: each heading followed by the names it credits.
+std::vector<std::string> TilingPreviewCredits();
 
 struct TilingPreviewLayout {
     int orientation = 0;            // 0 normal, 1 wide, 2 transverse, 3 wide on transverse
@@ -52,6 +60,9 @@ struct TilingPreviewLayout {
 };
 
 TilingPreviewLayout ComputeTilingPreview(const TilingPreviewInput& in, int viewWidth, int viewHeight);
+// The preview's texts, fonts and line steps are resource strings 11430-11452: string `id`, or
+// `fallback` when the resource library has none.
+std::string TilingPreviewString(std::uint32_t id, const char* fallback);
 // The lines of the text below the picture (code-page bytes): "N Tiles per Publication Page."
 // and two more with automatic tiling, one with manual tiling, else the offset heading and the
 // four margins in `unit` (foundation/Units.h).

@@ -278,4 +278,46 @@ TEST_F(PrintDialogDisplayTest, AnotherDescriptionChosenOnTheDialogGivesItsPaper)
     EXPECT_EQ(PngSize(png), std::make_pair(700, 500));
 }
 
+TEST_F(PrintDialogDisplayTest, ThePaperPagesPreviewShowsItsLegendAndTheOffsetChoice)
+{
+    LC_SKIP_WITHOUT_XVFB();
+    // Alt+A opens the paper page; a click on its preview (the right column) shows the legend
+    // and the offset choice, a click on "Use Printable Area" takes it, and another click on the
+    // preview shows the picture, whose text now says the printable area.
+    const ::Window print = PrintDialogOver("legend.G65", 1);
+    ASSERT_NE(print, 0u);
+    ASSERT_TRUE(PointAt(print));
+    ASSERT_TRUE(x.Keys({"alt+a"}));
+    const ::Window paper = x.WaitForWindow("^용지$", 10000);
+    ASSERT_NE(paper, 0u) << "the paper page did not show\n" << x.WindowTree() << Log();
+    const std::vector<int> g = Geometry(paper);
+    ASSERT_GT(g[2], 0);
+    auto click = [&](double across, double down) {
+        return x.Run({"xdotool", "mousemove", std::to_string(g[0] + static_cast<int>(g[2] * across)),
+                      std::to_string(g[1] + static_cast<int>(g[3] * down)), "click", "1"})
+                   .exitCode == 0;
+    };
+    EXPECT_EQ(Count(x.PublishedText(paper), "Use Printable Area"), 0) << x.PublishedText(paper);
+    ASSERT_TRUE(click(0.85, 0.4));
+    ASSERT_TRUE(WaitUntil(5000, [&] { return Count(x.PublishedText(paper), "Use Printable Area") > 0; }))
+        << x.PublishedText(paper) << Log();
+    static_cast<void>(x.Screenshot((fs::temp_directory_path() / "lc65k_paper_legend.png").string(), paper));
+    // The second radio lies in the left column's last row.
+    ASSERT_TRUE(click(0.42, 0.83));
+    ASSERT_TRUE(click(0.85, 0.4));
+    ASSERT_TRUE(WaitUntil(5000, [&] { return Count(x.PublishedText(paper), "Use Printable Area") == 0; }))
+        << x.PublishedText(paper) << Log();
+    static_cast<void>(WaitUntil(500, [] { return false; }));
+    static_cast<void>(x.Screenshot((fs::temp_directory_path() / "lc65k_paper_printable.png").string(), paper));
+    // Shift, Ctrl and Alt held over a click show the credits.
+    ASSERT_EQ(x.Run({"xdotool", "keydown", "shift", "keydown", "ctrl", "keydown", "alt", "click", "1",
+                     "keyup", "alt", "keyup", "ctrl", "keyup", "shift"})
+                  .exitCode,
+              0);
+    static_cast<void>(WaitUntil(500, [] { return false; }));
+    static_cast<void>(x.Screenshot((fs::temp_directory_path() / "lc65k_paper_credits.png").string(), paper));
+    ASSERT_TRUE(click(0.91, 0.94));   // Cancel
+    ASSERT_TRUE(WaitUntil(10000, [&] { return x.WaitForWindow("^용지$", 100) == 0; })) << x.WindowTree() << Log();
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 // storing what was set, Cancel and refused entries leaving the record alone, and the checks
 // behind the alerts.
 #include "dialogs/PrintDialog.h"
+#include "dialogs/PrintPaperPage.h"
 
 #include "app/framework/tests/DialogFixture.h"
 #include "platform/win/ListControls.h"
@@ -9,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -227,6 +230,49 @@ TEST_F(PrintDialogTest, SpreadsAndOrientationReachTheRecord)
     EXPECT_FALSE(RunPrintDialog(&m_data));
     EXPECT_TRUE(greyed);
     EXPECT_TRUE(shownOff);
+}
+
+// Spreads turned the sheet; thumbnails chosen on the paper page exclude them, and the dialog
+// shows spreads off and greyed with the publication's own (portrait) orientation back.
+TEST_F(PrintDialogTest, SpreadsAPageExcludesGiveTheOrientationBack)
+{
+    m_data.document.doubleSided = true;
+    m_data.document.spreadWidth = 2 * 12240;
+    m_data.document.spreadHeight = 15840;
+    PaperSize letter;
+    letter.name = letter.label = "Letter";
+    letter.width = 12240;
+    letter.height = 15840;
+    const std::int16_t area[4] = {360, 15480, 11880, 360};
+    std::copy(std::begin(area), std::end(area), letter.area);
+    m_data.paper.papers = {letter};
+    std::vector<std::string> alerts;
+    bool landscapeWithSpreads = false, greyed = false, portraitBack = false;
+    Drive([&](HWND dialog) {
+        Click(dialog, kPrintItemSpreads);
+        landscapeWithSpreads = IsDlgButtonChecked(dialog, kPrintItemLandscape) == BST_CHECKED;
+        Drive([&](HWND page) {
+            NoteAlert(&alerts);
+            Click(page, kPaperItemThumbnails);
+            SetDlgItemTextA(page, kPaperItemThumbnailCount, "4");
+            Click(page, kPaperItemOK);
+            if (IsWindow(page))
+                Click(page, kPaperItemCancel);
+        });
+        Click(dialog, kPrintItemPaper);
+        greyed = !IsWindowEnabled(GetDlgItem(dialog, kPrintItemSpreads)) &&
+                 IsDlgButtonChecked(dialog, kPrintItemSpreads) != BST_CHECKED;
+        portraitBack = IsDlgButtonChecked(dialog, kPrintItemPortrait) == BST_CHECKED &&
+                       IsDlgButtonChecked(dialog, kPrintItemLandscape) != BST_CHECKED;
+        Click(dialog, kPrintItemPrint);
+    });
+    ASSERT_TRUE(RunPrintDialog(&m_data));
+    EXPECT_EQ(alerts, std::vector<std::string>{});
+    EXPECT_TRUE(landscapeWithSpreads);
+    EXPECT_TRUE(greyed);
+    EXPECT_TRUE(portraitBack);
+    EXPECT_NE(m_data.record.jobFlags & kJobThumbnails, 0);
+    EXPECT_EQ(m_data.record.jobFlags & kJobOption8000, 0);
 }
 
 // A record whose range text does not fit the publication shows its first page onwards.

@@ -7,6 +7,7 @@
 #include "dialogs/PrintDialog.h"
 #include "dialogs/PrintFeaturesPage.h"
 #include "print/tests/CompiledPPD.h"
+#include "dialogs/TilingPreview.h"
 #include "print/PrintJob.h"
 
 #include "app/framework/tests/DialogFixture.h"
@@ -242,6 +243,69 @@ TEST(PaperPageValuesTest, APageTooLargeForItsPaperWithMarksAsksFirst)
     }
 }
 
+// Spreads reduced to fit ask before a printer of more than 600 dpi takes a spread that does not
+// fit the paper at full size (the spread's width, not the page's), marks or not.
+TEST(PaperPageValuesTest, SpreadsReducedToFitAskAboveSixHundredDots)
+{
+    PaperPageSetup setup = Sheets();
+    setup.pageWidth = 6120;
+    setup.pageHeight = 7920;
+    setup.spreadWidth = 12240;
+    struct Case {
+        const char* what;
+        std::int16_t resolution;
+        int paper;
+        bool spreads;
+        int query;
+    } cases[] = {
+        {"a Letter spread on Letter at 1200 dpi", 1200, 0, true, kPaperSpreadsFitQuery},
+        {"the same at 600 dpi", 600, 0, true, 0},
+        {"a single page at 1200 dpi", 1200, 0, false, 0},
+        {"the spread on Tabloid", 1200, 2, true, 0},
+    };
+    for (const Case& c : cases) {
+        PRINTREC stored = Record("Letter");
+        stored.resolution = c.resolution;
+        if (c.spreads)
+            stored.fileFlags |= kFileSpreads;
+        PaperPageValues v = LoadPaperValues(stored, setup, lc::kUnitPicas);
+        v.paper = c.paper;
+        v.options.reduceToFit = true;
+        EXPECT_EQ(PaperFitQuery(v, setup, stored), c.query) << c.what;
+    }
+}
+
+// The preview is fed the chosen sheet and its printable area, the spread with spreads, and the
+// transverse turn of a custom sheet or of a paper named so.
+TEST(PaperPageValuesTest, ThePreviewShowsTheChosenSheet)
+{
+    PaperPageSetup setup = Sheets(kCapCustomPage);
+    setup.papers.push_back(Paper("A4.Transverse", "A4 turned", 16838, 11906));
+    setup.spreadWidth = 24480;
+    PRINTREC record = Record("A4");
+    record.customWidth = 20000;
+    record.customHeight = 30000;
+    record.customTransverse = 1;
+    PaperPageValues v = LoadPaperValues(record, setup, lc::kUnitPicas);
+    ASSERT_EQ(v.paper, 2);
+    TilingPreviewInput in = PaperPreviewInput(v, setup, record, lc::kUnitPicas, false);
+    EXPECT_EQ(in.paperWidth, 11906);
+    EXPECT_EQ(in.paperHeight, 16838);
+    EXPECT_EQ(in.printable, (std::array<std::int32_t, 4>{360, 16838 - 360, 11906 - 360, 360}));
+    EXPECT_FALSE(in.usePaperSize);
+    EXPECT_FALSE(in.transverse);
+    EXPECT_EQ(in.pageWidth, 12240);
+    v.paper = 4;
+    EXPECT_TRUE(PaperPreviewInput(v, setup, record, lc::kUnitPicas, true).transverse);
+    v.paper = 0;   // the custom sheet
+    record.fileFlags |= kFileSpreads;
+    in = PaperPreviewInput(v, setup, record, lc::kUnitPicas, true);
+    EXPECT_EQ(in.paperWidth, 20000);
+    EXPECT_EQ(in.paperHeight, 30000);
+    EXPECT_TRUE(in.transverse);
+    EXPECT_EQ(in.pageWidth, 24480);
+}
+
 void Choose(HWND page, int item, int index)
 {
     SendDlgItemMessageA(page, item, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
@@ -429,3 +493,34 @@ TEST_F(PaperPageTest, APaperTheChosenOptionsForbidIsNotTaken)
 }
 
 }  // namespace
+
+// A click on the preview shows the legend with the offset choice (not with tiling), another the
+// picture again; the choice of the printable area is kept while the page is open.
+TEST_F(PaperPageTest, TheLegendOfThePreviewOffersTheOffsetChoice)
+{
+    PRINTREC record = Record("Letter");
+    PRINTERCAPS caps;
+    const PaperPageSetup setup = Sheets();
+    auto shown = [](HWND page) { return IsWindowVisible(GetDlgItem(page, kPaperItemUsePaper)) != FALSE; };
+    bool atFirst = true, inLegend = false, tiled = true, back = true, printable = false;
+    Drive([&](HWND page) {
+        atFirst = shown(page);
+        Click(page, kPaperItemPreview);
+        inLegend = shown(page) && IsWindowVisible(GetDlgItem(page, kPaperItemUsePrintable));
+        Click(page, kPaperItemUsePrintable);
+        printable = IsDlgButtonChecked(page, kPaperItemUsePrintable) == BST_CHECKED &&
+                    IsDlgButtonChecked(page, kPaperItemUsePaper) != BST_CHECKED;
+        Choose(page, kPaperItemTiling, 1);
+        tiled = shown(page);
+        Choose(page, kPaperItemTiling, 0);
+        Click(page, kPaperItemPreview);
+        back = shown(page);
+        Click(page, kPaperItemCancel);
+    });
+    EXPECT_FALSE(RunPrintPaperPage(&record, &caps, setup, lc::kUnitPicas));
+    EXPECT_FALSE(atFirst);
+    EXPECT_TRUE(inLegend);
+    EXPECT_TRUE(printable);
+    EXPECT_FALSE(tiled);
+    EXPECT_FALSE(back);
+}
