@@ -748,6 +748,25 @@ bool DuplicateOffset(std::int32_t offset[2])
     return true;
 }
 
+// Limits the move `offset` of the selection so that it stays on the publication's pasteboard:
+// an edge that would leave it is set on the pasteboard's edge, the top and left ones first (an
+// axis the selection is wider than does not move).
+void KeepOnPasteboard(std::int32_t offset[2])
+{
+    // Pressed at the origin, the limits of the press point are those of the offset.
+    const SelectionBounds sel = GetMovingSelectionBounds(ShortPoint{0, 0});
+    if (sel.count == 0)
+        return;
+    if (offset[1] < sel.limits.top)
+        offset[1] = sel.limits.top;
+    if (offset[1] > sel.limits.bottom)
+        offset[1] = sel.limits.bottom;
+    if (offset[0] < sel.limits.left)
+        offset[0] = sel.limits.left;
+    if (offset[0] > sel.limits.right)
+        offset[0] = sel.limits.right;
+}
+
 lc::ErrCode MapColors(ListTransfer* transfer, SEGMENT* seg)
 {
     if (!transfer)
@@ -1426,6 +1445,8 @@ lc::ErrCode PasteSlotObjects(PUBCONTEXT* slot, PUBCONTEXT pub, std::int16_t kind
     }
     if (pasted > 0) {
         toolState = 7;
+        if (move)
+            KeepOnPasteboard(offset);
         if (move && (offset[0] != 0 || offset[1] != 0))
             MoveSelectionBy(offset);
         if ((slot->flags & kSlotHasGroup) != 0)
