@@ -33,6 +33,7 @@
 #include "text/TextSpecs.h"
 #include "tools/Autoflow.h"
 #include "tools/SelectionMove.h"
+#include "tools/TextWrap.h"
 #include "tools/ToolState.h"
 #include "tools/Undo.h"
 
@@ -748,6 +749,21 @@ bool DuplicateOffset(std::int32_t offset[2])
     return true;
 }
 
+// The text wrap of copies pasted where they stood (a move does its own): the text blocks they
+// push, and pasted text blocks among other objects, wrapped again.
+void RewrapAroundPasted(HSTORELIST page,
+                        const std::vector<std::pair<std::int32_t, std::int32_t>>& keys)
+{
+    for (const auto& [slotKey, key] : keys) {
+        const std::int32_t at = FSIndexOfId(page, key);
+        SEGMENT copy{};
+        if (at >= 0 && FSReadBytes(page, at, 1, &copy) == lc::kNoErr)
+            MarkWrapAffectedBlocks(&copy, true, false);
+    }
+    if (TextWrapPending())
+        lc::IgnoreCode(RecomputePageTextWrap(), "the blocks stay marked for the next pass");
+}
+
 // Limits the move `offset` of the selection so that it stays on the publication's pasteboard:
 // an edge that would leave it is set on the pasteboard's edge, the top and left ones first (an
 // axis the selection is wider than does not move).
@@ -1449,6 +1465,8 @@ lc::ErrCode PasteSlotObjects(PUBCONTEXT* slot, PUBCONTEXT pub, std::int16_t kind
             KeepOnPasteboard(offset);
         if (move && (offset[0] != 0 || offset[1] != 0))
             MoveSelectionBy(offset);
+        else
+            RewrapAroundPasted(pub.pageObjects, keys);
         if ((slot->flags & kSlotHasGroup) != 0)
             lc::IgnoreCode(UpdateGroupBounds(&pub, 1, nullptr), "stale group bounds only draw wrong");
         // The pasted stories are composed into their blocks where they now stand.
