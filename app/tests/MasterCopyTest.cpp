@@ -10,11 +10,14 @@
 #include "edit/StyleReformat.h"
 #include "edit/clipboard/CopyPaste.h"
 #include "foundation/tests/ScopedResourceModule.h"
+#include "store/Layers.h"
+#include "store/NeutralServices.h"
 #include "store/PageRecords.h"
 #include "store/PageSwitching.h"
 #include "store/SaveClose.h"
 #include "store/SegXformStore.h"
 #include "store/services/EditServices.h"
+#include "store/services/HyperlinkServices.h"
 #include "store/tests/SaveCloseFixture.h"
 #include "text/Story.h"
 #include "text/StoryEdit.h"
@@ -230,6 +233,23 @@ protected:
         EXPECT_EQ(V(blocks[1].pageId), m_spread.pageIds[1]);
     }
 
+    // A new master of no objects named `name`; m_listIds name its pages' lists.
+    MasterImage NewMaster(const char* name)
+    {
+        MasterInfo info{};
+        CopyMasterName(info.leftName, name);
+        EXPECT_EQ(CreateMasterFromInfo(&info), lc::kNoErr);
+        return Image(info.leftIndex);
+    }
+    // The objects of page `from` copied onto page `to` twice, through the edit table.
+    static void CopyTwice(const PageObjectsPlace& from, const PageObjectsPlace& to)
+    {
+        const EditServices* edit = nullptr;
+        ASSERT_EQ(GetServices(&edit), lc::kNoErr);
+        for (int copy = 0; copy < 2; ++copy)
+            ASSERT_EQ(edit->copyItemsBetweenPages(&from, &to, 1), lc::kNoErr);
+    }
+
     // Rewrites record `key` of `list` through `change`.
     template <typename F>
     static void Patch(HSTORELIST list, std::int32_t key, F change)
@@ -320,10 +340,8 @@ TEST_F(MasterCopyTest, AFailureAnywhereInTheCopyIsAnsweredAndLeavesNothing)
 // and each copy's group, closing record and frame content name that copy's records.
 TEST_F(MasterCopyTest, GroupsAndFramesNameTheirCopiesWhenKeysAreTakenAlready)
 {
-    MasterInfo info{};
-    CopyMasterName(info.leftName, "Plain");
-    ASSERT_EQ(CreateMasterFromInfo(&info), lc::kNoErr);
-    const MasterImage plain = Image(info.leftIndex);
+    const MasterImage plain = NewMaster("Plain");
+    ASSERT_FALSE(HasFatalFailure());
     const std::int16_t leftId = m_listIds[0], rightId = m_listIds[1];
     PUBCONTEXT ctx{};
     GetPubContext(&ctx);
@@ -370,8 +388,8 @@ TEST_F(MasterCopyTest, GroupsAndFramesNameTheirCopiesWhenKeysAreTakenAlready)
     const PageObjectsPlace to{leftId, plain.pageIds[0]};
     const EditServices* edit = nullptr;
     ASSERT_EQ(GetServices(&edit), lc::kNoErr);
-    for (int copy = 0; copy < 2; ++copy)
-        ASSERT_EQ(edit->copyItemsBetweenPages(&from, &to, 1), lc::kNoErr);
+    CopyTwice(from, to);
+    ASSERT_FALSE(HasFatalFailure());
     // A list onto itself and a story reaching past the pages copied are refused.
     EXPECT_EQ(edit->copyItemsBetweenPages(&from, &from, 1), lc::kErrRefused);
     const PageObjectsPlace spreadLeft{m_spreadListIds[0], m_spread.pageIds[0]};
@@ -415,6 +433,71 @@ TEST_F(MasterCopyTest, GroupsAndFramesNameTheirCopiesWhenKeysAreTakenAlready)
     EXPECT_NE(contentKeys[0], contentKeys[1]);
     EXPECT_NE(contentKeys[0], content);
     EXPECT_NE(groupXforms[0], groupXforms[1]);
+}
+
+// Objects of two layers copied twice onto a page: the destination stays in layer order, each
+// copy at the top of its own layer's objects, and a copy leads where its original leads.
+TEST_F(MasterCopyTest, CopiesKeepTheLayerOrderAndTheHyperlinksOfTheirOriginals)
+{
+    struct Links {
+        std::int32_t linked = -1;
+        std::vector<std::pair<std::int32_t, std::string>> made;
+    };
+    static Links links;
+    links = {};
+    HyperlinkServices hyperlinks = NeutralHyperlinks();
+    hyperlinks.objectHyperlinkTarget = [](const SEGMENT* seg, char* name, std::size_t size) {
+        if (std::int32_t{seg->key} != links.linked || size < 6)
+            return false;
+        std::strcpy(name, "Index");
+        return true;
+    };
+    hyperlinks.linkObjectToNamed = [](const SEGMENT* seg, const char* name, bool* linked) {
+        links.made.emplace_back(std::int32_t{seg->key}, name);
+        *linked = true;
+        return lc::kNoErr;
+    };
+    ASSERT_EQ(RegisterServices(hyperlinks), lc::kNoErr);
+
+    const MasterImage plain = NewMaster("Layered");
+    ASSERT_FALSE(HasFatalFailure());
+    const std::int16_t leftId = m_listIds[0], rightId = m_listIds[1];
+    // A layer above the default one; the right page holds a box below and an ellipse on it.
+    LAYERREC top{};
+    top.flags = kLayerShown;
+    std::strncpy(top.name, "Above", sizeof top.name - 1);
+    ASSERT_EQ(AddLayerRecord(CurrentPub().store, CurrentPub().settings.layerListId, 0, &top, 0),
+              lc::kNoErr);
+    InvalidateLayerCache();
+    HSTORELIST right = 0;
+    ASSERT_EQ(FSOpenList(CurrentPub().store, rightId, 1, &right), lc::kNoErr);
+    const std::int32_t box = m_pub.AddObject(right, kSegKindBox);
+    const std::int32_t ellipse = m_pub.AddObject(right, kSegKindEllipse);
+    for (const std::int32_t key : {box, ellipse})
+        Patch(right, key, [&](SEGMENT* seg) {
+            seg->flags |= kSegShown;
+            seg->layerKey = key == ellipse ? top.key : kDefaultLayerKey;
+        });
+    ASSERT_EQ(FSCloseList(right), lc::kNoErr);
+    links.linked = ellipse;
+
+    CopyTwice({rightId, plain.pageIds[1]}, {leftId, plain.pageIds[0]});
+    ASSERT_FALSE(HasFatalFailure());
+    HSTORELIST left = 0;
+    ASSERT_EQ(FSOpenList(CurrentPub().store, leftId, 0, &left), lc::kNoErr);
+    const std::vector<SEGMENT> copies = Records(left);
+    ASSERT_EQ(FSCloseList(left), lc::kNoErr);
+    ASSERT_EQ(copies.size(), 4u);
+    const std::uint8_t kinds[] = {kSegKindBox, kSegKindBox, kSegKindEllipse, kSegKindEllipse};
+    for (std::size_t i = 0; i < copies.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(GetSegKind(copies[i]), kinds[i]);
+        EXPECT_EQ(V(copies[i].layerKey), i < 2 ? kDefaultLayerKey : top.key);
+    }
+    ASSERT_EQ(links.made.size(), 2u) << "the box has no hyperlink";
+    EXPECT_EQ(links.made[0], std::make_pair(V(copies[2].key), std::string("Index")));
+    EXPECT_EQ(links.made[1], std::make_pair(V(copies[3].key), std::string("Index")));
+    ASSERT_EQ(RegisterServices(NeutralHyperlinks()), lc::kNoErr);
 }
 
 }  // namespace

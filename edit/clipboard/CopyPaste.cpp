@@ -33,6 +33,7 @@
 #include "text/TextSpecs.h"
 #include "tools/Autoflow.h"
 #include "tools/SelectionMove.h"
+#include "tools/TextWrap.h"
 #include "tools/ToolState.h"
 #include "tools/Undo.h"
 
@@ -748,6 +749,40 @@ bool DuplicateOffset(std::int32_t offset[2])
     return true;
 }
 
+// The text wrap of copies pasted where they stood (a move does its own): the text blocks they
+// push, and pasted text blocks among other objects, wrapped again.
+void RewrapAroundPasted(HSTORELIST page,
+                        const std::vector<std::pair<std::int32_t, std::int32_t>>& keys)
+{
+    for (const auto& [slotKey, key] : keys) {
+        const std::int32_t at = FSIndexOfId(page, key);
+        SEGMENT copy{};
+        if (at >= 0 && FSReadBytes(page, at, 1, &copy) == lc::kNoErr)
+            MarkWrapAffectedBlocks(&copy, true, false);
+    }
+    if (TextWrapPending())
+        lc::IgnoreCode(RecomputePageTextWrap(), "the blocks stay marked for the next pass");
+}
+
+// Limits the move `offset` of the selection so that it stays on the publication's pasteboard:
+// an edge that would leave it is set on the pasteboard's edge, the top and left ones first (an
+// axis the selection is wider than does not move).
+void KeepOnPasteboard(std::int32_t offset[2])
+{
+    // Pressed at the origin, the limits of the press point are those of the offset.
+    const SelectionBounds sel = GetMovingSelectionBounds(ShortPoint{0, 0});
+    if (sel.count == 0)
+        return;
+    if (offset[1] < sel.limits.top)
+        offset[1] = sel.limits.top;
+    if (offset[1] > sel.limits.bottom)
+        offset[1] = sel.limits.bottom;
+    if (offset[0] < sel.limits.left)
+        offset[0] = sel.limits.left;
+    if (offset[0] > sel.limits.right)
+        offset[0] = sel.limits.right;
+}
+
 lc::ErrCode MapColors(ListTransfer* transfer, SEGMENT* seg)
 {
     if (!transfer)
@@ -1426,8 +1461,12 @@ lc::ErrCode PasteSlotObjects(PUBCONTEXT* slot, PUBCONTEXT pub, std::int16_t kind
     }
     if (pasted > 0) {
         toolState = 7;
+        if (move)
+            KeepOnPasteboard(offset);
         if (move && (offset[0] != 0 || offset[1] != 0))
             MoveSelectionBy(offset);
+        else
+            RewrapAroundPasted(pub.pageObjects, keys);
         if ((slot->flags & kSlotHasGroup) != 0)
             lc::IgnoreCode(UpdateGroupBounds(&pub, 1, nullptr), "stale group bounds only draw wrong");
         // The pasted stories are composed into their blocks where they now stand.
@@ -1669,8 +1708,19 @@ lc::ErrCode CopyPageList(PageCopyState* state, const std::vector<SEGMENT>& objec
     ListCloser contentsCloser(contents);
     std::map<std::int32_t, std::int32_t> keys;
     std::vector<SEGMENT> copies;
+    // The hyperlinks of the originals and of their frame contents, for the copies.
+    std::vector<CarriedLink> links;
+    std::vector<std::pair<std::int32_t, SEGMENT>> linkedContents;
     for (const SEGMENT& seg : objects) {
         SEGMENT copy = seg;
+        // Each copy goes to the top of its own layer's run (the current layer for a layer
+        // the publication no longer has), so the destination stays in layer order.
+        std::int32_t layerAt = -1;
+        if (FindLayerIndex(pub.store, pub.layerListId, copy.layerKey, &layerAt) != lc::kNoErr)
+            copy.layerKey = GetCurLayer();
+        const std::int32_t insertAt = LayerInsertIndex(to, copy.layerKey);
+        if (insertAt == -1)
+            return lc::Fail(lc::kErrRefused);
         if (lc::ErrCode err = CopyOwnedLists(pub, &pub, seg, &copy); err != lc::kNoErr)
             return err;
         if (GetSegKind(seg) == kSegKindText && seg.text.storyId != -1) {
@@ -1680,16 +1730,18 @@ lc::ErrCode CopyPageList(PageCopyState* state, const std::vector<SEGMENT>& objec
             const auto block = state->blocks.find({story, entry});
             copy.text.blockEntryId = block != state->blocks.end() ? block->second : -1;
         }
-        lc::ErrCode err = FSInsertBytes(to, -2, 1, 0, &copy);
+        lc::ErrCode err = FSInsertBytes(to, insertAt, 1, 0, &copy);
         if (err != lc::kNoErr) {
             lc::IgnoreCode(FreeSegmentContents(&pub, &copy, true, true),
                            "the first failure is the answer");
             return err;
         }
-        copy.key = FSIdAtIndex(to, static_cast<std::int32_t>(FSGetListElementCount(to)) - 1);
+        copy.key = FSIdAtIndex(
+            to, insertAt == -2 ? static_cast<std::int32_t>(FSGetListElementCount(to)) - 1 : insertAt);
         const std::int32_t key = copy.key;
         state->placed.emplace_back(toId, key);
         keys[std::int32_t{seg.key}] = key;
+        NoteCarriedLink(seg, &links);
         // A frame's content goes with it, into the frame contents as a record of its own.
         SEGMENT content{};
         if (contents && (seg.frameFlags & kFrameIsFrame) != 0 && seg.contentKey != -1 &&
@@ -1709,6 +1761,8 @@ lc::ErrCode CopyPageList(PageCopyState* state, const std::vector<SEGMENT>& objec
                                    static_cast<std::int32_t>(FSGetListElementCount(contents)) - 1);
             state->contents.push_back(std::int32_t{held.key});
             copy.contentKey = held.key;
+            NoteCarriedLink(content, &links);
+            linkedContents.emplace_back(std::int32_t{content.key}, held);
         }
         copies.push_back(copy);
     }
@@ -1728,7 +1782,27 @@ lc::ErrCode CopyPageList(PageCopyState* state, const std::vector<SEGMENT>& objec
         if (lc::ErrCode err = RewriteByKey(to, copy.key, copy); err != lc::kNoErr)
             return err;
     }
+    // Each copy leads where its original leads.
+    for (const auto& [original, copy] : keys) {
+        const std::int32_t at = FSIndexOfId(to, copy);
+        SEGMENT placed{};
+        if (at < 0 || FSReadBytes(to, at, 1, &placed) != lc::kNoErr)
+            return lc::Fail(kErrStoreNoId);
+        if (lc::ErrCode err = PasteCarriedLink(links, original, placed); err != lc::kNoErr)
+            return err;
+    }
+    for (const auto& [original, held] : linkedContents)
+        if (lc::ErrCode err = PasteCarriedLink(links, original, held); err != lc::kNoErr)
+            return err;
     return lc::kNoErr;
+}
+
+// The hyperlink a copy between pages gave `seg`, dropped with it.
+void DropCopyHyperlink(SEGMENT* seg)
+{
+    const HyperlinkServices* hyperlinks = nullptr;
+    if (GetServices(&hyperlinks) == lc::kNoErr && hyperlinks->hasHyperlink(seg))
+        hyperlinks->deleteObjectHyperlink(seg);
 }
 
 // Takes back what a failed copy between pages made: the copied records with their lists and
@@ -1747,6 +1821,7 @@ void UndoPageCopy(PageCopyState* state)
             SEGMENT held{};
             if (at < 0 || FSReadBytes(contents, at, 1, &held) != lc::kNoErr)
                 continue;
+            DropCopyHyperlink(&held);
             lc::IgnoreCode(FreeSegmentContents(&pub, &held, true, true), "taken back");
             lc::IgnoreCode(FSChangeElements(contents, 1, at, 1, 0, 0), "taken back");
         }
@@ -1761,6 +1836,7 @@ void UndoPageCopy(PageCopyState* state)
         SEGMENT seg{};
         if (at < 0 || FSReadBytes(list, at, 1, &seg) != lc::kNoErr)
             continue;
+        DropCopyHyperlink(&seg);
         // The stories went above; the frame contents too.
         seg.text.storyId = -1;
         seg.contentKey = -1;

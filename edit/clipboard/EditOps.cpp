@@ -28,6 +28,7 @@ struct EditOpsState {
     std::int16_t slot = 0;
     std::uint16_t offered = 0;
     std::uint16_t rendered = 0;
+    std::uint32_t answered = 0;
     std::array<PUBCONTEXT, kClipboardSlotCount> slots{};
 };
 
@@ -221,16 +222,20 @@ lc::ErrCode CheckEditOp(std::int16_t op)
 {
     const std::int16_t next = TableEntry(op);
     if (next == kAlert) {
+        ++Ops().answered;
         Alert(op, kErrEditOpRefused);
         return kErrEditOpRefused;
     }
-    if (next == kSilent)
+    if (next == kSilent) {
+        ++Ops().answered;
         return kErrEditOpRefused;
+    }
     return lc::kNoErr;
 }
 
 void FinishEditOp(std::int16_t op, lc::ErrCode err)
 {
+    ++Ops().answered;
     if (err != lc::kNoErr) {
         Alert(op, err);
         return;
@@ -238,6 +243,11 @@ void FinishEditOp(std::int16_t op, lc::ErrCode err)
     const std::int16_t next = TableEntry(op);
     if (next != kSilent && next != kAlert)
         Ops().state = next;
+}
+
+std::uint32_t EditOpsAnswered()
+{
+    return Ops().answered;
 }
 
 std::int16_t GetEditOpState()

@@ -59,6 +59,10 @@ inline constexpr std::int16_t kDragSlot = 2;
 // (context `op`, reason err) is shown and the state stays.
 void FinishEditOp(std::int16_t op, lc::ErrCode err);
 
+// How many operations were refused or finished so far: a caller that sees the count unchanged
+// after a failed step knows that nothing below it answered for the operation yet.
+[[nodiscard]] std::uint32_t EditOpsAnswered();
+
 [[nodiscard]] std::int16_t GetEditOpState();
 // The drag code pastes in state 1 and puts its saved state back afterwards; start-up and the
 // tests set it too.

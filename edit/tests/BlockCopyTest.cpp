@@ -24,6 +24,7 @@
 #include "text/AttrRuns.h"
 #include "text/RangeAttrs.h"
 #include "text/Story.h"
+#include "tools/TextWrap.h"
 #include "tools/ToolState.h"
 #include "tools/Undo.h"
 
@@ -246,6 +247,27 @@ TEST_F(BlockCopyTest, EachBlockOfAThreadTakesTheTextItShows)
     ASSERT_EQ(PasteObjects(kPasteNudged, 0, 0), lc::kNoErr);
     // The last block of the thread takes the text from its start to the end of the story.
     ExpectPastedCopies(1, f.Text().substr(first), false);
+}
+
+// Another program's text pasted where a picture pushes text: the new block runs around it
+// at once, as a block the text tool draws there does.
+TEST_F(BlockCopyTest, TextPastedInPlaceWrapsAroundWhatPushesText)
+{
+    f.Fonts().Pub().AddObject(f.PageList(0), kSegKindBox, [](SEGMENT* seg) {
+        seg->flags |= kSegShown;
+        seg->bounds = ShortRect{4000, 14800, 6000, 15600};
+        seg->wrapMode = kWrapModeRect;
+        seg->wrapOption = 4;
+        seg->wrapListId = -1;
+    });
+    const std::string text = "Text around the box.\r";
+    ASSERT_EQ(ReadStoryTextIntoNextSlot(text.data(), text.size(), kSecond), lc::kNoErr);
+    ASSERT_EQ(PasteObjects(kPasteInPlace, 0, 0), lc::kNoErr);
+    const std::vector<SEGMENT> pasted = PastedBlocks();
+    ASSERT_EQ(pasted.size(), 1u);
+    EXPECT_NE(std::int16_t{pasted[0].text.frameShapeListId}, -1) << "the block has a wrap area";
+    EXPECT_FALSE(TextWrapPending());
+    EXPECT_TRUE(f.CheckInvariants()) << f.Dump();
 }
 
 TEST_F(BlockCopyTest, TwoHundredObjectsGoThroughTheTransferBlockIntoAnotherInstance)

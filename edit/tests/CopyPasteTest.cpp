@@ -166,6 +166,48 @@ TEST_F(CopyPasteTest, ADuplicateAfterAMoveLandsAtTwiceItsOffset)
     EXPECT_EQ(std::int16_t{objects[2].bounds.top}, 240 + 60);
 }
 
+// A duplicate or a paste by an offset that would take the copies off the pasteboard stops them
+// at its edge as one, so they stay where the user can reach them, as they were arranged.
+TEST_F(CopyPasteTest, CopiesPastedPastThePasteboardStopAtItsEdgeAsOne)
+{
+    m_pub.AddObject(m_pub.PageObjects(), kSegKindBox, &Select);
+    m_pub.AddObject(m_pub.PageObjects(), kSegKindEllipse, [](SEGMENT* seg) {
+        Select(seg);
+        seg->bounds = ShortRect{400, 600, 500, 700};
+    });
+    const std::vector<SEGMENT> originals = Objects();
+    const auto apart = [](const SEGMENT& a, const SEGMENT& b) {
+        return std::make_pair(b.bounds.left - a.bounds.left, b.bounds.top - a.bounds.top);
+    };
+    UndoState& u = CurrentUndo();
+    u.undoString = kUndoStringMove;
+    u.move.delta[0] = 20000;
+    u.move.delta[1] = -15000;
+    u.move.negated[0] = -20000;
+    u.move.negated[1] = 15000;
+    u.undoA = &MoveUndoHook;
+    ASSERT_EQ(DuplicateSelection(), lc::kNoErr);   // 40000 right, 30000 up
+    ASSERT_EQ(PasteObjects(kPasteOffset, -70000, 45000), lc::kNoErr);
+    const std::vector<SEGMENT> objects = Objects();
+    ASSERT_EQ(objects.size(), 6u);
+    const ShortRect board = CurrentPub().settings.pasteboardLimit;
+    for (std::size_t i = 2; i < objects.size(); ++i) {
+        SCOPED_TRACE(i);
+        const ShortRect b = objects[i].bounds;
+        EXPECT_GE(b.left, board.left);
+        EXPECT_LE(b.right, board.right);
+        EXPECT_GE(b.top, board.top);
+        EXPECT_LE(b.bottom, board.bottom);
+    }
+    for (std::size_t i = 2; i < objects.size(); i += 2)
+        EXPECT_EQ(apart(objects[i], objects[i + 1]), apart(originals[0], originals[1])) << i;
+    // Each copy stands at the edges it was sent past: right and top, then left and bottom.
+    EXPECT_GT(objects[3].bounds.right, board.right - 200);
+    EXPECT_LT(objects[2].bounds.top, board.top + 200);
+    EXPECT_LT(objects[4].bounds.left, board.left + 200);
+    EXPECT_GT(objects[5].bounds.bottom, board.bottom - 200);
+}
+
 }  // namespace
 
 namespace {

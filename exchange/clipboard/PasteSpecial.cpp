@@ -162,7 +162,23 @@ lc::ErrCode PlacePastedPicture(const std::string& path)
 
 // A DIB (the display's image/bmp) or, when only that is offered, a PNG of another program,
 // checked before anything is made: a damaged one leaves no file and no object.
+lc::ErrCode ReadAndPlacePicture();
+
+// The picture pasted as one paste operation: refused while pastes are, and ended (its alert
+// on failure) once it is on the page.
 lc::ErrCode PastePicture()
+{
+    if (lc::ErrCode err = EnsureClipboardSlots(); err != lc::kNoErr)
+        return err;
+    if (lc::ErrCode err = CheckEditOp(kEditOpPaste); err != lc::kNoErr)
+        return err;
+    const lc::ErrCode err = ReadAndPlacePicture();
+    if (err != kErrPasteCancelledQuietly)
+        FinishEditOp(kEditOpPaste, err);
+    return err;
+}
+
+lc::ErrCode ReadAndPlacePicture()
 {
     std::vector<std::uint8_t> bytes;
     std::string path;
@@ -256,6 +272,21 @@ lc::ErrCode PasteClipboardFormat(std::uint16_t code)
     return lc::Fail(kErrFormatUnreadable);
 }
 
+namespace {
+
+// The paste of format `code`, its failure answered once: by the step that ended the paste
+// operation, else here.
+lc::ErrCode PasteFormatAsOneOp(std::uint16_t code)
+{
+    const std::uint32_t answered = EditOpsAnswered();
+    const lc::ErrCode err = PasteClipboardFormat(code);
+    if (err != lc::kNoErr && err != kErrPasteCancelledQuietly && EditOpsAnswered() == answered)
+        FinishEditOp(kEditOpPaste, err);
+    return err == kErrPasteCancelledQuietly ? lc::kNoErr : err;
+}
+
+}  // namespace
+
 bool CanPasteIntoPub()
 {
     return ClipboardCanPaste() || FindFirstAvailableFormat(SystemClipboardOffers) != 0;
@@ -269,10 +300,7 @@ lc::ErrCode PasteIntoPub(std::int16_t kind)
     const std::uint16_t code = editingText ? 0 : FindFirstAvailableFormat(SystemClipboardOffers);
     if (code == 0 || code == kClipObjects)
         return PasteObjects(kind, 0, 0);
-    const lc::ErrCode err = PasteClipboardFormat(code);
-    if (err != lc::kNoErr && err != kErrPasteCancelledQuietly)
-        FinishEditOp(kEditOpPaste, err);
-    return err == kErrPasteCancelledQuietly ? lc::kNoErr : err;
+    return PasteFormatAsOneOp(code);
 }
 
 lc::ErrCode PasteSpecialCommand()
@@ -288,8 +316,5 @@ lc::ErrCode PasteSpecialCommand()
     const int chosen = ChoosePasteSpecialEntry(DialogMainWindow(), entries);
     if (chosen < 0)
         return lc::kNoErr;
-    const lc::ErrCode err = PasteClipboardFormat(entries[static_cast<std::size_t>(chosen)].code);
-    if (err != lc::kNoErr && err != kErrPasteCancelledQuietly)
-        FinishEditOp(kEditOpPaste, err);
-    return err == kErrPasteCancelledQuietly ? lc::kNoErr : err;
+    return PasteFormatAsOneOp(entries[static_cast<std::size_t>(chosen)].code);
 }

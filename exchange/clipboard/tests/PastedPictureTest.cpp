@@ -4,6 +4,9 @@
 #include "exchange/clipboard/PasteSpecial.h"
 #include "exchange/clipboard/PictureConvert.h"
 
+#include "edit/clipboard/CopyPaste.h"
+#include "edit/clipboard/EditOps.h"
+
 #include "exchange/filters/FilterSetup.h"
 #include "exchange/place/LoadedCursor.h"
 #include "foundation/tests/ScopedResourceModule.h"
@@ -14,7 +17,9 @@
 #include "platform/win/Clipboard.h"
 #include "platform/win/GlobalMemory.h"
 #include "store/ObjectRecords.h"
+#include "store/NeutralServices.h"
 #include "store/PageRecords.h"
+#include "store/services/ShellServices.h"
 #include "store/tests/PubFixture.h"
 #include "tools/ToolState.h"
 
@@ -163,6 +168,7 @@ protected:
     void TearDown() override
     {
         ThePendingPlace() = PendingPlace{};
+        ResetClipboardForTests();
         CloseFilterManager();
         ResetClipboardFormatsForTests();
         fs::remove_all(m_folder);
@@ -227,6 +233,46 @@ TEST_F(PastedPictureTest, APngAloneIsPastedAsThePicture)
     Offer(PngClipboardFormat(), {'n', 'o', 't', ' ', 'p', 'n', 'g', '!', '!'});
     EXPECT_EQ(PasteClipboardFormat(kClipDib), kErrFormatUnreadable);
     EXPECT_EQ(FSGetListElementCount(CurrentPub().pageObjects), 1u);
+}
+
+// A picture's paste is one paste operation of the clipboard: refused, with its alert, once the
+// program has rendered everything for its end, and a failure alerts once.
+TEST_F(PastedPictureTest, APicturePasteIsOnePasteOperation)
+{
+    static std::vector<std::pair<std::int16_t, std::int16_t>> alerts;
+    alerts.clear();
+    ShellServices shell = NeutralShell();
+    shell.errorAlertWithReason = [](std::int16_t context, std::int16_t reason) {
+        alerts.emplace_back(context, reason);
+    };
+    ASSERT_EQ(RegisterServices(shell), lc::kNoErr);
+    ASSERT_EQ(EnsureClipboardSlots(), lc::kNoErr);
+    const std::vector<std::uint8_t> dib =
+        Dib(40, 2, 2, 24, 0, {}, std::vector<std::uint8_t>(16, 0x40));
+
+    SetEditOpState(kEditStateRendered);
+    Offer(lc::win::CF_DIB, dib);
+    EXPECT_EQ(PasteIntoPub(kPasteNudged), kErrEditOpRefused);
+    EXPECT_EQ(FSGetListElementCount(CurrentPub().pageObjects), 0u);
+    EXPECT_EQ(alerts, (std::vector<std::pair<std::int16_t, std::int16_t>>{
+                          {kEditOpPaste, kErrEditOpRefused}}));
+
+    SetEditOpState(kEditStateReady);
+    alerts.clear();
+    Offer(PngClipboardFormat(), {'n', 'o', 't', ' ', 'p', 'n', 'g', '!', '!'});
+    EXPECT_EQ(PasteIntoPub(kPasteNudged), kErrFormatUnreadable);
+    EXPECT_EQ(alerts, (std::vector<std::pair<std::int16_t, std::int16_t>>{
+                          {kEditOpPaste, kErrFormatUnreadable}}));
+
+    alerts.clear();
+    Offer(lc::win::CF_DIB, dib);
+    const std::uint32_t answered = EditOpsAnswered();
+    ASSERT_EQ(PasteIntoPub(kPasteNudged), lc::kNoErr);
+    EXPECT_EQ(FSGetListElementCount(CurrentPub().pageObjects), 1u);
+    EXPECT_TRUE(alerts.empty());
+    EXPECT_EQ(EditOpsAnswered(), answered + 1) << "the paste was ended";
+    EXPECT_EQ(GetEditOpState(), kEditStateReady);
+    ASSERT_EQ(RegisterServices(NeutralShell()), lc::kNoErr);
 }
 
 }  // namespace

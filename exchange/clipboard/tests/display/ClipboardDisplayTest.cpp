@@ -1,7 +1,9 @@
 // lc65k and another program of a private X server (Xvfb) sharing the clipboard: text that
 // xclip holds is pasted by Edit > Paste's key as a new text block and saved with the
-// publication, and copied back out as text.
+// publication, and copied back out as text; a placed picture copied is read back as PNG and
+// as BMP.
 #include "platform/base/tests/TestPaths.h"
+#include "platform/image/ImageFile.h"
 #include "platform/win/tests/ProgramDisplayTest.h"
 #include "platform/win/tests/XvfbSession.h"
 
@@ -30,7 +32,36 @@ std::string Contents(const fs::path& file)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-class ClipboardDisplay : public lc::win::testing::ProgramDisplayTest {};
+class ClipboardDisplay : public lc::win::testing::ProgramDisplayTest {
+protected:
+    // xclip holding `png` as another program's image/png copy, once it is on offer.
+    pid_t HoldPng(const fs::path& png)
+    {
+        const pid_t holder = x.Spawn({"xclip", "-i", "-selection", "clipboard", "-quiet", "-t",
+                                      "image/png", png.string()});
+        EXPECT_GT(holder, 0);
+        EXPECT_TRUE(WaitUntil(5000, [&] {
+            return x.Run({"xclip", "-selection", "clipboard", "-o", "-t", "TARGETS"})
+                       .output.find("image/png") != std::string::npos;
+        }));
+        return holder;
+    }
+    // lc65k started on `pub`, once its window names the publication; 0 when it did not.
+    ::Window OpenInProgram(const fs::path& pub)
+    {
+        program = x.Spawn({lc::testpaths::Program("lc65k"), pub.string()}, OnDisplayEnv(), log);
+        const ::Window main = x.WaitForWindow("^Leafcraft 6\\.5$", 10000);
+        EXPECT_NE(main, 0u) << x.WindowTree() << Contents(log);
+        if (main == 0)
+            return 0;
+        const std::string name = pub.filename().string();
+        const bool named = WaitUntil(10000, [&] {
+            return x.PublishedText(main).find(name) != std::string::npos;
+        });
+        EXPECT_TRUE(named) << x.PublishedText(main);
+        return named ? main : 0;
+    }
+};
 
 TEST_F(ClipboardDisplay, AnotherProgramsTextIsPastedAsANewTextBlock)
 {
@@ -94,20 +125,9 @@ TEST_F(ClipboardDisplay, AnotherProgramsPictureIsPastedAsAPlacedPicture)
     const CommandResult made = Lcpub("new 1\nsave " + pub.string() + "\nclose\n");
     ASSERT_EQ(made.exitCode, 0) << made.output << made.errors;
     const pid_t holder =
-        x.Spawn({"xclip", "-i", "-selection", "clipboard", "-quiet", "-t", "image/png",
-                 lc::testpaths::SourcePath("platform/image/fuzz/corpus/rgb.png")});
-    ASSERT_GT(holder, 0);
-    ASSERT_TRUE(WaitUntil(5000, [&] {
-        return x.Run({"xclip", "-selection", "clipboard", "-o", "-t", "TARGETS"}).output.find(
-                   "image/png") != std::string::npos;
-    }));
-
-    program = x.Spawn({lc::testpaths::Program("lc65k"), pub.string()}, OnDisplayEnv(), log);
-    const ::Window main = x.WaitForWindow("^Leafcraft 6\\.5$", 10000);
-    ASSERT_NE(main, 0u) << x.WindowTree() << Contents(log);
-    ASSERT_TRUE(WaitUntil(10000, [&] {
-        return x.PublishedText(main).find("picture.G65") != std::string::npos;
-    })) << x.PublishedText(main);
+        HoldPng(lc::testpaths::SourcePath("platform/image/fuzz/corpus/rgb.png"));
+    ASSERT_FALSE(HasFailure());
+    ASSERT_NE(OpenInProgram(pub), 0u);
     const std::string before = Contents(pub);
     ASSERT_TRUE(x.Keys({"ctrl+v", "ctrl+s"}));
     EXPECT_TRUE(WaitUntil(10000, [&] { return Contents(pub) != before; })) << Contents(log);
@@ -122,6 +142,71 @@ TEST_F(ClipboardDisplay, AnotherProgramsPictureIsPastedAsAPlacedPicture)
         listed = Lcpub("open " + pub.string() + "\nlist\n").output;
         return listed.find("1 object") != std::string::npos;
     })) << listed << Contents(log);
+}
+
+// A placed picture copied by Edit > Copy's key: another program finds it among the targets as
+// image/png and image/bmp and reads back the picture's own pixels in both.
+TEST_F(ClipboardDisplay, ACopiedPlacedPictureIsReadBackAsPngAndBmp)
+{
+    LC_SKIP_WITHOUT_XVFB();
+    std::string why;
+    ASSERT_TRUE(x.Start(&why)) << why;
+    const fs::path pub = root / "copied.G65";
+    const fs::path source = lc::testpaths::SourcePath("platform/image/fuzz/corpus/rgb.png");
+    const CommandResult made = Lcpub("new 1\nsave " + pub.string() + "\nclose\n");
+    ASSERT_EQ(made.exitCode, 0) << made.output << made.errors;
+    // The picture comes in as another program's PNG and stays selected on the page.
+    const pid_t holder = HoldPng(source);
+    ASSERT_FALSE(HasFailure());
+    ASSERT_NE(OpenInProgram(pub), 0u);
+    ASSERT_TRUE(x.Keys({"ctrl+v", "ctrl+c"}));
+    std::string targets;
+    EXPECT_TRUE(WaitUntil(5000, [&] {
+        targets = x.Run({"xclip", "-selection", "clipboard", "-o", "-t", "TARGETS"}).output;
+        return targets.find("LC65K Objects") != std::string::npos;
+    })) << targets << Contents(log);
+    EXPECT_NE(targets.find("image/png\n"), std::string::npos) << targets;
+    EXPECT_NE(targets.find("image/bmp\n"), std::string::npos) << targets;
+    WaitForExit(holder, 2000);
+
+    lc::image::Image want;
+    ASSERT_EQ(lc::image::ReadImageFile(source.string(), {}, &want), lc::kNoErr);
+    // The PNG, made when asked for, decodes to the pixels placed.
+    const fs::path png = root / "back.png";
+    const CommandResult read =
+        x.Run({"sh", "-c", "xclip -selection clipboard -o -t image/png > " + png.string()}, 5000);
+    ASSERT_EQ(read.exitCode, 0) << read.errors << Contents(log);
+    lc::image::Image got;
+    ASSERT_EQ(lc::image::ReadImageFile(png.string(), {}, &got), lc::kNoErr)
+        << fs::file_size(png) << " bytes\n" << Contents(log);
+    EXPECT_EQ(got.width, want.width);
+    EXPECT_EQ(got.height, want.height);
+    EXPECT_EQ(got.mode, want.mode);
+    EXPECT_EQ(got.pixels, want.pixels);
+    // The BMP: a file header, then a bottom-up picture of the same size, 24 bits a pixel,
+    // whose first stored row is the picture's last.
+    const std::string bmp =
+        x.Run({"xclip", "-selection", "clipboard", "-o", "-t", "image/bmp"}, 5000).output;
+    ASSERT_GE(bmp.size(), 54u) << Contents(log);
+    const auto u32 = [&](std::size_t at) {
+        return static_cast<std::uint32_t>(static_cast<unsigned char>(bmp[at])) |
+               static_cast<std::uint32_t>(static_cast<unsigned char>(bmp[at + 1])) << 8 |
+               static_cast<std::uint32_t>(static_cast<unsigned char>(bmp[at + 2])) << 16 |
+               static_cast<std::uint32_t>(static_cast<unsigned char>(bmp[at + 3])) << 24;
+    };
+    EXPECT_EQ(bmp.substr(0, 2), "BM");
+    EXPECT_EQ(u32(2), bmp.size());
+    EXPECT_EQ(static_cast<std::int32_t>(u32(18)), want.width);
+    EXPECT_EQ(static_cast<std::int32_t>(u32(22)), want.height);
+    EXPECT_EQ(static_cast<unsigned char>(bmp[28]), 24);
+    const std::size_t bits = u32(10);
+    ASSERT_LE(bits + 3, bmp.size());
+    const std::size_t last = static_cast<std::size_t>(want.height - 1) *
+                             static_cast<std::size_t>(want.width) * 3;
+    // Blue, green, red in the file; red, green, blue in the picture.
+    EXPECT_EQ(static_cast<unsigned char>(bmp[bits]), want.pixels[last + 2]);
+    EXPECT_EQ(static_cast<unsigned char>(bmp[bits + 1]), want.pixels[last + 1]);
+    EXPECT_EQ(static_cast<unsigned char>(bmp[bits + 2]), want.pixels[last]);
 }
 
 // Text typed with the text tool and selected whole is what another program reads after Copy,
