@@ -15,7 +15,9 @@
 #include "palettes/PaletteManager.h"
 #include "palettes/PaletteRefresh.h"
 #include "platform/win/Input.h"
+#include "store/PageRecords.h"
 #include "store/PubDocument.h"
+#include "text/EditStory.h"
 #include "tools/Guides.h"
 #include "tools/HitTestWalk.h"
 #include "tools/MovingToolHooks.h"
@@ -85,6 +87,14 @@ void InstallToolWiring()
         return document ? document->StateCopy() : nullptr;
     };
     loop.textSelectionVertical = [] { return TextEdit().verticalText; };
+    loop.verticalTextWord = [] {
+        return static_cast<std::int16_t>(CurrentPub().settings.pageSideBits & kDefaultsVerticalText);
+    };
+    // A triple click on a selected text block opens its story in a story window.
+    loop.editStoryCommand = [](LayoutEvent* event, std::int16_t* state) {
+        if (event && state)
+            EditStoryCommand(*state, &event->pos);
+    };
     InstallElementDialogs();
     InstallFillAndLineDialog();
     InstallBoxCornerDialog();

@@ -14,6 +14,7 @@
 #include "store/ObjectRecords.h"
 #include "store/PageRecords.h"
 #include "store/PubContext.h"
+#include "store/SegXformStore.h"
 #include "store/Segment.h"
 #include "store/services/ViewServices.h"
 #include "text/RunLists.h"
@@ -729,6 +730,7 @@ lc::ErrCode DrawInlineGraphic(StoryStorage* storage, std::int32_t anchorKey, std
         return lc::Fail(lc::kErrRefused);
     const std::int32_t count = static_cast<std::int32_t>(FSGetListElementCount(list));
     SEGMENT object{};
+    SEGXFORM own{};
     bool found = false;
     for (std::int32_t i = 0; i < count && !found; ++i) {
         const std::uint8_t* run = FSLockElement(list, i, 0);
@@ -738,6 +740,7 @@ lc::ErrCode DrawInlineGraphic(StoryStorage* storage, std::int32_t anchorKey, std
             static_cast<std::int32_t>(lc::LoadLE32(run + kInlineRunSegmentAt +
                                                    offsetof(SEGMENT, key))) == anchorKey) {
             std::memcpy(&object, run + kInlineRunSegmentAt, sizeof object);
+            std::memcpy(&own, run + kInlineRunTransformAt, sizeof own);
             found = true;
         }
         lc::IgnoreCode(FSReleaseElement(list), "read only");
@@ -764,7 +767,25 @@ lc::ErrCode DrawInlineGraphic(StoryStorage* storage, std::int32_t anchorKey, std
         XformRectBounds(*matrix, placed, mapped);
         placed = mapped;
     }
+    // A graphic turned, slanted or flipped in its line keeps its transform in its run (a line
+    // keeps its turned ends): it is drawn through it, moved with the graphic to where the line
+    // places it. Inside a turned block the block's matrix places its bounds only.
+    const bool turned = GetSegKind(object) != kSegKindLine && !matrix && !IsIdentityXform(own) &&
+                        own.baseRect.right > own.baseRect.left &&
+                        own.baseRect.bottom > own.baseRect.top;
+    if (turned) {
+        const std::int32_t dx = std::int32_t{placed.left} - bounds.left;
+        const std::int32_t dy = std::int32_t{placed.top} - bounds.top;
+        own.baseRect = ShortRect{Clamp16(own.baseRect.left + dx), Clamp16(own.baseRect.top + dy),
+                                 Clamp16(own.baseRect.right + dx),
+                                 Clamp16(own.baseRect.bottom + dy)};
+        own.refPoint = ShortPoint{Clamp16(own.refPoint.h + dx), Clamp16(own.refPoint.v + dy)};
+        object.transformRef = kHeldTransform;
+    }
     object.bounds = placed;
+    if (!turned)
+        return CurrentTextDrawDevice().drawObject(&object);
+    const HeldSegXform held(own);
     return CurrentTextDrawDevice().drawObject(&object);
 }
 

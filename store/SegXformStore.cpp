@@ -117,6 +117,17 @@ void BuildImplicitSegXform(SEGXFORM* out, const SEGMENT* seg)
     out->id = seg->transformRef;
 }
 
+namespace {
+const SEGXFORM* g_heldXform = nullptr;
+}  // namespace
+
+HeldSegXform::HeldSegXform(const SEGXFORM& x) : m_xform(x), m_outer(g_heldXform)
+{
+    g_heldXform = &m_xform;
+}
+
+HeldSegXform::~HeldSegXform() { g_heldXform = m_outer; }
+
 lc::ErrCode GetSegXform(const SegXformContext& ctx, SEGXFORM* out, const SEGMENT* seg)
 {
     if (!out || !seg || !SegHasXform(*seg))
@@ -124,6 +135,12 @@ lc::ErrCode GetSegXform(const SegXformContext& ctx, SEGXFORM* out, const SEGMENT
     const std::int32_t ref = seg->transformRef;
     if (ref == kImplicitTransform) {
         BuildImplicitSegXform(out, seg);
+        return lc::kNoErr;
+    }
+    if (ref == kHeldTransform) {
+        if (!g_heldXform)
+            return lc::Fail(kErrStoreNoId);
+        *out = *g_heldXform;
         return lc::kNoErr;
     }
     HSTORELIST list = 0;

@@ -61,6 +61,25 @@ void BuildImplicitSegXform(SEGXFORM* out, const SEGMENT* seg);
 [[nodiscard]] lc::ErrCode BuildSegXform(const SegXformContext& ctx, const SEGMENT* seg,
                                         SEGXFORM* out);
 
+// ---- A transform kept outside the list --------------------------------------------------------
+
+// The reference of an object drawn with a transform that the transform list does not hold (an
+// in-line graphic keeps its own in its text run). While a HeldSegXform lives, GetSegXform and
+// BuildSegXform answer its transform for a segment with this reference; without one they fail
+// as for a dangling reference. Scopes nest: the innermost answers.
+inline constexpr std::int32_t kHeldTransform = -3;
+class HeldSegXform {
+public:
+    explicit HeldSegXform(const SEGXFORM& x);
+    ~HeldSegXform();
+    HeldSegXform(const HeldSegXform&) = delete;
+    HeldSegXform& operator=(const HeldSegXform&) = delete;
+
+private:
+    SEGXFORM m_xform;
+    const SEGXFORM* m_outer;
+};
+
 // ---- Writing --------------------------------------------------------------------------------
 
 // Gives seg the transform *x. A text block with the vertical-text flag (byte 2 bit 0x08)

@@ -41,6 +41,8 @@ static_assert(kMasterExtentAt + 8 <= offsetof(MasterPageRecord, page) + offsetof
 constexpr std::uint16_t kWalkAllPageObjects = kWalkObjects | kWalkGroups | kWalkFrameContent;
 // Publication flag bits that a flow leaves as it found them.
 constexpr std::uint16_t kFlowKeptOptions = 0x0008 | 0x1000;
+// Of them, the one a flow that keeps nothing clears before it updates the window at once.
+constexpr std::uint16_t kFlowClearedForUpdate = 0x0008;
 // Master pages have these two numbers as the sides of their spread.
 constexpr std::int32_t kLeftMasterNumber = kFirstMasterPageNumber;
 constexpr std::int32_t kRightMasterNumber = kFirstMasterPageNumber + 1;
@@ -474,7 +476,6 @@ lc::ErrCode ClearPageMarks()
 
 lc::ErrCode AdvanceFlowPage(bool* turned, bool* inserted, bool keep)
 {
-    (void)keep;
     bool turnedHere = false;
     bool insertedHere = false;
     if (turned)
@@ -533,6 +534,14 @@ lc::ErrCode AdvanceFlowPage(bool* turned, bool* inserted, bool keep)
             view->setViewSize(kViewKindFitWindow,
                               static_cast<std::int16_t>(lc::LoadLE16(page + kPageViewPercentAt)),
                               0);
+    }
+    if (err == lc::kNoErr && (CurrentPub().settings.options958 & kDefaultsFlowUpdatesAtOnce)) {
+        if (!keep) {
+            CurrentPubChange change;
+            change->settings.options = static_cast<std::uint16_t>(change->settings.options &
+                                                                  ~kFlowClearedForUpdate);
+        }
+        view->updatePubWindow();
     }
     {
         CurrentPubChange change;

@@ -105,7 +105,10 @@ void SetMasterSideMargins(MasterPageRecord* master, int side, const ShortRect& m
 // and first page number add up to an odd number, near the limits, or for single pages),
 // inserting the pages at the end when they do not exist. *turned is true when the new page
 // became current; false when the new page joined the current spread. kErrFlowPageNumber,
-// kErrFlowTooManyPages, or the code of the insertion or the page switch.
+// kErrFlowTooManyPages, or the code of the insertion or the page switch. When the
+// publication's option byte asks for it (kDefaultsFlowUpdatesAtOnce) the window is updated at
+// once after a successful step, with flag bit 3 cleared for the update unless `keep` is set.
+inline constexpr std::uint8_t kDefaultsFlowUpdatesAtOnce = 0x10;   // DEFAULTSREC byte 958
 [[nodiscard]] lc::ErrCode AdvanceFlowPage(bool* turned, bool* inserted, bool keep);
 
 // Clears the selection marks of every object of the current page (selected, handles shown,

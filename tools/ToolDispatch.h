@@ -52,26 +52,23 @@ struct DoubleClickGraphicEvent {
 };
 
 struct ToolLoopHooks {
-    // FIXME(control palette): the press point handed to the control palette.
+    // The press point handed to the control palette.
     void (*controlPaletteTrackPoint)(ShortPoint point);
     // The offset of a drag of the selection since its press, at every move.
     void (*controlPaletteTrackDelta)(std::int16_t dx, std::int16_t dy);
     // The angle a drag of the rotating tool has turned the selection by since its press
     // (thousandths of a degree), at every move.
     void (*controlPaletteTrackRotation)(std::int32_t angle);
-    // FIXME(vertical text): bit 0 when the publication sets vertical text.
+    // Bit 0 when the publication sets vertical text (the toolbox shows its vertical tools).
     std::int16_t (*verticalTextWord)();
     // FIXME(linked files): the store files of the open publications flushed before a tool's
     // mode ends: kNoErr or its error; the linked source file of the object under a double
     // click opened for editing.
     lc::ErrCode (*flushOpenPubFiles)();
     void (*editLinkedSourceAtClick)(LayoutEvent* event, std::int16_t* state);
-    // FIXME(frames): true when the object at `pos` is a frame with content that is not a
-    // counterpart.
-    bool (*isFrameWithContent)(const SEGPOS* pos);
-
-    // FIXME(object tracking): the tracking loops of moving, resizing, rotating, cropping and
-    // the guides. tools/ShapeToolHooks fills the drawing, polygon, vertex and wrap-boundary ones.
+    // The tracking loops of moving, rotating and the guides (tools/MovingToolHooks and the
+    // program's wiring); tools/ShapeToolHooks fills the drawing, polygon, vertex and
+    // wrap-boundary ones. FIXME(object tracking): the drag of a selected in-line graphic.
     void (*startSelectionDrag)(LayoutEvent* event, std::int16_t* state);
     void (*dragInlineGraphic)(LayoutEvent* event, std::int16_t* state);
     void (*refuseDragUntilRelease)();
@@ -106,7 +103,7 @@ struct ToolLoopHooks {
     void (*setThreadSourceFlags)(std::uint16_t flags);
     void (*dropThreadSource)();
 
-    // FIXME(story windows): the story of a selected text block opened in the story editor.
+    // The story of a selected text block opened in the story editor.
     void (*editStoryCommand)(LayoutEvent* event, std::int16_t* state);
 
     // Presses, keys and style keys in the text tool states, filled by the text editing of

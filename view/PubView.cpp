@@ -18,6 +18,7 @@
 #include "store/PubDocument.h"
 #include "store/services/ShellServices.h"
 
+#include <cstdlib>
 #include <string_view>
 
 namespace {
@@ -88,6 +89,24 @@ void ResetPubViewHooks()
 }
 
 // ---- events ----
+
+namespace {
+
+// The flags of a press in a click run: each press within the double-click time of the one
+// before and near it. The second is a double click, the third a triple click; a fourth starts
+// a new run.
+std::uint16_t ClickFlags(PubView::ClickRun* run, POINT point)
+{
+    const auto time = static_cast<DWORD>(GetMessageTime());
+    const bool goesOn = run->count > 0 && run->count < 3 &&
+                        time - run->time <= GetDoubleClickTime() &&
+                        std::abs(point.x - run->point.x) <= GetSystemMetrics(SM_CXDOUBLECLK) / 2 &&
+                        std::abs(point.y - run->point.y) <= GetSystemMetrics(SM_CYDOUBLECLK) / 2;
+    *run = PubView::ClickRun{time, point, goesOn ? run->count + 1 : 1};
+    return run->count == 2 ? kLayoutFlagDouble : run->count == 3 ? kLayoutFlagTriple : 0;
+}
+
+}  // namespace
 
 LayoutEvent MakeMouseEvent(POINT point)
 {
@@ -522,7 +541,7 @@ LRESULT PubViewWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
         }
         break;
     case WM_LBUTTONDOWN:
-        view->OnMouseDown(point, 0);
+        view->OnMouseDown(point, ClickFlags(&view->m_clicks, point));
         return 0;
     case WM_RBUTTONDOWN:
         if (view->OnRightMouseDown(window, point))

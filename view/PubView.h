@@ -122,6 +122,14 @@ public:
     [[nodiscard]] PubDocument* Document() const { return m_document; }
     [[nodiscard]] static PubView* FromHandle(HWND window);
 
+    // The presses of a click run (double and triple clicks): the last one's time and point,
+    // and how many there were.
+    struct ClickRun {
+        DWORD time = 0;
+        POINT point{};
+        int count = 0;
+    };
+
     // Makes the view's publication current for the life of the scope (also for the window's
     // children, the rulers, which paint their own publication's state).
     class CurrentScope {
@@ -148,6 +156,7 @@ private:
     PubDocument* m_document;
     HWND m_window = 0;
     std::uint16_t m_words[2] = {0, 0};
+    ClickRun m_clicks;
 };
 
 // The window procedure of kPubViewClassName (registered by EnsurePubViewClass).

@@ -13,6 +13,7 @@
 #include "store/tests/ServiceDoubles.h"
 #include "platform/base/ByteOrder.h"
 #include "store/PubContext.h"
+#include "store/SegXformStore.h"
 #include "text/StoryEdit.h"
 
 #include <gtest/gtest.h>
@@ -241,16 +242,17 @@ TEST_F(TextBlockDrawTest, AnInterruptedRedrawInvalidatesEveryRemainingPiece)
 
 std::vector<SEGMENT> g_anchored;
 
-TEST_F(TextBlockDrawTest, ALineWithAnInlineGraphicIsImagedBelowTheThresholdAndDrawsIt)
+// "Before the picture ", an in-line graphic `object` (its run's transform `own`, or none),
+// " after it." and a second paragraph.
+void InsertInlineGraphic(ComposeFixture& f, const SEGMENT& object, const SEGXFORM* own)
 {
     ASSERT_EQ(f.Append("Before the picture "), lc::kNoErr);
     std::uint8_t record[kInlineRunSize] = {};
     record[kInlineRunPresentAt] = 1;
-    SEGMENT box{};
-    box.flags = kSegKindBox;
-    box.bounds = ShortRect{0, 0, 720, 720};
-    std::memcpy(record + kInlineRunSegmentAt, &box, sizeof box);
+    std::memcpy(record + kInlineRunSegmentAt, &object, sizeof object);
     lc::StoreLE32(record + kInlineRunBlockAt, 0xFFFFFFFFu);
+    if (own)
+        std::memcpy(record + kInlineRunTransformAt, own, sizeof *own);
     const lc::TypeSpec type = f.Type();
     const lc::ParaSpec para = ComposeFixture::Para();
     lc::TabSpec tabs{};
@@ -261,6 +263,14 @@ TEST_F(TextBlockDrawTest, ALineWithAnInlineGraphicIsImagedBelowTheThresholdAndDr
                                  reinterpret_cast<const std::uint8_t*>(&tabs), record, nullptr),
               lc::kNoErr);
     ASSERT_EQ(f.Append(" after it.\rA second paragraph\r"), lc::kNoErr);
+}
+
+TEST_F(TextBlockDrawTest, ALineWithAnInlineGraphicIsImagedBelowTheThresholdAndDrawsIt)
+{
+    SEGMENT box{};
+    box.flags = kSegKindBox;
+    box.bounds = ShortRect{0, 0, 720, 720};
+    InsertInlineGraphic(f, box, nullptr);
     f.AddBlock(0, {1440, 1440, 10080, 14400});
     ASSERT_EQ(f.ComposeAll(), lc::kNoErr);
     const std::vector<LineRecord> lines = f.BlockLines(0);
@@ -300,6 +310,54 @@ TEST_F(TextBlockDrawTest, ALineWithAnInlineGraphicIsImagedBelowTheThresholdAndDr
     EXPECT_EQ(g_view.invalidated.size(), lines.size());
     ASSERT_EQ(g_anchored.size(), 1u);
     EXPECT_EQ(g_anchored[0].flags & 0x0900, 0x0900);
+}
+
+// A graphic turned in its line is drawn through the transform its run keeps, moved with it
+// to where the line places it; the screen and the print read it as any object's transform,
+// and only while it is drawn.
+SEGXFORM g_drawnXform{};
+lc::ErrCode g_drawnXformRead = lc::kNoErr;
+
+TEST_F(TextBlockDrawTest, AnInlineGraphicTurnedInItsLineIsDrawnTurned)
+{
+    SEGXFORM own{};
+    own.rotation = 90000;
+    own.baseRect = ShortRect{0, 0, 1440, 720};
+    own.refPoint = ShortPoint{720, 360};
+    own.id = -1;
+    SEGMENT box{};
+    box.flags = kSegKindBox;
+    box.transformRef = -1;
+    box.bounds = ShortRect{360, -360, 1080, 1080};   // the base rectangle turned a quarter
+    InsertInlineGraphic(f, box, &own);
+    f.AddBlock(0, {1440, 1440, 10080, 14400});
+    ASSERT_EQ(f.ComposeAll(), lc::kNoErr);
+
+    g_anchored.clear();
+    g_drawnXformRead = -1;
+    device.drawObject = [](SEGMENT* object) {
+        g_anchored.push_back(*object);
+        g_drawnXformRead = GetSegXform(GetCurrentSegXformContext(), &g_drawnXform, object);
+        return lc::kNoErr;
+    };
+    SetGreekThreshold(30000);
+    g_view.zoom = 1024;
+    SEGMENT seg = f.BlockObject(0);
+    ASSERT_EQ(DrawTextBlockLines(&seg, &kEverything, f.Story(), 0, device), lc::kNoErr);
+    ASSERT_EQ(g_anchored.size(), 1u);
+    const ShortRect placed = g_anchored[0].bounds;
+    EXPECT_EQ(placed.right - placed.left, 720);
+    EXPECT_EQ(placed.bottom - placed.top, 1440);
+    ASSERT_EQ(g_drawnXformRead, lc::kNoErr) << "drawn with a transform";
+    EXPECT_EQ(g_drawnXform.rotation, 90000);
+    EXPECT_EQ(g_drawnXform.baseRect.right - g_drawnXform.baseRect.left, 1440);
+    EXPECT_EQ(g_drawnXform.baseRect.left, placed.left - 360) << "moved with the graphic";
+    EXPECT_EQ(g_drawnXform.baseRect.top, placed.top + 360);
+    EXPECT_EQ(g_drawnXform.refPoint.h, placed.left + 360);
+    EXPECT_EQ(g_drawnXform.refPoint.v, placed.top + 720);
+    SEGXFORM after{};
+    EXPECT_NE(GetSegXform(GetCurrentSegXformContext(), &after, &g_anchored[0]), lc::kNoErr)
+        << "held only while it is drawn";
 }
 
 class TextBlockWindowshadeTest : public TextBlockDrawTest {

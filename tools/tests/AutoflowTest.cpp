@@ -2,11 +2,13 @@
 // sides carry the column guides and margins below, page turns and pages inserted at the end.
 #include "tools/Autoflow.h"
 
+#include "compose/ComposeState.h"
 #include "store/PageRecords.h"
 #include "store/PageSwitching.h"
 #include "store/Predicates.h"
 #include "store/PubContext.h"
 #include "store/services/ToolsServices.h"
+#include "store/services/ViewServices.h"
 #include "store/tests/PubFixture.h"
 #include "store/tests/ServiceDoubles.h"
 
@@ -326,6 +328,69 @@ TEST_F(AutoflowTest, NoPageBeyondTheLimits)
     EXPECT_FALSE(inserted);
     EXPECT_EQ(Count(), 2);
     EXPECT_EQ(Page(), 9999);
+}
+
+// With the option asking for it, each page turned to is drawn at once: flag bit 3 cleared
+// for the drawing unless the flow keeps it, and as it was afterwards either way; without the
+// option nothing is drawn.
+std::vector<bool> g_updatesWithBit3;
+
+TEST_F(AutoflowTest, TheOptionDrawsEachPageAtOnce)
+{
+    struct Case {
+        bool option;
+        bool keep;
+        std::vector<bool> updates;
+    };
+    for (const Case& c : {Case{false, false, {}}, Case{true, false, {false}},
+                          Case{true, true, {true}}}) {
+        SCOPED_TRACE(testing::Message() << c.option << c.keep);
+        Make(0, 3, 1);
+        const ViewServices* now = nullptr;
+        ASSERT_EQ(GetServices(&now), lc::kNoErr);
+        ViewServices view = *now;
+        view.updatePubWindow = [] {
+            g_updatesWithBit3.push_back((CurrentPub().settings.options & 0x0008) != 0);
+        };
+        ASSERT_EQ(RegisterServices(view), lc::kNoErr);
+        {
+            CurrentPubChange change;
+            change->settings.options |= 0x0008;
+            if (c.option)
+                change->settings.options958 |= kDefaultsFlowUpdatesAtOnce;
+        }
+        g_updatesWithBit3.clear();
+        bool turned = false;
+        EXPECT_EQ(AdvanceFlowPage(&turned, nullptr, c.keep), lc::kNoErr);
+        EXPECT_TRUE(turned);
+        EXPECT_EQ(g_updatesWithBit3, c.updates);
+        EXPECT_NE(CurrentPub().settings.options & 0x0008, 0);
+    }
+}
+
+// A block that filled the page's last column has no block after it: the page's text blocks
+// (and only they) are drawn again, and the flow stops.
+TEST_F(AutoflowTest, AFlowThatFindsNoNextColumnRedrawsThePagesTextBlocks)
+{
+    Make(0, 2, 2);
+    const ShortRect last = Column(kRightColumns[1], kRightMargins);
+    AddTextBlock(last);
+    AddTextBlock(Column(kRightColumns[0], kRightMargins));
+    m_pub->AddObject(CurrentPub().pageObjects, kSegKindBox,
+                     [](SEGMENT* seg) { seg->bounds = ShortRect{100, 100, 900, 900}; });
+    {
+        CurrentPubChange change;
+        change->invalCount = 0;
+    }
+    int storage = 0;
+    ComposeState state{};
+    state.storage = reinterpret_cast<StoryStorage*>(&storage);
+    state.blockIndex = 0;
+    state.blockPageId = CurrentPub().page.id;
+    state.bounds = last;
+    EXPECT_FALSE(ContinueFlowBlock(&state));
+    EXPECT_EQ(CurrentPub().invalCount, 2);
+    EXPECT_EQ(state.error, lc::kNoErr);
 }
 
 // A flow that reaches the last column of page 999 adds no page: 5203.

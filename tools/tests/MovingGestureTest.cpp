@@ -673,13 +673,11 @@ LRESULT ProbeProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 void MovingGestureTest::HeldStillRotation(POINT press, POINT up, SEGPOS pos)
 {
     g_pub = m_window;
-    static const bool registered = [] {
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = &ProbeProc;
-        wc.lpszClassName = "MovingGestureProbe";
-        return RegisterClassA(&wc) != 0;
-    }();
-    ASSERT_TRUE(registered);
+    // Every test starts a fresh window system: the class is registered for this one.
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = &ProbeProc;
+    wc.lpszClassName = "MovingGestureProbe";
+    ASSERT_NE(RegisterClassA(&wc), 0);
     const HWND probe =
         CreateWindowExA(0, "MovingGestureProbe", "", WS_POPUP, 0, 0, 1, 1, 0, 0, 0, nullptr);
     ASSERT_NE(probe, 0u);
@@ -907,6 +905,7 @@ TEST_F(MovingGestureTest, ADropOnAnotherPublicationGoesToTheCopyAndAClosedOneCha
     wc.lpfnWndProc = &OtherPubProc;
     wc.lpszClassName = "MovingGestureOtherPub";
     ASSERT_NE(RegisterClassA(&wc), 0);
+    g_drops = 0;
     const auto open = [] {
         g_otherPub = CreateWindowExA(0, "MovingGestureOtherPub", "other", WS_POPUP | WS_VISIBLE,
                                      900, 100, 300, 300, 0, 0, 0, nullptr);

@@ -4,6 +4,7 @@
 #include "view/ScreenServices.h"
 
 #include "foundation/ResourceStrings.h"
+#include "platform/win/Clock.h"
 #include "platform/win/Input.h"
 #include "platform/win/ListControls.h"
 
@@ -327,6 +328,36 @@ TEST_F(PubWindowTest, MouseDownsGoToTheToolButNotFromTheSizeBox)
     SendMessageA(m_window, WM_LBUTTONDOWN, 0, PointParam(120, 90));
     EXPECT_EQ(Log().mouse.size(), 1u);
     EXPECT_EQ(left, 1);
+}
+
+// Presses at one point in quick succession: a press, a double click, a triple click; then a
+// press after the double-click time and one away from the last are plain again.
+TEST_F(PubWindowTest, QuickPressesAtOnePointAreDoubleThenTripleClicks)
+{
+    ASSERT_NO_FATAL_FAILURE(Build(400, 300));
+    RecordHooks();
+    POINT at{120, 90};
+    ClientToScreen(m_window, &at);
+    const auto press = [](POINT p) {
+        lc::win::InjectMouseButton(lc::win::MouseButton::Left, true, p);
+        lc::win::InjectMouseButton(lc::win::MouseButton::Left, false, p);
+        MSG msg;
+        while (PeekMessageA(&msg, 0, 0, 0, PM_REMOVE))
+            DispatchMessageA(&msg);
+        lc::win::AdvanceClock(50);
+    };
+    for (int i = 0; i < 3; ++i)
+        press(at);
+    lc::win::AdvanceClock(GetDoubleClickTime() + 1);
+    press(at);
+    press(at);
+    press(POINT{at.x + 40, at.y});
+    ASSERT_EQ(Log().mouse.size(), 6u);
+    const std::uint16_t clicks = kLayoutFlagDouble | kLayoutFlagTriple;
+    const std::uint16_t expected[] = {0, kLayoutFlagDouble, kLayoutFlagTriple, 0,
+                                      kLayoutFlagDouble, 0};
+    for (std::size_t i = 0; i < 6; ++i)
+        EXPECT_EQ(Log().mouse[i].flags & clicks, expected[i]) << "press " << i;
 }
 
 // The Ctrl and Shift keys held (or released) as the next message sees them.
