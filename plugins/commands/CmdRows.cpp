@@ -53,6 +53,10 @@ CmdHandler HandlerOfRow(std::int16_t row)
     case 214: return &CmdRecorder;
     case 215: return &CmdSavePub;
     case 216: return &CmdSavePubAs;
+    case 1: return &QueryNothing;
+    case 256: return &CmdMarkErrorPending;
+    case 327: return &QueryCurrentDirectory;
+    case 372: return &QueryLastError;
     case 302: return &QueryAdditionsList;
     case 303: return &QueryAdditionsFolders;
     case 462: return &QueryRecorder;

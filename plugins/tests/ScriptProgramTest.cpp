@@ -932,6 +932,16 @@ TEST_F(ScriptProgram, ScriptsSetAndReadInkValues)
         << "a refused value changes nothing";
 }
 
+// The plug-in environment's small rows: a marked error answers 7266 once, then the plug-in
+// library's last error; nothing? replies nothing; currentdirectory? the folder the script runs
+// in.
+TEST_F(ScriptProgram, TheEnvironmentRowsAnswerThePendingErrorAndTheFolder)
+{
+    const Outcome run = Script("markerrorpending\nlasterror?\nlasterror?\nnothing?\ncurrentdirectory?\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "7266\n0\n\n" + fs::canonical(m_root).string() + "\n");
+}
+
 // A loopback web server over the test's folder "site" (python3 -m http.server on a free port).
 class ScriptWeb : public ScriptProgram {
 protected:
