@@ -124,8 +124,18 @@ void InitDialog(HWND window, AboutData* data)
         }
     }
     if (!credits) {
-        if (const std::string version = TheAboutBoxHooks().versionText(); !version.empty())
+        if (const std::string version = TheAboutBoxHooks().versionText(); !version.empty()) {
             SetDlgItemTextA(window, kItemVersion, version.c_str());
+            // The template's item holds one line: it grows by a line for each further one.
+            int lines = 1;
+            for (std::size_t at = version.find('\n'); at != std::string::npos && at + 1 < version.size();
+                 at = version.find('\n', at + 1))
+                ++lines;
+            const SIZE line = ItemSize(window, kItemVersion);
+            if (const HWND item = GetDlgItem(window, kItemVersion); item != 0 && lines > 1)
+                SetWindowPos(item, 0, 0, 0, line.cx, line.cy * lines,
+                             SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        }
         const SIZE version = ItemSize(window, kItemVersion);
         const SIZE other = ItemSize(window, kItem26);
         MoveItem(window, kItemVersion, width - version.cx - 8, 4);

@@ -11,6 +11,7 @@
 #include "platform/base/PlatformTypes.h"
 #include "platform/win/Dialog.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -30,6 +31,9 @@ inline constexpr UINT kPictureDelay = 4000;
 inline constexpr std::int16_t kFirstCredit = 11000;
 inline constexpr std::int16_t kCreditsRunning = 9999;
 
+// The room the version text is built in.
+inline constexpr std::size_t kAboutVersionTextSize = 150;
+
 // The neutral entries of AboutBoxHooks.
 std::string NoAboutVersionText();
 void NoAboutSystemInfo(HWND list);
@@ -37,9 +41,8 @@ void NoAboutSystemInfo(HWND list);
 // What the about box asks of the plug-in interface, which is not built yet. Each entry
 // defaults to its neutral function; the program and the tests put their own in.
 struct AboutBoxHooks {
-    // FIXME(plug-in interface version): the version text of item 17 (the plug-in interface's
-    // version, which the command interface does not give out yet); neutral: none, the item
-    // keeps its template text.
+    // The version text of item 17 (at most kAboutVersionTextSize bytes): the product texts the
+    // plug-in interface gives out; neutral: none, the item keeps its template text.
     std::string (*versionText)() = &NoAboutVersionText;
     // FIXME(system information: the filter manager's information lines and the libraries'
     // revision numbers): the information list (item 1151) of the system-information view:

@@ -3,6 +3,7 @@
 #include "app/ToolWiring.h"
 
 #include "app/AboutBox.h"
+#include "plugins/interfaces/ProgramInterfaces.h"
 #include "app/Application.h"
 #include "text/BookDialog.h"
 #include "app/ContextMenus.h"
@@ -159,6 +160,12 @@ void InstallProgramHooks(std::vector<std::string> arguments)
     shell.runSaveAsDialog = [](SaveAsDialogRecord* record) { return RunSaveAsFileDialog(record) != 0; };
     // The about box, and the layer dialogs.
     SetWinDialogProc(10, DlgAboutLC);
+    TheAboutBoxHooks().versionText = [] {
+        char text[kAboutVersionTextSize] = {};
+        std::size_t length = sizeof text;
+        return BuildProductInfoText(text, &length) == lc::kNoErr ? std::string(text, length)
+                                                                 : std::string();
+    };
     InstallLayerDialogs();
     shell.runLayerDialog = &RunLayerDialog;
     // The Type menu's commands.

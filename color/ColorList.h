@@ -42,6 +42,7 @@ inline constexpr int kColorKindCopyShift = 10;
 inline constexpr std::uint16_t kColorSpotPrints = 0x1000;    // a spot colour's own plate prints
 inline constexpr std::uint16_t kColorIsTint = 0x2000;        // tint of the colour at 178
 // Second flag word at 34.
+inline constexpr std::uint16_t kColorOwnOutputValue = 0x0004;  // the value at 204 is the colour's own
 inline constexpr std::uint16_t kColorOriginMask = 0x0038;
 inline constexpr int kColorOriginShift = 3;
 inline constexpr std::uint16_t kColorOriginCmyk = 1;

@@ -269,6 +269,26 @@ int InkSetup::SetInkScreen(std::int32_t index, const char* angle, const char* ru
     });
 }
 
+int InkSetup::SetInkOwnValue(std::int32_t index, bool own, std::int16_t value)
+{
+    return ChangeRecord<InkRecord>(m_inks, index, [&](InkRecord* ink) {
+        const auto word = static_cast<std::uint16_t>(own ? value : 0);
+        ink->copiedByte = static_cast<std::uint8_t>(word & 0xFF);
+        ink->reserved57 = static_cast<std::uint8_t>(word >> 8);
+        ink->flags = static_cast<std::uint16_t>(own ? ink->flags | kInkCopiedBit
+                                                    : ink->flags & ~kInkCopiedBit);
+    });
+}
+
+int InkSetup::SetColorOutputValue(std::int32_t index, bool own, std::uint16_t value)
+{
+    return ChangeRecord<ColorRecord>(m_colors, index, [&](ColorRecord* color) {
+        color->outputValue = own ? value : 0;
+        color->flags2 = static_cast<std::uint16_t>(own ? color->flags2 | kColorOwnOutputValue
+                                                       : color->flags2 & ~kColorOwnOutputValue);
+    });
+}
+
 int InkSetup::FindColorInk(std::int32_t index, std::int32_t* ink) const
 {
     if (ink)

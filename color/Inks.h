@@ -63,6 +63,10 @@ public:
     int SetInkPrints(std::int32_t index, bool prints);
     int SetColorScreen(std::int32_t index, const char* angle, const char* ruling);
     int SetInkScreen(std::int32_t index, const char* angle, const char* ruling);
+    // An ink's own output value (the word at 56 with flag bit 3), or with `own` false none;
+    // a spot colour's own output value (the word at 204 with kColorOwnOutputValue), or none.
+    int SetInkOwnValue(std::int32_t index, bool own, std::int16_t value);
+    int SetColorOutputValue(std::int32_t index, bool own, std::uint16_t value);
 
     // The ink of colour `index`'s name: 1 with its index in *ink, else 0 with -1.
     int FindColorInk(std::int32_t index, std::int32_t* ink) const;

@@ -90,6 +90,26 @@ protected:
     HWND m_dialog = 0;
 };
 
+// The version text of three lines fills item 17, grown to three of its lines, with item 26
+// below it.
+TEST_F(AboutBoxTest, TheVersionTextTakesALineEach)
+{
+    ASSERT_NE(Open(nullptr), 0u);
+    RECT one{};
+    ASSERT_TRUE(GetWindowRect(GetDlgItem(m_dialog, 17), &one));
+    DestroyWindow(m_dialog);
+    TheAboutBoxHooks().versionText = [] { return std::string("Name\n6.52\nMakers\n"); };
+    AboutData data;
+    ASSERT_NE(Open(&data), 0u);
+    EXPECT_EQ(ItemText(17), "Name\n6.52\nMakers\n");
+    RECT three{};
+    ASSERT_TRUE(GetWindowRect(GetDlgItem(m_dialog, 17), &three));
+    EXPECT_EQ(three.bottom - three.top, 3 * (one.bottom - one.top));
+    RECT below{};
+    ASSERT_TRUE(GetWindowRect(GetDlgItem(m_dialog, 26), &below));
+    EXPECT_EQ(below.top, three.bottom);
+}
+
 TEST_F(AboutBoxTest, CreditsFollowTheirStrings)
 {
     ASSERT_NE(Open(nullptr), 0u);

@@ -162,7 +162,7 @@ LETTERS.update({
     143: "LLN", 140: "LLLLN", 142: "NN", 141: "NNNNS",
     52: "S", 125: "SSSNNN", 249: "SN", 264: "CXY:", 280: "NN", 281: "S",
 })
-LETTERS.update({170: "SNSS", 362: "S"})  # inks
+LETTERS.update({170: "SNSS", 361: "S", 362: "S", 95: "SNN"})  # inks
 LETTERS.update({176: "SSNLCLNS:", 45: "SSNLCL:", 437: "SSNL", 438: "SSNL", 439: "SSNL"})  # private data
 LETTERS.update({237: "NNNNN"})  # spelling: scope, wrap, suggestions, repeated words, ignore
 

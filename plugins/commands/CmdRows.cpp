@@ -53,6 +53,10 @@ CmdHandler HandlerOfRow(std::int16_t row)
     case 214: return &CmdRecorder;
     case 215: return &CmdSavePub;
     case 216: return &CmdSavePubAs;
+    case 1: return &QueryNothing;
+    case 256: return &CmdMarkErrorPending;
+    case 327: return &QueryCurrentDirectory;
+    case 372: return &QueryLastError;
     case 302: return &QueryAdditionsList;
     case 303: return &QueryAdditionsFolders;
     case 462: return &QueryRecorder;
@@ -128,6 +132,7 @@ CmdHandler HandlerOfRow(std::int16_t row)
     case 235: return &CmdSetPubFlag40;
     case 237: return &CmdSpellCheck;
     case 246: return &CmdShowPaletteByType;
+    case 95: return &CmdSetInkValue;
     case 263: return &CmdApplyTint;
     case 265: return &CmdShowToolbox;
     case 266: return &CmdSelectTool;
@@ -153,6 +158,7 @@ CmdHandler HandlerOfRow(std::int16_t row)
     case 506: return &GetToolboxButtonCode;
     case 315: return &QueryColorDefinition;
     case 316: return &QueryColorNames;
+    case 361: return &QueryInkDefaults;
     case 362: return &QueryInkSettings;
     case 363: return &QueryInkNames;
     case 415: return &GetVersionInfo;
@@ -200,6 +206,8 @@ CmdHandler HandlerOfRow(std::int16_t row)
     case 444: return &QueryPPDChoices;
     case 445: return &QueryPPDChoice;
     case 446: return &QueryPrinterStyles;
+    case 307: return &QueryTrapSettings2;
+    case 509: return &QueryTrapSettings;
     case 515: return &QueryPrintColorFlag400;
     case 516: return &QueryPrintColorFlag800;
     case 6: return &CmdTypeTextInFrame;

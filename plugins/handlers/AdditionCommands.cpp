@@ -5,6 +5,7 @@
 #include "plugins/handlers/SettingCommands.h"
 
 #include "platform/plugmgr/AdditionSet.h"
+#include "platform/plugmgr/XvtMgr.h"
 #include "platform/toolbox/Menus.h"
 #include "platform/win/Menu.h"
 
@@ -154,3 +155,47 @@ lc::ErrCode QueryAdditionsFolders(CMDCONTEXT* c)
     return lc::kNoErr;
 }
 
+
+namespace {
+
+// The pending-error mark: one word for the whole program.
+bool& ErrorPending()
+{
+    static bool pending = false;
+    return pending;
+}
+
+constexpr std::size_t kMaxDirectoryChars = 260;
+
+}  // namespace
+
+lc::ErrCode QueryNothing(CMDCONTEXT*) { return lc::kNoErr; }
+
+lc::ErrCode CmdMarkErrorPending(CMDCONTEXT*)
+{
+    ErrorPending() = true;
+    return lc::kNoErr;
+}
+
+lc::ErrCode QueryLastError(CMDCONTEXT* c)
+{
+    if (!c->reply)
+        return kErrNoReplyBlock;
+    std::int16_t value = static_cast<std::int16_t>(LCXvtMgr_lastErr());
+    if (ErrorPending()) {
+        ErrorPending() = false;
+        value = static_cast<std::int16_t>(kErrPendingMarked);
+    }
+    return c->reply->PutParm(0, kXShort, &value, 0);
+}
+
+lc::ErrCode QueryCurrentDirectory(CMDCONTEXT* c)
+{
+    if (!c->reply)
+        return kErrNoReplyBlock;
+    std::error_code error;
+    const std::string folder = std::filesystem::current_path(error).string();
+    if (error || folder.size() > kMaxDirectoryChars)
+        return kErrCmdFailed;
+    return c->reply->PutParm(0, kXString, folder.c_str(), 0);
+}

@@ -36,3 +36,13 @@ lc::ErrCode QueryAdditionsFolders(CMDCONTEXT* c);
 
 // invokeaddition "NAME" [ITEM]: the item (0 when left out) of the Addition of that name.
 lc::ErrCode CmdInvokeAddition(CMDCONTEXT* c);
+
+// The plug-in environment's small rows: nothing? answers 0 and replies nothing;
+// markerrorpending sets the program-wide pending-error mark; lasterror? replies 7266 once
+// after it (clearing it), else the plug-in library's last error; currentdirectory? replies
+// the process's current directory (7212 when it cannot be read or is longer than 260).
+inline constexpr lc::ErrCode kErrPendingMarked = 7266;
+lc::ErrCode QueryNothing(CMDCONTEXT* c);
+lc::ErrCode CmdMarkErrorPending(CMDCONTEXT* c);
+lc::ErrCode QueryLastError(CMDCONTEXT* c);
+lc::ErrCode QueryCurrentDirectory(CMDCONTEXT* c);

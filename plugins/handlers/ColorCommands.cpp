@@ -12,6 +12,7 @@
 #include "exchange/InkList.h"
 #include "platform/plugmgr/XvtMgr.h"
 #include "store/PageRecords.h"
+#include "store/services/PostScriptServices.h"
 #include "storyeditor/StoryWindow.h"
 #include "text/NameList.h"
 
@@ -28,6 +29,8 @@ constexpr std::size_t kStyleDefTint = 952;
 constexpr std::size_t kStyleDefTintMask = 1246;
 
 constexpr std::int16_t kNoTintArg = -1;
+// The first colour record that takes an output value of its own.
+constexpr std::int32_t kFirstValuedColor = 2;
 constexpr std::int16_t kNoTintArg2 = -2;
 
 // Script colour models of the definition row.
@@ -374,6 +377,64 @@ lc::ErrCode QueryInkSettings(CMDCONTEXT* c)
     if (lc::ErrCode err = PutShort(c, 2, own ? 1 : 0); err != lc::kNoErr)
         return err;
     return PutShort(c, 3, own ? ownValue : value);
+}
+
+lc::ErrCode CmdSetInkValue(CMDCONTEXT* c)
+{
+    if (!c->params)
+        return kErrNoParamBlock;
+    const char* name = StringArg(c, 0);
+    std::int16_t own = 0;
+    std::int16_t value = 0;
+    if (lc::ErrCode err = ShortArg(c, 1, &own); err != lc::kNoErr)
+        return err;
+    if (own != 0 && own != 1)
+        return ReportBadArg(2);
+    if (own == 1) {
+        if (lc::ErrCode err = ShortArg(c, 2, &value); err != lc::kNoErr)
+            return err;
+        if (value < 0 || value > 10000)
+            return ReportBadArg(3);
+    }
+    if (!name)
+        return ReportBadArg(1);
+    std::int32_t process = -1;
+    if (GetProcessInkId(name, &process)) {
+        std::uint16_t defaults[4] = {0, 0, 0, 0};
+        const PostScriptServices* postscript = nullptr;
+        if (own == 0 && (GetServices(&postscript) != lc::kNoErr ||
+                         postscript->getProcessInkDefaults(&defaults[0], &defaults[1],
+                                                           &defaults[2], &defaults[3]) != lc::kNoErr))
+            return kErrCmdFailed;
+        const int k = process - kProcessInkCyan;
+        CurrentPubChange()->settings.processInkDefaults[k] =
+            own == 1 ? static_cast<std::uint16_t>(value) : defaults[k];
+    }
+    WritablePubColorLists lists;
+    if (lc::ErrCode err = lists.Open(); err != lc::kNoErr)
+        return err;
+    InkSetup setup(lists.colors, lists.inks, lists.names);
+    char found[32] = {};
+    for (std::int32_t i = 0; setup.InkName(i, found); ++i)
+        if (std::strncmp(found, name, sizeof found) == 0) {
+            if (!setup.SetInkOwnValue(i, own == 1, value))
+                return kErrCmdFailed;
+            return lc::kNoErr;
+        }
+    if (process != -1)
+        return lc::kNoErr;
+    // A spot colour of its own: not the first two entries, no tint, nothing removed.
+    for (std::int32_t i = kFirstValuedColor; setup.ColorName(i, found); ++i) {
+        ColorRecord r{};
+        if (std::strncmp(found, name, sizeof found) != 0 ||
+            ReadColorRecord(lists.colors, i, &r) != lc::kNoErr || !Listed(r) ||
+            (r.flags & (kColorRemoved | kColorIsTint | kColorKindMask)) != 0)
+            continue;
+        if (!setup.SetColorOutputValue(i, own == 1, static_cast<std::uint16_t>(value)))
+            return kErrCmdFailed;
+        return lc::kNoErr;
+    }
+    return ReportBadArg(1);
 }
 
 lc::ErrCode QueryColorDefinition(CMDCONTEXT* c)

@@ -40,4 +40,8 @@ lc::ErrCode QueryInkNames(CMDCONTEXT* c);
 // An ink of the ink list by name (argument 1, else out of range): its screen angle and ruling,
 // whether it has a value of its own, and the value in force (its own, else the default).
 lc::ErrCode QueryInkSettings(CMDCONTEXT* c);
+// setinkvalue NAME, OWN, VALUE: a process ink's output value (OWN 1: VALUE, 0..10000; OWN 0: the
+// program's default) with its ink record's own value; else an ink's own value, else a spot
+// colour's (OWN 0 clears it). A name neither has is argument 1 out of range.
+lc::ErrCode CmdSetInkValue(CMDCONTEXT* c);
 lc::ErrCode QueryColorDefinition(CMDCONTEXT* c);    // 0 model 0-5, 1 name

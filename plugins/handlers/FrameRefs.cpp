@@ -138,7 +138,8 @@ lc::ErrCode CreateFrameByRect(const std::int32_t rect[4], std::int16_t shape, SE
                               : shape == kFrameShapeEllipse ? kSegKindEllipse
                                                             : kSegKindPolygon;
     std::int32_t key = -1;
-    if (CreateDrawnObject(&CurrentToolState(), kind, first, second, true, &key) != lc::kNoErr)
+    const bool frame = shape != kFrameShapePolygon;
+    if (CreateDrawnObject(&CurrentToolState(), kind, first, second, frame, &key) != lc::kNoErr)
         return kErrFrameRefused;
     if (!out)
         return lc::kNoErr;

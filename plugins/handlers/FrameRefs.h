@@ -20,13 +20,14 @@
 inline constexpr lc::ErrCode kErrNoTextInsertion = 7270;
 inline constexpr lc::ErrCode kErrFrameNotEmpty = 7274;
 
-// The shapes a new frame takes: a box, an ellipse, a polygon drawn as a frame, a polygon.
+// The shapes a new frame takes: a box, an ellipse, a polygon drawn as a frame, a polygon drawn
+// as a plain shape (no frame flag, as the polygon tool draws it).
 inline constexpr std::int16_t kFrameShapeBox = 1;
 inline constexpr std::int16_t kFrameShapeEllipse = 2;
 inline constexpr std::int16_t kFrameShapePolygonFrame = 3;
 inline constexpr std::int16_t kFrameShapePolygon = 4;
 
-// A new empty frame of `shape` over rect (left, top, right, bottom, twips from the ruler zero
+// A new empty frame of `shape` (kFrameShapePolygon: a plain polygon) over rect (left, top, right, bottom, twips from the ruler zero
 // point), drawn, stored and selected as the drawing tools do (CreateDrawnObject); *out (may be
 // null) names it. 7209 for another shape, a null rect or a corner off the pasteboard, nothing
 // made; 7269 when it cannot be made or found again.

@@ -5,12 +5,14 @@
 
 #include "app/framework/MeasureField.h"
 #include "color/ColorList.h"
+#include "color/ColorRecords.h"
 #include "color/Inks.h"
 #include "exchange/InkList.h"
 #include "foundation/ResourceStrings.h"
 #include "platform/memory/Memory.h"
 #include "print/PrintRecord.h"
 #include "store/PageRecords.h"
+#include "store/services/PostScriptServices.h"
 
 #include <cstring>
 #include <memory>
@@ -197,4 +199,42 @@ lc::ErrCode QueryInkList(CMDCONTEXT* c)
         lc::IgnoreCode(VMUnlockHandle(table), "locked above");
     lc::IgnoreCode(VMDisposeHandle(table), "the query's table");
     return entries ? reply.Result() : kErrCmdFailed;
+}
+
+lc::ErrCode QueryInkDefaults(CMDCONTEXT* c)
+{
+    PrintCmdSettings s;
+    if (lc::ErrCode err = s.Open(c, kOpenBlock, 1); err != lc::kNoErr)
+        return err;
+    const char* name = s.Text(1);
+    PrintReply reply(c);
+    std::int32_t process = -1;
+    if (GetProcessInkId(name, &process)) {
+        const PostScriptServices* postscript = nullptr;
+        std::uint16_t defaults[4] = {0, 0, 0, 0};
+        if (GetServices(&postscript) != lc::kNoErr ||
+            postscript->getProcessInkDefaults(&defaults[0], &defaults[1], &defaults[2],
+                                              &defaults[3]) != lc::kNoErr)
+            return kErrCmdFailed;
+        const int k = process - kProcessInkCyan;
+        reply.Short(CurrentPub().settings.processInkDefaults[k] != defaults[k] ? 1 : 0);
+        reply.Short(defaults[k]);
+        return reply.Result();
+    }
+    WritablePubColorLists lists;
+    if (lc::ErrCode err = lists.Open(); err != lc::kNoErr)
+        return err;
+    const InkSetup setup(lists.colors, lists.inks, lists.names);
+    char found[32] = {};
+    for (std::int32_t i = 1; setup.ColorName(i, found); ++i) {
+        if (std::strncmp(found, name, sizeof found) != 0)
+            continue;
+        ColorRecord r{};
+        if (ReadColorRecord(lists.colors, i, &r) != lc::kNoErr)
+            return kErrCmdFailed;
+        reply.Short((r.flags2 & kColorOwnOutputValue) ? 1 : 0);
+        reply.Short(r.outputValue);
+        return reply.Result();
+    }
+    return ReportBadArg(1);
 }

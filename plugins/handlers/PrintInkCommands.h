@@ -7,6 +7,7 @@
 //   setprintink "Spot blue", -2, "", "85.0"    printing left, only the ruling
 //   inklist?                                   count, then name, printed, ruling, angle each
 //   inksettings? "Spot blue"                   angle, ruling, own-value flag, value in force
+//   inkdefaults? "Cyan"                        setting differs from the default, the default
 #pragma once
 
 #include "platform/base/ErrCode.h"
@@ -19,3 +20,8 @@ lc::ErrCode CmdSetPrintInk(CMDCONTEXT* c);
 // The plates as the Print dialog lists them: the process inks first, then the inks and the spot
 // colours that print on plates of their own.
 lc::ErrCode QueryInkList(CMDCONTEXT* c);
+// inkdefaults? NAME: for a process ink whether the publication's output value differs from the
+// program's default and that default (thousandths); for a colour whether it has an output
+// value of its own and that value. A name no process ink or colour has is argument 1 out
+// of range; 7222 without a parameter block; 7212 when the program's defaults cannot be read.
+lc::ErrCode QueryInkDefaults(CMDCONTEXT* c);

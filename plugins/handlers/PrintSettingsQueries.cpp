@@ -9,11 +9,20 @@
 
 #include "print/PrintRecord.h"
 #include "print/PrinterList.h"
+#include "store/DefaultsRecord.h"
 
 #include <cstring>
 #include <string>
 
 namespace {
+
+// The bits of the ink setup's option word (DEFAULTSREC inkOptions): two trapping bits, then
+// automatic overprinting of text, strokes and fills as the PostScript job reads them.
+constexpr std::uint16_t kInkOption01 = 0x0001;
+constexpr std::uint16_t kInkOption02 = 0x0002;
+constexpr std::uint16_t kInkOverprintText = 0x0004;
+constexpr std::uint16_t kInkOverprintStrokes = 0x0008;
+constexpr std::uint16_t kInkOverprintFills = 0x0010;
 
 // A description that cannot be selected again answers this, and nothing more.
 constexpr lc::ErrCode kQueryNoDescription = 1;
@@ -348,5 +357,36 @@ lc::ErrCode QueryPrinterNames(CMDCONTEXT* c)
     const bool known = current >= 0 && static_cast<std::size_t>(current) < printers.texts.size();
     reply.Text(known ? printers.texts[static_cast<std::size_t>(current)].c_str() : "");
     reply.Text(s.PostScriptTarget() ? Field(s.Record().ppdName, sizeof s.Record().ppdName).c_str() : "");
+    return reply.Result();
+}
+
+lc::ErrCode QueryTrapSettings(CMDCONTEXT* c)
+{
+    PrintCmdSettings s;
+    if (lc::ErrCode err = OpenForQuery(c, &s); err != lc::kNoErr)
+        return err;
+    const DEFAULTSREC& settings = CurrentPub().settings;
+    PrintReply reply(c);
+    reply.Short(Bit(settings.inkOptions, kInkOption01));
+    reply.Long(settings.inkValue2308);
+    reply.Long(settings.inkValue2312);
+    for (int k = 0; k < 3; ++k)
+        reply.Short(settings.inkWords[k]);
+    reply.Short(Bit(settings.inkOptions, kInkOption02));
+    return reply.Result();
+}
+
+lc::ErrCode QueryTrapSettings2(CMDCONTEXT* c)
+{
+    PrintCmdSettings s;
+    if (lc::ErrCode err = OpenForQuery(c, &s); err != lc::kNoErr)
+        return err;
+    const DEFAULTSREC& settings = CurrentPub().settings;
+    PrintReply reply(c);
+    reply.Short(settings.inkWords[3]);
+    reply.Short(Bit(settings.inkOptions, kInkOverprintText));
+    reply.Short(settings.inkWords[4]);
+    reply.Short(Bit(settings.inkOptions, kInkOverprintStrokes));
+    reply.Short(Bit(settings.inkOptions, kInkOverprintFills));
     return reply.Result();
 }

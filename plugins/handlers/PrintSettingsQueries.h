@@ -40,3 +40,9 @@ lc::ErrCode QueryPrintColorFlag400(CMDCONTEXT* c);
 lc::ErrCode QueryPrintColorFlag800(CMDCONTEXT* c);
 lc::ErrCode QueryPrinterList(CMDCONTEXT* c);
 lc::ErrCode QueryPrinterNames(CMDCONTEXT* c);
+// trapsettings?: the trapping part of the publication's ink setup: bit 0 of its option word,
+// its two long values, its first three words, bit 1.
+lc::ErrCode QueryTrapSettings(CMDCONTEXT* c);
+// trapsettings2?: its fourth word (the black limit of automatic overprinting), whether text
+// overprints, its fifth word, and whether strokes and fills overprint.
+lc::ErrCode QueryTrapSettings2(CMDCONTEXT* c);

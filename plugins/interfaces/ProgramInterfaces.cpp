@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <new>
+#include <string>
 
 namespace {
 
@@ -367,4 +368,27 @@ lc::ErrCode MakeProductInfoInterface(ProductInfoIface** out)
     if (!info)
         return kErrCmdNoMemory;
     return info->LoadTexts();
+}
+
+lc::ErrCode BuildProductInfoText(char* buffer, std::size_t* length)
+{
+    if (!buffer || !length)
+        return lc::kErrRefused;
+    const std::size_t room = *length;
+    std::memset(buffer, 0, room);
+    *length = 0;
+    ProductInfo info;
+    if (info.LoadTexts() != lc::kNoErr)
+        return lc::kErrRefused;
+    std::string text;
+    for (const char* line : {info.FirstText(), info.SecondText(), info.ThirdText()}) {
+        if (line)
+            text += line;
+        text += '\n';
+    }
+    if (text.size() > room)
+        return lc::kErrRefused;
+    std::memcpy(buffer, text.data(), text.size());
+    *length = text.size();
+    return lc::kNoErr;
 }

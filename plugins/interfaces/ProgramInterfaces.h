@@ -152,6 +152,12 @@ inline constexpr lc::ErrCode kErrNoColorEngine = 7228;
 // *out the new interface even when its texts do not load (0xFFFF then).
 [[nodiscard]] lc::ErrCode MakeProductInfoInterface(ProductInfoIface** out);
 
+// The three product texts of interface 106 into buffer[0 .. *length), each followed by a line
+// feed (a missing text leaves its line empty), *length the bytes written: the version text of
+// the about box and the splash. The buffer is cleared first; 0xFFFF when the texts cannot be
+// loaded or do not fit (*length then 0).
+[[nodiscard]] lc::ErrCode BuildProductInfoText(char* buffer, std::size_t* length);
+
 // The product texts of a resource block (three zero-terminated texts) as the interface keeps
 // them: each '&' of the three doubled while the result still fits the block's size + 1.
 [[nodiscard]] std::vector<char> ProductTextsOf(const char* block, std::size_t size);

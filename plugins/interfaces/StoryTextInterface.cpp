@@ -3,13 +3,16 @@
 #include "plugins/commands/HandlerFrame.h"
 
 #include "platform/store/Store.h"
+#include "store/PageObjectLists.h"
 #include "store/PageRecords.h"
+#include "store/Scopes.h"
 #include "store/PubContext.h"
 #include "store/StoreLists.h"
 #include "store/StyleRecord.h"
 #include "text/Story.h"
 #include "text/Styles.h"
 #include "text/TextSpecs.h"
+#include "compose/Recompose.h"
 #include "tools/ToolState.h"
 
 #include <algorithm>
@@ -125,6 +128,37 @@ void FillRunInfo(const std::uint8_t* run, std::int32_t index, RUNINFOREC* out)
     out->flags |= static_cast<std::uint32_t>((word4 >> 1) & 0xF) << 5;
 }
 
+// The key of the text block that shows block `entry` of story `storyId`: looked for in the
+// object list of the entry's page and of the pages beside it; -1 when none shows it.
+std::int32_t TextBlockShowing(std::int32_t storyId, const BlockEntry& entry)
+{
+    const DocumentState& g = CurrentPub();
+    const bool onMaster = (entry.flags & kBlockEntryOnMaster) != 0;
+    const PageListIds lists{g.settings.pageListId, g.settings.masterListId,
+                            g.settings.pasteboardListId};
+    for (const int beside : {0, -1, 1}) {
+        std::int16_t listId = -1;
+        if (FindPageObjectListId(g.store, lists, entry.pageId, onMaster, beside, &listId) !=
+                lc::kNoErr ||
+            listId == -1)
+            continue;
+        HSTORELIST list = 0;
+        ListCloser closer;
+        if (!onMaster && beside == 0 && entry.pageId == g.page.id && g.pageObjects != 0) {
+            list = g.pageObjects;   // the page shown: its list stays open
+        } else {
+            if (OpenObjectList(g.store, listId, 0, &list) != lc::kNoErr)
+                continue;
+            closer.Own(list);
+        }
+        std::int32_t at = -1;
+        SEGMENT block{};
+        if (FindStoryTextBlock(storyId, entry.id, list, &at, &block) == lc::kNoErr)
+            return block.key;
+    }
+    return -1;
+}
+
 class ProgStoryText final : public StoryTextIface {
 public:
     void Release(std::int32_t) override { delete this; }
@@ -150,7 +184,34 @@ public:
         return lc::kNoErr;
     }
 
-    lc::ErrCode GetStoryInfo(std::int32_t, void*) override { return Unbuilt(); }
+    lc::ErrCode GetStoryInfo(std::int32_t story, void* out) override
+    {
+        if (CurrentToolState() == 1)
+            return kErrNotAvailable;
+        if (!out)
+            return kErrBadValue;
+        OpenStory open(story);
+        if (!open.get())
+            return kErrCmdFailed;
+        const StoryStorage& s = *open.get();
+        STORYINFOREC info{0, 0, 0, -1};
+        info.chars = s.lists[kSlotChars]
+                         ? static_cast<std::int32_t>(FSGetListElementCount(s.lists[kSlotChars]))
+                         : 0;
+        const HSTORELIST blocks = s.lists[kSlotBlocks];
+        const std::uint32_t n = blocks ? FSGetListElementCount(blocks) : 0;
+        for (std::uint32_t i = 0; i < n; ++i) {
+            BlockEntry entry{};
+            if (FSReadBytes(blocks, static_cast<std::int32_t>(i), 1, &entry) != lc::kNoErr)
+                return kErrCmdFailed;
+            info.lineRuns += entry.lineRunCount;
+            if (i == 0)
+                info.firstBlock = TextBlockShowing(s.storyId, entry);
+        }
+        info.blocks = static_cast<std::int32_t>(n);
+        std::memcpy(out, &info, sizeof info);
+        return lc::kNoErr;
+    }
     lc::ErrCode FirstAnchoredObject(std::int32_t, void*) override { return Unbuilt(); }
     lc::ErrCode NextAnchoredObject(void*) override { return Unbuilt(); }
 
@@ -182,9 +243,12 @@ public:
     {
         return Unbuilt();
     }
-    lc::ErrCode RequestRecompose() override { return Unbuilt(); }
+    lc::ErrCode RequestRecompose() override { return MarkStoriesForRecompose(CurrentToolState()); }
     lc::ErrCode RefreshPageTextBlocks() override { return Unbuilt(); }
-    lc::ErrCode RecomposeNow(std::int32_t) override { return Unbuilt(); }
+    lc::ErrCode RecomposeNow(std::int32_t argument) override
+    {
+        return RecomposeStories(static_cast<std::int16_t>(argument));
+    }
     lc::ErrCode GetTypeSpecAt(std::int32_t, std::int32_t, void*) override { return Unbuilt(); }
     lc::ErrCode GetParaSpecAt(std::int32_t, std::int32_t, void*) override { return Unbuilt(); }
     lc::ErrCode GetTabSpecAt(std::int32_t, std::int32_t, void*) override { return Unbuilt(); }
@@ -229,8 +293,9 @@ private:
     ~ProgStoryText() = default;
     friend StoryTextIface* MakeStoryTextInterface();
 
-    // FIXME(plug-in interfaces): block, selection, anchored-object, recompose, attribute and
-    // export slots wait for the object information interface and the text export filter.
+    // FIXME(plug-in interfaces): the block, selection, anchored-object, page refresh,
+    // attribute and export slots wait for the object information interface and the text
+    // export filter.
     static lc::ErrCode Unbuilt() { return kErrNotSupported; }
 
     lc::ErrCode HandOut(std::int32_t story, std::int16_t mode, std::int32_t start,

@@ -35,6 +35,17 @@ struct RUNINFOREC {
 #pragma pack(pop)
 static_assert(sizeof(RUNINFOREC) == 24);
 
+// A story's size (16 bytes, GetStoryInfo).
+#pragma pack(push, 1)
+struct STORYINFOREC {
+    std::int32_t chars;        // the story's characters
+    std::int32_t lineRuns;     // the line runs of all its blocks
+    std::int32_t blocks;       // its block records
+    std::int32_t firstBlock;   // the key of the text block that shows the first, -1 none
+};
+#pragma pack(pop)
+static_assert(sizeof(STORYINFOREC) == 16);
+
 // The plug-ins' slot order, Release in place of the destructor.
 class StoryTextIface {
 public:

@@ -411,6 +411,36 @@ TEST_F(FrameInterface, ContentIsPlacedAndDetachedByReference)
 }
 
 // A new frame's corners must lie on the pasteboard; a shape that is none is refused too.
+// A new frame of each shape: a box and an ellipse as frames, a polygon drawn as a frame (3)
+// and a polygon drawn as a plain shape (4), each named by the reference handed back.
+TEST_F(FrameInterface, NewFramesTakeTheirShape)
+{
+    CurrentToolState() = 6;
+    struct Case {
+        std::int16_t shape;
+        std::uint8_t kind;
+        bool frame;
+    };
+    const Case cases[] = {
+        {kFrameShapeBox, kSegKindBox, true},
+        {kFrameShapeEllipse, kSegKindEllipse, true},
+        {kFrameShapePolygonFrame, kSegKindPolygon, true},
+        {kFrameShapePolygon, kSegKindPolygon, false},
+    };
+    std::int32_t left = 0;
+    for (const Case& c : cases) {
+        const std::int32_t rect[4] = {left, 0, left + 400, 300};
+        left += 500;
+        SEGREF ref = kClearedSegRef;
+        ASSERT_EQ(m_frames->CreateFrame(rect, c.shape, &ref), lc::kNoErr) << c.shape;
+        const SEGMENT seg = Read(Page(), ref.key);
+        EXPECT_EQ(GetSegKind(seg), c.kind) << c.shape;
+        EXPECT_EQ(IsFrame(&seg), c.frame) << c.shape;
+        EXPECT_EQ(m_frames->IsFrameRef(&ref), c.frame ? 1 : 0) << c.shape;
+    }
+    EXPECT_EQ(Count(Page()), 4u);
+}
+
 TEST_F(FrameInterface, NewFramesOffThePasteboardAreRefused)
 {
     const std::int32_t far[4] = {0, 0, 100, 40000};

@@ -10,6 +10,8 @@
 #include "plugins/commands/HandlerFrame.h"
 
 #include "store/PageRecords.h"
+#include "foundation/tests/ScopedResourceModule.h"
+#include "platform/base/tests/TestPaths.h"
 #include "store/tests/FrameTestSupport.h"
 #include "tools/ToolState.h"
 
@@ -144,6 +146,33 @@ TEST(ProductTexts, AmpersandsAreDoubledWhileTheBufferHoldsThem)
         EXPECT_EQ(texts.back(), '\0');
         EXPECT_EQ(std::string(texts.data(), c.want.size()), c.want) << c.block;
     }
+}
+
+// The about box's version text: the three product texts of the resource library, one a line,
+// refused whole when the caller's room cannot hold them.
+TEST(ProductTexts, TheVersionTextHoldsTheThreeTextsALine)
+{
+    lc::testres::ScopedResourceModule resources;
+    ASSERT_EQ(resources.Load(lc::testpaths::KoResourceLibrary()), lc::kNoErr);
+    ProductInfoIface* info = nullptr;
+    ASSERT_EQ(MakeProductInfoInterface(&info), lc::kNoErr);
+    const std::string want = std::string(info->FirstText()) + "\n" + info->SecondText() + "\n" +
+                             info->ThirdText() + "\n";
+    info->Release(1);
+    EXPECT_EQ(want.substr(0, want.find('\n')), "Leafcraft");
+
+    char text[150];
+    std::memset(text, 'x', sizeof text);
+    std::size_t length = sizeof text;
+    ASSERT_EQ(BuildProductInfoText(text, &length), lc::kNoErr);
+    EXPECT_EQ(std::string(text, length), want);
+    EXPECT_EQ(text[length], '\0') << "the rest of the room is cleared";
+
+    length = want.size() - 1;
+    EXPECT_EQ(BuildProductInfoText(text, &length), lc::kErrRefused);
+    EXPECT_EQ(length, 0u);
+    EXPECT_EQ(text[0], '\0');
+    EXPECT_EQ(BuildProductInfoText(nullptr, &length), lc::kErrRefused);
 }
 
 // A link data block: two header words, the platform text, the layout, then its words.

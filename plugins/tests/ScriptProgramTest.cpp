@@ -887,6 +887,61 @@ TEST_F(ScriptProgram, ScriptsSetThePlatesOfSeparations)
     EXPECT_EQ(Script("setprintink \"Spot\", 1, \"\", \"\"\n").err, "line 1: 7215\n");
 }
 
+// Output values by script: a process ink's goes into the publication's settings and its ink
+// record, and 0 brings back the program's default; a spot colour's stays with its record and
+// is saved; inkdefaults? and inksettings? read them back. The trapping settings read as the
+// new publication's defaults. Bad arguments are named.
+TEST_F(ScriptProgram, ScriptsSetAndReadInkValues)
+{
+    const Outcome first = Script("new 1\ninklist?\n");
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    const std::vector<std::string> plates = Fields(first.out.substr(0, first.out.find('\n')));
+    ASSERT_GE(plates.size(), 18u) << first.out;
+    const std::string cyan = "\"" + plates[1] + "\"";
+    const std::string red = "\"" + plates[17] + "\"";
+    const Outcome run = Script(
+        "new 1\ndefinecolor \"Spot\", 1, 0, 0, 100, 0\n"
+        "inkdefaults? " + cyan + "\ninksettings? " + cyan + "\n"
+        "setinkvalue " + cyan + ", 1, 700\ninkdefaults? " + cyan + "\ninksettings? " + cyan + "\n"
+        "setinkvalue " + cyan + ", 0\ninkdefaults? " + cyan + "\ninksettings? " + cyan + "\n"
+        "inkdefaults? \"Spot\"\nsetinkvalue \"Spot\", 1, 250\nsetinkvalue " + red + ", 1, 300\n"
+        "saveas \"values.G65\"\nclose\nopen \"values.G65\"\n"
+        "inkdefaults? \"Spot\"\ninkdefaults? " + red + "\nsetinkvalue " + red + ", 0\n"
+        "inkdefaults? " + red + "\ntrapsettings?\ntrapsettings2?\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "0,610\n,,0,0\n1,610\n,,1,700\n0,610\n,,0,0\n0,0\n1,250\n1,300\n0,0\n"
+                       "0,5,10,100,700,239,0\n1000,1,6500,1,1\n");
+    struct Case {
+        std::string line;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"setinkvalue \"Nobody\", 1, 5", "line 2: 7223, argument 1"},
+        {"setinkvalue \"Spot\", 2, 5", "line 2: 7223, argument 2"},
+        {"setinkvalue \"Spot\", 1, 10001", "line 2: 7223, argument 3"},
+        {"setinkvalue \"Spot\", 1, -1", "line 2: 7223, argument 3"},
+        {"inkdefaults? \"Nobody\"", "line 2: 7223, argument 1"},
+        {"inksettings? \"Nobody\"", "line 2: 7223, argument 1"},
+    };
+    for (const Case& c : cases) {
+        const Outcome bad = Script("open \"values.G65\"\n" + c.line + "\n");
+        EXPECT_EQ(bad.exitCode, 1) << c.line;
+        EXPECT_EQ(bad.err.substr(0, std::strlen(c.said)), c.said) << c.line << ": " << bad.err;
+    }
+    EXPECT_EQ(Script("open \"values.G65\"\ninkdefaults? \"Spot\"\n").out, "1,250\n")
+        << "a refused value changes nothing";
+}
+
+// The plug-in environment's small rows: a marked error answers 7266 once, then the plug-in
+// library's last error; nothing? replies nothing; currentdirectory? the folder the script runs
+// in.
+TEST_F(ScriptProgram, TheEnvironmentRowsAnswerThePendingErrorAndTheFolder)
+{
+    const Outcome run = Script("markerrorpending\nlasterror?\nlasterror?\nnothing?\ncurrentdirectory?\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "7266\n0\n\n" + fs::canonical(m_root).string() + "\n");
+}
+
 // A loopback web server over the test's folder "site" (python3 -m http.server on a free port).
 class ScriptWeb : public ScriptProgram {
 protected:

@@ -159,4 +159,80 @@ TEST_F(StoryText, RunsByOffsetAndStoreFailures)
     EXPECT_EQ(text, nullptr);
 }
 
+// A story's size: its characters, its blocks with their line runs, and the text block on the
+// page that shows its first block; -1 while no text block shows it.
+TEST_F(StoryText, StoryInfoCountsTheBlocksAndNamesTheFirstOnesTextBlock)
+{
+    const std::int32_t story = MakeStory("Title\x0d", "Text\x0d");
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    StoryStorage* open = nullptr;
+    ASSERT_EQ(OpenStoryStorage(&ctx, story, 1, &open), kNoErr);
+    const HSTORELIST blocks = open->lists[kSlotBlocks];
+    ASSERT_NE(blocks, 0u);
+    // A block of three line runs; the first block lies on the first page.
+    BlockEntry added{};
+    added.charCount = 4;
+    added.lineRunCount = 3;
+    added.pageId = m_pub.PageIds().at(0);
+    ASSERT_EQ(FSInsertBytes(blocks, -2, 1, 0, &added), kNoErr);
+    const std::uint32_t count = FSGetListElementCount(blocks);
+    ASSERT_GE(count, 1u);
+    std::uint8_t* first = nullptr;
+    ASSERT_EQ(FSReadElement(blocks, 0, &first, nullptr), kNoErr);
+    BlockEntry entry{};
+    std::memcpy(&entry, first, sizeof entry);
+    entry.pageId = m_pub.PageIds().at(0);
+    entry.flags = static_cast<std::uint16_t>(entry.flags & ~kBlockEntryOnMaster);
+    std::memcpy(first, &entry, offsetof(BlockEntry, id));
+    ASSERT_EQ(FSMarkModified(FSGetListCurrentBlock(blocks)), kNoErr);
+    ASSERT_EQ(FSReleaseElement(blocks), kNoErr);
+    std::uint32_t runs = 0;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        BlockEntry e{};
+        ASSERT_EQ(FSReadBytes(blocks, static_cast<std::int32_t>(i), 1, &e), kNoErr);
+        runs += e.lineRunCount;
+    }
+    ASSERT_EQ(CloseStoryStorage(open), kNoErr);
+
+    STORYINFOREC info{};
+    ASSERT_EQ(m_text->GetStoryInfo(story, &info), kNoErr);
+    EXPECT_EQ(info.chars, 11);
+    EXPECT_EQ(info.blocks, static_cast<std::int32_t>(count));
+    EXPECT_EQ(info.lineRuns, static_cast<std::int32_t>(runs));
+    EXPECT_EQ(info.firstBlock, -1);
+
+    // A text block on the page that shows the first block.
+    SEGMENT seg = NewSegment(kSegKindText);
+    seg.text.storyId = story;
+    seg.text.blockEntryId = entry.id;
+    seg.text.frameShapeListId = -1;
+    seg.text.inlineListId = -1;
+    seg.text.counterpartListId = -1;
+    seg.text.counterpartKey = -1;
+    HSTORELIST page = 0;
+    ASSERT_EQ(FSOpenList(m_pub.Store(), m_pub.PageObjectListIds().at(0), 1, &page), kNoErr);
+    std::uint8_t* element = nullptr;
+    ASSERT_EQ(FSInsertElements(page, -2, 1, 1, &element), kNoErr);
+    const std::int32_t key = reinterpret_cast<SEGMENT*>(element)->key;
+    std::memcpy(element, &seg, offsetof(SEGMENT, key));
+    ASSERT_EQ(FSReleaseElement(page), kNoErr);
+    ASSERT_EQ(FSCloseList(page), kNoErr);
+    ASSERT_EQ(m_text->GetStoryInfo(story, &info), kNoErr);
+    EXPECT_EQ(info.firstBlock, key);
+
+    EXPECT_EQ(m_text->GetStoryInfo(story, nullptr), kErrBadValue);
+    EXPECT_EQ(m_text->GetStoryInfo(story + 1000, &info), kErrCmdFailed);
+    CurrentToolState() = 1;
+    EXPECT_EQ(m_text->GetStoryInfo(story, &info), kErrNotAvailable);
+}
+
+// Recomposition asked by a plug-in: every story marked, then the flagged ones composed.
+TEST_F(StoryText, RecomposeRequestsReachComposition)
+{
+    MakeStory("Title\x0d", "Text\x0d");
+    EXPECT_EQ(m_text->RequestRecompose(), kNoErr);
+    EXPECT_EQ(m_text->RecomposeNow(1), kNoErr);
+}
+
 }  // namespace
