@@ -12,10 +12,14 @@
 #include "store/services/ExchangeServices.h"
 #include "store/services/LinkServices.h"
 
+#include "platform/base/ByteOrder.h"
 #include "platform/image/ImageFile.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -335,9 +339,59 @@ bool HoldsEpsSection(const std::string& path, const PSEpsData& eps)
            start[1] == '!';
 }
 
-// The file an EPS graphic prints from: the file its link names when that holds the kept
-// section (the graphic's file moved, or relinked to a copy of it), else the one it was placed
-// from.
+// The PostScript section and bounding box of the EPS file at `path`: the section a binary
+// header names, else the whole file, starting "%!"; its box from the "%%BoundingBox:" of its
+// header comments. False for a file that is no EPS, or whose box is missing, deferred or empty.
+bool ReadEpsFileSection(const std::string& path, PSEpsData* out)
+{
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in)
+        return false;
+    const auto size = static_cast<std::uint64_t>(in.tellg());
+    in.seekg(0);
+    unsigned char head[12] = {};
+    if (!in.read(reinterpret_cast<char*>(head), size < 12 ? static_cast<std::streamsize>(size) : 12))
+        in.clear();
+    PSEpsData eps;
+    eps.path = path;
+    eps.length = size;
+    if (head[0] == 0xC5 && head[1] == 0xD0 && head[2] == 0xD3 && head[3] == 0xC6) {
+        eps.offset = lc::LoadLE32(head + 4);
+        eps.length = lc::LoadLE32(head + 8);
+    }
+    if (eps.length < 2 || eps.offset + eps.length > size)
+        return false;
+    // The header comments lie within the section's first lines.
+    constexpr std::uint64_t kHeaderMost = 16384;
+    std::string text(static_cast<std::size_t>(std::min(eps.length, kHeaderMost)), '\0');
+    in.seekg(static_cast<std::streamoff>(eps.offset));
+    if (!in.read(text.data(), static_cast<std::streamsize>(text.size())) ||
+        text.compare(0, 2, "%!") != 0)
+        return false;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = text.find_first_of("\r\n", at);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string line = text.substr(at, end - at);
+        at = end + 1;
+        if (line.rfind("%%EndComments", 0) == 0 || (line.rfind("%", 0) != 0 && !line.empty()))
+            break;
+        double b[4] = {};
+        if (line.rfind("%%BoundingBox:", 0) == 0 &&
+            std::sscanf(line.c_str() + 14, "%lf %lf %lf %lf", &b[0], &b[1], &b[2], &b[3]) == 4) {
+            if (!(b[2] > b[0]) || !(b[3] > b[1]))
+                return false;
+            std::copy(std::begin(b), std::end(b), eps.box);
+            *out = eps;
+            return true;
+        }
+    }
+    return false;
+}
+
+// The file an EPS graphic prints from: the file its link names, by the EPS section and box it
+// holds (the graphic's file moved, or relinked to another file: its drawing over the graphic's
+// place); else the one it was placed from.
 void PreferLinkedEpsFile(const SEGMENT& seg, PSEpsData* eps)
 {
     const LinkServices* links = nullptr;
@@ -347,8 +401,9 @@ void PreferLinkedEpsFile(const SEGMENT& seg, PSEpsData* eps)
     if (links->linkedFilePath(nullptr, seg.builtIn.word52, path, sizeof path) != lc::kNoErr ||
         path[0] == '\0' || path == eps->path)
         return;
-    if (HoldsEpsSection(path, *eps))
-        eps->path = path;
+    // By the section the file holds, never the kept one: another file may hold a "%!" at the
+    // kept offset too, and would be cut at the kept length.
+    static_cast<void>(ReadEpsFileSection(path, eps));
 }
 
 // The screen preview an EPS graphic keeps (the list at word 48, a stored picture's form),

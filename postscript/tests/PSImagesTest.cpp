@@ -945,6 +945,33 @@ TEST_F(PagePicturesTest, AnEpsGraphicPrintsItsLinkedFileElseItsPreview)
                              {"the linked file's blue half", 120, 120, kBlue},
                              {"its green half", 220, 120, kGreen},
                          });
+    // Relinked to another file: that file's own section and box, as a binary header names
+    // them, over the graphic's bounds; without a box of its own the file is not taken.
+    const std::string another = "%!PS-Adobe-3.0 EPSF-3.0\n%%Creator: (test)\n%%BoundingBox: 0 0 "
+                              "20 10\n%%EndComments\n1 0 0 setrgbcolor 0 0 10 10 rectfill 0 0 "
+                              "1 setrgbcolor 10 0 10 10 rectfill showpage\n%%EOF\n";
+    std::vector<std::uint8_t> binary = {0xC5, 0xD0, 0xD3, 0xC6};
+    Put32(&binary, 40);
+    Put32(&binary, static_cast<std::uint32_t>(another.size()));
+    binary.resize(40, 0);
+    binary.insert(binary.end(), another.begin(), another.end());
+    binary.resize(binary.size() + 300, 'x');   // a preview after the section
+    std::ofstream(moved, std::ios::binary)
+        .write(reinterpret_cast<const char*>(binary.data()),
+               static_cast<std::streamsize>(binary.size()));
+    const pstest::Raster relinked = PrintObjects();
+    EXPECT_EQ(pstest::LintDSC(text), "");
+    EXPECT_NE(text.find("1 0 0 setrgbcolor 0 0 10 10 rectfill"), std::string::npos);
+    EXPECT_EQ(text.find("xxx"), std::string::npos) << "nothing past the section";
+    ExpectPixels(relinked, {
+                               {"the other file's red half", 120, 120, kRed},
+                               {"its blue half", 220, 120, kBlue},
+                           });
+    std::string noBox = another;
+    noBox.replace(noBox.find("%%BoundingBox: 0 0 20 10"), 24, "%%BoundingBox: (atend)");
+    std::ofstream(moved, std::ios::binary) << noBox;
+    PrintObjects();
+    EXPECT_EQ(text.find("%%BeginDocument:"), std::string::npos);
     // A linked file of other content is not taken for the graphic's.
     std::ofstream(moved, std::ios::binary) << "short";
     const pstest::Raster other = PrintObjects();
