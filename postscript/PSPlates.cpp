@@ -171,6 +171,31 @@ Colorant SpotColorant(const OutputColor& color)
     return c;
 }
 
+// Each spot colour of the publication's colour list that is no tint, paper or registration,
+// with its index; the first code of the colour service ends the walk, and a visit answering
+// false ends it without one.
+template <typename Visit>
+lc::ErrCode ForEachOwnSpotColor(Visit visit)
+{
+    const ColorServices* colors = nullptr;
+    if (lc::ErrCode err = GetServices(&colors); err != lc::kNoErr)
+        return err;
+    const std::uint32_t listed = FSGetListElementCount(CurrentPub().colors);
+    const auto colorCount = static_cast<std::int32_t>(std::min<std::uint32_t>(listed, 0x7FFF));
+    for (std::int32_t i = kFirstOwnColor; i < colorCount; ++i) {
+        OutputColor color{};
+        const lc::ErrCode err = colors->loadOutputColor(static_cast<std::int16_t>(i), &color);
+        if (err == lc::kErrRefused)
+            continue;
+        if (err != lc::kNoErr)
+            return err;
+        if (color.process == 0 && color.tint == 0xFFFF && color.paper == 0 &&
+            color.registration == 0 && !visit(i, color))
+            break;
+    }
+    return lc::kNoErr;
+}
+
 // The colorants of the printer's separations, each name once: the process plates, the
 // publication's inks (the process inks are the process plates already, whatever their names
 // in the user's language), its spot colours that are no tints.
@@ -191,23 +216,10 @@ lc::ErrCode SeparationColorants(const PRINTREC& record, std::vector<Colorant>* c
         });
         err != lc::kNoErr)
         return err;
-    const ColorServices* colors = nullptr;
-    if (lc::ErrCode err = GetServices(&colors); err != lc::kNoErr)
-        return err;
-    const std::uint32_t listed = FSGetListElementCount(CurrentPub().colors);
-    const auto colorCount = static_cast<std::int32_t>(std::min<std::uint32_t>(listed, 0x7FFF));
-    for (std::int32_t i = kFirstOwnColor; i < colorCount; ++i) {
-        OutputColor color{};
-        const lc::ErrCode err = colors->loadOutputColor(static_cast<std::int16_t>(i), &color);
-        if (err == lc::kErrRefused)
-            continue;
-        if (err != lc::kNoErr)
-            return err;
-        if (color.process == 0 && color.tint == 0xFFFF && color.paper == 0 &&
-            color.registration == 0)
-            add(SpotColorant(color));
-    }
-    return lc::kNoErr;
+    return ForEachOwnSpotColor([&add](std::int32_t, const OutputColor& color) {
+        add(SpotColorant(color));
+        return true;
+    });
 }
 
 // The spot function of a plate's screen: the printer description's for the plate's name
@@ -539,6 +551,22 @@ bool HasInkOnPSPlate(const OutputColor& color, double share)
 }
 
 bool ArePSSpotsConverted() { return SpotsConverted(); }
+
+bool IsPSPlateSeparated() { return Plate().plate != kCompositePlate; }
+
+lc::ErrCode FindSpotColorPS(const std::string& name, std::uint16_t* index, OutputColor* color)
+{
+    bool found = false;
+    const lc::ErrCode err = ForEachOwnSpotColor([&](std::int32_t i, const OutputColor& c) {
+        if (c.inkCount != 0 || name != std::string(c.name, strnlen(c.name, sizeof c.name)))
+            return true;
+        *index = static_cast<std::uint16_t>(i);
+        *color = c;
+        found = true;
+        return false;
+    });
+    return err != lc::kNoErr ? err : found ? lc::kNoErr : lc::kErrRefused;
+}
 
 void NoteSpotColorUsed(std::uint16_t color, const OutputColor& output)
 {

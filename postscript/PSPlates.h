@@ -97,6 +97,12 @@ void BeginPSPlate(const PostScriptJob& job);
 // registration colours (white and every plate); a process colour's component for a process
 // plate, a spot colour on its own plate only.
 [[nodiscard]] bool HasInkOnPSPlate(const OutputColor& color, double share);
+// Whether the current page is a plate made on the host.
+[[nodiscard]] bool IsPSPlateSeparated();
+// The publication's spot colour (no tint, not paper or registration) named `name`: its index
+// and output form; kErrRefused for none, the colour service's code.
+[[nodiscard]] lc::ErrCode FindSpotColorPS(const std::string& name, std::uint16_t* index,
+                                          OutputColor* color);
 // Whether spot colours print as process colours on the current page's plate.
 [[nodiscard]] bool ArePSSpotsConverted();
 // The spot colours a sheet paints: noted by the colour writers (colour index `color`, as

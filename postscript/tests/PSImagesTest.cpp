@@ -33,16 +33,9 @@ constexpr std::uint32_t kRed = 0xFF0000;
 constexpr std::uint32_t kGreen = 0x00FF00;
 constexpr std::uint32_t kBlue = 0x0000FF;
 
-void Put16(std::vector<std::uint8_t>* w, std::uint32_t v)
-{
-    w->push_back(static_cast<std::uint8_t>(v));
-    w->push_back(static_cast<std::uint8_t>(v >> 8));
-}
-void Put32(std::vector<std::uint8_t>* w, std::uint32_t v)
-{
-    Put16(w, v & 0xFFFF);
-    Put16(w, v >> 16);
-}
+using pstest::EpsHead;
+using pstest::Put16;
+using pstest::Put32;
 
 // A new list of records of `type` in the publication's store holding `bytes`; its id in *id.
 void StoreBytes(PubFixture& pub, std::uint8_t type, const std::vector<std::uint8_t>& bytes,
@@ -393,22 +386,6 @@ TEST_F(PagePicturesTest, ACounterpartPrintsNothingAndADamagedCopyIsRefused)
     EXPECT_EQ(counterpartCode, lc::kNoErr);
     EXPECT_EQ(damagedCode, lc::kErrRefused);
     EXPECT_EQ(job.find("cjc^65", job.find("%%EndPageSetup")), std::string::npos) << job;
-}
-
-// Kept EPS data naming `path`, a box of (x1, y1, x2, y2) points and the section at offset 0.
-std::vector<std::uint8_t> EpsHead(const std::string& path, int x1, int y1, int x2, int y2,
-                                  std::uint32_t length)
-{
-    std::vector<std::uint8_t> w = {'E', 'P', 'S', 'D'};
-    Put16(&w, 1);
-    Put16(&w, 0);
-    for (const int v : {x1, y1, x2, y2})
-        Put32(&w, static_cast<std::uint32_t>(v * 1000));
-    for (const std::uint32_t v : {0u, 0u, length, 0u, 0u})
-        Put32(&w, v);
-    w.resize(256, 0);
-    std::memcpy(w.data() + 44, path.data(), path.size());
-    return w;
 }
 
 std::int16_t g_epsId = -1;
