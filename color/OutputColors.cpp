@@ -33,6 +33,8 @@ lc::ErrCode LoadOutputColor(HSTORELIST colors, std::int32_t index, OutputColor* 
     }
     std::memcpy(c.name, record.name, sizeof c.name - 1);
     std::memcpy(c.cmyk, record.definitionCmyk, sizeof c.cmyk);
+    std::memcpy(c.screenAngle, record.screenAngle, sizeof c.screenAngle - 1);
+    std::memcpy(c.screenRuling, record.screenRuling, sizeof c.screenRuling - 1);
     if (record.model != kColorModelCmyk && record.model != kColorModelInkMix &&
         std::all_of(std::begin(record.definitionCmyk), std::end(record.definitionCmyk),
                     [](std::uint16_t v) { return v == 0; })) {

@@ -1,8 +1,11 @@
 #include "postscript/PSFeatures.h"
 
 #include "postscript/PSChannel.h"
+#include "postscript/Procsets.h"
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -301,4 +304,97 @@ lc::ErrCode WritePatchFile(PPDView ppd)
     if (!code || !*code)
         return lc::kNoErr;
     return PSPrintf("%s %s\n%s\n%s\n", "%%BeginFeature:", "*PatchFile", code, "%%EndFeature");
+}
+
+// ---- Screens and transfer functions ------------------------------------------------------
+
+namespace {
+
+constexpr std::int16_t kPPDScreenProc = 30;
+constexpr std::int16_t kPPDTransfer = 31;
+constexpr double kDefaultRuling = 60;
+constexpr double kDefaultAngle = 0;
+
+}  // namespace
+
+const char* PPDChoiceCode(PPDView ppd, std::int16_t id, const char* choice)
+{
+    std::uint32_t code = 0;
+    if (!ChoiceCode(ppd, id, choice, &code))
+        return nullptr;
+    const char* text = PPDString(ppd, code);
+    return text && *text ? text : nullptr;
+}
+
+const char* PPDDefaultChoiceName(PPDView ppd, std::int16_t id)
+{
+    PPDITEM choice{};
+    if (GetPPDDefaultChoice(ppd, id, &choice) != lc::kNoErr)
+        return "";
+    const char* name = PPDString(ppd, choice.name);
+    return name ? name : "";
+}
+
+double PSScreenNumber(const char* text, double fallback, bool positive)
+{
+    if (!text || !*text)
+        return fallback;
+    char* end = nullptr;
+    const double value = std::strtod(text, &end);
+    const bool parsed = end != text;
+    while (*end == ' ' || *end == '\t')
+        ++end;
+    const bool number = parsed && *end == '\0' && std::isfinite(value) && value > -1e6 &&
+                        value < 1e6 && (!positive || value > 0);
+    return number ? value : fallback;
+}
+
+std::string PSTransferProc(const char* code, bool negative, bool procedure)
+{
+    std::string text;
+    PSFormatTo(&text, procedure ? "{%s " : "%s ", {"q`65"});
+    if (code)
+        PSFormatTo(&text, "%s %s ", {code, "p`65"});
+    if (negative)
+        PSFormatTo(&text, "%s %s ", {"t`65", "db65"});
+    PSFormatTo(&text, procedure ? "%s}" : "%s", {procedure ? "exec" : "settransfer"});
+    return text;
+}
+
+lc::ErrCode WritePPDTransfer(const char* keyword, const char* option, const char* code,
+                             bool negative)
+{
+    lc::ErrCode err = PSPrintf("PPDSetup{\n%s %s %s\n", "%%BeginFeature:", keyword, option);
+    if (err == lc::kNoErr)
+        err = PSPrintf("%s\n", PSTransferProc(code, negative, false).c_str());
+    return err == lc::kNoErr ? PSPrintf("%s\n}PPDCleanup\n", "%%EndFeature") : err;
+}
+
+lc::ErrCode WriteCompositeScreen(const PRINTREC& record, PPDView ppd, bool epsLike)
+{
+    // Separations the printer makes come as one composite page: its transfer is the page's too
+    // (each plate's screen and transfer go to the printer's halftone with the page).
+    const bool inPrinter = IsPrinterSeparations(record);
+    if (epsLike || (!inPrinter && (record.outputFlags & kOutputComposite) == 0))
+        return lc::kNoErr;
+    lc::ErrCode err = lc::kNoErr;
+    if (!inPrinter && (record.colorFlags & kColorScreenDefaults) != 0) {
+        const char* name = PPDDefaultChoiceName(ppd, kPPDScreenProc);
+        const char* code = *name ? PPDChoiceCode(ppd, kPPDScreenProc, name) : nullptr;
+        if (!code)
+            name = "";
+        const std::string ruling(record.defaultRuling,
+                                 strnlen(record.defaultRuling, sizeof record.defaultRuling));
+        const std::string angle(record.defaultAngle,
+                                strnlen(record.defaultAngle, sizeof record.defaultAngle));
+        err = PSPrintf("PPDSetup{\n%s %s %s\n%g %g %s %s\n%s\n}PPDCleanup\n", "%%BeginFeature:",
+                       "*ScreenProc", name, PSScreenNumber(ruling.c_str(), kDefaultRuling, true),
+                       PSScreenNumber(angle.c_str(), kDefaultAngle, false), code ? code : "r`65",
+                       "setscreen", "%%EndFeature");
+    }
+    const char* transfer = PPDChoiceCode(ppd, kPPDTransfer, "Normalized");
+    const bool negative = (record.outputFlags & kOutputPrintNegative) != 0;
+    if (err == lc::kNoErr && (transfer || negative))
+        err = WritePPDTransfer("*Transfer", "Normalized", transfer, negative);
+    return err;
 }

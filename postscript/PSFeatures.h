@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 
 inline constexpr lc::ErrCode kErrMissingChoice = 5829;
 inline constexpr lc::ErrCode kErrNoCustomSize = -1;
@@ -38,3 +39,30 @@ std::uint16_t FindOrderDependency(PPDView ppd, const char* option, std::uint16_t
 [[nodiscard]] lc::ErrCode WriteJobControlOptions(PPDView ppd, std::span<const FEATURESEL> features);
 // Every *JobPatchFile, from the last to the first.
 [[nodiscard]] lc::ErrCode WriteJobPatchFiles(PPDView ppd);
+
+// ---- Screens and transfer functions ------------------------------------------------------
+
+// The code of `choice` of keyword `id` (a keyword with a choice list, or one that keeps each
+// choice's name beside its code); null for no such choice and for an empty code.
+const char* PPDChoiceCode(PPDView ppd, std::int16_t id, const char* choice);
+// The name of keyword `id`'s default choice; empty for none.
+const char* PPDDefaultChoiceName(PPDView ppd, std::int16_t id);
+// A screen text (a ruling or an angle) as a number, `fallback` for an empty text and one that
+// is no number alone (the text is the user's and never reaches the job as it is); with
+// `positive`, a number not above 0 is refused too (a screen of no lines stops the printer).
+double PSScreenNumber(const char* text, double fallback, bool positive);
+
+// The transfer function: the job's starting one, the printer's own (`code`, null for none) in
+// its place, inverted for a negative; "q`65 ... settransfer", or with `procedure` the function
+// itself, "{q`65 ... exec}".
+std::string PSTransferProc(const char* code, bool negative, bool procedure);
+// The transfer feature: "*keyword option" framed, its function set. `code` null: the printer
+// gives none.
+[[nodiscard]] lc::ErrCode WritePPDTransfer(const char* keyword, const char* option,
+                                           const char* code, bool negative);
+// The screen of a composite job's pages, when the record asks for its own (kColorScreenDefaults:
+// its default ruling and angle, with the printer's default spot function or the procset's round
+// dot); then the printer's transfer (*Transfer Normalized) when it has one or the job prints as
+// a negative; for separations the printer makes, that transfer alone. Nothing for EPS-like
+// output or separations made on the host.
+[[nodiscard]] lc::ErrCode WriteCompositeScreen(const PRINTREC& record, PPDView ppd, bool epsLike);

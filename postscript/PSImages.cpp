@@ -2,6 +2,7 @@
 
 #include "postscript/PSChannel.h"
 #include "postscript/PSInkUsage.h"
+#include "postscript/PSPlates.h"
 #include "postscript/PSShapes.h"
 #include "postscript/PSText.h"
 #include "postscript/SaveLevels.h"
@@ -12,11 +13,16 @@
 #include "store/services/ExchangeServices.h"
 #include "store/services/LinkServices.h"
 
+#include "platform/base/ByteOrder.h"
 #include "platform/image/ImageFile.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -335,9 +341,113 @@ bool HoldsEpsSection(const std::string& path, const PSEpsData& eps)
            start[1] == '!';
 }
 
-// The file an EPS graphic prints from: the file its link names when that holds the kept
-// section (the graphic's file moved, or relinked to a copy of it), else the one it was placed
-// from.
+// The header comment lines of an EPS section (up to "%%EndComments" or the first line that
+// is no comment, within its first 16 KB); false for a section that does not read or does not
+// start "%!".
+bool ReadEpsHeaderLines(const PSEpsData& eps, std::vector<std::string>* lines)
+{
+    constexpr std::uint64_t kHeaderMost = 16384;
+    std::ifstream in(eps.path, std::ios::binary);
+    std::string text(static_cast<std::size_t>(std::min(eps.length, kHeaderMost)), '\0');
+    in.seekg(static_cast<std::streamoff>(eps.offset));
+    if (!in || !in.read(text.data(), static_cast<std::streamsize>(text.size())) ||
+        text.compare(0, 2, "%!") != 0)
+        return false;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = text.find_first_of("\r\n", at);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(at, end - at);
+        at = end + 1;
+        if (line.rfind("%%EndComments", 0) == 0 || (line.rfind("%", 0) != 0 && !line.empty()))
+            break;
+        lines->push_back(std::move(line));
+    }
+    return true;
+}
+
+// The colour names of a DSC comment's text: strings in parentheses (their escapes read) and
+// bare words.
+void AppendDSCNames(const std::string& text, std::vector<std::string>* names)
+{
+    for (std::size_t i = 0; i < text.size();) {
+        if (text[i] == ' ' || text[i] == '\t') {
+            ++i;
+        } else if (text[i] == '(') {
+            std::string name;
+            int depth = 1;
+            for (++i; i < text.size(); ++i) {
+                char c = text[i];
+                if (c == '\\' && i + 1 < text.size()) {
+                    c = text[++i];
+                    if (c >= '0' && c <= '7') {
+                        int v = 0;
+                        for (int n = 0; n < 3 && i < text.size() && text[i] >= '0' && text[i] <= '7'; ++n)
+                            v = v * 8 + (text[i++] - '0');
+                        --i;
+                        c = static_cast<char>(v);
+                    } else if (c == 'n') {
+                        c = '\n';
+                    }
+                } else if (c == '(') {
+                    ++depth;
+                } else if (c == ')' && --depth == 0) {
+                    ++i;
+                    break;
+                }
+                name += c;
+            }
+            names->push_back(std::move(name));
+        } else {
+            const std::size_t end = text.find_first_of(" \t", i);
+            names->push_back(text.substr(i, end == std::string::npos ? end : end - i));
+            i = end == std::string::npos ? text.size() : end;
+        }
+    }
+}
+
+// The PostScript section and bounding box of the EPS file at `path`: the section a binary
+// header names, else the whole file, starting "%!"; its box from the "%%BoundingBox:" of its
+// header comments. False for a file that is no EPS, or whose box is missing, deferred or empty.
+bool ReadEpsFileSection(const std::string& path, PSEpsData* out)
+{
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in)
+        return false;
+    const auto size = static_cast<std::uint64_t>(in.tellg());
+    in.seekg(0);
+    unsigned char head[12] = {};
+    if (!in.read(reinterpret_cast<char*>(head), size < 12 ? static_cast<std::streamsize>(size) : 12))
+        in.clear();
+    PSEpsData eps;
+    eps.path = path;
+    eps.length = size;
+    if (head[0] == 0xC5 && head[1] == 0xD0 && head[2] == 0xD3 && head[3] == 0xC6) {
+        eps.offset = lc::LoadLE32(head + 4);
+        eps.length = lc::LoadLE32(head + 8);
+    }
+    if (eps.length < 2 || eps.offset + eps.length > size)
+        return false;
+    std::vector<std::string> lines;
+    if (!ReadEpsHeaderLines(eps, &lines))
+        return false;
+    for (const std::string& line : lines) {
+        double b[4] = {};
+        if (line.rfind("%%BoundingBox:", 0) == 0 &&
+            std::sscanf(line.c_str() + 14, "%lf %lf %lf %lf", &b[0], &b[1], &b[2], &b[3]) == 4) {
+            if (!(b[2] > b[0]) || !(b[3] > b[1]))
+                return false;
+            std::copy(std::begin(b), std::end(b), eps.box);
+            *out = eps;
+            return true;
+        }
+    }
+    return false;
+}
+
+// The file an EPS graphic prints from: the file its link names, by the EPS section and box it
+// holds (the graphic's file moved, or relinked to another file: its drawing over the graphic's
+// place); else the one it was placed from.
 void PreferLinkedEpsFile(const SEGMENT& seg, PSEpsData* eps)
 {
     const LinkServices* links = nullptr;
@@ -347,8 +457,9 @@ void PreferLinkedEpsFile(const SEGMENT& seg, PSEpsData* eps)
     if (links->linkedFilePath(nullptr, seg.builtIn.word52, path, sizeof path) != lc::kNoErr ||
         path[0] == '\0' || path == eps->path)
         return;
-    if (HoldsEpsSection(path, *eps))
-        eps->path = path;
+    // By the section the file holds, never the kept one: another file may hold a "%!" at the
+    // kept offset too, and would be cut at the kept length.
+    static_cast<void>(ReadEpsFileSection(path, eps));
 }
 
 // The screen preview an EPS graphic keeps (the list at word 48, a stored picture's form),
@@ -363,6 +474,77 @@ lc::ErrCode WriteEpsPreviewPS(const SEGMENT& seg, const ShortRect& visible)
         ReadStoredPicture(bytes, &picture) != lc::kNoErr)
         return lc::kErrRefused;
     return WritePicturePS(seg, picture, visible);
+}
+
+}  // namespace
+
+lc::ErrCode GetEpsCustomColorsPS(const SEGMENT& seg, std::vector<std::string>* names)
+{
+    names->clear();
+    PSEpsData eps;
+    if (lc::ErrCode err = ReadPlacedEpsPS(seg, &eps); err != lc::kNoErr)
+        return err;
+    PreferLinkedEpsFile(seg, &eps);
+    std::vector<std::string> lines;
+    if (!ReadEpsHeaderLines(eps, &lines))
+        return lc::kNoErr;
+    bool listing = false;
+    for (const std::string& line : lines) {
+        std::vector<std::string> found;
+        if (line.rfind("%%DocumentCustomColors:", 0) == 0) {
+            AppendDSCNames(line.substr(23), &found);
+            listing = true;
+        } else if (listing && line.rfind("%%+", 0) == 0) {
+            AppendDSCNames(line.substr(3), &found);
+        } else {
+            listing = false;
+            // "%%CMYKCustomColor: c m y k (name)" and its RGB form: the name after the values.
+            for (const char* comment : {"%%CMYKCustomColor:", "%%RGBCustomColor:"})
+                if (line.rfind(comment, 0) == 0) {
+                    std::vector<std::string> words;
+                    AppendDSCNames(line.substr(std::strlen(comment)), &words);
+                    if (!words.empty() && words.back() != "(atend)")
+                        found.push_back(words.back());
+                }
+        }
+        for (std::string& name : found)
+            if (!name.empty() && name != "(atend)" &&
+                std::find(names->begin(), names->end(), name) == names->end())
+                names->push_back(std::move(name));
+    }
+    return lc::kNoErr;
+}
+
+lc::ErrCode ForEachEpsSpotColorPS(const SEGMENT& seg, const EpsSpotColorVisit& visit)
+{
+    std::vector<std::string> names;
+    if (GetEpsCustomColorsPS(seg, &names) != lc::kNoErr)
+        return lc::kNoErr;   // no head that reads: the graphic prints as it is
+    for (const std::string& name : names) {
+        std::uint16_t index = 0;
+        OutputColor color{};
+        const lc::ErrCode err = FindSpotColorPS(name, &index, &color);
+        if (err == lc::kErrRefused)
+            continue;
+        if (err != lc::kNoErr)
+            return err;
+        if (lc::ErrCode visited = visit(index, color); visited != lc::kNoErr)
+            return visited;
+    }
+    return lc::kNoErr;
+}
+
+namespace {
+
+// The spot colours the graphic names, noted as painted at full strength.
+lc::ErrCode NoteEpsCustomColors(const SEGMENT& seg)
+{
+    return ForEachEpsSpotColorPS(seg, [](std::uint16_t index, const OutputColor& color) {
+        MarkPSColorUsed(index, color, 1.0);
+        if (!ArePSSpotsConverted())
+            NoteSpotColorUsed(index, color);
+        return lc::kNoErr;
+    });
 }
 
 }  // namespace
@@ -399,6 +581,14 @@ lc::ErrCode WritePlacedEpsPS(const SEGMENT& seg, const ShortRect& visible)
         err = PSPrintf("%s\n", "/showpage {} def 0 setgray 0 setlinecap 1 setlinewidth "
                                 "0 setlinejoin 10 setmiterlimit [] 0 setdash newpath "
                                 "false setoverprint false setstrokeadjust");
+    // The spot colours the graphic names print on their plates: noted for the sheet's plates
+    // and the colour comments; on a plate made on the host its custom colours give the plate's
+    // grey.
+    if (err == lc::kNoErr)
+        err = NoteEpsCustomColors(seg);
+    const bool plated = IsPSPlateSeparated();
+    if (err == lc::kNoErr && plated)
+        err = PSPrintf("%s\n", "LCepsbegin");
     std::string name;
     AppendDSCText(eps.path, &name, 200);
     if (err == lc::kNoErr)
@@ -409,6 +599,8 @@ lc::ErrCode WritePlacedEpsPS(const SEGMENT& seg, const ShortRect& visible)
     // The file's last line may lack its newline.
     if (err == lc::kNoErr)
         err = PSPrintf("\n%s\n", "%%EndDocument");
+    if (err == lc::kNoErr && plated)
+        err = PSPrintf("%s\n", "LCepsend");
     const lc::ErrCode closed = CloseSaveLevel(level);
     return err != lc::kNoErr ? err : closed;
 }

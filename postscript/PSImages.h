@@ -15,8 +15,10 @@
 #include "foundation/Geometry.h"
 #include "platform/base/ErrCode.h"
 #include "store/Segment.h"
+#include "store/services/ColorServices.h"
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -75,6 +77,18 @@ struct PSEpsData {
 
 // The kept EPS data of a placed EPS graphic: ReadEpsDataHead's code, or the store's.
 [[nodiscard]] lc::ErrCode ReadPlacedEpsPS(const SEGMENT& seg, PSEpsData* out);
+
+// The custom colours an EPS graphic's file names in its header comments
+// (%%DocumentCustomColors and its continuations, %%CMYKCustomColor, %%RGBCustomColor), each
+// once, from the file the graphic prints from; none when its head does not read.
+// ReadPlacedEpsPS's code.
+[[nodiscard]] lc::ErrCode GetEpsCustomColorsPS(const SEGMENT& seg, std::vector<std::string>* names);
+
+// Each publication spot colour (PSPlates' FindSpotColorPS) of a name the EPS graphic's file
+// gives, with its index; a name the publication has no colour of has no plate to print on, and
+// a head that does not read names none. The first code of the colour service or the visit.
+using EpsSpotColorVisit = std::function<lc::ErrCode(std::uint16_t index, const OutputColor&)>;
+[[nodiscard]] lc::ErrCode ForEachEpsSpotColorPS(const SEGMENT& seg, const EpsSpotColorVisit& visit);
 
 // Whether the object is a placed EPS graphic with kept EPS data.
 [[nodiscard]] bool IsPlacedEpsPS(const SEGMENT& seg);

@@ -408,6 +408,8 @@ lc::ErrCode BeginPSJob(const PostScriptJob& job, bool* mustEnd)
             err = WriteJobName(job);
         if (err == lc::kNoErr)
             err = WritePageFeatures(job.record, *job.caps, job.ppd, job.features, epsLike);
+        if (err == lc::kNoErr)
+            err = WriteCompositeScreen(r, job.ppd, epsLike);
         if (err == lc::kNoErr && IsPrinterSeparations(r))
             err = WriteSeparationsFeature();
     }
@@ -453,13 +455,11 @@ lc::ErrCode BeginPSPage(const PostScriptJob& job, std::int16_t label)
     if (err == lc::kNoErr)
         lc::IgnoreCode(SendPSSection(kEventBeginPageSetup), "cannot stop the job");
     if (err == lc::kNoErr)
-        err = WritePlateScreen(job);
+        err = WritePlateScreens(job);
     if (err == lc::kNoErr)
         err = WritePlateSetup(job);
-    const bool negative = (r.outputFlags & kOutputPrintNegative) != 0;
-    if (err == lc::kNoErr && negative &&
-        (!IsComposite(r) || (job.caps->capFlags & kCapColor) == 0))
-        err = PSPrintf("%s\n", "s`65");
+    // A negative is the transfer functions' (the job's for composite pages, each plate's for
+    // separations): a second inversion here would print the page positive.
     if (err == lc::kNoErr)
         err = PSPrintf("%s\n", "j`65");
     if (err == lc::kNoErr)

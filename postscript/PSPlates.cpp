@@ -1,6 +1,7 @@
 #include "postscript/PSPlates.h"
 
 #include "postscript/PSChannel.h"
+#include "postscript/PSFeatures.h"
 #include "postscript/PSJob.h"
 #include "postscript/PSText.h"
 #include "postscript/Procsets.h"
@@ -44,28 +45,13 @@ constexpr std::size_t kInkIdOffset = 60;
 constexpr std::int32_t kProcessInkIdFirst = 0xFF20;
 constexpr std::int32_t kProcessInkIdLast = 0xFF23;
 
-// A plate's screen where its texts give none: 60 lines at 0 degrees. The *ScreenProc
-// keyword of the printer description.
+// A plate's screen where its texts give none: 60 lines at 0 degrees. The printer
+// description's screen and transfer keywords.
 constexpr double kDefaultRuling = 60;
 constexpr double kDefaultAngle = 0;
+constexpr std::int16_t kPPDColorSepScreenProc = 25;
+constexpr std::int16_t kPPDColorSepTransfer = 27;
 constexpr std::int16_t kPPDScreenProc = 30;
-
-// A screen text read as a number; `fallback` for an empty text, one that is not a number
-// alone (the text is the user's and never reaches the job as it is) and, with `positive`, a
-// number not above 0 (a screen of no lines stops the printer).
-double ScreenNumber(const std::string& text, double fallback, bool positive)
-{
-    if (text.empty())
-        return fallback;
-    char* end = nullptr;
-    const double value = std::strtod(text.c_str(), &end);
-    const bool parsed = end != text.c_str();
-    while (*end == ' ' || *end == '\t')
-        ++end;
-    const bool number = parsed && *end == '\0' && std::isfinite(value) &&
-                        value > -1e6 && value < 1e6 && (!positive || value > 0);
-    return number ? value : fallback;
-}
 
 // The most inks a colour mixes.
 constexpr std::uint16_t kMaxOutputInks = sizeof(OutputColor::inks) / sizeof(OutputColor::inks[0]);
@@ -147,22 +133,50 @@ std::int16_t InkPlate(const PSInk& ink)
     return static_cast<std::int16_t>(kInkPlateFirst + ink.index);
 }
 
-// The colorant names of the printer's separations, each once: the process plates, the
-// publication's inks, its spot colours that are no tints.
-lc::ErrCode SeparationColorantNames(std::vector<std::string>* names)
+// A colorant of the printer's separations: its name, the name its screen and transfer go by
+// in the printer description (before the record's screen-set suffix), its screen texts, and
+// for a process plate its number.
+struct Colorant {
+    std::string name;
+    std::string option;
+    std::string ruling, angle;
+    int process = -1;
+};
+
+std::string RecordText(const char* text, std::size_t size)
 {
-    for (const char* name : kProcessPlateNames)
-        names->emplace_back(name);
-    const auto add = [names](std::string name) {
-        if (!name.empty() && std::find(names->begin(), names->end(), name) == names->end())
-            names->push_back(std::move(name));
-    };
-    if (lc::ErrCode err = ForEachInk([&add](const PSInk& ink) {
-            add(ink.name);
-            return true;
-        });
-        err != lc::kNoErr)
-        return err;
+    return std::string(text, strnlen(text, size));
+}
+
+// The process plate's colorant, its screen from the record.
+Colorant ProcessColorant(const PRINTREC& record, int plate)
+{
+    Colorant c;
+    c.name = kProcessPlateNames[plate];
+    c.option = std::string("Process") + kProcessPlateNames[plate];
+    c.ruling = RecordText(record.inkRuling[plate], sizeof record.inkRuling[plate]);
+    c.angle = RecordText(record.inkAngle[plate], sizeof record.inkAngle[plate]);
+    c.process = plate;
+    return c;
+}
+
+// A spot colour's colorant, its screen from the colour.
+Colorant SpotColorant(const OutputColor& color)
+{
+    Colorant c;
+    c.name.assign(color.name, strnlen(color.name, sizeof color.name));
+    c.option = "CustomColor";
+    c.ruling = RecordText(color.screenRuling, sizeof color.screenRuling);
+    c.angle = RecordText(color.screenAngle, sizeof color.screenAngle);
+    return c;
+}
+
+// Each spot colour of the publication's colour list that is no tint, paper or registration,
+// with its index; the first code of the colour service ends the walk, and a visit answering
+// false ends it without one.
+template <typename Visit>
+lc::ErrCode ForEachOwnSpotColor(Visit visit)
+{
     const ColorServices* colors = nullptr;
     if (lc::ErrCode err = GetServices(&colors); err != lc::kNoErr)
         return err;
@@ -176,10 +190,113 @@ lc::ErrCode SeparationColorantNames(std::vector<std::string>* names)
         if (err != lc::kNoErr)
             return err;
         if (color.process == 0 && color.tint == 0xFFFF && color.paper == 0 &&
-            color.registration == 0)
-            add(std::string(color.name, strnlen(color.name, sizeof color.name)));
+            color.registration == 0 && !visit(i, color))
+            break;
     }
     return lc::kNoErr;
+}
+
+// The colorants of the printer's separations, each name once: the process plates, the
+// publication's inks (the process inks are the process plates already, whatever their names
+// in the user's language), its spot colours that are no tints.
+lc::ErrCode SeparationColorants(const PRINTREC& record, std::vector<Colorant>* colorants)
+{
+    for (int plate = 0; plate < 4; ++plate)
+        colorants->push_back(ProcessColorant(record, plate));
+    const auto add = [colorants](Colorant c) {
+        if (!c.name.empty() &&
+            std::none_of(colorants->begin(), colorants->end(),
+                         [&c](const Colorant& have) { return have.name == c.name; }))
+            colorants->push_back(std::move(c));
+    };
+    if (lc::ErrCode err = ForEachInk([&add](const PSInk& ink) {
+            if (!ink.process)
+                add(Colorant{ink.name, ink.name, ink.ruling, ink.angle});
+            return true;
+        });
+        err != lc::kNoErr)
+        return err;
+    return ForEachOwnSpotColor([&add](std::int32_t, const OutputColor& color) {
+        add(SpotColorant(color));
+        return true;
+    });
+}
+
+// The spot function of a plate's screen: the printer description's for the plate's name
+// (*ColorSepScreenProc), else its default *ScreenProc; *keyword and *choice name the feature,
+// and the code is null where the procset's round dot stands in.
+const char* PlateSpotFunction(PPDView ppd, const std::string& named, const char** keyword,
+                              const char** choice)
+{
+    if (const char* code = PPDChoiceCode(ppd, kPPDColorSepScreenProc, named.c_str())) {
+        *keyword = "*ColorSepScreenProc";
+        *choice = named.c_str();
+        return code;
+    }
+    *keyword = "*ScreenProc";
+    *choice = PPDDefaultChoiceName(ppd, kPPDScreenProc);
+    return **choice ? PPDChoiceCode(ppd, kPPDScreenProc, *choice) : nullptr;
+}
+
+// The screen and transfer of a plate made on the host, set at once.
+lc::ErrCode WriteHostPlateScreen(const PostScriptJob& job, const Colorant& plate)
+{
+    const PRINTREC& r = *job.record;
+    const std::string named =
+        plate.option + RecordText(r.screenSetSuffix, sizeof r.screenSetSuffix);
+    const char* transfer = PPDChoiceCode(job.ppd, kPPDColorSepTransfer, named.c_str());
+    const bool negative = (r.outputFlags & kOutputPrintNegative) != 0;
+    lc::ErrCode err = lc::kNoErr;
+    // The plates are pages of one job: a transfer an earlier plate set must not reach this one.
+    if (!transfer && !negative)
+        err = PSPrintf("%s\n", PSTransferProc(nullptr, false, false).c_str());
+    const char* keyword = nullptr;
+    const char* choice = nullptr;
+    const char* code = PlateSpotFunction(job.ppd, named, &keyword, &choice);
+    if (err == lc::kNoErr)
+        err = PSPrintf("PPDSetup{\n%s %s %s\n%g %g %s %s\n%s\n}PPDCleanup\n", "%%BeginFeature:",
+                       keyword, choice, PSScreenNumber(plate.ruling.c_str(), kDefaultRuling, true),
+                       PSScreenNumber(plate.angle.c_str(), kDefaultAngle, false),
+                       code ? code : "r`65", "setscreen", "%%EndFeature");
+    if (err == lc::kNoErr && (transfer || negative))
+        err = WritePPDTransfer("*ColorSepTransfer", transfer ? named.c_str() : "", transfer,
+                               negative);
+    return err;
+}
+
+// The screens and transfers of every plate the printer makes, for its halftone: each plate's
+// name, ruling and angle, spot function and transfer function to "bill`65".
+lc::ErrCode WritePrinterPlateScreens(const PostScriptJob& job)
+{
+    const PRINTREC& r = *job.record;
+    std::vector<Colorant> colorants;
+    if (lc::ErrCode err = SeparationColorants(r, &colorants); err != lc::kNoErr)
+        return err;
+    const bool negative = (r.outputFlags & kOutputPrintNegative) != 0;
+    const std::string suffix = RecordText(r.screenSetSuffix, sizeof r.screenSetSuffix);
+    lc::ErrCode err = PSPrintf("PPDSetup{\n");
+    for (const Colorant& plate : colorants) {
+        // A process plate the record leaves out is not made.
+        if (plate.process >= 0 && (r.outputFlags & ProcessPlateBit(plate.process)) == 0)
+            continue;
+        const std::string named = plate.option + suffix;
+        const char* keyword = nullptr;
+        const char* choice = nullptr;
+        const char* code = PlateSpotFunction(job.ppd, named, &keyword, &choice);
+        std::string quoted;
+        AppendPSStringText(plate.name, &quoted);
+        const std::string transfer = PSTransferProc(
+            PPDChoiceCode(job.ppd, kPPDColorSepTransfer, named.c_str()), negative, true);
+        if (err == lc::kNoErr)
+            err = PSPrintf("%s %s %s\n(%s) %g %g\n", "%%BeginFeature:", keyword, choice,
+                           quoted.c_str(), PSScreenNumber(plate.ruling.c_str(), kDefaultRuling, true),
+                           PSScreenNumber(plate.angle.c_str(), kDefaultAngle, false));
+        if (err == lc::kNoErr)
+            err = code ? PSPrintf("%s\n", code) : PSPrintf("/%s\n", "r`65");
+        if (err == lc::kNoErr)
+            err = PSPrintf("%s %s\n%s\n", transfer.c_str(), "bill`65", "%%EndFeature");
+    }
+    return err == lc::kNoErr ? PSPrintf("}PPDCleanup\n") : err;
 }
 
 // A spot colour a sheet paints: the plate it prints on and its output name (a tint's is its
@@ -277,24 +394,31 @@ lc::ErrCode WritePlateSetup(const PostScriptJob& job)
     return PSPrintf("(%s) /spot %s\n", quoted.c_str(), "e2`65");
 }
 
-lc::ErrCode WritePlateScreen(const PostScriptJob& job)
+lc::ErrCode WritePlateScreens(const PostScriptJob& job)
 {
-    if (!IsHostSeparationPlate(job) || !IsInkPlate(job.plate))
+    if (!job.record)
         return lc::kNoErr;
-    PSInk ink;
-    if (lc::ErrCode err = ReadInk(job.plate - kInkPlateFirst, &ink); err != lc::kNoErr)
+    if (IsPrinterSeparations(*job.record))
+        return WritePrinterPlateScreens(job);
+    if (!IsHostSeparationPlate(job))
+        return lc::kNoErr;
+    if (IsProcessPlate(job.plate))
+        return WriteHostPlateScreen(job, ProcessColorant(*job.record, job.plate));
+    if (IsInkPlate(job.plate)) {
+        PSInk ink;
+        if (lc::ErrCode err = ReadInk(job.plate - kInkPlateFirst, &ink); err != lc::kNoErr)
+            return err;
+        return WriteHostPlateScreen(job, Colorant{ink.name, ink.name, ink.ruling, ink.angle});
+    }
+    const ColorServices* colors = nullptr;
+    if (lc::ErrCode err = GetServices(&colors); err != lc::kNoErr)
         return err;
-    const double ruling = ScreenNumber(ink.ruling, kDefaultRuling, true);
-    const double angle = ScreenNumber(ink.angle, kDefaultAngle, false);
-    PPDITEM choice{};
-    const char* proc = nullptr;
-    if (GetPPDDefaultChoice(job.ppd, kPPDScreenProc, &choice) == lc::kNoErr)
-        proc = PPDString(job.ppd, choice.name);
-    lc::ErrCode err = PSPrintf("%s\n%s %s %s\n", "PPDSetup{", "%%BeginFeature:", "*ScreenProc",
-                               proc ? proc : "");
-    if (err == lc::kNoErr)
-        err = PSPrintf("%g %g %s %s\n", ruling, angle, "r`65", "setscreen");
-    return err == lc::kNoErr ? PSPrintf("%s\n%s\n", "%%EndFeature", "}PPDCleanup") : err;
+    OutputColor color{};
+    if (lc::ErrCode err = colors->loadOutputColor(
+            static_cast<std::int16_t>(job.plate - kSpotPlateFirst), &color);
+        err != lc::kNoErr)
+        return err;
+    return WriteHostPlateScreen(job, SpotColorant(color));
 }
 
 lc::ErrCode AddMultiInkPlatesPS(const OutputColor& color, std::vector<std::int16_t>* plates)
@@ -368,15 +492,15 @@ lc::ErrCode WriteSeparationsFeature()
 {
     // Every name is gathered first: a colour that cannot be read leaves no feature half
     // written.
-    std::vector<std::string> names;
-    if (lc::ErrCode err = SeparationColorantNames(&names); err != lc::kNoErr)
+    std::vector<Colorant> names;
+    if (lc::ErrCode err = SeparationColorants(PRINTREC{}, &names); err != lc::kNoErr)
         return err;
     lc::ErrCode err = PSPrintf("%s %s %s\n<<%s [\n", "%%BeginFeature:", "*Separations", "True",
                                "/Separations true /ProcessColorModel /DeviceCMYK "
                                "/SeparationColorNames");
-    for (const std::string& name : names) {
+    for (const Colorant& name : names) {
         std::string quoted;
-        AppendPSStringText(name, &quoted);
+        AppendPSStringText(name.name, &quoted);
         if (err == lc::kNoErr)
             err = PSPrintf("(%s)\n", quoted.c_str());
     }
@@ -427,6 +551,22 @@ bool HasInkOnPSPlate(const OutputColor& color, double share)
 }
 
 bool ArePSSpotsConverted() { return SpotsConverted(); }
+
+bool IsPSPlateSeparated() { return Plate().plate != kCompositePlate; }
+
+lc::ErrCode FindSpotColorPS(const std::string& name, std::uint16_t* index, OutputColor* color)
+{
+    bool found = false;
+    const lc::ErrCode err = ForEachOwnSpotColor([&](std::int32_t i, const OutputColor& c) {
+        if (c.inkCount != 0 || name != std::string(c.name, strnlen(c.name, sizeof c.name)))
+            return true;
+        *index = static_cast<std::uint16_t>(i);
+        *color = c;
+        found = true;
+        return false;
+    });
+    return err != lc::kNoErr ? err : found ? lc::kNoErr : lc::kErrRefused;
+}
 
 void NoteSpotColorUsed(std::uint16_t color, const OutputColor& output)
 {

@@ -37,11 +37,15 @@
 [[nodiscard]] lc::ErrCode WritePlateColorComment(const PostScriptJob& job);
 // The plate line of the separations procset for a host-separated plate; nothing otherwise.
 [[nodiscard]] lc::ErrCode WritePlateSetup(const PostScriptJob& job);
-// The screen of a host-separated ink plate, from the ink's screen texts (the ruling and the
-// angle; 60 lines at 0 degrees for a text that is no number): the *ScreenProc feature with
-// the printer's default choice named and "ruling angle r`65 setscreen"; nothing for another
-// plate. The ink list's code.
-[[nodiscard]] lc::ErrCode WritePlateScreen(const PostScriptJob& job);
+// The screens and transfer functions of the page's plates, for the page set-up. A plate made on
+// the host is set at once: its screen from the record (a process plate), its ink or its colour
+// (texts that are no number give 60 lines at 0 degrees), with the printer description's spot
+// function for the plate (*ColorSepScreenProc, by the plate's name and the record's screen-set
+// suffix) or its default *ScreenProc, else the procset's round dot; then its *ColorSepTransfer
+// and the negative's inversion where either applies. When the printer separates, every plate it
+// makes goes to its halftone with its own screen and transfer ("bill`65"). Nothing for a
+// composite sheet. The ink list's and the colour service's codes.
+[[nodiscard]] lc::ErrCode WritePlateScreens(const PostScriptJob& job);
 
 // The colorant name of process plate `plate` (0-3: "Cyan", "Magenta", "Yellow", "Black"),
 // the same in every language; empty for another.
@@ -93,6 +97,12 @@ void BeginPSPlate(const PostScriptJob& job);
 // registration colours (white and every plate); a process colour's component for a process
 // plate, a spot colour on its own plate only.
 [[nodiscard]] bool HasInkOnPSPlate(const OutputColor& color, double share);
+// Whether the current page is a plate made on the host.
+[[nodiscard]] bool IsPSPlateSeparated();
+// The publication's spot colour (no tint, not paper or registration) named `name`: its index
+// and output form; kErrRefused for none, the colour service's code.
+[[nodiscard]] lc::ErrCode FindSpotColorPS(const std::string& name, std::uint16_t* index,
+                                          OutputColor* color);
 // Whether spot colours print as process colours on the current page's plate.
 [[nodiscard]] bool ArePSSpotsConverted();
 // The spot colours a sheet paints: noted by the colour writers (colour index `color`, as

@@ -1,5 +1,6 @@
 #include "postscript/PlateScan.h"
 
+#include "postscript/PSImages.h"
 #include "postscript/PSPlates.h"
 #include "postscript/PSShapes.h"
 #include "postscript/PageDispatch.h"
@@ -117,6 +118,11 @@ lc::ErrCode ScanObject(SpotScan* scan, const SEGMENT& seg)
         // A placed graphic or picture given a colour of the list prints in it.
         if (seg.attr4 != 0 && seg.attr224 != 0)
             return NoteColor(scan, seg.attr4, static_cast<std::int16_t>(seg.attr224));
+        // An EPS graphic: the spot colours its file names.
+        if (IsPlacedEpsPS(seg))
+            return ForEachEpsSpotColorPS(seg, [scan](std::uint16_t index, const OutputColor&) {
+                return NoteColor(scan, index, 100);
+            });
         // A picture of inks of its own: their plates.
         const std::uint8_t kind = GetSegKind(seg);
         if (kind != kSegKindImage && kind != kSegKindOtherImage)

@@ -64,7 +64,7 @@ constexpr char kHelp[] =
     "                              separations=printer (the printer makes the plates: each\n"
     "                              spot colour in a colour space of its own name),\n"
     "                              separations=spots (the spot colours' plates alone),\n"
-    "                              mode=0|2|4 (the file\n"
+    "                              negative, mode=0|2|4 (the file\n"
     "                              mode; 2 writes one EPS file per page beside PATH)\n"
     "\n"
     "Blank lines and lines starting with # are skipped; a PATH with spaces goes in double\n"

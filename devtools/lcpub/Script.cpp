@@ -77,7 +77,7 @@ std::optional<double> ParseNumber(const std::string& word)
 
 constexpr const char* kPrintUsage =
     "print PATH [pages=R] [odd|even] [twosided] [copies=N] [thumbnails=N] [tile] [marks] "
-    "[separations[=printer|=spots]] [mode=0|2|4]";
+    "[separations[=printer|=spots]] [negative] [mode=0|2|4]";
 
 // The options after a print command's path.
 bool ParsePrintChoices(const std::vector<std::string>& words, PrintChoices* choices,
@@ -92,10 +92,11 @@ bool ParsePrintChoices(const std::vector<std::string>& words, PrintChoices* choi
         const bool whole = number && *number == static_cast<int>(*number);
         if (eq == std::string::npos && (key == "odd" || key == "even" || key == "twosided" ||
                                         key == "tile" || key == "marks" ||
-                                        key == "separations")) {
+                                        key == "separations" || key == "negative")) {
             (key == "odd" ? choices->odd : key == "even" ? choices->even
              : key == "twosided" ? choices->twoSided : key == "tile" ? choices->tile
-             : key == "marks" ? choices->marks : choices->separations) = true;
+             : key == "marks" ? choices->marks : key == "negative" ? choices->negative
+             : choices->separations) = true;
         } else if (key == "separations" && value == "printer") {
             choices->printerSeparations = true;
         } else if (key == "separations" && value == "spots") {

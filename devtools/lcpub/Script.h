@@ -80,6 +80,7 @@ struct PrintChoices {
     bool separations = false;   // the four process plates separated on the host
     bool printerSeparations = false;   // separations=printer: the printer makes the plates
     bool spotPlatesOnly = false;       // separations=spots: the spot colours' plates alone
+    bool negative = false;             // the sheets print as a negative
     std::int16_t copies = 0;      // copies=N (1-999); 0: the stored count
     std::int16_t thumbnails = 0;  // thumbnails=N (1-999) per sheet; 0: none
     std::int16_t mode = -1;       // mode=0|2|4: the file mode; -1: the stored one

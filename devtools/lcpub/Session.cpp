@@ -1002,6 +1002,8 @@ void ApplyPrintChoices(PRINTREC* record, const void* context)
                                                       ~kJobManualTiling);
     if (c.marks)
         record->outputFlags |= kOutputPrinterMarks;
+    if (c.negative)
+        record->outputFlags |= kOutputPrintNegative;
     if (c.separations) {
         record->outputFlags &= static_cast<std::uint16_t>(~kOutputComposite);
         record->colorFlags &= static_cast<std::uint16_t>(~kColorOption200);

@@ -33,16 +33,9 @@ constexpr std::uint32_t kRed = 0xFF0000;
 constexpr std::uint32_t kGreen = 0x00FF00;
 constexpr std::uint32_t kBlue = 0x0000FF;
 
-void Put16(std::vector<std::uint8_t>* w, std::uint32_t v)
-{
-    w->push_back(static_cast<std::uint8_t>(v));
-    w->push_back(static_cast<std::uint8_t>(v >> 8));
-}
-void Put32(std::vector<std::uint8_t>* w, std::uint32_t v)
-{
-    Put16(w, v & 0xFFFF);
-    Put16(w, v >> 16);
-}
+using pstest::EpsHead;
+using pstest::Put16;
+using pstest::Put32;
 
 // A new list of records of `type` in the publication's store holding `bytes`; its id in *id.
 void StoreBytes(PubFixture& pub, std::uint8_t type, const std::vector<std::uint8_t>& bytes,
@@ -393,22 +386,6 @@ TEST_F(PagePicturesTest, ACounterpartPrintsNothingAndADamagedCopyIsRefused)
     EXPECT_EQ(counterpartCode, lc::kNoErr);
     EXPECT_EQ(damagedCode, lc::kErrRefused);
     EXPECT_EQ(job.find("cjc^65", job.find("%%EndPageSetup")), std::string::npos) << job;
-}
-
-// Kept EPS data naming `path`, a box of (x1, y1, x2, y2) points and the section at offset 0.
-std::vector<std::uint8_t> EpsHead(const std::string& path, int x1, int y1, int x2, int y2,
-                                  std::uint32_t length)
-{
-    std::vector<std::uint8_t> w = {'E', 'P', 'S', 'D'};
-    Put16(&w, 1);
-    Put16(&w, 0);
-    for (const int v : {x1, y1, x2, y2})
-        Put32(&w, static_cast<std::uint32_t>(v * 1000));
-    for (const std::uint32_t v : {0u, 0u, length, 0u, 0u})
-        Put32(&w, v);
-    w.resize(256, 0);
-    std::memcpy(w.data() + 44, path.data(), path.size());
-    return w;
 }
 
 std::int16_t g_epsId = -1;
@@ -945,6 +922,33 @@ TEST_F(PagePicturesTest, AnEpsGraphicPrintsItsLinkedFileElseItsPreview)
                              {"the linked file's blue half", 120, 120, kBlue},
                              {"its green half", 220, 120, kGreen},
                          });
+    // Relinked to another file: that file's own section and box, as a binary header names
+    // them, over the graphic's bounds; without a box of its own the file is not taken.
+    const std::string another = "%!PS-Adobe-3.0 EPSF-3.0\n%%Creator: (test)\n%%BoundingBox: 0 0 "
+                              "20 10\n%%EndComments\n1 0 0 setrgbcolor 0 0 10 10 rectfill 0 0 "
+                              "1 setrgbcolor 10 0 10 10 rectfill showpage\n%%EOF\n";
+    std::vector<std::uint8_t> binary = {0xC5, 0xD0, 0xD3, 0xC6};
+    Put32(&binary, 40);
+    Put32(&binary, static_cast<std::uint32_t>(another.size()));
+    binary.resize(40, 0);
+    binary.insert(binary.end(), another.begin(), another.end());
+    binary.resize(binary.size() + 300, 'x');   // a preview after the section
+    std::ofstream(moved, std::ios::binary)
+        .write(reinterpret_cast<const char*>(binary.data()),
+               static_cast<std::streamsize>(binary.size()));
+    const pstest::Raster relinked = PrintObjects();
+    EXPECT_EQ(pstest::LintDSC(text), "");
+    EXPECT_NE(text.find("1 0 0 setrgbcolor 0 0 10 10 rectfill"), std::string::npos);
+    EXPECT_EQ(text.find("xxx"), std::string::npos) << "nothing past the section";
+    ExpectPixels(relinked, {
+                               {"the other file's red half", 120, 120, kRed},
+                               {"its blue half", 220, 120, kBlue},
+                           });
+    std::string noBox = another;
+    noBox.replace(noBox.find("%%BoundingBox: 0 0 20 10"), 24, "%%BoundingBox: (atend)");
+    std::ofstream(moved, std::ios::binary) << noBox;
+    PrintObjects();
+    EXPECT_EQ(text.find("%%BeginDocument:"), std::string::npos);
     // A linked file of other content is not taken for the graphic's.
     std::ofstream(moved, std::ios::binary) << "short";
     const pstest::Raster other = PrintObjects();

@@ -10,6 +10,7 @@
 #include "compose/LineOutput.h"
 #include "print/PrintDevice.h"
 #include "print/PrintJob.h"
+#include "print/tests/CompiledPPD.h"
 
 #include "store/NeutralServices.h"
 #include "store/services/ColorServices.h"
@@ -46,6 +47,8 @@ lc::ErrCode PlateColor(std::int16_t index, OutputColor* out)
         c.cmyk[1] = 0x3333;
         c.cmyk[2] = 0xFFFF;
         c.overprint = 1;
+        std::strcpy(c.screenRuling, "120");
+        std::strcpy(c.screenAngle, "30");
         break;
     case kUnused: std::strcpy(c.name, "Unused"); c.cmyk[3] = 0xFFFF; break;
     case kGoldTint:   // half of the spot colour, as its output form names the base
@@ -174,6 +177,17 @@ lc::ErrCode WriteTextSheet(const PostScriptJob&, const PrintSheet&)
     if (err == lc::kNoErr)
         err = WriteBigText(360, kCyan);
     return err == lc::kNoErr ? EndPSPageText() : err;
+}
+
+// How often `what` occurs in `text` after its prolog (whose procsets define the operators).
+std::size_t CountOf(const std::string& text, const std::string& what)
+{
+    const std::size_t prolog = text.find("%%EndProlog");
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what, prolog == std::string::npos ? 0 : prolog);
+         at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
 }
 
 // The pixels of `plate` inside the box from x = `left` (points), 72 points square at y 72,
@@ -358,11 +372,7 @@ TEST_F(PSPlatesTest, ATintPrintsOnItsBaseColoursPlateAndMakesNoPlateOfItsOwn)
     PrintJobReport report;
     const std::string text = PrintSeparations(&report);
     EXPECT_EQ(report.sheets, 5u) << "four process plates and the spot colour's one";
-    std::size_t plates = 0;
-    for (std::size_t at = text.find("%%PlateColor: (Gold"); at != std::string::npos;
-         at = text.find("%%PlateColor: (Gold", at + 1))
-        ++plates;
-    EXPECT_EQ(plates, 1u);
+    EXPECT_EQ(CountOf(text, "%%PlateColor: (Gold"), 1u);
     if (pstest::Interpreter().empty())
         GTEST_SKIP() << "no PostScript interpreter on this machine";
     std::vector<pstest::Raster> rendered;
@@ -453,6 +463,189 @@ TEST_F(PSPlatesTest, CompositeSheetsAndSeparationsInThePrinterNameNoPlate)
         EXPECT_EQ(text.find("%%PlateColor:"), std::string::npos);
         EXPECT_EQ(text.find("e2`65"), std::string::npos);
     }
+}
+
+// A printer description with spot functions and transfers of its own: a default spot function,
+// the spot colours' own at 150 lines, a transfer for the black plate and one for composite
+// pages.
+const char kScreensPPD[] = R"PPD(*PPD-Adobe: "4.3"
+*FormatVersion: "4.3"
+*ModelName: "Screens (Model)"
+*OpenUI *PageSize/Media Size: PickOne
+*DefaultPageSize: Letter
+*PageSize Letter/Letter: "<</PageSize[612 792]>>setpagedevice"
+*CloseUI: *PageSize
+*PaperDimension Letter/Letter: "612 792"
+*ImageableArea Letter/Letter: "0 0 612 792"
+*DefaultScreenProc: Dot
+*ScreenProc Dot: "{dup mul exch dup mul add 1 exch sub}"
+*ScreenProc Line: "{pop}"
+*ColorSepScreenProc CustomColor.150lpi: "{pop}"
+*ColorSepTransfer ProcessBlack.150lpi: "{0.5 mul}"
+*DefaultTransfer: Null
+*Transfer Null: "{ }"
+*Transfer Normalized: "{0.5 mul}"
+)PPD";
+
+constexpr const char* kDot = "{dup mul exch dup mul add 1 exch sub}";
+
+// Each plate is screened as its ink asks: a process plate by the record's ruling and angle, a
+// spot colour's plate by the colour's; the printer's spot function for the plate's name, else
+// its default one, and the black plate's own transfer, on that plate alone.
+TEST_F(PSPlatesTest, EachPlateTakesItsOwnScreenWithThePrintersSpotFunctionAndTransfer)
+{
+    Compiled ppd{kScreensPPD};
+    ASSERT_EQ(ppd.err, lc::kNoErr);
+    job.ppd = ppd.view;
+    caps.capFlags |= kCapLevel2;
+    SetRecordText(record.paperName, "Letter");
+    SetRecordText(record.screenSetSuffix, ".150lpi");
+    SetRecordText(record.inkRuling[0], "133");
+    SetRecordText(record.inkAngle[0], "15");
+    SetRecordText(record.inkRuling[1], "1 erasepage");   // no number: the plain screen
+    SetRecordText(record.inkRuling[3], "150");
+    SetRecordText(record.inkAngle[3], "45");
+    PrintJobReport report;
+    const std::string text = PrintSeparations(&report);
+    ASSERT_EQ(report.sheets, 5u);
+    EXPECT_EQ(pstest::LintDSC(text), "");
+    const auto screen = [](const std::string& feature, const std::string& numbers,
+                           const std::string& proc) {
+        return "PPDSetup{\n%%BeginFeature: " + feature + "\n" + numbers + " " + proc +
+               " setscreen\n%%EndFeature\n}PPDCleanup\n";
+    };
+    const struct {
+        const char* comment;
+        std::string setup;
+    } cases[] = {
+        {"%%PlateColor: Cyan\n",
+         screen("*ScreenProc Dot", "133 15", kDot) + "(Process Cyan) /c e2`65\n"},
+        {"%%PlateColor: Magenta\n",
+         screen("*ScreenProc Dot", "60 0", kDot) + "(Process Magenta) /m e2`65\n"},
+        {"%%PlateColor: Yellow\n",
+         screen("*ScreenProc Dot", "60 0", kDot) + "(Process Yellow) /y e2`65\n"},
+        {"%%PlateColor: Black\n",
+         screen("*ScreenProc Dot", "150 45", kDot) +
+             "PPDSetup{\n%%BeginFeature: *ColorSepTransfer ProcessBlack.150lpi\n"
+             "q`65 {0.5 mul} p`65 settransfer\n%%EndFeature\n}PPDCleanup\n"
+             "(Process Black) /k e2`65\n"},
+        {"%%PlateColor: (Gold \\(a\\\\b)\n",
+         screen("*ColorSepScreenProc CustomColor.150lpi", "120 30", "{pop}") +
+             "(Gold \\(a\\\\b) /spot e2`65\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.comment);
+        std::size_t at = 0;
+        const std::string setup = Between(text, c.comment, "%%EndPageSetup", &at);
+        EXPECT_NE(setup.find(c.setup), std::string::npos) << setup;
+    }
+    EXPECT_EQ(CountOf(text, "p`65 settransfer"), 1u) << "the black plate's transfer alone";
+    EXPECT_EQ(CountOf(text, "\nq`65 settransfer\n"), 4u) << "the others start from the job's";
+    EXPECT_EQ(text.find("*Transfer Normalized"), std::string::npos) << "composite pages only";
+
+    if (pstest::Interpreter().empty())
+        GTEST_SKIP() << "no PostScript interpreter on this machine";
+    std::vector<pstest::Raster> plates;
+    std::string log;
+    ASSERT_TRUE(RenderPages(text, &plates, &log)) << log;
+    ASSERT_EQ(plates.size(), 5u) << log;
+    // The black plate's transfer halves the white the cyan box knocks out of it to grey; the
+    // plate after it starts from the job's own transfer again.
+    EXPECT_EQ(plates[0].At(90, 108), 0x000000u) << "the cyan box on its plate";
+    EXPECT_NEAR(static_cast<int>(plates[3].At(90, 108) & 0xFF), 127, 3);
+    EXPECT_EQ(plates[4].At(90, 108), 0xFFFFFFu);
+    EXPECT_EQ(plates[4].At(396, 108), 0x000000u) << "the spot box on its plate";
+}
+
+// A negative is inverted once on every plate and every composite page: by the plate's or the
+// job's transfer, each starting from the job's own.
+TEST_F(PSPlatesTest, ANegativeInvertsEveryPlateAndCompositePageOnce)
+{
+    record.outputFlags |= kOutputPrintNegative;
+    PrintJobReport report;
+    std::string text = PrintSeparations(&report);
+    ASSERT_EQ(report.sheets, 5u);
+    EXPECT_EQ(CountOf(text, "PPDSetup{\n%%BeginFeature: *ColorSepTransfer \n"
+                            "q`65 t`65 db65 settransfer\n%%EndFeature\n}PPDCleanup\n"),
+              5u);
+    EXPECT_EQ(CountOf(text, "t`65"), 5u) << "one inversion a plate";
+    const bool render = !pstest::Interpreter().empty();
+    std::string log;
+    if (render) {
+        std::vector<pstest::Raster> plates;
+        ASSERT_TRUE(RenderPages(text, &plates, &log)) << log;
+        ASSERT_EQ(plates.size(), 5u) << log;
+        // What a plate paints comes out inverted: its ink white, the white it knocks out black.
+        for (std::size_t p = 0; p < plates.size(); ++p)
+            EXPECT_EQ(plates[p].At(234, 108), p == 1 ? 0xFFFFFFu : 0x000000u)
+                << "the magenta box on plate " << p;
+        EXPECT_EQ(plates[0].At(90, 108), 0xFFFFFFu) << "the cyan box on the cyan plate";
+    }
+    for (const std::uint32_t colour : {0u, kCapColor}) {
+        SCOPED_TRACE(colour ? "a colour printer" : "a black-and-white printer");
+        caps.capFlags = colour;
+        record.outputFlags = kOutputComposite | kOutputPrintNegative;
+        text = PrintSeparations(&report);
+        EXPECT_EQ(CountOf(text, "t`65"), 1u);
+        const std::size_t transfer =
+            text.find("%%BeginFeature: *Transfer Normalized\nq`65 t`65 db65 settransfer\n");
+        EXPECT_LT(transfer, text.find("%%EndSetup"));
+        if (!render)
+            continue;
+        std::vector<pstest::Raster> pages;
+        ASSERT_TRUE(RenderPages(text, &pages, &log)) << log;
+        ASSERT_EQ(pages.size(), 1u) << log;
+        // The cyan box: no cyan and every other ink, as a negative has it.
+        EXPECT_LT(pages[0].At(90, 108) & 0xFF, 0x40u) << std::hex << pages[0].At(90, 108);
+    }
+}
+
+// Composite pages take the record's screen when it asks for one, with the printer's default
+// spot function, and the printer's transfer.
+TEST_F(PSPlatesTest, CompositePagesTakeTheRecordsScreenAndThePrintersTransfer)
+{
+    Compiled ppd{kScreensPPD};
+    ASSERT_EQ(ppd.err, lc::kNoErr);
+    job.ppd = ppd.view;
+    caps.capFlags |= kCapLevel2;
+    SetRecordText(record.paperName, "Letter");
+    record.outputFlags = kOutputComposite;
+    record.colorFlags = kColorScreenDefaults;
+    SetRecordText(record.defaultRuling, "85");
+    SetRecordText(record.defaultAngle, "45");
+    PrintJobReport report;
+    const std::string text = PrintSeparations(&report);
+    const std::string setup = text.substr(0, text.find("%%EndSetup"));
+    EXPECT_NE(setup.find("PPDSetup{\n%%BeginFeature: *ScreenProc Dot\n85 45 " + std::string(kDot) +
+                         " setscreen\n%%EndFeature\n}PPDCleanup\nPPDSetup{\n%%BeginFeature: "
+                         "*Transfer Normalized\nq`65 {0.5 mul} p`65 settransfer\n%%EndFeature\n"
+                         "}PPDCleanup\n"),
+              std::string::npos)
+        << setup;
+    EXPECT_EQ(pstest::LintDSC(text), "");
+    // Without the record's own screen the printer keeps its own; without a description nothing
+    // is set at all.
+    record.colorFlags = 0;
+    EXPECT_EQ(CountOf(PrintSeparations(&report), "setscreen"), 0u);
+    job.ppd = PPDView{};
+    const std::string plain = PrintSeparations(&report);
+    EXPECT_EQ(CountOf(plain, "setscreen"), 0u);
+    EXPECT_EQ(CountOf(plain, "settransfer"), 0u);
+    if (pstest::Interpreter().empty())
+        GTEST_SKIP() << "no PostScript interpreter on this machine";
+    std::vector<pstest::Raster> pages;
+    std::string log;
+    ASSERT_TRUE(RenderPages(text, &pages, &log)) << log;
+    ASSERT_EQ(pages.size(), 1u) << log;
+    // The printer's transfer darkens the cyan box beside the same page printed without it.
+    std::vector<pstest::Raster> positive;
+    ASSERT_TRUE(RenderPages(plain, &positive, &log)) << log;
+    ASSERT_EQ(positive.size(), 1u) << log;
+    const auto sum = [](std::uint32_t rgb) {
+        return ((rgb >> 16) & 0xFF) + ((rgb >> 8) & 0xFF) + (rgb & 0xFF);
+    };
+    EXPECT_LT(sum(pages[0].At(90, 108)) + 100, sum(positive[0].At(90, 108)))
+        << std::hex << pages[0].At(90, 108) << " " << positive[0].At(90, 108);
 }
 
 // Separations the printer makes, for a publication with a colour list of eleven entries (the
@@ -571,6 +764,52 @@ TEST_F(PrinterSeparationsTest, ASpotColourPrintsOnItsOwnPlateAndNotInItsProcessC
     }
 }
 
+// The printer makes every plate with its own screen and transfer: each colorant once, in the
+// order the printer is told them, at each page.
+TEST_F(PrinterSeparationsTest, EachPlateThePrinterMakesTakesItsOwnScreen)
+{
+    SetRecordText(record.inkRuling[0], "133");
+    SetRecordText(record.inkAngle[0], "15");
+    record.outputFlags &= static_cast<std::uint16_t>(~ProcessPlateBit(2));   // no yellow plate
+    PrintJobReport report;
+    const std::string text = PrintSeparations(&report);
+    EXPECT_EQ(pstest::LintDSC(text), "");
+    const auto plate = [](const char* name, const char* screen) {
+        return std::string("%%BeginFeature: *ScreenProc \n(") + name + ") " + screen +
+               "\n/r`65\n{q`65 exec} bill`65\n%%EndFeature\n";
+    };
+    const std::string plates = "PPDSetup{\n" + plate("Cyan", "133 15") + plate("Magenta", "60 0") +
+                               plate("Black", "60 0") + plate("Varnish \\(x", "60 0") +
+                               plate("Gold \\(a\\\\b", "120 30") + plate("Unused", "60 0") +
+                               "}PPDCleanup\n";
+    const std::size_t setup = text.find("%%BeginPageSetup");
+    EXPECT_NE(text.find(plates, setup), std::string::npos) << text.substr(setup, 1200);
+    EXPECT_LT(text.find(plates, setup), text.find("%%EndPageSetup"));
+
+    record.outputFlags |= kOutputPrintNegative;
+    const std::string negative = PrintSeparations(&report);
+    EXPECT_NE(negative.find("(Cyan) 133 15\n/r`65\n{q`65 t`65 db65 exec} bill`65\n"),
+              std::string::npos);
+    EXPECT_EQ(CountOf(negative, "t`65"), 7u)
+        << "one inversion a plate, and the page's for a printer that keeps no plate's own";
+    if (pstest::Interpreter().empty())
+        GTEST_SKIP() << "no PostScript interpreter on this machine";
+    for (const std::string* job : {&text, &negative}) {
+        SCOPED_TRACE(job == &text ? "positive" : "negative");
+        pstest::SeparatedJob separated;
+        std::string log;
+        ASSERT_TRUE(pstest::RenderPlates(*job, &separated, &log)) << log;
+        const pstest::Plate& gold = separated.plates["p(Gold (a%5Cb).tif"];
+        const pstest::Plate& cyan = separated.plates["p(Cyan).tif"];
+        ASSERT_EQ(gold.width, 612);
+        ASSERT_EQ(cyan.width, 612);
+        const int ink = job == &text ? 255 : 0;
+        EXPECT_NEAR(gold.At(396, 108), ink, 2) << "the spot box";
+        EXPECT_NEAR(cyan.At(90, 108), ink, 2) << "the cyan box";
+        EXPECT_NEAR(cyan.At(126, 108), 255 - ink, 2) << "the magenta box knocked out of cyan";
+    }
+}
+
 // Host separations for a publication whose ink list holds a process ink and, at index 1, an
 // ink of the spot colour's name with its screen texts.
 class HostInkPlatesTest : public PrinterSeparationsTest {
@@ -631,8 +870,7 @@ TEST_F(HostInkPlatesTest, ASpotColourNamedByAnInkPrintsOnTheInksPlateWithTheInks
                                     std::string(c.screen) + "%%EndFeature\n}PPDCleanup\n" +
                                     "(Gold \\(a\\\\b) /spot e2`65\n";
         EXPECT_NE(text.find(feature, plate), std::string::npos) << text.substr(plate, 400);
-        EXPECT_EQ(text.find(" r`65 setscreen\n"), text.rfind(" r`65 setscreen\n"))
-            << "the ink's plate alone";
+        EXPECT_EQ(CountOf(text, " r`65 setscreen\n"), 5u) << "a screen for each plate";
     }
     if (pstest::Interpreter().empty())
         GTEST_SKIP() << "no PostScript interpreter on this machine";
@@ -656,7 +894,8 @@ TEST_F(HostInkPlatesTest, AnInkWhosePlateIsOffPrintsNoPlateForItsSpotColour)
     const std::string text = PrintSeparations(&report);
     EXPECT_EQ(report.sheets, 4u);
     EXPECT_EQ(text.find("%%PlateColor: (Gold"), std::string::npos);
-    EXPECT_EQ(text.find(" r`65 setscreen\n"), std::string::npos);
+    EXPECT_EQ(CountOf(text, " r`65 setscreen\n"), 4u) << "the process plates' screens alone";
+    EXPECT_EQ(text.find("85 15 r`65"), std::string::npos);
 }
 
 // A colour mixed of inks goes with its inks: on each plate the amount of the plate's ink (the
@@ -702,6 +941,44 @@ TEST_F(HostInkPlatesTest, AColourMixedOfInksPrintsEachInkOnItsPlate)
     EXPECT_GT(red, 90);
     EXPECT_LT(red, green - 30);
     EXPECT_LT(blue, 100);
+}
+
+// When the printer separates, a colour mixed of inks puts each ink on the ink's own plate; the
+// process ink of the ink list is the printer's cyan plate, not a plate of its own.
+TEST_F(HostInkPlatesTest, APrinterSeparatingPutsEachInkOfAMixedColourOnItsPlate)
+{
+    SetInks("85", "15", true);
+    record.colorFlags = kColorOption200;
+    writers.writeSheet = &WriteMixSheet;
+    RegisterPostScriptWriters(&writers);
+    PrintJobReport report;
+    const std::string text = PrintSeparations(&report);
+    EXPECT_EQ(report.sheets, 1u);
+    EXPECT_EQ(text.find("(Process Cyan)\n"), std::string::npos) << "no colorant of that name";
+    EXPECT_NE(text.find("(Gold \\(a\\\\b) 85 15\n"), std::string::npos) << "the ink's screen";
+    if (pstest::Interpreter().empty())
+        GTEST_SKIP() << "no PostScript interpreter on this machine";
+    pstest::SeparatedJob separated;
+    std::string log;
+    ASSERT_TRUE(pstest::RenderPlates(text, &separated, &log)) << log;
+    std::string all;
+    for (const std::string& p : separated.files)
+        all += p + "\n";
+    EXPECT_EQ(all, "p(Black).tif\np(Cyan).tif\np(Gold (a%5Cb).tif\np(Magenta).tif\n"
+                   "p(Unused).tif\np(Yellow).tif\np.tif\n");
+    const pstest::Plate& cyan = separated.plates["p(Cyan).tif"];
+    const pstest::Plate& yellow = separated.plates["p(Yellow).tif"];
+    const pstest::Plate& gold = separated.plates["p(Gold (a%5Cb).tif"];
+    const pstest::Plate& magenta = separated.plates["p(Magenta).tif"];
+    for (const pstest::Plate* plate : {&cyan, &yellow, &gold, &magenta})
+        ASSERT_EQ(plate->width, 612);
+    // The mixed box: half on cyan, full on the ink's plate, none of its CMYK's yellow.
+    EXPECT_NEAR(cyan.At(252, 108), 128, 8);
+    EXPECT_NEAR(gold.At(252, 108), 255, 2);
+    EXPECT_NEAR(yellow.At(252, 108), 0, 2);
+    EXPECT_NEAR(magenta.At(252, 108), 0, 2) << "knocked out of the magenta plate";
+    EXPECT_NEAR(magenta.At(108, 108), 255, 2) << "the magenta box";
+    EXPECT_NEAR(gold.At(108, 108), 0, 2);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -17,6 +18,35 @@
 #include <vector>
 
 namespace pstest {
+
+// Little-endian fields of stored records.
+inline void Put16(std::vector<std::uint8_t>* w, std::uint32_t v)
+{
+    w->push_back(static_cast<std::uint8_t>(v));
+    w->push_back(static_cast<std::uint8_t>(v >> 8));
+}
+inline void Put32(std::vector<std::uint8_t>* w, std::uint32_t v)
+{
+    Put16(w, v & 0xFFFF);
+    Put16(w, v >> 16);
+}
+
+// Kept EPS data naming `path`, a box of (x1, y1, x2, y2) points and the section at offset 0.
+inline std::vector<std::uint8_t> EpsHead(const std::string& path, int x1, int y1, int x2, int y2,
+                                         std::uint32_t length)
+{
+    std::vector<std::uint8_t> w = {'E', 'P', 'S', 'D'};
+    Put16(&w, 1);
+    Put16(&w, 0);
+    for (const int v : {x1, y1, x2, y2})
+        Put32(&w, static_cast<std::uint32_t>(v * 1000));
+    for (const std::uint32_t v : {0u, 0u, length, 0u, 0u})
+        Put32(&w, v);
+    w.resize(256, 0);
+    std::memcpy(w.data() + 44, path.data(), path.size());
+    return w;
+}
+
 
 // Colours as RGB by index: 3 black, 4 red, 5 blue, 2 paper.
 inline lc::ErrCode TestColorRGB(std::int16_t index, std::int16_t, std::uint32_t* out)

@@ -21,8 +21,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -358,6 +360,114 @@ TEST_F(PlateScanTest, PicturesBringTheirColoursAndInksPlates)
     const std::vector<std::int16_t> expected = {kSpotPlateFirst + kGold, kSpotPlateFirst + kRose,
                                                 kSpotPlateFirst + kTeal, kInkPlateFirst + 0};
     EXPECT_EQ(plates[0], expected) << "the picture's colour, then its ink that prints";
+}
+
+// An EPS graphic whose file names the spot colour Teal in its comments (and a colour the
+// publication does not have), painting Teal beside process magenta, 72 points square.
+std::int16_t g_tealEpsData = -1;
+void TealEps(SEGMENT* seg)
+{
+    Place<216, 216>(seg);
+    SetSegKind(seg, kSegKindBuiltInGraphic);
+    seg->builtIn.dataListId = g_tealEpsData;
+    seg->builtIn.word52 = -1;
+}
+
+// The colours an EPS graphic names in its own comments get their plates, and on each plate
+// its custom colour prints as the plate's ink: on its own plate, knocking out the others.
+TEST_F(PlateScanTest, AnEpsGraphicsOwnCustomColoursGetTheirPlates)
+{
+    const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                       ("lc-platescan-" + std::to_string(::getpid()) + ".eps");
+    const std::string eps =
+        "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 100 100\n"
+        "%%DocumentCustomColors: (Teal)\n%%+ (Nowhere)\n%%CMYKCustomColor: 1 0 0 0 (Teal)\n"
+        "%%EndComments\n"
+        "/findcmykcustomcolor where {pop} {/findcmykcustomcolor {5 array astore} def} ifelse\n"
+        "/setcustomcolor where {pop} {/setcustomcolor {exch aload pop pop 4 {4 index mul 4 1 "
+        "roll} repeat 5 -1 roll pop setcmykcolor} def} ifelse\n"
+        "1 0 0 0 (Teal) findcmykcustomcolor 1 setcustomcolor 0 0 50 100 rectfill\n"
+        "0 1 0 0 setcmykcolor 50 0 50 100 rectfill showpage\n%%EOF\n";
+    std::ofstream(file, std::ios::binary) << eps;
+    const std::vector<std::uint8_t> head =
+        pstest::EpsHead(file.string(), 0, 0, 100, 100, static_cast<std::uint32_t>(eps.size()));
+    PubFixture& pub = f.Fonts().Pub();
+    HSTORELIST data = 0;
+    ASSERT_EQ(FSNewList(pub.Store(), 29, &g_tealEpsData), lc::kNoErr);
+    ASSERT_EQ(FSOpenList(pub.Store(), g_tealEpsData, 1, &data), lc::kNoErr);
+    ASSERT_EQ(FSInsertBytes(data, -2, static_cast<std::uint32_t>(head.size()), 0, head.data()),
+              lc::kNoErr);
+    ASSERT_EQ(FSCloseList(data), lc::kNoErr);
+    pub.AddObject(f.PageList(0), kSegKindBuiltInGraphic, &TealEps);
+    for (int ink = 0; ink < 4; ++ink)
+        record.outputFlags |= ProcessPlateBit(ink);
+    // The colour list the names are looked up in: its records are the colour service's.
+    std::int16_t colorsId = 0;
+    HSTORELIST colors = 0;
+    ASSERT_EQ(FSNewList(pub.Store(), 21, &colorsId), lc::kNoErr);
+    ASSERT_EQ(FSOpenList(pub.Store(), colorsId, 1, &colors), lc::kNoErr);
+    ASSERT_EQ(FSInsertElements(colors, -2, 8, 0, nullptr), lc::kNoErr);
+    CurrentPubChange()->colors = colors;
+    struct Restore {
+        HSTORELIST list;
+        ~Restore()
+        {
+            CurrentPubChange()->colors = 0;
+            EXPECT_EQ(FSCloseList(list), lc::kNoErr);
+        }
+    } restore{colors};
+
+    PrintSheet sheet;
+    sheet.page = sheet.lastPage = job.firstPage;
+    const PrintSheet sheets[] = {sheet};
+    std::vector<std::vector<std::int16_t>> plates;
+    ASSERT_EQ(ScanSheetSpotPlates(job, sheets, &plates), lc::kNoErr);
+    ASSERT_EQ(plates.size(), 1u);
+    EXPECT_NE(std::find(plates[0].begin(), plates[0].end(), kSpotPlateFirst + kTeal),
+              plates[0].end());
+
+    PrintJobReport report;
+    ASSERT_EQ(PrintJob(&report), lc::kNoErr);
+    const std::string text = out.text;
+    std::filesystem::remove(file);
+    EXPECT_EQ(pstest::LintDSC(text), "");
+    const std::size_t trailer = text.find("%%Trailer");
+    EXPECT_NE(text.find("(Teal)", trailer), std::string::npos) << text.substr(trailer);
+    EXPECT_EQ(text.find("Nowhere", trailer), std::string::npos);
+    // The plates in the order printed, by their comments.
+    std::vector<std::string> order;
+    for (std::size_t at = text.find("%%PlateColor: "); at != std::string::npos;
+         at = text.find("%%PlateColor: ", at + 1))
+        order.push_back(text.substr(at + 14, text.find('\n', at) - at - 14));
+    const auto plateOf = [&order](const char* name) {
+        return static_cast<std::size_t>(std::find(order.begin(), order.end(), name) -
+                                        order.begin());
+    };
+    ASSERT_LT(plateOf("Teal"), order.size()) << "a plate for the EPS graphic's colour";
+    if (pstest::Interpreter().empty())
+        GTEST_SKIP() << "no PostScript interpreter on this machine";
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                      ("lc-platescan-render-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::string log;
+    ASSERT_EQ(pstest::RunInterpreter(text,
+                                     "ppmraw -r72 -sPAPERSIZE=letter -dFIXEDMEDIA -sOutputFile='" +
+                                         (dir / "p%d.ppm").string() + "'",
+                                     &log),
+              0)
+        << log;
+    const auto at = [&dir](std::size_t plate, int x, int y) {
+        pstest::Raster r;
+        EXPECT_TRUE(pstest::ReadPPM((dir / ("p" + std::to_string(plate + 1) + ".ppm")).string(), &r));
+        return r.width > x ? r.At(x, y) : 0xBADu;
+    };
+    // The graphic's left half is Teal, its right half magenta.
+    EXPECT_EQ(at(plateOf("Teal"), 234, 252), 0x000000u) << "Teal on its plate";
+    EXPECT_EQ(at(plateOf("Teal"), 270, 252), 0xFFFFFFu) << "no magenta on it";
+    EXPECT_EQ(at(plateOf("Magenta"), 270, 252), 0x000000u);
+    EXPECT_EQ(at(plateOf("Magenta"), 234, 252), 0xFFFFFFu) << "Teal knocks magenta out";
+    EXPECT_EQ(at(plateOf("Cyan"), 234, 252), 0xFFFFFFu) << "Teal is no process cyan";
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -27,6 +27,10 @@ struct OutputColor {
         std::uint16_t amount;
     } inks[8];
     std::int16_t ownPlate;     // a spot colour that prints on a plate of its own
+    // The screen of its plate as the colour gives it (the base colour's for a tint): the
+    // angle and ruling texts, as typed.
+    char screenAngle[10];
+    char screenRuling[10];
 };
 
 struct ColorServices {
