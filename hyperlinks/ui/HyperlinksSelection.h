@@ -67,9 +67,10 @@ struct SelectionRequest {
 
 // ApplyToSources over the current selection: under an object tool the selected objects of the
 // page in view (0 and nothing done when no page is shown); under the text tools the selected
-// text of the layout's story, marked first (MarkTextForLink; the story composed again, the
-// selection moved with the markers, the markers taken out again when no item is made); any
-// other tool state kErrNoLinkableSelection.
+// text of the layout's story, marked first (MarkTextForLink with the context; the story
+// composed again, the selection moved with the markers, the markers taken out again when no
+// item is made, but links made one with the new link stay so); any other tool state
+// kErrNoLinkableSelection.
 [[nodiscard]] lc::ErrCode ApplyToSelection(int kind, HcmContext* context,
                                            SelectionRequest* request);
 
