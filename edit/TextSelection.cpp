@@ -279,4 +279,27 @@ void SetTextSelectionEntries(EditServices* table)
     table->resumeCaret = &ResumeCaret;
     table->caretAroundPaint = [](std::int16_t after) { CaretAroundPaint(after != 0); };
     table->locateTextSelection = &LocateTextSelection;
+    table->setTextSelEnds = [](std::int32_t storyId, std::int32_t startBlock, std::int32_t start,
+                               std::int32_t endBlock, std::int32_t end) -> lc::ErrCode {
+        if (storyId < 0 || start < 0 || end < start || startBlock < 0 || endBlock < startBlock)
+            return lc::Fail(lc::kErrRefused);
+        TextEditState& t = TextEdit();
+        if (t.selStoryId != storyId) {
+            lc::IgnoreCode(CloseSelectionStory(), "the other story is given back as it was");
+            t.selStoryId = storyId;
+        }
+        if (const lc::ErrCode err = OpenSelectionStory(); err != lc::kNoErr)
+            return err;
+        // The ends' blocks and points are found again by LocateTextSelection.
+        t.anchor = TextSelEnd{};
+        t.anchor.blockIndex = static_cast<std::uint32_t>(startBlock);
+        t.anchor.blockId = -1;
+        t.anchor.position = static_cast<std::uint32_t>(start);
+        t.active = t.anchor;
+        t.active.blockIndex = static_cast<std::uint32_t>(endBlock);
+        t.active.position = static_cast<std::uint32_t>(end);
+        t.extAnchor = t.anchor;
+        t.selUnit = 0;
+        return lc::kNoErr;
+    };
 }

@@ -342,6 +342,32 @@ TEST_F(TypingInStory, KeysAndAnInputMethodStringGoInAtTheCaretAndCompose)
     EXPECT_EQ(+TextEdit().anchor.edge, 1);
 }
 
+// The layout selection set by story positions, as a jump to text or a story window's return
+// to the layout sets it: both ends in the story's block, found again on the page; bad ends
+// leave the selection as it was.
+TEST_F(TypingInStory, TheSelectionEndsAreSetByTheirStoryPositions)
+{
+    for (const char c : std::string("Hello world"))
+        Type(static_cast<std::uint8_t>(c));
+    const EditServices* edit = nullptr;
+    ASSERT_EQ(GetServices(&edit), lc::kNoErr);
+    ASSERT_EQ(edit->setTextSelEnds(f.StoryId(), 0, 6, 0, 11), lc::kNoErr);
+    ASSERT_EQ(edit->locateTextSelection(), lc::kNoErr);
+    std::uint32_t start = 0, length = 0;
+    std::int32_t block = -1;
+    GetTextSelRange(&start, &length, &block);
+    EXPECT_EQ(start, 6u);
+    EXPECT_EQ(length, 5u);
+    EXPECT_EQ(block, f.Blocks()[0].key);
+    EXPECT_GT(+TextEdit().active.x, +TextEdit().anchor.x);
+    for (const auto& [first, last] : {std::pair{5, 2}, std::pair{-1, 3}}) {
+        EXPECT_NE(edit->setTextSelEnds(f.StoryId(), 0, first, 0, last), lc::kNoErr);
+        GetTextSelRange(&start, &length, &block);
+        EXPECT_EQ(start, 6u);
+        EXPECT_EQ(length, 5u);
+    }
+}
+
 TEST_F(TypingInStory, APlacedGraphicGoesInAtTheCaretAndComposesInTheLine)
 {
     for (const char c : std::string("ab"))

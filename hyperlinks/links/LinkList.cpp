@@ -3,6 +3,7 @@
 #include "hyperlinks/HyperlinkController.h"
 #include "hyperlinks/online/BrowserHandOff.h"
 #include "hyperlinks/online/OnlinePrefs.h"
+#include "hyperlinks/ui/HyperlinksSelection.h"
 
 #include "store/Layers.h"
 #include "store/PageRecords.h"
@@ -13,6 +14,8 @@
 #include "store/services/ShellServices.h"
 #include "store/services/ToolsServices.h"
 #include "store/services/ViewServices.h"
+#include "text/EditStory.h"
+#include "text/Story.h"
 
 #include "platform/plugmgr/EventDispatch.h"
 
@@ -277,6 +280,46 @@ lc::ErrCode GoToObjectDestination(std::int32_t key)
     return err;
 }
 
+lc::ErrCode GoToTextDestination(std::int32_t storyId, std::int32_t markerId)
+{
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    StoryStorage* story = nullptr;
+    if (ctx.store == 0 || OpenStoryStorage(&ctx, storyId, 0, &story) != lc::kNoErr || !story)
+        return kJumpNotFound;
+    std::int32_t end = 0;
+    std::int32_t at = -1;
+    for (const MarkerRunView& run : ReadMarkerRuns(story)) {
+        end += run.length;
+        if (run.marker && run.id == markerId) {
+            at = end - 1;
+            break;
+        }
+    }
+    lc::IgnoreCode(CloseStoryStorage(story), "opened read-only");
+    if (at < 0)
+        return kJumpNotFound;
+    const EditServices* edit = nullptr;
+    if (const lc::ErrCode err = GetServices(&edit); err != lc::kNoErr)
+        return err;
+    // Text on no page is not found either (its alert names the destination).
+    if (edit->findPageOfTextPos(storyId, at) == kPageOfTextNotPlaced)
+        return kJumpNotFound;
+    // The caret just after the anchor's marker, where its text begins.
+    const lc::ErrCode err = GoToStoryPosInLayout(storyId, at + 1, 0);
+    if (err == kErrStoryHasNoBlocks)
+        return kJumpNotFound;
+    // A listener of event 41 that keeps the page is no failure of the jump.
+    return err == lc::kErrRefused ? lc::kNoErr : err;
+}
+
+lc::ErrCode GoToDestinationOf(const LinkRef& target)
+{
+    if (target.kind == kHcmTextSource)
+        return GoToTextDestination(target.key, target.id);
+    return target.id == -1 ? GoToObjectDestination(target.key) : kJumpNotFound;
+}
+
 lc::ErrCode FollowHitLink()
 {
     PubLinkList* list = CurrentLinkList();
@@ -296,10 +339,9 @@ lc::ErrCode FollowHitLink()
     }
     if (destination->kind == kHcmKindUrl)
         return OpenUrlInBrowser(destination->name);   // shows its own alert
-    // FIXME(link markers): text anchors are found by their marker ids.
     const LinkRef target = destination->source;
     list->suppressed = true;
-    const lc::ErrCode err = target.id == -1 ? GoToObjectDestination(target.key) : kJumpNotFound;
+    const lc::ErrCode err = GoToDestinationOf(target);
     list->suppressed = false;
     if (err != lc::kNoErr) {
         ShowLinkJumpError(err);

@@ -80,3 +80,11 @@ lc::ErrCode FollowHitLink();
 // as the online preferences ask by default, the object then selected alone and the view
 // centred on it.
 [[nodiscard]] lc::ErrCode GoToObjectDestination(std::int32_t key);
+
+// Goes to a text anchor, the marker `markerId` of the story: 4 when the story or the marker
+// is not there or its text is on no page; the page showing it turned to (a veto of event 41
+// is no error) and the text tool's caret put just after the marker.
+[[nodiscard]] lc::ErrCode GoToTextDestination(std::int32_t storyId, std::int32_t markerId);
+
+// The destination's target, a text anchor ({33, story, marker id}) or a page object.
+[[nodiscard]] lc::ErrCode GoToDestinationOf(const LinkRef& target);

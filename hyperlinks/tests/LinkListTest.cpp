@@ -6,6 +6,7 @@
 #include "hyperlinks/online/OnlinePrefs.h"
 #include "hyperlinks/tests/ItemHelpers.h"
 #include "hyperlinks/ui/HyperlinksRows.h"
+#include "hyperlinks/ui/HyperlinksSelection.h"
 
 #include "foundation/ItemTransform.h"
 #include "store/Layers.h"
@@ -17,6 +18,10 @@
 #include "store/services/ViewServices.h"
 #include "store/tests/PubFixture.h"
 #include "store/tests/ServiceDoubles.h"
+#include "text/GenStory.h"
+#include "text/Story.h"
+#include "text/StoryEdit.h"
+#include "text/TextSpecs.h"
 
 #include "platform/plugmgr/EventRecorder.h"
 
@@ -177,6 +182,44 @@ protected:
     std::int32_t m_linked = -1, m_toUrl = -1, m_plain = -1, m_target = -1;
     std::unique_ptr<lc::EventRecorder> m_events;
 };
+
+// A text anchor is looked up by its marker's id in its story: a story or a marker that is not
+// there, or text that stands on no page, is not found, and the palette's Go to says so.
+TEST_F(LinkListTest, ATextAnchorIsFoundByItsMarkerId)
+{
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    StoryStorage* story = nullptr;
+    ASSERT_EQ(CreateStory(&ctx, &story), lc::kNoErr);
+    std::uint8_t type[kTypeSpecSize] = {}, para[kParaSpecSize] = {}, tab[kTabSpecSize] = {};
+    const std::string text = "Anchored";
+    ASSERT_EQ(InsertTextWithRuns(story, -2, static_cast<std::uint16_t>(text.size()), text.data(),
+                                 type, para, tab, nullptr, nullptr),
+              lc::kNoErr);
+    LinkRef anchor{};
+    ASSERT_EQ(MarkTextForLink(story, false, 0, 0, type, para, tab, &anchor), lc::kNoErr);
+    ASSERT_EQ(CloseStoryStorage(story), lc::kNoErr);
+    struct Case {
+        const char* what;
+        LinkRef target;
+    } const cases[] = {
+        {"no such story", {kHcmTextSource, anchor.key + 1000, anchor.id}},
+        {"no such marker", {kHcmTextSource, anchor.key, anchor.id + 1000}},
+        {"the story on no page", anchor},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(GoToDestinationOf(c.target), kJumpNotFound);
+    }
+    HcmContext* context = CurrentContext();
+    ASSERT_NE(context, nullptr);
+    HcmItem* item = hcmtest::Add(*context, kHcmKindAnchor, anchor, "T");
+    const std::int16_t page = Page();
+    Alerts().clear();
+    EXPECT_EQ(GoToHyperlinksRow(*context, {item->id, false}), kJumpNotFound);
+    EXPECT_THAT(Alerts(), ElementsAre(7504));
+    EXPECT_EQ(Page(), page);
+}
 
 TEST_F(LinkListTest, TheFramesAreThoseOfFollowableLinksOnThePage)
 {

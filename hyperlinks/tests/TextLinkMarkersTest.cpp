@@ -118,8 +118,8 @@ TEST_F(TextLinkMarkersTest, SelectedTextTakesAnAnchorOrAStartAndAnEndMarker)
     }
 }
 
-// Links never overlap or nest: a range holding a link's marker or lying inside a link gets no
-// link of its own, and the story is left as it was.
+// Links never overlap or nest: without the story's hyper-content a range holding a link's
+// marker or lying inside a link gets no link of its own, and the story is left as it was.
 TEST_F(TextLinkMarkersTest, ALinkIsRefusedOverOrInsideAnotherLink)
 {
     NewStory("Hello world");
@@ -155,6 +155,86 @@ TEST_F(TextLinkMarkersTest, ALinkIsRefusedOverOrInsideAnotherLink)
     EXPECT_EQ(Mark(false, 0, 0, &anchor), kErrStoryCannotLink);
     EXPECT_EQ(Mark(true, 0, 2, &anchor), kErrStoryCannotLink);
     EXPECT_EQ(Markers(), "2:2 ");
+}
+
+// With the story's hyper-content at hand a new link over other links makes them one: the text
+// of the range becomes one link that keeps the first link's item and destination, the further
+// links' items go; a range inside a link shrinks that link to it. Only markers: nothing.
+TEST_F(TextLinkMarkersTest, ALinkOverOrInsideLinksMakesThemOne)
+{
+    struct Case {
+        const char* what;
+        std::int32_t first, last;
+        lc::ErrCode result;
+        const char* text;
+        bool firstKept, secondKept;   // the items of "two"'s and "three"'s links
+        int destination;              // of the link made: 1 or 2 (its kept item's), 0 none
+    } const cases[] = {
+        {"over both links", 5, 16, lc::kNoErr, "one \x12two three\x12 four", true, false, 1},
+        {"from a link's start on", 2, 6, lc::kNoErr, "on\x12" "e t\x12wo \x12three\x12 four",
+         true, true, 1},
+        {"over a link's end", 14, 20, lc::kNoErr, "one \x12two\x12 thr\x12" "ee fo\x12ur", true,
+         true, 2},
+        {"inside a link", 12, 14, lc::kNoErr, "one \x12two\x12 t\x12hr\x12" "ee four", true, true,
+         2},
+        {"only a marker", 8, 9, kErrNoLinkableSelection, "one \x12two\x12 \x12three\x12 four", true,
+         true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NewStory("one two three four");
+        HcmContext context(1);
+        const std::uint32_t dest[2] = {
+            hcmtest::Add(context, kHcmKindUrl, {-1, -1, -1}, "http://one.example/")->id,
+            hcmtest::Add(context, kHcmKindUrl, {-1, -1, -1}, "http://two.example/")->id};
+        std::uint32_t links[2] = {};
+        LinkRef ref{};
+        SelectionRequest request;
+        request.quiet = true;
+        ASSERT_EQ(Mark(true, 4, 7, &ref), lc::kNoErr);
+        request.destId = dest[0];
+        ASSERT_EQ(ApplyToSources(kApplyLinkSource, &context, {ref}, &request), lc::kNoErr);
+        links[0] = request.item;
+        ASSERT_EQ(MarkTextForLink(m_story, true, 10, 15, m_type, m_para, m_tab, &ref), lc::kNoErr);
+        request.destId = dest[1];
+        ASSERT_EQ(ApplyToSources(kApplyLinkSource, &context, {ref}, &request), lc::kNoErr);
+        links[1] = request.item;
+        ASSERT_EQ(Text(), "one \x12two\x12 \x12three\x12 four");
+
+        std::vector<MarkEdit> edits;
+        LinkRef made{0, -1, -1};
+        EXPECT_EQ(MarkTextForLink(m_story, true, c.first, c.last, m_type, m_para, m_tab, &made,
+                                  &context, &edits),
+                  c.result);
+        EXPECT_EQ(Text(), c.text);
+        HcmItem* item = nullptr;
+        EXPECT_EQ(context.FindById(links[0], &item) == lc::kNoErr, c.firstKept);
+        EXPECT_EQ(context.FindById(links[1], &item) == lc::kNoErr, c.secondKept);
+        if (c.destination == 0) {
+            EXPECT_TRUE(edits.empty());
+            continue;
+        }
+        // The edits noted add up to the change of the text's length.
+        std::int32_t delta = 0;
+        for (const MarkEdit& e : edits)
+            delta += e.delta;
+        EXPECT_EQ(delta, static_cast<std::int32_t>(Text().size()) - 22);
+        // The kept item stands on the new start marker and leads where it led.
+        std::uint32_t ids[3] = {};
+        ASSERT_EQ(context.ClassifySource(made, &ids[0], &ids[1], &ids[2]), lc::kNoErr);
+        EXPECT_EQ(ids[1], links[c.destination - 1]);
+        ASSERT_EQ(context.FindById(ids[1], &item), lc::kNoErr);
+        ASSERT_FALSE(item->Refs().empty());
+        EXPECT_EQ(item->Refs().front()->id, dest[c.destination - 1]);
+        // A caret just after the new start marker finds the link.
+        std::int32_t end = 0, at = -1;
+        for (const MarkerRunView& run : ReadMarkerRuns(m_story))
+            if ((end += run.length) > 0 && run.marker && run.id == made.id)
+                at = end - 1;
+        ASSERT_NE(at, -1);
+        EXPECT_EQ(TextSourcesInRange(ReadMarkerRuns(m_story), m_story->storyId, at + 1, at + 1),
+                  std::vector<LinkRef>{made});
+    }
 }
 
 // The palette's side: a hyperlink and an anchor made on marked text, then a caret or a range

@@ -25,10 +25,7 @@ lc::ErrCode GoToHyperlinksRow(const HcmContext& context, const HyperlinksRow& ro
         return err;
     if (item->kind == kHcmKindUrl)
         return OpenUrlInBrowser(item->name);
-    // FIXME(link markers): text sources and anchors are found by their marker ids.
-    const lc::ErrCode err = item->source.id == -1 && item->source.kind != kHcmTextSource
-                                ? GoToObjectDestination(item->source.key)
-                                : kJumpNotFound;
+    const lc::ErrCode err = GoToDestinationOf(item->source);
     if (err != lc::kNoErr) {
         ShowLinkJumpError(err);
         return err;

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -131,30 +132,6 @@ lc::ErrCode ApplyToSource(int kind, HcmContext* context, const LinkRef& source,
     return CreateItemIn(context, *made, &request->item);
 }
 
-// Whether a link source over [first, last) would meet another link: a link marker inside
-// the range, or a link start before it still open at `first`.
-bool RangeMeetsLink(const std::vector<MarkerRunView>& runs, std::int32_t first,
-                    std::int32_t last)
-{
-    std::int32_t end = 0;
-    bool open = false;
-    for (const MarkerRunView& run : runs) {
-        end += run.length;
-        const std::int32_t at = end - 1;
-        if (!run.marker || run.subtype < kMarkerLinkEnd || run.subtype > kMarkerLinkLast)
-            continue;
-        if (at >= first && at < last)
-            return true;
-        if (at >= first)
-            break;
-        if (run.subtype == kMarkerLinkStart)
-            open = true;
-        else if (run.subtype == kMarkerLinkEnd)
-            open = false;
-    }
-    return open;
-}
-
 // The id of the marker run that ends at `position` + 1, or -1.
 std::int32_t MarkerIdAt(StoryStorage* storage, std::int32_t position)
 {
@@ -177,10 +154,115 @@ lc::ErrCode InsertMarker(StoryStorage* storage, std::int32_t position, std::uint
                                   -1, 0, 9, subtype);
 }
 
+// A link of the story: its start marker's position and id, its end marker's position.
+struct TextLink {
+    std::int32_t startAt = -1;
+    std::int32_t startId = -1;
+    std::int32_t endAt = -1;
+};
+
+// The links that a link source over [first, last) would meet, in the order of the story: a
+// link with a marker inside the range, or one that holds the whole range.
+std::vector<TextLink> LinksMeetingRange(const std::vector<MarkerRunView>& runs,
+                                        std::int32_t first, std::int32_t last)
+{
+    std::vector<TextLink> met;
+    std::int32_t end = 0;
+    TextLink open;
+    for (const MarkerRunView& run : runs) {
+        end += run.length;
+        const std::int32_t at = end - 1;
+        if (!run.marker)
+            continue;
+        if (run.subtype == kMarkerLinkStart) {
+            open = {at, run.id, -1};
+        } else if (run.subtype == kMarkerLinkEnd && open.startAt != -1) {
+            open.endAt = at;
+            if (open.startAt < last && at >= first)
+                met.push_back(open);
+            open = {};
+        }
+    }
+    return met;
+}
+
+// The characters of [first, last) that are none of the links' markers.
+std::int32_t TextLeftOf(const std::vector<TextLink>& links, std::int32_t first,
+                        std::int32_t last)
+{
+    std::int32_t count = last - first;
+    for (const TextLink& link : links)
+        for (const std::int32_t at : {link.startAt, link.endAt})
+            if (at >= first && at < last)
+                --count;
+    return count;
+}
+
+// A new link over [first, last), which the links `met` overlap or hold: one link over the
+// range's text that keeps the items (and so the destination) of the first link met. The
+// markers of every link met go (the further links' items are removed, kept in the removed
+// list), then a start marker goes in before the text and an end marker after it, and the
+// first link's items are bound to the new start. Each character put in or taken out is noted
+// in *edits in the order it was done.
+lc::ErrCode MergeLinksInRange(StoryStorage* storage, HcmContext* context,
+                              const std::vector<TextLink>& met, std::int32_t first,
+                              std::int32_t last, const std::uint8_t* typeSpec,
+                              const std::uint8_t* paraSpec, const std::uint8_t* tabSpec,
+                              LinkRef* made, std::vector<MarkEdit>* edits)
+{
+    std::vector<std::int32_t> gone;
+    for (const TextLink& link : met)
+        gone.insert(gone.end(), {link.startAt, link.endAt});
+    std::sort(gone.begin(), gone.end(), std::greater<>());
+    for (const std::int32_t at : gone) {
+        if (const lc::ErrCode err = DeleteStoryText(storage, at, 1); err != lc::kNoErr)
+            return err;
+        if (edits)
+            edits->push_back({at, -1});
+        if (at < first)
+            --first;
+        if (at < last)
+            --last;
+    }
+    const std::int32_t storyId = storage->storyId;
+    for (std::size_t i = 1; i < met.size(); ++i) {
+        std::uint32_t ids[3] = {};
+        if (context->ClassifySource({kHcmTextSource, storyId, met[i].startId}, &ids[0], &ids[1],
+                                    &ids[2]) == lc::kNoErr)
+            for (const std::uint32_t id : ids)
+                if (id != 0)
+                    lc::IgnoreCode(context->Remove(id), "an item already gone stays gone");
+    }
+    if (const lc::ErrCode err =
+            InsertMarker(storage, first, kMarkerLinkStart, typeSpec, paraSpec, tabSpec);
+        err != lc::kNoErr)
+        return err;
+    if (edits)
+        edits->push_back({first, 1});
+    if (const lc::ErrCode err =
+            InsertMarker(storage, last + 1, kMarkerLinkEnd, typeSpec, paraSpec, tabSpec);
+        err != lc::kNoErr)
+        return err;
+    if (edits)
+        edits->push_back({last + 1, 1});
+    *made = {kHcmTextSource, storyId, MarkerIdAt(storage, first)};
+    std::uint32_t ids[3] = {};
+    if (context->ClassifySource({kHcmTextSource, storyId, met.front().startId}, &ids[0],
+                                &ids[1], &ids[2]) == lc::kNoErr)
+        for (const std::uint32_t id : ids) {
+            HcmItem* item = nullptr;
+            if (id != 0 && context->FindById(id, &item) == lc::kNoErr)
+                context->SetSource(item, *made);
+        }
+    context->SetModified(true);
+    return lc::kNoErr;
+}
+
 // The layout text selection marked for a link: the markers put in, the selection moved with
-// them and the story composed again from the range's start. *added: the characters put in.
-lc::ErrCode MarkLayoutSelection(bool asSource, LinkRef* made, StoryStorage** story,
-                                std::int32_t* first, std::int32_t* added)
+// them and the story composed again from the range's start. *merged: other links were made
+// one with the new link (their markers moved, so nothing can simply be taken out again).
+lc::ErrCode MarkLayoutSelection(bool asSource, HcmContext* context, LinkRef* made,
+                                StoryStorage** story, std::int32_t* first, bool* merged)
 {
     const EditServices* edit = nullptr;
     const ComposeServices* compose = nullptr;
@@ -195,21 +277,31 @@ lc::ErrCode MarkLayoutSelection(bool asSource, LinkRef* made, StoryStorage** sto
     std::uint8_t para[kParaSpecSize] = {};
     std::uint8_t tab[kTabSpecSize] = {};
     edit->getTypingSpecs(type, para, tab);
-    if (const lc::ErrCode err =
-            MarkTextForLink(storage, asSource, start, start + length, type, para, tab, made);
-        err != lc::kNoErr)
-        return err;
+    std::vector<MarkEdit> edits;
+    const lc::ErrCode marked = MarkTextForLink(storage, asSource, start, start + length, type,
+                                               para, tab, made, context, &edits);
+    *merged = std::any_of(edits.begin(), edits.end(),
+                          [](const MarkEdit& e) { return e.delta < 0; });
+    if (marked != lc::kNoErr && !*merged)
+        return marked;
     *story = storage;
     *first = start;
-    *added = asSource ? 2 : 1;
-    if (length == 0)
+    if (*merged) {
+        for (const MarkEdit& e : edits)
+            edit->adjustSelectionForEdit(storage, e.position, e.delta);
+    } else if (length == 0) {
         edit->advanceCaret(storage, 1);
-    else
+    } else {
         edit->adjustSelectionForEdit(storage, start, 1);
-    if (asSource)
+    }
+    if (asSource && !*merged)
         edit->adjustSelectionForEdit(storage, start + length + 1, 1);
     PUBCONTEXT ctx = storage->context;
-    return compose->recomposeStoryFrom(storage->storyId, start, &ctx);
+    std::int32_t from = start;
+    for (const MarkEdit& e : edits)
+        from = std::min(from, e.position);
+    const lc::ErrCode composed = compose->recomposeStoryFrom(storage->storyId, from, &ctx);
+    return marked != lc::kNoErr ? marked : composed;
 }
 
 // The markers MarkLayoutSelection put in taken out again, last first.
@@ -251,7 +343,7 @@ std::vector<MarkerRunView> ReadMarkerRuns(StoryStorage* storage)
 lc::ErrCode MarkTextForLink(StoryStorage* storage, bool asSource, std::int32_t first,
                             std::int32_t last, const std::uint8_t* typeSpec,
                             const std::uint8_t* paraSpec, const std::uint8_t* tabSpec,
-                            LinkRef* made)
+                            LinkRef* made, HcmContext* context, std::vector<MarkEdit>* edits)
 {
     if (!storage || !made || first < 0 || last < first ||
         static_cast<std::uint32_t>(last) > StoryCharCount(storage))
@@ -261,19 +353,34 @@ lc::ErrCode MarkTextForLink(StoryStorage* storage, bool asSource, std::int32_t f
             return run.marker && run.subtype >= kMarkerIndexFirst && run.subtype < kMarkerLinkEnd;
         }))
         return kErrStoryCannotLink;
-    if (asSource && (first == last || RangeMeetsLink(runs, first, last)))
+    if (asSource && first == last)
         return kErrNoLinkableSelection;
+    if (asSource) {
+        const std::vector<TextLink> met = LinksMeetingRange(runs, first, last);
+        if (!met.empty()) {
+            // Nothing is changed for a range that holds nothing but the links' markers.
+            if (!context || TextLeftOf(met, first, last) == 0)
+                return kErrNoLinkableSelection;
+            return MergeLinksInRange(storage, context, met, first, last, typeSpec, paraSpec,
+                                     tabSpec, made, edits);
+        }
+    }
     const std::uint8_t subtype = asSource ? kMarkerLinkStart : kMarkerTextAnchor;
     if (const lc::ErrCode err = InsertMarker(storage, first, subtype, typeSpec, paraSpec, tabSpec);
         err != lc::kNoErr)
         return err;
-    if (asSource)
+    if (edits)
+        edits->push_back({first, 1});
+    if (asSource) {
         if (const lc::ErrCode err =
                 InsertMarker(storage, last + 1, kMarkerLinkEnd, typeSpec, paraSpec, tabSpec);
             err != lc::kNoErr) {
             lc::IgnoreCode(DeleteStoryText(storage, first, 1), "the text reads as before");
             return err;
         }
+        if (edits)
+            edits->push_back({last + 1, 1});
+    }
     *made = {kHcmTextSource, storage->storyId, MarkerIdAt(storage, first)};
     return lc::kNoErr;
 }
@@ -344,11 +451,13 @@ lc::ErrCode ApplyToSelection(int kind, HcmContext* context, SelectionRequest* re
         const bool asSource = kind == kApplyLinkSource;
         LinkRef made{};
         StoryStorage* story = nullptr;
-        std::int32_t first = 0, added = 0;
-        lc::ErrCode err = MarkLayoutSelection(asSource, &made, &story, &first, &added);
+        std::int32_t first = 0;
+        bool merged = false;
+        lc::ErrCode err = MarkLayoutSelection(asSource, context, &made, &story, &first, &merged);
         if (err == lc::kNoErr)
             err = ApplyToSources(kind, context, {made}, request);
-        if (err != lc::kNoErr && story != nullptr)
+        // Links made one stay so: the first link's items keep them linked as before.
+        if (err != lc::kNoErr && story != nullptr && !merged)
             UnmarkLayoutSelection(story, asSource, first, length);
         return err;
     }

@@ -67,9 +67,10 @@ struct SelectionRequest {
 
 // ApplyToSources over the current selection: under an object tool the selected objects of the
 // page in view (0 and nothing done when no page is shown); under the text tools the selected
-// text of the layout's story, marked first (MarkTextForLink; the story composed again, the
-// selection moved with the markers, the markers taken out again when no item is made); any
-// other tool state kErrNoLinkableSelection.
+// text of the layout's story, marked first (MarkTextForLink with the context; the story
+// composed again, the selection moved with the markers, the markers taken out again when no
+// item is made, but links made one with the new link stay so); any other tool state
+// kErrNoLinkableSelection.
 [[nodiscard]] lc::ErrCode ApplyToSelection(int kind, HcmContext* context,
                                            SelectionRequest* request);
 
@@ -96,17 +97,30 @@ inline constexpr std::uint8_t kMarkerLinkLast = 12;   // 11 and 12: further boun
 struct StoryStorage;
 [[nodiscard]] std::vector<MarkerRunView> ReadMarkerRuns(StoryStorage* storage);
 
+// A character put into the story (delta 1) or taken out of it (-1) at a position.
+struct MarkEdit {
+    std::int32_t position = 0;
+    std::int32_t delta = 0;
+};
+
 // Marks [first, last) of the open writable story: an anchor marker (10) put in at `first`, or,
 // asSource, a link-start marker (9) at `first` and a link-end marker (8) after the range's last
 // character, with the given formatting (TypeSpec, ParaSpec, TabSpec records). *made names the
-// anchor or the link start {33, story, marker id}. A link source needs a range that neither
-// holds a link marker nor lies inside a link (kErrNoLinkableSelection, nothing changed); a
-// story holding index markers takes no link markers (kErrStoryCannotLink).
+// anchor or the link start {33, story, marker id}. A story holding index markers takes no link
+// markers (kErrStoryCannotLink); a caret takes no link source (kErrNoLinkableSelection).
+// A link source over a range that holds markers of other links, or that lies inside a link,
+// needs the story's hyper-content `context` (without it kErrNoLinkableSelection, nothing
+// changed): the links met become one link over the range's text that keeps the items, and so
+// the destination, of the first of them (a link holding the range shrinks to it); the further
+// links' items are removed. *edits (optional) gets every character put in or taken out, in
+// order, so that a caller's selection can follow.
 [[nodiscard]] lc::ErrCode MarkTextForLink(StoryStorage* storage, bool asSource,
                                           std::int32_t first, std::int32_t last,
                                           const std::uint8_t* typeSpec,
                                           const std::uint8_t* paraSpec,
-                                          const std::uint8_t* tabSpec, LinkRef* made);
+                                          const std::uint8_t* tabSpec, LinkRef* made,
+                                          HcmContext* context = nullptr,
+                                          std::vector<MarkEdit>* edits = nullptr);
 
 // The text sources {33, story, marker id} that the range [first, last) touches, in the order
 // of the story, the same source twice in a row once: a link whose start (9) lies before the
