@@ -143,15 +143,21 @@ HWND MainWindowHandle()
 }
 
 // Where a new story window goes: right of the toolbox, clear of the palettes along the right
-// edge, and no larger than 520 by 400.
-RECT DefaultBounds()
+// edge, and no larger than 520 by 400; each window opened after another a step down and to the
+// right (six steps, then from the start again), so that the ones behind show their edges.
+RECT DefaultBounds(const StoryEditorWindow* window)
 {
+    const auto& windows = Windows();
+    const auto at = std::find(windows.begin(), windows.end(), window);
+    const auto place = static_cast<int>(at - windows.begin());   // the count when not listed
     RECT client{0, 0, 520, 400};
     if (const HWND parent = MainWindowHandle())
         GetClientRect(parent, &client);
     const int width = std::max(240, std::min<int>(520, client.right - client.left - 40));
     const int height = std::max(160, std::min<int>(400, client.bottom - client.top - 40));
-    return RECT{100, 30, 100 + width, 30 + height};
+    constexpr int kStep = 24;
+    const int step = kStep * (place % 6);
+    return RECT{100 + step, 30 + step, 100 + step + width, 30 + step + height};
 }
 
 bool IsDocumentWindow(HWND window)
@@ -271,7 +277,7 @@ bool StoryEditorWindow::SetUp(TextSelection* selection)
         m_columnWidth = static_cast<std::int16_t>(
             (Pixels(kMinWrapTwips) + Pixels(kMarginTwips) + Pixels(kMarginTwips)) >> 1);
     const HWND parent = MainWindowHandle();
-    RECT bounds = DefaultBounds();
+    RECT bounds = DefaultBounds(this);
     LimitBounds(&bounds);
     const DWORD style = (parent ? WS_CHILD : WS_POPUP) | WS_CAPTION | WS_SYSMENU |
                         WS_THICKFRAME | WS_VSCROLL | WS_CLIPSIBLINGS;
@@ -425,7 +431,7 @@ void StoryEditorWindow::LimitBounds(RECT* proposed) const
     const LONG insideY =
         std::min(proposed->bottom, client.bottom) - std::max(proposed->top, client.top);
     if (insideX < kMinInsidePixels || insideY < kMinInsidePixels)
-        *proposed = DefaultBounds();
+        *proposed = DefaultBounds(this);
     // Extents counted inclusively.
     const SIZE least = MinimumSize();
     if (proposed->right - proposed->left + 1 < least.cx)

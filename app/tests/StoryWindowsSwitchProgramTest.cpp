@@ -1,6 +1,7 @@
-// Two story windows in the running program: a click brings the other one forward with its own
-// Story menu checks and takes the menu commands; a story closed to be placed brings the layout
-// forward with the place tool armed, and the next click into a story window disarms it.
+// Two story windows in the running program, the second opened a step off the first: a click
+// brings the other one forward with its own Story menu checks and takes the menu commands; a
+// story closed to be placed brings the layout forward with the place tool armed, and the next
+// click into a story window disarms it.
 #include "app/tests/ProgramRunFixture.h"
 
 #include "storyeditor/StoryEditCommands.h"
@@ -68,6 +69,12 @@ TEST_F(StoryWindowsSwitchProgramTest, ClicksSwitchTheFrontWindowItsMenuChecksAnd
         ASSERT_NE(b, nullptr);
         ASSERT_NE(b, a) << "New story opened no second window";
         ASSERT_EQ(StoryTypeText(b, "second"), lc::kNoErr);
+        // The second window opens a step down and to the right: the first one's edges show.
+        RECT ra{}, rb{};
+        GetWindowRect(a->Handle(), &ra);
+        GetWindowRect(b->Handle(), &rb);
+        EXPECT_GT(rb.left, ra.left);
+        EXPECT_GT(rb.top, ra.top);
         const std::int32_t storyA = StoryIdOf(a);
         const std::int32_t storyB = StoryIdOf(b);
         const bool columnA = a->StyleColumnWanted();
