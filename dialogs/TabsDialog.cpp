@@ -6,6 +6,7 @@
 #include "app/framework/MeasureField.h"
 #include "foundation/ResourceStrings.h"
 #include "platform/plugmgr/EventDispatch.h"
+#include "platform/win/Clock.h"
 #include "platform/win/Controls.h"
 #include "platform/win/Dialog.h"
 #include "platform/win/Gdi.h"
@@ -23,6 +24,7 @@
 #include "text/Story.h"
 #include "text/TextCursor.h"
 #include "text/TypeCommands.h"
+#include "view/ViewTransform.h"
 
 #include <algorithm>
 #include <cstring>
@@ -34,6 +36,14 @@ namespace {
 constexpr int kRulerMargin = 6;         // each side, so that the end markers show whole
 constexpr int kMarkerHalf = 4;          // half a marker's width, in pixels
 constexpr std::int32_t kTickStep = 180; // an eighth of an inch
+constexpr std::int32_t kScrollStep = 1440;  // what an arrow press moves the ruler by
+constexpr int kMaxArrow = 16;           // an arrow's side, at most
+constexpr int kMinArrow = 6;            // the least room beside the ruler for an arrow
+// Holding an arrow, or dragging past an end: the first repeat after the first delay, then one
+// step each repeat delay (milliseconds).
+constexpr DWORD kFirstRepeat = 400;
+constexpr DWORD kRepeat = 60;
+constexpr UINT_PTR kRepeatTimer = 1;
 
 enum class Drag { None, Tab, Left, First, Right };
 
@@ -49,6 +59,14 @@ struct TabsDialogState {
     Drag drag = Drag::None;
     HWND dialog = 0;
     bool applied = false;   // Cancel must put the text back
+    std::int32_t origin = 0;    // the position at the ruler's start
+    DWORD pressTick = 0;        // when the arrow was pressed
+    DWORD lastStep = 0;         // when the ruler last scrolled
+    bool guideShown = false;    // the dragged marker's guide line is drawn at guideAt
+    std::int32_t guideAt = 0;
+    int dragAlong = 0;          // where the pointer last was along the ruler while dragging
+    bool dragShift = false;
+    int arrowHeld = 0;          // -1 the back arrow, 1 the forward arrow is held down
 };
 
 // The states of the open dialogs, by dialog window (the ruler finds its own by its parent).
@@ -98,9 +116,23 @@ int RulerPixels(HWND ruler)
     return std::max(1, RulerLength(ruler) - 2 * kRulerMargin);
 }
 
+// The pixels the whole line takes along the ruler: the ruler's own length, or the line's
+// length in the layout view when that is longer (the ruler then scrolls).
+std::int64_t LinePixels(HWND ruler, const TabsDialogState& s)
+{
+    return std::max<std::int64_t>(RulerPixels(ruler), s.record->linePixels);
+}
+
+// The positions the ruler shows, from its origin.
+std::int32_t VisibleTwips(HWND ruler, const TabsDialogState& s)
+{
+    return static_cast<std::int32_t>(RulerPixels(ruler) * LineWidth(s) / LinePixels(ruler, s));
+}
+
 std::int32_t MarkerTwips(HWND ruler, const TabsDialogState& s)
 {
-    return std::max<std::int32_t>(1, kMarkerHalf * 2 * LineWidth(s) / RulerPixels(ruler));
+    return std::max<std::int32_t>(
+        1, static_cast<std::int32_t>(kMarkerHalf * 2 * LineWidth(s) / LinePixels(ruler, s)));
 }
 
 void ShowPosition(const TabsDialogState& s, std::int32_t twips)
@@ -148,6 +180,72 @@ void MoveCurrent(TabsDialogState& s, std::int32_t position)
 void Redraw(const TabsDialogState& s)
 {
     InvalidateRect(GetDlgItem(s.dialog, kTabsItemRuler), nullptr, TRUE);
+}
+
+// The dragged marker's guide line across the text block in the layout view, inverted (drawn
+// twice it is gone).
+void InvertGuide(const TabsDialogState& s, std::int32_t position, bool vertical)
+{
+    const HWND window = s.record->guideWindow;
+    const RECT& block = s.record->guideBlock;
+    if (window == 0 || !IsWindow(window) || block.right <= block.left || block.bottom <= block.top)
+        return;
+    const HDC dc = GetDC(window);
+    if (!dc)
+        return;
+    const std::int64_t width = LineWidth(s);
+    const int old = SetROP2(dc, R2_NOT);
+    if (vertical) {
+        const int y = block.top + static_cast<int>(position * (block.bottom - block.top) / width);
+        MoveToEx(dc, block.left + 1, y, nullptr);
+        LineTo(dc, block.right, y);
+    } else {
+        const int x = block.left + static_cast<int>(position * (block.right - block.left) / width);
+        MoveToEx(dc, x, block.top + 1, nullptr);
+        LineTo(dc, x, block.bottom);
+    }
+    SetROP2(dc, old);
+    ReleaseDC(window, dc);
+}
+
+void MoveGuide(TabsDialogState& s, HWND ruler, std::int32_t position)
+{
+    const bool vertical = RulerVertical(ruler);
+    if (s.guideShown && s.guideAt == position)
+        return;
+    if (s.guideShown)
+        InvertGuide(s, s.guideAt, vertical);
+    InvertGuide(s, position, vertical);
+    s.guideShown = true;
+    s.guideAt = position;
+}
+
+void HideGuide(TabsDialogState& s, HWND ruler)
+{
+    if (s.guideShown)
+        InvertGuide(s, s.guideAt, RulerVertical(ruler));
+    s.guideShown = false;
+}
+
+// The ruler scrolled by `steps` arrow steps (negative: towards the line's start), its origin
+// kept inside the line; false when it could not move.
+bool ScrollRuler(HWND ruler, TabsDialogState& s, int steps)
+{
+    const std::int32_t last = std::max<std::int32_t>(0, LineWidth(s) - VisibleTwips(ruler, s));
+    const std::int32_t origin = std::clamp<std::int32_t>(s.origin + steps * kScrollStep, 0, last);
+    if (origin == s.origin)
+        return false;
+    const int before = TabRulerX(ruler, 0);
+    s.origin = origin;
+    const int by = TabRulerX(ruler, 0) - before;
+    if (RulerVertical(ruler))
+        ScrollWindowEx(ruler, 0, by, nullptr, nullptr, 0, nullptr, SW_INVALIDATE | SW_ERASE);
+    else
+        ScrollWindowEx(ruler, by, 0, nullptr, nullptr, 0, nullptr, SW_INVALIDATE | SW_ERASE);
+    // The markers at the ends are drawn whole again.
+    InvalidateRect(ruler, nullptr, TRUE);
+    s.lastStep = GetTickCount();
+    return true;
 }
 
 void RefuseFullRuler(const TabsDialogState& s)
@@ -241,14 +339,28 @@ void StartDrag(HWND ruler, TabsDialogState& s, int x)
         SelectStop(s, hit);
         break;
     }
+    s.dragAlong = x;
     SetCapture(ruler);
+    SetTimer(ruler, kRepeatTimer, kRepeat, nullptr);
+    s.lastStep = GetTickCount() - kRepeat;   // the first pass over an end scrolls at once
+    MoveGuide(s, ruler, position);
     Redraw(s);
 }
 
 void FollowDrag(HWND ruler, TabsDialogState& s, int x, bool shift)
 {
-    const std::int32_t position = std::clamp<std::int32_t>(TabRulerTwips(ruler, x), 0,
-                                                           LineWidth(s));
+    if (s.drag == Drag::None)
+        return;
+    s.dragAlong = x;
+    s.dragShift = shift;
+    // Past an end the ruler scrolls, a step at the arrows' pace.
+    const int steps = x < kRulerMargin ? -1 : x > RulerLength(ruler) - kRulerMargin ? 1 : 0;
+    if (steps != 0 && GetTickCount() - s.lastStep >= kRepeat)
+        static_cast<void>(ScrollRuler(ruler, s, steps));
+    const std::int32_t position = std::clamp<std::int32_t>(
+        std::clamp<std::int32_t>(TabRulerTwips(ruler, x), s.origin,
+                                 s.origin + VisibleTwips(ruler, s)),
+        0, LineWidth(s));
     switch (s.drag) {
     case Drag::None:
         return;
@@ -269,7 +381,15 @@ void FollowDrag(HWND ruler, TabsDialogState& s, int x, bool shift)
         break;
     }
     ShowPosition(s, position);
+    MoveGuide(s, ruler, position);
     Redraw(s);
+}
+
+void StopDrag(HWND ruler, TabsDialogState& s)
+{
+    s.drag = Drag::None;
+    KillTimer(ruler, kRepeatTimer);
+    HideGuide(s, ruler);
 }
 
 // x: the pointer along the ruler, y: across it.
@@ -281,9 +401,116 @@ void EndDrag(HWND ruler, TabsDialogState& s, int x, int y, bool shift)
         RemoveStop(&s.tabs, s.tabs.current);
     else
         FollowDrag(ruler, s, x, shift);
-    s.drag = Drag::None;
+    StopDrag(ruler, s);
     ReleaseCapture();
     Redraw(s);
+}
+
+// ---- the arrows -----------------------------------------------------------------------------
+
+// Arrow `id` pointing back (towards the line's start) or forward, along the ruler's axis.
+void PaintArrow(HWND arrow, bool back, bool vertical, bool pressed)
+{
+    PAINTSTRUCT ps{};
+    HDC dc = BeginPaint(arrow, &ps);
+    RECT r{};
+    GetClientRect(arrow, &r);
+    FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(pressed ? GRAY_BRUSH : LTGRAY_BRUSH)));
+    FrameRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    const int cx = (r.left + r.right) / 2;
+    const int cy = (r.top + r.bottom) / 2;
+    const int size = std::max<int>(2, std::min(r.right - r.left, r.bottom - r.top) / 4);
+    POINT points[3];
+    const int tip = back ? -size : size;
+    if (vertical)
+        points[0] = POINT{cx, cy + tip}, points[1] = POINT{cx - size, cy - tip},
+        points[2] = POINT{cx + size, cy - tip};
+    else
+        points[0] = POINT{cx + tip, cy}, points[1] = POINT{cx - tip, cy - size},
+        points[2] = POINT{cx - tip, cy + size};
+    const HGDIOBJ pen = SelectObject(dc, GetStockObject(NULL_PEN));
+    const HGDIOBJ brush = SelectObject(dc, GetStockObject(BLACK_BRUSH));
+    Polygon(dc, points, 3);
+    SelectObject(dc, brush);
+    SelectObject(dc, pen);
+    EndPaint(arrow, &ps);
+}
+
+// A press on an arrow scrolls one step at once and more while it is held.
+void PressArrow(HWND arrow, TabsDialogState& s, bool back)
+{
+    const HWND ruler = GetDlgItem(s.dialog, kTabsItemRuler);
+    static_cast<void>(ScrollRuler(ruler, s, back ? -1 : 1));
+    s.pressTick = GetTickCount();
+    s.arrowHeld = back ? -1 : 1;
+    SetCapture(arrow);
+    SetTimer(arrow, kRepeatTimer, kRepeat, nullptr);
+    InvalidateRect(arrow, nullptr, TRUE);
+}
+
+void ReleaseArrow(HWND arrow, TabsDialogState& s)
+{
+    if (s.arrowHeld == 0)
+        return;
+    s.arrowHeld = 0;
+    KillTimer(arrow, kRepeatTimer);
+    if (GetCapture() == arrow)
+        ReleaseCapture();
+    InvalidateRect(arrow, nullptr, TRUE);
+}
+
+// The ruler's arrows, square as the ruler is deep (at most kMaxArrow), just outside its two
+// ends along its positions where the dialog has room for them, else the ruler made shorter at
+// both ends for them.
+void MakeArrows(HWND dialog)
+{
+    const HWND ruler = GetDlgItem(dialog, kTabsItemRuler);
+    if (ruler == 0)
+        return;
+    RECT r{};
+    GetWindowRect(ruler, &r);
+    POINT corners[2] = {{r.left, r.top}, {r.right, r.bottom}};
+    ScreenToClient(dialog, &corners[0]);
+    ScreenToClient(dialog, &corners[1]);
+    r = RECT{corners[0].x, corners[0].y, corners[1].x, corners[1].y};
+    RECT client{};
+    GetClientRect(dialog, &client);
+    const bool vertical = r.bottom - r.top > r.right - r.left;
+    const int depth = vertical ? r.right - r.left : r.bottom - r.top;
+    const int room = vertical ? std::min(r.top - client.top, client.bottom - r.bottom)
+                              : std::min(r.left - client.left, client.right - r.right);
+    const bool outside = room >= kMinArrow;
+    const int side = std::min({depth, kMaxArrow, outside ? static_cast<int>(room) : kMaxArrow});
+    char className[64] = {};
+    if (GetClassNameA(ruler, className, sizeof className) <= 0)
+        return;
+    RECT back{}, forward{}, rest = r;
+    if (vertical) {
+        const int top = outside ? r.top - side : r.top;
+        const int bottom = outside ? r.bottom + side : r.bottom;
+        back = RECT{r.left, top, r.left + side, top + side};
+        forward = RECT{r.left, bottom - side, r.left + side, bottom};
+        if (!outside) {
+            rest.top += side;
+            rest.bottom -= side;
+        }
+    } else {
+        const int left = outside ? r.left - side : r.left;
+        const int right = outside ? r.right + side : r.right;
+        back = RECT{left, r.top, left + side, r.top + side};
+        forward = RECT{right - side, r.top, right, r.top + side};
+        if (!outside) {
+            rest.left += side;
+            rest.right -= side;
+        }
+    }
+    if (!outside)
+        MoveWindow(ruler, rest.left, rest.top, rest.right - rest.left, rest.bottom - rest.top, FALSE);
+    for (const auto& [id, box] : {std::pair{kTabsItemArrowBack, back},
+                                  std::pair{kTabsItemArrowForward, forward}})
+        CreateWindowExA(0, className, "", WS_CHILD | WS_VISIBLE, box.left, box.top,
+                        box.right - box.left, box.bottom - box.top, dialog,
+                        static_cast<HMENU>(id), 0, nullptr);
 }
 
 // ---- the dialog -----------------------------------------------------------------------------
@@ -462,6 +689,7 @@ BOOL InitDialog(HWND dialog, TabsDialogRecord* record)
     s->first = std::clamp<std::int32_t>(record->leftIndent + record->firstIndent, 0, width);
     s->right = std::clamp<std::int32_t>(width - record->rightIndent, 0, width);
     States()[dialog] = s;
+    MakeArrows(dialog);
     // Apply writes to the text while the dialog is open, where the caller offers it.
     EnableWindow(GetDlgItem(dialog, kTabsItemApply), record->apply != nullptr);
     SelectStop(*s, s->tabs.current);
@@ -475,18 +703,27 @@ int TabRulerX(HWND ruler, std::int32_t twips)
 {
     const TabsDialogState* s = StateOf(GetParent(ruler));
     const std::int32_t width = s ? LineWidth(*s) : kMaxTabLineWidth;
-    return kRulerMargin + static_cast<int>(static_cast<std::int64_t>(twips) * RulerPixels(ruler) / width);
+    const std::int64_t pixels = s ? LinePixels(ruler, *s) : RulerPixels(ruler);
+    const std::int64_t origin = s ? s->origin : 0;
+    return kRulerMargin + static_cast<int>((twips - origin) * pixels / width);
+}
+
+std::int32_t TabRulerOrigin(HWND ruler)
+{
+    const TabsDialogState* s = StateOf(GetParent(ruler));
+    return s ? s->origin : 0;
 }
 
 std::int32_t TabRulerTwips(HWND ruler, int x)
 {
     const TabsDialogState* s = StateOf(GetParent(ruler));
     const std::int32_t width = s ? LineWidth(*s) : kMaxTabLineWidth;
-    const std::int64_t pixels = RulerPixels(ruler);
+    const std::int64_t pixels = s ? LinePixels(ruler, *s) : RulerPixels(ruler);
     const std::int64_t offset = x - kRulerMargin;
+    const std::int32_t origin = s ? s->origin : 0;
     // Rounded to the nearest twip the pixel stands for.
-    return static_cast<std::int32_t>((offset * width * 2 + (offset >= 0 ? pixels : -pixels)) /
-                                     (2 * pixels));
+    return origin + static_cast<std::int32_t>(
+                        (offset * width * 2 + (offset >= 0 ? pixels : -pixels)) / (2 * pixels));
 }
 
 LRESULT TabRulerWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -498,6 +735,30 @@ LRESULT TabRulerWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     const bool vertical = RulerVertical(window);
     const int along = vertical ? GET_Y_LPARAM(lParam) : GET_X_LPARAM(lParam);
     const int across = vertical ? GET_X_LPARAM(lParam) : GET_Y_LPARAM(lParam);
+    const int id = GetDlgCtrlID(window);
+    if (id == kTabsItemArrowBack || id == kTabsItemArrowForward) {
+        const bool back = id == kTabsItemArrowBack;
+        switch (message) {
+        case WM_PAINT:
+            PaintArrow(window, back, RulerVertical(GetDlgItem(s->dialog, kTabsItemRuler)),
+                       s->arrowHeld == (back ? -1 : 1));
+            return 1;
+        case WM_LBUTTONDOWN:
+            PressArrow(window, *s, back);
+            return 1;
+        case WM_TIMER:
+            // Held down: after the first delay one step a repeat.
+            if (s->arrowHeld != 0 && GetTickCount() - s->pressTick >= kFirstRepeat)
+                static_cast<void>(ScrollRuler(GetDlgItem(s->dialog, kTabsItemRuler), *s, s->arrowHeld));
+            return 0;
+        case WM_LBUTTONUP:
+        case WM_CAPTURECHANGED:
+            ReleaseArrow(window, *s);
+            return 0;
+        default:
+            return DefWindowProcA(window, message, wParam, lParam);
+        }
+    }
     switch (message) {
     case WM_PAINT:
         PaintRuler(window, *s);
@@ -505,6 +766,12 @@ LRESULT TabRulerWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_LBUTTONDOWN:
         StartDrag(window, *s, along);
         return 1;
+    case WM_TIMER:
+        // A drag held past an end goes on scrolling.
+        if (s->drag != Drag::None &&
+            (s->dragAlong < kRulerMargin || s->dragAlong > RulerLength(window) - kRulerMargin))
+            FollowDrag(window, *s, s->dragAlong, s->dragShift);
+        return 0;
     case WM_MOUSEMOVE:
         FollowDrag(window, *s, along, (wParam & MK_SHIFT) != 0);
         return 0;
@@ -512,7 +779,8 @@ LRESULT TabRulerWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         EndDrag(window, *s, along, across, (wParam & MK_SHIFT) != 0);
         return 0;
     case WM_CAPTURECHANGED:
-        s->drag = Drag::None;
+        if (s->drag != Drag::None && GetCapture() != window)
+            StopDrag(window, *s);
         return 0;
     default:
         return DefWindowProcA(window, message, wParam, lParam);
@@ -629,6 +897,15 @@ TabLine TabLineOfSelection(std::int16_t kind)
     const std::int32_t extent =
         line.vertical ? bounds.bottom - bounds.top : bounds.right - bounds.left;
     line.width = std::clamp<std::int32_t>(extent, 1, kMaxTabLineWidth);
+    // Where the layout view shows the block, for the ruler's scale and the guide line.
+    if (const HWND window = CurrentPub().windowParts.window; window != 0) {
+        ShortRect device{};
+        PageRectToDevice(&bounds, &device);
+        if (device.right > device.left && device.bottom > device.top) {
+            line.window = window;
+            line.block = RECT{device.left, device.top, device.right, device.bottom};
+        }
+    }
     return line;
 }
 
@@ -654,6 +931,12 @@ lc::ErrCode IndentsTabsCommand(std::int16_t* kind)
     record.rightIndent = para.rightIndent;
     const TabLine line = TabLineOfSelection(*kind);
     record.lineWidth = line.width;
+    if (line.window != 0) {
+        record.guideWindow = line.window;
+        record.guideBlock = line.block;
+        record.linePixels = line.vertical ? line.block.bottom - line.block.top
+                                          : line.block.right - line.block.left;
+    }
     record.unit = static_cast<std::int16_t>(pub.settings.horizontalUnit);
     record.decimal = lc::LocaleDecimalSeparator();
     WriteTarget target{*kind, para};

@@ -3,10 +3,13 @@
 // indent markers on its left, the right indent on its right and each tab stop as a marker of
 // its kind. A press on a marker drags it (the first-line indent follows the left one unless
 // Shift is held); a press elsewhere sets a stop of the current kind there and drags it; a
-// stop dropped above or below the ruler is removed. Item 1058 shows the position being
-// dragged or typed; the position buttons (and menu 7100's second pop-up) add, delete, move and
-// repeat a stop at the typed position; the leader pop-up gives the current stop and the new
-// ones a leader, a custom one taking an entry of the leader table.
+// stop dropped above or below the ruler is removed. A dragged marker shows its guide line
+// across the text block in the layout view. A line the layout view shows longer than the
+// ruler scrolls under it with the two arrows at its ends (held, they repeat), and when a drag
+// passes an end. Item 1058 shows the position being dragged or typed; the position buttons
+// (and menu 7100's second pop-up) add, delete, move and repeat a stop at the typed position;
+// the leader pop-up gives the current stop and the new ones a leader, a custom one taking an
+// entry of the leader table.
 //
 //   TabsDialogRecord record;                   // the tabs, indents and line width to edit
 //   if (RunWinDialog(&record, kTabsDialog) == 1) ... write record.tabs and the indents ...
@@ -14,6 +17,7 @@
 #pragma once
 
 #include "dialogs/TabRuler.h"
+#include "platform/base/PlatformGeometry.h"
 #include "platform/base/PlatformTypes.h"
 #include "platform/win/Dialog.h"
 #include "text/TextSpecs.h"
@@ -31,6 +35,9 @@ inline constexpr int kTabsItemLeaderText = 1056;   // the custom leader, two cha
 inline constexpr int kTabsItemPositionMenu = 1057; // sub-menu 1 of menu 7100: 1076-1079
 inline constexpr int kTabsItemPosition = 1058;
 inline constexpr int kTabsItemRuler = 1060;
+// The ruler's two scroll arrows, made beside it (before and after it along its positions).
+inline constexpr int kTabsItemArrowBack = 1061;
+inline constexpr int kTabsItemArrowForward = 1062;
 inline constexpr int kTabsItemApply = 1066;
 inline constexpr int kTabsItemClearAll = 1070;
 inline constexpr int kTabsItemLeaderNone = 1071;   // .. 1074 dots, dashes, line
@@ -67,6 +74,13 @@ struct TabsDialogRecord {
     char decimal = '.';
     TabsApplyProc apply = nullptr;   // null: Apply is not offered
     void* applyContext = nullptr;
+    // The line as long as the layout view shows it, in pixels; a line longer than the ruler
+    // scrolls under it with the arrows (0: the ruler fits the whole line).
+    std::int32_t linePixels = 0;
+    // Where a dragged marker's guide line is drawn: the text block's rectangle in that
+    // window's client pixels (0: no guide line).
+    HWND guideWindow = 0;
+    RECT guideBlock{};
 };
 
 // The dialog procedure of 15 and 117 and the ruler's window procedure (class
@@ -76,9 +90,11 @@ LRESULT TabRulerWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 void InstallTabsDialog();
 
 // The ruler's geometry, for its users and tests: the ruler client x of a position and back (y
-// on a ruler taller than wide, as dialog 117's for vertical text: its positions run downwards).
+// on a ruler taller than wide, as dialog 117's for vertical text: its positions run downwards),
+// and the first position shown at its start (0 until its arrows scroll it).
 [[nodiscard]] int TabRulerX(HWND ruler, std::int32_t twips);
 [[nodiscard]] std::int32_t TabRulerTwips(HWND ruler, int x);
+[[nodiscard]] std::int32_t TabRulerOrigin(HWND ruler);
 
 // The line the ruler spans for the selection of `kind`: for selected text (kinds 3 and 5) the
 // width of the text block holding the selection start, its height for vertical text (at most
@@ -87,6 +103,9 @@ void InstallTabsDialog();
 struct TabLine {
     std::int32_t width = kMaxTabLineWidth;
     bool vertical = false;
+    // The block as the layout view shows it (window 0: not known).
+    HWND window = 0;
+    RECT block{};
 };
 [[nodiscard]] TabLine TabLineOfSelection(std::int16_t kind);
 

@@ -117,15 +117,14 @@ void DropSearchStory(Story* story)
         delete story;
 }
 
-// The story window the last search or spelling walk opened for a match: the next match in a
-// story no window shows moves it there instead of opening another (0: none).
-HWND g_searchWindow = 0;
+// The story window the last search opened for a match: the next match in a story no window
+// shows moves it there instead of opening another (null: none; forgotten when it closes).
+StoryEditorWindow* g_searchWindow = nullptr;
 
 // The search window when it shows a story of the publication of `selection`'s story.
 StoryEditorWindow* SearchWindowFor(TextSelection* selection)
 {
-    StoryEditorWindow* window = g_searchWindow ? StoryEditorWindow::FromHandle(g_searchWindow)
-                                               : nullptr;
+    StoryEditorWindow* window = g_searchWindow;
     const Story* shown = window && window->Selection() ? window->Selection()->RangeStory() : nullptr;
     const Story* story = selection->RangeStory();
     if (!shown || !shown->Ref() || !story || !story->Ref() ||
@@ -163,8 +162,9 @@ TextSelection* OpenWindowOnMatch(TextSelection* selection)
     HWND window = 0;
     if (list && GetServices(&editor) == lc::kNoErr &&
         list->CreateStoryWindow(selection, &window) == lc::kNoErr && editor->storyWindowSelection) {
-        g_searchWindow = list->GetCurrentStoryWindow(false);   // the new one
-        return editor->storyWindowSelection(g_searchWindow);
+        const HWND made = list->GetCurrentStoryWindow(false);   // the new one
+        g_searchWindow = StoryEditorWindow::FromHandle(made);
+        return editor->storyWindowSelection(made);
     }
     // Nothing stays: the window (which holds the selection) first, then the story.
     if (window != 0) {
@@ -206,25 +206,24 @@ void ShowFoundText(TextSelection* selection)
     }
 }
 
-// The spelling walk's flagged word shown in a story editor window (one made for a story the
-// walk opened itself).
 // The story window the spelling walk opened and the walk it belongs to: the walk's later
-// words in stories no window shows move it there, in whichever open publication they lie.
-HWND g_spellWindow = 0;
+// words in stories no window shows move it there, in whichever open publication they lie
+// (null: none; forgotten when it closes).
+StoryEditorWindow* g_spellWindow = nullptr;
 std::uint32_t g_spellWalk = 0;
 
+// The spelling walk's flagged word shown in a story editor window (one made for a story the
+// walk opened itself).
 TextSelection* ShowFlaggedWord(TextSelection* word, bool own)
 {
     if (own) {
         const std::uint32_t walk = TheSpelling().WalkNumber();
-        StoryEditorWindow* kept = g_spellWalk == walk && g_spellWindow
-                                      ? StoryEditorWindow::FromHandle(g_spellWindow)
-                                      : nullptr;
+        StoryEditorWindow* kept = g_spellWalk == walk ? g_spellWindow : nullptr;
         TextSelection* shown = kept ? RetargetSearchWindow(kept, word) : OpenWindowOnMatch(word);
         if (!shown)
             return nullptr;
         if (StoryEditorWindow* window = WindowOfSelection(shown)) {
-            g_spellWindow = window->Handle();
+            g_spellWindow = window;
             g_spellWalk = walk;
         }
         ShowFoundText(shown);
@@ -929,6 +928,16 @@ void ShowScriptSpellStep(int found, bool repeatedGiven)
 }
 
 }  // namespace
+
+void ForgetFoundTextWindow(const StoryEditorWindow* window)
+{
+    if (window == nullptr)
+        return;
+    if (g_searchWindow == window)
+        g_searchWindow = nullptr;
+    if (g_spellWindow == window)
+        g_spellWindow = nullptr;
+}
 
 HWND FindWindowHandle(FindWindowKind kind)
 {

@@ -13,6 +13,8 @@
 #include "platform/base/PlatformTypes.h"
 #include "storyeditor/FindChangeController.h"
 
+class StoryEditorWindow;
+
 // The menu group the commands are offered to the plug-ins with.
 inline constexpr std::uint16_t kFindCommandGroup = 0x700;
 
@@ -104,6 +106,9 @@ inline constexpr lc::ErrCode kErrIndexNotInWindow = 7241;
 void CloseFindWindow(FindWindowKind kind);
 [[nodiscard]] bool IsFindWindowOpen(FindWindowKind kind);
 [[nodiscard]] HWND FindWindowHandle(FindWindowKind kind);
+// The story window a search or the spelling walk opened for its matches is no longer kept for
+// the next match (it is closing).
+void ForgetFoundTextWindow(const StoryEditorWindow* window);
 // Points the controller and the spelling session at the story editor and the current
 // publication, and gives the controller its window operations (the show script commands).
 void ConnectFindWindows(HWND owner);

@@ -17,6 +17,7 @@
 #include "platform/win/Gdi.h"
 #include "platform/win/Input.h"
 #include "platform/win/ListControls.h"
+#include "platform/win/Menu.h"
 #include "platform/win/MessageBox.h"
 #include "platform/win/Messages.h"
 #include "platform/win/Paint.h"
@@ -142,15 +143,21 @@ HWND MainWindowHandle()
 }
 
 // Where a new story window goes: right of the toolbox, clear of the palettes along the right
-// edge, and no larger than 520 by 400.
-RECT DefaultBounds()
+// edge, and no larger than 520 by 400; each window opened after another a step down and to the
+// right (six steps, then from the start again), so that the ones behind show their edges.
+RECT DefaultBounds(const StoryEditorWindow* window)
 {
+    const auto& windows = Windows();
+    const auto at = std::find(windows.begin(), windows.end(), window);
+    const auto place = static_cast<int>(at - windows.begin());   // the count when not listed
     RECT client{0, 0, 520, 400};
     if (const HWND parent = MainWindowHandle())
         GetClientRect(parent, &client);
     const int width = std::max(240, std::min<int>(520, client.right - client.left - 40));
     const int height = std::max(160, std::min<int>(400, client.bottom - client.top - 40));
-    return RECT{100, 30, 100 + width, 30 + height};
+    constexpr int kStep = 24;
+    const int step = kStep * (place % 6);
+    return RECT{100 + step, 30 + step, 100 + step + width, 30 + step + height};
 }
 
 bool IsDocumentWindow(HWND window)
@@ -173,6 +180,20 @@ void RaiseFloatingWindows()
             floating.push_back(child);
     for (auto it = floating.rbegin(); it != floating.rend(); ++it)
         SetWindowPos(*it, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+// The Story menu's check marks of the window in front: special characters shown (2820) and the
+// style-name column (2821).
+void ShowViewChecks(bool specialChars, bool styleColumn)
+{
+    const HWND main = MainWindowHandle();
+    const HMENU bar = main ? GetMenu(main) : 0;
+    if (bar == 0)
+        return;
+    CheckMenuItem(bar, kCmdToggleSpecialChars,
+                  MF_BYCOMMAND | (specialChars ? MF_CHECKED : MF_UNCHECKED));
+    CheckMenuItem(bar, kCmdToggleStyleColumn,
+                  MF_BYCOMMAND | (styleColumn ? MF_CHECKED : MF_UNCHECKED));
 }
 
 // The layout's change notices, to the window that listens.
@@ -256,7 +277,7 @@ bool StoryEditorWindow::SetUp(TextSelection* selection)
         m_columnWidth = static_cast<std::int16_t>(
             (Pixels(kMinWrapTwips) + Pixels(kMarginTwips) + Pixels(kMarginTwips)) >> 1);
     const HWND parent = MainWindowHandle();
-    RECT bounds = DefaultBounds();
+    RECT bounds = DefaultBounds(this);
     LimitBounds(&bounds);
     const DWORD style = (parent ? WS_CHILD : WS_POPUP) | WS_CAPTION | WS_SYSMENU |
                         WS_THICKFRAME | WS_VSCROLL | WS_CLIPSIBLINGS;
@@ -370,6 +391,7 @@ lc::ErrCode StoryEditorWindow::RetargetStory(HSTORE store, std::int32_t storyId)
 StoryEditorWindow::~StoryEditorWindow()
 {
     std::erase(Windows(), this);
+    ForgetFoundTextWindow(this);
     DropLayout();
     delete m_selection;
     m_selection = nullptr;
@@ -409,7 +431,7 @@ void StoryEditorWindow::LimitBounds(RECT* proposed) const
     const LONG insideY =
         std::min(proposed->bottom, client.bottom) - std::max(proposed->top, client.top);
     if (insideX < kMinInsidePixels || insideY < kMinInsidePixels)
-        *proposed = DefaultBounds();
+        *proposed = DefaultBounds(this);
     // Extents counted inclusively.
     const SIZE least = MinimumSize();
     if (proposed->right - proposed->left + 1 < least.cx)
@@ -454,6 +476,7 @@ void StoryEditorWindow::Activate()
         lc::IgnoreCode(list->MoveOpenStoryToFront(m_window), "a window not listed stays where it is");
         list->SetCurrentStoryWindow(m_window, true);
     }
+    ShowViewChecks(m_specialChars, m_styleColumn);
     SetFocus(m_window);
     m_scrollValue = kScrollValueUnknown;
     UpdateScrollBar();
@@ -504,9 +527,17 @@ void StoryEditorWindow::SetCaretSuspended(bool suspend)
         RedrawViews();
 }
 
+bool StoryEditorWindow::IsCurrent() const
+{
+    OpenStoryList* list = TheOpenStoryList();
+    return list && m_window != 0 && list->GetCurrentStoryWindow(false) == m_window;
+}
+
 void StoryEditorWindow::ToggleSpecialChars()
 {
     m_specialChars = !m_specialChars;
+    if (IsCurrent())
+        ShowViewChecks(m_specialChars, m_styleColumn);
     if (m_window && IsWindowVisible(m_window))
         InvalidateRect(m_window, nullptr, TRUE);
 }
@@ -514,6 +545,8 @@ void StoryEditorWindow::ToggleSpecialChars()
 void StoryEditorWindow::ToggleStyleColumn()
 {
     m_styleColumn = !m_styleColumn;
+    if (IsCurrent())
+        ShowViewChecks(m_specialChars, m_styleColumn);
     LayOutViews();
     if (m_layout) {
         const RECT text = TextRect();
@@ -587,7 +620,7 @@ void StoryEditorWindow::CloseRequest(bool shift)
     CloseStoryWindow(0);
 }
 
-void StoryEditorWindow::CloseWindow()
+void StoryEditorWindow::CloseWindow(bool activateNext)
 {
     OpenStoryList* list = TheOpenStoryList();
     const HWND window = m_window;
@@ -604,7 +637,7 @@ void StoryEditorWindow::CloseWindow()
     }
     delete this;
     // The next story window, when one is left, takes the front.
-    if (list)
+    if (list && activateNext)
         if (StoryEditorWindow* next = FromHandle(list->FirstStoryWindow()))
             next->Activate();
 }
@@ -658,7 +691,14 @@ std::int16_t StoryEditorWindow::CloseStoryWindow(std::int16_t mode)
     switch (answer) {
     case kCloseAnswerPlace: {
         remember();
-        CloseWindow();
+        // The story is placed on the page: its publication's window comes forward, whatever
+        // story windows are left.
+        const HSTORE store = ref.Publication().store;
+        CloseWindow(false);
+        const ShellServices* shell = nullptr;
+        if (GetServices(&shell) == lc::kNoErr)
+            static_cast<void>(shell->activatePubWindow(store));
+        RaiseFloatingWindows();
         StoryRef placed(&ref);
         lc::IgnoreCode(placed.SetStoryRecordFlags(true, true, true, true),
                        "the place tool takes the story as it is");

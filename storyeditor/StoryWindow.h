@@ -159,8 +159,11 @@ private:
     void PaintStyleNames(HDC dc, std::int16_t first, std::int16_t last, const RECT& area);
     void SelectParagraphsAt(POINT at, bool shift);
     [[nodiscard]] bool InStyleColumn(POINT at) const { return m_textLeft > 0 && at.x < m_textLeft; }
-    // Closes the window and deletes the object (the open story list told).
-    void CloseWindow();
+    // Closes the window and deletes the object (the open story list told); the next story
+    // window comes forward with `activateNext`.
+    void CloseWindow(bool activateNext = true);
+    // Whether this is the open story list's current story window.
+    [[nodiscard]] bool IsCurrent() const;
     friend LRESULT StoryWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
     HWND m_window = 0;

@@ -1,5 +1,6 @@
 // Find over all stories in the running program, from the layout: the story window the search
-// opens for a match moves to the story of the next match instead of a second window opening.
+// opens for a match moves to the story of the next match instead of a second window opening,
+// and once it is closed the next match opens another.
 #include "app/tests/ProgramRunFixture.h"
 
 #include "store/SaveClose.h"
@@ -85,6 +86,16 @@ TEST_F(FindRetargetProgramTest, TheSearchWindowMovesToTheNextMatchesStory)
         StorySelectionOffsets(CurrentStoryEditorWindow()->Selection(), &start, &end);
         EXPECT_EQ(end - start, 3u) << "the match is the window's selection";
         EXPECT_EQ(fc.FoundStart(), static_cast<std::int32_t>(start));
+
+        // The search's window closed (its story, never placed, discarded): the next match
+        // opens a window of its own.
+        CurrentStoryEditorWindow()->SetAnswerGiven(true);
+        EXPECT_EQ(CurrentStoryEditorWindow()->CloseStoryWindow(0), 1);
+        EXPECT_EQ(CountStoryWindows(), 0);
+        SendMessageA(find, WM_COMMAND, MAKEWPARAM(kFindItemFind, BN_CLICKED), 0);
+        ASSERT_TRUE(fc.HasFound());
+        EXPECT_EQ(CountStoryWindows(), 1);
+        EXPECT_EQ(shownStory(), first);
 
         CloseFindWindow(FindWindowKind::Find);
         CurrentStoryEditorWindow()->SetAnswerGiven(true);

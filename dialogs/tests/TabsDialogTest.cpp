@@ -321,3 +321,105 @@ TEST_F(TabsDialogTest, ApplyWritesWhileOpenAndCancelPutsTheTextBack)
 }
 
 }  // namespace
+
+// A line longer on screen than the ruler scrolls under it: a stop dragged past the ruler's
+// end scrolls it on and lands beyond what the ruler showed at the press.
+TEST_F(TabsDialogTest, AStopDraggedPastTheEndScrollsTheRuler)
+{
+    m_record.lineWidth = 20 * kInch;
+    m_record.linePixels = 20 * 96;   // the layout view at actual size
+    std::int32_t origin = -1;
+    std::int32_t shownBefore = 0;
+    Run([&](HWND dialog, HWND ruler) {
+        RECT client{};
+        GetClientRect(ruler, &client);
+        shownBefore = TabRulerTwips(ruler, client.right);
+        SendMessageA(ruler, WM_LBUTTONDOWN, MK_LBUTTON, At(TabRulerX(ruler, 2 * kInch), 10));
+        SendMessageA(ruler, WM_MOUSEMOVE, MK_LBUTTON, At(client.right + 30, 10));
+        origin = TabRulerOrigin(ruler);
+        SendMessageA(ruler, WM_LBUTTONUP, 0, At(client.right - 2, 10));
+        dialogtest::Click(dialog, IDOK);
+    });
+    EXPECT_EQ(origin, kInch) << "the drag past the end did not scroll the ruler";
+    ASSERT_EQ(m_record.tabs.count, 1);
+    EXPECT_GT(m_record.tabs.stops[0].position, shownBefore)
+        << "the stop stayed inside what the ruler showed before it scrolled";
+}
+
+TEST_F(TabsDialogTest, ArrowPressesStepWithinTheLine)
+{
+    m_record.lineWidth = 20 * kInch;
+    m_record.linePixels = 20 * 96;
+    std::vector<std::int32_t> origins;
+    std::int32_t last = 0;
+    Run([&](HWND dialog, HWND ruler) {
+        const HWND back = GetDlgItem(dialog, kTabsItemArrowBack);
+        const HWND forward = GetDlgItem(dialog, kTabsItemArrowForward);
+        const auto press = [&](HWND arrow) {
+            SendMessageA(arrow, WM_LBUTTONDOWN, MK_LBUTTON, At(2, 2));
+            SendMessageA(arrow, WM_LBUTTONUP, 0, At(2, 2));
+            return TabRulerOrigin(ruler);
+        };
+        origins = {press(back), press(forward), press(forward), press(back)};
+        const std::int32_t x0 = TabRulerX(ruler, 3 * kInch);
+        press(forward);
+        EXPECT_EQ(TabRulerX(ruler, 4 * kInch), x0) << "the positions did not move with the ruler";
+        for (int i = 0; i < 40; ++i)
+            last = press(forward);
+        RECT client{};
+        GetClientRect(ruler, &client);
+        // At the end the line's end shows inside the ruler.
+        EXPECT_LE(TabRulerX(ruler, 20 * kInch), client.right);
+        EXPECT_GE(TabRulerX(ruler, 20 * kInch), client.right - 96);
+        dialogtest::Click(dialog, IDCANCEL);
+    });
+    EXPECT_EQ(origins, (std::vector<std::int32_t>{0, kInch, 2 * kInch, kInch}));
+    EXPECT_GT(last, 10 * kInch);
+    EXPECT_LT(last, 20 * kInch);
+}
+
+// While a marker is dragged its guide line runs across the text block in the layout view's
+// window, inverted; it is gone after the release.
+TEST_F(TabsDialogTest, ADraggedStopDrawsItsGuideLineAcrossTheBlock)
+{
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    wc.lpszClassName = "TabsGuideTestView";
+    RegisterClassA(&wc);
+    const HWND view = CreateWindowExA(0, "TabsGuideTestView", "", WS_POPUP | WS_VISIBLE, 0, 0,
+                                      400, 300, 0, 0, 0, nullptr);
+    ASSERT_NE(view, HWND{0});
+    UpdateWindow(view);
+    m_record.guideWindow = view;
+    m_record.guideBlock = RECT{40, 50, 40 + 6 * 50, 250};   // 6 inches at 50 pixels an inch
+    // A dark pixel at x or beside it (positions round to the ruler's pixels).
+    const auto dark = [&](int x, int y) {
+        const HDC dc = GetDC(view);
+        bool found = false;
+        for (int dx = -1; dx <= 1; ++dx)
+            found = found || GetRValue(GetPixel(dc, x + dx, y)) < 128;
+        ReleaseDC(view, dc);
+        return found;
+    };
+    const int x2 = 40 + 2 * 50;
+    const int x3 = 40 + 3 * 50;
+    bool atPress = false, atMoveOld = true, atMoveNew = false, outside = true;
+    Run([&](HWND dialog, HWND ruler) {
+        EXPECT_FALSE(dark(x2, 150));
+        SendMessageA(ruler, WM_LBUTTONDOWN, MK_LBUTTON, At(TabRulerX(ruler, 2 * kInch), 10));
+        atPress = dark(x2, 150);
+        SendMessageA(ruler, WM_MOUSEMOVE, MK_LBUTTON, At(TabRulerX(ruler, 3 * kInch), 10));
+        atMoveOld = dark(x2, 150);
+        atMoveNew = dark(x3, 150);
+        outside = dark(x3, 30);
+        SendMessageA(ruler, WM_LBUTTONUP, 0, At(TabRulerX(ruler, 3 * kInch), 10));
+        dialogtest::Click(dialog, IDOK);
+    });
+    EXPECT_TRUE(atPress) << "no guide line at the press";
+    EXPECT_FALSE(atMoveOld) << "the guide line stayed behind";
+    EXPECT_TRUE(atMoveNew) << "the guide line did not follow the stop";
+    EXPECT_FALSE(outside) << "the guide line left the block";
+    EXPECT_FALSE(dark(x3, 150)) << "the guide line stayed after the release";
+    DestroyWindow(view);
+}
