@@ -37,6 +37,8 @@ lc::ErrCode RegisterExchangeServices()
     table.fetchUrlByCommand = [](const char*, char*, std::size_t) {
         return lc::Fail(kErrServiceMissing);
     };
+    // The embedded-object code above answers for its servers when it is built in.
+    table.isOleServerMissing = [](HSTORE, const LINKREC&) { return false; };
     if (lc::ErrCode err = RegisterServices(table); err != lc::kNoErr)
         return err;
     return RegisterLinkServices();

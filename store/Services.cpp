@@ -377,7 +377,7 @@ std::vector<Entry> EntriesOf(const PostScriptServices& t)
 
 std::vector<Entry> EntriesOf(const ExchangeServices& t)
 {
-    static_assert(HoldsEntries<ExchangeServices>(15));
+    static_assert(HoldsEntries<ExchangeServices>(16));
     return {
         {"convertImageFields", Raw(t.convertImageFields)},
         {"setLinkConvertMode", Raw(t.setLinkConvertMode)},
@@ -394,6 +394,7 @@ std::vector<Entry> EntriesOf(const ExchangeServices& t)
         {"readObjectPicture", Raw(t.readObjectPicture)},
         {"placeFileByCommand", Raw(t.placeFileByCommand)},
         {"fetchUrlByCommand", Raw(t.fetchUrlByCommand)},
+        {"isOleServerMissing", Raw(t.isOleServerMissing)},
     };
 }
 

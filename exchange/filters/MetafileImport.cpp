@@ -442,8 +442,9 @@ lc::ErrCode LCWMFImportDH(lc::filtermgr::HTRANSFER, const char* path, std::uint3
         }
     }
     if (err == lc::kNoErr) {
-        err = LinkPlacedGraphic(info, path, "WMF", seg.graphic.createdKind, kMetafileBitsListType,
-                                &copyList, &linkId);
+        err = LinkPlacedGraphic(info, path, "WMF",
+                                mf.emf ? kLinkFormatEnhMetafile : kLinkFormatMetafile,
+                                seg.graphic.createdKind, kMetafileBitsListType, &copyList, &linkId);
         seg.graphic.linkId = linkId;
     }
     if (err == lc::kNoErr)

@@ -1,6 +1,7 @@
 #include "exchange/links/LinkStatus.h"
 
 #include "platform/store/Store.h"
+#include "store/services/ExchangeServices.h"
 #include "store/Scopes.h"
 
 #include <algorithm>
@@ -166,6 +167,14 @@ bool IsPictData(const PUBCONTEXT* ctx, std::int16_t listId)
            (head[10] == 0x00 && head[11] == 0x11 && head[12] == 0x02 && head[13] == 0xFF);
 }
 
+// The embedded-object code's answer, when it is built in.
+bool IsObjectServerMissing(const PUBCONTEXT* ctx, const LINKREC& link)
+{
+    const ExchangeServices* services = nullptr;
+    return ctx && ctx->store && GetServices(&services) == lc::kNoErr &&
+           services->isOleServerMissing && services->isOleServerMissing(ctx->store, link);
+}
+
 bool IsPictureHolder(std::uint8_t kind)
 {
     return kind == 9 || kind == kSegKindPlacedPicture || kind == kSegKindPlacedEnhMetafile;
@@ -185,6 +194,8 @@ std::uint8_t ComputeHolderState(const PUBCONTEXT* ctx, const SEGMENT& holder, co
     if (heldCopyOk)
         *heldCopyOk = false;
     const std::uint8_t kind = GetSegKind(holder);
+    if (kind == kSegKindEmbedded && IsObjectServerMissing(ctx, link))
+        return kHolderStateServerMissing;
     const auto filterKind = static_cast<std::uint8_t>(link.flags >> kLinkFilterKindShift);
     if ((link.flags & kLinkStoreCopy) == 0) {
         if (!HasLinkSource(link))

@@ -34,6 +34,7 @@ inline constexpr std::uint8_t kHolderStateNotLinked = 5;
 inline constexpr std::uint8_t kHolderStateHeldPict = 6;
 inline constexpr std::uint8_t kHolderStateStoredPict = 7;
 inline constexpr std::uint8_t kHolderStateNotChecked = 8;
+inline constexpr std::uint8_t kHolderStateServerMissing = 10;   // an object's link cannot be bound
 
 // Link kinds (high nibble of LINKREC::kindWord).
 inline constexpr std::uint16_t kLinkKindLinkedObject = 1;

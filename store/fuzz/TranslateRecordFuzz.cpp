@@ -114,6 +114,7 @@ void RegisterStandIns()
     exchange.placeFileByCommand = [](_FILESPEC*, std::int16_t, const std::int32_t*, std::uint8_t,
                                      const char*, std::int16_t*) { return lc::kErrRefused; };
     exchange.fetchUrlByCommand = [](const char*, char*, std::size_t) { return lc::kErrRefused; };
+    exchange.isOleServerMissing = [](HSTORE, const LINKREC&) { return false; };
     FontMapServices fontMap{};
     fontMap.openContext = [](std::uint32_t* context) {
         FontMap().added = 0;

@@ -220,6 +220,7 @@ ExchangeServices QuietExchange()
     t.placeFileByCommand = [](_FILESPEC*, std::int16_t, const std::int32_t*, std::uint8_t,
                               const char*, std::int16_t*) { return lc::kErrRefused; };
     t.fetchUrlByCommand = [](const char*, char*, std::size_t) { return lc::kErrRefused; };
+    t.isOleServerMissing = [](HSTORE, const LINKREC&) { return false; };
     return t;
 }
 

@@ -978,6 +978,7 @@ lc::ErrCode RegisterOleObjectServices()
         table.copyObjectData = &CopyOleObjectData;
         table.writeTransferPool = &WriteOleTransferPool;
         table.readTransferPool = &ReadOleTransferPool;
+        table.isOleServerMissing = &IsOleServerMissing;
         lc::IgnoreCode(RegisterServices(table), "every entry is set");
     }
     return RegisterOleObjectPasses();

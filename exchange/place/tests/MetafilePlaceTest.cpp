@@ -102,9 +102,10 @@ TEST_F(MetafilePlaceTest, PlaceableAndEnhancedMetafilesBecomeKinds10And15)
         std::vector<std::uint8_t> bytes;
         std::uint8_t kind;
         std::uint16_t resolution;
+        std::uint16_t format;   // the link's, which the Links list names
     } cases[] = {
-        {"blue.wmf", Wmf(), 10, 100},
-        {"line.emf", Emf(), 15, 1440},
+        {"blue.wmf", Wmf(), 10, 100, kLinkFormatMetafile},
+        {"line.emf", Emf(), 15, 1440, kLinkFormatEnhMetafile},
     };
     std::uint32_t placed = 0;
     for (const auto& c : cases) {
@@ -124,7 +125,13 @@ TEST_F(MetafilePlaceTest, PlaceableAndEnhancedMetafilesBecomeKinds10And15)
         // The file's own bytes are kept.
         EXPECT_EQ(StoredBits(seg.graphic.dataListId), c.bytes);
         const std::int32_t link = seg.graphic.linkId;
-        EXPECT_NE(link, -1);
+        ASSERT_NE(link, -1);
+        PUBCONTEXT ctx{};
+        GetPubContext(&ctx);
+        LINKREC rec{};
+        ASSERT_EQ(GetLinkRecord(&ctx, -1, link, &rec), lc::kNoErr);
+        EXPECT_EQ(rec.format, c.format);
+        EXPECT_EQ(rec.holderKind, c.kind);
     }
 }
 
