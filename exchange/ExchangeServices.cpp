@@ -39,6 +39,15 @@ lc::ErrCode RegisterExchangeServices()
     };
     // The embedded-object code above answers for its servers when it is built in.
     table.isOleServerMissing = [](HSTORE, const LINKREC&) { return false; };
+    table.oleUserType = [](HSTORE, const LINKREC&, char* out, std::size_t size) {
+        if (size > 0)
+            out[0] = '\0';
+        return false;
+    };
+    table.oleObjectDataSize = [](const PUBCONTEXT*, std::int32_t) { return std::uint32_t{0}; };
+    table.changeOleLinkSource = [](const PUBCONTEXT*, std::int32_t, const _FILESPEC&, bool) {
+        return lc::Fail(kErrServiceMissing);
+    };
     if (lc::ErrCode err = RegisterServices(table); err != lc::kNoErr)
         return err;
     return RegisterLinkServices();

@@ -9,7 +9,6 @@
 #include "exchange/links/manager/LinkOptions.h"
 #include "exchange/links/manager/LinkUpdate.h"
 #include "exchange/links/manager/LinksDialog.h"
-#include "exchange/ole/objects/OleObjects.h"
 #include "foundation/ResourceStrings.h"
 #include "platform/memory/FileSpecOps.h"
 #include "platform/plugmgr/EventDispatch.h"
@@ -145,7 +144,7 @@ void ShowLinkInfo(HWND dialog, const LINKREC& link)
     if (embedded) {
         PUBCONTEXT ctx{};
         GetPubContext(&ctx);
-        bytes = GetOleObjectDataSize(&ctx, link.id);
+        bytes = ObjectDataSize(&ctx, link.id);
         sized = bytes != 0;
     } else if (linked && found) {
         bytes = status.size;
@@ -213,7 +212,7 @@ lc::ErrCode RelinkLink(PUBCONTEXT* ctx, std::int32_t linkId, const RelinkChooser
         // The object's own code points it at the chosen file and reads the file's time.
         const bool found = (info.status.flags & kStatusFileFound) != 0;
         const bool update = otherFile || choice.force || (found && IsLinkFileChanged(info));
-        const lc::ErrCode err = ChangeOleLinkSource(ctx, linkId, spec, update);
+        const lc::ErrCode err = PointLinkedObjectAt(ctx, linkId, spec, update);
         *changed = err == lc::kNoErr;
         LCSetupAndDispatchEvent(kEventAfterRelink, &paths);
         return err;

@@ -4,7 +4,6 @@
 #include "exchange/links/LinkRecords.h"
 #include "exchange/links/LinkStatus.h"
 #include "exchange/links/manager/LinkUpdate.h"
-#include "exchange/ole/objects/OleObjects.h"
 #include "platform/store/Store.h"
 
 #include <sys/stat.h>
@@ -113,7 +112,7 @@ bool FindLinkFile(const PUBCONTEXT* ctx, std::int32_t linkId, const SearchFolder
             // The object is pointed at the file first; a failing re-point counts as not found.
             _FILESPEC spec{};
             std::memcpy(spec.path, candidate.data(), candidate.size());
-            if (ChangeOleLinkSource(ctx, linkId, spec, false) != lc::kNoErr)
+            if (PointLinkedObjectAt(ctx, linkId, spec, false) != lc::kNoErr)
                 return false;
             if (moved)
                 *moved = true;

@@ -11,7 +11,6 @@
 #include "exchange/links/manager/LinkPrintCheck.h"
 #include "exchange/links/manager/LinkSearch.h"
 #include "exchange/links/manager/LinkUpdate.h"
-#include "exchange/ole/objects/OleObjects.h"
 #include "foundation/DoubleByte.h"
 #include "foundation/PageNumbers.h"
 #include "foundation/ResourceStrings.h"
@@ -440,14 +439,8 @@ LinkKindFacts ReadLinkKindFacts(const PUBCONTEXT* ctx, const LINKREC& rec, const
             facts.filterName.assign(filter.name, strnlen(filter.name, sizeof filter.name));
     }
     const std::uint16_t kind = LinkKindOf(rec);
-    if ((kind == kLinkKindLinkedObject || kind == kLinkKindEmbeddedObject) && ctx && ctx->store) {
-        // The object's user type, kept in its class record.
-        char classText[kOleClassTextMax + 1] = {};
-        char userType[kOleUserTypeMax + 1] = {};
-        if (ReadOleClassRecord(ctx->store, rec.list326, classText, sizeof classText, userType,
-                               sizeof userType) == lc::kNoErr)
-            facts.oleUserType = userType;
-    }
+    if (kind == kLinkKindLinkedObject || kind == kLinkKindEmbeddedObject)
+        facts.oleUserType = ObjectUserType(ctx, rec);   // kept in its class record
     if (holder) {
         facts.holderKind = GetSegKind(*holder);
         // The image-type byte: byte 61 of the object, among the graphic part's reserved bytes.
