@@ -37,6 +37,17 @@ lc::ErrCode RegisterExchangeServices()
     table.fetchUrlByCommand = [](const char*, char*, std::size_t) {
         return lc::Fail(kErrServiceMissing);
     };
+    // The embedded-object code above answers for its servers when it is built in.
+    table.isOleServerMissing = [](HSTORE, const LINKREC&) { return false; };
+    table.oleUserType = [](HSTORE, const LINKREC&, char* out, std::size_t size) {
+        if (size > 0)
+            out[0] = '\0';
+        return false;
+    };
+    table.oleObjectDataSize = [](const PUBCONTEXT*, std::int32_t) { return std::uint32_t{0}; };
+    table.changeOleLinkSource = [](const PUBCONTEXT*, std::int32_t, const _FILESPEC&, bool) {
+        return lc::Fail(kErrServiceMissing);
+    };
     if (lc::ErrCode err = RegisterServices(table); err != lc::kNoErr)
         return err;
     return RegisterLinkServices();

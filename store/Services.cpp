@@ -377,7 +377,7 @@ std::vector<Entry> EntriesOf(const PostScriptServices& t)
 
 std::vector<Entry> EntriesOf(const ExchangeServices& t)
 {
-    static_assert(HoldsEntries<ExchangeServices>(15));
+    static_assert(HoldsEntries<ExchangeServices>(19));
     return {
         {"convertImageFields", Raw(t.convertImageFields)},
         {"setLinkConvertMode", Raw(t.setLinkConvertMode)},
@@ -394,6 +394,10 @@ std::vector<Entry> EntriesOf(const ExchangeServices& t)
         {"readObjectPicture", Raw(t.readObjectPicture)},
         {"placeFileByCommand", Raw(t.placeFileByCommand)},
         {"fetchUrlByCommand", Raw(t.fetchUrlByCommand)},
+        {"isOleServerMissing", Raw(t.isOleServerMissing)},
+        {"oleUserType", Raw(t.oleUserType)},
+        {"oleObjectDataSize", Raw(t.oleObjectDataSize)},
+        {"changeOleLinkSource", Raw(t.changeOleLinkSource)},
     };
 }
 

@@ -418,8 +418,8 @@ lc::ErrCode LCEPSImportDH(lc::filtermgr::HTRANSFER, const char* path, std::uint3
     seg.builtIn.dataListId = dataList;
 
     std::int32_t linkId = -1;
-    lc::ErrCode err = LinkPlacedGraphic(info, path, "EPS", kSegKindBuiltInGraphic, kEpsDataListType,
-                                        &copyList, &linkId);
+    lc::ErrCode err = LinkPlacedGraphic(info, path, "EPS", kLinkFormatEps, kSegKindBuiltInGraphic,
+                                        kEpsDataListType, &copyList, &linkId);
     seg.builtIn.word52 = linkId;
     if (err == lc::kNoErr)
         err = AddSegmentColors(&seg);

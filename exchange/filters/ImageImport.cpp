@@ -249,7 +249,8 @@ lc::ErrCode LCImageImportDH(lc::filtermgr::HTRANSFER, const char* path, std::uin
     std::int16_t copyList = -1;
     std::int32_t linkId = -1;
     lc::ErrCode err =
-        LinkPlacedGraphic(info, path, "Image", kPlacedKind, kByteListType, &copyList, &linkId);
+        LinkPlacedGraphic(info, path, "Image", kLinkFormatImage, kPlacedKind, kByteListType,
+                          &copyList, &linkId);
     seg.graphic.linkId = linkId;
     if (err == lc::kNoErr)
         err = PutPlacedGraphic(info, &seg);

@@ -334,6 +334,38 @@ lc::ErrCode ConvertEnhList(HSTORE store, std::int16_t id, std::int16_t* out)
 
 }  // namespace
 
+lc::ErrCode MakeMetafileData(PUBCONTEXT* ctx, const MetafileDescription& mf, const char* path,
+                             const ShortRect& twips, SEGMENT* seg, std::int16_t* dataList)
+{
+    *dataList = -1;
+    seg->graphic.createdKind = mf.emf ? 15 : 10;
+    if (mf.emf) {
+        seg->graphic.word64 = seg->graphic.word66 = 1440;
+        const ShortRect picture(0, 0, static_cast<std::int16_t>(twips.right - twips.left),
+                                static_cast<std::int16_t>(twips.bottom - twips.top));
+        seg->graphic.rect32 = picture;
+        seg->graphic.rect40 = picture;
+    } else {
+        seg->graphic.word64 = seg->graphic.word66 = static_cast<std::uint16_t>(mf.unitsPerInch);
+        const ShortRect picture(static_cast<std::int16_t>(mf.bounds.left),
+                                static_cast<std::int16_t>(mf.bounds.top),
+                                static_cast<std::int16_t>(mf.bounds.right),
+                                static_cast<std::int16_t>(mf.bounds.bottom));
+        seg->graphic.rect32 = picture;
+        seg->graphic.rect40 = picture;
+    }
+    // Bits above the preview limit are kept as a bitmap of the picture, else as they are.
+    const RECT window = mf.emf ? RECT{0, 0, seg->graphic.rect40.right, seg->graphic.rect40.bottom}
+                               : mf.bounds;
+    if (KeepPreviewIfLarge(ctx->store, mf, window, twips, seg)) {
+        *dataList = seg->graphic.dataListId;
+        return lc::kNoErr;
+    }
+    const lc::ErrCode err = StoreMetafileBits(ctx, mf, path, dataList, false);
+    seg->graphic.dataListId = *dataList;
+    return err;
+}
+
 lc::ErrCode ConvertStoredEnhMetafiles()
 {
     PUBCONTEXT ctx{};
@@ -413,37 +445,14 @@ lc::ErrCode LCWMFImportDH(lc::filtermgr::HTRANSFER, const char* path, std::uint3
                           PlacedBoundsAtFirstColumn(twips.right - twips.left, twips.bottom - twips.top),
                           &seg);
         seg.wrapOption = 2;
-        seg.graphic.createdKind = kind;
         seg.graphic.linkId = -1;
         seg.graphic.imageRef = -1;
-        if (mf.emf) {
-            seg.graphic.word64 = seg.graphic.word66 = 1440;
-            const ShortRect picture(0, 0, static_cast<std::int16_t>(twips.right - twips.left),
-                                    static_cast<std::int16_t>(twips.bottom - twips.top));
-            seg.graphic.rect32 = picture;
-            seg.graphic.rect40 = picture;
-        } else {
-            seg.graphic.word64 = seg.graphic.word66 = static_cast<std::uint16_t>(mf.unitsPerInch);
-            const ShortRect picture(static_cast<std::int16_t>(mf.bounds.left),
-                                    static_cast<std::int16_t>(mf.bounds.top),
-                                    static_cast<std::int16_t>(mf.bounds.right),
-                                    static_cast<std::int16_t>(mf.bounds.bottom));
-            seg.graphic.rect32 = picture;
-            seg.graphic.rect40 = picture;
-        }
-        // Bits above the preview limit are kept as a bitmap of the picture, else as they are.
-        const RECT window = mf.emf ? RECT{0, 0, seg.graphic.rect40.right, seg.graphic.rect40.bottom}
-                                   : mf.bounds;
-        if (KeepPreviewIfLarge(store, mf, window, twips, &seg)) {
-            bitsList = seg.graphic.dataListId;
-        } else {
-            err = StoreMetafileBits(info->context, mf, path, &bitsList, false);
-            seg.graphic.dataListId = bitsList;
-        }
+        err = MakeMetafileData(info->context, mf, path, twips, &seg, &bitsList);
     }
     if (err == lc::kNoErr) {
-        err = LinkPlacedGraphic(info, path, "WMF", seg.graphic.createdKind, kMetafileBitsListType,
-                                &copyList, &linkId);
+        err = LinkPlacedGraphic(info, path, "WMF",
+                                mf.emf ? kLinkFormatEnhMetafile : kLinkFormatMetafile,
+                                GetSegKind(seg), kMetafileBitsListType, &copyList, &linkId);
         seg.graphic.linkId = linkId;
     }
     if (err == lc::kNoErr)

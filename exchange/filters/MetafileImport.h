@@ -13,6 +13,7 @@
 #include "platform/image/ImageFile.h"
 #include "platform/metafile/MetafileHandles.h"
 #include "store/PubContext.h"
+#include "store/Segment.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -84,6 +85,13 @@ inline constexpr std::uint8_t kMetafilePreviewKind = 6;
 // of size 0; the store's codes.
 [[nodiscard]] lc::ErrCode StoreMetafileBits(PUBCONTEXT* ctx, const MetafileDescription& mf,
                                             const char* path, std::int16_t* listId, bool fromFile);
+// The picture part of a placed metafile's object as the place makes it from the file at
+// `path` of size `twips`: its data kind, resolution and picture rectangles, and its data (the
+// new list in *dataList, -1 on failure): a bitmap preview when the bits pass the preview limit,
+// else the bits. The object's kind, place and link are the caller's.
+[[nodiscard]] lc::ErrCode MakeMetafileData(PUBCONTEXT* ctx, const MetafileDescription& mf,
+                                           const char* path, const ShortRect& twips,
+                                           SEGMENT* seg, std::int16_t* dataList);
 
 // The enhanced metafiles of the current page's objects of kind 15 whose first flag word has
 // both 0x2000 and 0x400 set, made 16-bit: their own bits and their link's stored copy turned

@@ -234,8 +234,8 @@ bool ShouldStoreCopy(const LINKOPTIONS& options, const std::string& path)
 }
 
 lc::ErrCode LinkPlacedGraphic(PLACEINFO* info, const char* path, const char* filter,
-                              std::uint8_t kind, std::uint8_t copyType, std::int16_t* copyList,
-                              std::int32_t* linkId)
+                              std::uint16_t format, std::uint8_t kind, std::uint8_t copyType,
+                              std::int16_t* copyList, std::int32_t* linkId)
 {
     *copyList = -1;
     *linkId = -1;
@@ -252,7 +252,7 @@ lc::ErrCode LinkPlacedGraphic(PLACEINFO* info, const char* path, const char* fil
     ImportRecord import;
     import.filterName = filter;
     import.filterKind = 1;
-    if (lc::ErrCode err = CreateLink(info->context, kLinkSourceObject, kind, *copyList, &spec,
+    if (lc::ErrCode err = CreateLink(info->context, kLinkSourceObject, format, *copyList, &spec,
                                      info->linkOptions, &import, kind, linkId);
         err != lc::kNoErr) {
         *linkId = -1;

@@ -64,8 +64,10 @@ inline constexpr int kStoreLargeFileDialog = 62;
 
 // The link of a graphic placed from `path` with the place's link options (none: no link, *linkId
 // -1): the file kept as a list of record type `copyType` when ShouldStoreCopy says so (its id
-// in *copyList, else -1), then a link of source kind 1 whose format and holder kind are `kind`,
-// read by the filter named `filter`. Nothing is left on failure.
+// in *copyList, else -1), then a link of source kind 1 with the file's built-in format code
+// `format` (kPlacedFormat*) and holder kind `kind`, read by the filter named `filter`. Nothing is
+// left on failure.
 [[nodiscard]] lc::ErrCode LinkPlacedGraphic(PLACEINFO* info, const char* path, const char* filter,
-                                            std::uint8_t kind, std::uint8_t copyType,
-                                            std::int16_t* copyList, std::int32_t* linkId);
+                                            std::uint16_t format, std::uint8_t kind,
+                                            std::uint8_t copyType, std::int16_t* copyList,
+                                            std::int32_t* linkId);

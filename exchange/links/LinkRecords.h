@@ -98,6 +98,15 @@ inline constexpr std::uint16_t kLinkStateLinked = 0x0200;
 inline constexpr std::uint16_t kLinkFilterKindShift = 12;
 // Format codes (306).
 inline constexpr std::uint16_t kLinkFormatNone = 1;
+// The built-in formats: a picture, a metafile, an image, an EPS file, an enhanced metafile,
+// PostScript, PDF. 500 + n names the link filter record n.
+inline constexpr std::uint16_t kLinkFormatPicture = 2;
+inline constexpr std::uint16_t kLinkFormatMetafile = 3;
+inline constexpr std::uint16_t kLinkFormatImage = 4;
+inline constexpr std::uint16_t kLinkFormatEps = 5;
+inline constexpr std::uint16_t kLinkFormatEnhMetafile = 6;
+inline constexpr std::uint16_t kLinkFormatPostScript = 7;
+inline constexpr std::uint16_t kLinkFormatPdf = 8;
 inline constexpr std::uint16_t kLinkFormatFilter = 500;
 // Status flags.
 inline constexpr std::uint16_t kStatusFileFound = 0x0001;

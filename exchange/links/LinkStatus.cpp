@@ -1,6 +1,7 @@
 #include "exchange/links/LinkStatus.h"
 
 #include "platform/store/Store.h"
+#include "store/services/ExchangeServices.h"
 #include "store/Scopes.h"
 
 #include <algorithm>
@@ -166,6 +167,22 @@ bool IsPictData(const PUBCONTEXT* ctx, std::int16_t listId)
            (head[10] == 0x00 && head[11] == 0x11 && head[12] == 0x02 && head[13] == 0xFF);
 }
 
+const ExchangeServices* ObjectServices(const PUBCONTEXT* ctx)
+{
+    const ExchangeServices* services = nullptr;
+    if (!ctx || !ctx->store || GetServices(&services) != lc::kNoErr)
+        return nullptr;
+    return services;
+}
+
+// The embedded-object code's answer, when it is built in.
+bool IsObjectServerMissing(const PUBCONTEXT* ctx, const LINKREC& link)
+{
+    const ExchangeServices* services = ObjectServices(ctx);
+    return services && services->isOleServerMissing &&
+           services->isOleServerMissing(ctx->store, link);
+}
+
 bool IsPictureHolder(std::uint8_t kind)
 {
     return kind == 9 || kind == kSegKindPlacedPicture || kind == kSegKindPlacedEnhMetafile;
@@ -185,6 +202,8 @@ std::uint8_t ComputeHolderState(const PUBCONTEXT* ctx, const SEGMENT& holder, co
     if (heldCopyOk)
         *heldCopyOk = false;
     const std::uint8_t kind = GetSegKind(holder);
+    if (kind == kSegKindEmbedded && IsObjectServerMissing(ctx, link))
+        return kHolderStateServerMissing;
     const auto filterKind = static_cast<std::uint8_t>(link.flags >> kLinkFilterKindShift);
     if ((link.flags & kLinkStoreCopy) == 0) {
         if (!HasLinkSource(link))
@@ -233,4 +252,29 @@ void UpdateLinkState(const PUBCONTEXT* ctx, const SEGMENT* holder, LINKINFO* inf
 std::uint8_t LinkHolderState(const LINKSTATUS& status)
 {
     return static_cast<std::uint8_t>((status.flags & kStatusHolderMask) >> kStatusHolderShift);
+}
+
+std::string ObjectUserType(const PUBCONTEXT* ctx, const LINKREC& link)
+{
+    const ExchangeServices* services = ObjectServices(ctx);
+    char type[64] = {};
+    if (!services || !services->oleUserType ||
+        !services->oleUserType(ctx->store, link, type, sizeof type))
+        return {};
+    return std::string(type, strnlen(type, sizeof type));
+}
+
+std::uint32_t ObjectDataSize(const PUBCONTEXT* ctx, std::int32_t linkId)
+{
+    const ExchangeServices* services = ObjectServices(ctx);
+    return services && services->oleObjectDataSize ? services->oleObjectDataSize(ctx, linkId) : 0;
+}
+
+lc::ErrCode PointLinkedObjectAt(const PUBCONTEXT* ctx, std::int32_t linkId, const _FILESPEC& spec,
+                                bool update)
+{
+    const ExchangeServices* services = ObjectServices(ctx);
+    if (!services || !services->changeOleLinkSource)
+        return lc::Fail(kErrServiceMissing);
+    return services->changeOleLinkSource(ctx, linkId, spec, update);
 }

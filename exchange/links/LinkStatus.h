@@ -34,6 +34,7 @@ inline constexpr std::uint8_t kHolderStateNotLinked = 5;
 inline constexpr std::uint8_t kHolderStateHeldPict = 6;
 inline constexpr std::uint8_t kHolderStateStoredPict = 7;
 inline constexpr std::uint8_t kHolderStateNotChecked = 8;
+inline constexpr std::uint8_t kHolderStateServerMissing = 10;   // an object's link cannot be bound
 
 // Link kinds (high nibble of LINKREC::kindWord).
 inline constexpr std::uint16_t kLinkKindLinkedObject = 1;
@@ -84,3 +85,12 @@ void ComputeLinkStatus(const LINKREC& link, LINKSTATUS* status);
 // filter-missing bit); text links and links without a holder keep 0.
 void UpdateLinkState(const PUBCONTEXT* ctx, const SEGMENT* holder, LINKINFO* info);
 [[nodiscard]] std::uint8_t LinkHolderState(const LINKSTATUS& status);
+
+// What the embedded-object code answers for an object's link (through the exchange services;
+// nothing without that code): the user type of its class ("" when none reads), the byte size
+// of its data (0 when not known), and a linked object pointed at the file of `spec` (`update`
+// reads the file's time; 0 or the failure, nothing changed then).
+[[nodiscard]] std::string ObjectUserType(const PUBCONTEXT* ctx, const LINKREC& link);
+[[nodiscard]] std::uint32_t ObjectDataSize(const PUBCONTEXT* ctx, std::int32_t linkId);
+[[nodiscard]] lc::ErrCode PointLinkedObjectAt(const PUBCONTEXT* ctx, std::int32_t linkId,
+                                              const _FILESPEC& spec, bool update);

@@ -58,7 +58,9 @@ lc::ErrCode LinkedFilePath(const PUBCONTEXT* ctx, std::int32_t linkId, char* out
 
 lc::ErrCode RegisterLinkServices()
 {
-    // FIXME(links manager): the checks of link status, refresh and the links at save.
+    // The links manager above sets the checks at open and before printing and the links at
+    // Save As. FIXME(links manager): the file state, the refresh of link records, its notices
+    // and the check of a book's publications stay the neutral ones.
     LinkServices table = NeutralLinks();
     table.createLink = &CreateObjectLink;
     table.deleteLink = &DeleteObjectLink;

@@ -26,7 +26,7 @@ namespace {
 constexpr std::uint16_t kWalkSelectable = kWalkObjects | kWalkGroups | kWalkFrameContent;
 constexpr std::uint8_t kMetafileCopy = 10;
 // The link format of a picture the export adopts in place of the exported one.
-constexpr std::uint16_t kExportedPictureFormat = 10;
+constexpr std::uint16_t kExportedPictureFormat = kLinkFormatImage;
 constexpr std::uint8_t kStoredCopyListType = 14;
 
 // The selected object: where it is, a copy of its record, and its pixels: those of its

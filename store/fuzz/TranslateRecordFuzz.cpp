@@ -114,6 +114,12 @@ void RegisterStandIns()
     exchange.placeFileByCommand = [](_FILESPEC*, std::int16_t, const std::int32_t*, std::uint8_t,
                                      const char*, std::int16_t*) { return lc::kErrRefused; };
     exchange.fetchUrlByCommand = [](const char*, char*, std::size_t) { return lc::kErrRefused; };
+    exchange.isOleServerMissing = [](HSTORE, const LINKREC&) { return false; };
+    exchange.oleUserType = [](HSTORE, const LINKREC&, char*, std::size_t) { return false; };
+    exchange.oleObjectDataSize = [](const PUBCONTEXT*, std::int32_t) { return std::uint32_t{0}; };
+    exchange.changeOleLinkSource = [](const PUBCONTEXT*, std::int32_t, const _FILESPEC&, bool) {
+        return lc::kErrRefused;
+    };
     FontMapServices fontMap{};
     fontMap.openContext = [](std::uint32_t* context) {
         FontMap().added = 0;

@@ -14,6 +14,7 @@ struct ShortRect;
 struct _FILESPEC;
 struct SegDrawProcTable;
 struct PUBCONTEXT;
+struct LINKREC;
 
 // The link code's conversion mode the byte-order translation asks for.
 inline constexpr std::uint16_t kLinkConvertByteOrder = 4096;
@@ -69,6 +70,18 @@ struct ExchangeServices {
     // path. 0, or the failure (its alert shown; no file left); the service-missing code without
     // the shell's web client.
     lc::ErrCode (*fetchUrlByCommand)(const char* url, char* path, std::size_t size);
+    // Whether the server of the embedded or linked object of link record `link` cannot be
+    // had, so that its link cannot be bound to its source. False for every record without the
+    // embedded-object code.
+    bool (*isOleServerMissing)(HSTORE store, const LINKREC& link);
+    // What the links manager asks of an embedded or linked object: the user type its class
+    // record names (false, `out` empty, when none reads); the byte size of its data (0 when not
+    // known); a linked object pointed at the file of `spec`, `update` reading the file's time
+    // (0 or the object code's failure, nothing changed then).
+    bool (*oleUserType)(HSTORE store, const LINKREC& link, char* out, std::size_t size);
+    std::uint32_t (*oleObjectDataSize)(const PUBCONTEXT* ctx, std::int32_t linkId);
+    lc::ErrCode (*changeOleLinkSource)(const PUBCONTEXT* ctx, std::int32_t linkId,
+                                       const _FILESPEC& spec, bool update);
 };
 
 [[nodiscard]] lc::ErrCode RegisterServices(const ExchangeServices& table);

@@ -220,6 +220,16 @@ ExchangeServices QuietExchange()
     t.placeFileByCommand = [](_FILESPEC*, std::int16_t, const std::int32_t*, std::uint8_t,
                               const char*, std::int16_t*) { return lc::kErrRefused; };
     t.fetchUrlByCommand = [](const char*, char*, std::size_t) { return lc::kErrRefused; };
+    t.isOleServerMissing = [](HSTORE, const LINKREC&) { return false; };
+    t.oleUserType = [](HSTORE, const LINKREC&, char* out, std::size_t size) {
+        if (size > 0)
+            out[0] = '\0';
+        return false;
+    };
+    t.oleObjectDataSize = [](const PUBCONTEXT*, std::int32_t) { return std::uint32_t{0}; };
+    t.changeOleLinkSource = [](const PUBCONTEXT*, std::int32_t, const _FILESPEC&, bool) {
+        return lc::kErrRefused;
+    };
     return t;
 }
 

@@ -179,7 +179,7 @@ LinkCheckResult CheckPubLinks(PUBCONTEXT* ctx, std::uint16_t mode)
             continue;
         }
         if (err == kErrNoLink)
-            continue;   // a placed graphic this update does not read (EPS, metafiles)
+            continue;   // a placed graphic this update does not read
         if (!IsQuietLinkError(err) && result.first == lc::kNoErr)
             result.first = err;
         if (result.changed)

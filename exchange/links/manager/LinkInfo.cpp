@@ -139,9 +139,20 @@ void ShowLinkInfo(HWND dialog, const LINKREC& link)
     ShowWindow(GetDlgItem(dialog, kLinkInfoShortNameLabel), shortName ? SW_SHOW : SW_HIDE);
     set(kLinkInfoKind, LinkKindNameFromStore(link, status));
     std::string size = unknown;
-    if (!embedded && linked && found) {
-        std::uint32_t kb = (status.size + 512) / 1024;
-        if (kb == 0 && status.size > 0)
+    std::uint32_t bytes = 0;
+    bool sized = false;
+    if (embedded) {
+        PUBCONTEXT ctx{};
+        GetPubContext(&ctx);
+        bytes = ObjectDataSize(&ctx, link.id);
+        sized = bytes != 0;
+    } else if (linked && found) {
+        bytes = status.size;
+        sized = true;
+    }
+    if (sized) {
+        std::uint32_t kb = static_cast<std::uint32_t>((std::uint64_t{bytes} + 512) / 1024);
+        if (kb == 0 && bytes > 0)
             kb = 1;
         size = std::to_string(kb) + lc::ResText(50038);
     }
@@ -179,8 +190,8 @@ lc::ErrCode RelinkLink(PUBCONTEXT* ctx, std::int32_t linkId, const RelinkChooser
     if (lc::ErrCode err = GetLinkSpec(ctx, linkId, &info); err != lc::kNoErr)
         return err;
     const std::uint16_t kind = LinkKindOf(info.rec);
-    if (!HasLinkSource(info.rec) || kind == kLinkKindLinkedObject ||
-        kind == kLinkKindEmbeddedObject)
+    const bool linkedObject = kind == kLinkKindLinkedObject;
+    if (kind == kLinkKindEmbeddedObject || (!HasLinkSource(info.rec) && !linkedObject))
         return lc::Fail(kErrNoLink);
     RelinkChoice choice;
     if (!choose || !choose(info, &choice))
@@ -197,6 +208,15 @@ lc::ErrCode RelinkLink(PUBCONTEXT* ctx, std::int32_t linkId, const RelinkChooser
     _FILESPEC spec{};
     CopyPath(spec.path, choice.path);
     const bool otherFile = VMSameFile(&spec, &info.rec.spec) == 0;
+    if (linkedObject) {
+        // The object's own code points it at the chosen file and reads the file's time.
+        const bool found = (info.status.flags & kStatusFileFound) != 0;
+        const bool update = otherFile || choice.force || (found && IsLinkFileChanged(info));
+        const lc::ErrCode err = PointLinkedObjectAt(ctx, linkId, spec, update);
+        *changed = err == lc::kNoErr;
+        LCSetupAndDispatchEvent(kEventAfterRelink, &paths);
+        return err;
+    }
     if (otherFile) {
         info.rec.spec = spec;
         info.rec.flags = static_cast<std::uint16_t>(info.rec.flags | kLinkHasSpec | kLinkStateLinked);

@@ -99,9 +99,6 @@ bool FindLinkFile(const PUBCONTEXT* ctx, std::int32_t linkId, const SearchFolder
         return false;
     if (GetSpecFileState(rec.spec, nullptr, nullptr, nullptr))
         return true;
-    // A linked OLE object is pointed at another file by its server: not searched here.
-    if (kind == kLinkKindLinkedObject)
-        return false;
     const std::string path = rec.spec.path;
     const std::size_t slash = path.find_last_of('/');
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -111,6 +108,16 @@ bool FindLinkFile(const PUBCONTEXT* ctx, std::int32_t linkId, const SearchFolder
         const std::string candidate = folder + name;
         if (candidate.size() >= sizeof rec.spec.path || !IsPlainFile(candidate))
             continue;
+        if (kind == kLinkKindLinkedObject) {
+            // The object is pointed at the file first; a failing re-point counts as not found.
+            _FILESPEC spec{};
+            std::memcpy(spec.path, candidate.data(), candidate.size());
+            if (PointLinkedObjectAt(ctx, linkId, spec, false) != lc::kNoErr)
+                return false;
+            if (moved)
+                *moved = true;
+            return true;
+        }
         std::memset(rec.spec.path, 0, sizeof rec.spec.path);
         std::memcpy(rec.spec.path, candidate.data(), candidate.size());
         if (WriteLinkRecord(ctx, linkId, rec) != lc::kNoErr)

@@ -3,6 +3,7 @@
 #include "exchange/filters/EpsFile.h"
 #include "exchange/filters/EpsImport.h"
 #include "exchange/filters/ImageImport.h"
+#include "exchange/filters/MetafileImport.h"
 #include "exchange/filters/PlacedFiles.h"
 #include "exchange/links/LinkRecords.h"
 #include "exchange/links/LinkStatus.h"
@@ -68,9 +69,7 @@ bool FindHolderIn(HSTORELIST list, std::int32_t linkId, std::int32_t* index, SEG
             return false;
         if ((s.flags & kSegDeleted) != 0 || s.graphic.linkId != linkId)
             continue;
-        const std::uint8_t kind = GetSegKind(s);
-        if (kind != kSegKindEmbedded && kind != kSegKindImage && kind != kPlacedPictureKind &&
-            kind != kSegKindBuiltInGraphic)
+        if (!IsLinkHolderKind(GetSegKind(s)))
             continue;
         *index = static_cast<std::int32_t>(i);
         *seg = s;
@@ -263,6 +262,60 @@ lc::ErrCode ReimportEpsLink(PUBCONTEXT* ctx, std::int32_t linkId, LINKINFO info,
     return RecordReimport(ctx, linkId, info, storedList, {oldData, oldPreview}, *holder, &seg);
 }
 
+// The handles of a metafile read from its file, deleted with it.
+struct ReadMetafile {
+    MetafileDescription mf;
+    ~ReadMetafile()
+    {
+        if (mf.emf)
+            lc::IgnoreCode(DeleteEnhMetaFile(mf.emf) ? lc::kNoErr : lc::kErrRefused, "read here");
+        if (mf.wmf)
+            lc::IgnoreCode(DeleteMetaFile(mf.wmf) ? lc::kNoErr : lc::kErrRefused, "read here");
+    }
+};
+
+// A placed metafile (kind 10 or 15) read again from its file as the place reads it: new bits,
+// or a bitmap preview of bits past the preview limit, and a new stored copy when the link
+// keeps one. The object keeps its place and size, and its crop while the picture's frame is
+// the one it had; a file of the other metafile kind is refused (kErrNoLink), nothing changed.
+lc::ErrCode ReimportMetafileLink(PUBCONTEXT* ctx, std::int32_t linkId, const LINKINFO& info,
+                                 const MetafileDescription& mf, LinkHolder* holder, bool* changed)
+{
+    SEGMENT seg = holder->seg;
+    if ((mf.emf != 0) != (GetSegKind(seg) == kSegKindPlacedEnhMetafile))
+        return lc::Fail(kErrNoLink);
+    const std::string path = info.rec.spec.path;
+    ShortRect twips{};
+    if (lc::ErrCode err = MetafileExtentTwips(mf.bounds, mf.unitsPerInch, &twips);
+        err != lc::kNoErr)
+        return err;
+    const ShortRect crop = seg.graphic.rect32;
+    const ShortRect frame = seg.graphic.rect40;
+    const std::int16_t oldData = seg.graphic.dataListId;
+    std::int16_t dataList = -1, storedList = -1;
+    if (lc::ErrCode err = MakeMetafileData(ctx, mf, path.c_str(), twips, &seg, &dataList);
+        err != lc::kNoErr) {
+        DeleteListIfAny(ctx->store, dataList);
+        return err;
+    }
+    if (seg.graphic.rect40 == frame)
+        seg.graphic.rect32 = crop;
+    if ((info.rec.flags & kLinkStoreCopy) != 0) {
+        if (lc::ErrCode err = CopyFileToList(ctx->store, kMetafileBitsListType, path, &storedList);
+            err != lc::kNoErr) {
+            DeleteListIfAny(ctx->store, dataList);
+            return err;
+        }
+    }
+    if (lc::ErrCode err = WriteHolder(holder->list, holder->index, seg); err != lc::kNoErr) {
+        DeleteListIfAny(ctx->store, dataList);
+        DeleteListIfAny(ctx->store, storedList);
+        return err;
+    }
+    *changed = true;
+    return RecordReimport(ctx, linkId, info, storedList, {oldData}, *holder, &seg);
+}
+
 }  // namespace
 
 lc::ErrCode ReimportPictureLink(PUBCONTEXT* ctx, std::int32_t linkId, bool* changed)
@@ -280,9 +333,16 @@ lc::ErrCode ReimportPictureLink(PUBCONTEXT* ctx, std::int32_t linkId, bool* chan
     SEGMENT seg = holder.seg;
     if (GetSegKind(seg) == kSegKindBuiltInGraphic)
         return ReimportEpsLink(ctx, linkId, info, &holder, changed);
+    const std::string path = info.rec.spec.path;
+    // A placed metafile is read as one whatever its data kind; a placed picture of another
+    // file is an image with its screen copy.
+    if (GetSegKind(seg) == kPlacedPictureKind || GetSegKind(seg) == kSegKindPlacedEnhMetafile) {
+        ReadMetafile read;
+        if (ReadMetafileFile(path, &read.mf) == lc::kNoErr)
+            return ReimportMetafileLink(ctx, linkId, info, read.mf, &holder, changed);
+    }
     if (GetSegKind(seg) != kPlacedPictureKind || seg.graphic.createdKind != kScreenMetafileCopy)
         return lc::Fail(kErrNoLink);
-    const std::string path = info.rec.spec.path;
 
     lc::image::Image picture;
     if (lc::ErrCode err = lc::image::ReadImageFile(path, {}, &picture); err != lc::kNoErr)

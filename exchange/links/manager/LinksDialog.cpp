@@ -304,14 +304,6 @@ std::string LinkNameColumn(const LINKREC& rec)
 namespace {
 
 constexpr std::size_t kKindColumn = 32;
-// Built-in format codes.
-constexpr std::uint16_t kFormatPicture = 2;
-constexpr std::uint16_t kFormatMetafile = 3;
-constexpr std::uint16_t kFormatImage = 4;
-constexpr std::uint16_t kFormatEps = 5;
-constexpr std::uint16_t kFormatEnhancedMetafile = 6;
-constexpr std::uint16_t kFormatPostScript = 7;
-constexpr std::uint16_t kFormatPdf = 8;
 
 std::string LowerExtension(const LINKREC& rec)
 {
@@ -326,24 +318,24 @@ std::string LowerExtension(const LINKREC& rec)
     return ext;
 }
 
-// The built-in format of a record whose format code is its holder's kind (as placing writes
-// them): by the file's extension, else by the holder's kind; 0 when neither tells.
+// The built-in format of a record whose format code is its holder's kind (as this program's
+// earlier files have them): by the file's extension, else by the holder's kind; 0 when neither tells.
 std::uint16_t FormatOfHolder(const LINKREC& rec, std::uint8_t holderKind)
 {
     const std::string ext = LowerExtension(rec);
     if (ext == "wmf")
-        return kFormatMetafile;
+        return kLinkFormatMetafile;
     if (ext == "emf")
-        return kFormatEnhancedMetafile;
+        return kLinkFormatEnhMetafile;
     if (ext == "eps" || ext == "epsf" || ext == "ps" || ext == "ai")
-        return kFormatEps;
+        return kLinkFormatEps;
     if (ext == "pdf")
-        return kFormatPdf;
+        return kLinkFormatPdf;
     if (holderKind == kSegKindBuiltInGraphic)
-        return kFormatEps;
+        return kLinkFormatEps;
     // An image, a placed picture (kinds 9, 10, 15) or an embedded graphic's picture.
     if (holderKind == kSegKindImage || holderKind == 9 || holderKind == 10 || holderKind == 15)
-        return kFormatImage;
+        return kLinkFormatImage;
     return 0;
 }
 
@@ -381,15 +373,15 @@ std::string FormatName(const LINKINFO& info, const LinkKindFacts& facts, std::ui
         *id = facts.filterName.empty() ? 50006 : 0;
         return facts.filterName.empty() ? Text(50006) : facts.filterName;
     }
-    if (format < kFormatPicture || format > kFormatPdf) {
+    if (format < kLinkFormatPicture || format > kLinkFormatPdf) {
         const std::uint8_t holderKind = facts.holderKind != 0 ? facts.holderKind : rec.holderKind;
         format = (rec.flags & kLinkSourceMask) == kLinkSourceObject ? FormatOfHolder(rec, holderKind)
                                                                     : 0;
     }
     switch (format) {
-    case kFormatPicture: *id = 50002; break;
-    case kFormatMetafile: *id = 50003; break;
-    case kFormatImage: {
+    case kLinkFormatPicture: *id = 50002; break;
+    case kLinkFormatMetafile: *id = 50003; break;
+    case kLinkFormatImage: {
         const std::string ext = LowerExtension(rec);
         const auto equals = [&ext](std::uint32_t name) {
             return !ext.empty() && strcasecmp(ext.c_str(), Text(name).c_str()) == 0;
@@ -397,10 +389,10 @@ std::string FormatName(const LINKINFO& info, const LinkKindFacts& facts, std::ui
         *id = equals(11109) ? 50045 : equals(11104) ? 50046 : 50004;
         break;
     }
-    case kFormatEps: *id = 50005; break;
-    case kFormatEnhancedMetafile: *id = 50091; break;
-    case kFormatPostScript: *id = 50097; break;
-    case kFormatPdf: {
+    case kLinkFormatEps: *id = 50005; break;
+    case kLinkFormatEnhMetafile: *id = 50091; break;
+    case kLinkFormatPostScript: *id = 50097; break;
+    case kLinkFormatPdf: {
         *id = 50104;
         const std::string pdf = Text(50104);
         return pdf.empty() ? std::string("PDF") : pdf;
@@ -446,9 +438,9 @@ LinkKindFacts ReadLinkKindFacts(const PUBCONTEXT* ctx, const LINKREC& rec, const
         if (GetLinkFilter(ctx, rec.format - kLinkFormatFilter, &filter) == lc::kNoErr)
             facts.filterName.assign(filter.name, strnlen(filter.name, sizeof filter.name));
     }
-    // FIXME(OLE objects): an object's user type lives in its class record (list 326), which
-    // only the OLE objects' code reads; the kind column names such objects 50006 until a
-    // service hands it over.
+    const std::uint16_t kind = LinkKindOf(rec);
+    if (kind == kLinkKindLinkedObject || kind == kLinkKindEmbeddedObject)
+        facts.oleUserType = ObjectUserType(ctx, rec);   // kept in its class record
     if (holder) {
         facts.holderKind = GetSegKind(*holder);
         // The image-type byte: byte 61 of the object, among the graphic part's reserved bytes.
@@ -467,6 +459,8 @@ bool CanUnlinkFromDialog(const LINKINFO& info)
 
 std::string LinkStatusMark(const LINKINFO& info)
 {
+    if (LinkHolderState(info.status) == kHolderStateServerMissing)
+        return Text(50058);
     if (!IsLinkLinked(info.rec))
         return Text(50066);
     if (!HasLinkSource(info.rec) || LinkKindOf(info.rec) == kLinkKindEmbeddedObject)
@@ -519,8 +513,11 @@ std::string LinkInfoLine(const LINKINFO& info)
 {
     std::uint32_t a = 0, b = 0, c = 0;
     std::string name = LinkNameColumn(info.rec);
+    const std::uint8_t state = LinkHolderState(info.status);
     if (!HasLinkSource(info.rec) || LinkKindOf(info.rec) == kLinkKindEmbeddedObject) {
         a = 50010;
+    } else if (state == kHolderStateServerMissing) {
+        a = 50059;
     } else {
         a = 50065;
         if (IsLinkLinked(info.rec)) {
@@ -539,7 +536,6 @@ std::string LinkInfoLine(const LINKINFO& info)
             }
         }
     }
-    const std::uint8_t state = LinkHolderState(info.status);
     if (state == kHolderStateHeldPict || state == kHolderStateStoredPict) {
         b = 50067;
     } else if (state == kHolderStateNotChecked) {

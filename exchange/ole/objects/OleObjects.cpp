@@ -978,6 +978,17 @@ lc::ErrCode RegisterOleObjectServices()
         table.copyObjectData = &CopyOleObjectData;
         table.writeTransferPool = &WriteOleTransferPool;
         table.readTransferPool = &ReadOleTransferPool;
+        table.isOleServerMissing = &IsOleServerMissing;
+        table.oleUserType = [](HSTORE store, const LINKREC& link, char* out, std::size_t size) {
+            char classText[kOleClassTextMax + 1] = {};
+            if (size > 0)
+                out[0] = '\0';
+            return ReadOleClassRecord(store, link.list326, classText, sizeof classText, out,
+                                      size) == lc::kNoErr &&
+                   size > 0 && out[0] != '\0';
+        };
+        table.oleObjectDataSize = &GetOleObjectDataSize;
+        table.changeOleLinkSource = &ChangeOleLinkSource;
         lc::IgnoreCode(RegisterServices(table), "every entry is set");
     }
     return RegisterOleObjectPasses();

@@ -219,6 +219,7 @@ TEST_F(EpsPlaceTest, AnEpsBecomesABuiltInGraphicSizedByItsBox)
     ASSERT_EQ(GetLinkRecord(&ctx, -1, seg.builtIn.word52, &link), lc::kNoErr);
     const std::int16_t copy = link.dataListId;
     EXPECT_EQ(copy, -1);
+    EXPECT_EQ(link.format, kLinkFormatEps);
 }
 
 // PostScript text an older publication kept becomes kept EPS data that reads back as the

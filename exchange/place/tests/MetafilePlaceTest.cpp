@@ -5,6 +5,7 @@
 #include "exchange/images/ImageExport.h"
 #include "exchange/links/LinkRecords.h"
 #include "exchange/place/tests/GraphicPlaceFixture.h"
+#include "exchange/place/tests/SampleMetafiles.h"
 
 #include "edit/Select.h"
 
@@ -79,20 +80,12 @@ protected:
 
 std::vector<std::uint8_t> Wmf()
 {
-    WmfWriter w;
-    w.WindowExt(200, 100);
-    w.Brush(0, 0x0000FF, 0);
-    w.Select(0);
-    w.Rectangle(0, 0, 200, 100);
-    return w.Bytes(true, {0, 0, 200, 100}, 100);   // 2 x 1 inches
+    return SampleWmf();
 }
 
 std::vector<std::uint8_t> Emf()
 {
-    EmfWriter w;
-    w.Record(27, {10, 10});
-    w.Record(54, {50, 40});
-    return w.Bytes(192, 96, 0);   // 2 x 1 inches at 96 per inch
+    return SampleEmf();
 }
 
 TEST_F(MetafilePlaceTest, PlaceableAndEnhancedMetafilesBecomeKinds10And15)
@@ -102,9 +95,10 @@ TEST_F(MetafilePlaceTest, PlaceableAndEnhancedMetafilesBecomeKinds10And15)
         std::vector<std::uint8_t> bytes;
         std::uint8_t kind;
         std::uint16_t resolution;
+        std::uint16_t format;   // the link's, which the Links list names
     } cases[] = {
-        {"blue.wmf", Wmf(), 10, 100},
-        {"line.emf", Emf(), 15, 1440},
+        {"blue.wmf", Wmf(), 10, 100, kLinkFormatMetafile},
+        {"line.emf", Emf(), 15, 1440, kLinkFormatEnhMetafile},
     };
     std::uint32_t placed = 0;
     for (const auto& c : cases) {
@@ -124,7 +118,13 @@ TEST_F(MetafilePlaceTest, PlaceableAndEnhancedMetafilesBecomeKinds10And15)
         // The file's own bytes are kept.
         EXPECT_EQ(StoredBits(seg.graphic.dataListId), c.bytes);
         const std::int32_t link = seg.graphic.linkId;
-        EXPECT_NE(link, -1);
+        ASSERT_NE(link, -1);
+        PUBCONTEXT ctx{};
+        GetPubContext(&ctx);
+        LINKREC rec{};
+        ASSERT_EQ(GetLinkRecord(&ctx, -1, link, &rec), lc::kNoErr);
+        EXPECT_EQ(rec.format, c.format);
+        EXPECT_EQ(rec.holderKind, c.kind);
     }
 }
 

@@ -583,6 +583,19 @@ TEST_F(LinkUpdateTest, AFileInUseAsksUntilItIsFreeOrTheUserGivesUp)
     EXPECT_FALSE(changed);
     EXPECT_EQ(StoryText(story), "old one\r");
     EXPECT_EQ(asked, std::vector<std::string>{"busy.txt"});
+    // The check an open runs asks the same question of a link it updates, and giving up is
+    // not told.
+    ctx = Ctx();
+    LINKREC automatic{};
+    ASSERT_EQ(GetLinkRecord(&ctx, -1, link, &automatic), lc::kNoErr);
+    automatic.flags = static_cast<std::uint16_t>(automatic.flags | kLinkAutoUpdate);
+    ASSERT_EQ(WriteLinkRecord(&ctx, link, automatic), lc::kNoErr);
+    answer(2, nullptr);
+    const LinkCheckResult atOpen = CheckPubLinks(&ctx, kLinkCheckAtOpen);
+    EXPECT_EQ(atOpen.first, lc::kNoErr);
+    EXPECT_EQ(atOpen.updated, 0);
+    EXPECT_EQ(asked.size(), 2u);
+    EXPECT_EQ(StoryText(story), "old one\r");
 
     // Asked again; the other program lets go before the user tries again.
     const auto letGo = [&] {
@@ -595,7 +608,7 @@ TEST_F(LinkUpdateTest, AFileInUseAsksUntilItIsFreeOrTheUserGivesUp)
     ctx = Ctx();
     ASSERT_EQ(UpdateLink(&ctx, link, &changed), lc::kNoErr);
     EXPECT_TRUE(changed);
-    EXPECT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked.size(), 3u);
     EXPECT_EQ(StoryText(story), "the new text\r");
     EXPECT_EQ(lc::win::PendingModalResponders(lc::win::ModalKind::Dialog), 0u);
     for (int fd : {ready[0], ready[1], release[0], release[1]})

@@ -197,7 +197,8 @@ TEST_F(PictureLinkTest, TheListNamesAPlacedPictureAnImage)
     ASSERT_EQ(CollectLinkRows(&rows, &modified), lc::kNoErr);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_NE(rows[0].text.find("\tpicture.png\t" + lc::ResText(50004) + "\t"), std::string::npos)
-        << rows[0].text;
+        << rows[0].text;    // By the format placing recorded, not by the file's name.
+    EXPECT_EQ(Link(m_link).rec.format, kLinkFormatImage);
 }
 
 // A placed EPS updates from its changed file: new kept EPS data and preview over the

@@ -257,6 +257,51 @@ TEST_F(LinksDisplay, UpdateReadsAChangedPictureAndThePageShowsIt)
     ExitSaving(main);
 }
 
+// A linked object's Link info names its kind by the user type of its class ("Package"), not as
+// of an unknown kind, and the Links list tells of no server missing.
+TEST_F(LinksDisplay, LinkInfoNamesALinkedObjectsKind)
+{
+    const fs::path file = root / "notes.txt";
+    std::ofstream(file) << "notes kept beside the publication\n";
+    const fs::path pub = root / "objects.G65";
+    const CommandResult made = Lcpub("new 1\nobject " + file.string() + " link\nsaveas " +
+                                     pub.string() + "\nclose\n");
+    ASSERT_EQ(made.exitCode, 0) << made.output << made.errors;
+
+    unsigned long main = 0;
+    unsigned long links = 0;
+    StartAndOpenLinks(pub, &main, &links);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(x.PublishedText(links).find("만든 프로그램을 찾을 수 없어"), std::string::npos)
+        << x.PublishedText(links);
+    // Link info (Alt+I) of the selected row: the update-link dialog with the link's details.
+    ASSERT_TRUE(x.Keys({"alt+i"}));
+    unsigned long info = 0;
+    std::string shown;
+    WaitUntil(10000, [&] {
+        std::istringstream ids(x.Run({"xdotool", "search", "--onlyvisible", "--name", "."}).output);
+        for (unsigned long id = 0; ids >> id;) {
+            if (id == main || id == links)
+                continue;
+            shown = x.PublishedText(id);
+            if (shown.find("notes.txt") != std::string::npos) {
+                info = id;
+                return true;
+            }
+        }
+        return false;
+    });
+    ASSERT_NE(info, 0u) << "Link info did not show\n" << x.WindowTree() << Log();
+    EXPECT_NE(shown.find("Package"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("알 수 없는 종류"), std::string::npos) << shown;
+    ASSERT_TRUE(PointAt(info));
+    ASSERT_TRUE(x.Keys({"Escape"}));
+    ASSERT_TRUE(WaitGone(info)) << x.WindowTree() << Log();
+    ASSERT_TRUE(PointAt(links));
+    ASSERT_TRUE(x.Keys({"Escape"}));
+    ASSERT_TRUE(WaitGone(links)) << x.WindowTree() << Log();
+}
+
 TEST_F(LinksDisplay, AtOpenALinkWithAnAlertAsksBeforeItIsUpdated)
 {
     const fs::path text = root / "alert.txt";
