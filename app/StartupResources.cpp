@@ -6,6 +6,7 @@
 #include "app/ResourceLibrary.h"
 #include "app/framework/ToolboxItems.h"
 #include "compose/FontList.h"
+#include "devtools/iconfont/IconFontGlyphs.h"
 #include "dialogs/SettingsStorage.h"
 #include "dialogs/TabsDialog.h"
 #include "foundation/ResourceStrings.h"
@@ -35,7 +36,6 @@
 
 namespace {
 
-constexpr const char* kIconFontFace = "Orrin Icon Font";
 constexpr const char* kIconFontFile = "fonts/OrrinIcon.ttf";
 constexpr const char* kPostMessageName = "LC_POST_MSG";
 constexpr const char* kAcceleratorName = "LCAccel";

@@ -371,7 +371,7 @@ lc::ErrCode WriteSpecWord(std::int16_t kind, std::size_t offset, std::uint16_t v
 // The type style strip's buttons: normal, bold, italic, underline, reverse, strikethrough,
 // small caps, all caps, superscript, subscript; the style bit each shows (reverse is the
 // paper colour) and the type style command each sends.
-constexpr const char* kStyleLabels = "NBIURSKC^_";
+constexpr const char* kStyleLabels = CpButtonLabels(19);
 constexpr int kStyleButtons = 10;
 constexpr int kReverseButton = 4;
 constexpr std::uint16_t kStyleBitOfButton[kStyleButtons] = {
@@ -383,10 +383,12 @@ constexpr std::uint16_t kStyleCommandOfButton[kStyleButtons] = {
     kCmdReverse, kCmdTypeStyleBold + 3, kCmdTypeStyleSmallCaps, kCmdTypeStyleAllCaps,
     kCmdTypeStyleSuperscript, kCmdTypeStyleSubscript};
 // The grid strip: off, on.
-constexpr const char* kGridLabels = "-#";
+constexpr const char* kGridLabels = CpButtonLabels(35);
 
+// The character and paragraph view strip.
+constexpr const char* kViewStripLabels = CpButtonLabels(17);
 // The resize-or-crop strip (field 10): resize, crop.
-constexpr const char* kCropStripLabels = "\xA2\xC6\xA2\xC7";
+constexpr const char* kCropStripLabels = CpButtonLabels(10);
 // The toolbox buttons of the pointer and the cropping tool, and the tool states the strip
 // switches between.
 constexpr std::int16_t kPointerButton = 1;
@@ -394,7 +396,7 @@ constexpr std::int16_t kCropButton = 4;
 constexpr std::int16_t kToolStateCropping = 27;
 
 // The alignment strip's buttons: left, right, centred, justified, force-justified.
-constexpr const char* kAlignmentLabels = "klmno";
+constexpr const char* kAlignmentLabels = CpButtonLabels(27);
 constexpr int kAlignmentButtons = 5;
 
 // The automatic leading of a size: the paragraph's percentage of it, at most 1300 points (1638
@@ -1772,7 +1774,7 @@ void ControlPaletteWindow::DrawButton(HDC dc, int field, const RECT& r, const ch
     look.on = on;
     look.mixed = mixed;
     look.enabled = m_states[static_cast<std::size_t>(field)] == kCpEnabled;
-    look.pictures = m_manager ? m_manager->Host().resources : 0;
+    look.paletteFont = true;
     DrawIconButton(dc, r, label, look);
 }
 
@@ -1809,7 +1811,7 @@ void ControlPaletteWindow::OnPaint(HDC dc, const RECT& client)
         case 1: m_proxy.Draw(dc, r); break;
         case 10:
         case 17: {
-            PaletteButtonStrip strip(f == 10 ? kCropStripLabels : "T\xA2\xD2", 2, f == 17);
+            PaletteButtonStrip strip(f == 10 ? kCropStripLabels : kViewStripLabels, 2, f == 17);
             if (strip.Layout(r))
                 for (int b = 0; b < 2; ++b)
                     DrawButton(dc, f, strip.ButtonRect(b), strip.Label(b).c_str(),
@@ -1842,8 +1844,8 @@ void ControlPaletteWindow::OnPaint(HDC dc, const RECT& client)
         }
         case 11: DrawButton(dc, f, r, m_proportional ? "U" : "V", m_proportional); break;
         case 12: DrawButton(dc, f, r, m_printerFit ? "o" : "p", m_printerFit); break;
-        case 15: DrawButton(dc, f, r, "\xA2\xB8", false); break;
-        case 16: DrawButton(dc, f, r, "\xA2\xBA", false); break;
+        case 15:
+        case 16: DrawButton(dc, f, r, CpButtonLabels(f), false); break;
         default: break;
         }
     }
