@@ -231,6 +231,35 @@ TEST_F(ControlPaletteWindowTest, OneBoxShowsItsFieldsAndTabWalksThem)
     EXPECT_TRUE(Heard().empty()) << "nothing was applied";
 }
 
+// Tab walks through the proxy, the toggles and the flips too, each taking the keyboard (a key
+// then reaches it, not the text field tabbed from): Space presses a flip, the keypad's digits
+// choose the proxy's point, and Tab goes on to the X field's text.
+TEST_F(ControlPaletteWindowTest, TheProxyAndTheButtonsTakeTheKeyboardOnTheWalk)
+{
+    const std::int32_t key = Box(ShortRect{1000, 1000, 2000, 1500});
+    const auto press = [](UINT message, WPARAM k) { SendMessageA(GetFocus(), message, k, 0); };
+    ASSERT_TRUE(ControlPaletteCommand(kCpCommandToggleFocus));
+    ASSERT_TRUE(m_cp->SetCurrentField(14));
+    press(WM_KEYDOWN, VK_TAB);
+    ASSERT_EQ(m_cp->CurrentField(), 15);
+    EXPECT_TRUE(m_cp->HoldsKeyboard());
+    EXPECT_NE(GetFocus(), m_cp->FieldView(14)) << "the skew field kept the keyboard";
+    press(WM_KEYDOWN, VK_SPACE);
+    EXPECT_NE(Xform(key).flip & kXformFlipBit, 0) << "Space pressed the horizontal flip";
+    EXPECT_EQ(m_cp->CurrentField(), 15);
+    press(WM_CHAR, ' ');
+    EXPECT_TRUE(m_cp->HoldsKeyboard());
+
+    press(WM_KEYDOWN, VK_TAB);
+    press(WM_KEYDOWN, VK_TAB);
+    ASSERT_EQ(m_cp->CurrentField(), 1);
+    press(WM_CHAR, '3');
+    EXPECT_EQ(m_cp->Proxy().Point(), 8) << "keypad 3: the bottom right point";
+    press(WM_KEYDOWN, VK_TAB);
+    EXPECT_EQ(m_cp->CurrentField(), 2);
+    EXPECT_EQ(GetFocus(), m_cp->FieldView(2));
+}
+
 // A width typed in inches resizes the box at the proxy's point as one undo, between events
 // 77 and 78; a typed X moves it without events.
 TEST_F(ControlPaletteWindowTest, TypedSizeAndPositionChangeTheBox)
