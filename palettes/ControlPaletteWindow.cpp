@@ -2,6 +2,7 @@
 
 #include "palettes/IconButton.h"
 #include "palettes/PaletteManager.h"
+#include "palettes/PaletteRefresh.h"
 
 #include "tools/Invalidate.h"
 #include "tools/RotationDrag.h"
@@ -1193,10 +1194,8 @@ lc::ErrCode ControlPaletteWindow::WriteTextMember(int f, std::uint16_t stored)
         ErrorAlert(0, kCpWriteSpecContext, static_cast<std::int16_t>(err));
         return kCpErrSilent;
     }
-    if (LayoutViewFront())
-        InvalPubView();
+    FinishTextApply();
     LCSetupAndDispatchEvent(m->para ? kEventParaChanged : kEventTypeChanged, nullptr);
-    ShowTextValues();
     return lc::kNoErr;
 }
 
@@ -1455,8 +1454,12 @@ lc::ErrCode ControlPaletteWindow::ApplyAlignment(int alignment)
 
 void ControlPaletteWindow::FinishTextApply()
 {
+    // Over a story window the other palettes (the styles, the colours) show the text's new
+    // settings too.
     if (LayoutViewFront())
         InvalPubView();
+    else
+        RefreshPalettes();
     ShowTextValues();
 }
 

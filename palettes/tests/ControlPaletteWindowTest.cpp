@@ -2,6 +2,7 @@
 #include "palettes/ControlPaletteFacades.h"
 #include "palettes/ControlPaletteModel.h"
 #include "palettes/ControlPaletteWindow.h"
+#include "palettes/PaletteRefresh.h"
 #include "palettes/PaletteManager.h"
 
 #include "tools/Undo.h"
@@ -258,6 +259,26 @@ TEST_F(ControlPaletteWindowTest, TheProxyAndTheButtonsTakeTheKeyboardOnTheWalk)
     press(WM_KEYDOWN, VK_TAB);
     EXPECT_EQ(m_cp->CurrentField(), 2);
     EXPECT_EQ(GetFocus(), m_cp->FieldView(2));
+}
+
+// A size typed over a story window brings the other palettes up to date as well; over the
+// layout view the publication window is repainted instead.
+TEST_F(ControlPaletteWindowTest, AValueTypedOverAStoryWindowRefreshesThePalettes)
+{
+    static int refreshed = 0;
+    refreshed = 0;
+    ASSERT_EQ(RegisterPaletteRefresh(PaletteRefreshStep::Layers, [] { ++refreshed; }), lc::kNoErr);
+    Tool() = 2;
+    LayoutFront() = false;
+    m_cp->RebuildControlPalette();
+    ASSERT_EQ(m_cp->Mode(), kCpModeCharacter);
+    EXPECT_TRUE(Type(20, "24"));
+    EXPECT_EQ(refreshed, 1);
+    LayoutFront() = true;
+    m_cp->RebuildControlPalette();
+    EXPECT_TRUE(Type(20, "18"));
+    EXPECT_EQ(refreshed, 1);
+    ASSERT_EQ(RegisterPaletteRefresh(PaletteRefreshStep::Layers, nullptr), lc::kNoErr);
 }
 
 // A width typed in inches resizes the box at the proxy's point as one undo, between events
