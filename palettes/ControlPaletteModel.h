@@ -174,6 +174,16 @@ struct CpIconInput {
 };
 [[nodiscard]] char ApplyButtonIcon(const CpIconInput& in);
 
+// The proxy point that stays on the same corner of a group flipped left-right (field 15:
+// the columns change places) or top-bottom (field 16: the rows do).
+[[nodiscard]] constexpr int CpMirroredPoint(int point, int flipField)
+{
+    if (point < 0 || point > 8)
+        return point;
+    const int column = point / 3, row = point % 3;
+    return flipField == 15 ? (2 - column) * 3 + row : column * 3 + (2 - row);
+}
+
 // The texts of the buttons, one character a button, each drawn as its picture in the palette
 // font: the strips' buttons in order (10 resize and crop; 17 the character and paragraph
 // views; 19 normal, bold, italic, underline, reverse, strikethrough, small caps, all caps,

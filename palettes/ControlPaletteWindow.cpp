@@ -2055,6 +2055,9 @@ void ControlPaletteWindow::OnClick(POINT at)
                 ShowControlPaletteError(err);
                 return;
             }
+            // A flipped group keeps its reference point on the same corner.
+            if (m_mode == kCpModeGroup)
+                m_proxy.SetPoint(static_cast<std::int16_t>(CpMirroredPoint(m_proxy.Point(), f)));
             InvalPubView();
             RebuildControlPalette();
             return;
