@@ -13,7 +13,7 @@
 
 #include "color/ColorRecords.h"
 
-#include "devtools/iconfont/IconFontGlyphs.h"
+#include "foundation/IconFontGlyphs.h"
 #include "platform/base/ErrCode.h"
 #include "platform/store/Store.h"
 

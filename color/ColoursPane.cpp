@@ -11,7 +11,7 @@
 #include "color/UnusedColors.h"
 
 #include "app/framework/Alerts.h"
-#include "devtools/iconfont/IconFontGlyphs.h"
+#include "foundation/IconFontGlyphs.h"
 #include "foundation/ResourceStrings.h"
 #include "palettes/PaletteManager.h"
 #include "platform/win/Controls.h"

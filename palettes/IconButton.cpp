@@ -1,6 +1,6 @@
 #include "palettes/IconButton.h"
 
-#include "devtools/iconfont/IconFontGlyphs.h"
+#include "foundation/IconFontGlyphs.h"
 
 #include "platform/resources/Resources.h"
 #include "platform/win/Fonts.h"

@@ -13,7 +13,7 @@
 // selected slot and style and the formatting run they were chosen for.
 #pragma once
 
-#include "devtools/iconfont/IconFontGlyphs.h"
+#include "foundation/IconFontGlyphs.h"
 #include "platform/base/ErrCode.h"
 #include "platform/base/PlatformTypes.h"
 #include "platform/toolbox/FontObject.h"

@@ -1,11 +1,11 @@
 // Writes the program's icon font as a TrueType file, its face and characters as
-// IconFontGlyphs.h gives them: the page-icon glyphs (masters, pages, their highlighted forms,
+// foundation/IconFontGlyphs.h gives them: the page-icon glyphs (masters, pages, their highlighted forms,
 // the scroll arrows), the digits the rulers and page icons are labelled with, the story
 // editor's glyphs for the characters it makes visible, the colours and hyperlinks palettes'
 // row icons, and the palettes' pictures. Every outline is made of straight edges.
 //
 //   lc_iconfont OUT.ttf
-#include "devtools/iconfont/IconFontGlyphs.h"
+#include "foundation/IconFontGlyphs.h"
 
 #include <algorithm>
 #include <cstdint>

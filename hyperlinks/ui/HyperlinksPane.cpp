@@ -14,7 +14,7 @@
 #include "palettes/PaletteManager.h"
 #include "palettes/PaletteRefresh.h"
 
-#include "devtools/iconfont/IconFontGlyphs.h"
+#include "foundation/IconFontGlyphs.h"
 #include "foundation/ResourceStrings.h"
 
 #include "store/PageRecords.h"

@@ -5,7 +5,7 @@
 
 #include "hyperlinks/HyperContent.h"
 
-#include "devtools/iconfont/IconFontGlyphs.h"
+#include "foundation/IconFontGlyphs.h"
 #include "platform/base/ErrCode.h"
 
 #include <cstdint>
