@@ -8,6 +8,7 @@
 #include "compose/FontList.h"
 #include "dialogs/SettingsStorage.h"
 #include "dialogs/TabsDialog.h"
+#include "foundation/IconFontGlyphs.h"
 #include "foundation/ResourceStrings.h"
 #include "platform/resources/Resources.h"
 #include "platform/win/FontMetrics.h"
@@ -35,7 +36,6 @@
 
 namespace {
 
-constexpr const char* kIconFontFace = "Orrin Icon Font";
 constexpr const char* kIconFontFile = "fonts/OrrinIcon.ttf";
 constexpr const char* kPostMessageName = "LC_POST_MSG";
 constexpr const char* kAcceleratorName = "LCAccel";

@@ -93,7 +93,7 @@ void ReadDisplayCaps();
 // (empty when the string is missing).
 void LoadPaletteFontName();
 // Adds the icon font file that ships with the program (fonts/OrrinIcon.ttf of the program
-// folder), creates the icon font "Orrin Icon Font" (height 30 at 96 to the inch, scaled by the
+// folder), creates the icon font (kIconFontFace; height 30 at 96 to the inch, scaled by the
 // vertical resolution) and sets the palette cell metrics, whose ruler thickness and width the
 // publication window's rulers take too (view/WindowChildren.h). Without the file the font layer
 // draws the face with the nearest installed one. Answers kNoErr, or an error after alert

@@ -13,6 +13,7 @@
 
 #include "color/ColorRecords.h"
 
+#include "foundation/IconFontGlyphs.h"
 #include "platform/base/ErrCode.h"
 #include "platform/store/Store.h"
 
@@ -103,7 +104,7 @@ struct ColourRowIcons {
 // The character of icon `id` (800-806) in the program's icon font.
 [[nodiscard]] constexpr char IconFontChar(std::int16_t id)
 {
-    return static_cast<char>(160 + id - 800);
+    return IconFontCharOfIcon(id);
 }
 
 // The rows rebuilt from `names` (a colour name index; 0 empties them), the choice -6 and no

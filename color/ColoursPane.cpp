@@ -11,6 +11,7 @@
 #include "color/UnusedColors.h"
 
 #include "app/framework/Alerts.h"
+#include "foundation/IconFontGlyphs.h"
 #include "foundation/ResourceStrings.h"
 #include "palettes/PaletteManager.h"
 #include "platform/win/Controls.h"
@@ -41,7 +42,6 @@ constexpr int kTextLeft = 24;
 constexpr int kTintFieldHeight = 21;
 // The row icons: 12 pixels of the program's icon font.
 constexpr int kIconSize = 12;
-constexpr const char* kIconFontFace = "Orrin Icon Font";
 constexpr std::uint32_t kMenuLabels[] = {10395, 10396, 10397, 0, 10398, 10400, 0,
                                          10413, 10412, 0,     10411, 10402};
 

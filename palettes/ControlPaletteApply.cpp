@@ -114,8 +114,9 @@ SEGMENT GroupTransformProbe(const SEGMENT& header)
     return probe;
 }
 
-// The group `header` given its own transform: its rotation and skew on its present bounds.
-lc::ErrCode StoreGroupTransform(std::int32_t headerKey, std::int32_t rotation, std::int32_t skew)
+// The group `header` given its own transform: the rotation, skew and flip of `angles` on its
+// present bounds.
+lc::ErrCode StoreGroupTransform(std::int32_t headerKey, const SEGXFORM& angles)
 {
     const HSTORELIST page = CurrentPub().pageObjects;
     const std::int32_t at = FSIndexOfId(page, headerKey);
@@ -125,8 +126,9 @@ lc::ErrCode StoreGroupTransform(std::int32_t headerKey, std::int32_t rotation, s
         return err;
     SEGMENT probe = GroupTransformProbe(header);
     SEGXFORM x = PlainXform(header.bounds);
-    x.rotation = rotation;
-    x.skew = skew;
+    x.rotation = angles.rotation;
+    x.skew = angles.skew;
+    x.flip = angles.flip;
     const SegXformContext xc = GetCurrentSegXformContext();
     const bool stored = probe.transformRef != -1 && probe.transformRef != 0;
     if (lc::ErrCode err = stored ? SetSegXform(xc, &x, &probe) : CreateSegXformRecord(xc, &x, &probe);
@@ -141,6 +143,21 @@ lc::ErrCode StoreGroupTransform(std::int32_t headerKey, std::int32_t rotation, s
     const lc::ErrCode marked = FSMarkModified(FSGetListCurrentBlock(page));
     const lc::ErrCode released = FSReleaseElement(page);
     return marked != lc::kNoErr ? marked : released;
+}
+
+// After a change of the whole selection, behind its checkpoint: the one group's own transform
+// given `angles` on the group's new bounds (its undo takes the transform back too). Nothing for
+// several objects, or a group without angles before or after.
+lc::ErrCode KeepGroupTransform(const CpSnapshot& snap, const SEGXFORM& angles, std::int16_t toolState)
+{
+    if (snap.count != 1 || (IsUntransformed(snap.xform) && IsUntransformed(angles)))
+        return lc::kNoErr;
+    if (lc::ErrCode err = StoreGroupTransform(snap.record.key, angles); err != lc::kNoErr) {
+        std::int16_t state = toolState;
+        RestoreSelectionCheckpoint(&state);
+        return err;
+    }
+    return lc::kNoErr;
 }
 
 // A rotation, skew or mirror of the whole selection about proxy point `point`: the angles are
@@ -161,17 +178,14 @@ lc::ErrCode TurnWholeSelection(const CpSnapshot& snap, int point, std::int32_t r
     before.baseRect = after.baseRect;
     if (lc::ErrCode err = ChangeWholeSelection(box, before, after, toolState, kCpEventTransformBegin,
                                                kCpEventTransformEnd, kUndoStringElementTransform);
-        err != lc::kNoErr || snap.count != 1 || (rotation == 0 && skew == 0))
+        err != lc::kNoErr)
         return err;
-    // Behind the same checkpoint: its undo takes the group's transform back too.
-    if (lc::ErrCode err = StoreGroupTransform(snap.record.key, AddRotation(snap.xform.rotation, rotation),
-                                              snap.xform.skew + skew);
-        err != lc::kNoErr) {
-        std::int16_t state = toolState;
-        RestoreSelectionCheckpoint(&state);
-        return err;
-    }
-    return lc::kNoErr;
+    SEGXFORM angles = snap.xform;
+    angles.rotation = AddRotation(snap.xform.rotation, rotation);
+    angles.skew = snap.xform.skew + skew;
+    if (flip != 0)
+        angles = FlippedXform(angles, flip);
+    return KeepGroupTransform(snap, angles, toolState);
 }
 
 }  // namespace

@@ -174,6 +174,38 @@ struct CpIconInput {
 };
 [[nodiscard]] char ApplyButtonIcon(const CpIconInput& in);
 
+// The proxy point that stays on the same corner of a group flipped left-right (field 15:
+// the columns change places) or top-bottom (field 16: the rows do).
+[[nodiscard]] constexpr int CpMirroredPoint(int point, int flipField)
+{
+    if (point < 0 || point > 8)
+        return point;
+    const int column = point / 3, row = point % 3;
+    return flipField == 15 ? (2 - column) * 3 + row : column * 3 + (2 - row);
+}
+
+// The texts of the buttons, one character a button, each drawn as its picture in the palette
+// font: the strips' buttons in order (10 resize and crop; 17 the character and paragraph
+// views; 19 normal, bold, italic, underline, reverse, strikethrough, small caps, all caps,
+// superscript, subscript; 27 left, right, centred, justified, force-justified; 35 grid off
+// and on), the toggles on and off (11 proportional, 12 printer resolution) and the flips
+// (15 horizontal, 16 vertical). Empty for any other field.
+[[nodiscard]] constexpr const char* CpButtonLabels(int field)
+{
+    switch (field) {
+    case 10: return "zy";
+    case 11: return "UV";
+    case 12: return "op";
+    case 15: return "h";
+    case 16: return "v";
+    case 17: return "tq";
+    case 19: return "nbiurskc^_";
+    case 27: return "12345";
+    case 35: return "-#";
+    default: return "";
+    }
+}
+
 // The base of a marked range's automatic leading: the anchored marker found from `start` must
 // lie exactly at `start`; its object's height (bottom - top of its record's bounds, page
 // units) gives ((height / 2 + 2) / 5) * 5 in tenths of a point. 0 without such a marker.

@@ -2,6 +2,7 @@
 
 #include "palettes/IconButton.h"
 #include "palettes/PaletteManager.h"
+#include "palettes/PaletteRefresh.h"
 
 #include "tools/Invalidate.h"
 #include "tools/RotationDrag.h"
@@ -291,6 +292,8 @@ LRESULT FieldViewProc(HWND view, UINT message, WPARAM wParam, LPARAM lParam)
     if (ControlPaletteWindow* cp = PaletteOf(view)) {
         if (message == WM_KEYDOWN && cp->FieldKey(view, wParam))
             return 0;
+        if (message == WM_CHAR && cp->ControlCharKey(view, wParam))
+            return 0;
         // The palette's codes of the key remap table (the key routing rewrites them while a
         // field holds the keyboard) and the keys the frame hands on.
         if (message == kMsgToolChar || message == kMsgToolKey)
@@ -371,7 +374,7 @@ lc::ErrCode WriteSpecWord(std::int16_t kind, std::size_t offset, std::uint16_t v
 // The type style strip's buttons: normal, bold, italic, underline, reverse, strikethrough,
 // small caps, all caps, superscript, subscript; the style bit each shows (reverse is the
 // paper colour) and the type style command each sends.
-constexpr const char* kStyleLabels = "NBIURSKC^_";
+constexpr const char* kStyleLabels = CpButtonLabels(19);
 constexpr int kStyleButtons = 10;
 constexpr int kReverseButton = 4;
 constexpr std::uint16_t kStyleBitOfButton[kStyleButtons] = {
@@ -383,10 +386,12 @@ constexpr std::uint16_t kStyleCommandOfButton[kStyleButtons] = {
     kCmdReverse, kCmdTypeStyleBold + 3, kCmdTypeStyleSmallCaps, kCmdTypeStyleAllCaps,
     kCmdTypeStyleSuperscript, kCmdTypeStyleSubscript};
 // The grid strip: off, on.
-constexpr const char* kGridLabels = "-#";
+constexpr const char* kGridLabels = CpButtonLabels(35);
 
+// The character and paragraph view strip.
+constexpr const char* kViewStripLabels = CpButtonLabels(17);
 // The resize-or-crop strip (field 10): resize, crop.
-constexpr const char* kCropStripLabels = "\xA2\xC6\xA2\xC7";
+constexpr const char* kCropStripLabels = CpButtonLabels(10);
 // The toolbox buttons of the pointer and the cropping tool, and the tool states the strip
 // switches between.
 constexpr std::int16_t kPointerButton = 1;
@@ -394,7 +399,7 @@ constexpr std::int16_t kCropButton = 4;
 constexpr std::int16_t kToolStateCropping = 27;
 
 // The alignment strip's buttons: left, right, centred, justified, force-justified.
-constexpr const char* kAlignmentLabels = "klmno";
+constexpr const char* kAlignmentLabels = CpButtonLabels(27);
 constexpr int kAlignmentButtons = 5;
 
 // The automatic leading of a size: the paragraph's percentage of it, at most 1300 points (1638
@@ -469,6 +474,11 @@ bool ControlPaletteWindow::SetUp(HWND owner, const RECT& frame)
         }
         m_fields[static_cast<std::size_t>(f)] = std::move(field);
     }
+    m_controlKeys = CreateWindowExA(0, "EDIT", "", WS_CHILD | ES_READONLY, 0, 0, 0, 0, Handle(), 0, 0,
+                                    nullptr);
+    if (!m_controlKeys)
+        return false;
+    SetWindowLongPtrA(m_controlKeys, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&FieldViewProc));
     m_mode = kCpModeUnbuilt;
     RebuildControlPalette();
     return true;
@@ -746,13 +756,27 @@ bool ControlPaletteWindow::SetCurrentField(int field)
         m_current = kCpNoField;
         return false;
     }
+    if (field != m_current) {
+        // A strip arrived at chooses the button it shows (the style strip its first).
+        const int shown = field == 10   ? (m_cropping ? 1 : 0)
+                          : field == 17 ? (m_mode == kCpModeCharacter ? 0 : 1)
+                          : field == 27 ? std::max(m_shownAlignment, 0)
+                          : field == 35 ? std::max(m_shownGrid, 0)
+                                        : 0;
+        m_selectedButton[static_cast<std::size_t>(field)] = static_cast<std::int8_t>(shown);
+    }
     m_current = field;
     m_returnField = field;
     if (const HWND view = FieldView(field)) {
         SetFocus(view);
         SendMessageA(view, EM_SETSEL, 0, -1);
+    } else if (HoldsKeyboard() || field != 0) {
+        // The proxy, the buttons and the strips take the keyboard too, which their focus mark
+        // shows.
+        SetFocus(m_controlKeys);
     }
     SetFocusLinkActive(HoldsKeyboard());
+    InvalidateRect(Handle(), nullptr, FALSE);
     return true;
 }
 
@@ -1170,10 +1194,8 @@ lc::ErrCode ControlPaletteWindow::WriteTextMember(int f, std::uint16_t stored)
         ErrorAlert(0, kCpWriteSpecContext, static_cast<std::int16_t>(err));
         return kCpErrSilent;
     }
-    if (LayoutViewFront())
-        InvalPubView();
+    FinishTextApply();
     LCSetupAndDispatchEvent(m->para ? kEventParaChanged : kEventTypeChanged, nullptr);
-    ShowTextValues();
     return lc::kNoErr;
 }
 
@@ -1432,8 +1454,12 @@ lc::ErrCode ControlPaletteWindow::ApplyAlignment(int alignment)
 
 void ControlPaletteWindow::FinishTextApply()
 {
+    // Over a story window the other palettes (the styles, the colours) show the text's new
+    // settings too.
     if (LayoutViewFront())
         InvalPubView();
+    else
+        RefreshPalettes();
     ShowTextValues();
 }
 
@@ -1480,8 +1506,11 @@ bool ControlPaletteWindow::HandleControlPaletteCode(int code, bool shift)
             return false;
         ShowGeometryValues();
         ApplyFieldStates();
+        InvalidateRect(Handle(), nullptr, FALSE);
         return true;
     }
+    if (HoldsKeyboard() && StepStripButton(code))
+        return true;
     if (code >= 1 && code <= 8 && IsCpObjectMode(m_mode) && !TrackingDrag() &&
         (!HoldsKeyboard() || m_current == kCpNoField || m_current == 0 || m_current == 11 ||
          m_current == 12 || m_current == 15 || m_current == 16)) {
@@ -1607,15 +1636,94 @@ bool ControlPaletteWindow::HandleControlPaletteCommand(int command)
     }
 }
 
+bool ControlPaletteWindow::ControlCharKey(HWND view, WPARAM key)
+{
+    return view == m_controlKeys && ControlFieldKey(key, true);
+}
+
+int ControlPaletteWindow::StripButtonCount(int field) const
+{
+    switch (field) {
+    case 10:
+    case 17:
+    case 35: return 2;
+    case 19: return kStyleButtons;
+    case 27: return kAlignmentButtons;
+    default: return 0;
+    }
+}
+
+void ControlPaletteWindow::PressFieldButton(int field, int button)
+{
+    RECT r = FieldRect(field);
+    if (const int count = StripButtonCount(field); count > 0) {
+        PaletteButtonStrip strip(CpButtonLabels(field), count, field == 17);
+        if (!strip.Layout(r))
+            return;
+        r = strip.ButtonRect(button);
+    }
+    OnClick(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+}
+
+bool ControlPaletteWindow::ControlFieldKey(WPARAM key, bool typed)
+{
+    const int f = m_current;
+    if (f == kCpNoField || FieldView(f))
+        return false;
+    if (f == 1 && typed) {
+        // The proxy's keys: the keypad's digits, Space, M and S.
+        if (!m_proxy.TakeKey(static_cast<char>(key)))
+            return false;
+        ShowGeometryValues();
+        ApplyFieldStates();
+        InvalidateRect(Handle(), nullptr, FALSE);
+        return true;
+    }
+    if (typed)
+        return key == ' ';
+    if (key == VK_LEFT || key == VK_RIGHT || key == VK_UP || key == VK_DOWN)
+        return HandleControlPaletteCode(CpKeyCode(static_cast<std::uint16_t>(key)), false);
+    if (key != VK_SPACE || f <= 1)
+        return false;
+    const int count = StripButtonCount(f);
+    PressFieldButton(f, count > 0 ? m_selectedButton[static_cast<std::size_t>(f)] : 0);
+    if (m_states[static_cast<std::size_t>(f)] == kCpEnabled)
+        SetCurrentField(f);
+    return true;
+}
+
+bool ControlPaletteWindow::StepStripButton(int code)
+{
+    const int f = m_current;
+    const int count = StripButtonCount(f);
+    if (count == 0 || code < 1 || code > 4)
+        return false;
+    // Right and down (2, 4) the next button, left and up (1, 3) the previous one, wrapping.
+    const bool next = code == 2 || code == 4;
+    std::int8_t& chosen = m_selectedButton[static_cast<std::size_t>(f)];
+    chosen = static_cast<std::int8_t>((chosen + (next ? 1 : count - 1)) % count);
+    // The resize, view and grid strips take the chosen button at once; the style and
+    // alignment strips wait for Space.
+    if (f == 10 || f == 17 || f == 35) {
+        PressFieldButton(f, chosen);
+        if (m_states[static_cast<std::size_t>(f)] == kCpEnabled)
+            SetCurrentField(f);
+    }
+    InvalidateRect(Handle(), nullptr, FALSE);
+    return true;
+}
+
 bool ControlPaletteWindow::FieldKey(HWND view, WPARAM key)
 {
-    int field = kCpNoField;
+    int field = view == m_controlKeys ? m_current : kCpNoField;
     for (int f = 0; f < kCpFieldCount; ++f)
         if (FieldView(f) == view)
             field = f;
     if (field == kCpNoField)
         return false;
     m_current = field;
+    if (view == m_controlKeys && ControlFieldKey(key, false))
+        return true;
     const bool ctrl = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
     const bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
     if (ctrl && key == kCpFocusKey)
@@ -1772,7 +1880,7 @@ void ControlPaletteWindow::DrawButton(HDC dc, int field, const RECT& r, const ch
     look.on = on;
     look.mixed = mixed;
     look.enabled = m_states[static_cast<std::size_t>(field)] == kCpEnabled;
-    look.pictures = m_manager ? m_manager->Host().resources : 0;
+    look.paletteFont = true;
     DrawIconButton(dc, r, label, look);
 }
 
@@ -1809,7 +1917,7 @@ void ControlPaletteWindow::OnPaint(HDC dc, const RECT& client)
         case 1: m_proxy.Draw(dc, r); break;
         case 10:
         case 17: {
-            PaletteButtonStrip strip(f == 10 ? kCropStripLabels : "T\xA2\xD2", 2, f == 17);
+            PaletteButtonStrip strip(f == 10 ? kCropStripLabels : kViewStripLabels, 2, f == 17);
             if (strip.Layout(r))
                 for (int b = 0; b < 2; ++b)
                     DrawButton(dc, f, strip.ButtonRect(b), strip.Label(b).c_str(),
@@ -1842,10 +1950,25 @@ void ControlPaletteWindow::OnPaint(HDC dc, const RECT& client)
         }
         case 11: DrawButton(dc, f, r, m_proportional ? "U" : "V", m_proportional); break;
         case 12: DrawButton(dc, f, r, m_printerFit ? "o" : "p", m_printerFit); break;
-        case 15: DrawButton(dc, f, r, "\xA2\xB8", false); break;
-        case 16: DrawButton(dc, f, r, "\xA2\xBA", false); break;
+        case 15:
+        case 16: DrawButton(dc, f, r, CpButtonLabels(f), false); break;
         default: break;
         }
+    }
+    // The focus mark of the current proxy, button or strip (its chosen button) while the
+    // palette holds the keyboard: a bar above a field of the upper row, below one of the lower.
+    if (m_current != kCpNoField && !FieldView(m_current) && HoldsKeyboard()) {
+        RECT r = FieldRect(m_current);
+        if (const int count = StripButtonCount(m_current); count > 0) {
+            PaletteButtonStrip strip(CpButtonLabels(m_current), count, m_current == 17);
+            if (strip.Layout(r))
+                r = strip.ButtonRect(m_selectedButton[static_cast<std::size_t>(m_current)]);
+        }
+        const bool upper = kSlots[m_current].top == kRow1;
+        const RECT mark{r.left, upper ? r.top - 3 : r.bottom + 1, r.right, upper ? r.top - 1 : r.bottom + 3};
+        HBRUSH shadow = CreateSolidBrush(GetSysColor(COLOR_BTNSHADOW));
+        FillRect(dc, &mark, shadow);
+        DeleteObject(shadow);
     }
 }
 
@@ -1872,6 +1995,14 @@ void ControlPaletteWindow::OnClick(POINT at)
             const int pressed = strip.Layout(r) ? strip.ButtonAt(at) : -1;
             if (pressed >= 0 && (pressed == 1) != m_cropping)
                 SetCropping(pressed == 1);
+            return;
+        }
+        case 17: {
+            // The character view's button (0) or the paragraph view's (1).
+            PaletteButtonStrip strip(kViewStripLabels, 2, true);
+            const int pressed = strip.Layout(r) ? strip.ButtonAt(at) : -1;
+            if (pressed >= 0 && pressed != (m_mode == kCpModeCharacter ? 0 : 1))
+                HandleControlPaletteCommand(kCpCommandToggleTextView);
             return;
         }
         case 27: {
@@ -1924,6 +2055,9 @@ void ControlPaletteWindow::OnClick(POINT at)
                 ShowControlPaletteError(err);
                 return;
             }
+            // A flipped group keeps its reference point on the same corner.
+            if (m_mode == kCpModeGroup)
+                m_proxy.SetPoint(static_cast<std::int16_t>(CpMirroredPoint(m_proxy.Point(), f)));
             InvalPubView();
             RebuildControlPalette();
             return;

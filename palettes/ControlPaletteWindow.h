@@ -146,6 +146,8 @@ public:
 
     // The edit views hand their keys here: true when the palette took the key.
     bool FieldKey(HWND view, WPARAM key);
+    // A character typed while `view` has the keyboard: taken when it is a control field's.
+    bool ControlCharKey(HWND view, WPARAM key);
     // The list fields' pop-up lists (18 fonts, 20 sizes, 21 leading, 22 tracks, 23 set widths,
     // 26 styles): their entries, and what picking entry `index` does (false when the field or
     // the entry cannot be chosen).
@@ -202,6 +204,16 @@ private:
     // hides the scale fields 8, 9, 11 and 12.
     void SetCropping(bool crop);
     void ShowScaleFields();
+    // A key while the proxy, a button or a strip is current (the keyboard in m_controlKeys):
+    // the proxy takes its keys and the arrows move its point; Space presses a button or the
+    // strip's selected button; the arrows select a strip's next or previous button, the
+    // resize, view and grid strips pressing it at once. True when taken.
+    bool ControlFieldKey(WPARAM key, bool typed);
+    // The button of a strip (or the toggle or flip itself, button 0) pressed as by a click.
+    void PressFieldButton(int field, int button);
+    // Codes 1-4 on the current strip: its previous or next button chosen.
+    bool StepStripButton(int code);
+    [[nodiscard]] int StripButtonCount(int field) const;
     // The character view's fields a marked range disables, disabled or given back.
     void ShowMarkerStates();
 
@@ -250,6 +262,10 @@ private:
     std::int32_t m_shownGridSize = 0;
     std::int32_t m_shownLeading = 0;
     std::array<std::int8_t, 10> m_styleButtons{};
+    // The button of each strip the arrow keys have chosen (Space presses it).
+    std::array<std::int8_t, kCpFieldCount> m_selectedButton{};
+    // The keyboard while a field without a text view is current: an edit out of sight.
+    HWND m_controlKeys = 0;
     ShortPoint m_lastPointer{-32768, -32768};
     ShortPoint m_shownPosition{0, 0};
     ShortRect m_dragStart{};

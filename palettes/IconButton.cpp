@@ -1,9 +1,13 @@
 #include "palettes/IconButton.h"
 
+#include "foundation/IconFontGlyphs.h"
+
 #include "platform/resources/Resources.h"
 #include "platform/win/Fonts.h"
 #include "platform/win/Gdi.h"
 #include "platform/win/ListControls.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -58,13 +62,27 @@ void DrawIconButton(HDC dc, const RECT& r, const char* label, const IconButtonLo
     if (look.on)
         area = RECT{r.left + 2 * kBevel, r.top + 2 * kBevel, r.right, r.bottom};
     SetBkMode(dc, TRANSPARENT);
+    UINT align = (look.rightAligned ? DT_RIGHT : DT_CENTER) | DT_VCENTER | DT_SINGLELINE;
+    HFONT picture = 0;
+    HGDIOBJ oldFont = 0;
+    char glyph[2] = {};
     if (look.paletteFont) {
-        RECT cell = area;
-        if (look.rightAligned)
-            cell.left = r.right - 27;
-        DrawPalettePicture(dc, look.pictures, IconPictureNumber(label[0]), kPalettePictureSize, cell);
-    } else {
-        const UINT align = (look.rightAligned ? DT_RIGHT : DT_CENTER) | DT_VCENTER | DT_SINGLELINE;
+        // The picture is the icon font's glyph, its line as high as the button leaves room.
+        glyph[0] = static_cast<char>(PalettePictureGlyph(IconPictureNumber(label[0])));
+        const LONG height = std::min<LONG>(kPalettePictureSize, std::min(area.right - area.left,
+                                                                        area.bottom - area.top));
+        if (glyph[0] != '\0' && height > 2)
+            picture = CreateFontA(-(height - 2), 0, 0, 0, FW_NORMAL, 0, 0, 0, SYMBOL_CHARSET, 3,
+                                  CLIP_DEFAULT_PRECIS, 2, VARIABLE_PITCH, kIconFontFace);
+        if (look.rightAligned) {
+            area.left = r.right - 27;
+            align = DT_LEFT | DT_VCENTER | DT_SINGLELINE;
+        }
+        label = glyph;
+        if (picture)
+            oldFont = SelectObject(dc, picture);
+    }
+    if (!look.paletteFont || picture) {
         if (!look.enabled || look.mixed) {
             // Embossed: once a pixel to the right in the highlight, then in the shadow.
             RECT lit{area.left + 1, area.top, area.right + 1, area.bottom};
@@ -75,6 +93,10 @@ void DrawIconButton(HDC dc, const RECT& r, const char* label, const IconButtonLo
             SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
         }
         DrawTextA(dc, label, -1, &area, align);
+    }
+    if (picture) {
+        SelectObject(dc, oldFont);
+        DeleteObject(picture);
     }
     // The frame and the bevel lines.
     HBRUSH frame = CreateSolidBrush(GetSysColor(COLOR_WINDOWFRAME));

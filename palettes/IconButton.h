@@ -1,7 +1,8 @@
 // The palettes' icon buttons and button strips: a bevelled push or toggle button whose one-
-// character label is drawn as text, or, in the palette font, as the 32 x 32 picture numbered
-// 600 + the character (taken as a signed byte; nothing is drawn for a missing picture); and a
-// row or column of such buttons of which one is selected.
+// character label is drawn as text, or, in the palette font, as the picture numbered 600 + the
+// character (taken as a signed byte): the icon font's glyph of that picture, at most 32 pixels
+// high (nothing is drawn for a missing picture); and a row or column of such buttons of which
+// one is selected.
 //
 //   PaletteButtonStrip strip("UV", 2, false);
 //   strip.Layout(RECT{340, 4, 388, 22});                 // two buttons of 24
@@ -32,7 +33,6 @@ struct IconButtonLook {
     bool mixed = false;         // a toggle in its third state
     bool enabled = true;
     bool rightAligned = false;
-    HMODULE pictures = 0;       // where the pictures come from
 };
 // The label is the button's text (a double-byte character takes two bytes); its first byte
 // chooses the picture.

@@ -13,6 +13,7 @@
 // selected slot and style and the formatting run they were chosen for.
 #pragma once
 
+#include "foundation/IconFontGlyphs.h"
 #include "platform/base/ErrCode.h"
 #include "platform/base/PlatformTypes.h"
 #include "platform/toolbox/FontObject.h"
@@ -83,9 +84,9 @@ inline constexpr std::int16_t kMarkerLineBreak = 2;
 inline constexpr std::int16_t kMarkerHyperlink = 3;
 inline constexpr std::int16_t kMarkerLastGlyph = 5;   // indexes 0-5 are icon glyphs 144-149
 inline constexpr std::int16_t kMarkerNone = 19;
-inline constexpr std::uint8_t kFirstMarkerGlyph = 144;
-inline constexpr std::uint8_t kStoryEndGlyph = 150;
-inline constexpr std::uint8_t kAlternateMarkerGlyph = 155;
+inline constexpr std::uint8_t kFirstMarkerGlyph = kIconGlyphFirstMarker;
+inline constexpr std::uint8_t kStoryEndGlyph = kIconGlyphStoryEnd;
+inline constexpr std::uint8_t kAlternateMarkerGlyph = kIconGlyphAlternateTab;
 
 // The index of a marker code in the table of 18 (code 20 looked up as 17); kMarkerNone when
 // it is none.
@@ -98,7 +99,7 @@ inline constexpr std::uint8_t kAlternateMarkerGlyph = 155;
 [[nodiscard]] std::uint32_t FindMarker(const char* text, std::uint32_t start,
                                        std::uint32_t count);
 
-// The icon font object: the face "Orrin Icon Font" at 16 points, the widths of glyphs 144 to
+// The icon font object: its face (kIconFontFace) at 16 points, the widths of glyphs 144 to
 // 149, and the tab stops every 2^tabShift pixels with tabOffset pixels kept before a stop.
 class StoryIconFont : public lc::toolbox::Object {
 public:
@@ -122,7 +123,6 @@ public:
     std::int16_t glyphDepth = 0;
 };
 
-inline constexpr const char* kIconFontFace = "Orrin Icon Font";
 inline constexpr std::int16_t kIconFontSize = 16;
 inline constexpr std::int16_t kDefaultIconGlyphHeight = 11;
 

@@ -1,11 +1,12 @@
-// Writes the program's icon font, "Orrin Icon Font", as a TrueType file: the page-icon glyphs
-// 33-42 (masters, pages, their highlighted forms, the scroll arrows), the digits the rulers
-// and page icons are labelled with, and the story editor's glyphs for the characters it makes
-// visible (144-150 and 155), the colours palette's row icons 800-806 as the characters
-// 160-166, and the hyperlinks palette's destination icons 900 and 901 as 167 and 168. Every
-// outline is made of straight edges.
+// Writes the program's icon font as a TrueType file, its face and characters as
+// foundation/IconFontGlyphs.h gives them: the page-icon glyphs (masters, pages, their highlighted forms,
+// the scroll arrows), the digits the rulers and page icons are labelled with, the story
+// editor's glyphs for the characters it makes visible, the colours and hyperlinks palettes'
+// row icons, and the palettes' pictures. Every outline is made of straight edges.
 //
 //   lc_iconfont OUT.ttf
+#include "foundation/IconFontGlyphs.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -200,6 +201,596 @@ Glyph LinkIcon(int id)
     return g;
 }
 
+// The palettes' pictures, drawn on a grid of 8 x 8 cells of 100 units ('#' filled, the top
+// row first) over the middle of the line (-100 to 700), so that a picture centred in a
+// button's text line is centred in the button.
+struct PictureArt {
+    char label;
+    const char* rows[8];
+};
+constexpr PictureArt kPictureArt[] = {
+    {'A', {   // pointer
+         "#.......",
+         "##......",
+         "###.....",
+         "####....",
+         "#####...",
+         "##.#....",
+         "....#...",
+         ".....#..",
+     }},
+    {'Q', {   // several objects
+         "#####...",
+         "#...#...",
+         "#.#####.",
+         "#.#.#.#.",
+         "###.#.#.",
+         "..#...#.",
+         "..#####.",
+         "........",
+     }},
+    {'m', {   // text
+         "########",
+         "#..##..#",
+         "...##...",
+         "...##...",
+         "...##...",
+         "...##...",
+         "..####..",
+         "........",
+     }},
+    {'J', {   // line at an angle
+         ".......#",
+         "......#.",
+         ".....#..",
+         "....#...",
+         "...#....",
+         "..#.....",
+         ".#......",
+         "#.......",
+     }},
+    {'B', {   // straight line
+         "........",
+         "........",
+         "........",
+         "########",
+         "########",
+         "........",
+         "........",
+         "........",
+     }},
+    {':', {   // diagonal line tool
+         "##......",
+         ".##.....",
+         "..##....",
+         "...##...",
+         "....##..",
+         ".....##.",
+         "......##",
+         "........",
+     }},
+    {'D', {   // rectangle
+         "########",
+         "#......#",
+         "#......#",
+         "#......#",
+         "#......#",
+         "#......#",
+         "#......#",
+         "########",
+     }},
+    {'>', {   // rounded rectangle
+         ".######.",
+         "#......#",
+         "#......#",
+         "#......#",
+         "#......#",
+         "#......#",
+         "#......#",
+         ".######.",
+     }},
+    {'E', {   // ellipse
+         "..####..",
+         ".#....#.",
+         "#......#",
+         "#......#",
+         "#......#",
+         "#......#",
+         ".#....#.",
+         "..####..",
+     }},
+    {'?', {   // circle filled
+         "..####..",
+         ".######.",
+         "########",
+         "########",
+         "########",
+         "########",
+         ".######.",
+         "..####..",
+     }},
+    {'/', {   // polygon
+         "...##...",
+         "..#..#..",
+         ".#....#.",
+         "#......#",
+         ".#....#.",
+         ".#....#.",
+         ".######.",
+         "........",
+     }},
+    {'@', {   // regular polygon
+         "..####..",
+         ".#....#.",
+         "#......#",
+         "#......#",
+         "#......#",
+         ".#....#.",
+         "..####..",
+         "........",
+     }},
+    {'|', {   // text tool
+         ".##.##..",
+         "...#....",
+         "...#....",
+         "...#....",
+         "...#....",
+         "...#....",
+         "...#....",
+         ".##.##..",
+     }},
+    {'L', {   // crop
+         "..#.....",
+         "..#.....",
+         "########",
+         "..#...#.",
+         "..#...#.",
+         "..#...#.",
+         "..######",
+         "......#.",
+     }},
+    {'=', {   // rotation
+         "..####..",
+         ".#....#.",
+         "#......#",
+         "#......#",
+         "#....###",
+         ".#....#.",
+         "..#...#.",
+         "........",
+     }},
+    {'I', {   // image
+         "########",
+         "#......#",
+         "#.##...#",
+         "#.##...#",
+         "#......#",
+         "#..#.#.#",
+         "#.#####.",
+         "########",
+     }},
+    {'F', {   // placed graphic
+         "########",
+         "#......#",
+         "#.#..#.#",
+         "#..##..#",
+         "#..##..#",
+         "#.#..#.#",
+         "#......#",
+         "########",
+     }},
+    {'H', {   // paint image
+         "########",
+         "#......#",
+         "#......#",
+         "#...#..#",
+         "#..###.#",
+         "#.#####.",
+         "########",
+         "........",
+     }},
+    {'G', {   // encapsulated graphic
+         "########",
+         "#......#",
+         "#.####.#",
+         "#.#....#",
+         "#.###..#",
+         "#.#....#",
+         "#.####.#",
+         "########",
+     }},
+    {'M', {   // zoom in
+         ".####...",
+         "#....#..",
+         "#.##.#..",
+         "#....#..",
+         ".####...",
+         "....##..",
+         ".....##.",
+         "......##",
+     }},
+    {'N', {   // zoom out
+         ".####...",
+         "#....#..",
+         "#....#..",
+         "#....#..",
+         ".####...",
+         "....##..",
+         ".....##.",
+         "......##",
+     }},
+    {'O', {   // hand
+         "..#.#...",
+         ".##.##..",
+         ".#####.#",
+         ".#######",
+         ".######.",
+         ".#####..",
+         "..###...",
+         "..###...",
+     }},
+    {'P', {   // magnifier
+         ".####...",
+         "#....#..",
+         "#.##.#..",
+         "#.##.#..",
+         "#....#..",
+         ".####...",
+         "....##..",
+         ".....##.",
+     }},
+    {'T', {   // text rotation
+         "########",
+         "...#....",
+         "...#....",
+         "...#...#",
+         "...#..##",
+         "...#.###",
+         "......##",
+         ".......#",
+     }},
+    {'}', {   // vertical text block
+         "########",
+         "#......#",
+         "#.####.#",
+         "#...#..#",
+         "#...#..#",
+         "#...#..#",
+         "#......#",
+         "########",
+     }},
+    {'C', {   // text block
+         "########",
+         "#......#",
+         "#.####.#",
+         "#......#",
+         "#.####.#",
+         "#......#",
+         "#.###..#",
+         "########",
+     }},
+    {';', {   // embedded object
+         "########",
+         "#......#",
+         "#.#..#.#",
+         "#.####.#",
+         "#.#..#.#",
+         "#......#",
+         "#......#",
+         "########",
+     }},
+    {'<', {   // group
+         "##..##..",
+         "#....#..",
+         "..##....",
+         "..##....",
+         "#....#..",
+         "##..##..",
+         "........",
+         "........",
+     }},
+    {'U', {   // proportional on
+         "###..###",
+         "#.#..#.#",
+         "###..###",
+         "........",
+         "###..###",
+         "#.#..#.#",
+         "###..###",
+         "........",
+     }},
+    {'V', {   // proportional off
+         "###..###",
+         "#.#..#.#",
+         "###..###",
+         "........",
+         "........",
+         "###.....",
+         "#.#.....",
+         "###.....",
+     }},
+    {'o', {   // printer fit on
+         ".######.",
+         ".#....#.",
+         "########",
+         "#......#",
+         "#.####.#",
+         "########",
+         "........",
+         "........",
+     }},
+    {'p', {   // printer fit off
+         "........",
+         ".######.",
+         ".#....#.",
+         "#......#",
+         "#......#",
+         "########",
+         "........",
+         "........",
+     }},
+    {'n', {   // normal
+         "#....#..",
+         "##...#..",
+         "#.#..#..",
+         "#..#.#..",
+         "#...##..",
+         "#....#..",
+         "........",
+         "........",
+     }},
+    {'b', {   // bold
+         "#####...",
+         "##..##..",
+         "#####...",
+         "##..##..",
+         "##..##..",
+         "#####...",
+         "........",
+         "........",
+     }},
+    {'i', {   // italic
+         "...####.",
+         "....#...",
+         "....#...",
+         "...#....",
+         "...#....",
+         ".####...",
+         "........",
+         "........",
+     }},
+    {'u', {   // underline
+         "#....#..",
+         "#....#..",
+         "#....#..",
+         "#....#..",
+         ".####...",
+         "........",
+         "######..",
+         "........",
+     }},
+    {'r', {   // reverse
+         "########",
+         "#.####.#",
+         "#.#..#.#",
+         "#.####.#",
+         "#.#.#..#",
+         "#.#..#.#",
+         "########",
+         "........",
+     }},
+    {'s', {   // strikethrough
+         ".####...",
+         "#.......",
+         ".####...",
+         "######..",
+         ".....#..",
+         ".####...",
+         "........",
+         "........",
+     }},
+    {'k', {   // small caps
+         "........",
+         "........",
+         "#..#....",
+         "#.#.....",
+         "##......",
+         "#.#.....",
+         "#..#....",
+         "........",
+     }},
+    {'c', {   // all caps
+         ".####...",
+         "#....#..",
+         "#.......",
+         "#.......",
+         "#....#..",
+         ".####...",
+         "........",
+         "........",
+     }},
+    {'^', {   // superscript
+         ".#......",
+         "#.#.....",
+         "........",
+         "........",
+         "##......",
+         "##......",
+         "........",
+         "........",
+     }},
+    {'_', {   // subscript
+         "........",
+         "........",
+         "##......",
+         "##......",
+         "........",
+         ".#......",
+         "#.#.....",
+         "........",
+     }},
+    {'1', {   // align left
+         "######..",
+         "........",
+         "####....",
+         "........",
+         "######..",
+         "........",
+         "###.....",
+         "........",
+     }},
+    {'2', {   // align right
+         "..######",
+         "........",
+         "....####",
+         "........",
+         "..######",
+         "........",
+         ".....###",
+         "........",
+     }},
+    {'3', {   // align centre
+         ".######.",
+         "........",
+         "..####..",
+         "........",
+         ".######.",
+         "........",
+         "...##...",
+         "........",
+     }},
+    {'4', {   // justify
+         "########",
+         "........",
+         "########",
+         "........",
+         "########",
+         "........",
+         "####....",
+         "........",
+     }},
+    {'5', {   // force justify
+         "########",
+         "........",
+         "########",
+         "........",
+         "########",
+         "........",
+         "########",
+         "........",
+     }},
+    {'-', {   // grid off
+         "........",
+         "........",
+         "........",
+         ".######.",
+         "........",
+         "........",
+         "........",
+         "........",
+     }},
+    {'#', {   // grid on
+         "........",
+         "########",
+         "........",
+         "########",
+         "........",
+         "########",
+         "........",
+         "........",
+     }},
+    {'z', {   // resize
+         "####....",
+         "#..#....",
+         "#..#....",
+         "####..#.",
+         ".....##.",
+         "....###.",
+         "......#.",
+         "......#.",
+     }},
+    {'y', {   // crop
+         "..#.....",
+         "..#.....",
+         "######..",
+         "..#..#..",
+         "..#..#..",
+         "..######",
+         ".....#..",
+         ".....#..",
+     }},
+    {'h', {   // flip horizontal
+         "...#....",
+         "..##.#..",
+         ".###.##.",
+         "####.###",
+         ".###.##.",
+         "..##.#..",
+         "...#....",
+         "........",
+     }},
+    {'v', {   // flip vertical
+         "...##...",
+         "..####..",
+         ".######.",
+         "........",
+         ".######.",
+         "..####..",
+         "...##...",
+         "........",
+     }},
+    {'t', {   // character view
+         "########",
+         "#..##..#",
+         "...##...",
+         "...##...",
+         "...##...",
+         "...##...",
+         "...##...",
+         "........",
+     }},
+    {'q', {   // paragraph view
+         "..######",
+         ".####.#.",
+         ".####.#.",
+         "..###.#.",
+         "....#.#.",
+         "....#.#.",
+         "....#.#.",
+         "........",
+     }},
+};
+
+// The picture of `label`'s art, a rectangle for each run of filled cells of a row; false when
+// the label has no art.
+bool PictureGlyph(char label, Glyph* out)
+{
+    for (const PictureArt& art : kPictureArt) {
+        if (art.label != label)
+            continue;
+        out->advance = kEm;
+        out->contours.clear();
+        for (int row = 0; row < 8; ++row) {
+            const std::string cells = art.rows[row];
+            const int top = 700 - row * 100;
+            for (std::size_t x = 0; x < cells.size();) {
+                if (cells[x] != '#') {
+                    ++x;
+                    continue;
+                }
+                std::size_t end = x;
+                while (end < cells.size() && cells[end] == '#')
+                    ++end;
+                out->contours.push_back(Rect(100 + static_cast<int>(x) * 100, top - 100,
+                                             100 + static_cast<int>(end) * 100, top));
+                x = end;
+            }
+        }
+        return true;
+    }
+    return false;
+}
+
 Glyph StoryGlyph(int code)
 {
     Glyph g;
@@ -288,10 +879,20 @@ Bytes GlyphData(const Glyph& g, int* xMin, int* yMin, int* xMax, int* yMax)
     return out;
 }
 
+// The face name without its spaces.
+std::string PostScriptName()
+{
+    std::string name;
+    for (const char* p = kIconFontFace; *p != '\0'; ++p)
+        if (*p != ' ')
+            name += *p;
+    return name;
+}
+
 Bytes NameTable()
 {
     const std::vector<std::pair<int, std::string>> names = {
-        {1, "Orrin Icon Font"}, {2, "Regular"}, {4, "Orrin Icon Font"}, {6, "OrrinIconFont"}};
+        {1, kIconFontFace}, {2, "Regular"}, {4, kIconFontFace}, {6, PostScriptName()}};
     Bytes records;
     Bytes strings;
     int count = 0;
@@ -378,24 +979,26 @@ int main(int argc, char** argv)
     // Glyph 0 .notdef, then the codes in order.
     std::map<int, Glyph> byCode;
     byCode[32] = Glyph{kEm / 2, {}};
-    byCode[33] = Sheet(true, false, true);
-    byCode[34] = Sheet(false, false, true);
-    byCode[35] = Sheet(true, true, true);
-    byCode[36] = Sheet(false, true, true);
-    byCode[37] = Sheet(true, false, false);
-    byCode[38] = Sheet(false, false, false);
-    byCode[39] = Sheet(true, true, false);
-    byCode[40] = Sheet(false, true, false);
-    byCode[41] = Arrow(true);
-    byCode[42] = Arrow(false);
+    for (int i = 0; i < 8; ++i)
+        byCode[kIconGlyphFirstSheet + i] = Sheet(i % 2 == 0, i % 4 >= 2, i < 4);
+    byCode[kIconGlyphScrollBack] = Arrow(true);
+    byCode[kIconGlyphScrollOn] = Arrow(false);
     for (int d = 0; d < 10; ++d)
         byCode['0' + d] = Digit(d);
-    for (int code : {144, 145, 146, 147, 148, 149, 150, 155})
+    for (int code = kIconGlyphFirstMarker; code <= kIconGlyphStoryEnd; ++code)
         byCode[code] = StoryGlyph(code);
-    for (int id = 800; id <= 806; ++id)
-        byCode[160 + id - 800] = ColourIcon(id);
-    for (int id = 900; id <= 901; ++id)
-        byCode[167 + id - 900] = LinkIcon(id);
+    byCode[kIconGlyphAlternateTab] = StoryGlyph(kIconGlyphAlternateTab);
+    for (int id : {800, 801, 802, 803, 804, 805, 806, 900, 901})
+        byCode[static_cast<std::uint8_t>(IconFontCharOfIcon(id))] =
+            id < 900 ? ColourIcon(id) : LinkIcon(id);
+    for (std::size_t i = 0; i < kPalettePictureChars.size(); ++i) {
+        const char label = kPalettePictureChars[i];
+        const int code = kIconGlyphFirstPalettePicture + static_cast<int>(i);
+        if (byCode.count(code) != 0 || !PictureGlyph(label, &byCode[code])) {
+            std::fprintf(stderr, "%s: no picture for '%c' at %d\n", argv[0], label, code);
+            return 1;
+        }
+    }
 
     // .notdef: an empty box.
     std::vector<Glyph> glyphs{

@@ -14,6 +14,7 @@
 #include "palettes/PaletteManager.h"
 #include "palettes/PaletteRefresh.h"
 
+#include "foundation/IconFontGlyphs.h"
 #include "foundation/ResourceStrings.h"
 
 #include "store/PageRecords.h"
@@ -70,7 +71,6 @@ constexpr int kIconColumnWidth = 20;
 // A destination's kind icon: 16 x 16 from 2 pixels left, vertically centred on its row.
 constexpr int kIconSize = 16;
 constexpr int kIconLeft = 2;
-constexpr const char* kIconFontFace = "Orrin Icon Font";
 
 class HyperlinksPane;
 std::vector<HyperlinksPane*> g_panes;

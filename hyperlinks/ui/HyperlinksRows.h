@@ -5,6 +5,7 @@
 
 #include "hyperlinks/HyperContent.h"
 
+#include "foundation/IconFontGlyphs.h"
 #include "platform/base/ErrCode.h"
 
 #include <cstdint>
@@ -26,7 +27,7 @@ struct HyperlinksRow {
 // The character of icon `id` (900, 901) in the program's icon font.
 [[nodiscard]] constexpr char HyperlinksIconChar(std::int16_t id)
 {
-    return static_cast<char>(167 + id - 900);
+    return IconFontCharOfIcon(id);
 }
 
 // Goes to the item of the row: a URL destination's URL to the browser, anything else to its

@@ -354,3 +354,23 @@ TEST_F(ControlPaletteSelectionTest, AGroupShowsAndKeepsItsOwnRotation)
     EXPECT_EQ(std::int32_t{m_cp->Snapshot().xform.rotation}, 45000) << "the undo takes the group's own back";
     EXPECT_EQ(Xform(m_a).rotation, 45000);
 }
+
+// A group flipped left-right keeps the flip as its own, shown again at the next rebuild, and
+// its reference point on the same corner (0 becomes 6); flipped top-bottom, 6 becomes 8.
+TEST_F(ControlPaletteSelectionTest, AFlippedGroupKeepsItsFlipAndItsCorner)
+{
+    ASSERT_GE(TwoBoxes(true), 0);
+    m_cp->Proxy().SetPoint(0);
+    const RECT across = m_cp->FieldRect(15);
+    m_cp->OnClick(POINT{across.left + 2, across.top + 2});
+    ASSERT_EQ(m_cp->Mode(), kCpModeGroup);
+    EXPECT_NE(m_cp->Snapshot().xform.flip & kXformFlipBit, 0) << "the group's own flip";
+    EXPECT_EQ(std::int32_t{m_cp->Snapshot().xform.rotation}, 180000);
+    EXPECT_EQ(m_cp->Proxy().Point(), 6);
+    const RECT down = m_cp->FieldRect(16);
+    m_cp->OnClick(POINT{down.left + 2, down.top + 2});
+    EXPECT_EQ(m_cp->Snapshot().xform.flip & kXformFlipBit, 0) << "flipped back";
+    EXPECT_EQ(m_cp->Proxy().Point(), 8);
+    Undo();
+    EXPECT_NE(m_cp->Snapshot().xform.flip & kXformFlipBit, 0) << "the undo takes the group's own back";
+}

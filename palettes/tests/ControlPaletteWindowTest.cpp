@@ -2,6 +2,7 @@
 #include "palettes/ControlPaletteFacades.h"
 #include "palettes/ControlPaletteModel.h"
 #include "palettes/ControlPaletteWindow.h"
+#include "palettes/PaletteRefresh.h"
 #include "palettes/PaletteManager.h"
 
 #include "tools/Undo.h"
@@ -229,6 +230,55 @@ TEST_F(ControlPaletteWindowTest, OneBoxShowsItsFieldsAndTabWalksThem)
     ASSERT_TRUE(m_cp->HandleControlPaletteCode(19, false));
     EXPECT_EQ(m_cp->FieldUnit(2), 2);
     EXPECT_TRUE(Heard().empty()) << "nothing was applied";
+}
+
+// Tab walks through the proxy, the toggles and the flips too, each taking the keyboard (a key
+// then reaches it, not the text field tabbed from): Space presses a flip, the keypad's digits
+// choose the proxy's point, and Tab goes on to the X field's text.
+TEST_F(ControlPaletteWindowTest, TheProxyAndTheButtonsTakeTheKeyboardOnTheWalk)
+{
+    const std::int32_t key = Box(ShortRect{1000, 1000, 2000, 1500});
+    const auto press = [](UINT message, WPARAM k) { SendMessageA(GetFocus(), message, k, 0); };
+    ASSERT_TRUE(ControlPaletteCommand(kCpCommandToggleFocus));
+    ASSERT_TRUE(m_cp->SetCurrentField(14));
+    press(WM_KEYDOWN, VK_TAB);
+    ASSERT_EQ(m_cp->CurrentField(), 15);
+    EXPECT_TRUE(m_cp->HoldsKeyboard());
+    EXPECT_NE(GetFocus(), m_cp->FieldView(14)) << "the skew field kept the keyboard";
+    press(WM_KEYDOWN, VK_SPACE);
+    EXPECT_NE(Xform(key).flip & kXformFlipBit, 0) << "Space pressed the horizontal flip";
+    EXPECT_EQ(m_cp->CurrentField(), 15);
+    press(WM_CHAR, ' ');
+    EXPECT_TRUE(m_cp->HoldsKeyboard());
+
+    press(WM_KEYDOWN, VK_TAB);
+    press(WM_KEYDOWN, VK_TAB);
+    ASSERT_EQ(m_cp->CurrentField(), 1);
+    press(WM_CHAR, '3');
+    EXPECT_EQ(m_cp->Proxy().Point(), 8) << "keypad 3: the bottom right point";
+    press(WM_KEYDOWN, VK_TAB);
+    EXPECT_EQ(m_cp->CurrentField(), 2);
+    EXPECT_EQ(GetFocus(), m_cp->FieldView(2));
+}
+
+// A size typed over a story window brings the other palettes up to date as well; over the
+// layout view the publication window is repainted instead.
+TEST_F(ControlPaletteWindowTest, AValueTypedOverAStoryWindowRefreshesThePalettes)
+{
+    static int refreshed = 0;
+    refreshed = 0;
+    ASSERT_EQ(RegisterPaletteRefresh(PaletteRefreshStep::Layers, [] { ++refreshed; }), lc::kNoErr);
+    Tool() = 2;
+    LayoutFront() = false;
+    m_cp->RebuildControlPalette();
+    ASSERT_EQ(m_cp->Mode(), kCpModeCharacter);
+    EXPECT_TRUE(Type(20, "24"));
+    EXPECT_EQ(refreshed, 1);
+    LayoutFront() = true;
+    m_cp->RebuildControlPalette();
+    EXPECT_TRUE(Type(20, "18"));
+    EXPECT_EQ(refreshed, 1);
+    ASSERT_EQ(RegisterPaletteRefresh(PaletteRefreshStep::Layers, nullptr), lc::kNoErr);
 }
 
 // A width typed in inches resizes the box at the proxy's point as one undo, between events

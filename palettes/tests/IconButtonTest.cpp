@@ -1,10 +1,19 @@
 #include "palettes/ControlPaletteModel.h"
 #include "palettes/IconButton.h"
 
+#include "platform/base/tests/TestPaths.h"
+#include "platform/win/FontMetrics.h"
+#include "platform/win/Fonts.h"
 #include "platform/win/Gdi.h"
+#include "platform/win/tests/GdiTestSupport.h"
 #include "platform/win/tests/WmTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <set>
+#include <vector>
 
 namespace {
 
@@ -57,27 +66,60 @@ TEST(IconButtonTest, StripsShareTheirExtent)
 class IconButtonDrawTest : public lc::win::testing::WmTest {};
 
 // In the palette font a label without its picture draws nothing; in another font its text.
-TEST_F(IconButtonDrawTest, AMissingPictureDrawsNothing)
+// Every text the control palette gives a button in the palette font (the apply button's icons
+// of every mode, tool and kind, the strips' and toggles' labels) draws a picture of its own
+// from the icon font; a label without a picture, such as a Hangul character's lead byte,
+// draws none: the button stays as it is without a label. A text label draws as text.
+TEST_F(IconButtonDrawTest, EachButtonTextDrawsAPictureOfItsOwn)
 {
-    HDC dc = CreateCompatibleDC(0);
-    HBITMAP bitmap = CreateCompatibleBitmap(dc, 40, 40);
-    HGDIOBJ old = SelectObject(dc, bitmap);
-    EXPECT_FALSE(DrawPalettePicture(dc, 0, 665, kPalettePictureSize, RECT{0, 0, 40, 40}));
+    ASSERT_GT(AddFontResourceA(lc::testpaths::IconFontFile().c_str()), 0);
+    std::set<char> texts;
+    for (int mode = 2; mode <= 11; ++mode)
+        for (std::int16_t tool = 0; tool <= 50; ++tool)
+            for (std::uint8_t kind = 0; kind <= 15; ++kind)
+                for (int flags = 0; flags < 16; ++flags) {
+                    CpIconInput in;
+                    in.mode = mode;
+                    in.toolState = tool;
+                    in.kind = kind;
+                    in.toolboxButton = static_cast<std::int16_t>(flags & 1 ? 7 + (tool - 14) : 0);
+                    in.secondFlagBit8 = (flags & 2) != 0;
+                    in.byte218Bit0 = (flags & 4) != 0;
+                    in.slantedLine = (flags & 8) != 0;
+                    in.imageSubtype = static_cast<std::int16_t>(flags & 1 ? 2 : 0);
+                    if (const char c = ApplyButtonIcon(in); c != '\0')
+                        texts.insert(c);
+                }
+    const std::pair<int, std::size_t> strips[] = {{10, 2}, {17, 2}, {19, 10}, {27, 5}, {35, 2}};
+    for (const auto& [field, count] : strips)
+        EXPECT_EQ(std::strlen(CpButtonLabels(field)), count) << "one character a button: " << field;
+    for (int field = 0; field < kCpFieldCount; ++field)
+        for (const char* p = CpButtonLabels(field); *p != '\0'; ++p)
+            texts.insert(*p);
+
+    lc::win::testing::MemoryDc mem(24, 24);
+    const RECT r{0, 0, 24, 24};
     IconButtonLook look;
     look.paletteFont = true;
-    const RECT r{0, 0, 40, 40};
-    DrawIconButton(dc, r, "A", look);
-    const COLORREF face = GetPixel(dc, 20, 20);
+    const auto drawn = [&](const char* label) {
+        mem.Fill(RGB(255, 255, 255));
+        DrawIconButton(mem.dc(), r, label, look);
+        return mem.Pixels();
+    };
+    const auto blank = drawn("");
+    EXPECT_EQ(drawn("\xA2\xD2"), blank) << "no picture below 600";
+    std::map<std::vector<COLORREF>, char> seen;
+    for (char c : texts) {
+        const char label[2] = {c, '\0'};
+        const auto pixels = drawn(label);
+        EXPECT_NE(pixels, blank) << "no picture for '" << c << "'";
+        const auto [at, added] = seen.emplace(pixels, c);
+        EXPECT_TRUE(added) << "'" << c << "' draws as '" << at->second << "'";
+    }
+
     look.paletteFont = false;
-    DrawIconButton(dc, r, "\xA1\xE1", look);
-    bool inked = false;
-    for (int y = 8; y < 32 && !inked; ++y)
-        for (int x = 8; x < 32 && !inked; ++x)
-            inked = GetPixel(dc, x, y) != face;
-    EXPECT_TRUE(inked) << "the text label is drawn";
-    SelectObject(dc, old);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
+    EXPECT_NE(drawn("\xA1\xE1"), blank) << "the text label is drawn";
+    RemoveFontResourceA(lc::testpaths::IconFontFile().c_str());
 }
 
 // The apply button's icon by mode, tool and kind.
