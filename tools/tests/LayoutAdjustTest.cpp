@@ -660,4 +660,26 @@ TEST_F(MasterAdjustTest, MasterSpreadIsAdjustedAsOne)
     EXPECT_EQ(Bounds(right), (ShortRect{1000, 2000, 5000, 4000}));
 }
 
+// Document Setup with adjustment takes the master spread as one: the objects on both of its
+// pages follow the wider inside margins.
+TEST_F(MasterAdjustTest, DocumentSetupAdjustsBothPagesOfTheMasterSpread)
+{
+    const std::int16_t page = CurrentPub().settings.currentPage;
+    CurrentPubChange()->settings.guideOptions |= kGuideOptionAdjustOnSetup;
+    ASSERT_EQ(SwitchPage(&m_toolState, 1, 0, 0, 1, 1), lc::kNoErr);
+    const std::int32_t left = AddBox({-6000, 2000, -1000, 4000}, 0);
+    const std::int32_t right = AddBox({1000, 2000, 6000, 4000}, 0);
+    ASSERT_EQ(SwitchPage(&m_toolState, page, 0, 0, 1, 0), lc::kNoErr);
+    DOCSETUP setup{};
+    ASSERT_EQ(GetDocSetup(&setup), lc::kNoErr);
+    setup.insideMargin = static_cast<std::uint16_t>(setup.insideMargin + 1440);
+    SetSetupAdjust(&setup, 1);
+    AdjustLayoutToSetup(&m_toolState, &setup, kSetupKindAll);
+    ASSERT_EQ(CurrentUndo().undoString, kUndoStringAdjustSetup);
+    ASSERT_EQ(SwitchPage(&m_toolState, 1, 0, 0, 1, 1), lc::kNoErr);
+    const DEFAULTSREC& s = CurrentPub().settings;
+    EXPECT_LE(Bounds(left).right - s.leftPage.right, -720 - 1440) << "inside the left text area";
+    EXPECT_GE(Bounds(right).left - s.rightPage.left, 720 + 1440) << "inside the right text area";
+}
+
 }  // namespace
