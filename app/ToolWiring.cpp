@@ -11,18 +11,26 @@
 #include "dialogs/FillAndLineDialog.h"
 #include "edit/TextEntry.h"
 #include "edit/TextSelection.h"
+#include "exchange/links/manager/EditOriginal.h"
 #include "palettes/ControlPaletteFacades.h"
 #include "palettes/PaletteManager.h"
 #include "palettes/PaletteRefresh.h"
 #include "platform/win/Input.h"
+#include "store/LayerCommands.h"
+#include "store/Layers.h"
+#include "store/OpenPubList.h"
+#include "store/PageNumberMarkers.h"
 #include "store/PageRecords.h"
 #include "store/PubDocument.h"
 #include "text/EditStory.h"
+#include "text/NameList.h"
+#include "text/StyleCommands.h"
 #include "tools/Guides.h"
 #include "tools/HitTestWalk.h"
 #include "tools/MovingToolHooks.h"
 #include "tools/SelectionAttributes.h"
 #include "tools/ShapeToolHooks.h"
+#include "tools/ThreadToolHooks.h"
 #include "tools/ToolDispatch.h"
 #include "tools/ToolState.h"
 #include "tools/adjust/LayoutAdjust.h"
@@ -94,6 +102,26 @@ void InstallToolWiring()
     loop.editStoryCommand = [](LayoutEvent* event, std::int16_t* state) {
         if (event && state)
             EditStoryCommand(*state, &event->pos);
+    };
+    InstallThreadToolHooks();
+    loop.flushOpenPubFiles = &FlushOpenPubFiles;
+    loop.editLinkedSourceAtClick = &EditLinkedSourceAtClick;
+    // A place cursor's click: the current layer is shown and unlocked first, or the user says no.
+    loop.mergeCurrentLayer = [] {
+        return static_cast<std::int16_t>(
+            MakeLayersEditable(nullptr, 0, 0, GetCurLayer()) == lc::kNoErr ? 0 : 1);
+    };
+    // A style key (1-5 in the part word) applies that row of the styles palette.
+    loop.applyStyleCommand = [](LayoutEvent* event, std::int16_t* state) {
+        if (!event || !state)
+            return;
+        const StyleCommandRecord command{static_cast<std::int16_t>(event->kind), event->flags,
+                                         static_cast<std::int16_t>(event->part)};
+        lc::IgnoreCode(ApplyStyleCommand(command, *state), "a failure has shown its alert");
+    };
+    loop.styleKeyApplied = [] {
+        CachedStylesPaletteValue() = kPaletteValueUnknown;
+        lc::IgnoreCode(RefreshCurrentSpecs(), "the style display shows what it can");
     };
     InstallElementDialogs();
     InstallFillAndLineDialog();

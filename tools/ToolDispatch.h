@@ -61,9 +61,8 @@ struct ToolLoopHooks {
     void (*controlPaletteTrackRotation)(std::int32_t angle);
     // Bit 0 when the publication sets vertical text (the toolbox shows its vertical tools).
     std::int16_t (*verticalTextWord)();
-    // FIXME(linked files): the store files of the open publications flushed before a tool's
-    // mode ends: kNoErr or its error; the linked source file of the object under a double
-    // click opened for editing.
+    // The store files of the open publications flushed before a tool's mode ends: kNoErr or
+    // its error; the linked source file of the object under a double click opened for editing.
     lc::ErrCode (*flushOpenPubFiles)();
     void (*editLinkedSourceAtClick)(LayoutEvent* event, std::int16_t* state);
     // The tracking loops of moving, rotating and the guides (tools/MovingToolHooks and the
@@ -95,8 +94,8 @@ struct ToolLoopHooks {
     void (*trackPolygon)(LayoutEvent* event, std::int16_t* state, ShortPoint start);
     void (*trackSegDrag)(std::int16_t* state, LayoutEvent* event);
 
-    // FIXME(text threads): 0 when the thread operation may go on; the port clicked; the
-    // loaded thread source's flag word (0x800 taken from the top), set; dropped.
+    // The thread tool (tools/ThreadToolHooks): 0 when the thread operation may go on; the port
+    // clicked; the loaded thread source's flag word (0x800 taken from the top), set; dropped.
     std::int16_t (*checkThreadTarget)(LayoutEvent* event, std::int16_t* state);
     void (*clickThreadPort)(LayoutEvent* event, std::int16_t* state);
     std::uint16_t (*threadSourceFlags)();
@@ -107,7 +106,8 @@ struct ToolLoopHooks {
     void (*editStoryCommand)(LayoutEvent* event, std::int16_t* state);
 
     // Presses, keys and style keys in the text tool states, filled by the text editing of
-    // edit/ (SetTextToolHooks). FIXME(text editing): the selection test, the style keys.
+    // edit/ (SetTextToolHooks); the style keys by the program's wiring (the styles palette's
+    // rows).
     bool (*isPointInTextSelection)(const LayoutEvent* event);
     void (*trackTextClick)(LayoutEvent* event, std::int16_t* state, std::int16_t device);
     void (*enterTextEdit)(LayoutEvent* event, std::int16_t* state, std::int16_t noLeading,
@@ -118,8 +118,9 @@ struct ToolLoopHooks {
     // After a style key: the style display forgets its style, the current specs refreshed.
     void (*styleKeyApplied)();
 
-    // FIXME(placing): nonzero when the current layer cannot be made to take new objects (the
-    // user refused); the loaded text or graphic placed; the loaded item given up.
+    // Nonzero when the current layer cannot be made to take new objects (the user refused);
+    // the loaded text or graphic placed; the loaded item given up. FIXME(placing): the loaded
+    // graphic cursor (tool states 32-35): a graphic is placed at once and nothing loads one.
     std::int16_t (*mergeCurrentLayer)();
     void (*placeLoadedText)(LayoutEvent* event, std::int16_t* state);
     void (*placeLoadedGraphic)(LayoutEvent* event, std::int16_t* state);

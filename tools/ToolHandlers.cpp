@@ -2,6 +2,7 @@
 
 #include "tools/HitTestWalk.h"
 #include "tools/TempZoom.h"
+#include "tools/ThreadToolHooks.h"
 #include "tools/ToolDispatch.h"
 #include "tools/ToolState.h"
 #include "tools/Undo.h"
@@ -33,10 +34,6 @@ const EditServices* Edit()
     return GetServices(&edit) == lc::kNoErr ? edit : nullptr;
 }
 
-constexpr std::uint16_t kThreadFromTop = 0x800;
-// The part words of a thread port: the bottom port, the top one.
-constexpr std::uint16_t kPortBottom = 17;
-constexpr std::uint16_t kPortTop = 1;
 // Menu group of the Edit menu's commands, as the plug-ins are told.
 constexpr std::uint16_t kGroupEditCommands = 768;
 
@@ -99,11 +96,11 @@ bool IsFrameWithContent(const SEGPOS& pos)
 void PrepareThreadPart(LayoutEvent* e)
 {
     const std::uint16_t flags = AskToolHook<std::uint16_t>(0, H().threadSourceFlags);
-    if ((flags & kThreadFromTop) != 0) {
-        e->part = kPortBottom;
-        CallToolHook(H().setThreadSourceFlags, static_cast<std::uint16_t>(flags & ~kThreadFromTop));
+    if ((flags & kThreadTakenAtTop) != 0) {
+        e->part = kThreadPortBottom;
+        CallToolHook(H().setThreadSourceFlags, static_cast<std::uint16_t>(flags & ~kThreadTakenAtTop));
     } else {
-        e->part = kPortTop;
+        e->part = kThreadPortTop;
     }
 }
 

@@ -234,6 +234,173 @@ lc::ErrCode AdjustPages(std::int32_t count, std::int32_t, std::int16_t* toolStat
     return AdjustPageRun(first, first + count - 1, toolState, spread, z, rules, progress, nullptr);
 }
 
+// ---- Master spreads --------------------------------------------------------------------------------
+
+namespace {
+
+// The index of master record `id` in the snapshot; -1 when it holds none.
+std::int32_t SnapshotMasterIndex(const PageSnapshot& z, std::int32_t id)
+{
+    for (std::size_t j = 0; j < z.masters.size(); ++j)
+        if (z.masters[j].page.id == id)
+            return static_cast<std::int32_t>(j);
+    return -1;
+}
+
+// Master j of the snapshot as it was and the current master as it is, as one side of the facts;
+// false (the side absent) when the snapshot does not hold it.
+bool DescribeMasterSide(PageFacts* f, std::int16_t side, std::int32_t spread, const PageSnapshot& z,
+                        std::int32_t j)
+{
+    SetPageFactsSide(f, side, spread);
+    if (DescribeOldPage(z, j, true, f) != lc::kNoErr) {
+        ClearPageFacts(f);
+        return false;
+    }
+    DescribeNewPage(f);
+    return true;
+}
+
+// The master spread of master records iL and iR adjusted as one: the left master described
+// first (a failure there leaves the right side alone), then the right one, which holds the
+// spread's objects and takes the spread's guides. Without the move-guides preference the
+// guides the right master has stay and the rules' guides are added to them.
+lc::ErrCode AdjustMasterSpread(SpreadFacts* s, std::int16_t* toolState, std::int32_t iL,
+                               std::int32_t iR, const PageSnapshot& z, LayoutRulesIface& rules)
+{
+    if (iR < 0)
+        iR = iL;
+    if (iL < 0)
+        iL = iR;
+    if (iR < 0)
+        return lc::kNoErr;
+    if (iR != iL && SwitchPage(toolState, static_cast<std::int16_t>(iL), 0, 0, 0, 1) == lc::kNoErr)
+        static_cast<void>(DescribeMasterSide(&s->left, 0, 1, z, iL));
+    lc::ErrCode err = SwitchPage(toolState, static_cast<std::int16_t>(iR), 0, 0, 0, 1);
+    if (err == lc::kNoErr && !DescribeMasterSide(&s->right, 1, iR != iL ? 1 : 0, z, iR))
+        err = lc::Fail(lc::kErrRefused);
+    if (err != lc::kNoErr) {
+        AlertAdjust(err);
+    } else {
+        CollectObjectFacts(s, z);
+        err = rules.RunRules(*s, kLayoutRulesFile);
+        if (err == lc::kNoErr) {
+            err = ApplyObjectFacts(*s);
+            if (err == lc::kNoErr && (s->prefs & kGuideOptionMoveGuides) != 0)
+                ClearCurrentPageGuides();
+            StoreGuideFacts(s->right);
+        }
+    }
+    ClearSpreadFacts(s);
+    return err;
+}
+
+// Document Setup's pass over the master pages: each master spread of a facing publication
+// (a left record followed by its right one) as one, every other master alone. Single-sided
+// publications show only the second master of each pair; double-sided ones without facing
+// pages show both, except the second of a pair of one-page masters.
+lc::ErrCode AdjustSetupMasters(SpreadFacts* s, std::int16_t* toolState, const PageSnapshot& z,
+                               LayoutRulesIface& rules, PROGRESSREC* progress)
+{
+    const DEFAULTSREC& now = CurrentPub().settings;
+    const bool twoSidedOnly = IsDoubleSided(now) && !IsFacing(now);
+    const auto count = static_cast<std::int32_t>(z.masters.size());
+    const std::int32_t step = twoSidedOnly ? 1 : 2;
+    for (std::int32_t j = twoSidedOnly ? 0 : 1; j < count; j += step) {
+        const MasterPageRecord& m = z.masters[static_cast<std::size_t>(j)];
+        if (twoSidedOnly && m.kind == kMasterKindSingle1 && j % 2 == 0)
+            continue;
+        lc::ErrCode err = SwitchPage(toolState, static_cast<std::int16_t>(j), 0, 0, 1, 1);
+        if (err != lc::kNoErr) {
+            AlertAdjust(err);
+            return err;
+        }
+        const std::int16_t side = GetPageSide(kFirstMasterPageNumber + j);
+        PageFacts* f = side != 0 ? &s->right : &s->left;
+        const bool pair = IsFacing(now) && z.doubleSided && m.kind == kMasterKindRight && j > 0 &&
+                          z.masters[static_cast<std::size_t>(j) - 1].kind == kMasterKindLeft;
+        if (!DescribeMasterSide(f, side, pair ? 1 : 0, z, j)) {
+            err = lc::Fail(lc::kErrRefused);
+            AlertAdjust(err);
+            ClearSpreadFacts(s);
+            return err;
+        }
+        // The left master of the spread: a failure leaves its objects out, the rules still
+        // run for the right one.
+        bool collect = true;
+        if (pair) {
+            collect = DescribeMasterSide(&s->left, 0, 1, z, j - 1);
+            if (collect && (!s->left.horGuides.empty() || !s->left.verGuides.empty()))
+                RenumberGuideFacts(&s->right, static_cast<std::uint16_t>(s->left.horGuides.size()),
+                                   static_cast<std::uint16_t>(s->left.verGuides.size()));
+        }
+        if (collect)
+            CollectObjectFacts(s, z);
+        err = rules.RunRules(*s, kLayoutRulesFile);
+        if (err == lc::kNoErr)
+            err = ApplyObjectFacts(*s);
+        if (err == lc::kNoErr && (s->prefs & kGuideOptionMoveGuides) != 0) {
+            // Turned double-sided: the guides left of the spine go with the right side.
+            if (!z.doubleSided && IsDoubleSided(now) && s->left.present == 0) {
+                const PageRecord& page = CurrentPub().page;
+                const GuideCounts counts = ClampedGuideCounts(page);
+                for (std::int16_t i = 0; i < counts.vertical; ++i) {
+                    const std::int16_t x =
+                        GetPageGuide(page, GuideAxis::Vertical, static_cast<std::size_t>(i));
+                    if (x < 0)
+                        s->right.verGuides.push_back({x, static_cast<std::uint16_t>(i + 1), true});
+                }
+            }
+            ClearCurrentPageGuides();
+            if (s->left.present != 0)
+                StoreGuideFacts(s->left);
+            if (s->right.present != 0)
+                StoreGuideFacts(s->right);
+        }
+        ClearSpreadFacts(s);
+        if (err == lc::kNoErr && progress)
+            err = StepProgressRec(progress, 0, step, 0);
+        if (err != lc::kNoErr)
+            return err;
+    }
+    return lc::kNoErr;
+}
+
+// Pages from..to adjusted after a master change: with `masters` (the ids of a master spread)
+// that master spread first, as one, then only the pages whose spread shows one of its masters.
+// A progress record runs when more than one page is visited; the rules poll its cancel too.
+lc::ErrCode AdjustAfterMasterChange(std::int16_t* toolState, const std::int32_t* masters,
+                                    std::int32_t from, std::int32_t to, const PageSnapshot& z,
+                                    OwnLayoutRules& rules)
+{
+    PROGRESSREC progress{};
+    bool started = false;
+    if (to > from && StartProgressRec(0, to - from + 1, 0, 0, &progress) == lc::kNoErr) {
+        started = true;
+        lc::IgnoreCode(SetProgressRecText(&progress, 0, nullptr, kProgressStringAdjust, nullptr),
+                       "a cancel here is seen at the next step");
+        rules.SetCancelPoll([&progress] { return StepProgressRec(&progress, 0, 0, 0); });
+    }
+    SpreadFacts spread(CurrentPub().settings);
+    lc::ErrCode err = lc::kNoErr;
+    // The master pages first: the pages take their guides and columns from them.
+    if (masters)
+        err = AdjustMasterSpread(&spread, toolState, SnapshotMasterIndex(z, masters[0]),
+                                 SnapshotMasterIndex(z, masters[1]), z, rules);
+    if (err == lc::kNoErr && to >= from)
+        err = AdjustPageRun(from, to, toolState, &spread, z, rules, started ? &progress : nullptr,
+                            masters);
+    rules.SetCancelPoll(nullptr);
+    if (started) {
+        const lc::ErrCode ended = EndProgressRec(&progress);
+        if (err == lc::kNoErr)
+            err = ended;
+    }
+    return err;
+}
+
+}  // namespace
+
 // ---- Column Guides ---------------------------------------------------------------------------------
 
 void ColumnGuidesCommand(std::int16_t* toolState, std::int16_t dialog, std::uint16_t count,
@@ -292,8 +459,20 @@ void ColumnGuidesCommand(std::int16_t* toolState, std::int16_t dialog, std::uint
     if (k.adjust != 0) {
         SaveNewPageRects(CurrentPub().settings);
         OwnLayoutRules rules;
-        SpreadFacts spread(CurrentPub().settings);
-        err = AdjustPageLayout(&spread, CurrentPub().settings.currentPage, z, rules);
+        const DEFAULTSREC& now = CurrentPub().settings;
+        if (!IsOnMasterPage(now)) {
+            SpreadFacts spread(now);
+            err = AdjustPageLayout(&spread, now.currentPage, z, rules);
+        } else {
+            // The master spread shown, then every page that shows one of its masters.
+            const std::int16_t returnPage = now.currentPage;
+            std::int32_t masters[2] = {-1, -1};
+            GetSpreadMasterIds(CurrentPub().page.id, true, &masters[0], &masters[1]);
+            err = AdjustAfterMasterChange(toolState, masters, now.firstPageNumber,
+                                          now.firstPageNumber + now.pageCount - 1, z, rules);
+            lc::IgnoreCode(SwitchPage(toolState, returnPage, 1, 0, 1, 1),
+                           "the page shown stays when it cannot be entered");
+        }
         rules.Close();
     }
     if (err != lc::kNoErr)
@@ -380,16 +559,7 @@ void AdjustLayoutToSetup(std::int16_t* toolState, const DOCSETUP* record, std::i
             rules.SetCancelPoll([&progress] { return StepProgressRec(&progress, 0, 0, 0); });
         }
         SpreadFacts spread(CurrentPub().settings);
-        for (std::int32_t j = 0; j < masters && err == lc::kNoErr; ++j) {
-            err = SwitchPage(toolState, static_cast<std::int16_t>(j), 0, 0, 1, 1);
-            if (err != lc::kNoErr) {
-                AlertAdjust(err);
-                break;
-            }
-            err = AdjustPageLayout(&spread, kFirstMasterPageNumber + j, z, rules);
-            if (err == lc::kNoErr)
-                err = StepProgressRec(&progress, 0, 1, 0);
-        }
+        err = AdjustSetupMasters(&spread, toolState, z, rules, &progress);
         if (err == lc::kNoErr)
             err = AdjustPages(n, 1, toolState, &spread, z, rules, &progress);
         lc::ErrCode ended = EndProgressRec(&progress);
@@ -446,44 +616,14 @@ lc::ErrCode AdjustAroundMasterChange(std::int16_t* toolState, const MasterAdjust
     if (err == lc::kNoErr)
         err = ReloadCurPage();
     OwnLayoutRules rules;
-    PROGRESSREC progress{};
-    bool started = false;
     if (err == lc::kNoErr) {
         SaveNewPageRects(CurrentPub().settings);
         const std::int32_t firstPage = CurrentPub().settings.firstPageNumber;
         const std::int32_t lastPage = firstPage + CurrentPub().settings.pageCount - 1;
         const std::int32_t from = what.byMaster ? firstPage : std::max(what.first, firstPage);
         const std::int32_t to = what.byMaster ? lastPage : std::min(what.last, lastPage);
-        if (to > from && StartProgressRec(0, to - from + 1, 0, 0, &progress) == lc::kNoErr) {
-            started = true;
-            lc::IgnoreCode(SetProgressRecText(&progress, 0, nullptr, kProgressStringAdjust, nullptr),
-                           "a cancel here is seen at the next step");
-            rules.SetCancelPoll([&progress] { return StepProgressRec(&progress, 0, 0, 0); });
-        }
-        SpreadFacts spread(CurrentPub().settings);
-        if (what.byMaster) {
-            // The master pages first: the pages take their guides and columns from them.
-            for (std::size_t j = 0; j < z.masters.size() && err == lc::kNoErr; ++j) {
-                const std::int32_t id = z.masters[j].page.id;
-                if (id != what.masters[0] && id != what.masters[1])
-                    continue;
-                const auto index = static_cast<std::int16_t>(j);
-                err = SwitchPage(toolState, index, 0, 0, 1, 1);
-                if (err != lc::kNoErr) {
-                    AlertAdjust(err);
-                    break;
-                }
-                err = AdjustPageLayout(&spread, kFirstMasterPageNumber + index, z, rules);
-            }
-        }
-        if (err == lc::kNoErr && to >= from)
-            err = AdjustPageRun(from, to, toolState, &spread, z, rules, started ? &progress : nullptr,
-                                what.byMaster ? what.masters : nullptr);
-        if (started) {
-            const lc::ErrCode ended = EndProgressRec(&progress);
-            if (err == lc::kNoErr)
-                err = ended;
-        }
+        err = AdjustAfterMasterChange(toolState, what.byMaster ? what.masters : nullptr, from, to,
+                                      z, rules);
     }
     rules.Close();
     if (err != lc::kNoErr)

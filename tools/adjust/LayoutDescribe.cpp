@@ -207,7 +207,10 @@ void DescribeNewPage(PageFacts* facts)
     const ShortRect mg = SideMargins(&g.master, g.settings, s);
     facts->newMargins = {mg.left, mg.right, mg.top, mg.bottom, 1, facts->side};
     facts->newColumns = {0, 0, 1, facts->side};
-    AddColumns(g.page, s, 0, 1, facts->side, &facts->newColumns, &facts->newTextColumns);
+    // A page without columns of its own shows its master's, as DescribeOldPage reads them.
+    const PageRecord& columns =
+        IsOnMasterPage(g.settings) || PageKeepsOwnLayout(g.page, s) ? g.page : g.master.page;
+    AddColumns(columns, s, 0, 1, facts->side, &facts->newColumns, &facts->newTextColumns);
 }
 
 void RenumberGuideFacts(PageFacts* facts, std::uint16_t horizontalAdd, std::uint16_t verticalAdd)

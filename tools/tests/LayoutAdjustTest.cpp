@@ -522,11 +522,9 @@ TEST_F(LayoutAdjustTest, LoosenLocksMovesLockedObjectsAndLocksThemAgain)
 
 namespace {
 
-// The change of a master command: the right-page margins of the master records named by the
-// context (two ids) moved in by an inch on the inside.
-lc::ErrCode WidenMasterInside(void* context)
+// The margins of `side` of the two master records named by `ids` set to `margins`.
+lc::ErrCode SetMastersMargins(const std::int32_t* ids, int side, const ShortRect& margins)
 {
-    const auto* ids = static_cast<const std::int32_t*>(context);
     HSTORELIST list = 0;
     if (lc::ErrCode err = FSOpenList(CurrentPub().store, CurrentPub().settings.masterListId, 1, &list);
         err != lc::kNoErr)
@@ -538,12 +536,25 @@ lc::ErrCode WidenMasterInside(void* context)
             err = lc::Fail(lc::kErrRefused);
             break;
         }
-        SetMasterSideMargins(rec, 1, ShortRect{720 + 1440, 720, 11520, 15120});
+        SetMasterSideMargins(rec, side, margins);
         err = MarkListDirty(list);
         lc::IgnoreCode(FSReleaseElement(list), "written");
     }
     lc::IgnoreCode(FSCloseList(list), "the master records");
     return err;
+}
+
+// The changes of a master command on the two master records named by the context: the
+// right-page margins moved in by an inch on the inside; the left-page ones.
+lc::ErrCode WidenMasterInside(void* context)
+{
+    return SetMastersMargins(static_cast<const std::int32_t*>(context), 1,
+                             ShortRect{720 + 1440, 720, 11520, 15120});
+}
+lc::ErrCode NarrowLeftInside(void* context)
+{
+    return SetMastersMargins(static_cast<const std::int32_t*>(context), 0,
+                             ShortRect{-11520, 720, -720 - 1440, 15120});
 }
 
 lc::ErrCode FailingChange(void*) { return lc::Fail(lc::kErrRefused); }
@@ -608,6 +619,67 @@ TEST_F(MasterAdjustTest, AFailedChangeRevertsAndAnswersItsCode)
               lc::kErrRefused);
     EXPECT_EQ(Bounds(m_a), (ShortRect{1000, 2000, 5000, 4000}));
     EXPECT_NE(CurrentUndo().undoString, kUndoStringAdjustMastersApplied);
+}
+
+// Column Guides in the master view with adjustment: the page that shows the master takes the
+// new columns and its objects follow them.
+TEST_F(MasterAdjustTest, MasterColumnGuidesAdjustThePagesThatShowTheMaster)
+{
+    const std::int16_t page = CurrentPub().settings.currentPage;
+    SetPageOwnLayout(&CurrentPubChange()->page, 1, 0);
+    ASSERT_EQ(SwitchPage(&m_toolState, 1, 0, 0, 1, 1), lc::kNoErr);
+    {
+        CurrentPubChange g;
+        ASSERT_TRUE(SpreadColumnGuides(&g->page, 1, 2, 240, 720, 11520));
+    }
+    ColumnGuidesCommand(&m_toolState, 0, 3, 240, 0, 1);
+    EXPECT_EQ(CurrentUndo().undoString, kUndoStringAdjustColumns);
+    EXPECT_TRUE(IsOnMasterPage(CurrentPub().settings)) << "the master view stays";
+    ASSERT_EQ(SwitchPage(&m_toolState, page, 0, 0, 1, 0), lc::kNoErr);
+    ASSERT_EQ(PageColumnCount(CurrentPub().master.page, 1), 3);
+    const ShortRect a = Bounds(m_a), b = Bounds(m_b);
+    EXPECT_GE(a.left, 720);
+    EXPECT_LE(a.right, 4160);
+    EXPECT_GE(b.left, 4400);
+    EXPECT_LE(b.right, 7840);
+}
+
+// A master spread is adjusted as one: the object on its left page follows the left page's new
+// margins, the one on its right page stays.
+TEST_F(MasterAdjustTest, MasterSpreadIsAdjustedAsOne)
+{
+    const std::int16_t page = CurrentPub().settings.currentPage;
+    ASSERT_EQ(SwitchPage(&m_toolState, 1, 0, 0, 1, 1), lc::kNoErr);
+    const std::int32_t left = AddBox({-6000, 2000, -1000, 4000}, 0);
+    const std::int32_t right = AddBox({1000, 2000, 5000, 4000}, 0);
+    ASSERT_EQ(SwitchPage(&m_toolState, page, 0, 0, 1, 0), lc::kNoErr);
+    ASSERT_EQ(ApplyMasterAdjusted(&m_toolState, m_ids[0], m_ids[1], &NarrowLeftInside, m_ids),
+              lc::kNoErr);
+    ASSERT_EQ(SwitchPage(&m_toolState, 1, 0, 0, 1, 1), lc::kNoErr);
+    EXPECT_LE(Bounds(left).right, -2160) << "inside the narrower left text area";
+    EXPECT_EQ(Bounds(right), (ShortRect{1000, 2000, 5000, 4000}));
+}
+
+// Document Setup with adjustment takes the master spread as one: the objects on both of its
+// pages follow the wider inside margins.
+TEST_F(MasterAdjustTest, DocumentSetupAdjustsBothPagesOfTheMasterSpread)
+{
+    const std::int16_t page = CurrentPub().settings.currentPage;
+    CurrentPubChange()->settings.guideOptions |= kGuideOptionAdjustOnSetup;
+    ASSERT_EQ(SwitchPage(&m_toolState, 1, 0, 0, 1, 1), lc::kNoErr);
+    const std::int32_t left = AddBox({-6000, 2000, -1000, 4000}, 0);
+    const std::int32_t right = AddBox({1000, 2000, 6000, 4000}, 0);
+    ASSERT_EQ(SwitchPage(&m_toolState, page, 0, 0, 1, 0), lc::kNoErr);
+    DOCSETUP setup{};
+    ASSERT_EQ(GetDocSetup(&setup), lc::kNoErr);
+    setup.insideMargin = static_cast<std::uint16_t>(setup.insideMargin + 1440);
+    SetSetupAdjust(&setup, 1);
+    AdjustLayoutToSetup(&m_toolState, &setup, kSetupKindAll);
+    ASSERT_EQ(CurrentUndo().undoString, kUndoStringAdjustSetup);
+    ASSERT_EQ(SwitchPage(&m_toolState, 1, 0, 0, 1, 1), lc::kNoErr);
+    const DEFAULTSREC& s = CurrentPub().settings;
+    EXPECT_LE(Bounds(left).right - s.leftPage.right, -720 - 1440) << "inside the left text area";
+    EXPECT_GE(Bounds(right).left - s.rightPage.left, 720 + 1440) << "inside the right text area";
 }
 
 }  // namespace

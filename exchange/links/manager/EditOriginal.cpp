@@ -132,11 +132,11 @@ lc::ErrCode FindSelectionLinkId(PUBCONTEXT* ctx, std::int32_t* found)
     return lc::kNoErr;
 }
 
-lc::ErrCode FindSelectionLinkPath(PUBCONTEXT* ctx, std::string* path)
+namespace {
+
+// The file that link `linkId` names, as the link keeps it.
+lc::ErrCode LinkPathOf(PUBCONTEXT* ctx, std::int32_t linkId, std::string* path)
 {
-    std::int32_t linkId = -1;
-    if (lc::ErrCode err = FindSelectionLinkId(ctx, &linkId); err != lc::kNoErr)
-        return err;
     LINKINFO link{};
     if (GetLinkSpec(ctx, linkId, &link) != lc::kNoErr || (link.rec.flags & kLinkHasSpec) == 0 ||
         !std::memchr(link.rec.spec.path, 0, sizeof link.rec.spec.path) ||
@@ -144,6 +144,33 @@ lc::ErrCode FindSelectionLinkPath(PUBCONTEXT* ctx, std::string* path)
         return lc::Fail(kErrNoLink);
     *path = link.rec.spec.path;
     return lc::kNoErr;
+}
+
+}  // namespace
+
+lc::ErrCode FindSelectionLinkPath(PUBCONTEXT* ctx, std::string* path)
+{
+    std::int32_t linkId = -1;
+    if (lc::ErrCode err = FindSelectionLinkId(ctx, &linkId); err != lc::kNoErr)
+        return err;
+    return LinkPathOf(ctx, linkId, path);
+}
+
+lc::ErrCode FindObjectLinkPath(PUBCONTEXT* ctx, const SEGPOS& pos, std::string* path)
+{
+    if (!ctx || ctx->pageObjects == 0 || !path)
+        return lc::Fail(kErrNoLink);
+    std::int32_t linkId = -1;
+    {
+        SEGITER it;
+        const SEGMENT* seg = SegmentAtPos(&it, ctx, &pos);
+        if (seg && (seg->flags & kSegDeleted) == 0 && IsLinkHolderKind(GetSegKind(*seg)))
+            linkId = seg->graphic.linkId;
+        EndSegIter(&it);
+    }
+    if (linkId < 0)
+        return lc::Fail(kErrNoLink);
+    return LinkPathOf(ctx, linkId, path);
 }
 
 OpenOutcome OpenDocumentWith(const std::string& program, const std::vector<std::string>& arguments,
@@ -193,6 +220,20 @@ void EditOriginalCommand(const LayoutEvent* record, std::int16_t* /*toolState*/)
     if (FindSelectionLinkPath(&ctx, &document) != lc::kNoErr)
         return;   // nothing linked is selected: the command does nothing
     const bool choose = record && (record->flags & kLayoutFlagShift) != 0;
+    ScopedWaitCursor wait;
+    lc::IgnoreCode(EditOriginal(document, choose, true), "a failure has shown its alert");
+}
+
+void EditLinkedSourceAtClick(LayoutEvent* event, std::int16_t* /*toolState*/)
+{
+    if (!event)
+        return;
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    std::string document;
+    if (FindObjectLinkPath(&ctx, event->pos, &document) != lc::kNoErr)
+        return;   // the object links no file: the double click does nothing more
+    const bool choose = (event->flags & kLayoutFlagShift) != 0;
     ScopedWaitCursor wait;
     lc::IgnoreCode(EditOriginal(document, choose, true), "a failure has shown its alert");
 }

@@ -45,6 +45,8 @@ struct EpsEditor {
 // The linked file of the one selected object: 6802 when the selection is not one object with
 // a link that names a file, else the path as the link keeps it.
 [[nodiscard]] lc::ErrCode FindSelectionLinkPath(PUBCONTEXT* ctx, std::string* path);
+// The linked file of the placed object at `pos`: 6802 when it is none or links no file.
+[[nodiscard]] lc::ErrCode FindObjectLinkPath(PUBCONTEXT* ctx, const SEGPOS& pos, std::string* path);
 // The link id of that one selected placed object (kErrNoLink as above).
 [[nodiscard]] lc::ErrCode FindSelectionLinkId(PUBCONTEXT* ctx, std::int32_t* linkId);
 
@@ -70,3 +72,6 @@ enum class OpenOutcome : std::uint8_t {
 
 // The Edit menu's command: the selected object's linked file, Shift for the chooser.
 void EditOriginalCommand(const LayoutEvent* record, std::int16_t* toolState);
+// A double click on a placed object: its linked file opened as Edit original opens it (Shift
+// for the chooser); nothing for an object that links no file.
+void EditLinkedSourceAtClick(LayoutEvent* event, std::int16_t* toolState);

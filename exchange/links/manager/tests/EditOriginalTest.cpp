@@ -12,6 +12,7 @@
 #include "platform/win/ModalResponder.h"
 #include "platform/win/Settings.h"
 #include "store/SettingsKeys.h"
+#include "store/Threads.h"
 #include "store/tests/PubFixture.h"
 
 #include <gtest/gtest.h>
@@ -250,7 +251,7 @@ TEST_F(EditOriginalTest, TheSelectedObjectNamesItsLinkedFile)
     std::string path;
     EXPECT_EQ(FindSelectionLinkPath(&ctx, &path), kErrNoLink);   // nothing selected
 
-    pub.AddObject(pub.PageObjects(), kSegKindImage, [](SEGMENT* seg) {
+    const std::int32_t image = pub.AddObject(pub.PageObjects(), kSegKindImage, [](SEGMENT* seg) {
         seg->graphic.linkId = g_linkId;
         seg->flags = static_cast<std::uint16_t>(seg->flags | kSegSelected);
     });
@@ -259,11 +260,22 @@ TEST_F(EditOriginalTest, TheSelectedObjectNamesItsLinkedFile)
     EXPECT_EQ(path, picture);
 
     // Two objects selected: none is meant.
-    pub.AddObject(pub.PageObjects(), kSegKindBox, [](SEGMENT* seg) {
+    const std::int32_t box = pub.AddObject(pub.PageObjects(), kSegKindBox, [](SEGMENT* seg) {
         seg->flags = static_cast<std::uint16_t>(seg->flags | kSegSelected);
     });
     GetPubContext(&ctx);
     EXPECT_EQ(FindSelectionLinkPath(&ctx, &path), kErrNoLink);
+
+    // A double click names the object clicked, whatever else is selected.
+    SEGREF at{};
+    ASSERT_EQ(FindSegByKey(image, &at), 0);
+    path.clear();
+    ASSERT_EQ(FindObjectLinkPath(&ctx, at.pos, &path), lc::kNoErr);
+    EXPECT_EQ(path, picture);
+    ASSERT_EQ(FindSegByKey(box, &at), 0);
+    EXPECT_EQ(FindObjectLinkPath(&ctx, at.pos, &path), kErrNoLink);
+    at.pos.index = 999;
+    EXPECT_EQ(FindObjectLinkPath(&ctx, at.pos, &path), kErrNoLink);
 }
 
 // Every kind of object that holds a file's link names it when it alone is selected: placed
