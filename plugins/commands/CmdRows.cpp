@@ -279,6 +279,8 @@ CmdHandler HandlerOfRow(std::int16_t row)
     case 213: return &CmdRenameMaster;
     case 218: return &CmdSetPubFlag1000;
     case 64: return &CmdEditStory;
+    case 217: return &CmdSetViewCenter;
+    case 122: return &CmdMoveColumnGuide;
     case 351:
     case 517: return &QueryRulerGuides;
     case 318:

@@ -3,7 +3,9 @@
 #include "plugins/commands/HandlerFrame.h"
 
 #include "color/MasterRecords.h"
+#include "edit/TextLocate.h"
 #include "platform/store/Store.h"
+#include "store/LayoutEvent.h"
 #include "store/PageRecords.h"
 #include "store/PageSwitching.h"
 #include "store/Predicates.h"
@@ -13,10 +15,13 @@
 #include "store/WaitCursor.h"
 #include "storyeditor/StoryWindow.h"
 #include "text/EditStory.h"
+#include "tools/Guides.h"
 #include "tools/Autoflow.h"
 #include "tools/Invalidate.h"
 #include "tools/ToolState.h"
 #include "view/DrawPipeline.h"
+#include "view/Rulers.h"
+#include "view/ViewSize.h"
 #include "view/WindowChildren.h"
 
 #include <string>
@@ -25,6 +30,7 @@ namespace {
 
 constexpr std::uint16_t kOptionDoubleSided = 0x0001;
 constexpr std::uint16_t kOptionFacing = 0x0002;
+constexpr std::uint16_t kOptionRulers = 0x0008;
 // The go-to-page request of the dialog: the flag that asks for it, and its command word.
 constexpr std::uint16_t kGoToPageAskFlag = 0x0020;
 constexpr std::int16_t kGoToPageDialogCommand = 1025;
@@ -295,4 +301,62 @@ lc::ErrCode QueryPageIdOrNumber(CMDCONTEXT* c)
     }
     lc::IgnoreCode(FSCloseList(pages), "a read-only handle of a lookup");
     return err;
+}
+
+lc::ErrCode CmdSetViewCenter(CMDCONTEXT* c)
+{
+    if (lc::ErrCode err = LayoutOpening(c, true, false); err != lc::kNoErr)
+        return err;
+    ShortPoint centre{};
+    if (lc::ErrCode err = PagePointArgs(c, 0, &centre); err != lc::kNoErr)
+        return err;
+    CenterViewOnPagePoint(centre.h, centre.v);
+    const DEFAULTSREC& s = CurrentPub().settings;
+    SetRulerUnits(s.horizontalUnit, s.verticalUnit);
+    InvalPubView();
+    if ((s.options & kOptionRulers) != 0)
+        InvalRulers();
+    if (CurrentToolState() == kToolTextRange)
+        lc::IgnoreCode(LocateTextSelection(), "the selection shows where it was");
+    return lc::kNoErr;
+}
+
+lc::ErrCode CmdMoveColumnGuide(CMDCONTEXT* c)
+{
+    if (lc::ErrCode err = LayoutOpening(c, true, false); err != lc::kNoErr)
+        return err;
+#pragma pack(push, 1)
+    struct {
+        std::int16_t guide, edge;
+        std::int32_t position;
+        std::int16_t page;
+    } m{};
+#pragma pack(pop)
+    static_assert(sizeof m == 10);
+    if (lc::ErrCode err = c->params->Lock(&m, sizeof m); err != lc::kNoErr)
+        return err;
+    c->params->Release();
+    if (m.guide < 1 || m.guide > kMaxColumns)
+        return ReportBadArg(1);
+    if (m.edge != 0 && m.edge != 2)
+        return ReportBadArg(2);
+    const DocumentState& g = CurrentPub();
+    if (m.page > 2)
+        return ReportBadArg(4);
+    if (m.page < 1) {
+        const bool twoSided = (g.settings.options & kOptionDoubleSided) != 0;
+        const bool onePageShown = g.leftPageAbsent == g.rightPagePresent;
+        m.page = twoSided && onePageShown && (g.settings.currentPage & 1) == 0 ? 1 : 2;
+    }
+    const int side = m.page == 2 ? 1 : 0;
+    LayoutEvent press{};
+    press.part = static_cast<std::uint16_t>(m.guide | (side == 1 ? 0x0100 : 0) | (m.edge == 2 ? 0x0200 : 0));
+    std::int16_t at = 0;
+    if (lc::ErrCode err = PageColumnsRunDown(g.page, side) ? CheckPasteboardY(m.position, 3, &at)
+                                                          : CheckPasteboardX(m.position, 3, &at);
+        err != lc::kNoErr)
+        return err;
+    press.x = press.y = at;
+    DragColumnGuide(&press, 0, 0);
+    return lc::kNoErr;
 }

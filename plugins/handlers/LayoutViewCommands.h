@@ -1,5 +1,5 @@
 // More layout commands of scripts and plug-ins: the non-printing mark of the selected objects,
-// redrawing held back, the go-to-page dialog, a master renamed, the second view option, the
+// the view centre, a column guide moved, redrawing held back, the go-to-page dialog, a master renamed, the second view option, the
 // story of the selection edited, and the queries of the current page's ruler guides, column
 // guides and page ids.
 //
@@ -9,6 +9,10 @@
 //   renamemaster "A" "B" 0        master A is called B (flag 1: B existing already is no error)
 //   setpubflag1000 1              the scroll bars and the page icons shown (0 hidden)
 //   editstory                     the story of the selection in a story window
+//   setviewcenter 100 150         the view centred on that point (from the zero point)
+//   movecolumnguide 1 2 90 0      column guide 1 (its edge 0 or 2: the gutter's first or second
+//                                 line) to 90 from the zero point, on page 1 left, 2 right (0:
+//                                 the page shown)
 //   rulerguides / rulerguides2    the horizontal / vertical ruler guides: count, then positions
 //                                 from the zero point
 //   columnguides                  the column count, then each column's edges from the zero point
@@ -35,6 +39,8 @@ lc::ErrCode CmdGoToPageDialog(CMDCONTEXT* c);
 lc::ErrCode CmdRenameMaster(CMDCONTEXT* c);
 lc::ErrCode CmdSetPubFlag1000(CMDCONTEXT* c);
 lc::ErrCode CmdEditStory(CMDCONTEXT* c);
+lc::ErrCode CmdSetViewCenter(CMDCONTEXT* c);
+lc::ErrCode CmdMoveColumnGuide(CMDCONTEXT* c);
 lc::ErrCode QueryRulerGuides(CMDCONTEXT* c);
 lc::ErrCode QueryColumnGuides(CMDCONTEXT* c);
 lc::ErrCode QueryPageIdOrNumber(CMDCONTEXT* c);

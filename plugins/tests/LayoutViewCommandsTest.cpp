@@ -133,3 +133,50 @@ TEST_F(ScriptProgram, ViewLinesLeaveASoundPublication)
 }
 
 }  // namespace
+
+namespace {
+
+using pluginstest::Outcome;
+using pluginstest::ScriptProgram;
+namespace fs = std::filesystem;
+
+// A column guide moved by script stays inside its range (the column at least 240 twips, the
+// margin beyond the last); the view centre becomes the page record's (its words 8 and 10, page
+// units: x from the spine, y from the page's middle); bad numbers are refused by position.
+TEST_F(ScriptProgram, ColumnGuidesAndTheViewCentreAreSetByScript)
+{
+    const Outcome run = Script("new 1\nmovecolumnguide 1 0 150 0\ncolumnguides?\n"
+                               "movecolumnguide 1 0 20 2\ncolumnguides?\n"
+                               "movecolumnguide 1 0 200 0\ncolumnguides?\n"
+                               "setviewcenter 100 150\nsaveas \"c.G65\"\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    // 150 mm is 8504 twips; 20 mm would leave less than 240: the edge stops at 1417 + 240;
+    // 200 mm lies beyond the right margin: the edge stops at it.
+    EXPECT_EQ(run.out, "1,1417,8504\n1,1417,1657\n1,1417,10772\n");
+    const std::vector<unsigned char> page = Record("c.G65", 2, 0);
+    ASSERT_GT(page.size(), 12u);
+    EXPECT_EQ(static_cast<std::int16_t>(page[8] | page[9] << 8), 5669);   // 100 mm
+    EXPECT_EQ(static_cast<std::int16_t>(page[10] | page[11] << 8), 8504 - 16838 / 2);
+
+    struct Case {
+        const char* line;
+        const char* said;
+    };
+    const Case refused[] = {
+        {"movecolumnguide 0 0 150 0", "7223, argument 1"},
+        {"movecolumnguide 21 0 150 0", "7223, argument 1"},
+        {"movecolumnguide 1 1 150 0", "7223, argument 2"},
+        {"movecolumnguide 1 0 150 3", "7223, argument 4"},
+        {"movecolumnguide 1 0 9000 0", "7223, argument 3"},
+        {"setviewcenter 9000 10", "7223, argument 1"},
+        {"setviewcenter 10 9000", "7223, argument 2"},
+    };
+    for (const Case& c : refused) {
+        const Outcome bad = Script(std::string("new 1\n") + c.line + "\nsaveas \"after.G65\"\n");
+        EXPECT_EQ(bad.exitCode, 1) << c.line;
+        EXPECT_EQ(bad.err, std::string("line 2: ") + c.said + "\n") << c.line;
+        EXPECT_FALSE(fs::exists(m_root / "after.G65")) << c.line;
+    }
+}
+
+}  // namespace
