@@ -12,6 +12,7 @@
 #include "store/PubContext.h"
 #include "store/SaveClose.h"
 #include "store/Segment.h"
+#include "store/services/ShellServices.h"
 #include "store/WaitCursor.h"
 #include "storyeditor/StoryWindow.h"
 #include "text/EditStory.h"
@@ -360,3 +361,24 @@ lc::ErrCode CmdMoveColumnGuide(CMDCONTEXT* c)
     DragColumnGuide(&press, 0, 0);
     return lc::kNoErr;
 }
+
+namespace {
+
+// Tile (the first arrangement) or cascade (the second) of the document windows: the story
+// windows while the story editor is active.
+lc::ErrCode ArrangeWindows(bool tile)
+{
+    if (CurrentToolState() < kToolTextIdle)
+        return kErrNotAvailable;
+    const ShellServices* shell = nullptr;
+    if (lc::ErrCode err = GetServices(&shell); err != lc::kNoErr)
+        return err;
+    ScopedWaitCursor wait;
+    shell->arrangeWindows(tile, IsStoryEditorActive());
+    return lc::kNoErr;
+}
+
+}  // namespace
+
+lc::ErrCode CmdWindowArrangeOne(CMDCONTEXT*) { return ArrangeWindows(true); }
+lc::ErrCode CmdWindowArrangeTwo(CMDCONTEXT*) { return ArrangeWindows(false); }

@@ -9,6 +9,8 @@
 //   renamemaster "A" "B" 0        master A is called B (flag 1: B existing already is no error)
 //   setpubflag1000 1              the scroll bars and the page icons shown (0 hidden)
 //   editstory                     the story of the selection in a story window
+//   windowarrangeone / windowarrangetwo   the windows tiled / cascaded (in the story editor
+//                                 the publication's story windows)
 //   setviewcenter 100 150         the view centred on that point (from the zero point)
 //   movecolumnguide 1 2 90 0      column guide 1 (its edge 0 or 2: the gutter's first or second
 //                                 line) to 90 from the zero point, on page 1 left, 2 right (0:
@@ -41,6 +43,8 @@ lc::ErrCode CmdSetPubFlag1000(CMDCONTEXT* c);
 lc::ErrCode CmdEditStory(CMDCONTEXT* c);
 lc::ErrCode CmdSetViewCenter(CMDCONTEXT* c);
 lc::ErrCode CmdMoveColumnGuide(CMDCONTEXT* c);
+lc::ErrCode CmdWindowArrangeOne(CMDCONTEXT* c);
+lc::ErrCode CmdWindowArrangeTwo(CMDCONTEXT* c);
 lc::ErrCode QueryRulerGuides(CMDCONTEXT* c);
 lc::ErrCode QueryColumnGuides(CMDCONTEXT* c);
 lc::ErrCode QueryPageIdOrNumber(CMDCONTEXT* c);

@@ -128,7 +128,12 @@ TEST_F(ScriptProgram, ViewLinesLeaveASoundPublication)
     EXPECT_TRUE(option("shown.G65"));
     EXPECT_EQ(PageObjects("drawn.G65"), "2\n");
     EXPECT_EQ(Shell("'" + lc::testpaths::Program("lcstore") + "' check drawn.G65").exitCode, 0);
-    for (const char* line : {"setpubflag1000 1", "gotopagedialog", "editstory"})
+    // The windows tiled and cascaded, from the layout view and from a story window.
+    const Outcome arranged = Script("new 1\nnew 1\nwindowarrangeone\nwindowarrangetwo\nbox 10 10 40 30\n"
+                                    "editstory\nwindowarrangeone\nwindowarrangetwo\n");
+    EXPECT_EQ(arranged.exitCode, 0) << arranged.err;
+    for (const char* line : {"setpubflag1000 1", "gotopagedialog", "editstory", "windowarrangeone",
+                             "windowarrangetwo"})
         EXPECT_EQ(Script(std::string(line) + "\n").err, "line 1: 7215\n") << line;
 }
 
