@@ -280,6 +280,7 @@ CmdHandler HandlerOfRow(std::int16_t row)
     case 218: return &CmdSetPubFlag1000;
     case 64: return &CmdEditStory;
     case 217: return &CmdSetViewCenter;
+    case 43: return &CmdClearForward;
     case 272: return &CmdWindowArrangeOne;
     case 16: return &CmdWindowArrangeTwo;
     case 122: return &CmdMoveColumnGuide;

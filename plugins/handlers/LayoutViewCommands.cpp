@@ -4,6 +4,10 @@
 
 #include "color/MasterRecords.h"
 #include "edit/TextLocate.h"
+#include "edit/TextTyping.h"
+#include "plugins/handlers/EditCommands.h"
+#include "storyeditor/StoryKeys.h"
+#include "color/ColoursPalette.h"
 #include "platform/store/Store.h"
 #include "store/LayoutEvent.h"
 #include "store/PageRecords.h"
@@ -35,6 +39,9 @@ constexpr std::uint16_t kOptionRulers = 0x0008;
 // The go-to-page request of the dialog: the flag that asks for it, and its command word.
 constexpr std::uint16_t kGoToPageAskFlag = 0x0020;
 constexpr std::int16_t kGoToPageDialogCommand = 1025;
+// A recomposition with nothing to do, and the alert context of a failed text change.
+constexpr lc::ErrCode kErrRecomposeNothing = 5422;
+constexpr std::int16_t kMsgTextChange = 8101;
 
 void MarkPubChanged()
 {
@@ -382,3 +389,44 @@ lc::ErrCode ArrangeWindows(bool tile)
 
 lc::ErrCode CmdWindowArrangeOne(CMDCONTEXT*) { return ArrangeWindows(true); }
 lc::ErrCode CmdWindowArrangeTwo(CMDCONTEXT*) { return ArrangeWindows(false); }
+
+lc::ErrCode DeleteTextForward(std::int16_t* toolState, std::uint32_t count)
+{
+    if (IsStoryEditorActive()) {
+        for (std::uint32_t i = 0; i < count; ++i)
+            StoryDeleteKeys(CurrentStoryEditorWindow(), true);
+        return lc::kNoErr;
+    }
+    TextEditChange change{};
+    lc::ErrCode err = BeginTextChange(&change, true, toolState);
+    if (err == lc::kNoErr) {
+        err = DeleteForward(&change, count);
+        lc::ErrCode composed = RecomposeTextChange(&change, 1);
+        if (composed == kErrRecomposeNothing)
+            composed = lc::kNoErr;
+        if (err == lc::kNoErr)
+            err = composed;
+        const lc::ErrCode ended = EndTextChange(&change, toolState);
+        if (err == lc::kNoErr)
+            err = ended;
+    }
+    if (err != lc::kNoErr) {
+        const ShellServices* shell = nullptr;
+        if (GetServices(&shell) == lc::kNoErr)
+            shell->errorAlertWithReason(kMsgTextChange, static_cast<std::int16_t>(err));
+    }
+    return err;
+}
+
+lc::ErrCode CmdClearForward(CMDCONTEXT*)
+{
+    std::int16_t& state = CurrentToolState();
+    if (IsStoryEditorActive() || IsTextToolState(state))
+        return DeleteTextForward(&state, 1);
+    if (state <= kToolNoPub || (state & 1) == 0)
+        return lc::kNoErr;
+    if (lc::ErrCode err = EditCommandHooksNow().deleteSelection(&state); err != lc::kNoErr)
+        return err;
+    static_cast<void>(SyncColorsPaletteToSelection(0));
+    return lc::kNoErr;
+}

@@ -9,6 +9,8 @@
 //   renamemaster "A" "B" 0        master A is called B (flag 1: B existing already is no error)
 //   setpubflag1000 1              the scroll bars and the page icons shown (0 hidden)
 //   editstory                     the story of the selection in a story window
+//   clear2                        the character after the insertion point (the selected
+//                                 objects with an object tool)
 //   windowarrangeone / windowarrangetwo   the windows tiled / cascaded (in the story editor
 //                                 the publication's story windows)
 //   setviewcenter 100 150         the view centred on that point (from the zero point)
@@ -45,6 +47,12 @@ lc::ErrCode CmdSetViewCenter(CMDCONTEXT* c);
 lc::ErrCode CmdMoveColumnGuide(CMDCONTEXT* c);
 lc::ErrCode CmdWindowArrangeOne(CMDCONTEXT* c);
 lc::ErrCode CmdWindowArrangeTwo(CMDCONTEXT* c);
+// The `count` characters after the insertion point deleted (in the story editor, at its
+// cursor); a failure is shown with alert context 8101 and answered.
+[[nodiscard]] lc::ErrCode DeleteTextForward(std::int16_t* toolState, std::uint32_t count);
+// Clear of the geometry commands: the character after the insertion point, else the selected
+// objects.
+lc::ErrCode CmdClearForward(CMDCONTEXT* c);
 lc::ErrCode QueryRulerGuides(CMDCONTEXT* c);
 lc::ErrCode QueryColumnGuides(CMDCONTEXT* c);
 lc::ErrCode QueryPageIdOrNumber(CMDCONTEXT* c);

@@ -128,6 +128,13 @@ TEST_F(ScriptProgram, ViewLinesLeaveASoundPublication)
     EXPECT_TRUE(option("shown.G65"));
     EXPECT_EQ(PageObjects("drawn.G65"), "2\n");
     EXPECT_EQ(Shell("'" + lc::testpaths::Program("lcstore") + "' check drawn.G65").exitCode, 0);
+    // Clear with an object tool deletes the selection only; with nothing open it does nothing.
+    const Outcome cleared = Script("new 1\nbox 10 10 40 30\nline 50 50 90 50\nselectobject 1 1\nclear2\n"
+                                   "saveas \"cleared.G65\"\n");
+    EXPECT_EQ(cleared.exitCode, 0) << cleared.err;
+    EXPECT_EQ(PageObjects("cleared.G65"), "1\n");
+    EXPECT_EQ(Record("cleared.G65", 22, 0).at(0), 3);   // the line is left
+    EXPECT_EQ(Script("clear2\n").exitCode, 0);
     // The windows tiled and cascaded, from the layout view and from a story window.
     const Outcome arranged = Script("new 1\nnew 1\nwindowarrangeone\nwindowarrangetwo\nbox 10 10 40 30\n"
                                     "editstory\nwindowarrangeone\nwindowarrangetwo\n");
