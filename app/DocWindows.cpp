@@ -12,6 +12,7 @@
 #include "store/PubDocument.h"
 #include "store/Scopes.h"
 #include "store/StorageCallbacks.h"
+#include "store/WaitCursor.h"
 #include "tools/Invalidate.h"
 #include "tools/ToolDispatch.h"
 #include "view/DrawPipeline.h"
@@ -693,6 +694,19 @@ DocWindowManager& TheDocWindowManager()
 {
     static DocWindowManager manager;
     return manager;
+}
+
+void ArrangeDocWindows(bool tile, bool storyWindows, bool allPubs)
+{
+    ScopedWaitCursor wait;
+    DocWindowManager& windows = TheDocWindowManager();
+    const HWND pubWindow = CurrentPub().windowParts.window;
+    if (!storyWindows)
+        tile ? windows.TilePubWindows() : windows.CascadePubWindows();
+    else if (tile)
+        windows.TileStoryWindows(pubWindow, allPubs);
+    else
+        windows.CascadeStoryWindows(pubWindow, allPubs);
 }
 
 std::uint16_t ShellAllocWindowMenuId()

@@ -187,6 +187,11 @@ private:
 // The program's document-window manager.
 [[nodiscard]] DocWindowManager& TheDocWindowManager();
 
+// The Window menu's tile (or cascade) under the wait cursor: the
+// publication windows, or with `storyWindows` the current publication's story windows (with
+// `allPubs` every publication's).
+void ArrangeDocWindows(bool tile, bool storyWindows, bool allPubs);
+
 // The shell-service entries of the store (store/Services.h): a sub-menu id of the pool, 0
 // when none is left; one given back.
 std::uint16_t ShellAllocWindowMenuId();

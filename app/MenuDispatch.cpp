@@ -1122,19 +1122,10 @@ std::int32_t DoWindowMenu(LayoutEvent* record, std::int16_t*)
     switch (record->part) {
     case 2050:
     case 2051: {
-        ScopedWaitCursor wait;
         RecordingSuspended recording;
-        const bool tile = record->part == 2050;
         // In the story editor: the current publication's story windows, with Shift every
         // publication's.
-        DocWindowManager& windows = TheDocWindowManager();
-        const HWND pubWindow = CurrentPub().windowParts.window;
-        if (!StoryEditorActive())
-            tile ? windows.TilePubWindows() : windows.CascadePubWindows();
-        else if (tile)
-            windows.TileStoryWindows(pubWindow, Shift(record));
-        else
-            windows.CascadeStoryWindows(pubWindow, Shift(record));
+        ArrangeDocWindows(record->part == 2050, StoryEditorActive(), Shift(record));
         break;
     }
     case 2053:

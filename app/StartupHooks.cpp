@@ -108,6 +108,7 @@ ShellServices DefaultShell()
     shell.openPubWindow = &ShellOpenPubWindow;
     shell.activatePubWindow = &ShellActivatePubWindow;
     shell.activateWindowByTitle = &ShellActivateWindowByTitle;
+    shell.arrangeWindows = [](bool tile, bool storyWindows) { ArrangeDocWindows(tile, storyWindows, false); };
     shell.findPubWindowByFile = &ShellFindPubWindowByFile;
     shell.pubStateBlock = &ShellPubStateBlock;
     // A dialog of the dialog runner's table: Cancel (2) unless it ended with OK.

@@ -116,6 +116,7 @@ ShellServices NeutralShell()
     t.showProgramCursor = [](std::int16_t) {};
     t.runAboutBox = [](const LayoutEvent*) {};
     t.activateWindowByTitle = [](const char*) { return false; };
+    t.arrangeWindows = [](bool, bool) {};
     t.getMenuItemText = [](std::uint16_t, char* text, std::size_t size) {
         if (text && size > 0)
             text[0] = '\0';

@@ -88,7 +88,7 @@ std::vector<Entry> EntriesOf(const ViewServices& t)
 
 std::vector<Entry> EntriesOf(const ShellServices& t)
 {
-    static_assert(HoldsEntries<ShellServices>(90));
+    static_assert(HoldsEntries<ShellServices>(91));
     return {
         {"errorAlert", Raw(t.errorAlert)},
         {"errorAlertWithReason", Raw(t.errorAlertWithReason)},
@@ -180,6 +180,7 @@ std::vector<Entry> EntriesOf(const ShellServices& t)
         {"showProgramCursor", Raw(t.showProgramCursor)},
         {"runAboutBox", Raw(t.runAboutBox)},
         {"activateWindowByTitle", Raw(t.activateWindowByTitle)},
+        {"arrangeWindows", Raw(t.arrangeWindows)},
     };
 }
 

@@ -164,6 +164,8 @@ LETTERS.update({
 })
 LETTERS.update({170: "SNSS", 361: "S", 362: "S", 95: "SNN"})  # inks
 LETTERS.update({176: "SSNLCLNS:", 45: "SSNLCL:", 437: "SSNL", 438: "SSNL", 439: "SSNL"})  # private data
+LETTERS.update({134: "N", 248: "N", 191: "N", 213: "SSN", 218: "B", 440: "L", 441: "N",
+                217: "XY", 122: "NNXN"})  # layout view
 LETTERS.update({237: "NNNNN"})  # spelling: scope, wrap, suggestions, repeated words, ignore
 
 # Command ids the handlers test, by row.
@@ -185,6 +187,7 @@ FIXED_IDS = {
     305: 2002, 317: 2204, 319: 2206, 349: 2600, 354: 2702, 386: 3110, 389: 3117, 391: 3200,  # states
     394: 3204, 400: 3301, 461: 3705, 464: 3801, 470: 3804, 471: 3805, 482: 3812, 503: 3905, 521: 4501,
     357: 2800, 358: 2812,                                        # graphics' second rectangle
+    523: 2250, 517: 2700, 440: 3534, 441: 3533,                  # column words, vertical guides, pages
 }
 # Ids the handlers test whose rows are not settled yet: no other row takes them.
 RESERVED = {425, 1003, 1005, 1215, 1100, 1695, 1173, 1175, 1176,

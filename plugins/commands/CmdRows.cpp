@@ -10,6 +10,7 @@
 #include "plugins/handlers/FrameCommands.h"
 #include "plugins/handlers/GeometryCommands.h"
 #include "plugins/handlers/IndexCommands.h"
+#include "plugins/handlers/LayoutViewCommands.h"
 #include "plugins/handlers/MasterCommands.h"
 #include "plugins/handlers/ObjectQueries.h"
 #include "plugins/handlers/PageCommands.h"
@@ -271,6 +272,24 @@ CmdHandler HandlerOfRow(std::int16_t row)
     case 401:
     case 485:
     case 486: return &QuerySelectionFlag;
+    case 134:
+    case 248: return &CmdSetObjectFlag;
+    case 191: return &CmdDeferRedraw;
+    case 229: return &CmdGoToPageDialog;
+    case 213: return &CmdRenameMaster;
+    case 218: return &CmdSetPubFlag1000;
+    case 64: return &CmdEditStory;
+    case 217: return &CmdSetViewCenter;
+    case 43: return &CmdClearForward;
+    case 272: return &CmdWindowArrangeOne;
+    case 16: return &CmdWindowArrangeTwo;
+    case 122: return &CmdMoveColumnGuide;
+    case 351:
+    case 517: return &QueryRulerGuides;
+    case 318:
+    case 523: return &QueryColumnGuides;
+    case 440:
+    case 441: return &QueryPageIdOrNumber;
     // The rows of the other handler families follow as those features of the program are built.
     case 45: case 175: case 176: case 437: case 438: case 439: return &CmdPrivateData;
     default: return nullptr;

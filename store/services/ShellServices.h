@@ -237,6 +237,9 @@ struct ShellServices {
     // byte for byte) brought to the front as its Window-menu entry brings it; false when no
     // window has that title.
     bool (*activateWindowByTitle)(const char* title);
+    // Tiles (or cascades) the document windows as the Window menu does: the publication
+    // windows, or with `storyWindows` the current publication's story windows.
+    void (*arrangeWindows)(bool tile, bool storyWindows);
 };
 
 [[nodiscard]] lc::ErrCode RegisterServices(const ShellServices& table);
