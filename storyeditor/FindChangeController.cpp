@@ -344,6 +344,9 @@ int FindChangeController::FindInAllStories()
         start = selEnd;
     } else {
         m_startStory = storyId;
+        // Over all publications the window the search opened goes on to the next one.
+        if (where == kFindWhereCurrentPub)
+            ++m_searchNumber;
         ProgressStory(true);
     }
     Story* story = target.story;
@@ -503,6 +506,7 @@ int FindChangeController::FindInAllPublications()
         // A new search; it comes back to this publication last.
         m_startPub = here;
         m_startStory = -1;
+        ++m_searchNumber;
         if (currentStory)
             SetPublication(GetStoryPublication(currentStory));
         // The fonts by name (the start publication is the current one).

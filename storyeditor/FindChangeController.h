@@ -173,6 +173,10 @@ public:
     // Whether the last step ended because the wrap question was answered no (no "not found"
     // alert follows then).
     [[nodiscard]] bool WrapDeclined() const { return m_wrapDeclined; }
+    // Counts the searches over all stories begun (over all publications one search for the
+    // whole round): the story window a search opened serves its later matches, in whichever
+    // publication they lie, only while this stays the same.
+    [[nodiscard]] std::uint32_t SearchNumber() const { return m_searchNumber; }
 
     // The change text with its index-entry caret codes taken out and the rest expanded
     // (*command 0, 1816 or 1817).
@@ -248,6 +252,7 @@ private:
     bool m_scripted = false;
     std::int16_t m_markers = 0;    // markers passed inside the last match
     std::int32_t m_startStory = -1;   // story id where an all-stories search began
+    std::uint32_t m_searchNumber = 0;
     Story* m_stepStory = nullptr;     // the story of the last match
     TextSelection* m_stepSelection = nullptr;
     // A story no window shows, opened by the search, and its selection.

@@ -117,20 +117,16 @@ void DropSearchStory(Story* story)
         delete story;
 }
 
-// The story window the last search opened for a match: the next match in a story no window
-// shows moves it there instead of opening another (null: none; forgotten when it closes).
+// The story window the search opened for a match and the search it belongs to: the later
+// matches of that search in stories no window shows move it there instead of opening another,
+// in whichever open publication they lie (null: none; forgotten when it closes).
 StoryEditorWindow* g_searchWindow = nullptr;
+std::uint32_t g_search = 0;
 
-// The search window when it shows a story of the publication of `selection`'s story.
-StoryEditorWindow* SearchWindowFor(TextSelection* selection)
+// The search window while the search that opened it goes on.
+StoryEditorWindow* SearchWindowFor()
 {
-    StoryEditorWindow* window = g_searchWindow;
-    const Story* shown = window && window->Selection() ? window->Selection()->RangeStory() : nullptr;
-    const Story* story = selection->RangeStory();
-    if (!shown || !shown->Ref() || !story || !story->Ref() ||
-        shown->Ref()->Publication().store != story->Ref()->Publication().store)
-        return nullptr;
-    return window;
+    return g_search == TheFindChange().SearchNumber() ? g_searchWindow : nullptr;
 }
 
 // The search window moved to the story of `selection`, with the match selected; the search's
@@ -152,10 +148,10 @@ TextSelection* RetargetSearchWindow(StoryEditorWindow* window, TextSelection* se
     return window->Selection();
 }
 
-TextSelection* OpenWindowOnMatch(TextSelection* selection)
+// A new story editor window on `selection` (which it takes, with its story); the window's
+// selection, null when none could be made (nothing stays then).
+TextSelection* OpenStoryWindowOn(TextSelection* selection)
 {
-    if (StoryEditorWindow* window = SearchWindowFor(selection))
-        return RetargetSearchWindow(window, selection);
     Story* story = selection->RangeStory();
     OpenStoryList* list = TheOpenStoryList();
     const StoryEditorServices* editor = nullptr;
@@ -163,7 +159,6 @@ TextSelection* OpenWindowOnMatch(TextSelection* selection)
     if (list && GetServices(&editor) == lc::kNoErr &&
         list->CreateStoryWindow(selection, &window) == lc::kNoErr && editor->storyWindowSelection) {
         const HWND made = list->GetCurrentStoryWindow(false);   // the new one
-        g_searchWindow = StoryEditorWindow::FromHandle(made);
         return editor->storyWindowSelection(made);
     }
     // Nothing stays: the window (which holds the selection) first, then the story.
@@ -175,6 +170,20 @@ TextSelection* OpenWindowOnMatch(TextSelection* selection)
     }
     DropSearchStory(story);
     return nullptr;
+}
+
+// A match of the search in a story no window shows: the search's window moves there, else
+// a new one opens and becomes the search's.
+TextSelection* OpenWindowOnMatch(TextSelection* selection)
+{
+    if (StoryEditorWindow* window = SearchWindowFor())
+        return RetargetSearchWindow(window, selection);
+    TextSelection* shown = OpenStoryWindowOn(selection);
+    if (shown) {
+        g_searchWindow = WindowOfSelection(shown);
+        g_search = TheFindChange().SearchNumber();
+    }
+    return shown;
 }
 
 TextSelection* WindowSelectionOfStory(const StoryRef& ref)
@@ -219,7 +228,7 @@ TextSelection* ShowFlaggedWord(TextSelection* word, bool own)
     if (own) {
         const std::uint32_t walk = TheSpelling().WalkNumber();
         StoryEditorWindow* kept = g_spellWalk == walk ? g_spellWindow : nullptr;
-        TextSelection* shown = kept ? RetargetSearchWindow(kept, word) : OpenWindowOnMatch(word);
+        TextSelection* shown = kept ? RetargetSearchWindow(kept, word) : OpenStoryWindowOn(word);
         if (!shown)
             return nullptr;
         if (StoryEditorWindow* window = WindowOfSelection(shown)) {
@@ -849,6 +858,7 @@ INT_PTR SpellProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
     }
     if (message == WM_DESTROY) {
         lc::toolbox::RemoveModelessDialog(dialog);
+        session.EndSpellingSession();
         return FALSE;
     }
     if (message != WM_COMMAND)
@@ -972,14 +982,23 @@ lc::ErrCode OpenFindWindow(FindWindowKind kind, HWND owner)
         return lc::kNoErr;
     }
     ConnectFindWindows(owner);
+    // The spelling window holds the module manager's spelling session while it is open.
+    if (kind == FindWindowKind::Spelling)
+        if (const std::int16_t status = TheSpelling().BeginSpellingSession(); status != 0) {
+            SpellAlert(SpellAlertForError(status));
+            return kErrScriptWindowNotShown;
+        }
     const std::uint16_t dialog = kind == FindWindowKind::Find     ? kFindWindowDialog
                                  : kind == FindWindowKind::Change ? kChangeWindowDialog
                                                                   : kSpellingWindowDialog;
     const HWND window = CreateDialogParamA(lc::GetResourceLibrary(), dialog, owner,
                                            kind == FindWindowKind::Spelling ? &SpellProc : &FindProc,
                                            0);
-    if (!window)
+    if (!window) {
+        if (kind == FindWindowKind::Spelling)
+            TheSpelling().EndSpellingSession();
         return kErrScriptWindowNotShown;
+    }
     g_windows[Index(kind)] = window;
     // Tab, Enter, Esc and the mnemonics of its items reach the window from the message loop.
     lc::toolbox::AddModelessDialog(window);

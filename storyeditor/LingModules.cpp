@@ -132,6 +132,28 @@ std::int16_t SelectedLingLanguage()
     return Global().selected;
 }
 
+std::int16_t BeginLingSpellingSession()
+{
+    Manager& manager = Global();
+    if (manager.sessionBegun || !IsLingRunning())
+        return 0;
+    if (BeginSpelling() != 0)
+        return GetLingError();
+    manager.sessionBegun = true;
+    return 0;
+}
+
+void EndLingSpellingSession()
+{
+    Manager& manager = Global();
+    if (!manager.sessionBegun)
+        return;
+    if (IsLingRunning())
+        static_cast<void>(EndSpelling());
+    manager.sessionBegun = false;
+    manager.selected = 0;
+}
+
 void LingNotice(std::int16_t notice)
 {
     Manager& manager = Global();

@@ -90,6 +90,13 @@ void SetDefaultLingLanguage(std::int16_t language);
 // The language selected (0 none).
 [[nodiscard]] std::int16_t SelectedLingLanguage();
 
+// The module manager's spelling session, which the spelling window begins when it opens and
+// ends when it closes (the spelling script command likewise while no window is open). 0 (also
+// when it was begun already, or when the manager does not run), else the manager's status;
+// ending forgets the language selected. A language selected outside a session begins one.
+[[nodiscard]] std::int16_t BeginLingSpellingSession();
+void EndLingSpellingSession();
+
 // kLingNoticeBreak forgets the word before (no repetition across the break);
 // kLingNoticeRestart also forgets where the sentence stands.
 void LingNotice(std::int16_t notice);

@@ -446,7 +446,29 @@ std::int16_t SpellingSession::ScriptSpellCheck(std::int16_t storyScopeArg, std::
     m_scriptRun = false;
     if (m_scriptStep)
         m_scriptStep(found, showRepeatedArg != -1);
-    return StatusString();
+    if (found == 1)
+        return m_verdict;
+    return m_noLanguage ? kErrLingNoLanguage : std::int16_t{0};
+}
+
+std::int16_t SpellingSession::BeginSpellingSession()
+{
+    if (m_sessionBegun)
+        return 0;
+    if (const std::int16_t status = BeginLingSpellingSession(); status != 0)
+        return status;
+    m_sessionBegun = true;
+    return 0;
+}
+
+void SpellingSession::EndSpellingSession()
+{
+    if (!m_sessionBegun)
+        return;
+    // The reader's language goes with the session: the next check selects it anew.
+    ForgetWalk();
+    EndLingSpellingSession();
+    m_sessionBegun = false;
 }
 
 std::int16_t SpellAlertForError(std::int16_t error)

@@ -150,11 +150,19 @@ public:
     std::int16_t EditUserWord(std::int16_t language, bool exactCase, const std::string& marked,
                               std::int16_t action);
 
+    // The module manager's spelling session, begun by the spelling window when it opens (or
+    // by the script command) and ended when it closes: 0, or the manager's status (the
+    // session then stays unbegun). Ending it forgets the walk.
+    std::int16_t BeginSpellingSession();
+    void EndSpellingSession();
+    [[nodiscard]] bool SpellingSessionBegun() const { return m_sessionBegun; }
+
     // The spelling script command: one check step in the current publication. The story
     // scope (kFindScope..., kFindScopeWidest: the narrowest the selection allows), wrapping
     // to the story start, listing suggestions, flagging repeated words and ignoring each
     // unknown word found (for the rest of the session); -1 leaves an option as it is. The
-    // status string of the result (kSpellStatus...).
+    // result of the check: the verdict of the word flagged (kSpellVerdict...), 0 when the
+    // scope held nothing more, kErrLingNoLanguage when it met only text without an engine.
     std::int16_t ScriptSpellCheck(std::int16_t storyScopeArg, std::int16_t wrapArg,
                                   std::int16_t showSuggestionsArg, std::int16_t showRepeatedArg,
                                   std::int16_t ignoreArg);
@@ -194,6 +202,7 @@ private:
     EnterPublicationFn m_enter;
     std::function<void(int found, bool repeatedGiven)> m_scriptStep;
     bool m_scriptRun = false;   // a step of the script command is running
+    bool m_sessionBegun = false;   // the module manager's spelling session is ours
     std::uint32_t m_walkNumber = 0;
     std::int16_t m_walkScope = kFindScopeAllStories;   // the story scope the walk runs in
     std::int32_t m_limit = -1;     // the range's end in the selection scope and the wrap phase

@@ -442,4 +442,39 @@ TEST_F(FindAllPublicationsProgramTest, TheSpellingWalkKeepsOneWindowAcrossPublic
     });
 }
 
+// The same for find: the story window the search over all publications opened for its first
+// match is the one that shows the match in the other publication.
+TEST_F(FindAllPublicationsProgramTest, FindKeepsOneWindowAcrossPublications)
+{
+    const std::string second = m_second;
+    const std::string first = PubPath();
+    RunWith(PubPath(), [first, second](HWND main) {
+        ASSERT_TRUE(AddWindowlessStory("The cat is big."));
+        std::int16_t toolState = 1;
+        OpenCommandLineFiles(&toolState, second.c_str());
+        ASSERT_EQ(PathOfCurrent(), second);
+        ASSERT_TRUE(AddWindowlessStory("A cat."));
+        ASSERT_TRUE(StoryWindows().empty());
+
+        ASSERT_EQ(OpenFindWindow(FindWindowKind::Find, main), lc::kNoErr);
+        const HWND window = FindWindowHandle(FindWindowKind::Find);
+        SetDlgItemTextA(window, kFindItemFindText, "cat");
+        SendMessageA(window, WM_COMMAND, MAKEWPARAM(kFindItemWhereAll, BN_CLICKED), 0);
+        FindChangeController& fc = TheFindChange();
+        for (const auto& [path, start] : {std::pair{second, 2}, std::pair{first, 4}}) {
+            SendMessageA(window, WM_COMMAND, MAKEWPARAM(kFindItemFind, BN_CLICKED), 0);
+            ASSERT_TRUE(fc.HasFound());
+            EXPECT_EQ(fc.FoundStart(), start);
+            EXPECT_EQ(PathOfCurrent(), path);
+            const std::vector<StoryEditorWindow*> windows = StoryWindows();
+            ASSERT_EQ(windows.size(), 1u) << "a second story window in " << path;
+            EXPECT_EQ(FSGetFileSpec(GetStoryPublication(windows[0]->Selection()->RangeStory()).store)->path,
+                      path);
+        }
+        CloseFindWindow(FindWindowKind::Find);
+        for (StoryEditorWindow* story : StoryWindows())
+            story->SetAnswerGiven(true);
+    });
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include "storyeditor/FindWindows.h"
 #include "storyeditor/SpellSession.h"
 #include "storyeditor/StoryWindow.h"
+#include "text/WordReader.h"
 
 namespace {
 
@@ -130,9 +131,19 @@ lc::ErrCode CmdSpellCheck(CMDCONTEXT* c)
     std::int16_t v[5] = {};
     if (lc::ErrCode err = ReadOptions(c, 0, 5, v); err != lc::kNoErr)
         return err;
-    // The session pointed at the story editor and the current publication.
+    // The session pointed at the story editor and the current publication; the module
+    // manager's spelling session begun unless the window or an earlier step began it, and
+    // ended again when no window holds it and nothing was found.
     ConnectFindWindows(DialogMainWindow());
-    const std::int16_t status = TheSpelling().ScriptSpellCheck(v[0], v[1], v[2], v[3], v[4]);
+    SpellingSession& spelling = TheSpelling();
+    if (spelling.BeginSpellingSession() != 0) {
+        c->params->Release();
+        return kErrSpellingFailed;
+    }
+    const std::int16_t result = spelling.ScriptSpellCheck(v[0], v[1], v[2], v[3], v[4]);
     c->params->Release();
-    return status == kSpellStatusNoLanguage ? kErrSpellingFailed : lc::kNoErr;
+    const bool found = result > 0 && result != kErrLingNoLanguage;
+    if (!found && !IsFindWindowOpen(FindWindowKind::Spelling))
+        spelling.EndSpellingSession();
+    return result == kErrLingNoLanguage || result < 0 ? kErrSpellingFailed : lc::kNoErr;
 }

@@ -440,14 +440,14 @@ TEST_F(FindWindowsTest, AScriptedSpellingStepShowsInTheOpenWindow)
     ASSERT_NE(window, HWND{0});
     SpellingSession& session = TheSpelling();
     const std::string start = ItemText(window, kSpellItemStart);
-    EXPECT_EQ(session.ScriptSpellCheck(kFindScopeAllStories, 1, 1, 0, 0), kSpellStatusMisspelled);
+    EXPECT_EQ(session.ScriptSpellCheck(kFindScopeAllStories, 1, 1, 0, 0), kSpellVerdictMisspelled);
     EXPECT_EQ(ItemText(window, kSpellItemChangeTo), "Teh");
     EXPECT_TRUE(IsWindowEnabled(GetDlgItem(window, kSpellItemReplace)));
     EXPECT_NE(ItemText(window, kSpellItemStart), start);
     EXPECT_EQ(IsDlgButtonChecked(window, kSpellItemRepeated), 0u);
     EXPECT_EQ(IsDlgButtonChecked(window, kSpellItemScopeAllStories), 1u);
     // Repeated words off: nothing more in the story.
-    EXPECT_EQ(session.ScriptSpellCheck(-1, -1, -1, -1, -1), kSpellStatusDone);
+    EXPECT_EQ(session.ScriptSpellCheck(-1, -1, -1, -1, -1), 0);
     EXPECT_EQ(ItemText(window, kSpellItemStart), start);
     EXPECT_FALSE(IsWindowEnabled(GetDlgItem(window, kSpellItemReplace)));
     session.showRepeated = true;

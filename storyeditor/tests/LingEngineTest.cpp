@@ -247,6 +247,33 @@ TEST_F(LingEngineTest, TheSpellingLanguageIsTheDefaultWhenItSpells)
     SetDefaultLingLanguage(kept);
 }
 
+// The spelling window's session holds the module manager's spelling session from its
+// beginning to its end: a language can be checked in between, not after.
+TEST_F(LingEngineTest, TheSpellingSessionBeginsAndEndsTheManagersSession)
+{
+    ResetLingModules();
+    SpellingSession session;
+    const char text[] = "Teh cat";
+    std::int16_t at = 0, length = 0;
+    ASSERT_EQ(session.BeginSpellingSession(), 0);
+    EXPECT_TRUE(session.SpellingSessionBegun());
+    EXPECT_EQ(session.BeginSpellingSession(), 0) << "a second begin changes nothing";
+    ASSERT_TRUE(SelectLingLanguage(kLingLanguageEnglish));
+    EXPECT_GT(VerifyWord(text, text + sizeof text - 2, &at, &length), 0);
+    EXPECT_EQ(length, 3);
+    session.EndSpellingSession();
+    EXPECT_FALSE(session.SpellingSessionBegun());
+    EXPECT_EQ(SelectedLingLanguage(), 0);
+    EXPECT_EQ(VerifyWord(text, text + sizeof text - 2, &at, &length), -1);
+    EXPECT_EQ(GetLingError(), kLingErrNoCurrentLanguage);
+    // Begun again, the walk checks as before.
+    ASSERT_EQ(session.BeginSpellingSession(), 0);
+    ASSERT_TRUE(SelectLingLanguage(kLingLanguageEnglish));
+    EXPECT_GT(VerifyWord(text, text + sizeof text - 2, &at, &length), 0);
+    session.EndSpellingSession();
+    ResetLingModules();
+}
+
 TEST(SpellAlertTest, EachManagerErrorHasItsAlert)
 {
     const std::vector<std::pair<std::int16_t, std::int16_t>> table{

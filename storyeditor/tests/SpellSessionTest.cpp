@@ -172,17 +172,22 @@ TEST_F(SpellSessionTest, IgnoreKeepsAMisspelledWordFromBeingFlaggedAgain)
     EXPECT_EQ(again, (std::vector<std::string>{" sat", "secnd"}));
 }
 
-TEST_F(SpellSessionTest, TheScriptCommandAnswersTheStatusOfEachStep)
+// Each step answers the verdict of the word it flagged, 0 once the walk is over; the window's
+// status string follows the same result.
+TEST_F(SpellSessionTest, TheScriptCommandAnswersTheVerdictOfEachStep)
 {
-    EXPECT_EQ(m_session.ScriptSpellCheck(-1, -1, -1, -1, 0), kSpellStatusMisspelled);
-    EXPECT_EQ(m_session.ScriptSpellCheck(-1, -1, -1, -1, -1), kSpellStatusRepeated);
+    EXPECT_EQ(m_session.ScriptSpellCheck(-1, -1, -1, -1, 0), kSpellVerdictMisspelled);
+    EXPECT_EQ(m_session.StatusString(), kSpellStatusMisspelled);
+    EXPECT_EQ(m_session.ScriptSpellCheck(-1, -1, -1, -1, -1), kSpellVerdictRepeated);
+    EXPECT_EQ(m_session.StatusString(), kSpellStatusRepeated);
     // Repeated words off: the next step goes on to the second story.
-    EXPECT_EQ(m_session.ScriptSpellCheck(-1, -1, -1, 0, -1), kSpellStatusMisspelled);
+    EXPECT_EQ(m_session.ScriptSpellCheck(-1, -1, -1, 0, -1), kSpellVerdictMisspelled);
     EXPECT_EQ(m_session.FlaggedWord(), "secnd");
-    EXPECT_EQ(m_session.ScriptSpellCheck(-1, -1, -1, -1, -1), kSpellStatusDone);
+    EXPECT_EQ(m_session.ScriptSpellCheck(-1, -1, -1, -1, -1), 0);
+    EXPECT_EQ(m_session.StatusString(), kSpellStatusDone);
     // Ignore off all along: a second walk flags "Teh" again.
     m_session.showRepeated = true;
-    EXPECT_EQ(m_session.ScriptSpellCheck(-1, -1, -1, -1, -1), kSpellStatusMisspelled);
+    EXPECT_EQ(m_session.ScriptSpellCheck(-1, -1, -1, -1, -1), kSpellVerdictMisspelled);
     EXPECT_EQ(m_session.FlaggedWord(), "Teh");
 }
 
@@ -197,20 +202,20 @@ TEST_F(SpellSessionTest, TheScriptCommandIgnoresWhatItFindsAndSetsItsOptions)
         told = found == 1 && !repeatedGiven;
     });
     EXPECT_EQ(m_session.ScriptSpellCheck(kFindScopeAllStories, -1, 0, -1, 1),
-              kSpellStatusMisspelled);
+              kSpellVerdictMisspelled);
     EXPECT_EQ(m_session.FlaggedWord(), "Teh");
     EXPECT_TRUE(told);
     EXPECT_EQ(m_session.pubScope, kFindWhereCurrentPub);
     EXPECT_GT(m_session.SuggestionCount(), 0);
     EXPECT_TRUE(m_session.ListedSuggestions().empty()) << "suggestions listed with the option off";
     // Ignore off from here: "secnd" stays unknown, "Teh" was ignored as soon as it was found.
-    EXPECT_EQ(m_session.ScriptSpellCheck(-1, -1, 1, -1, 0), kSpellStatusRepeated);
-    EXPECT_EQ(m_session.ScriptSpellCheck(-1, -1, -1, -1, -1), kSpellStatusMisspelled);
+    EXPECT_EQ(m_session.ScriptSpellCheck(-1, -1, 1, -1, 0), kSpellVerdictRepeated);
+    EXPECT_EQ(m_session.ScriptSpellCheck(-1, -1, -1, -1, -1), kSpellVerdictMisspelled);
     EXPECT_EQ(m_session.FlaggedWord(), "secnd");
     EXPECT_FALSE(m_session.ListedSuggestions().empty());
-    EXPECT_EQ(m_session.ScriptSpellCheck(-1, -1, -1, -1, -1), kSpellStatusDone);
+    EXPECT_EQ(m_session.ScriptSpellCheck(-1, -1, -1, -1, -1), 0);
     std::vector<std::string> again;
-    while (again.size() < 4 && m_session.ScriptSpellCheck(-1, -1, -1, -1, -1) != kSpellStatusDone)
+    while (again.size() < 4 && m_session.ScriptSpellCheck(-1, -1, -1, -1, -1) != 0)
         again.push_back(m_session.FlaggedWord());
     EXPECT_EQ(again, (std::vector<std::string>{" sat", "secnd"}));
     m_session.SetScriptStepHook({});
