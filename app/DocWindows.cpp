@@ -869,3 +869,29 @@ bool ShellActivatePubWindow(HSTORE store)
     BringWindowToTop(CurrentPub().windowParts.window);
     return true;
 }
+
+void ShellActivatePreviousWindow()
+{
+    DocWindowManager& windows = TheDocWindowManager();
+    const HWND front = windows.FrontWindow();
+    const HWND pub = windows.PubWindowOf(front);
+    if (pub == 0)
+        return;
+    static_cast<void>(MakePubCurrent(
+        [&](const DocumentState& state) { return state.windowParts.window == pub; }));
+    BringWindowToTop(front);
+    lc::IgnoreCode(windows.CheckWindowMenuItem(front), "a listed window has its entry");
+}
+
+void ShellBringMainWindowToTop()
+{
+    if (g_mainWindowHandle != 0 && IsWindow(g_mainWindowHandle))
+        BringWindowToTop(g_mainWindowHandle);
+}
+
+void ShellPlaceWindowBehind(HWND window, HWND after)
+{
+    if (window == 0 || after == 0 || window == after || GetParent(window) != GetParent(after))
+        return;
+    SetWindowPos(window, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
