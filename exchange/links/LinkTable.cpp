@@ -58,7 +58,7 @@ lc::ErrCode LinkedFilePath(const PUBCONTEXT* ctx, std::int32_t linkId, char* out
 
 lc::ErrCode RegisterLinkServices()
 {
-    // FIXME(links manager): the checks of link status, refresh and the links at save.
+    // The link checks and the links at save are the links manager's (exchange/links/manager).
     LinkServices table = NeutralLinks();
     table.createLink = &CreateObjectLink;
     table.deleteLink = &DeleteObjectLink;
