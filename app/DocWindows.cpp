@@ -739,16 +739,10 @@ bool SelectedObjectsRedrawBounds(ShortRect* out)
     return any;
 }
 
-// A publication window's tool cursor is the frame's; the view size code brings the tool's
-// cursor up to date, puts the publication window in front among the frame's windows and
-// centres on the selected objects.
+// The view size code centres on the selected objects.
 void ConnectPubViews()
 {
-    ThePubViewHooks().setToolCursor = &UpdateToolCursor;
     ViewWindowHooks view{};
-    view.updateToolCursor = &UpdateToolCursor;
-    view.frameActiveChild = [] { return TheDocWindowManager().FrontWindow(); };
-    view.placeFirstInFrame = [](HWND window) { BringWindowToTop(window); };
     view.selectedObjectsBounds = &SelectedObjectsRedrawBounds;
     SetViewWindowHooks(view);
 }

@@ -250,6 +250,7 @@ ToolsServices NeutralTools()
                                 lc::ErrCode (*change)(void*), void* context) {
         return change ? change(context) : lc::kNoErr;
     };
+    t.updateToolCursor = [] {};
     return t;
 }
 
