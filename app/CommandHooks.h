@@ -56,7 +56,7 @@ struct CommandHooks {
     ToolOnly editOptionToggleCommand = &NeutralCommand;
     RecordTool paraOptionsCommand = &NeutralCommand;
     ToolOnly elementOptionsCommand = &NeutralCommand;
-    // ---- FIXME(layout view): the page display flag of the page record flipped, redrawn --------
+    // ---- FIXME(page display flag): the flag of the page record flipped, redrawn -------------
     Plain togglePageDisplayFlag = &NeutralCommand;
 
     // ---- FIXME(master pages): one page inserted with the current master's settings -------

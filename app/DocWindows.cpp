@@ -753,16 +753,10 @@ bool SelectedObjectsRedrawBounds(ShortRect* out)
     return any;
 }
 
-// A publication window's tool cursor is the frame's; the view size code brings the tool's
-// cursor up to date, puts the publication window in front among the frame's windows and
-// centres on the selected objects.
+// The view size code centres on the selected objects.
 void ConnectPubViews()
 {
-    ThePubViewHooks().setToolCursor = &UpdateToolCursor;
     ViewWindowHooks view{};
-    view.updateToolCursor = &UpdateToolCursor;
-    view.frameActiveChild = [] { return TheDocWindowManager().FrontWindow(); };
-    view.placeFirstInFrame = [](HWND window) { BringWindowToTop(window); };
     view.selectedObjectsBounds = &SelectedObjectsRedrawBounds;
     SetViewWindowHooks(view);
 }
@@ -882,4 +876,30 @@ bool ShellActivatePubWindow(HSTORE store)
         return false;
     BringWindowToTop(CurrentPub().windowParts.window);
     return true;
+}
+
+void ShellActivatePreviousWindow()
+{
+    DocWindowManager& windows = TheDocWindowManager();
+    const HWND front = windows.FrontWindow();
+    const HWND pub = windows.PubWindowOf(front);
+    if (pub == 0)
+        return;
+    static_cast<void>(MakePubCurrent(
+        [&](const DocumentState& state) { return state.windowParts.window == pub; }));
+    BringWindowToTop(front);
+    lc::IgnoreCode(windows.CheckWindowMenuItem(front), "a listed window has its entry");
+}
+
+void ShellBringMainWindowToTop()
+{
+    if (g_mainWindowHandle != 0 && IsWindow(g_mainWindowHandle))
+        BringWindowToTop(g_mainWindowHandle);
+}
+
+void ShellPlaceWindowBehind(HWND window, HWND after)
+{
+    if (window == 0 || after == 0 || window == after || GetParent(window) != GetParent(after))
+        return;
+    SetWindowPos(window, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }

@@ -215,6 +215,15 @@ void ShellClosePubWindow();
 bool ShellFindPubWindowByFile(const _FILESPEC* spec, std::uint32_t* pub);
 [[nodiscard]] std::uint8_t* ShellPubStateBlock(std::uint32_t pub);
 bool ShellActivatePubWindow(HSTORE store);
+// After the current publication's window closed: the document window now in front brought to
+// the top with its Window-menu entry checked, and its publication made current; nothing when
+// no document window is left.
+void ShellActivatePreviousWindow();
+// The main window brought to the top of the screen's windows (nothing before it exists).
+void ShellBringMainWindowToTop();
+// `window` placed right behind its sibling `after` in the frame's window order, neither
+// activated; nothing when they are not siblings.
+void ShellPlaceWindowBehind(HWND window, HWND after);
 // A Window-menu entry chosen: its window brought to the front and the publication it belongs
 // to made current, so that the next command acts on it; false when no entry has that id.
 bool ActivateWindowMenuEntryOfPub(std::uint16_t commandId);

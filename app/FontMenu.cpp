@@ -478,6 +478,19 @@ std::int32_t ForEachFontMenuEntry(FontMenuEntryProc callback, std::int32_t argum
     return 0;
 }
 
+bool FontMenuHoldsId(std::uint16_t id)
+{
+    const FontMenuState& s = State();
+    return id != 0 && ((s.shared.menu != nullptr && s.shared.id == id) || IdInUse(id));
+}
+
+void FontMappingChanged(std::uint16_t id)
+{
+    const FontMenuState& s = State();
+    if (id != 0 && s.shared.menu != nullptr && s.shared.id == id)
+        FreeSharedFontMenu();
+}
+
 void ForgetFontMenus()
 {
     FontMenuState& s = State();

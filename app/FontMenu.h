@@ -117,6 +117,15 @@ using FontMenuEntryProc = std::int32_t (*)(const char* text, std::int32_t argume
 std::int32_t ForEachFontMenuEntry(FontMenuEntryProc callback, std::int32_t argument,
                                   void* userData);
 
+// Whether a font menu still goes by menu id `id` (the shared one, or a live menu of its own):
+// the id is then not given back to the pool when a publication that had it closes.
+[[nodiscard]] bool FontMenuHoldsId(std::uint16_t id);
+// The font mapping of the publication whose menu id is `id` changed: the entries the menus
+// built under that id show (substitute faces in brackets) are stale: the shared menu of that
+// id stops being shared (the publications showing it keep it until their next refresh, which
+// builds one for what their list shows now).
+void FontMappingChanged(std::uint16_t id);
+
 // Forgets every font menu without touching it (the menu bar holding them went), gives their
 // ids back to the pool, and CurrentFontMenuId becomes 0.
 void ForgetFontMenus();

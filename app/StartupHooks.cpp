@@ -6,6 +6,7 @@
 #include "app/PubStoryWindows.h"
 #include "app/framework/DialogRunner.h"
 #include "app/DocWindows.h"
+#include "app/FontMenu.h"
 #include "app/FrameMessages.h"
 #include "app/Help.h"
 #include "app/MainWindow.h"
@@ -111,6 +112,16 @@ ShellServices DefaultShell()
     shell.arrangeWindows = [](bool tile, bool storyWindows) { ArrangeDocWindows(tile, storyWindows, false); };
     shell.findPubWindowByFile = &ShellFindPubWindowByFile;
     shell.pubStateBlock = &ShellPubStateBlock;
+    // The window in front after a close, the main window over the others for the save
+    // questions, and story windows restacked among the frame's windows.
+    shell.activatePreviousWindow = &ShellActivatePreviousWindow;
+    shell.bringMainWindowToTop = &ShellBringMainWindowToTop;
+    shell.placeWindowBehind = &ShellPlaceWindowBehind;
+    // A publication's Window-menu id is its font menu's: a closing publication leaves it to
+    // the font menus while one still goes by it, and a change of its font mapping makes the
+    // shared menu of that id stale.
+    shell.windowMenuRecordHolds = &FontMenuHoldsId;
+    shell.notifyWindowMenuItem = &FontMappingChanged;
     // A dialog of the dialog runner's table: Cancel (2) unless it ended with OK.
     shell.runDialog = [](std::int16_t id, std::int16_t* answer) {
         if (RunDialog(answer, id) == 0 && answer)

@@ -291,5 +291,11 @@ lc::ErrCode RegisterColoursPalette()
     rows.alwaysOnSelect = true;
     PaletteServices table = PaletteRowsTable(kPaletteKindColors, rows);
     table.redrawColorsPalette = [] { NotifyColoursPalette(); };
+    // While colours are added the rows are not drawn; afterwards they are drawn again.
+    table.hideColorsPalette = [] { g_state.redraw = false; };
+    table.showColorsPalette = [] {
+        g_state.redraw = true;
+        NotifyColoursPalette();
+    };
     return RegisterServices(table);
 }

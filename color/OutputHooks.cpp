@@ -20,7 +20,7 @@ ColorOutputHooks& Installed()
 ColorOutputHooks NeutralOutputHooks()
 {
     ColorOutputHooks hooks{};
-    // FIXME(print settings): the ink settings of the stored print settings.
+    // FIXME(ink settings in the print record): the ink settings of the stored print settings.
     hooks.loadInkSettings = [](InkSettings* settings) {
         if (settings)
             *settings = KeptInkSettings();

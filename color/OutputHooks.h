@@ -14,7 +14,7 @@ struct InkSettings {
 };
 
 struct ColorOutputHooks {
-    // FIXME(print settings): the stored print record (print/PrintRecord) has no place for the
+    // FIXME(ink settings in the print record): the stored print record (print/PrintRecord) has no place for the
     // ink setup's settings yet; until the print code installs these, the neutral entries keep
     // them in this process and no print job fixes them.
     // The print settings' ink settings read and stored back; whether a print job fixes them.

@@ -8,6 +8,7 @@
 #include "edit/TextUndo.h"
 #include "foundation/DoubleByte.h"
 #include "platform/store/Store.h"
+#include "store/PageNumberMarkers.h"
 #include "store/PageRecords.h"
 #include "store/PubContext.h"
 #include "store/services/EditServices.h"
@@ -274,6 +275,14 @@ void SetTextSelectionEntries(EditServices* table)
             HiliteTextSelection(nullptr);
     };
     table->redrawTextHighlight = [] { HiliteTextSelectionInDC(nullptr); };
+    // After a set of the typing attributes: the shown current formats and style follow
+    // them, and the caret's ends are found again for the new type.
+    table->refreshTypingSpecs = [] {
+        lc::IgnoreCode(RefreshCurrentSpecs(), "the palettes show what they could take");
+    };
+    table->prepareCaretGeometry = [] {
+        lc::IgnoreCode(LocateTextSelection(), "the caret stays where it stood");
+    };
     table->startCaret = &StartCaret;
     table->holdCaret = &HoldCaret;
     table->resumeCaret = &ResumeCaret;

@@ -94,7 +94,7 @@ void SwitchDocumentState(std::int16_t /*flag*/, std::uint8_t* leave, const std::
     else {
         ReloadPalettesForPub();
         NotifyPalettesOfMode(kModePubCurrent);
-        // FIXME(the layout view): the application palette rebuilt for the publication window.
+        // FIXME(application palette rebuild on a switch): the application palette rebuilt for the publication window.
     }
 }
 

@@ -251,6 +251,7 @@ ToolsServices NeutralTools()
                                 lc::ErrCode (*change)(void*), void* context) {
         return change ? change(context) : lc::kNoErr;
     };
+    t.updateToolCursor = [] {};
     return t;
 }
 
@@ -752,48 +753,45 @@ std::vector<MissingService> ListNeutralEntries()
 const std::vector<AwaitedService>& AwaitedServices()
 {
     static const std::vector<AwaitedService> awaited = {
-        // FIXME(publication window list): the program's list of publication windows in
-        // Window-menu order.
-        {"app", "activatePreviousWindow", "publication window list"},
-        {"app", "bringMainWindowToTop", "publication window list"},
-        {"app", "placeWindowBehind", "publication window list"},
-        {"app", "windowMenuRecordHolds", "publication window list"},
-        {"app", "notifyWindowMenuItem", "publication window list"},
-        // FIXME(print settings): the print and tiling words of the print dialog's record.
-        {"app", "getPrintTilingWords", "print settings"},
-        // FIXME(open story list): the stories open for editing.
-        {"text/stories", "removeBlockText", "open story list"},
-        {"text/stories", "currentStoryId", "open story list"},
-        {"text/stories", "closeCurrentStory", "open story list"},
-        {"text/stories", "reopenCurrentStory", "open story list"},
-        {"text/stories", "dropPubStories", "open story list"},
-        {"text/stories", "rebindPubStories", "open story list"},
-        {"text/stories", "getLayoutTypeSpec", "open story list"},
-        {"text/stories", "getLayoutParaSpec", "open story list"},
-        // FIXME(selection): the selection of objects and text, the caret, the typing specs and
-        // the clipboard of the layout view.
-        {"edit", "clipboardObjectList", "selection"},
-        {"edit", "clipboardContentList", "selection"},
-        {"edit", "returnToPointerTool", "selection"},
-        {"edit", "refreshTypingSpecs", "selection"},
-        {"edit", "prepareCaretGeometry", "selection"},
-        {"edit", "clearInlineGraphicSelection", "selection"},
-        // FIXME(layout tools): the pointer and drawing tools: handles, redraw of what they
-        // change, undo, guides and the limits of a move.
-        {"tools", "getSegBounds", "layout tools"},
-        {"tools", "frameInteriorOutline", "layout tools"},
-        // FIXME(inline graphics): objects placed in a story's text.
-        {"compose", "removeInlineObjectAt", "inline graphics"},
+        // FIXME(print dialog tiling record): the print and tiling words of the print dialog's
+        // record that a publication's link list is built from.
+        {"app", "getPrintTilingWords", "print dialog tiling record"},
+        // FIXME(story removal of a text block's text): the characters and runs of one block
+        // cut out of its story's text.
+        {"text/stories", "removeBlockText", "story removal of a text block's text"},
+        // FIXME(publication drop and rebind of the open stories): the open story list's
+        // stories, windows and references of a closing publication, and their store handle
+        // after Save as.
+        {"text/stories", "dropPubStories", "publication drop and rebind of the open stories"},
+        {"text/stories", "rebindPubStories", "publication drop and rebind of the open stories"},
+        // FIXME(tool switching below the palettes): the pointer tool taken back with its
+        // toolbox button, which edit/ cannot reach.
+        {"edit", "returnToPointerTool", "tool switching below the palettes"},
+        // FIXME(inline graphic selection): an inline graphic selected in the text as an object.
+        {"edit", "clearInlineGraphicSelection", "inline graphic selection"},
+        // FIXME(object transforms): the bounds of a page object with its rotation and skew.
+        {"tools", "getSegBounds", "object transforms"},
+        // FIXME(frame inset outline): a frame's shape moved in by its four frame insets.
+        {"tools", "frameInteriorOutline", "frame inset outline"},
+        // FIXME(inline graphic removal): an object placed in a story's text taken out with its
+        // character.
+        {"compose", "removeInlineObjectAt", "inline graphic removal"},
         // FIXME(code-page folding): the folding of double-byte characters by the code-page tables.
         {"compose", "cjkFoldChar", "code-page folding"},
         // FIXME(text threads): the marks of a text block's threads.
         {"view", "drawThreadMarks", "text threads"},
-        // FIXME(layout view): the layout view's options and its words on a new page.
-        {"view", "newPageViewWords", "layout view"},
-        {"view", "isLayoutViewFront", "layout view"},
-        {"view", "applyViewOptions", "layout view"},
-        // FIXME(palette windows): every palette but the document switch.
-        {"palettes", nullptr, "palette windows"},
+        // FIXME(view words of a new page): page record words 12 and 14 as the view sets them.
+        {"view", "newPageViewWords", "view words of a new page"},
+        // FIXME(view tools reset and the second view option): what the second option of the
+        // publication state switches in the view, beside the rulers.
+        {"view", "applyViewOptions", "view tools reset and the second view option"},
+        // FIXME(the layers, master pages and styles palettes): the master partner, the style
+        // name list's selection and flags.
+        {"palettes", "updateMasterPartner", "the layers, master pages and styles palettes"},
+        {"palettes", "selectNoneInNameList", "the layers, master pages and styles palettes"},
+        {"palettes", "setNameListFlags", "the layers, master pages and styles palettes"},
+        // FIXME(the formats palette): the selection's formats shown again.
+        {"palettes", "refreshSpecPalette", "the formats palette"},
         // FIXME(text hyperlinks): the link markers of stories and the edits that keep them.
         {"hyperlinks", "updateStoryLinksOnBlockDelete", "text hyperlinks"},
         {"hyperlinks", "notifyStoryEditorOpened", "text hyperlinks"},
@@ -812,8 +810,15 @@ const std::vector<AwaitedService>& AwaitedServices()
         // FIXME(link lists): the link list of a publication and following links.
         {"hyperlinks", "createLinkList", "link lists"},
         {"hyperlinks", "deleteLinkList", "link lists"},
-        // FIXME(links): the links manager of exchange/.
-        {"exchange/links", nullptr, "links"},
+        // FIXME(image records of placed graphics): the image data record a placed image names,
+        // released and copied with its settings.
+        {"exchange/links", "releaseImageData", "image records of placed graphics"},
+        {"exchange/links", "copyImageSegRecord", "image records of placed graphics"},
+        {"exchange/links", "copyImageSettings", "image records of placed graphics"},
+        // FIXME(links across push, pop and books): the link records after a push or before a
+        // pop, and the link check of a book's publication.
+        {"exchange/links", "refreshLinkRecords", "links across push, pop and books"},
+        {"exchange/links", "checkBookPubLinks", "links across push, pop and books"},
     };
     return awaited;
 }

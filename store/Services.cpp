@@ -186,7 +186,7 @@ std::vector<Entry> EntriesOf(const ShellServices& t)
 
 std::vector<Entry> EntriesOf(const ToolsServices& t)
 {
-    static_assert(HoldsEntries<ToolsServices>(30));
+    static_assert(HoldsEntries<ToolsServices>(31));
     return {
         {"toolState", Raw(t.toolState)},
         {"invalSegment", Raw(t.invalSegment)},
@@ -218,6 +218,7 @@ std::vector<Entry> EntriesOf(const ToolsServices& t)
         {"wrapTextAroundSeg", Raw(t.wrapTextAroundSeg)},
         {"fitWrapBoundary", Raw(t.fitWrapBoundary)},
         {"adjustLayoutToMaster", Raw(t.adjustLayoutToMaster)},
+        {"updateToolCursor", Raw(t.updateToolCursor)},
     };
 }
 

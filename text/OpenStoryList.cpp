@@ -1178,6 +1178,25 @@ void SetOpenStoryListEntries(StoryServices* table)
     if (!table)
         return;
     table->getStoryEdSelection = &GetStoryEdSelection;
+    // The story of the current story window, its storage closed (the buffer opens it again
+    // on demand) and opened again writable.
+    table->currentStoryId = &GetCurrentStoryId;
+    table->closeCurrentStory = [] {
+        Story* story = CurrentStory();
+        StoryTextBuffer* buffer = story ? story->TextBuffer() : nullptr;
+        if (!buffer)
+            return lc::Fail(lc::kErrRefused);
+        buffer->CloseBufferStorage(false);
+        return lc::kNoErr;
+    };
+    table->reopenCurrentStory = [](std::int32_t storyId) {
+        Story* story = CurrentStory();
+        StoryTextBuffer* buffer =
+            story && story->Ref()->StoryId() == storyId ? story->TextBuffer() : nullptr;
+        if (!buffer)
+            return lc::Fail(lc::kErrRefused);
+        return buffer->IsStorageOpen() ? lc::kNoErr : buffer->OpenBufferStorage(nullptr);
+    };
     table->getCurrentStoryStorage = [](std::uint32_t* storage) {
         const StoryStorage* open = GetCurrentStoryStorage();
         *storage = open ? open->handle : 0;

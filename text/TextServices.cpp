@@ -51,6 +51,21 @@ lc::ErrCode ReadRangeOfHandle(std::uint32_t handle, std::int32_t start, std::int
     return lc::kNoErr;
 }
 
+// The layout selection's format for the tool state, as whole records.
+template <typename Spec, lc::ErrCode (*Read)(std::int16_t, Spec*, Spec*)>
+lc::ErrCode ReadLayoutSpec(std::int16_t toolState, std::uint8_t* spec, std::uint8_t* mask)
+{
+    if (!spec || !mask)
+        return lc::Fail(lc::kErrRefused);
+    Spec readSpec{};
+    Spec readMask{};
+    if (lc::ErrCode err = Read(toolState, &readSpec, &readMask); err != lc::kNoErr)
+        return err;
+    std::memcpy(spec, &readSpec, sizeof readSpec);
+    std::memcpy(mask, &readMask, sizeof readMask);
+    return lc::kNoErr;
+}
+
 static_assert(sizeof(lc::TypeSpec) == kTypeSpecSize && sizeof(lc::ParaSpec) == kParaSpecSize,
               "the story table passes whole records of these sizes");
 
@@ -100,5 +115,7 @@ lc::ErrCode RegisterTextServices()
     stories.getRangeTypeSpec = &ReadRangeOfHandle<lc::TypeSpec, &GetRangeTypeSpec>;
     stories.getRangeParaSpec = &ReadRangeOfHandle<lc::ParaSpec, &GetRangeParaSpec>;
     stories.selectionDiffersFromStyle = &SelectionDiffersFromStyle;
+    stories.getLayoutTypeSpec = &ReadLayoutSpec<lc::TypeSpec, &GetLayoutTypeSpec>;
+    stories.getLayoutParaSpec = &ReadLayoutSpec<lc::ParaSpec, &GetLayoutParaSpec>;
     return RegisterServices(stories);
 }

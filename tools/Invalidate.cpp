@@ -277,7 +277,7 @@ void DrawSegHandles(const SEGMENT* seg, std::int16_t show)
         DrawRectHandles(RECT{device.left, device.top, device.right, device.bottom},
                         GetSegLayerColor(*seg), on, style);
     }
-    // FIXME(layout view): a frame's ports.
+    // FIXME(frame ports): a frame's ports.
     if (!painting)
         PopWindowDC(window);
 }

@@ -17,6 +17,7 @@
 void SetToolsEntries(ToolsServices* table)
 {
     table->toolState = [] { return CurrentToolState(); };
+    table->updateToolCursor = &UpdateToolCursor;
     table->setToolState = [](std::int16_t state) { CurrentToolState() = state; };
     table->setUndo = [](std::int16_t kind, std::int16_t stringId, void (*undo)(),
                         void (*finalise)()) {

@@ -17,6 +17,7 @@
 #include "store/PageRecords.h"
 #include "store/PubDocument.h"
 #include "store/services/ShellServices.h"
+#include "store/services/ToolsServices.h"
 
 #include <cstdlib>
 #include <string_view>
@@ -31,7 +32,6 @@ PubViewHooks DefaultHooks()
     h.dispatchKey = [](LayoutEvent*) { return std::int16_t{0}; };
     h.activateLayoutView = [](HWND) {};
     h.deactivateLayoutView = [](HWND) {};
-    h.setToolCursor = [] {};
     h.showPointInControlPalette = [](ShortPoint) {};
     return h;
 }
@@ -347,7 +347,8 @@ BOOL PubView::OnSetCursor(POINT point)
     if (ToolsToolState() > kToolStateSnapsAbove)
         lc::IgnoreCode(static_cast<lc::ErrCode>(FollowScrollWithCursor(0, &at, kSnapModeAll)),
                        "an unsnapped point still shows");
-    hooks.setToolCursor();
+    if (const ToolsServices* tools = nullptr; GetServices(&tools) == lc::kNoErr)
+        tools->updateToolCursor();
     if ((CurrentPub().settings.options & kViewOptionRulers) != 0)
         MoveRulerMarkers(at);
     hooks.showPointInControlPalette(at);

@@ -55,9 +55,8 @@ struct PubViewHooks {
     void (*activateLayoutView)(HWND window);
     void (*deactivateLayoutView)(HWND window);
     // The pointer over the window, while it is the view's (the shell's layoutViewOwnsPointer;
-    // the pointer that typing hid shows again first): the current tool's cursor; the point
-    // shown in the control palette.
-    void (*setToolCursor)();
+    // the pointer that typing hid shows again first): the tools' cursor (ToolsServices::
+    // updateToolCursor), then the point shown in the control palette.
     void (*showPointInControlPalette)(ShortPoint point);
 };
 [[nodiscard]] PubViewHooks& ThePubViewHooks();

@@ -21,10 +21,12 @@
 #include "view/WindowChildren.h"
 
 #include "store/NeutralServices.h"
+#include "store/PageRecords.h"
 #include "store/services/PrintServices.h"
 #include "store/services/ViewServices.h"
 
 #include "platform/win/Gdi.h"
+#include "platform/win/Window.h"
 
 #include <vector>
 
@@ -179,6 +181,14 @@ lc::ErrCode RegisterViewServices()
                                                     : std::int16_t{1};
     };
     table.enumSegmentPath = &EnumSegmentPath;
+    // The current publication's layout window is the first of its frame's windows.
+    table.isLayoutViewFront = [] {
+        const HWND window = CurrentPub().windowParts.window;
+        if (window == 0 || !IsWindow(window))
+            return false;
+        const HWND frame = GetParent(window);
+        return frame != 0 && GetWindow(frame, GW_CHILD) == window;
+    };
     table.segDrawProc = [](std::int16_t slot, std::int16_t outputKind) {
         if (slot < 0 || slot >= kSegDrawSlots)
             return SegDrawProc{nullptr};

@@ -130,8 +130,7 @@ void RestZoomTool()
     const std::int16_t state = tools->toolState();
     if (state == kZoomToolZooming || state == kZoomToolZoomingOut) {
         tools->setToolState(static_cast<std::int16_t>(state - kZoomToolRestOffset));
-        if (G().hooks.updateToolCursor)
-            G().hooks.updateToolCursor();
+        tools->updateToolCursor();
     }
 }
 
@@ -508,11 +507,11 @@ void UpdateSelectionCenter()
 
 void BringPubWindowToFront()
 {
-    const ViewWindowHooks& hooks = G().hooks;
+    // The publication window first among its frame's windows.
     const HWND window = PubWindow();
-    if (window != 0 && hooks.frameActiveChild && hooks.placeFirstInFrame &&
-        hooks.frameActiveChild() != window)
-        hooks.placeFirstInFrame(window);
+    const HWND frame = window != 0 ? GetParent(window) : 0;
+    if (frame != 0 && GetWindow(frame, GW_CHILD) != window)
+        BringWindowToTop(window);
     if (const PaletteServices* palettes = nullptr; GetServices(&palettes) == lc::kNoErr)
         palettes->refreshPalettes();
 }

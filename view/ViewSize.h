@@ -81,12 +81,6 @@ struct ViewWindowHooks {
     bool (*selectedObjectsBounds)(ShortRect* out) = nullptr;
     bool (*textSelectionRect)(ShortRect* out) = nullptr;
     bool (*insertionPoint)(ShortPoint* out, bool* vertical) = nullptr;
-    // The tool's cursor brought up to date (the zoom tool's, after a view size); the frame's
-    // front document window, and the publication window put first in the frame's child order.
-    // The shell fills these when it opens a publication window.
-    void (*updateToolCursor)() = nullptr;
-    HWND (*frameActiveChild)() = nullptr;
-    void (*placeFirstInFrame)(HWND window) = nullptr;
 };
 void SetViewWindowHooks(const ViewWindowHooks& hooks);
 

@@ -317,6 +317,30 @@ TEST_F(FontMenuTest, PublicationsShareOneMenuWhileTheirListsShowTheSame)
     EXPECT_EQ(Entries(), (std::vector<std::string>{"Alpha", "Beta", "Gamma"}));
 }
 
+// A closing publication's menu id stays out of the pool while a font menu goes by it; a
+// change of its font mapping makes the shared menu of that id stale, not another's.
+TEST_F(FontMenuTest, AMenuIdInUseIsHeldAndAMappingChangeDropsTheSharedMenu)
+{
+    UseList(NewList({{"Alpha"}, {"Beta"}}));
+    RefreshFontMenu();
+    const SharedFontMenu shared = GetSharedFontMenu();
+    ASSERT_NE(shared.menu, nullptr);
+    EXPECT_TRUE(FontMenuHoldsId(shared.id));
+    EXPECT_FALSE(FontMenuHoldsId(0));
+    const std::int16_t free = TheDocWindowManager().AllocWindowMenuId();
+    ASSERT_GE(free, 0);
+    EXPECT_FALSE(FontMenuHoldsId(static_cast<std::uint16_t>(free)));
+
+    FontMappingChanged(static_cast<std::uint16_t>(free));
+    EXPECT_EQ(GetSharedFontMenu().menu, shared.menu) << "another id: the shared menu stays";
+    TheDocWindowManager().FreeWindowMenuId(static_cast<std::uint16_t>(free));
+
+    FontMappingChanged(shared.id);
+    EXPECT_EQ(GetSharedFontMenu().menu, nullptr);
+    EXPECT_EQ(FontSlot(), shared.menu->popup.Handle()) << "the Type menu keeps it till a refresh";
+    EXPECT_TRUE(FontMenuHoldsId(shared.id)) << "the Type menu's menu still goes by it";
+}
+
 TEST_F(FontMenuTest, ALongMenuOverflowsAndItsOverflowItemsAreNoFonts)
 {
     const int count = 2 * LongPopupMenu::Limit() + 7;

@@ -3,6 +3,7 @@
 // question in a message box, the dialogs of the dialog runner's table, and context help over
 // the publication window.
 #include "app/AppFrame.h"
+#include "app/DocWindows.h"
 #include "app/Help.h"
 #include "app/MainWindow.h"
 #include "app/MenuDispatch.h"
@@ -17,6 +18,7 @@
 #include "store/AppDefaults.h"
 #include "store/PubDocument.h"
 #include "store/StorageCallbacks.h"
+#include "store/services/ViewServices.h"
 #include "tools/ToolState.h"
 
 #include <gtest/gtest.h>
@@ -72,6 +74,45 @@ TEST_F(ProgramShellTest, PublicationWindowsAreFoundByFileAndMadeCurrentByStore)
         EXPECT_FALSE(shell->activatePubWindow(0));
         EXPECT_FALSE(shell->activatePubWindow(first + second + 1000)) << "no window shows it";
         EXPECT_EQ(CurrentPub().store, second);
+    });
+}
+
+// Story windows restack behind a sibling without taking the front, and the window in front
+// afterwards is the one activated again (after a close), its publication current and its
+// Window-menu entry checked.
+TEST_F(ProgramShellTest, TheWindowInFrontIsActivatedAgainWithItsPublication)
+{
+    RunWith("\"" + PubPath() + "\" \"" + m_second + "\"", [](HWND main) {
+        ASSERT_EQ(CountOpenPubs(), 2);
+        const ShellServices* shell = nullptr;
+        ASSERT_EQ(GetServices(&shell), lc::kNoErr);
+        const HSTORE second = CurrentPub().store;
+        const HWND secondWindow = CurrentPub().windowParts.window;
+        HSTORE first = 0;
+        for (PubStoreFile* entry = FirstOpenPub(); entry; entry = NextOpenPub(entry))
+            if (entry->Store() != second)
+                first = entry->Store();
+        ASSERT_TRUE(shell->activatePubWindow(first));
+        const HWND firstWindow = CurrentPub().windowParts.window;
+        DocWindowManager& windows = TheDocWindowManager();
+        ASSERT_EQ(windows.FrontWindow(), firstWindow);
+
+        const ViewServices* view = nullptr;
+        ASSERT_EQ(GetServices(&view), lc::kNoErr);
+        EXPECT_TRUE(view->isLayoutViewFront());
+        shell->placeWindowBehind(firstWindow, secondWindow);
+        EXPECT_EQ(windows.FrontWindow(), secondWindow);
+        EXPECT_EQ(CurrentPub().store, first) << "a restack activates nothing";
+        EXPECT_FALSE(view->isLayoutViewFront()) << "another window is in front of it";
+        shell->placeWindowBehind(firstWindow, main);   // not a sibling: nothing
+        EXPECT_EQ(windows.FrontWindow(), secondWindow);
+
+        shell->activatePreviousWindow();
+        EXPECT_EQ(CurrentPub().store, second);
+        EXPECT_EQ(windows.CheckedEntryId(), windows.EntryIdOf(secondWindow));
+        EXPECT_TRUE(view->isLayoutViewFront());
+        shell->bringMainWindowToTop();
+        EXPECT_TRUE(IsWindow(main));
     });
 }
 

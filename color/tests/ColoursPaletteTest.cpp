@@ -8,6 +8,7 @@
 #include "store/NeutralServices.h"
 #include "store/PageRecords.h"
 #include "store/Segment.h"
+#include "store/services/PaletteServices.h"
 #include "store/services/ToolsServices.h"
 #include "store/tests/PubFixture.h"
 
@@ -338,6 +339,22 @@ TEST(ColoursPaletteTest, ReloadingShowsEveryColourAndSelectsNone)
     EXPECT_EQ(s.choice, kColourChoiceNone);
     ASSERT_EQ(ReloadColorList(0), lc::kNoErr);
     EXPECT_TRUE(ColoursPalette().rows.empty());
+}
+
+// While colours are added to the lists the rows are not drawn; shown again, they are drawn.
+TEST(ColoursPaletteTest, HiddenWhileColoursAreAddedAndDrawnAgainAfter)
+{
+    PubFixture pub;
+    ASSERT_EQ(pub.Build(), lc::kNoErr);
+    ASSERT_EQ(RegisterColoursPalette(), lc::kNoErr);
+    const PaletteServices* palettes = nullptr;
+    ASSERT_EQ(GetServices(&palettes), lc::kNoErr);
+    palettes->hideColorsPalette();
+    EXPECT_FALSE(ColoursPalette().redraw);
+    const std::uint32_t changes = ColoursPalette().changes;
+    palettes->showColorsPalette();
+    EXPECT_TRUE(ColoursPalette().redraw);
+    EXPECT_GT(ColoursPalette().changes, changes) << "the palette draws its rows again";
 }
 
 TEST(ColoursPaletteTest, AColoursTintRowsAreSelectedUntilTheNextReload)

@@ -8,7 +8,11 @@ the part that is still missing. The folders built are those of LC_FOLDERS in the
 CMakeLists.txt. A subsystem names a folder when it is the folder's path or the last part of it,
 compared without case, spaces, '-' and '_' ("story editor" is storyeditor/, "fontmap" is
 platform/fontmap/); a whole path is matched before a last part ("store" is store/, not
-platform/store/).
+platform/store/). Some subsystems go by a name of their own, not their folder's (the layout
+view is view/): BUILT_BY_NAME lists those whose code is built, with the folder that holds it,
+and a mark that names one is stale too once that folder (or the top folder it lies in) is
+built. A mark that waits for a part still missing names that part ("FIXME(frame inset
+outline)"), not the subsystem it will belong to.
 
     fixmes.py [--root DIR]     exit 0 when no mark is stale, 1 with the list, 2 on bad input
 """
@@ -24,6 +28,22 @@ FOLDER_LIST = re.compile(r"set\(\s*LC_FOLDERS\b([^)]*)\)", re.S)
 SKIPPED = (".git", "screenshots")
 SUFFIXES = (".h", ".hpp", ".c", ".cc", ".cpp", ".inc", ".ipp", ".py", ".cmake", ".txt", ".md",
             ".rc", ".sh")
+
+
+# Subsystems built under a name that is not their folder's, and the folder that holds each.
+BUILT_BY_NAME = {
+    "layout view": "view",
+    "the layout view": "view",
+    "placed images": "exchange/place",
+    "selection": "edit",
+    "layout tools": "tools",
+    "publication window list": "app",
+    "open story list": "text",
+    "palette windows": "palettes",
+    "print settings": "print",
+    "links": "exchange/links",
+    "links manager": "exchange/links/manager",
+}
 
 
 def built_folders(root):
@@ -47,6 +67,10 @@ def plain(name):
 def folder_of(subsystem, folders):
     """The folder built that `subsystem` names, or None."""
     wanted = plain(subsystem)
+    for name, folder in BUILT_BY_NAME.items():
+        if wanted == plain(name) and any(folder == built or folder.startswith(built + "/")
+                                         for built in folders):
+            return folder
     for folder in folders:
         if wanted == plain(folder):
             return folder

@@ -1932,4 +1932,13 @@ void SetCopyPasteEntries(EditServices* table)
         return PasteObjects(kPasteOffset, dx, dy);
     };
     table->copyItemsBetweenPages = &CopyItemsBetweenPages;
+    // The lists of the slot that holds the last copy.
+    table->clipboardObjectList = [] {
+        const PUBCONTEXT* slot = CurrentClipboardSlot();
+        return slot ? slot->pageObjects : HSTORELIST{0};
+    };
+    table->clipboardContentList = [] {
+        const PUBCONTEXT* slot = CurrentClipboardSlot();
+        return slot ? slot->frameContents : HSTORELIST{0};
+    };
 }

@@ -28,7 +28,7 @@ lc::ErrCode NotBuiltHandler(HTRANSFER, const char*, std::uint32_t, void*)
 {
     return lc::Fail(kErrImportHandlerNotBuilt);
 }
-// FIXME(placed images): the HTML handler calls an HTML Addition.
+// FIXME(HTML Addition): the HTML handler calls an HTML Addition.
 lc::ErrCode LCHTMLImportDH(HTRANSFER t, const char* p, std::uint32_t r, void* c)
 {
     return NotBuiltHandler(t, p, r, c);

@@ -206,7 +206,7 @@ lc::ErrCode LCImageImportDH(lc::filtermgr::HTRANSFER, const char* path, std::uin
     Image copy;
     if (lc::ErrCode err = MakeScreenCopy(picture, kScreenCopyMaxSide, &copy); err != lc::kNoErr)
         return err;
-    // FIXME(placed images): the resolution the file names; 72 per inch until it is read.
+    // FIXME(image resolution from the file): the resolution the file names; 72 per inch until it is read.
     const ShortRect margins = FlowSideMargins(1);
     const std::int32_t room = std::max(margins.right - margins.left, margins.bottom - margins.top);
     std::int16_t width = 0;

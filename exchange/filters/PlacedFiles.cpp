@@ -74,7 +74,7 @@ lc::ErrCode BeginGraphicImport(const char* path, std::uint32_t registration, voi
     place->handlerWord = static_cast<std::uint16_t>(registration & 0xFFFF);
     if (place->mode != kPlaceNewItem && place->mode != kPlaceInsert &&
         place->mode != kPlaceReplace)
-        // FIXME(placed images): placing a graphic into a frame.
+        // FIXME(graphics placed into frames): placing a graphic into a frame.
         return lc::Fail(kErrPlaceModeNotBuilt);
     *info = place;
     return lc::kNoErr;

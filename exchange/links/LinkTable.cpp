@@ -58,9 +58,9 @@ lc::ErrCode LinkedFilePath(const PUBCONTEXT* ctx, std::int32_t linkId, char* out
 
 lc::ErrCode RegisterLinkServices()
 {
-    // The links manager above sets the checks at open and before printing and the links at
-    // Save As. FIXME(links manager): the file state, the refresh of link records, its notices
-    // and the check of a book's publications stay the neutral ones.
+    // The link checks and the links at save are the links manager's (exchange/links/manager);
+    // the refresh of link records, its notices and the check of a book's publications stay
+    // neutral, named in the store's list of awaited services.
     LinkServices table = NeutralLinks();
     table.createLink = &CreateObjectLink;
     table.deleteLink = &DeleteObjectLink;

@@ -420,5 +420,5 @@ lc::ErrCode FreeUnplacedStory()
 
 void ClearPendingPlace()
 {
-    // FIXME(placed images): the pending graphic's lists, link and colour sources.
+    // FIXME(pending graphic sources): the pending graphic's lists, link and colour sources.
 }

@@ -386,7 +386,7 @@ lc::ErrCode PlaceFileIntoPub(PLACEREQ* request)
     PlaceSelection selection = CurrentSelection();
     std::int16_t kind = GetPlaceFileKind(request->file);
     if (IsHtmlExtension(request->file->path))
-        // FIXME(placed images): the HTML handler; until it is built an HTML file is refused
+        // FIXME(HTML Addition): the HTML handler; until it is built an HTML file is refused
         // before anything changes.
         return lc::Fail(kErrImportHandlerNotBuilt);
     bool frame = false;

@@ -99,6 +99,9 @@ struct ToolsServices {
     // that show them), kind 1 masters applied to page numbers a..b. The first failure's code.
     lc::ErrCode (*adjustLayoutToMaster)(std::int16_t kind, std::int32_t a, std::int32_t b,
                                         lc::ErrCode (*change)(void* context), void* context);
+    // The pointer's cursor set for the current tool and what lies under the pointer (the
+    // view's cursor while it owns the pointer, and after the zoom tool rests).
+    void (*updateToolCursor)();
 };
 
 [[nodiscard]] lc::ErrCode RegisterServices(const ToolsServices& table);

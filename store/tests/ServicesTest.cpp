@@ -131,7 +131,8 @@ TEST_F(ServicesTest, NeutralEntriesAreToldApartFromTheProvidedOnes)
     EXPECT_FALSE(named("view.drawSegment")) << "provided";
     EXPECT_FALSE(named("view.drawThreadMarks")) << "awaited: FIXME(text threads)";
     EXPECT_FALSE(named("hyperlinks.updateStoryLinksOnBlockDelete")) << "awaited: FIXME(text hyperlinks)";
-    EXPECT_TRUE(IsAwaitedService("app", "activatePreviousWindow"));
+    EXPECT_TRUE(IsAwaitedService("app", "getPrintTilingWords"));
+    EXPECT_FALSE(IsAwaitedService("app", "activatePreviousWindow"));
     EXPECT_FALSE(IsAwaitedService("app", "askYesNo"));
 }
 

@@ -557,6 +557,8 @@ TEST_F(OpenStoryListShellTest, TheStoreReachesTheCurrentWindowsSelectionAndStora
     EXPECT_EQ(table.getStoryEdSelection(&start, &end), kErrNoStoryWindowForSelection);
     EXPECT_NE(table.getCurrentStoryStorage(&handle), lc::kNoErr);
     EXPECT_EQ(handle, 0u);
+    EXPECT_EQ(table.currentStoryId(), -1);
+    EXPECT_NE(table.closeCurrentStory(), lc::kNoErr) << "no current story";
 
     std::int32_t id = -1;
     {
@@ -572,6 +574,15 @@ TEST_F(OpenStoryListShellTest, TheStoreReachesTheCurrentWindowsSelectionAndStora
     StoryStorage* storage = nullptr;
     ASSERT_EQ(FindStoryStorage(handle, &storage), lc::kNoErr);
     EXPECT_EQ(StoryCharCount(storage), 5u);
+
+    // The current story's storage closed for the store's own edits, and open again after.
+    EXPECT_EQ(table.currentStoryId(), id);
+    EXPECT_TRUE(IsStoryStorageOpen(m_ctx.store, id));
+    ASSERT_EQ(table.closeCurrentStory(), lc::kNoErr);
+    EXPECT_FALSE(IsStoryStorageOpen(m_ctx.store, id));
+    EXPECT_NE(table.reopenCurrentStory(id + 1), lc::kNoErr) << "not the current story";
+    ASSERT_EQ(table.reopenCurrentStory(id), lc::kNoErr);
+    EXPECT_TRUE(IsStoryStorageOpen(m_ctx.store, id));
 }
 
 }  // namespace

@@ -462,7 +462,10 @@ TEST_F(PubWindowTest, PointerOverTheViewSetsTheToolCursorAndMovesTheMarkers)
     static Seen seen;
     seen = Seen{};
     PubViewHooks& h = ThePubViewHooks();
-    UseToolState([] { return seen.state; });
+    ToolsServices tools = servicetest::QuietTools();
+    tools.toolState = [] { return seen.state; };
+    tools.updateToolCursor = [] { ++seen.toolCursors; };
+    ASSERT_EQ(RegisterServices(tools), lc::kNoErr);
     ShellServices shell = servicetest::QuietShell();
     shell.layoutViewOwnsPointer = [] { return seen.owned; };
     shell.showHelpCursor = [] {
@@ -472,7 +475,6 @@ TEST_F(PubWindowTest, PointerOverTheViewSetsTheToolCursorAndMovesTheMarkers)
         return true;
     };
     ASSERT_EQ(RegisterServices(shell), lc::kNoErr);
-    h.setToolCursor = [] { ++seen.toolCursors; };
     h.showPointInControlPalette = [](ShortPoint p) { seen.palette.push_back(p); };
     POINT screen{150, 120};
     ClientToScreen(m_window, &screen);

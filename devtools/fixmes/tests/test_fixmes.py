@@ -17,6 +17,8 @@ set(LC_FOLDERS
   platform/store
   store
   storyeditor
+  view
+  exchange
 )
 """
 
@@ -45,6 +47,13 @@ CASES = [
     }, 0),
     Case("a part of a folder built is not the folder", {
         "store/S.h": "// FIXME(store windows)\n",
+    }, 0),
+    Case("a subsystem built under a name of its own, in its folder or below a top folder", {
+        "store/S.h": "// FIXME(Layout View): the view\n// FIXME(links manager)\n",
+    }, 1, ["store/S.h:1: FIXME(Layout View): view/ is built",
+           "store/S.h:2: FIXME(links manager): exchange/links/manager/ is built"]),
+    Case("a subsystem of its own name whose folder is not built", {
+        "store/S.h": "// FIXME(open story list)\n",
     }, 0),
 ]
 

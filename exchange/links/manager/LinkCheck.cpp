@@ -211,6 +211,15 @@ lc::ErrCode RegisterLinkCheckServices()
         return err;
     LinkServices table = *registered;
     table.checkPubLinks = &CheckPubLinksAfterOpen;
+    // Whether the file of a record is there: its file-state code, the test never failing.
+    table.getSpecFileState = [](const _FILESPEC* spec, std::int16_t* state) {
+        if (!spec || !state)
+            return lc::Fail(lc::kErrRefused);
+        std::uint8_t code = 0;
+        static_cast<void>(GetSpecFileState(*spec, &code));
+        *state = code;
+        return lc::kNoErr;
+    };
     table.checkLinksBeforePrint = &CheckLinksBeforePrint;
     table.prepareSaveAsLinks = &PrepareSaveAsLinks;
     table.finishSaveAsLinks = &FinishSaveAsLinks;
