@@ -1,5 +1,6 @@
 #include "hyperlinks/HyperlinkController.h"
 
+#include "hyperlinks/ControllerServices.h"
 #include "hyperlinks/HyperContentManager.h"
 #include "hyperlinks/HyperContentStorage.h"
 #include "hyperlinks/TextLinkMarkers.h"
@@ -354,6 +355,7 @@ lc::ErrCode RegisterHyperlinkServices()
     t.linkObjectToNamed = &LinkObjectToNamed;
     t.setHyperlinkRefreshSuppressed = [](std::int16_t on) { SetHyperlinkRefreshSuppressed(on != 0); };
     InstallTextLinkMarkers(&t);
+    InstallControllerServices(&t);
     if (lc::ErrCode err = RegisterServices(t); err != lc::kNoErr)
         return err;
     RegisterHyperContentManager();

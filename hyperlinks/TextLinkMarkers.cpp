@@ -358,6 +358,15 @@ std::vector<LinkRef> BoundMarkersInRange(StoryStorage* storage, std::uint32_t fi
     return out;
 }
 
+bool StoryBoundMarkers(HSTORE store, std::int32_t storyId, std::vector<LinkRef>* out)
+{
+    const StoryFor story(store, storyId);
+    if (!story.get() || !out)
+        return false;
+    *out = BoundMarkersInRange(story.get(), 0, 0xFFFFFFFFu);
+    return true;
+}
+
 void InstallTextLinkMarkers(HyperlinkServices* t)
 {
     t->isSourceMarkerAt = [](HSTORE store, std::int32_t storyId, std::uint32_t offset) {

@@ -793,24 +793,6 @@ const std::vector<AwaitedService>& AwaitedServices()
         {"view", "applyViewOptions", "layout view"},
         // FIXME(palette windows): every palette but the document switch.
         {"palettes", nullptr, "palette windows"},
-        // FIXME(text hyperlinks): the link markers of stories and the edits that keep them.
-        {"hyperlinks", "updateStoryLinksOnBlockDelete", "text hyperlinks"},
-        {"hyperlinks", "notifyStoryEditorOpened", "text hyperlinks"},
-        // FIXME(hyperlinks palette): the palette, the hand's link frames and their refresh.
-        {"hyperlinks", "hyperContentConsent", "hyperlinks palette"},
-        {"hyperlinks", "hyperContentRemoveItem", "hyperlinks palette"},
-        {"hyperlinks", "resetHyperlinkPending", "hyperlinks palette"},
-        {"hyperlinks", "setLinkIdTracking", "hyperlinks palette"},
-        {"hyperlinks", "setHyperContentHold", "hyperlinks palette"},
-        {"hyperlinks", "rebindPublicationHyperlinks", "hyperlinks palette"},
-        {"hyperlinks", "selectHyperContentPub", "hyperlinks palette"},
-        // FIXME(hyperlinks across copy, paste and undo): grouping.
-        {"hyperlinks", "prepareGroupHyperlinks", "hyperlinks across copy, paste and undo"},
-        {"hyperlinks", "resetHyperlinkMarks", "hyperlinks across copy, paste and undo"},
-        {"hyperlinks", "mergeGroupHyperlinks", "hyperlinks across copy, paste and undo"},
-        // FIXME(link lists): the link list of a publication and following links.
-        {"hyperlinks", "createLinkList", "link lists"},
-        {"hyperlinks", "deleteLinkList", "link lists"},
         // FIXME(links): the links manager of exchange/.
         {"exchange/links", nullptr, "links"},
     };
