@@ -367,6 +367,20 @@ bool StoryBoundMarkers(HSTORE store, std::int32_t storyId, std::vector<LinkRef>*
     return true;
 }
 
+bool FindMarkerPosition(HSTORE store, std::int32_t storyId, std::int32_t markerId,
+                        std::uint32_t* position)
+{
+    const StoryFor story(store, storyId);
+    if (!story.get() || !position || markerId == -1)
+        return false;
+    for (const PlacedMarker& m : PlacedMarkers(story.get()))
+        if (m.id == markerId) {
+            *position = m.at;
+            return true;
+        }
+    return false;
+}
+
 void InstallTextLinkMarkers(HyperlinkServices* t)
 {
     t->isSourceMarkerAt = [](HSTORE store, std::int32_t storyId, std::uint32_t offset) {

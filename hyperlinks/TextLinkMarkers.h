@@ -62,6 +62,11 @@ bool DeleteInlineGraphicHyperlinks(StoryStorage* storage, HcmContext* context,
 // the story cannot be read.
 [[nodiscard]] bool StoryBoundMarkers(HSTORE store, std::int32_t storyId, std::vector<LinkRef>* out);
 
+// The position of the marker of `markerId` in the story of the store; false when the story
+// cannot be read or holds no such marker.
+[[nodiscard]] bool FindMarkerPosition(HSTORE store, std::int32_t storyId, std::int32_t markerId,
+                                      std::uint32_t* position);
+
 // Fills the table's isSourceMarkerAt, isAnchorMarkerAt, rangeHasLinkMarkers, deleteTextLinks,
 // deleteRangeHyperlinks, restoreTextLinks and markDeadLinkMarkers. Each finds the story's storage as the editing code holds it open:
 // the layout's text selection, else a story window's, else the story is opened for the call.
