@@ -4,20 +4,12 @@
 #include "hyperlinks/ControllerServices.h"
 
 #include "hyperlinks/HyperlinkController.h"
-#include "hyperlinks/ui/HyperlinksSelection.h"
 #include "hyperlinks/tests/ItemHelpers.h"
 
-#include "store/PubContext.h"
 #include "store/services/HyperlinkServices.h"
 #include "store/tests/PubFixture.h"
-#include "text/GenStory.h"
-#include "text/Story.h"
-#include "text/StoryEdit.h"
-#include "text/TextSpecs.h"
 
 #include <gtest/gtest.h>
-
-#include <string>
 
 namespace {
 
@@ -91,19 +83,9 @@ TEST_F(ControllerServicesTest, ARemovedContentLeavesItsHyperlinkWithTheFrame)
 // Items of text whose marker is gone are removed; those of a story that cannot be read stay.
 TEST_F(ControllerServicesTest, VerifyingDropsOnlyTheItemsWhoseMarkerIsGone)
 {
-    PUBCONTEXT ctx{};
-    GetPubContext(&ctx);
-    std::uint8_t type[kTypeSpecSize] = {}, para[kParaSpecSize] = {}, tab[kTabSpecSize] = {};
-    StoryStorage* story = nullptr;
-    ASSERT_EQ(CreateStory(&ctx, &story), lc::kNoErr);
-    const std::string text = "an anchor here";
-    ASSERT_EQ(InsertTextWithRuns(story, -2, static_cast<std::uint16_t>(text.size()), text.data(),
-                                 type, para, tab, nullptr, nullptr),
-              lc::kNoErr);
     LinkRef anchor{};
-    ASSERT_EQ(MarkTextForLink(story, false, 3, 9, type, para, tab, &anchor), lc::kNoErr);
-    const std::int32_t storyId = story->storyId;
-    ASSERT_EQ(CloseStoryStorage(story), lc::kNoErr);
+    ASSERT_EQ(hcmtest::StoryWithAnchor("an anchor here", 3, 9, &anchor), lc::kNoErr);
+    const std::int32_t storyId = anchor.key;
 
     const std::uint32_t kept = Add(*m_context, kHcmKindAnchor, anchor, "kept")->id;
     const std::uint32_t gone =

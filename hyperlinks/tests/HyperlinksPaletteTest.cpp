@@ -17,10 +17,6 @@
 #include "store/tests/PubFixture.h"
 #include "store/services/EditServices.h"
 #include "store/tests/ServiceDoubles.h"
-#include "text/GenStory.h"
-#include "text/Story.h"
-#include "text/StoryEdit.h"
-#include "text/TextSpecs.h"
 
 #include <gtest/gtest.h>
 
@@ -133,18 +129,8 @@ TEST_F(HyperlinksPaletteTest, TheInfoLineNamesThePageOfTheItemsObject)
 // the page of a text position; text placed nowhere or in an in-line graphic has none.
 TEST_F(HyperlinksPaletteTest, TheInfoLineNamesThePageOfTheItemsText)
 {
-    PUBCONTEXT ctx{};
-    GetPubContext(&ctx);
-    std::uint8_t type[kTypeSpecSize] = {}, para[kParaSpecSize] = {}, tab[kTabSpecSize] = {};
-    StoryStorage* story = nullptr;
-    ASSERT_EQ(CreateStory(&ctx, &story), lc::kNoErr);
-    const std::string text = "linked words";
-    ASSERT_EQ(InsertTextWithRuns(story, -2, static_cast<std::uint16_t>(text.size()), text.data(),
-                                 type, para, tab, nullptr, nullptr),
-              lc::kNoErr);
     LinkRef anchor{};
-    ASSERT_EQ(MarkTextForLink(story, false, 7, 12, type, para, tab, &anchor), lc::kNoErr);
-    ASSERT_EQ(CloseStoryStorage(story), lc::kNoErr);
+    ASSERT_EQ(hcmtest::StoryWithAnchor("linked words", 7, 12, &anchor), lc::kNoErr);
 
     static std::int32_t askedStory = -1, askedAt = -1;
     static std::int16_t answer = 0;
