@@ -74,9 +74,9 @@ struct CommandHooks {
     Plain linkInfoCommand = &NeutralCommand;
     ToolOnly linkOptionsCommand = &NeutralCommand;
 
-    // ---- FIXME(hyperlinks across copy, paste and undo) ---------------------------------------
+    // ---- Edit > Cut in the hyperlinks palette: 25003 when it deleted the palette's item ------
     lc::ErrCode (*hyperContentCutCheck)() = &NeutralCommand;
-    // ---- FIXME(online access): mail and the online preferences -------------------------------
+    // ---- Mail and the online preferences (set by the hyperlinks' wiring) ---------------------
     Plain mailPubCommand = &NeutralCommand;
     Plain onlinePrefsCommand = &NeutralCommand;
 

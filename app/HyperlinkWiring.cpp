@@ -8,6 +8,7 @@
 #include "hyperlinks/links/LinkList.h"
 #include "hyperlinks/online/BrowserHandOff.h"
 #include "hyperlinks/online/Mail.h"
+#include "hyperlinks/ui/HyperlinksPane.h"
 #include "tools/ToolCursor.h"
 #include "tools/ToolDispatch.h"
 #include "tools/ToolState.h"
@@ -105,6 +106,8 @@ void InstallHyperlinkWiring()
     // Under the hand the cursor tells a link (tool state 36) and a URL (37) from the page (28).
     loop.linkUnderPoint = &LinkFrameUnder;
     SetBrowserPathSource(&ConfiguredBrowserPath);
+    // Edit > Cut in the hyperlinks palette deletes its selected item and cuts nothing else.
+    AppCommandHooks().hyperContentCutCheck = &CutInHyperlinksPane;
     // File > Preferences > Online, the URL entry and File > Place of a URL.
     InstallOnlineDialogs();
     // File > Send mail through the desktop's mail program.

@@ -1,5 +1,6 @@
 #include "hyperlinks/HyperlinkController.h"
 
+#include "hyperlinks/ControllerServices.h"
 #include "hyperlinks/HyperContentManager.h"
 #include "hyperlinks/HyperContentStorage.h"
 #include "hyperlinks/TextLinkMarkers.h"
@@ -163,6 +164,11 @@ std::int16_t OpenHyperContentPools()
     if (!store || ContextOf(store, false))
         return 0;
     const lc::ErrCode err = LoadCurrentHyperContent();
+    // Items whose text markers did not come with the file are gone with them; what a damaged
+    // stream left unread stays as the file holds it.
+    if (err == lc::kNoErr)
+        if (HcmContext* context = ContextOf(store, false))
+            VerifyItems(context);
     return err == kErrHcmNoHyperContent ? std::int16_t{0} : static_cast<std::int16_t>(err);
 }
 
@@ -354,6 +360,7 @@ lc::ErrCode RegisterHyperlinkServices()
     t.linkObjectToNamed = &LinkObjectToNamed;
     t.setHyperlinkRefreshSuppressed = [](std::int16_t on) { SetHyperlinkRefreshSuppressed(on != 0); };
     InstallTextLinkMarkers(&t);
+    InstallControllerServices(&t);
     if (lc::ErrCode err = RegisterServices(t); err != lc::kNoErr)
         return err;
     RegisterHyperContentManager();

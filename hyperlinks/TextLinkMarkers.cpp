@@ -358,6 +358,29 @@ std::vector<LinkRef> BoundMarkersInRange(StoryStorage* storage, std::uint32_t fi
     return out;
 }
 
+bool StoryBoundMarkers(HSTORE store, std::int32_t storyId, std::vector<LinkRef>* out)
+{
+    const StoryFor story(store, storyId);
+    if (!story.get() || !out)
+        return false;
+    *out = BoundMarkersInRange(story.get(), 0, 0xFFFFFFFFu);
+    return true;
+}
+
+bool FindMarkerPosition(HSTORE store, std::int32_t storyId, std::int32_t markerId,
+                        std::uint32_t* position)
+{
+    const StoryFor story(store, storyId);
+    if (!story.get() || !position || markerId == -1)
+        return false;
+    for (const PlacedMarker& m : PlacedMarkers(story.get()))
+        if (m.id == markerId) {
+            *position = m.at;
+            return true;
+        }
+    return false;
+}
+
 void InstallTextLinkMarkers(HyperlinkServices* t)
 {
     t->isSourceMarkerAt = [](HSTORE store, std::int32_t storyId, std::uint32_t offset) {

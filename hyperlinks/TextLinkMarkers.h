@@ -11,6 +11,7 @@
 #include "hyperlinks/HyperContent.h"
 
 #include "platform/base/ErrCode.h"
+#include "platform/store/Store.h"
 
 #include <cstdint>
 #include <vector>
@@ -56,6 +57,15 @@ bool DeleteInlineGraphicHyperlinks(StoryStorage* storage, HcmContext* context,
 // The bound markers (9-12) of [first, last) in the order of the text: {33, story, id} each.
 [[nodiscard]] std::vector<LinkRef> BoundMarkersInRange(StoryStorage* storage,
                                                        std::uint32_t first, std::uint32_t last);
+
+// The bound markers of the whole story of the store, read as BoundMarkersInRange; false when
+// the story cannot be read.
+[[nodiscard]] bool StoryBoundMarkers(HSTORE store, std::int32_t storyId, std::vector<LinkRef>* out);
+
+// The position of the marker of `markerId` in the story of the store; false when the story
+// cannot be read or holds no such marker.
+[[nodiscard]] bool FindMarkerPosition(HSTORE store, std::int32_t storyId, std::int32_t markerId,
+                                      std::uint32_t* position);
 
 // Fills the table's isSourceMarkerAt, isAnchorMarkerAt, rangeHasLinkMarkers, deleteTextLinks,
 // deleteRangeHyperlinks, restoreTextLinks and markDeadLinkMarkers. Each finds the story's storage as the editing code holds it open:

@@ -792,24 +792,6 @@ const std::vector<AwaitedService>& AwaitedServices()
         {"palettes", "setNameListFlags", "the layers, master pages and styles palettes"},
         // FIXME(the formats palette): the selection's formats shown again.
         {"palettes", "refreshSpecPalette", "the formats palette"},
-        // FIXME(text hyperlinks): the link markers of stories and the edits that keep them.
-        {"hyperlinks", "updateStoryLinksOnBlockDelete", "text hyperlinks"},
-        {"hyperlinks", "notifyStoryEditorOpened", "text hyperlinks"},
-        // FIXME(hyperlinks palette): the palette, the hand's link frames and their refresh.
-        {"hyperlinks", "hyperContentConsent", "hyperlinks palette"},
-        {"hyperlinks", "hyperContentRemoveItem", "hyperlinks palette"},
-        {"hyperlinks", "resetHyperlinkPending", "hyperlinks palette"},
-        {"hyperlinks", "setLinkIdTracking", "hyperlinks palette"},
-        {"hyperlinks", "setHyperContentHold", "hyperlinks palette"},
-        {"hyperlinks", "rebindPublicationHyperlinks", "hyperlinks palette"},
-        {"hyperlinks", "selectHyperContentPub", "hyperlinks palette"},
-        // FIXME(hyperlinks across copy, paste and undo): grouping.
-        {"hyperlinks", "prepareGroupHyperlinks", "hyperlinks across copy, paste and undo"},
-        {"hyperlinks", "resetHyperlinkMarks", "hyperlinks across copy, paste and undo"},
-        {"hyperlinks", "mergeGroupHyperlinks", "hyperlinks across copy, paste and undo"},
-        // FIXME(link lists): the link list of a publication and following links.
-        {"hyperlinks", "createLinkList", "link lists"},
-        {"hyperlinks", "deleteLinkList", "link lists"},
         // FIXME(image records of placed graphics): the image data record a placed image names,
         // released and copied with its settings.
         {"exchange/links", "releaseImageData", "image records of placed graphics"},

@@ -319,8 +319,6 @@ Story::~Story()
 {
     delete m_buffer;
     delete m_log;
-    // FIXME(text hyperlinks): the link bookkeeping of the story's markers is told that the
-    // story went; the hyper-content manager itself keeps nothing of a story object.
     delete m_ref;
 }
 

@@ -8,6 +8,7 @@
 #include "store/Layers.h"
 #include "store/PageRecords.h"
 #include "store/PubContext.h"
+#include "store/PubDocument.h"
 #include "store/Scopes.h"
 #include "store/Threads.h"
 #include "store/services/EditServices.h"
@@ -30,6 +31,20 @@ std::unordered_map<std::uint32_t, std::unique_ptr<PubLinkList>>& Lists()
 {
     static std::unordered_map<std::uint32_t, std::unique_ptr<PubLinkList>> lists;
     return lists;
+}
+
+// The lists that publication objects own, by the handle each keeps.
+std::unordered_map<std::uint32_t, std::unique_ptr<PubLinkList>>& OwnedLists()
+{
+    static std::unordered_map<std::uint32_t, std::unique_ptr<PubLinkList>> lists;
+    return lists;
+}
+
+std::unique_ptr<PubLinkList> MakeLinkList()
+{
+    auto list = std::make_unique<PubLinkList>();
+    list->showFrames = OnlinePrefsNow().showSourceFrames;
+    return list;
 }
 
 // The first destination a link source item leads to, when it is an anchor or a URL.
@@ -179,12 +194,29 @@ PubLinkList* CurrentLinkList()
     const HSTORE store = CurrentPub().store;
     if (!store)
         return nullptr;
+    if (const PubDocument* document = CurrentPubDocument())
+        if (const auto owned = OwnedLists().find(document->LinkList());
+            owned != OwnedLists().end())
+            return owned->second.get();
     std::unique_ptr<PubLinkList>& list = Lists()[static_cast<std::uint32_t>(store)];
-    if (!list) {
-        list = std::make_unique<PubLinkList>();
-        list->showFrames = OnlinePrefsNow().showSourceFrames;
-    }
+    if (!list)
+        list = MakeLinkList();
     return list.get();
+}
+
+std::uint32_t CreatePubLinkList()
+{
+    static std::uint32_t last = 0;
+    std::uint32_t handle = ++last;
+    if (handle == 0)
+        handle = ++last;
+    OwnedLists()[handle] = MakeLinkList();
+    return handle;
+}
+
+void DeletePubLinkList(std::uint32_t handle)
+{
+    OwnedLists().erase(handle);
 }
 
 void ForgetLinkList(std::uint32_t store)

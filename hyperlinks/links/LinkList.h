@@ -51,6 +51,10 @@ private:
 // The current publication's list (made on first use); null without a current publication.
 [[nodiscard]] PubLinkList* CurrentLinkList();
 void ForgetLinkList(std::uint32_t store);
+// The list a publication object owns from its making to its end (0: none could be made); while
+// it lives, CurrentLinkList answers it for that publication.
+[[nodiscard]] std::uint32_t CreatePubLinkList();
+void DeletePubLinkList(std::uint32_t handle);
 
 // Rebuilds the current publication's list; an error is shown and answered. Nothing while
 // suppressed (page switching and the layer commands suppress it around their work).

@@ -91,6 +91,26 @@ TEST_F(HyperContentFileTest, ADamagedStreamIsReportedOnceAndSavedAsItWas)
     EXPECT_EQ(EncodeObjectList(reread).size(), EncodeObjectList(*context).size());
 }
 
+// At the open, an item of text whose marker is not in its story goes; the others stay.
+TEST_F(HyperContentFileTest, AnOpenDropsTheTextItemsWhoseMarkersAreGone)
+{
+    LinkRef anchor{};
+    ASSERT_EQ(hcmtest::StoryWithAnchor("a marked word", 2, 8, &anchor), lc::kNoErr);
+    HcmContext saved(1);
+    hcmtest::Add(saved, kHcmKindAnchor, anchor, "there");
+    hcmtest::Add(saved, kHcmKindAnchor, {kHcmTextSource, anchor.key, anchor.id + 7}, "gone");
+    hcmtest::Add(saved, kHcmKindAnchor, {4, 12, -1}, "object");
+    ASSERT_EQ(SaveContext(Root(), saved, kHcmObjectListName), lc::kNoErr);
+    ForgetContext(m_pub.Store());
+
+    ASSERT_EQ(m_links->openHyperContentPools(), 0);
+    HcmContext* context = ContextOf(m_pub.Store(), false);
+    ASSERT_NE(context, nullptr);
+    ASSERT_EQ(context->Count(), 2u);
+    EXPECT_EQ(context->At(0)->name, "there");
+    EXPECT_EQ(context->At(1)->name, "object");
+}
+
 TEST_F(HyperContentFileTest, ObjectsAndStoriesTakeTheirItemsWithThem)
 {
     HcmContext* context = CurrentContext();

@@ -15,6 +15,7 @@
 #include "store/services/ShellServices.h"
 #include "store/services/ToolsServices.h"
 #include "store/tests/PubFixture.h"
+#include "store/services/EditServices.h"
 #include "store/tests/ServiceDoubles.h"
 
 #include <gtest/gtest.h>
@@ -122,6 +123,45 @@ TEST_F(HyperlinksPaletteTest, TheInfoLineNamesThePageOfTheItemsObject)
     EXPECT_EQ(InfoLineOfPage(65535), lc::ResText(13045));
     EXPECT_EQ(InfoLineOfPage(kPageNumberMaster), lc::ResText(13046));
     EXPECT_EQ(InfoLineOfPage(0), onPage(lc::ResText(13055)));
+}
+
+// A text item's page is the page of the text block holding its marker, as the layout finds
+// the page of a text position; text placed nowhere or in an in-line graphic has none.
+TEST_F(HyperlinksPaletteTest, TheInfoLineNamesThePageOfTheItemsText)
+{
+    LinkRef anchor{};
+    ASSERT_EQ(hcmtest::StoryWithAnchor("linked words", 7, 12, &anchor), lc::kNoErr);
+
+    static std::int32_t askedStory = -1, askedAt = -1;
+    static std::int16_t answer = 0;
+    EditServices edit = servicetest::QuietEdit();
+    edit.findPageOfTextPos = [](std::int32_t storyId, std::int32_t position) {
+        askedStory = storyId;
+        askedAt = position;
+        return answer;
+    };
+    ASSERT_EQ(RegisterServices(edit), lc::kNoErr);
+    HcmItem* item = hcmtest::Add(*m_context, kHcmKindAnchor, anchor, "T");
+    HcmItem* lost =
+        hcmtest::Add(*m_context, kHcmKindAnchor, {kHcmTextSource, anchor.key, anchor.id + 50}, "L");
+
+    struct Case {
+        std::int16_t answer;
+        std::int32_t number;
+    };
+    for (const Case c : {Case{3, 3}, Case{kPageOfTextInInline, 0}, Case{kPageOfTextNotPlaced, 0},
+                         Case{kFirstMasterPageNumber, kPageNumberMaster},
+                         Case{kPasteboardPageNumber, kPasteboardPageNumber}}) {
+        answer = c.answer;
+        askedAt = -1;
+        EXPECT_EQ(TextItemPageNumber(item->source), c.number) << c.answer;
+        EXPECT_EQ(askedStory, anchor.key);
+        EXPECT_EQ(askedAt, 7) << "the anchor marker stands before the marked text";
+    }
+    answer = 3;
+    askedAt = -1;
+    EXPECT_EQ(TextItemPageNumber(lost->source), 0);
+    EXPECT_EQ(askedAt, -1) << "no marker, no page asked for";
 }
 
 }  // namespace

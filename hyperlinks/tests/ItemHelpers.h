@@ -2,6 +2,15 @@
 #pragma once
 
 #include "hyperlinks/HyperContent.h"
+#include "hyperlinks/ui/HyperlinksSelection.h"
+
+#include "store/PubContext.h"
+#include "text/GenStory.h"
+#include "text/Story.h"
+#include "text/StoryEdit.h"
+#include "text/TextSpecs.h"
+
+#include <string>
 
 #include <memory>
 #include <vector>
@@ -28,6 +37,25 @@ inline std::vector<std::uint32_t> Order(const HcmContext& context)
     for (std::size_t i = 0; i < context.Count(); ++i)
         ids.push_back(context.At(i)->id);
     return ids;
+}
+
+// A new story of the current publication holding `text`, its [first, last) marked as an anchor;
+// *anchor the marker's reference. The story is closed again.
+inline lc::ErrCode StoryWithAnchor(const std::string& text, std::int32_t first,
+                                   std::int32_t last, LinkRef* anchor)
+{
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    std::uint8_t type[kTypeSpecSize] = {}, para[kParaSpecSize] = {}, tab[kTabSpecSize] = {};
+    StoryStorage* story = nullptr;
+    if (lc::ErrCode err = CreateStory(&ctx, &story); err != lc::kNoErr)
+        return err;
+    lc::ErrCode err = InsertTextWithRuns(story, -2, static_cast<std::uint16_t>(text.size()),
+                                         text.data(), type, para, tab, nullptr, nullptr);
+    if (err == lc::kNoErr)
+        err = MarkTextForLink(story, false, first, last, type, para, tab, anchor);
+    const lc::ErrCode closed = CloseStoryStorage(story);
+    return err != lc::kNoErr ? err : closed;
 }
 
 }  // namespace hcmtest

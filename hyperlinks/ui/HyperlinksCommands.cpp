@@ -1,5 +1,6 @@
 #include "hyperlinks/ui/HyperlinksCommands.h"
 
+#include "hyperlinks/TextLinkMarkers.h"
 #include "hyperlinks/online/OnlinePrefs.h"
 #include "hyperlinks/online/WebDocument.h"
 #include "hyperlinks/ui/HtmlAnchorScanner.h"
@@ -16,6 +17,7 @@
 #include "store/Scopes.h"
 #include "store/Segment.h"
 #include "store/Threads.h"
+#include "store/services/EditServices.h"
 #include "store/services/ShellServices.h"
 
 #include <cstdio>
@@ -181,15 +183,34 @@ std::string HyperlinksItemInfo(const HcmContext& context, std::uint32_t id)
         return {};
     if (item->kind == kHcmKindUrl)
         return Formatted(kInfoUrlFormat, lc::ResText(kInfoUrlKind));
-    // FIXME(link markers): a text source's page comes from its marker's position.
+    if (item->source.kind == kHcmTextSource)
+        return InfoLineOfPage(TextItemPageNumber(item->source));
     SEGREF ref{};
     std::int32_t pageId = 0;
     std::int32_t onMaster = 0;
-    if (item->source.kind == kHcmTextSource || FindSegByKey(item->source.key, &ref) == 0xFFFF ||
+    if (FindSegByKey(item->source.key, &ref) == 0xFFFF ||
         GetSegPageId(&ref, &pageId, &onMaster) != 0)
         return Formatted(kInfoPageFormat, lc::ResText(kInfoNoPage));
     const std::int32_t number = ItemPageNumber(pageId, onMaster != 0);
     return InfoLineOfPage(number);
+}
+
+std::int32_t TextItemPageNumber(const LinkRef& source)
+{
+    std::uint32_t position = 0;
+    const EditServices* edit = nullptr;
+    if (!FindMarkerPosition(CurrentPub().store, source.key, source.id, &position) ||
+        GetServices(&edit) != lc::kNoErr)
+        return 0;
+    const std::int16_t page =
+        edit->findPageOfTextPos(source.key, static_cast<std::int32_t>(position));
+    // Text in an in-line graphic, not placed, or on a hidden layer has no page to show.
+    if (page < 0 || page == kPageOfTextInInline || page == kPageOfTextNotPlaced ||
+        page == kPageOfTextNotPlaced + 1)
+        return 0;
+    if (page >= kFirstMasterPageNumber && page < kPageOfTextShown)
+        return kPageNumberMaster;
+    return page;
 }
 
 std::string InfoLineOfPage(std::int32_t number)

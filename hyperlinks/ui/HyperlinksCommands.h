@@ -64,3 +64,6 @@ inline constexpr std::int32_t kPageNumberMaster = -1;
 // The info line of an item on the page of that number ("%ld"; the pasteboard, 0x7FF2 and
 // 65535; a master page; 0 or less: on no page).
 [[nodiscard]] std::string InfoLineOfPage(std::int32_t number);
+// The page of the text block that holds a text source's marker, as InfoLineOfPage takes it
+// (0: none, the marker or its story is not there, or the text is placed nowhere).
+[[nodiscard]] std::int32_t TextItemPageNumber(const LinkRef& source);

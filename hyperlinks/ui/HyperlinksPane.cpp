@@ -19,6 +19,7 @@
 
 #include "store/PageRecords.h"
 #include "store/services/EditServices.h"
+#include "store/services/HyperlinkServices.h"
 #include "store/services/ToolsServices.h"
 
 #include "text/IndexRefs.h"
@@ -170,6 +171,7 @@ bool ChooseHtmlFile(HWND owner, std::string* path)
 
 class HyperlinksPane : public ListPane {
 public:
+    friend lc::ErrCode ::CutInHyperlinksPane();
     HyperlinksPane(std::int16_t id, std::string title, std::uint16_t modeFlags)
         : ListPane(id, std::move(title), modeFlags, {})
     {
@@ -594,6 +596,21 @@ std::unique_ptr<PalettePane> MakeHyperlinksPane(std::int16_t id, std::string tit
                                                 std::uint16_t modeFlags)
 {
     return std::make_unique<HyperlinksPane>(id, std::move(title), modeFlags);
+}
+
+lc::ErrCode CutInHyperlinksPane()
+{
+    const HWND focus = GetFocus();
+    if (!focus)
+        return lc::kNoErr;
+    for (HyperlinksPane* pane : g_panes) {
+        const HWND window = pane->Handle();
+        if (!window || (focus != window && !IsChild(window, focus)) || pane->SelectedId() == 0)
+            continue;
+        pane->DoPaletteCommand(kHyperlinksDelete);
+        return kErrHyperContentRefused;
+    }
+    return lc::kNoErr;
 }
 
 lc::ErrCode RegisterHyperlinksPane()

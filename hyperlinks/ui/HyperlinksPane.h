@@ -12,5 +12,9 @@
 
 [[nodiscard]] std::unique_ptr<PalettePane> MakeHyperlinksPane(std::int16_t id, std::string title,
                                                               std::uint16_t modeFlags);
+// Edit > Cut while the pane has the keyboard focus and a row selected: the pane deletes its
+// item (as its Delete command, asking first) and answers 25003, for nothing else is cut then;
+// 0 otherwise.
+[[nodiscard]] lc::ErrCode CutInHyperlinksPane();
 // The pane's maker and its refresh registered with the palette framework.
 [[nodiscard]] lc::ErrCode RegisterHyperlinksPane();

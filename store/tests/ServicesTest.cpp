@@ -130,7 +130,7 @@ TEST_F(ServicesTest, NeutralEntriesAreToldApartFromTheProvidedOnes)
     EXPECT_TRUE(named("view.viewHalfScale")) << "a neutral entry of a folder built";
     EXPECT_FALSE(named("view.drawSegment")) << "provided";
     EXPECT_FALSE(named("view.drawThreadMarks")) << "awaited: FIXME(text threads)";
-    EXPECT_FALSE(named("hyperlinks.updateStoryLinksOnBlockDelete")) << "awaited: FIXME(text hyperlinks)";
+    EXPECT_TRUE(named("hyperlinks.updateStoryLinksOnBlockDelete")) << "neutral, no longer awaited";
     EXPECT_TRUE(IsAwaitedService("app", "getPrintTilingWords"));
     EXPECT_FALSE(IsAwaitedService("app", "activatePreviousWindow"));
     EXPECT_FALSE(IsAwaitedService("app", "askYesNo"));
