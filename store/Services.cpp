@@ -88,7 +88,7 @@ std::vector<Entry> EntriesOf(const ViewServices& t)
 
 std::vector<Entry> EntriesOf(const ShellServices& t)
 {
-    static_assert(HoldsEntries<ShellServices>(90));
+    static_assert(HoldsEntries<ShellServices>(91));
     return {
         {"errorAlert", Raw(t.errorAlert)},
         {"errorAlertWithReason", Raw(t.errorAlertWithReason)},
@@ -126,6 +126,7 @@ std::vector<Entry> EntriesOf(const ShellServices& t)
         {"runOpenDialog", Raw(t.runOpenDialog)},
         {"askYesNo", Raw(t.askYesNo)},
         {"openPubWindow", Raw(t.openPubWindow)},
+        {"addWindowMenuItem", Raw(t.addWindowMenuItem)},
         {"removeWindowMenuItem", Raw(t.removeWindowMenuItem)},
         {"storyWindowMadeCurrent", Raw(t.storyWindowMadeCurrent)},
         {"placeWindowBehind", Raw(t.placeWindowBehind)},

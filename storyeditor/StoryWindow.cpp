@@ -396,6 +396,9 @@ StoryEditorWindow::~StoryEditorWindow()
     delete m_selection;
     m_selection = nullptr;
     if (m_window != 0) {
+        // A window given up before the open story list took it has its Window-menu item yet.
+        if (const ShellServices* shell = nullptr; GetServices(&shell) == lc::kNoErr)
+            shell->removeWindowMenuItem(m_window);
         SetWindowLongPtrA(m_window, GWLP_USERDATA, 0);
         DestroyWindow(m_window);
     }
@@ -1397,9 +1400,16 @@ lc::ErrCode RegisterStoryWindowServices()
         if (StoryEditorWindow* w = Of(window))
             w->Show();
     };
+    // The story's title, then the Window menu's: "<publication>:<story>:n" with the window's
+    // item under the current publication, entered afresh when the window shows another story.
     table.setStoryWindowTitle = [](HWND window, const char* title) {
-        if (Of(window))
-            SetWindowTextA(window, title ? title : "");
+        if (!Of(window))
+            return;
+        SetWindowTextA(window, title ? title : "");
+        if (const ShellServices* shell = nullptr; GetServices(&shell) == lc::kNoErr) {
+            shell->removeWindowMenuItem(window);
+            shell->addWindowMenuItem(window, title ? title : "");
+        }
     };
     table.getStoryWindowPlacement = [](HWND window, std::int32_t rect[4], std::int32_t* value1,
                                        std::int32_t* value2) {

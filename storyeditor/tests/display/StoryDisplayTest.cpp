@@ -36,7 +36,8 @@ protected:
     }
 
     // A publication of one page, made by lcpub, open in lc65k, and Edit Story with no text
-    // selected: a window on a new story (titled "Untitled") takes the keys. The main window.
+    // selected: a window on a new story (titled "<name>:Untitled:1") takes the keys. The main
+    // window.
     ::Window OpenNewStoryWindow(const std::string& name)
     {
         std::string why;
@@ -52,7 +53,8 @@ protected:
             ADD_FAILURE() << x.WindowTree() << Log();
             return 0;
         }
-        const std::string untitled = "\n제목 없음\n";
+        // The window's title: the publication, the story's (none yet) and the window's number.
+        const std::string untitled = name + ":제목 없음:1\n";
         EXPECT_EQ(x.PublishedText(main).find(untitled), std::string::npos) << x.PublishedText(main);
         if (x.Run({"xdotool", "mousemove", "640", "500"}).exitCode != 0 || !x.Keys({"ctrl+e"}) ||
             !WaitUntil(10000, [&] { return x.PublishedText(main).find(untitled) != std::string::npos; })) {
