@@ -154,6 +154,7 @@ protected:
         const HDC dc = CreateCompatibleDC(0);
         const HBITMAP bitmap = CreateCompatibleBitmap(dc, client.right, client.bottom);
         const HGDIOBJ old = SelectObject(dc, bitmap);
+        FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));   // what is not painted
         w->Paint(dc, client);
         int ink = 0;
         const int to = right < 0 ? client.right : right;
@@ -898,4 +899,139 @@ TEST_F(StoryWindowTest, ASuspendedCaretIsLeftOutOfThePaint)
     table->setStoryWindowCaretSuspended(w->Handle() + 7777, true);
     table->setStoryWindowCaretSuspended(0, true);
     EXPECT_FALSE(w->CaretSuspended());
+}
+
+// While the layout replaces the story's text the window is frozen: other notices are dropped,
+// and the thaw puts back the first shown line and the selection, clamped to the story. A thaw
+// without a freeze does nothing.
+TEST_F(StoryWindowTest, AFreezeKeepsTheViewAndSelectionUntilTheThaw)
+{
+    std::string text;
+    for (int i = 0; i < 80; ++i)
+        text += "line " + std::to_string(i) + "\r";
+    StoryEditorWindow* w = OpenWindow(text, 40, 44);
+    ASSERT_NE(w, nullptr);
+    w->Scroll(SB_LINEDOWN, 0);
+    const std::uint32_t first = w->Layout()->LineStartOffset(0);
+    ASSERT_GT(first, 0u);
+    w->OnLayoutChangedNotice(0, 0, kBandThaw);
+    EXPECT_FALSE(w->Frozen());
+    std::uint32_t start = 0;
+    std::uint32_t end = 0;
+    Offsets(w, &start, &end);
+    EXPECT_EQ(start, 40u);
+
+    w->OnLayoutChangedNotice(0, 0, kBandFreeze);
+    ASSERT_TRUE(w->Frozen());
+    ValidateRect(w->Handle(), nullptr);
+    w->OnLayoutChangedNotice(0, 50, kBandRepaint);   // dropped
+    RECT pending{};
+    EXPECT_FALSE(GetUpdateRect(w->Handle(), &pending, FALSE));
+    w->OnLayoutChangedNotice(0, 50, -12);   // dropped too
+    ASSERT_EQ(w->SelectStoryRange(0, 0, false), lc::kNoErr);
+    w->Scroll(SB_THUMBPOSITION, 0);
+    w->OnLayoutChangedNotice(0, 0, kBandThaw);
+    EXPECT_FALSE(w->Frozen());
+    Offsets(w, &start, &end);
+    EXPECT_EQ(start, 40u);
+    EXPECT_EQ(end, 44u);
+    EXPECT_EQ(w->Layout()->LineStartOffset(0), first);
+}
+
+// A key waiting while the view paints stops it after the selection's lines; what is left
+// stays invalid and the next paint draws it. After a scroll the exposed strip is painted whole.
+TEST_F(StoryWindowTest, AKeyWaitingStopsThePaintAfterTheSelectionsLines)
+{
+    std::string text;
+    for (int i = 0; i < 30; ++i)
+        text += "line " + std::to_string(i) + "\r";
+    StoryEditorWindow* w = OpenWindow(text, 0, 0);
+    ASSERT_NE(w, nullptr);
+    StoryTextLayout* layout = w->Layout();
+    ASSERT_GE(layout->VisibleLineCount(), 6);
+    const int line3 = layout->LineTop(3);
+    const int line4 = layout->LineBottom(4) + 1;
+    ASSERT_GT(InkIn(w, line3, line4), 0);
+    ValidateRect(w->Handle(), nullptr);
+    ASSERT_TRUE(PostMessageA(w->Handle(), WM_KEYDOWN, 'A', 0));
+    EXPECT_TRUE(w->Interruptible());
+    EXPECT_EQ(InkIn(w, line3, line4), 0) << "lines after the caret's were drawn";
+    EXPECT_GT(InkIn(w, layout->LineTop(0), layout->LineBottom(0) + 1), 0);
+    RECT pending{};
+    ASSERT_TRUE(GetUpdateRect(w->Handle(), &pending, FALSE));
+    EXPECT_LE(pending.top, layout->LineTop(1));
+    // A scroll: the next paint is whole although the key still waits.
+    w->ScrollBand(0, static_cast<std::int16_t>(layout->ViewHeight() - 1), false, -2);
+    EXPECT_FALSE(w->Interruptible());
+    EXPECT_GT(InkIn(w, line3, line4), 0);
+    EXPECT_TRUE(w->Interruptible());
+    MSG msg{};
+    while (PeekMessageA(&msg, 0, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE)) {
+    }
+}
+
+// A scroll moves the band's pixels, the caret drawn in them with the text; a repaint pending
+// over the band's far end keeps that part, and the rest moves. A line whose end got shorter is
+// erased from its new end, the caret before it untouched.
+TEST_F(StoryWindowTest, ScrollsMoveTheCaretWithTheTextAndLeavePendingPartsToTheRepaint)
+{
+    std::string text;
+    for (int i = 0; i < 30; ++i)
+        text += "line " + std::to_string(i) + "\r";
+    StoryEditorWindow* w = OpenWindow(text, 16, 16);   // line 2, after "li"
+    ASSERT_NE(w, nullptr);
+    StoryTextLayout* layout = w->Layout();
+    UpdateWindow(w->Handle());
+    const int x = layout->XOfOffset(2, 16) + w->TextLeft() - 1;
+    const int y = (layout->LineTop(2) + layout->LineBottom(2)) / 2;
+    const auto dark = [&](int px, int py) {
+        const HDC dc = GetDC(w->Handle());
+        const COLORREF c = GetPixel(dc, px, py);
+        ReleaseDC(w->Handle(), dc);
+        return (c & 0xFF) < 0x80;
+    };
+    ASSERT_TRUE(dark(x, y)) << "no caret";
+    const std::int16_t dy = -static_cast<std::int16_t>(layout->LineTop(1) - layout->LineTop(0));
+    const auto bottom = static_cast<std::int16_t>(layout->ViewHeight() - 1);
+    ValidateRect(w->Handle(), nullptr);
+    w->ScrollBand(0, bottom, false, dy);
+    EXPECT_TRUE(dark(x, y + dy)) << "the caret stayed behind the text";
+    // A band below the caret's line: the caret stays.
+    UpdateWindow(w->Handle());
+    ValidateRect(w->Handle(), nullptr);
+    const auto lowTop = static_cast<std::int16_t>(layout->LineTop(4));
+    w->ScrollBand(lowTop, bottom, false, dy);
+    EXPECT_TRUE(dark(x, y + dy)) << "a caret outside the band moved";
+    // A repaint pending over the band's lower half: only the part above it moves.
+    UpdateWindow(w->Handle());
+    const RECT client = w->TextRect();
+    const RECT lower{client.left, bottom / 2, client.right, bottom + 1};
+    InvalidateRect(w->Handle(), &lower, FALSE);
+    w->ScrollBand(lowTop, bottom, false, dy);
+    RECT pending{};
+    ASSERT_TRUE(GetUpdateRect(w->Handle(), &pending, FALSE));
+    EXPECT_LE(pending.top, bottom / 2 + dy);
+    EXPECT_GE(pending.bottom, bottom);
+    // A shorter line end: what stood beyond the line's new end is erased, directly.
+    UpdateWindow(w->Handle());
+    const int lineY = (layout->LineTop(5) + layout->LineBottom(5)) / 2;
+    const std::uint32_t end5 = layout->LineStartOffset(5) + layout->LineLength(5);
+    const int cut = layout->XOfOffset(5, end5) + w->TextLeft();
+    {
+        const HDC dc = GetDC(w->Handle());
+        const RECT stale{cut + 4, lineY - 2, cut + 40, lineY + 2};   // the old tail's pixels
+        FillRect(dc, &stale, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+        ReleaseDC(w->Handle(), dc);
+    }
+    ASSERT_TRUE(dark(cut + 10, lineY));
+    ValidateRect(w->Handle(), nullptr);
+    const auto top5 = static_cast<std::int16_t>(layout->LineTop(5));
+    const auto bottom5 = static_cast<std::int16_t>(layout->LineBottom(5));
+    w->OnLayoutChangedNotice(top5, bottom5, kBandTailShorter);
+    EXPECT_FALSE(dark(cut + 10, lineY)) << "the old tail is still there";
+    EXPECT_FALSE(GetUpdateRect(w->Handle(), &pending, FALSE)) << "erased without a repaint";
+    // With a repaint pending over the band it is left to the repaint.
+    InvalidateRect(w->Handle(), nullptr, FALSE);
+    w->OnLayoutChangedNotice(top5, bottom5, kBandTailShorter);
+    EXPECT_TRUE(GetUpdateRect(w->Handle(), &pending, FALSE));
 }
