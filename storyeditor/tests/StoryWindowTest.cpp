@@ -167,6 +167,14 @@ protected:
         DeleteDC(dc);
         return ink;
     }
+    // "line 0", "line 1", ... each its own paragraph.
+    static std::string NumberedLines(int count)
+    {
+        std::string text;
+        for (int i = 0; i < count; ++i)
+            text += "line " + std::to_string(i) + "\r";
+        return text;
+    }
     static POINT PointOf(StoryEditorWindow* w, std::int16_t line, std::uint32_t offset)
     {
         StoryTextLayout* layout = w->Layout();
@@ -411,9 +419,7 @@ TEST_F(StoryWindowTest, MenuCommandsGoToPluginsFirst)
 
 TEST_F(StoryWindowTest, ScrollingKeepsTheThumbInsideTheStory)
 {
-    std::string text;
-    for (int i = 0; i < 200; ++i)
-        text += "line " + std::to_string(i) + "\r";
+    const std::string text = NumberedLines(200);
     StoryEditorWindow* w = OpenWindow(text, 0, 0);
     ASSERT_NE(w, nullptr);
     w->Scroll(SB_THUMBPOSITION, 256);
@@ -906,9 +912,7 @@ TEST_F(StoryWindowTest, ASuspendedCaretIsLeftOutOfThePaint)
 // without a freeze does nothing.
 TEST_F(StoryWindowTest, AFreezeKeepsTheViewAndSelectionUntilTheThaw)
 {
-    std::string text;
-    for (int i = 0; i < 80; ++i)
-        text += "line " + std::to_string(i) + "\r";
+    const std::string text = NumberedLines(80);
     StoryEditorWindow* w = OpenWindow(text, 40, 44);
     ASSERT_NE(w, nullptr);
     w->Scroll(SB_LINEDOWN, 0);
@@ -942,9 +946,7 @@ TEST_F(StoryWindowTest, AFreezeKeepsTheViewAndSelectionUntilTheThaw)
 // stays invalid and the next paint draws it. After a scroll the exposed strip is painted whole.
 TEST_F(StoryWindowTest, AKeyWaitingStopsThePaintAfterTheSelectionsLines)
 {
-    std::string text;
-    for (int i = 0; i < 30; ++i)
-        text += "line " + std::to_string(i) + "\r";
+    const std::string text = NumberedLines(30);
     StoryEditorWindow* w = OpenWindow(text, 0, 0);
     ASSERT_NE(w, nullptr);
     StoryTextLayout* layout = w->Layout();
@@ -975,9 +977,7 @@ TEST_F(StoryWindowTest, AKeyWaitingStopsThePaintAfterTheSelectionsLines)
 // erased from its new end, the caret before it untouched.
 TEST_F(StoryWindowTest, ScrollsMoveTheCaretWithTheTextAndLeavePendingPartsToTheRepaint)
 {
-    std::string text;
-    for (int i = 0; i < 30; ++i)
-        text += "line " + std::to_string(i) + "\r";
+    const std::string text = NumberedLines(30);
     StoryEditorWindow* w = OpenWindow(text, 16, 16);   // line 2, after "li"
     ASSERT_NE(w, nullptr);
     StoryTextLayout* layout = w->Layout();
