@@ -552,11 +552,9 @@ void StoryEditorWindow::SetCaretSuspended(bool suspend)
     if (suspend == m_caretSuspended)
         return;
     m_caretSuspended = suspend;
-    // Only an insertion point changes on screen; the paint leaves it out or puts it back.
-    std::uint32_t start = 0;
-    std::uint32_t end = 0;
-    SelectionOffsets(m_selection, &start, &end);
-    if (start == end && m_window && IsWindowVisible(m_window))
+    // The paint leaves an insertion point out or puts it back, and shows a range as an
+    // outline or inverted.
+    if (m_window && IsWindowVisible(m_window))
         RedrawViews();
 }
 
@@ -1384,7 +1382,7 @@ void StoryEditorWindow::Paint(HDC dc, const RECT& area)
     int below = top;
     // While the control palette has the keyboard the selection shows as an outline.
     const bool current = IsCurrent();
-    if (current && selEnd > selStart && ControlPaletteLacksFocus() == 0)
+    if (current && selEnd > selStart && (m_caretSuspended || ControlPaletteLacksFocus() == 0))
         m_outline = CreateRectRgn(0, 0, 0, 0);
     bool interrupted = false;
     std::int16_t drawnLast = lastLine;

@@ -87,7 +87,7 @@ public:
     [[nodiscard]] std::int16_t StyleColumnWidth() const { return m_textLeft; }
     void SetViewSettings(bool specialChars, bool styleColumn);
     // The caret held hidden while the keyboard is elsewhere (the control palette), and shown
-    // again: the paint leaves it out meanwhile; a selected range keeps its highlight.
+    // again: the paint leaves it out meanwhile, and a selected range shows as its outline.
     void SetCaretSuspended(bool suspend);
     [[nodiscard]] bool CaretSuspended() const { return m_caretSuspended; }
     // Closing takes the caller's mode instead of asking alert 303 (the scripting path).

@@ -895,12 +895,21 @@ TEST_F(StoryWindowTest, ASuspendedCaretIsLeftOutOfThePaint)
     table->setStoryWindowCaretSuspended(w->Handle(), false);
     EXPECT_FALSE(w->CaretSuspended());
     EXPECT_EQ(caretInk(), shown);
-    // A range: its highlight stays while the caret is held.
+    // A range shows as its one-pixel outline while the caret is held: its inside is no longer
+    // inverted, its edge is.
     ASSERT_EQ(w->SelectStoryRange(0, 5, false), lc::kNoErr);
     const int range = InkIn(w, top, bottom);
+    const int left = layout->XOfOffset(0, 0) + w->TextLeft();
+    const int right = layout->XOfOffset(0, 5) + w->TextLeft();
+    const int mid = (top + bottom) / 2;
     table->setStoryWindowCaretSuspended(w->Handle(), true);
-    EXPECT_EQ(InkIn(w, top, bottom), range);
+    const int outlined = InkIn(w, top, bottom);
+    EXPECT_LT(outlined, range / 2) << "the range is still inverted whole";
+    EXPECT_GT(InkIn(w, top, top + 1, left + 2, right - 2), (right - left) / 2)
+        << "no outline along the range's top";
+    EXPECT_EQ(InkIn(w, mid, mid + 1, left, left + 1), 1) << "no outline on the range's left";
     table->setStoryWindowCaretSuspended(w->Handle(), false);
+    EXPECT_EQ(InkIn(w, top, bottom), range);
     // Not a story window: nothing happens.
     table->setStoryWindowCaretSuspended(w->Handle() + 7777, true);
     table->setStoryWindowCaretSuspended(0, true);
