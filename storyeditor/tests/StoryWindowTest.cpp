@@ -7,6 +7,8 @@
 #include "platform/base/ByteOrder.h"
 #include "platform/plugmgr/EventDispatch.h"
 #include "platform/plugmgr/PluginEvents.h"
+#include "palettes/PaletteManager.h"
+#include "palettes/PaletteWindows.h"
 #include "platform/win/Gdi.h"
 #include "platform/win/ListControls.h"
 #include "platform/win/MessageBox.h"
@@ -1043,4 +1045,70 @@ TEST_F(StoryWindowTest, ScrollsMoveTheCaretWithTheTextAndLeavePendingPartsToTheR
     InvalidateRect(w->Handle(), nullptr, FALSE);
     w->OnLayoutChangedNotice(top5, bottom5, kBandTailShorter);
     EXPECT_TRUE(GetUpdateRect(w->Handle(), &pending, FALSE));
+}
+
+// A floating list palette (colours) over the lower half of the text: a scroll by one line is
+// split at the palette's edge, and what the window shows afterwards is what a full paint
+// draws, row by row.
+TEST_F(StoryWindowTest, AScrollUnderAFloatingPaletteShowsWhatAFullPaintDraws)
+{
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "StoryScrollTestMain";
+    ASSERT_NE(RegisterClassA(&wc), 0);
+    const HWND main = CreateWindowExA(0, wc.lpszClassName, "main", WS_POPUP | WS_VISIBLE, 0, 0,
+                                      1000, 700, 0, 0, 0, nullptr);
+    PaletteHost host;
+    host.mainWindow = main;
+    PaletteManager* manager = CreatePaletteManager(host);
+    ASSERT_EQ(manager->CreatePalettes(), 0);
+    manager->ShowPalettesAfterStartup();
+    PalettePane* colours = manager->FindPalettePane(-1);
+    ASSERT_NE(colours, nullptr);
+    ASSERT_NE(colours->owner, nullptr);
+    colours->owner->SelectPaneTab(colours);
+    ShowWindow(colours->owner->Handle(), SW_SHOW);
+
+    StoryEditorWindow* w = OpenWindow(NumberedLines(60), 0, 0);
+    ASSERT_NE(w, nullptr);
+    StoryTextLayout* layout = w->Layout();
+    ASSERT_TRUE(IsPaletteVisible(-1));
+    // The palette's top at the middle of the view, in screen coordinates.
+    POINT mid{0, layout->ViewHeight() / 2};
+    ClientToScreen(w->Handle(), &mid);
+    POINT at{mid.x + 100, mid.y};
+    ScreenToClient(main, &at);
+    SetWindowPos(colours->owner->Handle(), HWND_TOP, at.x, at.y, 0, 0, SWP_NOSIZE);
+    UpdateWindow(w->Handle());
+    const RECT client = w->TextRect();
+    const auto rows = [&](HDC dc) {
+        std::vector<int> ink;
+        for (int y = 0; y < layout->ViewHeight(); ++y) {
+            int n = 0;
+            for (int x = 0; x < client.right; ++x)
+                n += (GetPixel(dc, x, y) & 0xFF) < 0x80 ? 1 : 0;
+            ink.push_back(n);
+        }
+        return ink;
+    };
+    for (const int part : {SB_LINEDOWN, SB_LINEDOWN, SB_LINEUP}) {
+        w->Scroll(part, 0);
+        UpdateWindow(w->Handle());
+        const HDC shown = GetDC(w->Handle());
+        const std::vector<int> onScreen = rows(shown);
+        ReleaseDC(w->Handle(), shown);
+        const HDC dc = CreateCompatibleDC(0);
+        const HBITMAP bitmap = CreateCompatibleBitmap(dc, client.right, client.bottom);
+        const HGDIOBJ old = SelectObject(dc, bitmap);
+        FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        w->Paint(dc, client);
+        const std::vector<int> painted = rows(dc);
+        SelectObject(dc, old);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+        EXPECT_EQ(onScreen, painted) << "after a scroll " << (part == SB_LINEUP ? "up" : "down");
+    }
+    DestroyPaletteManager();
+    DestroyWindow(main);
+    UnregisterClassA(wc.lpszClassName, 0);
 }
