@@ -110,6 +110,12 @@ void InstallProgramHooks(std::vector<std::string> arguments)
     SetDefaultsTrailerSource(&AppSettingsTrailer);
     config.shell.allocWindowMenuId = &ShellAllocWindowMenuId;
     config.shell.freeWindowMenuId = &ShellFreeWindowMenuId;
+    config.shell.addWindowMenuItem = [](HWND window, const char* storyName) {
+        lc::IgnoreCode(TheDocWindowManager().AddWindowMenuItem(window,
+                                                               CurrentPub().windowParts.window,
+                                                               storyName ? storyName : ""),
+                       "the window keeps the story's title, without an item");
+    };
     config.shell.removeWindowMenuItem = [](HWND window) {
         lc::IgnoreCode(TheDocWindowManager().RemoveWindowMenuItem(window),
                        "a window without an item has nothing to remove");

@@ -55,6 +55,7 @@ ShellServices NeutralShell()
     t.runOpenDialog = [](OpenDialogRecord*) { return false; };
     t.askYesNo = [](const char*) { return false; };
     t.openPubWindow = [] { return lc::kNoErr; };
+    t.addWindowMenuItem = [](HWND, const char*) {};
     t.removeWindowMenuItem = [](HWND) {};
     t.storyWindowMadeCurrent = [](HWND) {};
     t.placeWindowBehind = [](HWND, HWND) {};

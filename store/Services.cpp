@@ -126,6 +126,7 @@ std::vector<Entry> EntriesOf(const ShellServices& t)
         {"runOpenDialog", Raw(t.runOpenDialog)},
         {"askYesNo", Raw(t.askYesNo)},
         {"openPubWindow", Raw(t.openPubWindow)},
+        {"addWindowMenuItem", Raw(t.addWindowMenuItem)},
         {"removeWindowMenuItem", Raw(t.removeWindowMenuItem)},
         {"storyWindowMadeCurrent", Raw(t.storyWindowMadeCurrent)},
         {"placeWindowBehind", Raw(t.placeWindowBehind)},

@@ -14,6 +14,8 @@
 #include "platform/toolbox/Dependents.h"
 #include "platform/toolbox/ToolMessages.h"
 #include "platform/toolbox/EventChain.h"
+#include "palettes/PaletteManager.h"
+#include "palettes/PaletteWindows.h"
 #include "platform/win/Gdi.h"
 #include "platform/win/Input.h"
 #include "platform/win/ListControls.h"
@@ -21,6 +23,7 @@
 #include "platform/win/MessageBox.h"
 #include "platform/win/Messages.h"
 #include "platform/win/Paint.h"
+#include "platform/win/Region.h"
 #include "platform/win/Window.h"
 #include "store/NeutralServices.h"
 #include "store/OpenPubList.h"
@@ -194,6 +197,33 @@ void ShowViewChecks(bool specialChars, bool styleColumn)
                   MF_BYCOMMAND | (specialChars ? MF_CHECKED : MF_UNCHECKED));
     CheckMenuItem(bar, kCmdToggleStyleColumn,
                   MF_BYCOMMAND | (styleColumn ? MF_CHECKED : MF_UNCHECKED));
+}
+
+// Whether the user is waiting: a key or a mouse button queued for any window.
+bool InputWaiting()
+{
+    MSG msg{};
+    return PeekMessageA(&msg, 0, WM_KEYFIRST, WM_KEYLAST, PM_NOREMOVE) ||
+           PeekMessageA(&msg, 0, WM_LBUTTONDOWN, WM_MBUTTONDBLCLK, PM_NOREMOVE);
+}
+
+// A region's outline, one pixel wide, inverted: what lies inside the region and not inside
+// it moved one pixel in every direction.
+void InvertOutline(HDC dc, HRGN region)
+{
+    const HRGN inside = CreateRectRgn(0, 0, 0, 0);
+    const HRGN moved = CreateRectRgn(0, 0, 0, 0);
+    CombineRgn(inside, region, 0, RGN_COPY);
+    constexpr int kShifts[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+    for (const auto& shift : kShifts) {
+        CombineRgn(moved, region, 0, RGN_COPY);
+        OffsetRgn(moved, shift[0], shift[1]);
+        CombineRgn(inside, inside, moved, RGN_AND);
+    }
+    CombineRgn(moved, region, inside, RGN_DIFF);
+    InvertRgn(dc, moved);
+    DeleteObject(moved);
+    DeleteObject(inside);
 }
 
 // The layout's change notices, to the window that listens.
@@ -396,6 +426,9 @@ StoryEditorWindow::~StoryEditorWindow()
     delete m_selection;
     m_selection = nullptr;
     if (m_window != 0) {
+        // A window given up before the open story list took it has its Window-menu item yet.
+        if (const ShellServices* shell = nullptr; GetServices(&shell) == lc::kNoErr)
+            shell->removeWindowMenuItem(m_window);
         SetWindowLongPtrA(m_window, GWLP_USERDATA, 0);
         DestroyWindow(m_window);
     }
@@ -519,11 +552,9 @@ void StoryEditorWindow::SetCaretSuspended(bool suspend)
     if (suspend == m_caretSuspended)
         return;
     m_caretSuspended = suspend;
-    // Only an insertion point changes on screen; the paint leaves it out or puts it back.
-    std::uint32_t start = 0;
-    std::uint32_t end = 0;
-    SelectionOffsets(m_selection, &start, &end);
-    if (start == end && m_window && IsWindowVisible(m_window))
+    // The paint leaves an insertion point out or puts it back, and shows a range as an
+    // outline or inverted.
+    if (m_window && IsWindowVisible(m_window))
         RedrawViews();
 }
 
@@ -777,25 +808,236 @@ void StoryEditorWindow::UpdateScrollBar()
 
 void StoryEditorWindow::OnLayoutChangedNotice(std::int16_t top, std::int16_t bottom, std::int16_t code)
 {
+    if (m_snapshot.held) {
+        // Frozen: only the thaw counts.
+        if (code == kBandThaw) {
+            RestoreViewSnapshot();
+            UpdateScrollBar();
+        }
+        return;
+    }
+    if (code == kBandThaw)
+        return;
+    if (code == kBandFreeze) {
+        TakeViewSnapshot();
+        UpdateScrollBar();
+        return;
+    }
     const auto y = static_cast<std::int16_t>(top & 0x7FFF);
     const RECT client = TextRect();
     const auto limit = static_cast<std::int16_t>(m_layout ? m_layout->ViewHeight() - 1 : 0);
     const std::int16_t to = std::min(bottom, limit);
-    if (code == kBandFreeze || code == kBandThaw || code == kBandReset) {
-        UpdateScrollBar();
-        return;
-    }
-    if (to >= y) {
+    if (to >= y && code != kBandReset) {
         if (code <= kBandScrollLimit) {
-            // The band's pixels move; what the move exposes is painted.
-            RECT band{client.left, y, client.right, to + 1};
-            ScrollWindowEx(m_window, 0, code, &band, &band, 0, nullptr, SW_INVALIDATE | SW_ERASE);
+            ScrollBand(y, to, (top & 0x8000) != 0, code);
+        } else if (code == kBandTailShorter) {
+            EraseLineTail(y, to);
         } else {
             RECT band{client.left, y, client.right, to + 1};
             InvalidateRect(m_window, &band, TRUE);
         }
     }
     UpdateScrollBar();
+}
+
+void StoryEditorWindow::TakeViewSnapshot()
+{
+    if (m_snapshot.held || !m_layout)
+        return;
+    m_snapshot.first = m_layout->VisibleLineCount() > 0 ? m_layout->LineStartOffset(0) : 0;
+    SelectionOffsets(m_selection, &m_snapshot.start, &m_snapshot.end);
+    m_snapshot.held = true;
+}
+
+void StoryEditorWindow::RestoreViewSnapshot()
+{
+    if (!m_snapshot.held)
+        return;
+    m_snapshot.held = false;
+    Story* story = m_layout ? m_layout->LayoutStory() : nullptr;
+    const std::uint32_t length = story ? story->Length() : 0;
+    const std::uint32_t first = std::min(m_snapshot.first, length);
+    const std::uint32_t start = std::min(m_snapshot.start, length);
+    const std::uint32_t end = std::max(start, std::min(m_snapshot.end, length));
+    InvalidateRect(m_window, nullptr, FALSE);
+    if (m_layout)
+        lc::IgnoreCode(m_layout->ShowOffset(first, 0, 0), "the view stays where it is");
+    lc::IgnoreCode(SelectStoryRange(start, end, false), "clamped to the story");
+    ForgetStoryUndo();
+}
+
+void StoryEditorWindow::EraseLineTail(std::int16_t top, std::int16_t bottom)
+{
+    const RECT client = TextRect();
+    const RECT band{client.left, top, client.right, bottom + 1};
+    RECT pending{};
+    const bool waiting = GetUpdateRect(m_window, &pending, FALSE) && pending.top < band.bottom &&
+                         band.top < pending.bottom;
+    const std::int16_t line = m_layout ? m_layout->LineAtY(top) : -1;
+    if (waiting || line < 0) {
+        InvalidateRect(m_window, &band, FALSE);
+        return;
+    }
+    const std::uint32_t end = m_layout->LineStartOffset(line) + m_layout->LineLength(line);
+    const RECT tail{m_leftMargin + m_layout->XOfOffset(line, end), top, client.right, bottom + 1};
+    if (tail.right <= tail.left)
+        return;
+    // The caret, pixels of the paint, goes with the tail it stands in.
+    const HDC dc = GetDC(m_window);
+    if (dc == 0) {
+        InvalidateRect(m_window, &band, FALSE);
+        return;
+    }
+    FillRect(dc, &tail, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    ReleaseDC(m_window, dc);
+    ValidateRect(m_window, &tail);
+}
+
+std::int16_t StoryEditorWindow::LineBottomAt(int y, std::int16_t fallback) const
+{
+    const std::int16_t line = m_layout->LineAtY(static_cast<std::int16_t>(std::max(y, 0)));
+    return line >= 0 && line < m_layout->VisibleLineCount() ? m_layout->LineBottom(line) : fallback;
+}
+
+std::int16_t StoryEditorWindow::LineTopAt(int y, std::int16_t fallback) const
+{
+    const std::int16_t line = m_layout->LineAtY(static_cast<std::int16_t>(std::max(y, 0)));
+    return line >= 0 && line < m_layout->VisibleLineCount() ? m_layout->LineTop(line) : fallback;
+}
+
+bool StoryEditorWindow::SplitScrollAroundPalette(std::int16_t* top, std::int16_t* bottom,
+                                                 std::int16_t dy)
+{
+    PaletteManager* manager = ThePaletteManager();
+    if (!manager)
+        return false;
+    const RECT client = TextRect();
+    // The list palettes: styles, colours, master pages, layers, hyperlinks.
+    constexpr std::int16_t kListPanes[] = {-2, -1, -3, -4, -5};
+    int counted = 0;
+    RECT over{};
+    for (const std::int16_t id : kListPanes) {
+        PalettePane* pane = manager->FindPalettePane(id);
+        if (!pane || !pane->front || !pane->owner || !IsPaletteVisible(id))
+            continue;
+        RECT frame{};
+        if (!GetWindowRect(pane->owner->Handle(), &frame))
+            continue;
+        POINT corners[2] = {{frame.left, frame.top}, {frame.right, frame.bottom}};
+        ScreenToClient(m_window, &corners[0]);
+        ScreenToClient(m_window, &corners[1]);
+        const RECT p{corners[0].x, corners[0].y, corners[1].x, corners[1].y};
+        // Edges included.
+        if (p.left <= client.right && client.left <= p.right && p.top <= *bottom &&
+            *top <= p.bottom) {
+            ++counted;
+            over = p;
+        }
+    }
+    if (counted != 1)
+        return false;
+    const auto paintNow = [&](const RECT& strip) {
+        InvalidateRect(m_window, &strip, FALSE);
+        UpdateWindow(m_window);
+    };
+    if (dy < 0 && *top < over.top) {
+        // The part above the palette's top moves up first.
+        int rBottom = LineBottomAt(over.top - 1, *bottom);
+        rBottom = std::max(rBottom, *bottom + dy);
+        rBottom = std::min<int>(rBottom, *bottom);
+        const RECT r{client.left, *top, client.right, rBottom + 1};
+        const int stripTop = LineTopAt(std::min<int>(rBottom + dy + 1, over.top + dy), *top);
+        if (stripTop <= *top) {
+            paintNow(r);
+        } else {
+            ScrollWindowEx(m_window, 0, dy, &r, &r, 0, nullptr, 0);
+            paintNow(RECT{client.left, stripTop, client.right, rBottom + 1});
+        }
+        *top = static_cast<std::int16_t>(rBottom + 1);
+        return true;
+    }
+    if (dy > 0 && over.bottom < *bottom) {
+        // The part below the palette's bottom moves down first.
+        const std::int16_t count = m_layout->VisibleLineCount();
+        const std::int16_t below = count > 0 ? static_cast<std::int16_t>(m_layout->LineBottom(
+                                                   static_cast<std::int16_t>(count - 1)) + 1)
+                                             : *top;
+        int rTop = LineTopAt(over.bottom + 1, below);
+        rTop = std::min(rTop, *top + dy);
+        rTop = std::max<int>(rTop, *top);
+        const RECT r{client.left, rTop, client.right, *bottom + 1};
+        const int stripBottom = LineBottomAt(std::max<int>(rTop + dy - 1, over.bottom + dy), *bottom);
+        if (stripBottom >= *bottom) {
+            paintNow(r);
+        } else {
+            ScrollWindowEx(m_window, 0, dy, &r, &r, 0, nullptr, 0);
+            paintNow(RECT{client.left, rTop, client.right, stripBottom + 1});
+        }
+        *bottom = static_cast<std::int16_t>(rTop - 1);
+        return true;
+    }
+    return false;
+}
+
+void StoryEditorWindow::ScrollBand(std::int16_t top, std::int16_t bottom, bool exposeAll,
+                                   std::int16_t dy)
+{
+    const RECT client = TextRect();
+    const int viewBottom = m_layout ? m_layout->ViewHeight() - 1 : client.bottom - 1;
+    int bandTop = top;
+    int bandBottom = bottom;
+    // 1. A repaint pending over one end of the band takes that end.
+    RECT pending{};
+    const bool waiting = GetUpdateRect(m_window, &pending, FALSE) != FALSE;
+    bool scroll = true;
+    if (waiting && pending.top <= bandBottom && pending.bottom - 1 >= bandTop) {
+        exposeAll = false;
+        const RECT far{client.left, pending.top, client.right, bandBottom + 1};
+        const RECT near{client.left, bandTop, client.right, pending.bottom};
+        if (dy < 0 && pending.top > bandTop && pending.bottom - 1 >= bandBottom) {
+            InvalidateRect(m_window, &far, FALSE);
+            bandBottom = pending.top - 1;
+        } else if (dy > 0 && pending.bottom - 1 < bandBottom && pending.top <= bandTop) {
+            InvalidateRect(m_window, &near, FALSE);
+            bandTop = pending.bottom;
+        } else {
+            scroll = false;
+        }
+    }
+    // 3. The band stretched over where its pixels go.
+    if (dy < 0) {
+        if (bandTop > viewBottom || bandBottom + dy < 0)
+            scroll = false;
+        bandTop = std::max(bandTop + dy, 0);
+    } else {
+        if (bandBottom < 0 || bandTop + dy > viewBottom)
+            scroll = false;
+        bandBottom = std::min(bandBottom + dy, viewBottom);
+    }
+    if (!scroll) {
+        // 4. Left to the repaint.
+        if (bandBottom >= bandTop) {
+            const RECT band{client.left, bandTop, client.right, bandBottom + 1};
+            InvalidateRect(m_window, &band, FALSE);
+        }
+    } else {
+        // 5. The pixels moved (the caret, drawn with the text, with them); with nothing
+        // pending, a single floating palette over the band splits the move at its edge.
+        auto t = static_cast<std::int16_t>(bandTop);
+        auto b = static_cast<std::int16_t>(bandBottom);
+        if (!waiting)
+            SplitScrollAroundPalette(&t, &b, dy);
+        if (b >= t) {
+            const RECT band{client.left, t, client.right, b + 1};
+            ScrollWindowEx(m_window, 0, dy, &band, &band, 0, nullptr, SW_INVALIDATE);
+            if (exposeAll && b + dy + 1 <= b) {
+                const RECT below{client.left, b + dy + 1, client.right, b + 1};
+                InvalidateRect(m_window, &below, FALSE);
+            }
+        }
+    }
+    // 6. What the scroll exposed is painted whole.
+    m_interruptible = false;
 }
 
 void StoryEditorWindow::Scroll(int part, int thumb)
@@ -1057,8 +1299,13 @@ void StoryEditorWindow::PaintLine(HDC dc, std::int16_t line, std::uint32_t selSt
         RECT r{xAt(from), top, selEnd > lineEnd ? client.right : xAt(to), bottom + 1};
         if (from == to && selEnd <= lineEnd)
             r.right = r.left;
-        if (r.right > r.left)
+        if (r.right > r.left && m_outline != 0) {
+            const HRGN piece = CreateRectRgnIndirect(&r);
+            CombineRgn(m_outline, m_outline, piece, RGN_OR);
+            DeleteObject(piece);
+        } else if (r.right > r.left) {
             InvertRect(dc, &r);
+        }
     } else if (!m_caretSuspended && selEnd == selStart && selStart >= lineStart &&
                (selStart < lineEnd || (selStart == lineEnd && (last || length == 0 ||
                                                               (bytes && bytes[length - 1] != '\r'))))) {
@@ -1133,19 +1380,44 @@ void StoryEditorWindow::Paint(HDC dc, const RECT& area)
     const std::int16_t lastLine = m_layout->LastLineInBand(top, bottom);
     const std::int16_t count = m_layout->VisibleLineCount();
     int below = top;
+    // While the control palette has the keyboard the selection shows as an outline.
+    const bool current = IsCurrent();
+    if (current && selEnd > selStart && (m_caretSuspended || ControlPaletteLacksFocus() == 0))
+        m_outline = CreateRectRgn(0, 0, 0, 0);
+    bool interrupted = false;
+    std::int16_t drawnLast = lastLine;
     if (first >= 0) {
         for (std::int16_t line = first; line <= lastLine && line < count; ++line) {
             PaintLine(dc, line, selStart, selEnd, line == count - 1);
             below = m_layout->LineBottom(line) + 1;
+            // Input waiting (a key typed, a scroll) stops the paint once the selection's
+            // lines are drawn; the rest stays invalid for the next update.
+            const std::uint32_t lineEnd = m_layout->LineStartOffset(line) + m_layout->LineLength(line);
+            if (m_interruptible && line < lastLine && line + 1 < count && lineEnd >= selEnd &&
+                InputWaiting()) {
+                interrupted = true;
+                drawnLast = line;
+                break;
+            }
         }
     }
-    if (below < area.bottom) {
+    if (m_outline != 0) {
+        InvertOutline(dc, m_outline);
+        DeleteObject(m_outline);
+        m_outline = 0;
+    }
+    if (interrupted) {
+        const RECT rest{area.left, below, area.right, area.bottom};
+        InvalidateRect(m_window, &rest, FALSE);
+    } else if (below < area.bottom) {
         const RECT rest{area.left, below, area.right, area.bottom};
         FillRect(dc, &rest, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
     }
     if (m_textLeft > 0)
-        PaintStyleNames(dc, first, std::min<std::int16_t>(lastLine, static_cast<std::int16_t>(count - 1)),
-                        area);
+        PaintStyleNames(dc, first, std::min<std::int16_t>(drawnLast, static_cast<std::int16_t>(count - 1)),
+                        interrupted ? RECT{area.left, area.top, area.right, below} : area);
+    if (!interrupted)
+        m_interruptible = true;
     SetTextAlign(dc, align);
     m_port.dc = memory;
     if (m_port.font)
@@ -1397,9 +1669,16 @@ lc::ErrCode RegisterStoryWindowServices()
         if (StoryEditorWindow* w = Of(window))
             w->Show();
     };
+    // The story's title, then the Window menu's: "<publication>:<story>:n" with the window's
+    // item under the current publication, entered afresh when the window shows another story.
     table.setStoryWindowTitle = [](HWND window, const char* title) {
-        if (Of(window))
-            SetWindowTextA(window, title ? title : "");
+        if (!Of(window))
+            return;
+        SetWindowTextA(window, title ? title : "");
+        if (const ShellServices* shell = nullptr; GetServices(&shell) == lc::kNoErr) {
+            shell->removeWindowMenuItem(window);
+            shell->addWindowMenuItem(window, title ? title : "");
+        }
     };
     table.getStoryWindowPlacement = [](HWND window, std::int32_t rect[4], std::int32_t* value1,
                                        std::int32_t* value2) {

@@ -87,7 +87,7 @@ public:
     [[nodiscard]] std::int16_t StyleColumnWidth() const { return m_textLeft; }
     void SetViewSettings(bool specialChars, bool styleColumn);
     // The caret held hidden while the keyboard is elsewhere (the control palette), and shown
-    // again: the paint leaves it out meanwhile; a selected range keeps its highlight.
+    // again: the paint leaves it out meanwhile, and a selected range shows as its outline.
     void SetCaretSuspended(bool suspend);
     [[nodiscard]] bool CaretSuspended() const { return m_caretSuspended; }
     // Closing takes the caller's mode instead of asking alert 303 (the scripting path).
@@ -122,8 +122,20 @@ public:
     [[nodiscard]] lc::ErrCode RetargetStory(HSTORE store, std::int32_t storyId);
     void UpdateScrollBar();
     void RedrawViews();
-    // A band of the layout changed (LayoutDirtyBand): repainted, or its pixels moved.
+    // A band of the layout changed (LayoutDirtyBand): repainted, its line's tail erased, or
+    // its pixels moved. Between a freeze and a thaw every other notice is dropped.
     void OnLayoutChangedNotice(std::int16_t top, std::int16_t bottom, std::int16_t code);
+    // While the layout replaces the story's text: the first shown offset and the selection
+    // kept (the window frozen), then put back, each clamped to the story, at the thaw.
+    void TakeViewSnapshot();
+    void RestoreViewSnapshot();
+    [[nodiscard]] bool Frozen() const { return m_snapshot.held; }
+    // Whether the next paint may stop after the selection's lines for input waiting (cleared
+    // by a scroll, so that what it exposes is painted whole; set again by a complete paint).
+    [[nodiscard]] bool Interruptible() const { return m_interruptible; }
+    // The pixels of the band [top, bottom] moved by dy, what the move exposes painted; with
+    // one floating list palette over the band the move is split at its edge.
+    void ScrollBand(std::int16_t top, std::int16_t bottom, bool exposeAll, std::int16_t dy);
 
     // ---- the view ------------------------------------------------------------------------
     // The offset under a point of the client area.
@@ -152,6 +164,17 @@ private:
     void LayOutViews();
     void ShowSelectionChange();
     [[nodiscard]] std::int16_t WrapWidth() const;
+    // The end of the band's first line got shorter: erased directly when no repaint is
+    // pending over the band, else the band is left to the repaint.
+    void EraseLineTail(std::int16_t top, std::int16_t bottom);
+    // The first step of a scroll under a floating list palette: the part of the band on the
+    // far side of the palette's edge moved and its exposed strip painted at once; the band
+    // left to move is returned through top and bottom. False when no single palette is over
+    // the band.
+    bool SplitScrollAroundPalette(std::int16_t* top, std::int16_t* bottom, std::int16_t dy);
+    // The bottom (or top) of the display line at y, or `fallback` when no line is there.
+    [[nodiscard]] std::int16_t LineBottomAt(int y, std::int16_t fallback) const;
+    [[nodiscard]] std::int16_t LineTopAt(int y, std::int16_t fallback) const;
     void PaintLine(HDC dc, std::int16_t line, std::uint32_t selStart, std::uint32_t selEnd,
                    bool last);
     // The style-name column: the style of each paragraph beside its first line (a 2-pixel
@@ -176,6 +199,16 @@ private:
     bool m_answerGiven = false;
     bool m_dragging = false;
     bool m_caretSuspended = false;
+    bool m_interruptible = true;
+    // The selection's rectangles of a paint while the control palette has the keyboard: the
+    // selection is shown as their outline.
+    HRGN m_outline = 0;
+    struct ViewSnapshot {
+        bool held = false;
+        std::uint32_t first = 0;
+        std::uint32_t start = 0;
+        std::uint32_t end = 0;
+    } m_snapshot;
     std::int16_t m_scrollValue = kScrollValueUnknown;
     std::int16_t m_leftMargin = 1;
     std::int16_t m_columnWidth = 0;

@@ -1,7 +1,8 @@
 // The frame of a top-level window as the default procedure draws it on WM_NCPAINT: the border,
 // the caption band with the window's text, and the menu bar band with its titles. Child
 // controls draw their own borders; this is only for windows with a frame of their own (a
-// child with a caption has one: it is drawn when the child asks for WM_NCPAINT's default).
+// child with a caption has one: it is drawn when the child asks for WM_NCPAINT's default),
+// and its frame scroll bars.
 #include "platform/win/ControlsInternal.h"
 #include "platform/win/Fonts.h"
 #include "platform/win/Gdi.h"
@@ -78,7 +79,7 @@ void DrawMenuTitles(HWND hwnd, HDC dc, const RECT& band)
 void PaintNonClient(HWND hwnd)
 {
     const Window* window = LookupWindow(hwnd);
-    if (!window || ((window->style & WS_CHILD) && (window->style & WS_CAPTION) != WS_CAPTION))
+    if (!window || !DrawsOwnFrame(*window))
         return;
     const DWORD style = window->style;
     const LONG width = window->rect.right - window->rect.left;
@@ -107,6 +108,7 @@ void PaintNonClient(HWND hwnd)
     if (band.bottom > band.top)
         DrawMenuTitles(hwnd, dc, band);
     ReleaseDC(hwnd, dc);
+    PaintFrameScrollBars(hwnd);
 }
 
 }  // namespace lc::win

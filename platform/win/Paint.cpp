@@ -86,8 +86,14 @@ void UpdateTree(HWND hwnd)
     const Window* window = LookupWindow(hwnd);
     if (!window || !(window->style & WS_VISIBLE))
         return;
-    if (!window->update.IsEmpty())
+    if (!window->update.IsEmpty()) {
         SendMessageA(hwnd, WM_PAINT, 0, 0);
+    } else if (window->frameDirty && (window->style & WS_CHILD) && DrawsOwnFrame(*window)) {
+        // Only a child's frame was uncovered: it is drawn without a client paint.
+        Window* framed = LookupWindow(hwnd);
+        framed->frameDirty = false;
+        SendMessageA(hwnd, WM_NCPAINT, 1, 0);
+    }
     window = LookupWindow(hwnd);
     if (!window)
         return;
@@ -370,7 +376,7 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps)
         lc::Fail(lc::kErrBadHandle);
         return 0;
     }
-    if (window->frameDirty && !(window->style & WS_CHILD)) {
+    if (window->frameDirty && DrawsOwnFrame(*window)) {
         // The frame first, as the window system does before the client paints.
         window->frameDirty = false;
         SendMessageA(hwnd, WM_NCPAINT, 1, 0);

@@ -179,6 +179,10 @@ void ExposeArea(HWND hwnd, RECT rect)
         if (!cw || !(cw->style & WS_VISIBLE))
             continue;
         const RECT insets = WindowInsets(*cw);
+        // A child's frame under the exposed area is drawn again too.
+        if (DrawsOwnFrame(*cw) && rect.left < cw->rect.right && cw->rect.left < rect.right &&
+            rect.top < cw->rect.bottom && cw->rect.top < rect.bottom)
+            cw->frameDirty = true;
         const LONG dx = -cw->rect.left - insets.left;
         const LONG dy = -cw->rect.top - insets.top;
         ExposeArea(child, OffsetRect(rect, dx, dy));
@@ -1674,10 +1678,15 @@ void SetMenuBarBand(HWND hwnd, bool shown)
                  MAKELPARAM(client.right, client.bottom));
 }
 
+bool DrawsOwnFrame(const Window& window)
+{
+    return !(window.style & WS_CHILD) || (window.style & WS_CAPTION) == WS_CAPTION;
+}
+
 void InvalidateFrame(HWND hwnd)
 {
     Window* window = LookupWindow(hwnd);
-    if (!window || (window->style & WS_CHILD))
+    if (!window || !DrawsOwnFrame(*window))
         return;
     window->frameDirty = true;
     // The frame is drawn before the client's next paint: make sure there is one.

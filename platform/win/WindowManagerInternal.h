@@ -191,7 +191,11 @@ RECT MenuBarBand(HWND hwnd);
 bool MenuBarTitleRect(HWND hwnd, int position, RECT* out);
 // DefWindowProcA's WM_NCPAINT: the border, the caption with the window text and the menu bar.
 void PaintNonClient(HWND hwnd);
-// Marks a top-level window's frame for drawing before its next WM_PAINT.
+// Whether the window manager draws the window's frame on WM_NCPAINT: a top-level window's, and
+// a child's with a caption of its own (a document window inside the main window). Other
+// children (controls) draw their own borders.
+[[nodiscard]] bool DrawsOwnFrame(const Window& window);
+// Marks such a window's frame for drawing before its next WM_PAINT.
 void InvalidateFrame(HWND hwnd);
 // DefWindowProcA's handling of the menu bar: the mouse on the band, Alt, F10, Alt+letter and
 // WM_SYSCOMMAND SC_KEYMENU. True when the message was the menu bar's, with its answer.

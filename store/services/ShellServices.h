@@ -112,9 +112,13 @@ struct ShellServices {
     bool (*runOpenDialog)(OpenDialogRecord* record);
     bool (*askYesNo)(const char* text);
     lc::ErrCode (*openPubWindow)();
-    // Story editor windows as the application keeps them: the window's Window-menu item
-    // removed (nothing when it has none), the application told which story window became
-    // current (0: none), and `window` placed right behind `after` in the window order.
+    // Story editor windows as the application keeps them: the window, showing the story
+    // titled `storyName`, titled "<publication>:<story>:n" and entered in the Window menu
+    // under the current publication (nothing when the window has an item already); the
+    // window's Window-menu item removed (nothing when it has none), the application told
+    // which story window became current (0: none), and `window` placed right behind `after`
+    // in the window order.
+    void (*addWindowMenuItem)(HWND window, const char* storyName);
     void (*removeWindowMenuItem)(HWND window);
     void (*storyWindowMadeCurrent)(HWND window);
     void (*placeWindowBehind)(HWND window, HWND after);

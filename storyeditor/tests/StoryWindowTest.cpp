@@ -7,6 +7,8 @@
 #include "platform/base/ByteOrder.h"
 #include "platform/plugmgr/EventDispatch.h"
 #include "platform/plugmgr/PluginEvents.h"
+#include "palettes/PaletteManager.h"
+#include "palettes/PaletteWindows.h"
 #include "platform/win/Gdi.h"
 #include "platform/win/ListControls.h"
 #include "platform/win/MessageBox.h"
@@ -154,6 +156,7 @@ protected:
         const HDC dc = CreateCompatibleDC(0);
         const HBITMAP bitmap = CreateCompatibleBitmap(dc, client.right, client.bottom);
         const HGDIOBJ old = SelectObject(dc, bitmap);
+        FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));   // what is not painted
         w->Paint(dc, client);
         int ink = 0;
         const int to = right < 0 ? client.right : right;
@@ -165,6 +168,14 @@ protected:
         DeleteObject(bitmap);
         DeleteDC(dc);
         return ink;
+    }
+    // "line 0", "line 1", ... each its own paragraph.
+    static std::string NumberedLines(int count)
+    {
+        std::string text;
+        for (int i = 0; i < count; ++i)
+            text += "line " + std::to_string(i) + "\r";
+        return text;
     }
     static POINT PointOf(StoryEditorWindow* w, std::int16_t line, std::uint32_t offset)
     {
@@ -410,9 +421,7 @@ TEST_F(StoryWindowTest, MenuCommandsGoToPluginsFirst)
 
 TEST_F(StoryWindowTest, ScrollingKeepsTheThumbInsideTheStory)
 {
-    std::string text;
-    for (int i = 0; i < 200; ++i)
-        text += "line " + std::to_string(i) + "\r";
+    const std::string text = NumberedLines(200);
     StoryEditorWindow* w = OpenWindow(text, 0, 0);
     ASSERT_NE(w, nullptr);
     w->Scroll(SB_THUMBPOSITION, 256);
@@ -888,14 +897,218 @@ TEST_F(StoryWindowTest, ASuspendedCaretIsLeftOutOfThePaint)
     table->setStoryWindowCaretSuspended(w->Handle(), false);
     EXPECT_FALSE(w->CaretSuspended());
     EXPECT_EQ(caretInk(), shown);
-    // A range: its highlight stays while the caret is held.
+    // A range shows as its one-pixel outline while the caret is held: its inside is no longer
+    // inverted, its edge is.
     ASSERT_EQ(w->SelectStoryRange(0, 5, false), lc::kNoErr);
     const int range = InkIn(w, top, bottom);
+    const int left = layout->XOfOffset(0, 0) + w->TextLeft();
+    const int right = layout->XOfOffset(0, 5) + w->TextLeft();
+    const int mid = (top + bottom) / 2;
     table->setStoryWindowCaretSuspended(w->Handle(), true);
-    EXPECT_EQ(InkIn(w, top, bottom), range);
+    const int outlined = InkIn(w, top, bottom);
+    EXPECT_LT(outlined, range / 2) << "the range is still inverted whole";
+    EXPECT_GT(InkIn(w, top, top + 1, left + 2, right - 2), (right - left) / 2)
+        << "no outline along the range's top";
+    EXPECT_EQ(InkIn(w, mid, mid + 1, left, left + 1), 1) << "no outline on the range's left";
     table->setStoryWindowCaretSuspended(w->Handle(), false);
+    EXPECT_EQ(InkIn(w, top, bottom), range);
     // Not a story window: nothing happens.
     table->setStoryWindowCaretSuspended(w->Handle() + 7777, true);
     table->setStoryWindowCaretSuspended(0, true);
     EXPECT_FALSE(w->CaretSuspended());
+}
+
+// While the layout replaces the story's text the window is frozen: other notices are dropped,
+// and the thaw puts back the first shown line and the selection, clamped to the story. A thaw
+// without a freeze does nothing.
+TEST_F(StoryWindowTest, AFreezeKeepsTheViewAndSelectionUntilTheThaw)
+{
+    const std::string text = NumberedLines(80);
+    StoryEditorWindow* w = OpenWindow(text, 40, 44);
+    ASSERT_NE(w, nullptr);
+    w->Scroll(SB_LINEDOWN, 0);
+    const std::uint32_t first = w->Layout()->LineStartOffset(0);
+    ASSERT_GT(first, 0u);
+    w->OnLayoutChangedNotice(0, 0, kBandThaw);
+    EXPECT_FALSE(w->Frozen());
+    std::uint32_t start = 0;
+    std::uint32_t end = 0;
+    Offsets(w, &start, &end);
+    EXPECT_EQ(start, 40u);
+
+    w->OnLayoutChangedNotice(0, 0, kBandFreeze);
+    ASSERT_TRUE(w->Frozen());
+    ValidateRect(w->Handle(), nullptr);
+    w->OnLayoutChangedNotice(0, 50, kBandRepaint);   // dropped
+    RECT pending{};
+    EXPECT_FALSE(GetUpdateRect(w->Handle(), &pending, FALSE));
+    w->OnLayoutChangedNotice(0, 50, -12);   // dropped too
+    ASSERT_EQ(w->SelectStoryRange(0, 0, false), lc::kNoErr);
+    w->Scroll(SB_THUMBPOSITION, 0);
+    w->OnLayoutChangedNotice(0, 0, kBandThaw);
+    EXPECT_FALSE(w->Frozen());
+    Offsets(w, &start, &end);
+    EXPECT_EQ(start, 40u);
+    EXPECT_EQ(end, 44u);
+    EXPECT_EQ(w->Layout()->LineStartOffset(0), first);
+}
+
+// A key waiting while the view paints stops it after the selection's lines; what is left
+// stays invalid and the next paint draws it. After a scroll the exposed strip is painted whole.
+TEST_F(StoryWindowTest, AKeyWaitingStopsThePaintAfterTheSelectionsLines)
+{
+    const std::string text = NumberedLines(30);
+    StoryEditorWindow* w = OpenWindow(text, 0, 0);
+    ASSERT_NE(w, nullptr);
+    StoryTextLayout* layout = w->Layout();
+    ASSERT_GE(layout->VisibleLineCount(), 6);
+    const int line3 = layout->LineTop(3);
+    const int line4 = layout->LineBottom(4) + 1;
+    ASSERT_GT(InkIn(w, line3, line4), 0);
+    ValidateRect(w->Handle(), nullptr);
+    ASSERT_TRUE(PostMessageA(w->Handle(), WM_KEYDOWN, 'A', 0));
+    EXPECT_TRUE(w->Interruptible());
+    EXPECT_EQ(InkIn(w, line3, line4), 0) << "lines after the caret's were drawn";
+    EXPECT_GT(InkIn(w, layout->LineTop(0), layout->LineBottom(0) + 1), 0);
+    RECT pending{};
+    ASSERT_TRUE(GetUpdateRect(w->Handle(), &pending, FALSE));
+    EXPECT_LE(pending.top, layout->LineTop(1));
+    // A scroll: the next paint is whole although the key still waits.
+    w->ScrollBand(0, static_cast<std::int16_t>(layout->ViewHeight() - 1), false, -2);
+    EXPECT_FALSE(w->Interruptible());
+    EXPECT_GT(InkIn(w, line3, line4), 0);
+    EXPECT_TRUE(w->Interruptible());
+    MSG msg{};
+    while (PeekMessageA(&msg, 0, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE)) {
+    }
+}
+
+// A scroll moves the band's pixels, the caret drawn in them with the text; a repaint pending
+// over the band's far end keeps that part, and the rest moves. A line whose end got shorter is
+// erased from its new end, the caret before it untouched.
+TEST_F(StoryWindowTest, ScrollsMoveTheCaretWithTheTextAndLeavePendingPartsToTheRepaint)
+{
+    const std::string text = NumberedLines(30);
+    StoryEditorWindow* w = OpenWindow(text, 16, 16);   // line 2, after "li"
+    ASSERT_NE(w, nullptr);
+    StoryTextLayout* layout = w->Layout();
+    UpdateWindow(w->Handle());
+    const int x = layout->XOfOffset(2, 16) + w->TextLeft() - 1;
+    const int y = (layout->LineTop(2) + layout->LineBottom(2)) / 2;
+    const auto dark = [&](int px, int py) {
+        const HDC dc = GetDC(w->Handle());
+        const COLORREF c = GetPixel(dc, px, py);
+        ReleaseDC(w->Handle(), dc);
+        return (c & 0xFF) < 0x80;
+    };
+    ASSERT_TRUE(dark(x, y)) << "no caret";
+    const std::int16_t dy = -static_cast<std::int16_t>(layout->LineTop(1) - layout->LineTop(0));
+    const auto bottom = static_cast<std::int16_t>(layout->ViewHeight() - 1);
+    ValidateRect(w->Handle(), nullptr);
+    w->ScrollBand(0, bottom, false, dy);
+    EXPECT_TRUE(dark(x, y + dy)) << "the caret stayed behind the text";
+    // A band below the caret's line: the caret stays.
+    UpdateWindow(w->Handle());
+    ValidateRect(w->Handle(), nullptr);
+    const auto lowTop = static_cast<std::int16_t>(layout->LineTop(4));
+    w->ScrollBand(lowTop, bottom, false, dy);
+    EXPECT_TRUE(dark(x, y + dy)) << "a caret outside the band moved";
+    // A repaint pending over the band's lower half: only the part above it moves.
+    UpdateWindow(w->Handle());
+    const RECT client = w->TextRect();
+    const RECT lower{client.left, bottom / 2, client.right, bottom + 1};
+    InvalidateRect(w->Handle(), &lower, FALSE);
+    w->ScrollBand(lowTop, bottom, false, dy);
+    RECT pending{};
+    ASSERT_TRUE(GetUpdateRect(w->Handle(), &pending, FALSE));
+    EXPECT_LE(pending.top, bottom / 2 + dy);
+    EXPECT_GE(pending.bottom, bottom);
+    // A shorter line end: what stood beyond the line's new end is erased, directly.
+    UpdateWindow(w->Handle());
+    const int lineY = (layout->LineTop(5) + layout->LineBottom(5)) / 2;
+    const std::uint32_t end5 = layout->LineStartOffset(5) + layout->LineLength(5);
+    const int cut = layout->XOfOffset(5, end5) + w->TextLeft();
+    {
+        const HDC dc = GetDC(w->Handle());
+        const RECT stale{cut + 4, lineY - 2, cut + 40, lineY + 2};   // the old tail's pixels
+        FillRect(dc, &stale, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+        ReleaseDC(w->Handle(), dc);
+    }
+    ASSERT_TRUE(dark(cut + 10, lineY));
+    ValidateRect(w->Handle(), nullptr);
+    const auto top5 = static_cast<std::int16_t>(layout->LineTop(5));
+    const auto bottom5 = static_cast<std::int16_t>(layout->LineBottom(5));
+    w->OnLayoutChangedNotice(top5, bottom5, kBandTailShorter);
+    EXPECT_FALSE(dark(cut + 10, lineY)) << "the old tail is still there";
+    EXPECT_FALSE(GetUpdateRect(w->Handle(), &pending, FALSE)) << "erased without a repaint";
+    // With a repaint pending over the band it is left to the repaint.
+    InvalidateRect(w->Handle(), nullptr, FALSE);
+    w->OnLayoutChangedNotice(top5, bottom5, kBandTailShorter);
+    EXPECT_TRUE(GetUpdateRect(w->Handle(), &pending, FALSE));
+}
+
+// A floating list palette (colours) over the lower half of the text: a scroll by one line is
+// split at the palette's edge, and what the window shows afterwards is what a full paint
+// draws, row by row.
+TEST_F(StoryWindowTest, AScrollUnderAFloatingPaletteShowsWhatAFullPaintDraws)
+{
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "StoryScrollTestMain";
+    ASSERT_NE(RegisterClassA(&wc), 0);
+    const HWND main = CreateWindowExA(0, wc.lpszClassName, "main", WS_POPUP | WS_VISIBLE, 0, 0,
+                                      1000, 700, 0, 0, 0, nullptr);
+    PaletteHost host;
+    host.mainWindow = main;
+    PaletteManager* manager = CreatePaletteManager(host);
+    ASSERT_EQ(manager->CreatePalettes(), 0);
+    manager->ShowPalettesAfterStartup();
+    PalettePane* colours = manager->FindPalettePane(-1);
+    ASSERT_NE(colours, nullptr);
+    ASSERT_NE(colours->owner, nullptr);
+    colours->owner->SelectPaneTab(colours);
+    ShowWindow(colours->owner->Handle(), SW_SHOW);
+
+    StoryEditorWindow* w = OpenWindow(NumberedLines(60), 0, 0);
+    ASSERT_NE(w, nullptr);
+    StoryTextLayout* layout = w->Layout();
+    ASSERT_TRUE(IsPaletteVisible(-1));
+    // The palette's top at the middle of the view, in screen coordinates.
+    POINT mid{0, layout->ViewHeight() / 2};
+    ClientToScreen(w->Handle(), &mid);
+    POINT at{mid.x + 100, mid.y};
+    ScreenToClient(main, &at);
+    SetWindowPos(colours->owner->Handle(), HWND_TOP, at.x, at.y, 0, 0, SWP_NOSIZE);
+    UpdateWindow(w->Handle());
+    const RECT client = w->TextRect();
+    const auto rows = [&](HDC dc) {
+        std::vector<int> ink;
+        for (int y = 0; y < layout->ViewHeight(); ++y) {
+            int n = 0;
+            for (int x = 0; x < client.right; ++x)
+                n += (GetPixel(dc, x, y) & 0xFF) < 0x80 ? 1 : 0;
+            ink.push_back(n);
+        }
+        return ink;
+    };
+    for (const int part : {SB_LINEDOWN, SB_LINEDOWN, SB_LINEUP}) {
+        w->Scroll(part, 0);
+        UpdateWindow(w->Handle());
+        const HDC shown = GetDC(w->Handle());
+        const std::vector<int> onScreen = rows(shown);
+        ReleaseDC(w->Handle(), shown);
+        const HDC dc = CreateCompatibleDC(0);
+        const HBITMAP bitmap = CreateCompatibleBitmap(dc, client.right, client.bottom);
+        const HGDIOBJ old = SelectObject(dc, bitmap);
+        FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        w->Paint(dc, client);
+        const std::vector<int> painted = rows(dc);
+        SelectObject(dc, old);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+        EXPECT_EQ(onScreen, painted) << "after a scroll " << (part == SB_LINEUP ? "up" : "down");
+    }
+    DestroyPaletteManager();
+    DestroyWindow(main);
+    UnregisterClassA(wc.lpszClassName, 0);
 }
