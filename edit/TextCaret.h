@@ -53,5 +53,6 @@ void EDBlinkCaret(HWND window, UINT message, UINT_PTR id, DWORD time);
 void HoldCaret();
 void ResumeCaret();
 // Around a paint of the publication window: a shown caret is erased before it (after false)
-// and drawn again after it (after true).
+// and drawn again after it (after true), at the anchor as the view shows it then (a zoom or a
+// scroll moves it on the screen).
 void CaretAroundPaint(bool after);

@@ -1015,6 +1015,16 @@ protected:
         event.flags = shift ? kLayoutFlagShift : 0;
         DoTextCursorKey(&event, &m_state);
     }
+    // A publication window and its view as large as the page's text, the caret clicked in
+    // after position 9.
+    void CaretInLargeView()
+    {
+        QueueChars("");
+        ASSERT_TRUE(MoveWindow(m_window, 0, 0, 12000, 16000, FALSE));
+        CurrentPubChange()->viewGeometry.viewRect = ShortRect(0, 0, 12000, 16000);
+        const TextSelEnd at = Located(9);
+        ClickAt(static_cast<std::int16_t>(at.x + 1), static_cast<std::int16_t>(at.top + 1));
+    }
     std::uint32_t Anchor() { return TextEdit().anchor.position; }
     std::uint32_t Active() { return TextEdit().active.position; }
 
@@ -1611,12 +1621,8 @@ namespace {
 // and gives it back its own place when the caret goes or leaves the view.
 TEST_F(ClickingInStory, TheCaretPlacesTheInputMethodsWindowAfterIt)
 {
-    QueueChars("");   // a publication window, as large as the page's text
-    ASSERT_TRUE(MoveWindow(m_window, 0, 0, 12000, 16000, FALSE));
     const ShortRect view = CurrentPub().viewGeometry.viewRect;
-    CurrentPubChange()->viewGeometry.viewRect = ShortRect(0, 0, 12000, 16000);
-    const TextSelEnd at = Located(9);
-    ClickAt(static_cast<std::int16_t>(at.x + 1), static_cast<std::int16_t>(at.top + 1));
+    CaretInLargeView();
     ASSERT_EQ(m_state, kToolTextCaret);
     const RECT caret = CaretRectAtAnchor();
     lc::win::ImeConversion ime{};
@@ -1650,6 +1656,47 @@ TEST_F(ClickingInStory, TheCaretPlacesTheInputMethodsWindowAfterIt)
     StopCaret();
     ASSERT_TRUE(lc::win::GetImeConversion(m_window, &ime));
     EXPECT_EQ(ime.style, 0u);
+    CurrentPubChange()->viewGeometry.viewRect = view;
+}
+
+// A paint after the view changed scale (View > Actual size) puts the caret back where its
+// anchor now shows, not where the old scale had it; the input method's window follows.
+TEST_F(ClickingInStory, ThePaintAfterAZoomDrawsTheCaretWhereItsTextNowIs)
+{
+    const ShortRect view = CurrentPub().viewGeometry.viewRect;
+    CaretInLargeView();
+    ASSERT_EQ(m_state, kToolTextCaret);
+    ASSERT_TRUE(::Caret().active);
+    const RECT before = ::Caret().rect;
+
+    const ViewTransform old = CurrentViewTransform();
+    ASSERT_NE(SetViewTransform(ViewRecord{old.numX, old.numY, static_cast<std::int16_t>(old.denX), static_cast<std::int16_t>(old.denY),
+                                          static_cast<std::int16_t>(old.zoom * 2), 3, 5}),
+              0);
+    ASSERT_EQ(LocateTextSelection(), lc::kNoErr);
+    for (const bool shown : {true, false}) {
+        // The paint comes while the bar is drawn, and while it is in its hidden phase.
+        if (::Caret().visible != shown)
+            EDBlinkCaret(m_window, WM_TIMER, kCaretTimerId, 0);
+        ASSERT_EQ(::Caret().visible, shown);
+        CaretAroundPaint(false);
+        EXPECT_FALSE(::Caret().visible);
+        CaretAroundPaint(true);
+        const RECT want = CaretRectAtAnchor();
+        EXPECT_NE(want.left, before.left);
+        EXPECT_EQ(::Caret().rect.left, want.left) << shown;
+        EXPECT_EQ(::Caret().rect.top, want.top) << shown;
+        EXPECT_EQ(::Caret().rect.bottom, want.bottom) << shown;
+        EXPECT_EQ(::Caret().visible, shown);
+        lc::win::ImeConversion ime{};
+        ASSERT_TRUE(lc::win::GetImeConversion(m_window, &ime));
+        EXPECT_EQ(ime.point.x, want.right + 1);
+        EXPECT_EQ(ime.point.y, want.top);
+    }
+    StopCaret();
+    ASSERT_NE(SetViewTransform(ViewRecord{old.numX, old.numY, static_cast<std::int16_t>(old.denX), static_cast<std::int16_t>(old.denY), old.zoom,
+                                          old.originX, old.originY}),
+              0);
     CurrentPubChange()->viewGeometry.viewRect = view;
 }
 
