@@ -14,7 +14,9 @@
 #include "text/EditStory.h"
 #include "text/Paragraphs.h"
 #include "text/RunLists.h"
+#include "text/OpenStoryList.h"
 #include "text/Story.h"
+#include "text/StoryEdit.h"
 #include "tools/ToolState.h"
 #include "tools/Undo.h"
 
@@ -188,6 +190,27 @@ lc::ErrCode CloseEditedStoryIfEmpty()
     return TidyStoryAfterEdit(storyId, true);
 }
 
+lc::ErrCode DeleteEmptiedStory(PUBCONTEXT* ctx, std::int32_t storyId)
+{
+    if (ctx == nullptr || storyId == -1)
+        return lc::Fail(lc::kErrRefused);
+    StoryStorage* storage = nullptr;
+    if (lc::ErrCode err = OpenStoryStorage(ctx, storyId, 1, &storage); err != lc::kNoErr)
+        return err;
+    lc::ErrCode err = StoryCharCount(storage) != 0 ? lc::Fail(lc::kErrRefused) : lc::kNoErr;
+    if (err == lc::kNoErr)
+        err = UpdateStoryTextBlocks(storage, kBlocksDelete);
+    if (lc::ErrCode closed = CloseStoryStorage(storage); err == lc::kNoErr)
+        err = closed;
+    if (err != lc::kNoErr)
+        return err;
+    if (IsStoryInStoryEditor(ctx->store, storyId)) {
+        SetStoryPlacedFlag(ctx->store, storyId, false);
+        return lc::kNoErr;
+    }
+    return DeleteStory(ctx, storyId);
+}
+
 void LeaveTextEdit(std::int16_t* state)
 {
     TextEditState& t = TextEdit();
@@ -279,4 +302,5 @@ void SetTextSelectionEntries(EditServices* table)
     table->resumeCaret = &ResumeCaret;
     table->caretAroundPaint = [](std::int16_t after) { CaretAroundPaint(after != 0); };
     table->locateTextSelection = &LocateTextSelection;
+    table->deleteEmptiedStory = &DeleteEmptiedStory;
 }

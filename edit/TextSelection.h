@@ -22,6 +22,7 @@
 #include <cstdint>
 
 struct EditServices;
+struct PUBCONTEXT;
 struct StoryStorage;
 
 #pragma pack(push, 1)
@@ -117,6 +118,12 @@ void LeaveTextEdit(std::int16_t* state);
 // removed with its text block (0 when removed); 1 when the story is kept (it has text, or
 // closing it failed); the code of opening or removing it.
 [[nodiscard]] lc::ErrCode CloseEditedStoryIfEmpty();
+
+// Story `storyId` of `ctx`, left without characters by a deletion outside text editing: its
+// text blocks go from their pages (a frame's text with the frame's content record), then the
+// story; one a story window shows is marked unplaced and kept. kErrRefused, nothing changed,
+// while the story has characters; the store's codes.
+[[nodiscard]] lc::ErrCode DeleteEmptiedStory(PUBCONTEXT* ctx, std::int32_t storyId);
 
 // Sets the EditServices entries of the text selection in `table`.
 void SetTextSelectionEntries(EditServices* table);

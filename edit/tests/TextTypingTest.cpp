@@ -13,6 +13,7 @@
 
 #include "app/framework/Alerts.h"
 #include "compose/CodePages.h"
+#include "compose/Recompose.h"
 #include "compose/TextBlockDraw.h"
 #include "compose/tests/ComposeFixture.h"
 #include "foundation/DoubleByte.h"
@@ -475,6 +476,51 @@ TEST_F(TypingInStory, AStoryMadeAtAClickGoesWhenLeftEmpty)
     EXPECT_NE(OpenStoryStorage(&ctx, storyId, 0, &gone), lc::kNoErr);
     if (gone) {
         EXPECT_EQ(CloseStoryStorage(gone), lc::kNoErr);
+    }
+}
+
+// Outside text editing, a text block losing its story's last character takes the story and
+// itself off the page; a story with characters left keeps both.
+TEST_F(TypingInStory, AStoryWhoseLastCharacterGoesWithItsBlockGoesToo)
+{
+    CurrentPubChange()->settings.currentLayerKey = f.BlockObject(0).layerKey;
+    for (const char* typed : {"H", "Hi"}) {
+        SCOPED_TRACE(typed);
+        TextEditState& t = TextEdit();
+        t.selStory = nullptr;
+        t.selStoryId = -1;
+        t.editedBlockRect = ShortRect(2000, 8000, 6000, 9000);
+        t.anchor = EndAt(0, 0);
+        t.active = t.anchor;
+        m_state = kToolTextEntered;
+        for (const char* c = typed; *c; ++c)
+            Type(static_cast<std::uint8_t>(*c));
+        ASSERT_NE(t.selStoryId, -1);
+        const std::int32_t storyId = t.selStoryId;
+        const HSTORELIST blocks = t.selStory->lists[kSlotBlocks];
+        const std::int32_t blockKey = FSIdAtIndex(blocks, 0);
+        const TextBlockRef ref{FSGetListId(blocks), 0};
+        LeaveTextEdit(&m_state);
+
+        ASSERT_EQ(RemoveTextBlockEnd(ref, nullptr), lc::kNoErr);
+        const bool kept = typed[1] != 0;
+        std::int32_t at = -1;
+        SEGMENT block{};
+        EXPECT_EQ(FindStoryTextBlock(storyId, blockKey, CurrentPub().pageObjects, &at, &block) ==
+                      lc::kNoErr,
+                  kept);
+        PUBCONTEXT ctx{};
+        GetPubContext(&ctx);
+        StoryStorage* story = nullptr;
+        EXPECT_EQ(OpenStoryStorage(&ctx, storyId, 0, &story) == lc::kNoErr, kept);
+        if (story) {
+            EXPECT_EQ(StoryCharCount(story), 1u);
+            EXPECT_EQ(CloseStoryStorage(story), lc::kNoErr);
+        }
+        // A story with text is never taken for an emptied one.
+        if (kept) {
+            EXPECT_EQ(DeleteEmptiedStory(&ctx, storyId), lc::kErrRefused);
+        }
     }
 }
 

@@ -176,6 +176,12 @@ struct EditServices {
     void (*deleteSelectedSegments)(std::int16_t* toolState);
     void (*clearInlineGraphicSelection)();
     bool (*singleCroppableSelected)();
+    // A story of `ctx` left without characters by a deletion outside text editing (a text
+    // block's last character taken with the block): its text blocks go from their pages, with
+    // the content records of the frames they are the text of, then the story itself; a story
+    // a story window shows is only marked unplaced. kErrRefused, nothing changed, for a story
+    // that still has characters.
+    lc::ErrCode (*deleteEmptiedStory)(PUBCONTEXT* ctx, std::int32_t storyId);
 };
 
 [[nodiscard]] lc::ErrCode RegisterServices(const EditServices& table);
