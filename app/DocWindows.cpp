@@ -5,6 +5,7 @@
 #include "app/FrameMessages.h"
 #include "app/PubStoryWindows.h"
 #include "app/StartupHooks.h"
+#include "edit/TextClick.h"
 #include "platform/store/Store.h"
 #include "platform/win/Controls.h"
 #include "store/PageRecords.h"
@@ -750,6 +751,8 @@ void ConnectPubViews()
     view.frameActiveChild = [] { return TheDocWindowManager().FrontWindow(); };
     view.placeFirstInFrame = [](HWND window) { BringWindowToTop(window); };
     view.selectedObjectsBounds = &SelectedObjectsRedrawBounds;
+    view.textSelectionRect = &GetTextSelRect;
+    view.insertionPoint = &TextInsertionPoint;
     SetViewWindowHooks(view);
 }
 

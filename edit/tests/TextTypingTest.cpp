@@ -1705,6 +1705,45 @@ TEST_F(ClickingInStory, TheCaretPlacesTheInputMethodsWindowAfterIt)
     CurrentPubChange()->viewGeometry.viewRect = view;
 }
 
+// The view centres on what the text selection covers: an insertion point one unit wide, a
+// range on one line from end to end, a range over lines the block's width between them.
+TEST_F(ClickingInStory, TheSelectionsRectangleIsWhatItsHighlightCovers)
+{
+    const TextSelEnd first = Located(4), sameLine = Located(8);
+    const auto second = static_cast<std::uint32_t>(f.Text().find("Second"));
+    const TextSelEnd below = Located(second + 3);
+    ASSERT_NE(below.top, first.top);
+    const ShortRect& b = m_block.bounds;
+    struct Case {
+        const char* name;
+        TextSelEnd anchor, active;
+        ShortRect want;
+    } const cases[] = {
+        {"caret", first, first,
+         ShortRect(first.x, first.top, static_cast<std::int16_t>(first.x + 1), first.bottom)},
+        {"one line", sameLine, first, ShortRect(first.x, first.top, sameLine.x, first.bottom)},
+        {"two lines", first, below, ShortRect(b.left, first.top, b.right, below.bottom)},
+    };
+    for (const Case& c : cases) {
+        TextEdit().anchor = TextEdit().extAnchor = c.anchor;
+        TextEdit().active = c.active;
+        ShortRect got{};
+        ASSERT_TRUE(GetTextSelRect(&got)) << c.name;
+        EXPECT_EQ(got.left, c.want.left) << c.name;
+        EXPECT_EQ(got.top, c.want.top) << c.name;
+        EXPECT_EQ(got.right, c.want.right) << c.name;
+        EXPECT_EQ(got.bottom, c.want.bottom) << c.name;
+    }
+    // Ends in two blocks, or no story: nothing to centre on.
+    TextEdit().active.blockIndex = TextEdit().anchor.blockIndex + 1;
+    ShortRect got{};
+    EXPECT_FALSE(GetTextSelRect(&got));
+    TextEdit().active = TextEdit().anchor;
+    TextEdit().selStoryId = -1;
+    EXPECT_FALSE(GetTextSelRect(&got));
+    TextEdit().selStoryId = f.StoryId();
+}
+
 // A paint after the view changed scale (View > Actual size) puts the caret back where its
 // anchor now shows, not where the old scale had it; the input method's window follows.
 TEST_F(ClickingInStory, ThePaintAfterAZoomDrawsTheCaretWhereItsTextNowIs)
