@@ -585,22 +585,16 @@ bool GetTextSelRect(ShortRect* out)
         TextSelEnd last = high;
         if (low.position == high.position)
             last.x = ClampPageUnit(last.x + 1);
-        bool any = false;
         ShortRect united{};
+        united.SetEmpty();
         ForEachRangeRect(block, low, last, lowIn, highIn,
                          [&](std::int16_t l, std::int16_t tp, std::int16_t r, std::int16_t b) {
-                             const ShortRect piece(l, tp, r, b);
-                             if (!any)
-                                 united = piece;
-                             united.left = std::min(united.left, piece.left);
-                             united.top = std::min(united.top, piece.top);
-                             united.right = std::max(united.right, piece.right);
-                             united.bottom = std::max(united.bottom, piece.bottom);
-                             any = true;
+                             united += ShortRect(l, tp, r, b);
                          });
-        if (any)
-            *out = united;
-        return any;
+        if (united.Empty())
+            return false;
+        *out = united;
+        return true;
     }
     return false;
 }

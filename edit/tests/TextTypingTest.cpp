@@ -227,6 +227,7 @@ protected:
         ASSERT_NE(lc::GetFontCodePage(m_font), 0);
         f.AddBlock(0, kBlock);
         ASSERT_EQ(f.ComposeAll(), lc::kNoErr);
+        m_layerKey = f.BlockObject(0).layerKey;
         // The program's character classes (the fixture loads the code-page tables).
         const ComposeServices* compose = nullptr;
         ASSERT_EQ(GetServices(&compose), lc::kNoErr);
@@ -312,6 +313,19 @@ protected:
         for (const char c : chars)
             PostMessageA(m_window, WM_CHAR, static_cast<std::uint8_t>(c), 0);
     }
+    // A text-tool click on empty page space: the caret waits there, the story still to be made
+    // (on the layer of the objects the page has).
+    void ClickOnEmptySpace()
+    {
+        CurrentPubChange()->settings.currentLayerKey = m_layerKey;
+        TextEditState& t = TextEdit();
+        t.selStory = nullptr;
+        t.selStoryId = -1;
+        t.editedBlockRect = ShortRect(2000, 8000, 6000, 9000);
+        t.anchor = TextSelEnd{};
+        t.active = t.anchor;
+        m_state = kToolTextEntered;
+    }
     void Caret(std::uint32_t position)
     {
         TextEdit().anchor.position = TextEdit().active.position = position;
@@ -321,6 +335,7 @@ protected:
     ComposeFixture f;
     std::int16_t m_font = -1;
     std::int16_t m_state = kToolTextCaret;
+    std::int32_t m_layerKey = 0;   // the layer of the objects the page has
     HWND m_window = 0;
     HSTORE m_defaults = 0;
 };
@@ -440,15 +455,8 @@ TEST_F(TypingInStory, BadInputChangesNothing)
 // again, the story goes with its block when editing ends.
 TEST_F(TypingInStory, AStoryMadeAtAClickGoesWhenLeftEmpty)
 {
-    // New objects go on the layer of the objects the page has.
-    CurrentPubChange()->settings.currentLayerKey = f.BlockObject(0).layerKey;
     TextEditState& t = TextEdit();
-    t.selStory = nullptr;
-    t.selStoryId = -1;
-    t.editedBlockRect = ShortRect(2000, 8000, 6000, 9000);
-    t.anchor = EndAt(0, 0);
-    t.active = t.anchor;
-    m_state = kToolTextEntered;
+    ClickOnEmptySpace();
     Type('H');
     ASSERT_EQ(m_state, kToolTextCaret);
     ASSERT_NE(t.selStoryId, -1);
@@ -483,16 +491,10 @@ TEST_F(TypingInStory, AStoryMadeAtAClickGoesWhenLeftEmpty)
 // itself off the page; a story with characters left keeps both.
 TEST_F(TypingInStory, AStoryWhoseLastCharacterGoesWithItsBlockGoesToo)
 {
-    CurrentPubChange()->settings.currentLayerKey = f.BlockObject(0).layerKey;
     for (const char* typed : {"H", "Hi"}) {
         SCOPED_TRACE(typed);
         TextEditState& t = TextEdit();
-        t.selStory = nullptr;
-        t.selStoryId = -1;
-        t.editedBlockRect = ShortRect(2000, 8000, 6000, 9000);
-        t.anchor = EndAt(0, 0);
-        t.active = t.anchor;
-        m_state = kToolTextEntered;
+        ClickOnEmptySpace();
         for (const char* c = typed; *c; ++c)
             Type(static_cast<std::uint8_t>(*c));
         ASSERT_NE(t.selStoryId, -1);
