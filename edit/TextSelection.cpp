@@ -3,6 +3,7 @@
 #include "edit/TextClick.h"
 
 #include "edit/TextCaret.h"
+#include "edit/TextEntry.h"
 #include "edit/TextLocate.h"
 #include "edit/TextTyping.h"
 #include "edit/TextUndo.h"
@@ -303,4 +304,5 @@ void SetTextSelectionEntries(EditServices* table)
     table->caretAroundPaint = [](std::int16_t after) { CaretAroundPaint(after != 0); };
     table->locateTextSelection = &LocateTextSelection;
     table->deleteEmptiedStory = &DeleteEmptiedStory;
+    table->prepareCaretGeometry = &PrepareCaretGeometry;
 }

@@ -75,6 +75,7 @@ struct TextEditState {
     // The text block being edited, or the one typing will create at a click (tool state 4).
     ShortRect editedBlockRect{};
     std::int32_t editedRectFlag = 0;
+    std::int16_t editedDepth = 0;       // the depth of its first line below the rectangle's top
     bool verticalText = false;
 };
 

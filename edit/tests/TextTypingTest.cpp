@@ -487,6 +487,26 @@ TEST_F(TypingInStory, AStoryMadeAtAClickGoesWhenLeftEmpty)
     }
 }
 
+// A caret waiting for its text block is placed again when the typing size changes: two of
+// the new leadings deep at the same line top.
+TEST_F(TypingInStory, ACaretWaitingForItsBlockFollowsTheTypingSize)
+{
+    ClickOnEmptySpace();
+    const EditServices* edit = nullptr;
+    ASSERT_EQ(GetServices(&edit), lc::kNoErr);
+    edit->prepareCaretGeometry();
+    const TextSelEnd before = TextEdit().anchor;
+    ASSERT_GT(before.bottom, before.top);
+    const lc::TypeSpec big = FontFixture::Spec(m_font, 360);
+    edit->setTypingSpecs(reinterpret_cast<const std::uint8_t*>(&big), nullptr, nullptr);
+    edit->prepareCaretGeometry();
+    const TextSelEnd& after = TextEdit().anchor;
+    EXPECT_EQ(after.top, before.top);
+    EXPECT_EQ(after.bottom - after.top, 3 * (before.bottom - before.top));
+    EXPECT_EQ(TextEdit().active.bottom, after.bottom);
+    EXPECT_EQ(TextEdit().extAnchor.bottom, after.bottom);
+}
+
 // Outside text editing, a text block losing its story's last character takes the story and
 // itself off the page; a story with characters left keeps both.
 TEST_F(TypingInStory, AStoryWhoseLastCharacterGoesWithItsBlockGoesToo)
