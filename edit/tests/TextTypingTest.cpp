@@ -39,6 +39,7 @@
 #include "tools/Undo.h"
 #include "view/DrawPipeline.h"
 #include "view/ViewTransform.h"
+#include "view/WindowChildren.h"
 
 #include <gtest/gtest.h>
 
@@ -1804,6 +1805,35 @@ TEST_F(ClickingInStory, ThePaintAfterAZoomDrawsTheCaretWhereItsTextNowIs)
     ASSERT_NE(SetViewTransform(ViewRecord{old.numX, old.numY, static_cast<std::int16_t>(old.denX), static_cast<std::int16_t>(old.denY), old.zoom,
                                           old.originX, old.originY}),
               0);
+    CurrentPubChange()->viewGeometry.viewRect = view;
+}
+
+// A scroll moves the page's pixels: the caret goes off the screen before and comes back where
+// its text went, not where it stood (nor is it carried along as a copy that no blink erases).
+TEST_F(ClickingInStory, AScrollTakesTheCaretAlongWithItsText)
+{
+    const ShortRect view = CurrentPub().viewGeometry.viewRect;
+    CaretInLargeView();
+    ASSERT_EQ(m_state, kToolTextCaret);
+    ASSERT_TRUE(::Caret().visible);
+    const PubWindowParts parts = CurrentPub().windowParts;
+    const ShortRect limits = CurrentPub().viewGeometry.scrollLimits;
+    CurrentPubChange()->windowParts.window = m_window;
+    CurrentPubChange()->viewGeometry.scrollLimits = ShortRect(-2000, -2000, 2000, 2000);
+    const RECT before = ::Caret().rect;
+    ShortPoint delta(0, 40);
+    ScrollPubView(&delta);
+    ASSERT_EQ(delta.v, 40);
+    const RECT want = CaretRectAtAnchor();
+    EXPECT_NE(want.top, before.top);
+    EXPECT_EQ(::Caret().rect.top, want.top);
+    EXPECT_EQ(::Caret().rect.left, want.left);
+    EXPECT_TRUE(::Caret().visible);
+    StopCaret();
+    delta = ShortPoint(0, -40);
+    ScrollPubView(&delta);
+    CurrentPubChange()->windowParts = parts;
+    CurrentPubChange()->viewGeometry.scrollLimits = limits;
     CurrentPubChange()->viewGeometry.viewRect = view;
 }
 

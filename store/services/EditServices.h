@@ -118,8 +118,9 @@ struct EditServices {
     // drawing context; the selection's story set to none (-1) once its storage is closed.
     void (*removeTextSelMark)(std::int16_t toolState);
     void (*forgetTextSelStory)();
-    // Around a paint of the publication window: the caret taken off the screen before it (after
-    // 0) and shown again after it (after 1), so that a paint never leaves a caret half drawn.
+    // Around a paint or a scroll of the publication window: the caret taken off the screen
+    // before it (after 0) and shown again after it (after 1) where its anchor now shows, so that
+    // a paint never leaves a caret half drawn nor a scroll one behind.
     void (*caretAroundPaint)(std::int16_t after);
     // Within a paint of the publication window, its paint DC current: the highlight of the
     // layout text selection (tool state 5) inverted again, so that the painted area shows it.
