@@ -191,6 +191,32 @@ lc::ErrCode CloseEditedStoryIfEmpty()
     return TidyStoryAfterEdit(storyId, true);
 }
 
+lc::ErrCode SetTextSelEnds(std::int32_t storyId, std::int32_t startBlock, std::int32_t start,
+                           std::int32_t endBlock, std::int32_t end)
+{
+    if (storyId == -1 || startBlock < 0 || endBlock < 0 || start < 0 || end < start)
+        return lc::Fail(lc::kErrRefused);
+    TextEditState& t = TextEdit();
+    if (t.selStoryId != storyId) {
+        if (lc::ErrCode err = CloseSelectionStory(); err != lc::kNoErr)
+            return err;
+        t.selStoryId = storyId;
+    }
+    if (lc::ErrCode err = OpenSelectionStory(); err != lc::kNoErr)
+        return err;
+    if (static_cast<std::uint32_t>(end) > StoryCharCount(t.selStory))
+        return lc::Fail(lc::kErrRefused);
+    t.anchor = TextSelEnd{};
+    t.anchor.blockIndex = static_cast<std::uint32_t>(startBlock);
+    t.anchor.position = static_cast<std::uint32_t>(start);
+    t.active = TextSelEnd{};
+    t.active.blockIndex = static_cast<std::uint32_t>(endBlock);
+    t.active.position = static_cast<std::uint32_t>(end);
+    t.extAnchor = t.anchor;
+    t.selUnit = 0;
+    return lc::kNoErr;
+}
+
 lc::ErrCode DeleteEmptiedStory(PUBCONTEXT* ctx, std::int32_t storyId)
 {
     if (ctx == nullptr || storyId == -1)
@@ -303,6 +329,10 @@ void SetTextSelectionEntries(EditServices* table)
     table->resumeCaret = &ResumeCaret;
     table->caretAroundPaint = [](std::int16_t after) { CaretAroundPaint(after != 0); };
     table->locateTextSelection = &LocateTextSelection;
+    table->setTextSelEnds = [](std::int32_t storyId, std::int32_t startBlock, std::int32_t start,
+                               std::int32_t endBlock, std::int32_t end) {
+        return SetTextSelEnds(storyId, startBlock, start, endBlock, end);
+    };
     table->deleteEmptiedStory = &DeleteEmptiedStory;
     table->prepareCaretGeometry = &PrepareCaretGeometry;
 }

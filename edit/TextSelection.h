@@ -120,6 +120,13 @@ void LeaveTextEdit(std::int16_t* state);
 // closing it failed); the code of opening or removing it.
 [[nodiscard]] lc::ErrCode CloseEditedStoryIfEmpty();
 
+// The selection set from story positions: the anchor at `start` in block entry `startBlock`,
+// the active end at `end` in `endBlock` (where they show is for LocateTextSelection), the
+// story opened. kErrRefused for positions outside the story or out of order.
+[[nodiscard]] lc::ErrCode SetTextSelEnds(std::int32_t storyId, std::int32_t startBlock,
+                                         std::int32_t start, std::int32_t endBlock,
+                                         std::int32_t end);
+
 // Story `storyId` of `ctx`, left without characters by a deletion outside text editing: its
 // text blocks go from their pages (a frame's text with the frame's content record), then the
 // story; one a story window shows is marked unplaced and kept. kErrRefused, nothing changed,

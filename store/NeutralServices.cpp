@@ -776,8 +776,6 @@ const std::vector<AwaitedService>& AwaitedServices()
         {"edit", "clipboardContentList", "selection"},
         {"edit", "returnToPointerTool", "selection"},
         {"edit", "refreshTypingSpecs", "selection"},
-        {"edit", "prepareCaretGeometry", "selection"},
-        {"edit", "setTextSelEnds", "selection"},
         {"edit", "clearInlineGraphicSelection", "selection"},
         // FIXME(layout tools): the pointer and drawing tools: handles, redraw of what they
         // change, undo, guides and the limits of a move.

@@ -1728,6 +1728,27 @@ TEST_F(ClickingInStory, TheCaretPlacesTheInputMethodsWindowAfterIt)
     CurrentPubChange()->viewGeometry.viewRect = view;
 }
 
+// Going to text from elsewhere sets the selection by story positions; the layout then shows
+// where they stand. Positions outside the story or out of order are refused.
+TEST_F(ClickingInStory, TheSelectionIsSetByStoryPositions)
+{
+    const EditServices* edit = nullptr;
+    ASSERT_EQ(GetServices(&edit), lc::kNoErr);
+    ASSERT_EQ(edit->setTextSelEnds(f.StoryId(), 0, 4, 0, 8), lc::kNoErr);
+    ASSERT_EQ(LocateTextSelection(), lc::kNoErr);
+    std::uint32_t start = 0, length = 0;
+    std::int32_t block = -1;
+    GetTextSelRange(&start, &length, &block);
+    EXPECT_EQ(start, 4u);
+    EXPECT_EQ(length, 4u);
+    EXPECT_EQ(block, m_block.text.blockEntryId);
+    EXPECT_EQ(TextEdit().active.x, Located(8).x);
+    const auto chars = static_cast<std::int32_t>(StoryCharCount(f.Story()));
+    EXPECT_EQ(edit->setTextSelEnds(f.StoryId(), 0, 4, 0, chars + 1), lc::kErrRefused);
+    EXPECT_EQ(edit->setTextSelEnds(f.StoryId(), 0, 8, 0, 4), lc::kErrRefused);
+    EXPECT_EQ(+TextEdit().anchor.position, 4u);
+}
+
 // The view centres on what the text selection covers: an insertion point one unit wide, a
 // range on one line from end to end, a range over lines the block's width between them.
 TEST_F(ClickingInStory, TheSelectionsRectangleIsWhatItsHighlightCovers)
