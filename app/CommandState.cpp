@@ -110,6 +110,8 @@ constexpr CommandStateEntry kMenu3[] = {
     {771, Fields("oxxorxxo"), 10},
     {772, Fields("oxxorxxo"), 10},
     {773, Fields("oxrrrxrr"), 11},
+    {799, Fields("oxrrrxrr"), 11},   // Paste in the original layer: as Paste
+    {800, Fields("oxrrrxxx"), 11},   // Paste in place: as Paste; nothing in a story window
     {778, Fields("oxxorxxo"), 10},
     {774, Fields("oxoorooo"), 12},
     {776, Fields("oxrooxoo"), 13},

@@ -5,6 +5,7 @@
 #include "app/FrameMessages.h"
 #include "app/PubStoryWindows.h"
 #include "app/StartupHooks.h"
+#include "edit/TextClick.h"
 #include "platform/store/Store.h"
 #include "platform/win/Controls.h"
 #include "store/PageRecords.h"
@@ -758,6 +759,8 @@ void ConnectPubViews()
 {
     ViewWindowHooks view{};
     view.selectedObjectsBounds = &SelectedObjectsRedrawBounds;
+    view.textSelectionRect = &GetTextSelRect;
+    view.insertionPoint = &TextInsertionPoint;
     SetViewWindowHooks(view);
 }
 

@@ -850,9 +850,14 @@ lc::ErrCode RemoveTextBlockEnd(const TextBlockRef& ref, PUBCONTEXT* ctx)
         if (lc::ErrCode err = DeleteStoryText(storage, position, 1); err != lc::kNoErr)
             return err;
     }
-    // FIXME: a story left without characters goes with its text block through the editing
-    // code's DeleteEmptiedStory, which the edit table does not offer yet; it stays empty.
-    return closer.Close();
+    const bool emptied = StoryCharCount(storage) == 0;
+    if (lc::ErrCode err = closer.Close(); err != lc::kNoErr || !emptied)
+        return err;
+    // A story left without characters goes, with its text block.
+    const EditServices* edit = nullptr;
+    if (lc::ErrCode err = GetServices(&edit); err != lc::kNoErr)
+        return err;
+    return edit->deleteEmptiedStory(ctx, storyId);
 }
 
 lc::ErrCode RecomposeAtPos(StoryStorage* storage, std::int32_t position, std::int16_t,

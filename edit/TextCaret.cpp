@@ -272,9 +272,20 @@ void CaretAroundPaint(bool after)
         hidden = caret.active && caret.visible;
         if (hidden)
             InvertBar();
-    } else if (hidden) {
-        hidden = false;
-        if (caret.active && !caret.visible)
-            InvertBar();
+        return;
     }
+    const bool redraw = hidden;
+    hidden = false;
+    if (!caret.active || caret.visible)
+        return;
+    // The view may have been scaled or scrolled since the bar was placed: it goes where the
+    // anchor now shows, and the input method's window with it.
+    const RECT at = CaretRectAtAnchor();
+    const bool moved = at.left != caret.rect.left || at.top != caret.rect.top ||
+                       at.right != caret.rect.right || at.bottom != caret.rect.bottom;
+    caret.rect = at;
+    if (moved)
+        PlaceImeWindowAtCaret(true);
+    if (redraw)
+        InvertBar();
 }

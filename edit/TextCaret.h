@@ -52,6 +52,7 @@ void EDBlinkCaret(HWND window, UINT message, UINT_PTR id, DWORD time);
 // Holds the caret shown while the window code needs it steady; ResumeCaret lets it blink.
 void HoldCaret();
 void ResumeCaret();
-// Around a paint of the publication window: a shown caret is erased before it (after false)
-// and drawn again after it (after true).
+// Around a paint or a scroll of the publication window: a shown caret is erased before it
+// (after false) and drawn again after it (after true), at the anchor as the view shows it then
+// (a zoom or a scroll moves it on the screen).
 void CaretAroundPaint(bool after);

@@ -60,22 +60,29 @@ void InvertPageRect(std::int16_t left, std::int16_t top, std::int16_t right, std
     InvertRect(dc, &r);
 }
 
-// The rectangles of [low, high) in one block: the part of low's line, the lines between, the
-// part of high's line.
-void HiliteBlockRange(const SEGMENT& block, const TextSelEnd& low, const TextSelEnd& high,
-                      bool lowIn, bool highIn)
+// The rectangles of [low, high) in one block, each handed to `rect` (left, top, right,
+// bottom): the part of low's line, the lines between, the part of high's line.
+template <typename Rect>
+void ForEachRangeRect(const SEGMENT& block, const TextSelEnd& low, const TextSelEnd& high,
+                      bool lowIn, bool highIn, Rect rect)
 {
     const ShortRect& b = block.bounds;
     if (lowIn) {
         const bool sameLine = highIn && low.top == high.top && low.bottom == high.bottom;
-        InvertPageRect(low.x, low.top, sameLine ? high.x : b.right, low.bottom);
+        rect(low.x, low.top, sameLine ? high.x : b.right, low.bottom);
         if (sameLine)
             return;
     }
     if (!(lowIn && highIn && high.top == low.bottom))
-        InvertPageRect(b.left, lowIn ? low.bottom : b.top, b.right, highIn ? high.top : b.bottom);
+        rect(b.left, lowIn ? low.bottom : b.top, b.right, highIn ? high.top : b.bottom);
     if (highIn)
-        InvertPageRect(b.left, high.top, high.x, high.bottom);
+        rect(b.left, high.top, high.x, high.bottom);
+}
+
+void HiliteBlockRange(const SEGMENT& block, const TextSelEnd& low, const TextSelEnd& high,
+                      bool lowIn, bool highIn)
+{
+    ForEachRangeRect(block, low, high, lowIn, highIn, &InvertPageRect);
 }
 
 // The word around `position` (unit 1) or its paragraph (unit 3): *start and *end.
@@ -559,6 +566,48 @@ void HiliteTextSelectionInDC(const TextSelEnd* end)
                 HiliteBlockRange(block, low, high, false, false);
         }
     }
+}
+
+bool GetTextSelRect(ShortRect* out)
+{
+    const TextEditState& t = TextEdit();
+    if (out == nullptr || t.selStoryId == -1 || t.anchor.blockIndex != t.active.blockIndex)
+        return false;
+    const bool activeLower = t.active.position < t.anchor.position;
+    const TextSelEnd& low = activeLower ? t.active : t.anchor;
+    const TextSelEnd& high = activeLower ? t.anchor : t.active;
+    for (const SEGMENT& block : StoryBlocksOnPage(t.selStoryId)) {
+        const bool lowIn = low.blockId == block.text.blockEntryId;
+        const bool highIn = high.blockId == block.text.blockEntryId;
+        if (!lowIn && !highIn)
+            continue;
+        // An insertion point is one unit wide.
+        TextSelEnd last = high;
+        if (low.position == high.position)
+            last.x = ClampPageUnit(last.x + 1);
+        ShortRect united{};
+        united.SetEmpty();
+        ForEachRangeRect(block, low, last, lowIn, highIn,
+                         [&](std::int16_t l, std::int16_t tp, std::int16_t r, std::int16_t b) {
+                             united += ShortRect(l, tp, r, b);
+                         });
+        if (united.Empty())
+            return false;
+        *out = united;
+        return true;
+    }
+    return false;
+}
+
+bool TextInsertionPoint(ShortPoint* out, bool* vertical)
+{
+    const TextEditState& t = TextEdit();
+    if (out == nullptr)
+        return false;
+    *out = ShortPoint(t.anchor.x, t.anchor.top);
+    if (vertical != nullptr)
+        *vertical = t.verticalText;
+    return true;
 }
 
 namespace {

@@ -79,6 +79,13 @@ void DragTextSelection(ShortPoint page, std::int16_t* state);
 // it (AutoScrollPubWindow), the highlight or caret taken off and put back around the scroll.
 void ScrollTextDragNearEdge(ShortPoint at, const std::int16_t* state);
 
+// The page rectangle the text selection covers when both its ends lie in one text block of
+// the current page (an insertion point one unit wide); false otherwise.
+[[nodiscard]] bool GetTextSelRect(ShortRect* out);
+// The caret of a text block still to be made (tool state 4): its page point at the top of its
+// line and whether the text goes vertically.
+[[nodiscard]] bool TextInsertionPoint(ShortPoint* out, bool* vertical);
+
 // Inverts the range between the anchor and the active end (between the active end and `end`
 // when given) over the text blocks of the current page; nothing while redraw is deferred.
 void HiliteTextSelection(const TextSelEnd* end);

@@ -79,6 +79,14 @@ void LocateCaret(const ShortRect& rect, std::int16_t depth, TextSelEnd* end)
     end->bottom = ClampPageUnit(end->top + 2 * lh);
 }
 
+void PrepareCaretGeometry()
+{
+    TextEditState& t = TextEdit();
+    LocateCaret(t.editedBlockRect, t.editedDepth, &t.anchor);
+    t.active = t.anchor;
+    t.extAnchor = t.anchor;
+}
+
 ShortRect NewTextRectAt(ShortPoint at)
 {
     ShortRect r;
@@ -126,9 +134,8 @@ void EnterTextEdit(LayoutEvent* event, std::int16_t* state, std::int16_t noLeadi
     t.editedBlockRect.top = page.v;
     t.selStoryId = -1;
     t.anchor = TextSelEnd{};
-    LocateCaret(t.editedBlockRect, depth, &t.anchor);
-    t.active = t.anchor;
-    t.extAnchor = t.anchor;
+    t.editedDepth = depth;
+    PrepareCaretGeometry();
     t.selUnit = 0;
     t.goalX = 0;
     StartCaret();

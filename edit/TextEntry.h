@@ -26,6 +26,10 @@ inline constexpr std::int32_t kEventTextSelPlaced = 121;
 // edge class against the rectangle.
 void LocateCaret(const ShortRect& rect, std::int16_t depth, TextSelEnd* end);
 
+// The caret waiting for a text block still to be made (tool state 4) placed again in the
+// block's rectangle by the typing attributes (after they changed): all three ends on it.
+void PrepareCaretGeometry();
+
 // Starts typing at the press: the typing attributes become the publication defaults, the new
 // block's rectangle is the column at the point (its top at the press), the caret is placed
 // and started, *state becomes 4. With leaveFirst the current text edit ends first.

@@ -3,6 +3,7 @@
 #include "edit/TextClick.h"
 
 #include "edit/TextCaret.h"
+#include "edit/TextEntry.h"
 #include "edit/TextLocate.h"
 #include "edit/TextTyping.h"
 #include "edit/TextUndo.h"
@@ -15,7 +16,9 @@
 #include "text/EditStory.h"
 #include "text/Paragraphs.h"
 #include "text/RunLists.h"
+#include "text/OpenStoryList.h"
 #include "text/Story.h"
+#include "text/StoryEdit.h"
 #include "tools/ToolState.h"
 #include "tools/Undo.h"
 
@@ -189,6 +192,53 @@ lc::ErrCode CloseEditedStoryIfEmpty()
     return TidyStoryAfterEdit(storyId, true);
 }
 
+lc::ErrCode SetTextSelEnds(std::int32_t storyId, std::int32_t startBlock, std::int32_t start,
+                           std::int32_t endBlock, std::int32_t end)
+{
+    if (storyId == -1 || startBlock < 0 || endBlock < 0 || start < 0 || end < start)
+        return lc::Fail(lc::kErrRefused);
+    TextEditState& t = TextEdit();
+    if (t.selStoryId != storyId) {
+        if (lc::ErrCode err = CloseSelectionStory(); err != lc::kNoErr)
+            return err;
+        t.selStoryId = storyId;
+    }
+    if (lc::ErrCode err = OpenSelectionStory(); err != lc::kNoErr)
+        return err;
+    if (static_cast<std::uint32_t>(end) > StoryCharCount(t.selStory))
+        return lc::Fail(lc::kErrRefused);
+    t.anchor = TextSelEnd{};
+    t.anchor.blockIndex = static_cast<std::uint32_t>(startBlock);
+    t.anchor.position = static_cast<std::uint32_t>(start);
+    t.active = TextSelEnd{};
+    t.active.blockIndex = static_cast<std::uint32_t>(endBlock);
+    t.active.position = static_cast<std::uint32_t>(end);
+    t.extAnchor = t.anchor;
+    t.selUnit = 0;
+    return lc::kNoErr;
+}
+
+lc::ErrCode DeleteEmptiedStory(PUBCONTEXT* ctx, std::int32_t storyId)
+{
+    if (ctx == nullptr || storyId == -1)
+        return lc::Fail(lc::kErrRefused);
+    StoryStorage* storage = nullptr;
+    if (lc::ErrCode err = OpenStoryStorage(ctx, storyId, 1, &storage); err != lc::kNoErr)
+        return err;
+    lc::ErrCode err = StoryCharCount(storage) != 0 ? lc::Fail(lc::kErrRefused) : lc::kNoErr;
+    if (err == lc::kNoErr)
+        err = UpdateStoryTextBlocks(storage, kBlocksDelete);
+    if (lc::ErrCode closed = CloseStoryStorage(storage); err == lc::kNoErr)
+        err = closed;
+    if (err != lc::kNoErr)
+        return err;
+    if (IsStoryInStoryEditor(ctx->store, storyId)) {
+        SetStoryPlacedFlag(ctx->store, storyId, false);
+        return lc::kNoErr;
+    }
+    return DeleteStory(ctx, storyId);
+}
+
 void LeaveTextEdit(std::int16_t* state)
 {
     TextEditState& t = TextEdit();
@@ -276,12 +326,9 @@ void SetTextSelectionEntries(EditServices* table)
     };
     table->redrawTextHighlight = [] { HiliteTextSelectionInDC(nullptr); };
     // After a set of the typing attributes: the shown current formats and style follow
-    // them, and the caret's ends are found again for the new type.
+    // them (the caret's ends are found again for the new type by prepareCaretGeometry below).
     table->refreshTypingSpecs = [] {
         lc::IgnoreCode(RefreshCurrentSpecs(), "the palettes show what they could take");
-    };
-    table->prepareCaretGeometry = [] {
-        lc::IgnoreCode(LocateTextSelection(), "the caret stays where it stood");
     };
     table->startCaret = &StartCaret;
     table->holdCaret = &HoldCaret;
@@ -289,26 +336,9 @@ void SetTextSelectionEntries(EditServices* table)
     table->caretAroundPaint = [](std::int16_t after) { CaretAroundPaint(after != 0); };
     table->locateTextSelection = &LocateTextSelection;
     table->setTextSelEnds = [](std::int32_t storyId, std::int32_t startBlock, std::int32_t start,
-                               std::int32_t endBlock, std::int32_t end) -> lc::ErrCode {
-        if (storyId < 0 || start < 0 || end < start || startBlock < 0 || endBlock < startBlock)
-            return lc::Fail(lc::kErrRefused);
-        TextEditState& t = TextEdit();
-        if (t.selStoryId != storyId) {
-            lc::IgnoreCode(CloseSelectionStory(), "the other story is given back as it was");
-            t.selStoryId = storyId;
-        }
-        if (const lc::ErrCode err = OpenSelectionStory(); err != lc::kNoErr)
-            return err;
-        // The ends' blocks and points are found again by LocateTextSelection.
-        t.anchor = TextSelEnd{};
-        t.anchor.blockIndex = static_cast<std::uint32_t>(startBlock);
-        t.anchor.blockId = -1;
-        t.anchor.position = static_cast<std::uint32_t>(start);
-        t.active = t.anchor;
-        t.active.blockIndex = static_cast<std::uint32_t>(endBlock);
-        t.active.position = static_cast<std::uint32_t>(end);
-        t.extAnchor = t.anchor;
-        t.selUnit = 0;
-        return lc::kNoErr;
+                               std::int32_t endBlock, std::int32_t end) {
+        return SetTextSelEnds(storyId, startBlock, start, endBlock, end);
     };
+    table->deleteEmptiedStory = &DeleteEmptiedStory;
+    table->prepareCaretGeometry = &PrepareCaretGeometry;
 }

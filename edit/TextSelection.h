@@ -22,6 +22,7 @@
 #include <cstdint>
 
 struct EditServices;
+struct PUBCONTEXT;
 struct StoryStorage;
 
 #pragma pack(push, 1)
@@ -74,6 +75,7 @@ struct TextEditState {
     // The text block being edited, or the one typing will create at a click (tool state 4).
     ShortRect editedBlockRect{};
     std::int32_t editedRectFlag = 0;
+    std::int16_t editedDepth = 0;       // the depth of its first line below the rectangle's top
     bool verticalText = false;
 };
 
@@ -117,6 +119,19 @@ void LeaveTextEdit(std::int16_t* state);
 // removed with its text block (0 when removed); 1 when the story is kept (it has text, or
 // closing it failed); the code of opening or removing it.
 [[nodiscard]] lc::ErrCode CloseEditedStoryIfEmpty();
+
+// The selection set from story positions: the anchor at `start` in block entry `startBlock`,
+// the active end at `end` in `endBlock` (where they show is for LocateTextSelection), the
+// story opened. kErrRefused for positions outside the story or out of order.
+[[nodiscard]] lc::ErrCode SetTextSelEnds(std::int32_t storyId, std::int32_t startBlock,
+                                         std::int32_t start, std::int32_t endBlock,
+                                         std::int32_t end);
+
+// Story `storyId` of `ctx`, left without characters by a deletion outside text editing: its
+// text blocks go from their pages (a frame's text with the frame's content record), then the
+// story; one a story window shows is marked unplaced and kept. kErrRefused, nothing changed,
+// while the story has characters; the store's codes.
+[[nodiscard]] lc::ErrCode DeleteEmptiedStory(PUBCONTEXT* ctx, std::int32_t storyId);
 
 // Sets the EditServices entries of the text selection in `table`.
 void SetTextSelectionEntries(EditServices* table);

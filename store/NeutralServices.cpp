@@ -265,6 +265,7 @@ EditServices NeutralEdit()
     t.deleteSelectedSegments = [](std::int16_t*) {};
     t.clearInlineGraphicSelection = [] {};
     t.singleCroppableSelected = [] { return false; };
+    t.deleteEmptiedStory = [](PUBCONTEXT*, std::int32_t) { return lc::Fail(kErrServiceMissing); };
     t.deselectLayerObjects = [](std::int32_t) {};
     t.selectLayerObjects = [](std::int32_t, std::int16_t) {};
     t.clipboardObjectList = [] { return HSTORELIST{0}; };

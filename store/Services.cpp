@@ -225,7 +225,7 @@ std::vector<Entry> EntriesOf(const ToolsServices& t)
 
 std::vector<Entry> EntriesOf(const EditServices& t)
 {
-    static_assert(HoldsEntries<EditServices>(52));
+    static_assert(HoldsEntries<EditServices>(53));
     return {
         {"deselectLayerObjects", Raw(t.deselectLayerObjects)},
         {"selectLayerObjects", Raw(t.selectLayerObjects)},
@@ -279,6 +279,7 @@ std::vector<Entry> EntriesOf(const EditServices& t)
         {"deleteSelectedSegments", Raw(t.deleteSelectedSegments)},
         {"clearInlineGraphicSelection", Raw(t.clearInlineGraphicSelection)},
         {"singleCroppableSelected", Raw(t.singleCroppableSelected)},
+        {"deleteEmptiedStory", Raw(t.deleteEmptiedStory)},
     };
 }
 

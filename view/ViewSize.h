@@ -74,10 +74,10 @@ struct ViewWindowParts {
 // window's parts are GetPubViewWindowParts's, its scroll bars set by SetPubScrollBars and its
 // rulers invalidated by InvalRulers.
 struct ViewWindowHooks {
-    // The union of the redraw bounds of the selected objects (false: none selected); the
-    // shell fills it with the tools' redraw bounds. FIXME(text selection geometry): the
+    // The union of the redraw bounds of the selected objects (false: none selected), the
     // rectangle of the text selection (false: none) and the insertion point with the caret's
-    // orientation bit (false: no caret), which the text editing does not give out yet.
+    // orientation bit (false: no caret); the shell fills them from the tools and the text
+    // editing.
     bool (*selectedObjectsBounds)(ShortRect* out) = nullptr;
     bool (*textSelectionRect)(ShortRect* out) = nullptr;
     bool (*insertionPoint)(ShortPoint* out, bool* vertical) = nullptr;

@@ -15,6 +15,7 @@
 #include "platform/win/Region.h"
 #include "platform/win/Window.h"
 #include "store/PageRecords.h"
+#include "store/services/EditServices.h"
 #include "store/services/ShellServices.h"
 
 #include <algorithm>
@@ -470,7 +471,14 @@ void ScrollPubView(ShortPoint* delta)
     if (!parts.window)
         return;
     const RECT view = ViewRECT();
+    // The text caret is taken off before the pixels move and drawn again where its text went.
+    const EditServices* edit = nullptr;
+    const bool caret = GetServices(&edit) == lc::kNoErr;
+    if (caret)
+        edit->caretAroundPaint(0);
     ScrollPubContent(parts.window, -delta->h, -delta->v, &view, &view);
+    if (caret)
+        edit->caretAroundPaint(1);
     if (!RulersShown())
         return;
     // The rulers' marks move with the page; their end pixels are frame.

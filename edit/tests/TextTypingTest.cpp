@@ -13,6 +13,7 @@
 
 #include "app/framework/Alerts.h"
 #include "compose/CodePages.h"
+#include "compose/Recompose.h"
 #include "compose/TextBlockDraw.h"
 #include "compose/tests/ComposeFixture.h"
 #include "foundation/DoubleByte.h"
@@ -38,6 +39,7 @@
 #include "tools/Undo.h"
 #include "view/DrawPipeline.h"
 #include "view/ViewTransform.h"
+#include "view/WindowChildren.h"
 
 #include <gtest/gtest.h>
 
@@ -226,6 +228,7 @@ protected:
         ASSERT_NE(lc::GetFontCodePage(m_font), 0);
         f.AddBlock(0, kBlock);
         ASSERT_EQ(f.ComposeAll(), lc::kNoErr);
+        m_layerKey = f.BlockObject(0).layerKey;
         // The program's character classes (the fixture loads the code-page tables).
         const ComposeServices* compose = nullptr;
         ASSERT_EQ(GetServices(&compose), lc::kNoErr);
@@ -311,6 +314,19 @@ protected:
         for (const char c : chars)
             PostMessageA(m_window, WM_CHAR, static_cast<std::uint8_t>(c), 0);
     }
+    // A text-tool click on empty page space: the caret waits there, the story still to be made
+    // (on the layer of the objects the page has).
+    void ClickOnEmptySpace()
+    {
+        CurrentPubChange()->settings.currentLayerKey = m_layerKey;
+        TextEditState& t = TextEdit();
+        t.selStory = nullptr;
+        t.selStoryId = -1;
+        t.editedBlockRect = ShortRect(2000, 8000, 6000, 9000);
+        t.anchor = TextSelEnd{};
+        t.active = t.anchor;
+        m_state = kToolTextEntered;
+    }
     void Caret(std::uint32_t position)
     {
         TextEdit().anchor.position = TextEdit().active.position = position;
@@ -320,6 +336,7 @@ protected:
     ComposeFixture f;
     std::int16_t m_font = -1;
     std::int16_t m_state = kToolTextCaret;
+    std::int32_t m_layerKey = 0;   // the layer of the objects the page has
     HWND m_window = 0;
     HSTORE m_defaults = 0;
 };
@@ -465,15 +482,8 @@ TEST_F(TypingInStory, BadInputChangesNothing)
 // again, the story goes with its block when editing ends.
 TEST_F(TypingInStory, AStoryMadeAtAClickGoesWhenLeftEmpty)
 {
-    // New objects go on the layer of the objects the page has.
-    CurrentPubChange()->settings.currentLayerKey = f.BlockObject(0).layerKey;
     TextEditState& t = TextEdit();
-    t.selStory = nullptr;
-    t.selStoryId = -1;
-    t.editedBlockRect = ShortRect(2000, 8000, 6000, 9000);
-    t.anchor = EndAt(0, 0);
-    t.active = t.anchor;
-    m_state = kToolTextEntered;
+    ClickOnEmptySpace();
     Type('H');
     ASSERT_EQ(m_state, kToolTextCaret);
     ASSERT_NE(t.selStoryId, -1);
@@ -501,6 +511,65 @@ TEST_F(TypingInStory, AStoryMadeAtAClickGoesWhenLeftEmpty)
     EXPECT_NE(OpenStoryStorage(&ctx, storyId, 0, &gone), lc::kNoErr);
     if (gone) {
         EXPECT_EQ(CloseStoryStorage(gone), lc::kNoErr);
+    }
+}
+
+// A caret waiting for its text block is placed again when the typing size changes: two of
+// the new leadings deep at the same line top.
+TEST_F(TypingInStory, ACaretWaitingForItsBlockFollowsTheTypingSize)
+{
+    ClickOnEmptySpace();
+    const EditServices* edit = nullptr;
+    ASSERT_EQ(GetServices(&edit), lc::kNoErr);
+    edit->prepareCaretGeometry();
+    const TextSelEnd before = TextEdit().anchor;
+    ASSERT_GT(before.bottom, before.top);
+    const lc::TypeSpec big = FontFixture::Spec(m_font, 360);
+    edit->setTypingSpecs(reinterpret_cast<const std::uint8_t*>(&big), nullptr, nullptr);
+    edit->prepareCaretGeometry();
+    const TextSelEnd& after = TextEdit().anchor;
+    EXPECT_EQ(after.top, before.top);
+    EXPECT_EQ(after.bottom - after.top, 3 * (before.bottom - before.top));
+    EXPECT_EQ(TextEdit().active.bottom, after.bottom);
+    EXPECT_EQ(TextEdit().extAnchor.bottom, after.bottom);
+}
+
+// Outside text editing, a text block losing its story's last character takes the story and
+// itself off the page; a story with characters left keeps both.
+TEST_F(TypingInStory, AStoryWhoseLastCharacterGoesWithItsBlockGoesToo)
+{
+    for (const char* typed : {"H", "Hi"}) {
+        SCOPED_TRACE(typed);
+        TextEditState& t = TextEdit();
+        ClickOnEmptySpace();
+        for (const char* c = typed; *c; ++c)
+            Type(static_cast<std::uint8_t>(*c));
+        ASSERT_NE(t.selStoryId, -1);
+        const std::int32_t storyId = t.selStoryId;
+        const HSTORELIST blocks = t.selStory->lists[kSlotBlocks];
+        const std::int32_t blockKey = FSIdAtIndex(blocks, 0);
+        const TextBlockRef ref{FSGetListId(blocks), 0};
+        LeaveTextEdit(&m_state);
+
+        ASSERT_EQ(RemoveTextBlockEnd(ref, nullptr), lc::kNoErr);
+        const bool kept = typed[1] != 0;
+        std::int32_t at = -1;
+        SEGMENT block{};
+        EXPECT_EQ(FindStoryTextBlock(storyId, blockKey, CurrentPub().pageObjects, &at, &block) ==
+                      lc::kNoErr,
+                  kept);
+        PUBCONTEXT ctx{};
+        GetPubContext(&ctx);
+        StoryStorage* story = nullptr;
+        EXPECT_EQ(OpenStoryStorage(&ctx, storyId, 0, &story) == lc::kNoErr, kept);
+        if (story) {
+            EXPECT_EQ(StoryCharCount(story), 1u);
+            EXPECT_EQ(CloseStoryStorage(story), lc::kNoErr);
+        }
+        // A story with text is never taken for an emptied one.
+        if (kept) {
+            EXPECT_EQ(DeleteEmptiedStory(&ctx, storyId), lc::kErrRefused);
+        }
     }
 }
 
@@ -1040,6 +1109,16 @@ protected:
         event.part = code;
         event.flags = shift ? kLayoutFlagShift : 0;
         DoTextCursorKey(&event, &m_state);
+    }
+    // A publication window and its view as large as the page's text, the caret clicked in
+    // after position 9.
+    void CaretInLargeView()
+    {
+        QueueChars("");
+        ASSERT_TRUE(MoveWindow(m_window, 0, 0, 12000, 16000, FALSE));
+        CurrentPubChange()->viewGeometry.viewRect = ShortRect(0, 0, 12000, 16000);
+        const TextSelEnd at = Located(9);
+        ClickAt(static_cast<std::int16_t>(at.x + 1), static_cast<std::int16_t>(at.top + 1));
     }
     std::uint32_t Anchor() { return TextEdit().anchor.position; }
     std::uint32_t Active() { return TextEdit().active.position; }
@@ -1637,12 +1716,8 @@ namespace {
 // and gives it back its own place when the caret goes or leaves the view.
 TEST_F(ClickingInStory, TheCaretPlacesTheInputMethodsWindowAfterIt)
 {
-    QueueChars("");   // a publication window, as large as the page's text
-    ASSERT_TRUE(MoveWindow(m_window, 0, 0, 12000, 16000, FALSE));
     const ShortRect view = CurrentPub().viewGeometry.viewRect;
-    CurrentPubChange()->viewGeometry.viewRect = ShortRect(0, 0, 12000, 16000);
-    const TextSelEnd at = Located(9);
-    ClickAt(static_cast<std::int16_t>(at.x + 1), static_cast<std::int16_t>(at.top + 1));
+    CaretInLargeView();
     ASSERT_EQ(m_state, kToolTextCaret);
     const RECT caret = CaretRectAtAnchor();
     lc::win::ImeConversion ime{};
@@ -1676,6 +1751,136 @@ TEST_F(ClickingInStory, TheCaretPlacesTheInputMethodsWindowAfterIt)
     StopCaret();
     ASSERT_TRUE(lc::win::GetImeConversion(m_window, &ime));
     EXPECT_EQ(ime.style, 0u);
+    CurrentPubChange()->viewGeometry.viewRect = view;
+}
+
+// Going to text from elsewhere sets the selection by story positions; the layout then shows
+// where they stand. Positions outside the story or out of order are refused.
+TEST_F(ClickingInStory, TheSelectionIsSetByStoryPositions)
+{
+    const EditServices* edit = nullptr;
+    ASSERT_EQ(GetServices(&edit), lc::kNoErr);
+    ASSERT_EQ(edit->setTextSelEnds(f.StoryId(), 0, 4, 0, 8), lc::kNoErr);
+    ASSERT_EQ(LocateTextSelection(), lc::kNoErr);
+    std::uint32_t start = 0, length = 0;
+    std::int32_t block = -1;
+    GetTextSelRange(&start, &length, &block);
+    EXPECT_EQ(start, 4u);
+    EXPECT_EQ(length, 4u);
+    EXPECT_EQ(block, m_block.text.blockEntryId);
+    EXPECT_EQ(TextEdit().active.x, Located(8).x);
+    const auto chars = static_cast<std::int32_t>(StoryCharCount(f.Story()));
+    EXPECT_EQ(edit->setTextSelEnds(f.StoryId(), 0, 4, 0, chars + 1), lc::kErrRefused);
+    EXPECT_EQ(edit->setTextSelEnds(f.StoryId(), 0, 8, 0, 4), lc::kErrRefused);
+    EXPECT_EQ(+TextEdit().anchor.position, 4u);
+}
+
+// The view centres on what the text selection covers: an insertion point one unit wide, a
+// range on one line from end to end, a range over lines the block's width between them.
+TEST_F(ClickingInStory, TheSelectionsRectangleIsWhatItsHighlightCovers)
+{
+    const TextSelEnd first = Located(4), sameLine = Located(8);
+    const auto second = static_cast<std::uint32_t>(f.Text().find("Second"));
+    const TextSelEnd below = Located(second + 3);
+    ASSERT_NE(below.top, first.top);
+    const ShortRect& b = m_block.bounds;
+    struct Case {
+        const char* name;
+        TextSelEnd anchor, active;
+        ShortRect want;
+    } const cases[] = {
+        {"caret", first, first,
+         ShortRect(first.x, first.top, static_cast<std::int16_t>(first.x + 1), first.bottom)},
+        {"one line", sameLine, first, ShortRect(first.x, first.top, sameLine.x, first.bottom)},
+        {"two lines", first, below, ShortRect(b.left, first.top, b.right, below.bottom)},
+    };
+    for (const Case& c : cases) {
+        TextEdit().anchor = TextEdit().extAnchor = c.anchor;
+        TextEdit().active = c.active;
+        ShortRect got{};
+        ASSERT_TRUE(GetTextSelRect(&got)) << c.name;
+        EXPECT_EQ(got.left, c.want.left) << c.name;
+        EXPECT_EQ(got.top, c.want.top) << c.name;
+        EXPECT_EQ(got.right, c.want.right) << c.name;
+        EXPECT_EQ(got.bottom, c.want.bottom) << c.name;
+    }
+    // Ends in two blocks, or no story: nothing to centre on.
+    TextEdit().active.blockIndex = TextEdit().anchor.blockIndex + 1;
+    ShortRect got{};
+    EXPECT_FALSE(GetTextSelRect(&got));
+    TextEdit().active = TextEdit().anchor;
+    TextEdit().selStoryId = -1;
+    EXPECT_FALSE(GetTextSelRect(&got));
+    TextEdit().selStoryId = f.StoryId();
+}
+
+// A paint after the view changed scale (View > Actual size) puts the caret back where its
+// anchor now shows, not where the old scale had it; the input method's window follows.
+TEST_F(ClickingInStory, ThePaintAfterAZoomDrawsTheCaretWhereItsTextNowIs)
+{
+    const ShortRect view = CurrentPub().viewGeometry.viewRect;
+    CaretInLargeView();
+    ASSERT_EQ(m_state, kToolTextCaret);
+    ASSERT_TRUE(::Caret().active);
+    const RECT before = ::Caret().rect;
+
+    const ViewTransform old = CurrentViewTransform();
+    ASSERT_NE(SetViewTransform(ViewRecord{old.numX, old.numY, static_cast<std::int16_t>(old.denX), static_cast<std::int16_t>(old.denY),
+                                          static_cast<std::int16_t>(old.zoom * 2), 3, 5}),
+              0);
+    ASSERT_EQ(LocateTextSelection(), lc::kNoErr);
+    for (const bool shown : {true, false}) {
+        // The paint comes while the bar is drawn, and while it is in its hidden phase.
+        if (::Caret().visible != shown)
+            EDBlinkCaret(m_window, WM_TIMER, kCaretTimerId, 0);
+        ASSERT_EQ(::Caret().visible, shown);
+        CaretAroundPaint(false);
+        EXPECT_FALSE(::Caret().visible);
+        CaretAroundPaint(true);
+        const RECT want = CaretRectAtAnchor();
+        EXPECT_NE(want.left, before.left);
+        EXPECT_EQ(::Caret().rect.left, want.left) << shown;
+        EXPECT_EQ(::Caret().rect.top, want.top) << shown;
+        EXPECT_EQ(::Caret().rect.bottom, want.bottom) << shown;
+        EXPECT_EQ(::Caret().visible, shown);
+        lc::win::ImeConversion ime{};
+        ASSERT_TRUE(lc::win::GetImeConversion(m_window, &ime));
+        EXPECT_EQ(ime.point.x, want.right + 1);
+        EXPECT_EQ(ime.point.y, want.top);
+    }
+    StopCaret();
+    ASSERT_NE(SetViewTransform(ViewRecord{old.numX, old.numY, static_cast<std::int16_t>(old.denX), static_cast<std::int16_t>(old.denY), old.zoom,
+                                          old.originX, old.originY}),
+              0);
+    CurrentPubChange()->viewGeometry.viewRect = view;
+}
+
+// A scroll moves the page's pixels: the caret goes off the screen before and comes back where
+// its text went, not where it stood (nor is it carried along as a copy that no blink erases).
+TEST_F(ClickingInStory, AScrollTakesTheCaretAlongWithItsText)
+{
+    const ShortRect view = CurrentPub().viewGeometry.viewRect;
+    CaretInLargeView();
+    ASSERT_EQ(m_state, kToolTextCaret);
+    ASSERT_TRUE(::Caret().visible);
+    const PubWindowParts parts = CurrentPub().windowParts;
+    const ShortRect limits = CurrentPub().viewGeometry.scrollLimits;
+    CurrentPubChange()->windowParts.window = m_window;
+    CurrentPubChange()->viewGeometry.scrollLimits = ShortRect(-2000, -2000, 2000, 2000);
+    const RECT before = ::Caret().rect;
+    ShortPoint delta(0, 40);
+    ScrollPubView(&delta);
+    ASSERT_EQ(delta.v, 40);
+    const RECT want = CaretRectAtAnchor();
+    EXPECT_NE(want.top, before.top);
+    EXPECT_EQ(::Caret().rect.top, want.top);
+    EXPECT_EQ(::Caret().rect.left, want.left);
+    EXPECT_TRUE(::Caret().visible);
+    StopCaret();
+    delta = ShortPoint(0, -40);
+    ScrollPubView(&delta);
+    CurrentPubChange()->windowParts = parts;
+    CurrentPubChange()->viewGeometry.scrollLimits = limits;
     CurrentPubChange()->viewGeometry.viewRect = view;
 }
 

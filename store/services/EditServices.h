@@ -118,8 +118,9 @@ struct EditServices {
     // drawing context; the selection's story set to none (-1) once its storage is closed.
     void (*removeTextSelMark)(std::int16_t toolState);
     void (*forgetTextSelStory)();
-    // Around a paint of the publication window: the caret taken off the screen before it (after
-    // 0) and shown again after it (after 1), so that a paint never leaves a caret half drawn.
+    // Around a paint or a scroll of the publication window: the caret taken off the screen
+    // before it (after 0) and shown again after it (after 1) where its anchor now shows, so that
+    // a paint never leaves a caret half drawn nor a scroll one behind.
     void (*caretAroundPaint)(std::int16_t after);
     // Within a paint of the publication window, its paint DC current: the highlight of the
     // layout text selection (tool state 5) inverted again, so that the painted area shows it.
@@ -176,6 +177,12 @@ struct EditServices {
     void (*deleteSelectedSegments)(std::int16_t* toolState);
     void (*clearInlineGraphicSelection)();
     bool (*singleCroppableSelected)();
+    // A story of `ctx` left without characters by a deletion outside text editing (a text
+    // block's last character taken with the block): its text blocks go from their pages, with
+    // the content records of the frames they are the text of, then the story itself; a story
+    // a story window shows is only marked unplaced. kErrRefused, nothing changed, for a story
+    // that still has characters.
+    lc::ErrCode (*deleteEmptiedStory)(PUBCONTEXT* ctx, std::int32_t storyId);
 };
 
 [[nodiscard]] lc::ErrCode RegisterServices(const EditServices& table);
