@@ -21,6 +21,7 @@
 
 #include <cstdint>
 
+// Bit 0 of the ink setup's option word (postscript/TrapSettings.h: trappingOn).
 inline constexpr std::uint16_t kTrappingOn = 0x0001;
 
 // Trap object kinds.

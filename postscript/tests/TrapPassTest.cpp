@@ -2,7 +2,9 @@
 // stroked along its outline, clipped to what of the lower shape shows, in the lighter colour.
 #include "postscript/TrapPass.h"
 
+#include "postscript/PSColorState.h"
 #include "postscript/PSShapes.h"
+#include "postscript/TrapSettings.h"
 #include "postscript/tests/PSJobFixture.h"
 #include "postscript/tests/PSRender.h"
 
@@ -56,15 +58,7 @@ lc::ErrCode TrapColor(std::int16_t index, OutputColor* out)
 // A filled box without a stroke, in points from the page's top left corner.
 SEGMENT Box(int l, int t, int r, int b, std::uint16_t color)
 {
-    SEGMENT seg;
-    std::memset(&seg, 0, sizeof seg);
-    seg.flags = kSegKindBox;
-    seg.bounds = ShortRect(static_cast<std::int16_t>(l * 20), static_cast<std::int16_t>(t * 20),
-                           static_cast<std::int16_t>(r * 20), static_cast<std::int16_t>(b * 20));
-    seg.box.fill = 2;
-    seg.attr4 = color;
-    seg.attr224 = 100;
-    return seg;
+    return pstest::FilledBox(l, t, r, b, color);
 }
 
 class TrapPassTest : public pstest::JobTest {
@@ -229,6 +223,26 @@ TEST_F(TrapPassTest, TheTrapRendersAsABandOfTheLighterColourOutsideTheBox)
     EXPECT_EQ(page.At(145, 180), gold);
     EXPECT_EQ(page.At(140, 180), cyan);
     EXPECT_EQ(page.At(180, 143), gold) << "all round the box";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TrapPassTest, TheInkSetupRecordReadsAndWritesTheSettingsTheTrapsUse)
+{
+    InkSetupSettings s;
+    GetInkSetupSettings(&s);
+    EXPECT_EQ(s.trappingOn, 1);
+    EXPECT_EQ(s.defaultWidth, 20);
+    EXPECT_EQ(s.blackLimit, 950);
+    EXPECT_EQ(s.densities[3], 1700);
+    s.trappingOn = 0;
+    s.blackFillsOverprint = 7;   // any value that is not 0 sets the flag
+    s.stepLimit = 250;
+    ASSERT_EQ(SetInkSetupSettings(s), lc::kNoErr);
+    EXPECT_EQ(CurrentPub().settings.inkOptions, kAutoOverprintFills);
+    EXPECT_FLOAT_EQ(CurrentTrapLimits().stepLimit, 0.25f);
 }
 
 }  // namespace
