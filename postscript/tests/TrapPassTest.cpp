@@ -4,6 +4,7 @@
 
 #include "postscript/PSColorState.h"
 #include "postscript/PSShapes.h"
+#include "postscript/PageObjectsPS.h"
 #include "postscript/TrapSettings.h"
 #include "postscript/tests/PSJobFixture.h"
 #include "postscript/tests/PSRender.h"
@@ -13,6 +14,7 @@
 #include "store/PageRecords.h"
 #include "store/services/ColorServices.h"
 #include "store/services/ViewServices.h"
+#include "store/tests/PubFixture.h"
 #include "store/tests/ServiceDoubles.h"
 
 #include <gtest/gtest.h>
@@ -243,6 +245,66 @@ TEST_F(TrapPassTest, TheInkSetupRecordReadsAndWritesTheSettingsTheTrapsUse)
     ASSERT_EQ(SetInkSetupSettings(s), lc::kNoErr);
     EXPECT_EQ(CurrentPub().settings.inkOptions, kAutoOverprintFills);
     EXPECT_FLOAT_EQ(CurrentTrapLimits().stepLimit, 0.25f);
+}
+
+}  // namespace
+
+namespace {
+
+template <int L, int T, int R, int B, std::uint16_t Color>
+void PageBox(SEGMENT* seg)
+{
+    const std::uint8_t kind = GetSegKind(*seg);
+    *seg = pstest::FilledBox(L, T, R, B, Color);
+    SetSegKind(seg, kind);
+    seg->flags |= kSegShown;
+}
+
+TEST_F(TrapPassTest, ThePageWriterTrapsThePublicationsShapesWhenTheJobIsNotForAPrinter)
+{
+    PubFixture pub;
+    ASSERT_EQ(pub.Build(), lc::kNoErr);
+    ColorServices colors = servicetest::QuietColor();
+    colors.getColorRGB = &pstest::TestColorRGB;
+    colors.loadOutputColor = &TrapColor;
+    ASSERT_EQ(RegisterServices(colors), lc::kNoErr);
+    ViewServices view = NeutralView();
+    view.enumSegmentPath = &pstest::RectanglePath;
+    ASSERT_EQ(RegisterServices(view), lc::kNoErr);
+    {
+        CurrentPubChange change;
+        change->settings = saved;
+        change->settings.inkOptions = kTrappingOn;
+        change->settings.inkValue2308 = 20;
+        change->settings.inkWords[0] = 100;
+        change->settings.inkWords[1] = 700;
+        change->settings.inkWords[3] = 950;
+        change->settings.leftPage = ShortRect{0, 0, 12240, 15840};
+        change->settings.rightPage = ShortRect{0, 0, 12240, 15840};
+        const std::uint16_t densities[4] = {610, 760, 160, 1700};
+        std::memcpy(change->settings.processInkDefaults, densities, sizeof densities);
+    }
+    pub.AddObject(pub.PageObjects(), kSegKindBox, &PageBox<72, 72, 288, 288, kCyan>);
+    pub.AddObject(pub.PageObjects(), kSegKindBox, &PageBox<144, 144, 216, 216, kGold>);
+
+    PRINTREC printer{};
+    printer.outputFlags = kOutputComposite;
+    EXPECT_FALSE(IsTrappingActive(printer)) << "a composite sent to a printer";
+    PRINTREC file = printer;
+    file.fileFlags = kFileToFile;
+    ASSERT_TRUE(IsTrappingActive(file));
+
+    out.text.clear();
+    ASSERT_EQ(OpenPSChannel(), lc::kNoErr);
+    ASSERT_EQ(BeginTrapPage(false), lc::kNoErr);
+    TrapPageBackground(ShortRect(0, 0, 12240, 15840));
+    ASSERT_EQ(WritePageListsPS(&file), lc::kNoErr);
+    EndTrapPage();
+    ClosePSChannel();
+    const std::size_t trap = out.text.find("(Gold \\(a\\\\b) 1 _spot h`65\n");
+    ASSERT_NE(trap, std::string::npos) << out.text;
+    EXPECT_LT(trap, out.text.find("_spot b`65")) << "before the gold box";
+    EXPECT_EQ(out.text.find("h`65", out.text.find('\n', trap)), std::string::npos) << "one trap";
 }
 
 }  // namespace
