@@ -243,6 +243,34 @@ bool OverprintsPS(std::uint16_t color, std::int16_t percent, std::uint16_t autoF
     return (CurrentPub().settings.inkOptions & autoFlag) != 0 && IsAutoOverprintBlack(c, percent);
 }
 
+// A line as the band its stroke paints (square ends left flush with its end points).
+lc::ErrCode TrapLinePS(const SEGMENT& seg)
+{
+    PSShapePaint paints[2];
+    if (GetShapePaintsPS(seg, paints) != 1)
+        return lc::kNoErr;
+    const double x0 = seg.line.start.h * kFixed, y0 = seg.line.start.v * kFixed;
+    const double x1 = seg.line.end.h * kFixed, y1 = seg.line.end.v * kFixed;
+    const double length = std::hypot(x1 - x0, y1 - y0);
+    if (length == 0)
+        return lc::kNoErr;
+    const double half = PSLineWeight(seg.line.strokeWeight) * kFixed / 2;
+    const double nx = -(y1 - y0) / length * half, ny = (x1 - x0) / length * half;
+    TrapShape s;
+    s.kind = kTrapLine;
+    s.color = paints[0].color;
+    s.percent = paints[0].percent;
+    s.overprint = OverprintsPS(s.color, s.percent, kAutoOverprintStrokes);
+    s.area = {{{std::llround(x0 + nx), std::llround(y0 + ny)},
+               {std::llround(x1 + nx), std::llround(y1 + ny)},
+               {std::llround(x1 - nx), std::llround(y1 - ny)},
+               {std::llround(x0 - nx), std::llround(y0 - ny)}}};
+    if (lc::ErrCode err = TrapObject(s); err != lc::kNoErr && err != lc::kErrRefused)
+        return err;
+    AddTrapObject(std::move(s));
+    return lc::kNoErr;
+}
+
 }  // namespace
 
 bool IsTrappingActive(const PRINTREC& record)
@@ -357,7 +385,7 @@ lc::ErrCode TrapSegmentPS(const SEGMENT& seg)
         return lc::kNoErr;
     if (kind != kSegKindBox && kind != kSegKindEllipse && kind != kSegKindPolygon) {
         if (kind == kSegKindLine)
-            return lc::kNoErr;
+            return TrapLinePS(seg);
         // A placed graphic or picture hides what lies beneath it.
         TrapShape opaque;
         opaque.kind = kTrapOpaque;

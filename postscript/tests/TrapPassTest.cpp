@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -61,6 +62,24 @@ lc::ErrCode TrapColor(std::int16_t index, OutputColor* out)
 SEGMENT Box(int l, int t, int r, int b, std::uint16_t color)
 {
     return pstest::FilledBox(l, t, r, b, color);
+}
+
+// A solid line 4 points wide, in points.
+SEGMENT Line(int x0, int y0, int x1, int y1, std::uint16_t color)
+{
+    SEGMENT seg;
+    std::memset(&seg, 0, sizeof seg);
+    seg.flags = kSegKindLine;
+    seg.bounds = ShortRect(static_cast<std::int16_t>(std::min(x0, x1) * 20),
+                           static_cast<std::int16_t>(std::min(y0, y1) * 20),
+                           static_cast<std::int16_t>(std::max(x0, x1) * 20),
+                           static_cast<std::int16_t>(std::max(y0, y1) * 20));
+    seg.line.start = ShortPoint(static_cast<std::int16_t>(x0 * 20), static_cast<std::int16_t>(y0 * 20));
+    seg.line.end = ShortPoint(static_cast<std::int16_t>(x1 * 20), static_cast<std::int16_t>(y1 * 20));
+    seg.line.strokeWeight = 80 * 64;
+    seg.attr4 = color;
+    seg.attr224 = 100;
+    return seg;
 }
 
 class TrapPassTest : public pstest::JobTest {
@@ -180,6 +199,9 @@ TEST_F(TrapPassTest, WhichPairsTrapAndHow)
          {Box(72, 72, 288, 288, kCyan), Box(144, 144, 216, 216, kOverprinting)}, nullptr},
         {"the same colour: none",
          {Box(72, 72, 288, 288, kCyan), Box(144, 144, 216, 216, kCyan)}, nullptr},
+        {"a line across a box of another colour: its band is trapped, clipped to the box",
+         {Box(72, 72, 288, 288, kMagenta), Line(36, 180, 324, 180, kCyan)},
+         "eoclip \n"},
         {"a half tint of cyan over magenta spreads its own half tint",
          {Box(72, 72, 288, 288, kMagenta), Box(144, 144, 216, 216, kCyanTint)},
          "0.500008 0 0 0 () 1 _process h`65\n"},
