@@ -87,6 +87,17 @@ protected:
     void SetUp() override
     {
         JobTest::SetUp();
+        RegisterTrapServices();
+        {
+            CurrentPubChange change;
+            saved = change->settings;
+        }
+        UseTrapSettings();
+        job.pageCount = 1;
+    }
+    // The colours above and rectangular outlines.
+    static void RegisterTrapServices()
+    {
         ColorServices colors = servicetest::QuietColor();
         colors.getColorRGB = &pstest::TestColorRGB;
         colors.loadOutputColor = &TrapColor;
@@ -94,18 +105,23 @@ protected:
         ViewServices view = NeutralView();
         view.enumSegmentPath = &pstest::RectanglePath;
         ASSERT_EQ(RegisterServices(view), lc::kNoErr);
+    }
+    // Trapping on, traps 1 point wide (1.5 for black), the usual limits and ink densities.
+    void UseTrapSettings()
+    {
         CurrentPubChange change;
-        saved = change->settings;
         DEFAULTSREC& s = change->settings;
+        s = saved;
         s.inkOptions = kTrappingOn;
-        s.inkValue2308 = 20;    // 1 point
+        s.inkValue2308 = 20;
         s.inkValue2312 = 30;
         s.inkWords[0] = 100;    // step limit
         s.inkWords[1] = 700;    // centreline threshold
         s.inkWords[3] = 950;    // black limit
         const std::uint16_t densities[4] = {610, 760, 160, 1700};
         std::memcpy(s.processInkDefaults, densities, sizeof densities);
-        job.pageCount = 1;
+        s.leftPage = ShortRect{0, 0, 12240, 15840};
+        s.rightPage = ShortRect{0, 0, 12240, 15840};
     }
     void TearDown() override
     {
@@ -286,26 +302,8 @@ TEST_F(TrapPassTest, ThePageWriterTrapsThePublicationsShapesWhenTheJobIsNotForAP
 {
     PubFixture pub;
     ASSERT_EQ(pub.Build(), lc::kNoErr);
-    ColorServices colors = servicetest::QuietColor();
-    colors.getColorRGB = &pstest::TestColorRGB;
-    colors.loadOutputColor = &TrapColor;
-    ASSERT_EQ(RegisterServices(colors), lc::kNoErr);
-    ViewServices view = NeutralView();
-    view.enumSegmentPath = &pstest::RectanglePath;
-    ASSERT_EQ(RegisterServices(view), lc::kNoErr);
-    {
-        CurrentPubChange change;
-        change->settings = saved;
-        change->settings.inkOptions = kTrappingOn;
-        change->settings.inkValue2308 = 20;
-        change->settings.inkWords[0] = 100;
-        change->settings.inkWords[1] = 700;
-        change->settings.inkWords[3] = 950;
-        change->settings.leftPage = ShortRect{0, 0, 12240, 15840};
-        change->settings.rightPage = ShortRect{0, 0, 12240, 15840};
-        const std::uint16_t densities[4] = {610, 760, 160, 1700};
-        std::memcpy(change->settings.processInkDefaults, densities, sizeof densities);
-    }
+    RegisterTrapServices();
+    UseTrapSettings();
     pub.AddObject(pub.PageObjects(), kSegKindBox, &PageBox<72, 72, 288, 288, kCyan>);
     pub.AddObject(pub.PageObjects(), kSegKindBox, &PageBox<144, 144, 216, 216, kGold>);
 
