@@ -4,6 +4,7 @@
 #include "postscript/PSFontText.h"
 #include "postscript/PSJob.h"
 #include "postscript/PageObjectsPS.h"
+#include "postscript/TrapPass.h"
 
 #include "store/PageRecords.h"
 #include "store/PageSwitching.h"
@@ -95,8 +96,18 @@ lc::ErrCode WriteCurrentPageAt(const PostScriptJob& job, double left, double top
     lc::ErrCode err = PSPrintf("%g %g %ld %ld %s\n", left, top,
                                static_cast<std::int32_t>(page.left),
                                static_cast<std::int32_t>(page.top), "pf`65");
+    // Traps are worked out against the page's own objects as they are written.
+    const bool traps = err == lc::kNoErr && job.record && IsTrappingActive(*job.record) &&
+                       BeginTrapPage((job.record->outputFlags & kOutputSpotsToProcess) != 0) ==
+                           lc::kNoErr;
+    if (traps)
+        TrapPageBackground(page);
     if (err == lc::kNoErr)
         err = WritePageListsPS(job.record);
+    if (traps) {
+        ClearTrapObjects();
+        EndTrapPage();
+    }
     return err == lc::kNoErr ? PSPrintf("%s\n", "pe`65") : err;
 }
 

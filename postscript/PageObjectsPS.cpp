@@ -4,6 +4,7 @@
 #include "postscript/PSImages.h"
 #include "postscript/PSJob.h"
 #include "postscript/PSShapes.h"
+#include "postscript/TrapPass.h"
 
 #include "compose/LineOutput.h"
 #include "compose/TextBlockDraw.h"
@@ -186,6 +187,8 @@ bool PrintsOnPage(const SEGMENT& seg, const ShortRect& page, const PRINTREC* rec
 
 lc::ErrCode DispatchObjectPS(const SEGMENT& seg, const ShortRect& visible)
 {
+    if (lc::ErrCode err = TrapSegmentPS(seg); err != lc::kNoErr)
+        return err;
     switch (GetSegKind(seg)) {
     case kSegKindText:
         // The page list's counterpart of a frame's text: the text prints with its frame.

@@ -16,6 +16,7 @@ struct TrapInk {
     std::uint16_t customDensity = 0;   // thousandths
     std::uint16_t defaultDensity = 0;  // thousandths
     double density = 0;             // in effect
+    std::int32_t inkId = 0;         // the ink list's record id (ink entries)
 };
 
 // A colour as the trap decisions see it. Amounts of components hold the colour's tint.
@@ -49,3 +50,52 @@ inline constexpr std::uint8_t kSpecMultiInk = 2;
 
 // (density + 0.0005) x 1000 truncated; 0xFFFF for a density below 0 or above 65.
 [[nodiscard]] std::uint16_t DensityToThousandths(double density);
+
+struct OutputColor;
+
+// The trapping settings of a page as the decisions use them (the publication's ink setup).
+struct TrapLimits {
+    float blackLimit = 0;      // black fraction at or above which a colour counts as black
+    float centreline = 0;      // the density ratio above which a trap straddles the edge
+    float stepLimit = 0;       // percent: the relative ink step that makes two colours trap
+    float defaultWidth = 0;    // page units
+    float blackWidth = 0;
+    std::uint16_t process[4] = {};   // neutral densities of C, M, Y, K in thousandths
+};
+
+// The specification of an output colour. `inks`: the page's trap ink table (entries 0-3 the
+// process inks, then spot colours and inks by name); `spotsAsProcess` makes every spot
+// colour trap as its process equivalent.
+void BuildPSColorSpec(PSColorSpec* out, std::uint16_t colorIndex, const OutputColor& color,
+                      std::span<const TrapInk> inks, bool spotsAsProcess);
+
+// A process colour whose black reaches the limit and that has some cyan, magenta or yellow.
+[[nodiscard]] bool IsRichBlack(const PSColorSpec& s, const TrapLimits& limits);
+// Whether each of the two colours has some ink the other lacks or holds by a step of at
+// least the step limit.
+[[nodiscard]] bool ColoursNeedTrap(const PSColorSpec& r, const PSColorSpec& q, float stepLimit);
+
+inline constexpr std::int16_t kTrapSpread = 0;      // the lower colour spreads over the upper
+inline constexpr std::int16_t kTrapChoke = 1;       // the upper colour spreads over the lower
+inline constexpr std::int16_t kTrapCentreline = 2;  // both, straddling the edge
+inline constexpr std::int16_t kTrapRichBlack = 3;
+inline constexpr std::int16_t kTrapNone = 4;
+// Which way upper colour `a` (density `da`) and lower colour `b` trap.
+[[nodiscard]] std::int16_t ChooseTrapDirection(const PSColorSpec& a, double da,
+                                               const PSColorSpec& b, double db,
+                                               const TrapLimits& limits);
+[[nodiscard]] float TrapWidthFor(const PSColorSpec& a, const PSColorSpec& b,
+                                 const TrapLimits& limits);
+
+// The colours of one trap: the first stroke's and, with `twice`, a second stroke's.
+struct TrapPaint {
+    std::int16_t direction = kTrapNone;
+    float width = 0;          // in effect: doubled for a spread or a choke
+    bool twice = false;
+    PSColorSpec first{}, second{};
+};
+// The trap colours of upper colour `a` at `percentA` over lower colour `b` at `percentB`;
+// false when the pair gets no trap.
+[[nodiscard]] bool SetupTrapColours(const PSColorSpec& a, double percentA, const PSColorSpec& b,
+                                    double percentB, std::int16_t direction, float width,
+                                    const TrapLimits& limits, TrapPaint* out);

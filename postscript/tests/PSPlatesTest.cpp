@@ -75,15 +75,7 @@ lc::ErrCode PlateColor(std::int16_t index, OutputColor* out)
 // A filled box without a stroke, in points from the page's top left corner.
 SEGMENT Box(int l, int t, int r, int b, std::uint16_t color)
 {
-    SEGMENT seg;
-    std::memset(&seg, 0, sizeof seg);
-    seg.flags = kSegKindBox;
-    seg.bounds = ShortRect(static_cast<std::int16_t>(l * 20), static_cast<std::int16_t>(t * 20),
-                           static_cast<std::int16_t>(r * 20), static_cast<std::int16_t>(b * 20));
-    seg.box.fill = 2;
-    seg.attr4 = color;
-    seg.attr224 = 100;
-    return seg;
+    return pstest::FilledBox(l, t, r, b, color);
 }
 
 // The sheet: a cyan box with a magenta box knocking out its right half, a magenta box with

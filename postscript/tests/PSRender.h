@@ -60,6 +60,21 @@ inline lc::ErrCode TestColorRGB(std::int16_t index, std::int16_t, std::uint32_t*
     return lc::kNoErr;
 }
 
+// A filled box without a stroke, in points from the page's top left corner, in `color` at
+// full strength.
+inline SEGMENT FilledBox(int l, int t, int r, int b, std::uint16_t color)
+{
+    SEGMENT seg;
+    std::memset(&seg, 0, sizeof seg);
+    seg.flags = kSegKindBox;
+    seg.bounds = ShortRect(static_cast<std::int16_t>(l * 20), static_cast<std::int16_t>(t * 20),
+                           static_cast<std::int16_t>(r * 20), static_cast<std::int16_t>(b * 20));
+    seg.box.fill = 2;
+    seg.attr4 = color;
+    seg.attr224 = 100;
+    return seg;
+}
+
 // The outline of a closed shape as the display hands it: its bounds as a rectangle.
 inline lc::ErrCode RectanglePath(const SEGMENT* seg, SegPathPointProc proc, void* context)
 {
