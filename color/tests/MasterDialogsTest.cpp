@@ -4,6 +4,8 @@
 // and a name give a new master with that layout.
 #include "color/MasterDialogs.h"
 #include "color/MasterRecords.h"
+#include "color/MastersPalette.h"
+#include "color/MastersPane.h"
 
 #include "app/framework/DialogItems.h"
 #include "app/framework/DialogRunner.h"
@@ -207,6 +209,37 @@ TEST_F(MasterDialogsTest, ANameInUseIsAskedAboutAndAnUnusableOneKeepsTheDialogOp
     EXPECT_EQ(questions, 1);
     EXPECT_STREQ(info.leftName, "Renamed");
     EXPECT_STREQ(info.rightName, "Old");
+}
+
+// The masters pane's menu: a new master whose records cannot be written reaches the user as
+// an alert (the pane's menu and header buttons dropped the code).
+TEST_F(MasterDialogsTest, AMenuCommandThatFailsIsShownToTheUser)
+{
+    ASSERT_EQ(ReloadMasterPalette(0, -1), lc::kNoErr);
+    const std::size_t before = MastersPalette().entries.size();
+    int alerts = 0;
+    Drive([&alerts](HWND dialog) {
+        SetDlgItemTextA(dialog, kMasterItemName, "Chapter");
+        char inch[32] = {};
+        FormatRulerLength(1440, true, inch, sizeof inch);
+        for (const int item : {kMasterItemLeftMargin, kMasterItemRightMargin,
+                               kMasterItemTopMargin, kMasterItemBottomMargin})
+            SetDlgItemTextA(dialog, item, inch);
+        SendMessageA(GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
+        Pump();
+        // The records cannot be written: the alert that says so is answered.
+        lc::win::PushModalResponder(ModalKind::Dialog, [&alerts](const ModalCall&) -> LRESULT {
+            ++alerts;
+            return IDOK;
+        });
+        FSFaults().Arm(1, lc::FaultRepeat::FromThenOn);
+    });
+    std::unique_ptr<PalettePane> pane = MakeMastersPane(-3, "Masters", 0);
+    pane->DoPaletteCommand(static_cast<UINT>(kMastersMenuNew));
+    EXPECT_GT(FSFaults().Disarm(), 0);
+    EXPECT_EQ(alerts, 1);
+    ASSERT_EQ(ReloadMasterPalette(0, -1), lc::kNoErr);
+    EXPECT_EQ(MastersPalette().entries.size(), before);
 }
 
 }  // namespace
