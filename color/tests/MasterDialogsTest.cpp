@@ -131,6 +131,18 @@ protected:
         });
     }
 
+    // Dialog 87's name and margins of an inch each (in the vertical ruler's unit, which the
+    // margins take).
+    static void NameWithInchMargins(HWND dialog, const char* name)
+    {
+        SetDlgItemTextA(dialog, kMasterItemName, name);
+        char inch[32] = {};
+        FormatRulerLength(1440, true, inch, sizeof inch);
+        for (const int item : {kMasterItemLeftMargin, kMasterItemRightMargin,
+                               kMasterItemTopMargin, kMasterItemBottomMargin})
+            SetDlgItemTextA(dialog, item, inch);
+    }
+
     lc::testres::ScopedResourceModule m_resources;
     HWND m_main = 0;
 };
@@ -139,13 +151,7 @@ TEST_F(MasterDialogsTest, TooManyColumnsAreRefusedAndAFittingLayoutMakesTheMaste
 {
     int alerts = 0;
     Drive([&alerts](HWND dialog) {
-        SetDlgItemTextA(dialog, kMasterItemName, "Chapter");
-        // An inch in the vertical ruler's unit, which the margins take.
-        char inch[32] = {};
-        FormatRulerLength(1440, true, inch, sizeof inch);
-        for (const int item : {kMasterItemLeftMargin, kMasterItemRightMargin,
-                               kMasterItemTopMargin, kMasterItemBottomMargin})
-            SetDlgItemTextA(dialog, item, inch);
+        NameWithInchMargins(dialog, "Chapter");
         // A text width of 6.5 inches takes 39 columns by width, 20 by the rule.
         SetDlgItemTextA(dialog, kMasterItemLeftColumns, "21");
         lc::win::PushModalResponder(ModalKind::Dialog, [&alerts](const ModalCall&) -> LRESULT {
@@ -219,12 +225,7 @@ TEST_F(MasterDialogsTest, AMenuCommandThatFailsIsShownToTheUser)
     const std::size_t before = MastersPalette().entries.size();
     int alerts = 0;
     Drive([&alerts](HWND dialog) {
-        SetDlgItemTextA(dialog, kMasterItemName, "Chapter");
-        char inch[32] = {};
-        FormatRulerLength(1440, true, inch, sizeof inch);
-        for (const int item : {kMasterItemLeftMargin, kMasterItemRightMargin,
-                               kMasterItemTopMargin, kMasterItemBottomMargin})
-            SetDlgItemTextA(dialog, item, inch);
+        NameWithInchMargins(dialog, "Chapter");
         SendMessageA(GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
         Pump();
         // The records cannot be written: the alert that says so is answered.
