@@ -58,13 +58,11 @@ public:
             EnableMenuItemIf(menu, kMastersMenuRename, !fixed && s.displayMode != 2);
         }
         EnableMenuItemIf(menu, kMastersMenuNew, CurrentPub().store != 0);
-        CheckMenuItem(menu, kMastersMenuPrompt,
-                      MF_BYCOMMAND | (s.prompt ? MF_CHECKED : MF_UNCHECKED));
-        CheckMenuItem(menu, kMastersMenuAdjust,
-                      MF_BYCOMMAND | (s.adjustLayout ? MF_CHECKED : MF_UNCHECKED));
+        CheckMenuItemIf(menu, kMastersMenuPrompt, s.prompt);
+        CheckMenuItemIf(menu, kMastersMenuAdjust, s.adjustLayout);
     }
 
-    void DoPaletteCommand(UINT command) override
+    void DoListCommand(UINT command) override
     {
         lc::IgnoreCode(ShowMasterFailure(MasterPaletteCommand(static_cast<std::int16_t>(command),
                                                               -1, GetKeyState(VK_MENU) < 0)),

@@ -14,6 +14,7 @@
 #include "platform/base/tests/TestPaths.h"
 #include "platform/win/Dialog.h"
 #include "platform/win/Input.h"
+#include "platform/win/Menu.h"
 #include "platform/win/MessageBox.h"
 #include "platform/win/ModalResponder.h"
 #include "platform/win/Window.h"
@@ -217,8 +218,9 @@ TEST_F(MasterDialogsTest, ANameInUseIsAskedAboutAndAnUnusableOneKeepsTheDialogOp
     EXPECT_STREQ(info.rightName, "Old");
 }
 
-// The masters pane's menu: a new master whose records cannot be written reaches the user as
-// an alert (the pane's menu and header buttons dropped the code).
+// The masters pane's menu as the palette's menu button opens it: every item answers a command
+// of its own, never the 0 of a dismissed pop-up (its first item, New, never ran). A new master
+// whose records cannot be written reaches the user as an alert (the pane dropped the code).
 TEST_F(MasterDialogsTest, AMenuCommandThatFailsIsShownToTheUser)
 {
     ASSERT_EQ(ReloadMasterPalette(0, -1), lc::kNoErr);
@@ -236,7 +238,14 @@ TEST_F(MasterDialogsTest, AMenuCommandThatFailsIsShownToTheUser)
         FSFaults().Arm(1, lc::FaultRepeat::FromThenOn);
     });
     std::unique_ptr<PalettePane> pane = MakeMastersPane(-3, "Masters", 0);
-    pane->DoPaletteCommand(static_cast<UINT>(kMastersMenuNew));
+    ASSERT_EQ(pane->BuildPaletteMenu(), lc::kNoErr);
+    const HMENU menu = pane->PaletteMenu();
+    for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+        if (!(GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION) & MF_SEPARATOR)) {
+            EXPECT_NE(GetMenuItemID(menu, i), 0u) << "item " << i;
+        }
+    }
+    pane->DoPaletteCommand(GetMenuItemID(menu, kMastersMenuNew));
     EXPECT_GT(FSFaults().Disarm(), 0);
     EXPECT_EQ(alerts, 1);
     ASSERT_EQ(ReloadMasterPalette(0, -1), lc::kNoErr);
