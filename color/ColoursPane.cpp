@@ -132,7 +132,7 @@ public:
             char text[300];
             const std::string format = lc::ResText(id);
             std::snprintf(text, sizeof text, format.c_str(), name ? name : "");
-            ModifyMenuA(menu, item, MF_BYCOMMAND | MF_STRING, item, text);
+            ModifyMenuA(menu, MenuItemId(item), MF_BYCOMMAND | MF_STRING, MenuItemId(item), text);
         };
         if (!have) {
             for (UINT i = kColoursMenuRemove; i <= kColoursMenuKind; ++i)
@@ -156,13 +156,11 @@ public:
         EnableMenuItemIf(menu, kColoursMenuNew, true);
         EnableMenuItemIf(menu, kColoursMenuCopy, true);
         EnableMenuItemIf(menu, kColoursMenuRemoveUnused, true);
-        CheckMenuItem(menu, kColoursMenuModelIcons,
-                      MF_BYCOMMAND | (m_modelIcons ? MF_CHECKED : MF_UNCHECKED));
-        CheckMenuItem(menu, kColoursMenuKindIcons,
-                      MF_BYCOMMAND | (m_kindIcons ? MF_CHECKED : MF_UNCHECKED));
+        CheckMenuItemIf(menu, kColoursMenuModelIcons, m_modelIcons);
+        CheckMenuItemIf(menu, kColoursMenuKindIcons, m_kindIcons);
     }
 
-    void DoPaletteCommand(UINT command) override
+    void DoListCommand(UINT command) override
     {
         RunCommand(command, ColourOfRow(ColoursPalette().selected));
     }

@@ -68,14 +68,13 @@ public:
                       nullptr);
         EnableMenuItemIf(menu, kLayersMenuHideOthers, several);
         EnableMenuItemIf(menu, kLayersMenuLockOthers, several);
-        CheckMenuItem(menu, kLayersMenuPasteRemembers,
-                      MF_BYCOMMAND | (PasteRemembersLayers() ? MF_CHECKED : MF_UNCHECKED));
+        CheckMenuItemIf(menu, kLayersMenuPasteRemembers, PasteRemembersLayers());
         EnableMenuItemIf(menu, kLayersMenuSelectObjects,
                !(tool >= 1 && tool <= 5) && IsLayerEditable(GetCurLayer()) != 0);
         EnableMenuItemIf(menu, kLayersMenuDeleteUnused, s.rows.size() > 1);
     }
 
-    void DoPaletteCommand(UINT command) override
+    void DoListCommand(UINT command) override
     {
         const lc::ErrCode err = DoLayersCommand(static_cast<std::int16_t>(command),
                                                 GetKeyState(VK_MENU) < 0,

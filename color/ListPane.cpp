@@ -227,7 +227,7 @@ lc::ErrCode ListPane::BuildPaletteMenu()
         if (m_menuLabels[i] == 0)
             AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
         else
-            AppendMenuA(menu, MF_STRING, i, lc::ResText(m_menuLabels[i]).c_str());
+            AppendMenuA(menu, MF_STRING, MenuItemId(i), lc::ResText(m_menuLabels[i]).c_str());
     }
     SetPaletteMenu(menu);
     return lc::kNoErr;
@@ -239,16 +239,27 @@ void ListPane::UpdatePaletteMenu()
         UpdateMenu(menu);
 }
 
+void ListPane::DoPaletteCommand(UINT command)
+{
+    if (command >= MenuItemId(0))
+        DoListCommand(command - MenuItemId(0));
+}
+
 void ListPane::EnableMenuItemIf(HMENU menu, UINT item, bool on)
 {
-    EnableMenuItem(menu, item, MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED));
+    EnableMenuItem(menu, MenuItemId(item), MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED));
+}
+
+void ListPane::CheckMenuItemIf(HMENU menu, UINT item, bool on)
+{
+    CheckMenuItem(menu, MenuItemId(item), MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED));
 }
 
 void ListPane::LabelMenuItem(HMENU menu, UINT item, std::uint32_t id, const char* name)
 {
     char text[64];
     FormatMenuLabel(text, sizeof text, lc::ResText(id), name);
-    ModifyMenuA(menu, item, MF_BYCOMMAND | MF_STRING, item, text);
+    ModifyMenuA(menu, MenuItemId(item), MF_BYCOMMAND | MF_STRING, MenuItemId(item), text);
 }
 
 void ListPane::DrawHeader(HDC dc, const RECT& client)

@@ -71,6 +71,13 @@ public:
     [[nodiscard]] bool CollapsedSize(SIZE* size) const override;
     [[nodiscard]] bool FitSize(SIZE* size) const override;
 
+    // The palette menu's item chosen: its command id turned back into the item's number for
+    // DoListCommand.
+    void DoPaletteCommand(UINT command) final;
+    // The command id of menu item `item`: the item's number plus one, since a pop-up menu
+    // answers 0 when it is dismissed (item 0 would never run).
+    [[nodiscard]] static UINT MenuItemId(UINT item) { return item + 1; }
+
     // The list shown again (rows added, removed or changed).
     void Refresh();
 
@@ -121,7 +128,7 @@ protected:
     // Helpers for the rows: a filled and a framed rectangle.
     static void Fill(HDC dc, const RECT& r, COLORREF colour);
     static void Frame(HDC dc, const RECT& r, COLORREF colour);
-    // The palette menu's labels: string ids, 0 for a separator; item i has command i.
+    // The palette menu's labels: string ids, 0 for a separator; item i runs DoListCommand(i).
     template <std::size_t N>
     void SetMenuLabels(const std::uint32_t (&labels)[N])
     {
@@ -129,7 +136,12 @@ protected:
     }
     // The palette menu brought up to date before it opens.
     virtual void UpdateMenu(HMENU /*menu*/) {}
+    // Menu item `item` chosen.
+    virtual void DoListCommand(UINT /*item*/) {}
+    // Menu item `item` (its number, as everywhere in the panes) enabled or greyed, checked or
+    // not.
     static void EnableMenuItemIf(HMENU menu, UINT item, bool on);
+    static void CheckMenuItemIf(HMENU menu, UINT item, bool on);
     // A menu's item `item` labelled with string `id` formatted with `name` (a bounded buffer
     // of 64 characters; a longer text is cut).
     static void LabelMenuItem(HMENU menu, UINT item, std::uint32_t id, const char* name);

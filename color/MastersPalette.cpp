@@ -328,16 +328,20 @@ lc::ErrCode MasterPaletteCommand(std::int16_t command, std::int32_t index, bool 
     return err;
 }
 
+lc::ErrCode ShowMasterFailure(lc::ErrCode err)
+{
+    if (err != lc::kNoErr)
+        ErrorAlert(0, kAlertMasterCommandFailed, static_cast<std::int16_t>(err));
+    return err;
+}
+
 lc::ErrCode DropMasterRow(std::int32_t row, int button, bool silent)
 {
     if (!InRange(row))
         return lc::kNoErr;
     g_state.selected = row;
-    const lc::ErrCode err =
-        MasterPaletteCommand(button == 0 ? kMastersMenuDelete : kMastersMenuDuplicate, row, silent);
-    if (err != lc::kNoErr)
-        ErrorAlert(0, kAlertMasterCommandFailed, static_cast<std::int16_t>(err));
-    return err;
+    return ShowMasterFailure(MasterPaletteCommand(
+        button == 0 ? kMastersMenuDelete : kMastersMenuDuplicate, row, silent));
 }
 
 lc::ErrCode ApplyMasterToCurrentSide(std::int32_t index, int side)

@@ -51,6 +51,9 @@ void SyncMasterPaletteToPage();
 // dialog. kNoErr also when the user cancelled.
 [[nodiscard]] lc::ErrCode MasterPaletteCommand(std::int16_t command, std::int32_t index,
                                                bool silent);
+// What the pane's menu, header buttons and page icons end with: a failure shown to the user
+// (alert 6072 with its code), the code answered.
+lc::ErrCode ShowMasterFailure(lc::ErrCode err);
 // Entry `row` dragged onto header button `button` (0 delete, 1 duplicate; `silent` with Alt):
 // the entry selected and the command run; a failure is shown to the user (alert 6072 with
 // its code) and answered.

@@ -58,17 +58,15 @@ public:
             EnableMenuItemIf(menu, kMastersMenuRename, !fixed && s.displayMode != 2);
         }
         EnableMenuItemIf(menu, kMastersMenuNew, CurrentPub().store != 0);
-        CheckMenuItem(menu, kMastersMenuPrompt,
-                      MF_BYCOMMAND | (s.prompt ? MF_CHECKED : MF_UNCHECKED));
-        CheckMenuItem(menu, kMastersMenuAdjust,
-                      MF_BYCOMMAND | (s.adjustLayout ? MF_CHECKED : MF_UNCHECKED));
+        CheckMenuItemIf(menu, kMastersMenuPrompt, s.prompt);
+        CheckMenuItemIf(menu, kMastersMenuAdjust, s.adjustLayout);
     }
 
-    void DoPaletteCommand(UINT command) override
+    void DoListCommand(UINT command) override
     {
-        lc::IgnoreCode(MasterPaletteCommand(static_cast<std::int16_t>(command), -1,
-                                            GetKeyState(VK_MENU) < 0),
-                       "the master operations' codes");
+        lc::IgnoreCode(ShowMasterFailure(MasterPaletteCommand(static_cast<std::int16_t>(command),
+                                                              -1, GetKeyState(VK_MENU) < 0)),
+                       "shown to the user");
         Refresh();
     }
 
@@ -119,10 +117,10 @@ protected:
         for (int side = 0; side < (e.onePage ? 1 : 2); ++side) {
             const RECT icon = IconRect(side, mid);
             if (at.x >= icon.left && at.x < icon.right) {
-                lc::IgnoreCode(ApplyMasterToCurrentSide(row, e.onePage ? 0 : side),
-                               "the page keeps its master");
-                if (e.onePage)
-                    lc::IgnoreCode(ApplyMasterToCurrentSide(row, 1), "the page keeps its master");
+                lc::ErrCode err = ApplyMasterToCurrentSide(row, e.onePage ? 0 : side);
+                if (err == lc::kNoErr && e.onePage)
+                    err = ApplyMasterToCurrentSide(row, 1);
+                lc::IgnoreCode(ShowMasterFailure(err), "shown to the user");
                 Refresh();
                 return;
             }
@@ -144,9 +142,10 @@ protected:
 
     void ButtonPressed(int button, WPARAM) override
     {
-        lc::IgnoreCode(MasterPaletteCommand(button == 0 ? kMastersMenuDelete : kMastersMenuNew,
-                                            -1, GetKeyState(VK_MENU) < 0),
-                       "the master operations' codes");
+        lc::IgnoreCode(ShowMasterFailure(MasterPaletteCommand(
+                           button == 0 ? kMastersMenuDelete : kMastersMenuNew, -1,
+                           GetKeyState(VK_MENU) < 0)),
+                       "shown to the user");
         Refresh();
     }
 

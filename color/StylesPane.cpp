@@ -46,7 +46,7 @@ public:
         // Row 0 is the current formatting's entry, no style.
         const bool style = row > 0 && row < static_cast<std::int32_t>(s.rows.size());
         for (const UINT item : {kStylesMenuEdit, kStylesMenuDuplicate, kStylesMenuRemove})
-            EnableMenuItem(menu, item, MF_BYCOMMAND | (style ? MF_ENABLED : MF_GRAYED));
+            EnableMenuItemIf(menu, item, style);
         if (style) {
             const char* name = s.rows[static_cast<std::size_t>(row)].c_str();
             LabelMenuItem(menu, kStylesMenuEdit, 10515, name);
@@ -55,13 +55,11 @@ public:
             LabelMenuItem(menu, kStylesMenuEdit, 10520, nullptr);
             LabelMenuItem(menu, kStylesMenuDuplicate, 10521, nullptr);
         }
-        CheckMenuItem(menu, kStylesMenuOption1,
-                      MF_BYCOMMAND | (s.options[0] ? MF_CHECKED : MF_UNCHECKED));
-        CheckMenuItem(menu, kStylesMenuOption2,
-                      MF_BYCOMMAND | (s.options[1] ? MF_CHECKED : MF_UNCHECKED));
+        CheckMenuItemIf(menu, kStylesMenuOption1, s.options[0]);
+        CheckMenuItemIf(menu, kStylesMenuOption2, s.options[1]);
     }
 
-    void DoPaletteCommand(UINT command) override
+    void DoListCommand(UINT command) override
     {
         static_cast<void>(DoStylesCommand(command));
         Refresh();

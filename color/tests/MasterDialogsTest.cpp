@@ -4,6 +4,8 @@
 // and a name give a new master with that layout.
 #include "color/MasterDialogs.h"
 #include "color/MasterRecords.h"
+#include "color/MastersPalette.h"
+#include "color/MastersPane.h"
 
 #include "app/framework/DialogItems.h"
 #include "app/framework/DialogRunner.h"
@@ -12,6 +14,7 @@
 #include "platform/base/tests/TestPaths.h"
 #include "platform/win/Dialog.h"
 #include "platform/win/Input.h"
+#include "platform/win/Menu.h"
 #include "platform/win/MessageBox.h"
 #include "platform/win/ModalResponder.h"
 #include "platform/win/Window.h"
@@ -129,6 +132,18 @@ protected:
         });
     }
 
+    // Dialog 87's name and margins of an inch each (in the vertical ruler's unit, which the
+    // margins take).
+    static void NameWithInchMargins(HWND dialog, const char* name)
+    {
+        SetDlgItemTextA(dialog, kMasterItemName, name);
+        char inch[32] = {};
+        FormatRulerLength(1440, true, inch, sizeof inch);
+        for (const int item : {kMasterItemLeftMargin, kMasterItemRightMargin,
+                               kMasterItemTopMargin, kMasterItemBottomMargin})
+            SetDlgItemTextA(dialog, item, inch);
+    }
+
     lc::testres::ScopedResourceModule m_resources;
     HWND m_main = 0;
 };
@@ -137,13 +152,7 @@ TEST_F(MasterDialogsTest, TooManyColumnsAreRefusedAndAFittingLayoutMakesTheMaste
 {
     int alerts = 0;
     Drive([&alerts](HWND dialog) {
-        SetDlgItemTextA(dialog, kMasterItemName, "Chapter");
-        // An inch in the vertical ruler's unit, which the margins take.
-        char inch[32] = {};
-        FormatRulerLength(1440, true, inch, sizeof inch);
-        for (const int item : {kMasterItemLeftMargin, kMasterItemRightMargin,
-                               kMasterItemTopMargin, kMasterItemBottomMargin})
-            SetDlgItemTextA(dialog, item, inch);
+        NameWithInchMargins(dialog, "Chapter");
         // A text width of 6.5 inches takes 39 columns by width, 20 by the rule.
         SetDlgItemTextA(dialog, kMasterItemLeftColumns, "21");
         lc::win::PushModalResponder(ModalKind::Dialog, [&alerts](const ModalCall&) -> LRESULT {
@@ -207,6 +216,40 @@ TEST_F(MasterDialogsTest, ANameInUseIsAskedAboutAndAnUnusableOneKeepsTheDialogOp
     EXPECT_EQ(questions, 1);
     EXPECT_STREQ(info.leftName, "Renamed");
     EXPECT_STREQ(info.rightName, "Old");
+}
+
+// The masters pane's menu as the palette's menu button opens it: every item answers a command
+// of its own, never the 0 of a dismissed pop-up (its first item, New, never ran). A new master
+// whose records cannot be written reaches the user as an alert (the pane dropped the code).
+TEST_F(MasterDialogsTest, AMenuCommandThatFailsIsShownToTheUser)
+{
+    ASSERT_EQ(ReloadMasterPalette(0, -1), lc::kNoErr);
+    const std::size_t before = MastersPalette().entries.size();
+    int alerts = 0;
+    Drive([&alerts](HWND dialog) {
+        NameWithInchMargins(dialog, "Chapter");
+        SendMessageA(GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
+        Pump();
+        // The records cannot be written: the alert that says so is answered.
+        lc::win::PushModalResponder(ModalKind::Dialog, [&alerts](const ModalCall&) -> LRESULT {
+            ++alerts;
+            return IDOK;
+        });
+        FSFaults().Arm(1, lc::FaultRepeat::FromThenOn);
+    });
+    std::unique_ptr<PalettePane> pane = MakeMastersPane(-3, "Masters", 0);
+    ASSERT_EQ(pane->BuildPaletteMenu(), lc::kNoErr);
+    const HMENU menu = pane->PaletteMenu();
+    for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+        if (!(GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION) & MF_SEPARATOR)) {
+            EXPECT_NE(GetMenuItemID(menu, i), 0u) << "item " << i;
+        }
+    }
+    pane->DoPaletteCommand(GetMenuItemID(menu, kMastersMenuNew));
+    EXPECT_GT(FSFaults().Disarm(), 0);
+    EXPECT_EQ(alerts, 1);
+    ASSERT_EQ(ReloadMasterPalette(0, -1), lc::kNoErr);
+    EXPECT_EQ(MastersPalette().entries.size(), before);
 }
 
 }  // namespace

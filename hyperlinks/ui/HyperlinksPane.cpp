@@ -273,7 +273,7 @@ public:
             if (kHyperlinksMenuLabels[i] == 0)
                 AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
             else
-                AppendMenuA(menu, MF_STRING, i, lc::ResText(kHyperlinksMenuLabels[i]).c_str());
+                AppendMenuA(menu, MF_STRING, MenuItemId(i), lc::ResText(kHyperlinksMenuLabels[i]).c_str());
         }
         SetPaletteMenu(menu);
         m_info.clear();
@@ -301,9 +301,7 @@ public:
         const bool url = selected && item->kind == kHcmKindUrl;
         LabelMenuItem(menu, kHyperlinksEdit, kHyperlinksMenuLabels[kHyperlinksEdit],
                       lc::ResText(url ? kEditUrlKind : kEditOtherKind).c_str());
-        const auto enable = [&](UINT command, bool on) {
-            EnableMenuItem(menu, command, MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED));
-        };
+        const auto enable = [&](UINT command, bool on) { EnableMenuItemIf(menu, command, on); };
         const bool canTake = context && SelectionCanTakeItem(CurrentContext());
         enable(kHyperlinksNewAnchor, canTake && !MasterPageShown());
         enable(kHyperlinksLinkTo, selected && IsDestinationKind(item->kind) && canTake);
@@ -313,7 +311,7 @@ public:
         for (UINT command : {kHyperlinksImportFile, kHyperlinksImportUrl, kHyperlinksNewUrl})
             enable(command, context != nullptr);
     }
-    void DoPaletteCommand(UINT command) override
+    void DoListCommand(UINT command) override
     {
         HcmContext* context = CurrentContext();
         if (!context)
@@ -449,7 +447,7 @@ public:
             const RECT r = BarButtonRect(client, b);
             if (at.x >= r.left && at.x < r.right && at.y >= r.top && at.y < r.bottom &&
                 BarButtonEnabled(b))
-                DoPaletteCommand(b == 0 ? kHyperlinksNewAnchor : kHyperlinksDelete);
+                DoListCommand(b == 0 ? kHyperlinksNewAnchor : kHyperlinksDelete);
         }
     }
 
@@ -499,7 +497,7 @@ protected:
                 AfterChange(select);
             }
         } else if (message == WM_LBUTTONDBLCLK && at.x >= kIconColumnWidth) {
-            DoPaletteCommand(kHyperlinksEdit);
+            DoListCommand(kHyperlinksEdit);
         }
     }
 
