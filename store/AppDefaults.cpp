@@ -276,6 +276,10 @@ lc::ErrCode AddColors(HSTORELIST colors, const ColorServices& color)
             if (c.b)
                 flags |= 0x0010;
             flags |= static_cast<std::uint16_t>((c.c & 3u) << 8 | (c.c & 3u) << 10);
+            // The built-in spot colours print their own plates until Ink setup turns one off:
+            // without the flag a red object would print on no plate of a separation.
+            if (!c.process && c.a == 0 && c.c == 0)
+                flags |= 0x1000;
             lc::StoreLE16(r + kColorFlagsAt, flags);
             r[kColorOriginAt] = c.process ? kColorOriginProcess : kColorOriginRgb;
             lc::StoreLE16(r + kColorModelAt, c.process ? kColorModelProcess : kColorModelRgb);

@@ -550,15 +550,16 @@ struct ColorRow {
     std::uint16_t model;
     std::uint8_t components[8];
 };
-// Process components are four 16-bit words, RGB components three bytes.
+// Process components are four 16-bit words, RGB components three bytes. The three spot
+// colours print their own plates (flag 0x1000) until Ink setup turns one off.
 constexpr ColorRow kColorRows[] = {
     {"None", 0x0008, 0x18, 2, {255, 255, 255, 0}},
     {"Registration", 0x0008, 0x08, 0, {255, 255, 255, 255, 255, 255, 255, 255}},
     {"Paper", 0x0018, 0x18, 2, {255, 255, 255, 0}},
     {"Black", 0x0508, 0x08, 0, {0, 0, 0, 0, 0, 0, 255, 255}},
-    {"Red", 0x0000, 0x18, 2, {255, 0, 0, 0}},
-    {"Green", 0x0000, 0x18, 2, {0, 255, 0, 0}},
-    {"Blue", 0x0000, 0x18, 2, {0, 0, 255, 0}},
+    {"Red", 0x1000, 0x18, 2, {255, 0, 0, 0}},
+    {"Green", 0x1000, 0x18, 2, {0, 255, 0, 0}},
+    {"Blue", 0x1000, 0x18, 2, {0, 0, 255, 0}},
     {"Cyan", 0x0500, 0x08, 0, {255, 255, 0, 0, 0, 0, 0, 0}},
     {"Magenta", 0x0500, 0x08, 0, {0, 0, 255, 255, 0, 0, 0, 0}},
     {"Yellow", 0x0500, 0x08, 0, {0, 0, 0, 0, 255, 255, 0, 0}},
