@@ -16,6 +16,7 @@
 #include "exchange/links/LinkRecords.h"
 #include "exchange/place/LoadedCursor.h"
 #include "platform/base/AsciiCase.h"
+#include "platform/plugmgr/EventDispatch.h"
 #include "store/FrameOptions.h"
 #include "store/PageRecords.h"
 #include "store/PubDocument.h"
@@ -576,7 +577,10 @@ lc::ErrCode RunPlaceDialog(PLACEREQ* request)
         request->textOptions[i] = extras.placeChecks[i];
     request->optionsMode = extras.shiftHeld != 0 || request->showOptions != 0 ? 1 : 3;
     request->contextValue = 0;
-    // FIXME(Additions): event 15 (Place) lets a plug-in refuse the file.
+    // A plug-in may refuse the file.
+    std::string pathText = request->file->path;
+    if (LCSetupAndDispatchEvent(kEventPlace, pathText.data()) != 0)
+        return lc::Fail(kErrPlaceCancelled);
     return lc::kNoErr;
 }
 

@@ -16,6 +16,7 @@
 #include "platform/base/CodePage.h"
 #include "platform/base/tests/TestPaths.h"
 #include "platform/image/ImageFile.h"
+#include "platform/plugmgr/EventDispatch.h"
 #include "platform/win/CommonDialogs.h"
 #include "platform/win/ModalResponder.h"
 #include "platform/win/GlobalMemory.h"
@@ -815,6 +816,45 @@ TEST_F(PlaceTest, TheDialogOffersReplaceAndInsertOnlyWhereTheyApply)
         }
     }
     ThePlaceHooks().selection = nullptr;
+    lc::win::ResetModalResponders();
+    lc::win::ResetWindowManager();
+}
+
+// The chosen file goes to the plug-ins as event 15 with its path: a listener's nonzero answer
+// refuses it as a cancel; a zero answer lets it through.
+TEST_F(PlaceTest, APlugInMayRefuseTheChosenFile)
+{
+    const std::string chosen = File("t.txt", "text\r\n");
+    const std::string normal = fs::path(chosen).lexically_normal().string();
+    lc::win::ResetWindowManager();
+    struct Heard {
+        std::string path;
+        std::int32_t answer = 0;
+    } heard;
+    std::uint32_t listener = 0;
+    ASSERT_EQ(LCAddEventListenerFor(kEventPlace,
+                                    [](std::int32_t, void* data, void* context) {
+                                        auto* h = static_cast<Heard*>(context);
+                                        h->path = static_cast<const char*>(data);
+                                        return h->answer;
+                                    },
+                                    &heard, &listener),
+              lc::kNoErr);
+    for (const std::int32_t answer : {1, 0}) {
+        heard = Heard{};
+        heard.answer = answer;
+        lc::win::PushModalResponder(lc::win::ModalKind::FileChooser, [&](const lc::win::ModalCall& call) {
+            SetDlgItemTextA(call.owner, lc::win::kFileNameField, chosen.c_str());
+            SendMessageA(call.owner, WM_COMMAND, IDOK, 0);
+            return LRESULT{0};
+        });
+        _FILESPEC spec = Spec(m_folder + "/x");
+        PLACEREQ request = NewPlaceRequest(&spec, CurrentToolState());
+        EXPECT_EQ(RunPlaceDialog(&request), answer ? kErrPlaceCancelled : lc::kNoErr) << answer;
+        EXPECT_EQ(heard.path, normal) << answer;
+        EXPECT_EQ(std::string(spec.path), normal) << answer;
+    }
+    EXPECT_EQ(LCRemoveEventListener(listener), lc::kNoErr);
     lc::win::ResetModalResponders();
     lc::win::ResetWindowManager();
 }
