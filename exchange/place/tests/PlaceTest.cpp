@@ -7,6 +7,7 @@
 #include "exchange/links/LinkRecords.h"
 #include "exchange/place/LoadedCursor.h"
 #include "exchange/place/PlaceCommand.h"
+#include "exchange/place/tests/PlaceTestHelpers.h"
 
 #include "app/framework/DialogRunner.h"
 #include "compose/FontList.h"
@@ -373,18 +374,9 @@ TEST_F(PlaceTest, CallbacksAnswerTheTargetTheInstanceAndTheFolderName)
 // block cannot hold reads what it holds.
 TEST_F(PlaceTest, CallbacksAnswerFontNamesAsThePublicationKnowsThem)
 {
-    PUBCONTEXT ctx{};
-    GetPubContext(&ctx);
-    if (CurrentPub().settings.fontListId <= 0) {
-        std::int16_t id = -1;
-        ASSERT_EQ(FSNewList(ctx.store, kFontListRecordType, &id), lc::kNoErr);
-        CurrentPubChange()->settings.fontListId = id;
-    }
-    struct FontListCloser {
-        ~FontListCloser() { lc::IgnoreCode(CloseFontList(), "the test's end"); }
-    } closeFonts;
-    HSTORELIST fonts = 0;
-    ASSERT_EQ(OpenFontList(&fonts), lc::kNoErr);
+    const TestFontList fontList;
+    const HSTORELIST fonts = fontList.List();
+    ASSERT_NE(fonts, HSTORELIST{0});
     FontRecord alpha{};
     std::strncpy(alpha.faceName, "Alpha", sizeof alpha.faceName - 1);
     alpha.charSet = 129;
