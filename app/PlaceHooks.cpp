@@ -1,9 +1,11 @@
 #include "app/PlaceHooks.h"
 
 #include "app/AppServices.h"
+#include "app/Application.h"
 #include "app/CommandHooks.h"
 #include "app/CommandState.h"
 #include "app/FontMenu.h"
+#include "exchange/filters/FilterCallbacks.h"
 #include "exchange/filters/FilterSetup.h"
 #include "exchange/place/ImageExportCommand.h"
 #include "exchange/place/ImageExportDialogs.h"
@@ -32,4 +34,5 @@ void InstallPlaceCommand()
         out->storyEditor = GetCommandStateHooks().storyEditorState() > 0;
     };
     ThePlaceHooks().fontsAdded = &RefreshFontMenu;
+    SetFilterInstanceSource([] { return g_programInstance; });
 }

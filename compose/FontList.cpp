@@ -462,8 +462,19 @@ std::int16_t AddFontByMapping(const char* name, std::uint8_t charSet, std::uint8
     const std::int16_t existing = FindFontIndex(list, record.faceName, 1, 0);
     const bool installed = existing >= 0 && ReadFontRecord(existing, &known) &&
                            (known.fontFlags & kFontInstalled);
+    if (!installed)
+        static_cast<void>(MapToInstalledFace(list, &record));
+    std::int16_t index = FindFontIndex(list, record.faceName, 1, 1);
+    if (index < 0)
+        index = AddOrUpdateFontRecord(list, record);
+    return index;
+}
+
+bool MapToInstalledFace(HSTORELIST list, FontRecord* record)
+{
     std::unique_ptr<fm::MapContext> map;
-    if (!installed && fm::MapContext::Open(MapOwner(), &map) == lc::kNoErr) {
+    bool mapped = false;
+    if (fm::MapContext::Open(MapOwner(), &map) == lc::kNoErr) {
         lc::IgnoreCode(WalkRecords(list, [&](std::int32_t, FontRecord* r) {
                            if (r->fontFlags & kFontInstalled) {
                                fm::MapData data{};
@@ -473,16 +484,15 @@ std::int16_t AddFontByMapping(const char* name, std::uint8_t charSet, std::uint8
                            return kWalkOn;
                        }),
                        "without the installed faces the mapping proposes the default");
-        map->AddMissing(MissingOf(record, 0, fm::MapData{}));
+        map->AddMissing(MissingOf(*record, 0, fm::MapData{}));
         std::vector<fm::MapResult> results;
-        if (map->Run(fm::kModeSilent, &results) == lc::kNoErr && !results.empty())
-            CopyName(record.faceName, results.front().faceName.c_str(), kFontNameSize);
+        if (map->Run(fm::kModeSilent, &results) == lc::kNoErr && !results.empty()) {
+            CopyName(record->faceName, results.front().faceName.c_str(), kFontNameSize);
+            mapped = true;
+        }
         map->Close(fm::kCloseSingle);
     }
-    std::int16_t index = FindFontIndex(list, record.faceName, 1, 1);
-    if (index < 0)
-        index = AddOrUpdateFontRecord(list, record);
-    return index;
+    return mapped;
 }
 
 HGLOBAL GetSortedFontIndexes(std::int32_t* count)

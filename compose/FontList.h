@@ -131,6 +131,9 @@ std::int16_t AddOrUpdateFontRecord(HSTORELIST list, const FontRecord& record,
 // A face named by imported text: mapped to an installed face when the mapping finds one, then
 // found or added; its index (-1 on a store error).
 std::int16_t AddFontByMapping(const char* name, std::uint8_t charSet, std::uint8_t pitch);
+// The face name of `record` replaced by the installed face of `list` the font mapping gives
+// it, silently: false, the record as it was, when the mapping gives none.
+bool MapToInstalledFace(HSTORELIST list, FontRecord* record);
 // The record indexes in menu order (double-byte faces first, then by upper-cased name; names
 // starting with "." or "%" left out), at most kMaxSortedFonts, in a movable block of 32-bit
 // indexes; *count the number. 0 when memory fails or the list cannot be read.

@@ -3,6 +3,7 @@
 #include "app/framework/DialogRunner.h"
 #include "app/framework/Progress.h"
 #include "color/ColorRecords.h"
+#include "compose/FontList.h"
 #include "dialogs/SettingsStorage.h"
 #include "exchange/SelectionFeedback.h"
 #include "platform/memory/Memory.h"
@@ -10,7 +11,9 @@
 #include "store/PageRecords.h"
 #include "store/PubContext.h"
 #include "store/Scopes.h"
+#include "view/TargetDevice.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -23,6 +26,8 @@ constexpr std::uint32_t kFilterFolderString = 10103;
 constexpr std::size_t kPathAnswerBytes = 262;
 
 std::uint16_t g_transferWord = 0;
+HINSTANCE (*g_instanceSource)() = nullptr;
+constexpr char kDefaultFilterFolderName[] = "RSRC";
 
 bool SameName(const char* a, const char* b)
 {
@@ -124,17 +129,19 @@ lc::ErrCode WriteAnswer(void* output, const T& value)
     return lc::kNoErr;
 }
 
-// Queries 42 and 43: a movable zeroed block of the path answer (a word 1, then the path),
+// Queries 41 to 43: a movable zeroed block of the path answer (a word 1, then the path),
 // its handle into *output; the caller frees it.
 lc::ErrCode AnswerFilterFolder(std::uint16_t query, void* output)
 {
     if (!output)
         return lc::Fail(kInfoUnknownQuery);
     char path[kPathAnswerBytes - 2] = {};
-    const lc::ErrCode err = query == 42 ? GetSharedFolderPath(kFilterFolderString, path, sizeof path)
-                                        : GetSharedSubfolderPath(kFilterFolderString, path, sizeof path);
+    const lc::ErrCode err = query == 43 ? GetSharedSubfolderPath(kFilterFolderString, path, sizeof path)
+                                        : GetSharedFolderPath(kFilterFolderString, path, sizeof path);
     if (err != lc::kNoErr)
         return err;
+    if (query == 41 && path[0] == '\0')
+        std::memcpy(path, kDefaultFilterFolderName, sizeof kDefaultFilterFolderName);
     const HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, kPathAnswerBytes);
     if (block == 0)
         return lc::Fail(kInfoNoMemory);
@@ -148,6 +155,82 @@ lc::ErrCode AnswerFilterFolder(std::uint16_t query, void* output)
     std::memcpy(bytes + sizeof one, path, std::strlen(path) + 1);
     GlobalUnlock(block);
     std::memcpy(output, &block, sizeof block);
+    return lc::kNoErr;
+}
+
+// The answer entry of a name the font list holds as an installed face: its name and the
+// record's bytes 64 and 65.
+bool AnswerInstalledFont(HSTORELIST fonts, const char* name, InfoFontEntry* answer)
+{
+    const std::int16_t index = FindFontIndex(fonts, name, 1, 0);
+    FontRecord record{};
+    if (index < 0 || !ReadFontRecord(index, &record) || (record.fontFlags & kFontInstalled) == 0)
+        return false;
+    std::memcpy(answer->name, record.faceName, sizeof answer->name);
+    answer->word = static_cast<std::uint16_t>(record.charSet | (record.pitchAndFamily << 8));
+    return true;
+}
+
+// Query 12: the font name block whose handle is at `input` answered in a new block of the same
+// size, its handle into *output (an earlier block there is a second source; the caller frees it).
+lc::ErrCode AnswerFontNames(void* input, void* output)
+{
+    if (!input || !output)
+        return lc::Fail(input ? kInfoUnknownQuery : kInfoMissingInput);
+    HGLOBAL asked = 0;
+    std::memcpy(&asked, input, sizeof asked);
+    HGLOBAL earlier = 0;
+    std::memcpy(&earlier, output, sizeof earlier);
+    const std::size_t size = GlobalSize(asked);
+    const auto* in = static_cast<const std::uint8_t*>(GlobalLock(asked));
+    if (!in)
+        return lc::Fail(kInfoCannotLock);
+    const HGLOBAL answer = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
+    auto* out = answer != 0 ? static_cast<std::uint8_t*>(GlobalLock(answer)) : nullptr;
+    if (!out) {
+        GlobalUnlock(asked);
+        if (answer != 0)
+            GlobalFree(answer);
+        return lc::Fail(answer != 0 ? kInfoCannotLock : kInfoNoMemory);
+    }
+    const auto* second = earlier != 0 ? static_cast<const std::uint8_t*>(GlobalLock(earlier))
+                                      : nullptr;
+    const std::size_t secondSize = second ? GlobalSize(earlier) : 0;
+    std::uint16_t count = 0;
+    if (size >= sizeof count)
+        std::memcpy(&count, in, sizeof count);
+    // A count the block cannot hold reads only the entries it holds.
+    const std::size_t entries =
+        std::min<std::size_t>(count, size < 2 ? 0 : (size - 2) / sizeof(InfoFontEntry));
+    std::memcpy(out, &count, std::min(size, sizeof count));
+    HSTORELIST fonts = 0;
+    const bool listOpen = OpenFontList(&fonts) == lc::kNoErr;
+    for (std::size_t i = 0; i < entries; ++i) {
+        InfoFontEntry entry{};
+        std::memcpy(&entry, in + 2 + i * sizeof entry, sizeof entry);
+        entry.name[sizeof entry.name - 1] = '\0';
+        InfoFontEntry found = entry;
+        bool known = listOpen && AnswerInstalledFont(fonts, entry.name, &found);
+        if (!known && listOpen && second && 2 + (i + 1) * sizeof entry <= secondSize) {
+            InfoFontEntry before{};
+            std::memcpy(&before, second + 2 + i * sizeof before, sizeof before);
+            before.name[sizeof before.name - 1] = '\0';
+            known = AnswerInstalledFont(fonts, before.name, &found);
+        }
+        if (!known && listOpen) {
+            // A face the publication lacks: the installed face the font mapping gives it.
+            FontRecord missing{};
+            std::memcpy(missing.faceName, entry.name, sizeof missing.faceName);
+            if (MapToInstalledFace(fonts, &missing))
+                known = AnswerInstalledFont(fonts, missing.faceName, &found);
+        }
+        std::memcpy(out + 2 + i * sizeof found, &found, sizeof found);
+    }
+    if (second)
+        GlobalUnlock(earlier);
+    GlobalUnlock(answer);
+    GlobalUnlock(asked);
+    std::memcpy(output, &answer, sizeof answer);
     return lc::kNoErr;
 }
 
@@ -169,8 +252,15 @@ lc::ErrCode ORRInfoProc(std::uint32_t, std::uint16_t query, void* input, void* o
         std::memcpy(&value, input, sizeof value);
         return value == 1 || value == 3 || value == 4 || (value >= 8 && value <= 79) ? 1 : 0;
     }
+    case 7:
+        return WriteAnswer(output, GetTargetIC());
+    case 8:
+        return WriteAnswer(output, g_instanceSource ? g_instanceSource() : HINSTANCE{0});
     case 9:
         return WriteAnswer(output, DialogMainWindow());
+    case 12:
+        return AnswerFontNames(input, output);
+    case 41:
     case 42:
     case 43:
         return AnswerFilterFolder(query, output);
@@ -252,6 +342,11 @@ lc::ErrCode BindImportedLinkData(std::int16_t, std::int32_t keyValue, std::int16
 lc::ErrCode DiscardImportedLinkData()
 {
     return lc::Fail(kInfoNoHyperContent);
+}
+
+void SetFilterInstanceSource(HINSTANCE (*source)())
+{
+    g_instanceSource = source;
 }
 
 void SetFilterTransferWord(std::uint16_t word)

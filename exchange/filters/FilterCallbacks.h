@@ -7,6 +7,7 @@
 #pragma once
 
 #include "platform/base/ErrCode.h"
+#include "platform/base/PlatformTypes.h"
 
 #include <cstdint>
 
@@ -40,10 +41,25 @@ struct InfoColorAnswer {
 #pragma pack(pop)
 static_assert(sizeof(InfoColorAnswer) == 48);
 
+// An entry of a font name block (query 12).
+#pragma pack(push, 1)
+struct InfoFontEntry {
+    std::uint16_t word;          // the font record's character set and pitch (bytes 64, 65)
+    char name[64];
+};
+#pragma pack(pop)
+static_assert(sizeof(InfoFontEntry) == 66);
+
 // The information callback: `query` with its input and output (see the answers above; queries
-// it does not answer, and 5, 11 and 20-39, give kInfoUnknownQuery). 9 writes the main window;
-// 42 and 43 write the handle of a new 262-byte movable block (a word 1, then the shared filter
-// folder, or its filter subfolder; the caller frees it), or the settings lookup's code.
+// it does not answer, and 5, 11 and 20-39, give kInfoUnknownQuery). 7 writes the target
+// printer's information context, 8 the program's instance, 9 the main window; 41, 42 and 43
+// write the handle of a new 262-byte movable block (a word 1, then the filter folder's name as
+// the settings keep it, "RSRC" when they keep none; the shared filter folder; its filter
+// subfolder; the caller frees it), or the settings lookup's code. 12 writes the handle of a new
+// font name block (a word count, then per entry a word and a 64-character name) answering the
+// block whose handle is the input: each name as the publication knows it installed, else as an
+// earlier answer block at the output knew it, else the installed face the font mapping gives
+// it, else as it came (the caller frees the earlier block).
 [[nodiscard]] lc::ErrCode ORRInfoProc(std::uint32_t unused, std::uint16_t query, void* input,
                                       void* output);
 
@@ -53,6 +69,9 @@ static_assert(sizeof(InfoColorAnswer) == 48);
 [[nodiscard]] lc::ErrCode BindImportedLinkData(std::int16_t keyWord, std::int32_t keyValue,
                                                std::int16_t discard);
 [[nodiscard]] lc::ErrCode DiscardImportedLinkData();
+
+// Where query 8 finds the program's instance (null: it answers 0).
+void SetFilterInstanceSource(HINSTANCE (*source)());
 
 // The program's transfer word, read by query 47: 1 while the place command runs an import
 // filter, 2 while a placed image is exported, else 0.

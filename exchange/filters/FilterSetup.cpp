@@ -33,7 +33,9 @@ lc::ErrCode LCHTMLImportDH(HTRANSFER t, const char* p, std::uint32_t r, void* c)
 {
     return NotBuiltHandler(t, p, r, c);
 }
-// FIXME(story export): the text export runs through FmRunExport once a story is exported.
+// The registered text export entry: a story is exported through FmRunExport with the story's
+// own request and token handler (exchange/filters/TextExport), so a call through the
+// registration, which carries no story, is refused.
 lc::ErrCode LCTextExportDH(HTRANSFER t, const char* p, std::uint32_t r, void* c)
 {
     return NotBuiltHandler(t, p, r, c);

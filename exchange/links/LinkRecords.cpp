@@ -171,6 +171,25 @@ lc::ErrCode GetLinkSpec(const PUBCONTEXT* ctx, std::int32_t id, LINKINFO* out)
     return lc::kNoErr;
 }
 
+lc::ErrCode GetObjectLink(const PUBCONTEXT* ctx, const SEGMENT& object, LINKINFO* out)
+{
+    std::memset(out, 0, sizeof *out);
+    out->rec.id = -1;
+    switch (GetSegKind(object)) {
+    case kSegKindEmbedded:
+    case kSegKindImage:
+    case 9:   // a linked object
+    case kSegKindPlacedPicture:
+    case kSegKindBuiltInGraphic:
+    case kSegKindPlacedEnhMetafile:
+        break;
+    default:
+        return lc::kNoErr;
+    }
+    const std::int32_t id = object.graphic.linkId;
+    return id == -1 ? lc::kNoErr : GetLinkSpec(ctx, id, out);
+}
+
 std::int32_t LinkIndexOfId(const PUBCONTEXT* ctx, std::int32_t id)
 {
     HSTORELIST links = 0;

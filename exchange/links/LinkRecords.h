@@ -17,6 +17,7 @@
 #include "platform/base/ErrCode.h"
 #include "platform/memory/FileSpec.h"
 #include "store/PubContext.h"
+#include "store/Segment.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -155,6 +156,10 @@ void InitLinkOptions(LINKOPTIONS* options, const std::uint16_t* prefs);
 // The record and a status computed from its file: found, size and time.
 [[nodiscard]] lc::ErrCode GetLinkSpec(const PUBCONTEXT* ctx, std::int32_t id, LINKINFO* out);
 [[nodiscard]] std::int32_t LinkIndexOfId(const PUBCONTEXT* ctx, std::int32_t id);
+// The link of a placed object (kinds 2, 6, 9, 10, 11 and 15: its link id at byte 52) as
+// GetLinkSpec gives it; another kind, or an object without a link, gives rec.id -1.
+[[nodiscard]] lc::ErrCode GetObjectLink(const PUBCONTEXT* ctx, const SEGMENT& object,
+                                        LINKINFO* out);
 
 // Creates a link (the steps of the link store: flags from the options, consistency, the
 // import settings, the source and its filter record); *id the new record's id. Nothing is

@@ -16,6 +16,7 @@
 #include "exchange/links/LinkRecords.h"
 #include "exchange/place/LoadedCursor.h"
 #include "platform/base/AsciiCase.h"
+#include "platform/plugmgr/EventDispatch.h"
 #include "store/FrameOptions.h"
 #include "store/PageRecords.h"
 #include "store/PubDocument.h"
@@ -160,6 +161,43 @@ const LINKOPTIONS* StoryLinkOptions(const PUBCONTEXT* ctx, std::uint16_t mode,
     GetLinkOptions(kLinkSourceStory, linked ? &own.rec : nullptr,
                    CurrentPub().settings.options916, nullptr, options);
     return options;
+}
+
+// The link of the one selected object, when one object is selected; rec.id -1 otherwise.
+LINKINFO SelectedObjectLink(PUBCONTEXT* ctx)
+{
+    LINKINFO link{};
+    link.rec.id = -1;
+    if (ctx->pageObjects == 0)
+        return link;
+    SEGITER it;
+    InitSegIter(&it, ctx->store);
+    SegWalkEnder scope(&it);
+    SEGMENT selected{};
+    int count = 0;
+    for (SEGMENT* seg = FirstSegment(&it, ctx, kWalkObjects, 0, 1); seg && count < 2;
+         seg = NextSegment(&it, 1))
+        if ((seg->flags & kSegDeleted) == 0 && IsSegmentSelected(*seg) && ++count == 1)
+            selected = *seg;
+    if (count == 1 && GetObjectLink(ctx, selected, &link) != lc::kNoErr)
+        link.rec.id = -1;
+    return link;
+}
+
+// The link options of a file placed as a new item, or of a graphic in the place of a selected
+// graphic object: a graphic takes the options of the object's link when it has one, anything
+// else the preferences'.
+void GraphicLinkOptions(PUBCONTEXT* ctx, std::int16_t kind, std::uint16_t mode,
+                        const PlaceSelection& selection, LINKOPTIONS* options)
+{
+    const bool graphic = kind != kPlaceKindText;
+    LINKINFO replaced{};
+    replaced.rec.id = -1;
+    if (graphic && mode != kPlaceNewItem && (selection.w0 & 0x0010) != 0 && !selection.storyEditor)
+        replaced = SelectedObjectLink(ctx);
+    GetLinkOptions(graphic ? kLinkSourceObject : kLinkSourceStory,
+                   replaced.rec.id != -1 ? &replaced.rec : nullptr,
+                   CurrentPub().settings.options916, nullptr, options);
 }
 
 // Fonts a place added to the publication's list: the font mapping starts again, the list is
@@ -431,8 +469,7 @@ lc::ErrCode PlaceFileIntoPub(PLACEREQ* request)
     if (!request->linkOptions && intoStory) {
         request->linkOptions = StoryLinkOptions(&ctx, mode, selection.storyId, &options);
     } else if (!request->linkOptions) {
-        GetLinkOptions(kind == kPlaceKindText ? kLinkSourceStory : kLinkSourceObject, nullptr,
-                       CurrentPub().settings.options916, nullptr, &options);
+        GraphicLinkOptions(&ctx, kind, mode, selection, &options);
         request->linkOptions = &options;
     }
     PLACEINFO* info = nullptr;
@@ -540,7 +577,10 @@ lc::ErrCode RunPlaceDialog(PLACEREQ* request)
         request->textOptions[i] = extras.placeChecks[i];
     request->optionsMode = extras.shiftHeld != 0 || request->showOptions != 0 ? 1 : 3;
     request->contextValue = 0;
-    // FIXME(Additions): event 15 (Place) lets a plug-in refuse the file.
+    // A plug-in may refuse the file.
+    std::string pathText = request->file->path;
+    if (LCSetupAndDispatchEvent(kEventPlace, pathText.data()) != 0)
+        return lc::Fail(kErrPlaceCancelled);
     return lc::kNoErr;
 }
 

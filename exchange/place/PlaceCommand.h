@@ -18,6 +18,9 @@
 struct LINKOPTIONS;
 
 inline constexpr lc::ErrCode kErrPlaceCancelled = 29770;
+// The plug-in event the place dialog's choice is sent with (its data the file's path text);
+// a listener's nonzero answer refuses the file.
+inline constexpr std::int32_t kEventPlace = 15;
 inline constexpr lc::ErrCode kErrPlaceUserCancelled = 5345;
 inline constexpr std::int16_t kAlertPlaceFailed = 8601;
 
@@ -112,8 +115,8 @@ void FreePlaceInfo(PLACEINFO** info, std::int32_t* storyId, std::uint16_t* curso
 [[nodiscard]] std::int32_t SelectedEmptyFrameKey();
 
 [[nodiscard]] lc::ErrCode PlaceFileIntoPub(PLACEREQ* request);
-// The place dialog into the request: 0, 29770 when no file was chosen, or
-// kPlaceUrlChosen when the dialog ended through its URL button.
+// The place dialog into the request: 0, 29770 when no file was chosen or a plug-in refused
+// the chosen one (kEventPlace), or kPlaceUrlChosen when the dialog ended through its URL button.
 inline constexpr lc::ErrCode kPlaceUrlChosen = 29771;
 [[nodiscard]] lc::ErrCode RunPlaceDialog(PLACEREQ* request);
 // File > Place: the dialog, the place, an alert (8601) for a failure that is not quiet.

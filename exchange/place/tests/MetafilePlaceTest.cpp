@@ -262,6 +262,19 @@ TEST_F(MetafilePlaceTest, AGraphicReplacesTheSelectedPicture)
     SEGMENT before{};
     ASSERT_EQ(FSReadBytes(CurrentPub().pageObjects, 0, 1, &before), lc::kNoErr);
     ASSERT_TRUE(IsSegmentSelected(before));
+    // The picture's link is set to keep a copy, update on its own and ask first (the
+    // preferences do not update): the replacement's link takes these options.
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    LINKREC oldLink{};
+    ASSERT_NE(before.graphic.linkId, -1);
+    ASSERT_EQ(GetLinkRecord(&ctx, -1, before.graphic.linkId, &oldLink), lc::kNoErr);
+    LINKOPTIONS defaults{};
+    GetLinkOptions(kLinkSourceObject, nullptr, CurrentPub().settings.options916, nullptr,
+                   &defaults);
+    ASSERT_EQ(defaults.update, 0);
+    oldLink.flags |= kLinkStoreCopy | kLinkAutoUpdate | kLinkAlert;
+    ASSERT_EQ(WriteLinkRecord(&ctx, oldLink.id, oldLink), lc::kNoErr);
     const PlaceHooks savedHooks = ThePlaceHooks();
     // A graphic (0x0010) object that is no text block (0x0800) is selected.
     ThePlaceHooks().selection = [](PlaceSelection* out) { out->w0 = 0x0810; };
@@ -289,6 +302,12 @@ TEST_F(MetafilePlaceTest, AGraphicReplacesTheSelectedPicture)
     EXPECT_EQ(StoredBits(after.graphic.dataListId), emf);
     EXPECT_TRUE(IsSegmentSelected(after));
     EXPECT_EQ(ThePendingPlace().storyId, -1);
+    LINKINFO newLink{};
+    ASSERT_EQ(GetObjectLink(&ctx, after, &newLink), lc::kNoErr);
+    ASSERT_NE(newLink.rec.id, -1);
+    EXPECT_NE(newLink.rec.id, oldLink.id);
+    EXPECT_EQ(newLink.rec.flags & (kLinkAutoUpdate | kLinkAlert), kLinkAutoUpdate | kLinkAlert);
+    EXPECT_NE(std::string(newLink.rec.spec.path).find("line.emf"), std::string::npos);
 }
 
 TEST_F(MetafilePlaceTest, DamagedFilesLeaveNothingBehind)

@@ -7,14 +7,17 @@
 #include "exchange/links/LinkRecords.h"
 #include "exchange/place/LoadedCursor.h"
 #include "exchange/place/PlaceCommand.h"
+#include "exchange/place/tests/PlaceTestHelpers.h"
 
 #include "app/framework/DialogRunner.h"
+#include "compose/FontList.h"
 #include "dialogs/FileDialogBase.h"
 
 #include "foundation/tests/ScopedResourceModule.h"
 #include "platform/base/CodePage.h"
 #include "platform/base/tests/TestPaths.h"
 #include "platform/image/ImageFile.h"
+#include "platform/plugmgr/EventDispatch.h"
 #include "platform/win/CommonDialogs.h"
 #include "platform/win/ModalResponder.h"
 #include "platform/win/GlobalMemory.h"
@@ -25,6 +28,7 @@
 #include "store/tests/PubFixture.h"
 #include "text/Story.h"
 #include "tools/ToolState.h"
+#include "view/TargetDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -325,6 +329,113 @@ TEST_F(PlaceTest, CallbacksAnswerTheMainWindowAndTheFilterFolders)
         EXPECT_EQ(ORRInfoProc(0, c.query, nullptr, nullptr), kInfoUnknownQuery);
     }
     lc::win::SetSettingsPath("");
+}
+
+// The target printer's context (7), the program's instance (8) and the filter folder's name as
+// the settings keep it (41; "RSRC" when they keep none).
+TEST_F(PlaceTest, CallbacksAnswerTheTargetTheInstanceAndTheFolderName)
+{
+    HDC target = 1;
+    EXPECT_EQ(ORRInfoProc(0, 7, nullptr, &target), lc::kNoErr);
+    EXPECT_EQ(target, GetTargetIC());
+    HINSTANCE instance = 1;
+    EXPECT_EQ(ORRInfoProc(0, 8, nullptr, &instance), lc::kNoErr);
+    EXPECT_EQ(instance, HINSTANCE{0});
+    SetFilterInstanceSource([] { return HINSTANCE{0x4567}; });
+    EXPECT_EQ(ORRInfoProc(0, 8, nullptr, &instance), lc::kNoErr);
+    SetFilterInstanceSource(nullptr);
+    EXPECT_EQ(instance, HINSTANCE{0x4567});
+    for (const std::uint16_t query : {7, 8, 12, 41}) {
+        EXPECT_NE(ORRInfoProc(0, query, nullptr, nullptr), lc::kNoErr) << query;
+    }
+
+    lc::win::SetSettingsPath(m_folder + "/settings");
+    for (const char* kept : {"", "/opt/shared"}) {
+        if (*kept) {
+            ASSERT_TRUE(WriteProfileStringA("SharedFilters", "LC65DBCSLangDir", kept));
+        }
+        HGLOBAL block = 0;
+        ASSERT_EQ(ORRInfoProc(0, 41, nullptr, &block), lc::kNoErr) << kept;
+        ASSERT_NE(block, HGLOBAL{0});
+        EXPECT_EQ(GlobalSize(block), 262u);
+        const auto* bytes = static_cast<const char*>(GlobalLock(block));
+        ASSERT_NE(bytes, nullptr);
+        EXPECT_EQ(bytes[0], 1);
+        EXPECT_STREQ(bytes + 2, *kept ? kept : "RSRC");
+        GlobalUnlock(block);
+        GlobalFree(block);
+    }
+    lc::win::SetSettingsPath("");
+}
+
+// Font names (12): a face the publication has installed answers with its record's name and
+// character set and pitch; one it lacks is answered as an earlier answer knew it, else as the
+// font mapping gives it, else as it came (names match in their letter case); a count the
+// block cannot hold reads what it holds.
+TEST_F(PlaceTest, CallbacksAnswerFontNamesAsThePublicationKnowsThem)
+{
+    const TestFontList fontList;
+    const HSTORELIST fonts = fontList.List();
+    ASSERT_NE(fonts, HSTORELIST{0});
+    FontRecord alpha{};
+    std::strncpy(alpha.faceName, "Alpha", sizeof alpha.faceName - 1);
+    alpha.charSet = 129;
+    alpha.pitchAndFamily = 2;
+    alpha.fontFlags = kFontInstalled;
+    alpha.otherIndex = kNoOtherFont;
+    ASSERT_GE(AddOrUpdateFontRecord(fonts, alpha), 0);
+    FontRecord beta = alpha;
+    std::strncpy(beta.faceName, "Beta", sizeof beta.faceName - 1);
+    beta.fontFlags = 0;
+    ASSERT_GE(AddOrUpdateFontRecord(fonts, beta), 0);
+
+    const auto block = [](std::uint16_t count, std::initializer_list<const char*> names) {
+        const HGLOBAL handle =
+            GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 2 + names.size() * sizeof(InfoFontEntry));
+        auto* bytes = static_cast<std::uint8_t*>(GlobalLock(handle));
+        std::memcpy(bytes, &count, sizeof count);
+        std::size_t i = 0;
+        for (const char* name : names) {
+            InfoFontEntry entry{};
+            entry.word = 7;
+            std::strncpy(entry.name, name, sizeof entry.name - 1);
+            std::memcpy(bytes + 2 + i++ * sizeof entry, &entry, sizeof entry);
+        }
+        GlobalUnlock(handle);
+        return handle;
+    };
+    const auto entryOf = [](HGLOBAL handle, std::size_t i) {
+        InfoFontEntry entry{};
+        const auto* bytes = static_cast<const std::uint8_t*>(GlobalLock(handle));
+        std::memcpy(&entry, bytes + 2 + i * sizeof entry, sizeof entry);
+        GlobalUnlock(handle);
+        return entry;
+    };
+    // The count says 99: the three entries the block holds are answered.
+    HGLOBAL asked = block(99, {"Alpha", "Beta", "Beta"});
+    HGLOBAL earlier = block(3, {"", "Alpha", "alpha"});
+    HGLOBAL answer = earlier;
+    ASSERT_EQ(ORRInfoProc(0, 12, &asked, &answer), lc::kNoErr);
+    ASSERT_NE(answer, earlier);
+    EXPECT_EQ(GlobalSize(answer), GlobalSize(asked));
+    const struct {
+        const char* name;
+        std::uint16_t word;
+    } want[] = {{"Alpha", 129 | 2 << 8}, {"Alpha", 129 | 2 << 8}, {"Beta", 7}};
+    for (std::size_t i = 0; i < std::size(want); ++i) {
+        const InfoFontEntry entry = entryOf(answer, i);
+        EXPECT_STREQ(entry.name, want[i].name) << i;
+        EXPECT_EQ(entry.word, want[i].word) << i;
+    }
+    GlobalFree(answer);
+    GlobalFree(earlier);
+
+    // A block that cannot be locked.
+    lc::win::GlobalLockFaults().Arm(1, lc::FaultRepeat::Once);
+    answer = 0;
+    EXPECT_EQ(ORRInfoProc(0, 12, &asked, &answer), kInfoCannotLock);
+    EXPECT_EQ(answer, HGLOBAL{0});
+    GlobalFree(asked);
 }
 
 TEST_F(PlaceTest, AUtf8FileBecomesAStoryWithItsLink)
@@ -697,6 +808,45 @@ TEST_F(PlaceTest, TheDialogOffersReplaceAndInsertOnlyWhereTheyApply)
         }
     }
     ThePlaceHooks().selection = nullptr;
+    lc::win::ResetModalResponders();
+    lc::win::ResetWindowManager();
+}
+
+// The chosen file goes to the plug-ins as event 15 with its path: a listener's nonzero answer
+// refuses it as a cancel; a zero answer lets it through.
+TEST_F(PlaceTest, APlugInMayRefuseTheChosenFile)
+{
+    const std::string chosen = File("t.txt", "text\r\n");
+    const std::string normal = fs::path(chosen).lexically_normal().string();
+    lc::win::ResetWindowManager();
+    struct Heard {
+        std::string path;
+        std::int32_t answer = 0;
+    } heard;
+    std::uint32_t listener = 0;
+    ASSERT_EQ(LCAddEventListenerFor(kEventPlace,
+                                    [](std::int32_t, void* data, void* context) {
+                                        auto* h = static_cast<Heard*>(context);
+                                        h->path = static_cast<const char*>(data);
+                                        return h->answer;
+                                    },
+                                    &heard, &listener),
+              lc::kNoErr);
+    for (const std::int32_t answer : {1, 0}) {
+        heard = Heard{};
+        heard.answer = answer;
+        lc::win::PushModalResponder(lc::win::ModalKind::FileChooser, [&](const lc::win::ModalCall& call) {
+            SetDlgItemTextA(call.owner, lc::win::kFileNameField, chosen.c_str());
+            SendMessageA(call.owner, WM_COMMAND, IDOK, 0);
+            return LRESULT{0};
+        });
+        _FILESPEC spec = Spec(m_folder + "/x");
+        PLACEREQ request = NewPlaceRequest(&spec, CurrentToolState());
+        EXPECT_EQ(RunPlaceDialog(&request), answer ? kErrPlaceCancelled : lc::kNoErr) << answer;
+        EXPECT_EQ(heard.path, normal) << answer;
+        EXPECT_EQ(std::string(spec.path), normal) << answer;
+    }
+    EXPECT_EQ(LCRemoveEventListener(listener), lc::kNoErr);
     lc::win::ResetModalResponders();
     lc::win::ResetWindowManager();
 }

@@ -505,17 +505,9 @@ TEST_F(TextExchangeTest, FontsAndColoursTravelByName)
     const std::int16_t firstColor = 4;
     PUBCONTEXT ctx{};
     GetPubContext(&ctx);
-    if (CurrentPub().settings.fontListId <= 0) {
-        std::int16_t id = -1;
-        ASSERT_EQ(FSNewList(ctx.store, kFontListRecordType, &id), lc::kNoErr);
-        CurrentPubChange()->settings.fontListId = id;
-    }
-    // The font list stays open in the list handle: it is closed before the store goes.
-    struct FontListCloser {
-        ~FontListCloser() { lc::IgnoreCode(CloseFontList(), "the test's end"); }
-    } closeFonts;
-    HSTORELIST fonts = 0;
-    ASSERT_EQ(OpenFontList(&fonts), lc::kNoErr);
+    const TestFontList fontList;
+    const HSTORELIST fonts = fontList.List();
+    ASSERT_NE(fonts, HSTORELIST{0});
     FontRecord beta{};
     std::strncpy(beta.faceName, "Beta", sizeof beta.faceName - 1);
     beta.otherIndex = kNoOtherFont;
