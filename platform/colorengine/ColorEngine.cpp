@@ -710,14 +710,20 @@ lc::ErrCode PostScriptText(cmsHPROFILE profile, std::uint16_t intent, bool crd, 
     return lc::kNoErr;
 }
 
+// The handle `id`, for a text to replace *text.
+lc::ErrCode FindTextHandle(HCMSCOLOR id, std::string* text, ColorHandle** out)
+{
+    if (!text)
+        return lc::Fail(lc::kErrRefused);
+    return Handles().Find(id, out);
+}
+
 }  // namespace
 
 lc::ErrCode CEGetPostScriptCSA(HCMSCOLOR id, std::string* text)
 {
     ColorHandle* handle = nullptr;
-    if (!text)
-        return lc::Fail(lc::kErrRefused);
-    if (lc::ErrCode err = Handles().Find(id, &handle); err != lc::kNoErr)
+    if (lc::ErrCode err = FindTextHandle(id, text, &handle); err != lc::kNoErr)
         return err;
     const Settings& settings = *handle->settings;
     SpaceIndex space = kIndexLab;
@@ -733,9 +739,7 @@ lc::ErrCode CEGetPostScriptCSA(HCMSCOLOR id, std::string* text)
 lc::ErrCode CEGetPostScriptCRD(HCMSCOLOR id, std::string* text)
 {
     ColorHandle* handle = nullptr;
-    if (!text)
-        return lc::Fail(lc::kErrRefused);
-    if (lc::ErrCode err = Handles().Find(id, &handle); err != lc::kNoErr)
+    if (lc::ErrCode err = FindTextHandle(id, text, &handle); err != lc::kNoErr)
         return err;
     const Settings& settings = *handle->settings;
     return PostScriptText(ProfileOf(settings, kIndexCmyk), settings.intent, true, text);
