@@ -21,6 +21,8 @@ lc::ErrCode LoadOutputColor(HSTORELIST colors, std::int32_t index, OutputColor* 
     OutputColor c{};
     c.tint = 0xFFFF;
     c.overprint = (own.flags & kColorOverprints) != 0 ? 1 : 0;
+    c.placedGraphic = (own.flags & kColorFromGraphic) != 0 ? 1 : 0;
+    std::memcpy(c.ownName, own.name, sizeof c.ownName - 1);
     std::int32_t base = index;
     ColorRecord record = own;
     if ((own.flags & kColorIsTint) != 0) {

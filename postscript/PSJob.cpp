@@ -412,6 +412,12 @@ lc::ErrCode BeginPSJob(const PostScriptJob& job, bool* mustEnd)
             err = WriteCompositeScreen(r, job.ppd, epsLike);
         if (err == lc::kNoErr && IsPrinterSeparations(r))
             err = WriteSeparationsFeature();
+        if (err == lc::kNoErr)
+            err = WriteSpotColorSetup(IsComposite(r));
+        if (err == lc::kNoErr)
+            err = WritePlacedColorDefs();
+        if (err == lc::kNoErr)
+            err = WritePlateCount(r);
     }
     int angle = 0;
     if (IsRotatedOutput(r))
@@ -454,6 +460,8 @@ lc::ErrCode BeginPSPage(const PostScriptJob& job, std::int16_t label)
         err = PSPrintf("%s \n", "%%BeginPageSetup");
     if (err == lc::kNoErr)
         lc::IgnoreCode(SendPSSection(kEventBeginPageSetup), "cannot stop the job");
+    if (err == lc::kNoErr && IsPrinterSeparations(r))
+        err = WriteSeparationOrder(r);
     if (err == lc::kNoErr)
         err = WritePlateScreens(job);
     if (err == lc::kNoErr)

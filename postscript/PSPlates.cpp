@@ -175,25 +175,33 @@ Colorant SpotColorant(const OutputColor& color)
 // with its index; the first code of the colour service ends the walk, and a visit answering
 // false ends it without one.
 template <typename Visit>
-lc::ErrCode ForEachOwnSpotColor(Visit visit)
+lc::ErrCode ForEachOutputColor(std::int32_t first, Visit visit)
 {
     const ColorServices* colors = nullptr;
     if (lc::ErrCode err = GetServices(&colors); err != lc::kNoErr)
         return err;
     const std::uint32_t listed = FSGetListElementCount(CurrentPub().colors);
     const auto colorCount = static_cast<std::int32_t>(std::min<std::uint32_t>(listed, 0x7FFF));
-    for (std::int32_t i = kFirstOwnColor; i < colorCount; ++i) {
+    for (std::int32_t i = first; i < colorCount; ++i) {
         OutputColor color{};
         const lc::ErrCode err = colors->loadOutputColor(static_cast<std::int16_t>(i), &color);
         if (err == lc::kErrRefused)
             continue;
         if (err != lc::kNoErr)
             return err;
-        if (color.process == 0 && color.tint == 0xFFFF && color.paper == 0 &&
-            color.registration == 0 && !visit(i, color))
+        if (!visit(i, color))
             break;
     }
     return lc::kNoErr;
+}
+
+template <typename Visit>
+lc::ErrCode ForEachOwnSpotColor(Visit visit)
+{
+    return ForEachOutputColor(kFirstOwnColor, [&visit](std::int32_t i, const OutputColor& color) {
+        return color.process != 0 || color.tint != 0xFFFF || color.paper != 0 ||
+               color.registration != 0 || visit(i, color);
+    });
 }
 
 // The colorants of the printer's separations, each name once: the process plates, the
@@ -505,6 +513,134 @@ lc::ErrCode WriteSeparationsFeature()
             err = PSPrintf("(%s)\n", quoted.c_str());
     }
     return err == lc::kNoErr ? PSPrintf("]>> setpagedevice\n%s\n", "%%EndFeature") : err;
+}
+
+lc::ErrCode SeparationPlateNamesPS(const PRINTREC& record, std::vector<std::string>* names)
+{
+    std::vector<std::string> out;
+    for (int plate = 0; plate < 4; ++plate)
+        if ((record.outputFlags & ProcessPlateBit(plate)) != 0)
+            out.push_back(kProcessPlateNames[plate]);
+    std::vector<std::string> inkNames;
+    if (lc::ErrCode err = ForEachInk([&](const PSInk& ink) {
+            if (!ink.process)
+                inkNames.push_back(ink.name);
+            if (!ink.process && ink.prints &&
+                std::find(out.begin(), out.end(), ink.name) == out.end())
+                out.push_back(ink.name);
+            return true;
+        });
+        err != lc::kNoErr)
+        return err;
+    if (lc::ErrCode err = ForEachOwnSpotColor([&](std::int32_t, const OutputColor& color) {
+            const std::string name(color.name, strnlen(color.name, sizeof color.name));
+            // A spot colour an ink is named by prints on the ink's plate.
+            if (color.ownPlate != 0 && color.inkCount == 0 &&
+                std::find(inkNames.begin(), inkNames.end(), name) == inkNames.end() &&
+                std::find(out.begin(), out.end(), name) == out.end())
+                out.push_back(name);
+            return true;
+        });
+        err != lc::kNoErr)
+        return err;
+    *names = std::move(out);
+    return lc::kNoErr;
+}
+
+lc::ErrCode WriteSeparationOrder(const PRINTREC& record)
+{
+    std::vector<std::string> names;
+    if (lc::ErrCode err = SeparationPlateNamesPS(record, &names); err != lc::kNoErr)
+        return err;
+    lc::ErrCode err = PSPrintf("%s %s %s\n<<%s [()\n", "%%BeginFeature:", "*Separations",
+                               "True", "/SeparationOrder");
+    for (const std::string& name : names) {
+        std::string quoted;
+        AppendPSStringText(name, &quoted);
+        if (err == lc::kNoErr)
+            err = PSPrintf("(%s)\n", quoted.c_str());
+    }
+    return err == lc::kNoErr ? PSPrintf("]>> setpagedevice\n%s\n", "%%EndFeature") : err;
+}
+
+lc::ErrCode WritePlateCount(const PRINTREC& record)
+{
+    long count = 1;
+    if ((record.outputFlags & kOutputComposite) == 0) {
+        std::vector<std::string> names;
+        if (lc::ErrCode err = SeparationPlateNamesPS(record, &names); err != lc::kNoErr)
+            return err;
+        count = static_cast<long>(names.size());
+    }
+    return PSPrintf("%ld %s\n", count, "opus`65");
+}
+
+lc::ErrCode WriteSpotColorSetup(bool onePlate)
+{
+    if (onePlate)
+        return PSPrintf("1 %s\n", "c2`65");
+    std::vector<std::string> names;
+    if (lc::ErrCode err = ForEachOwnSpotColor([&names](std::int32_t, const OutputColor& color) {
+            if (color.inkCount == 0)
+                names.emplace_back(color.name, strnlen(color.name, sizeof color.name));
+            return true;
+        });
+        err != lc::kNoErr)
+        return err;
+    lc::ErrCode err = PSPrintf("%ld %s\n", static_cast<long>(names.size()), "c2`65");
+    for (const std::string& name : names) {
+        std::string quoted;
+        AppendPSStringText(name, &quoted);
+        if (err == lc::kNoErr)
+            err = PSPrintf("(%s) %s %s\n", quoted.c_str(), "null", "d2`65");
+    }
+    return err;
+}
+
+lc::ErrCode WritePlacedColorDefs()
+{
+    // Every line is made first: a colour that cannot be read leaves nothing half written.
+    std::vector<std::string> lines;
+    lc::ErrCode inkErr = lc::kNoErr;
+    const auto quote = [](const char* text, std::size_t size) {
+        std::string quoted;
+        AppendPSStringText(std::string(text, strnlen(text, size)), &quoted);
+        return quoted;
+    };
+    const lc::ErrCode err = ForEachOutputColor(1, [&](std::int32_t, const OutputColor& c) {
+        if (c.placedGraphic == 0)
+            return true;
+        const std::string own = quote(c.ownName, sizeof c.ownName);
+        const std::string name = quote(c.name, sizeof c.name);
+        char values[160];
+        std::snprintf(values, sizeof values, "%g %g %g %g", c.cmyk[0] / 65535.0,
+                      c.cmyk[1] / 65535.0, c.cmyk[2] / 65535.0, c.cmyk[3] / 65535.0);
+        char tint[32];
+        std::snprintf(tint, sizeof tint, "%g", c.tint == 0xFFFF ? 1.0 : c.tint / 65535.0);
+        if (c.paper != 0 || c.registration != 0) {
+            lines.push_back("(" + own + ") " + tint + " h2`65\n");
+        } else if (c.inkCount > 0) {
+            std::string inks;
+            unsigned count = 0;
+            if ((inkErr = MultiInkOperandsPS(c, &inks, &count)) != lc::kNoErr)
+                return false;
+            lines.push_back(std::string(values) + inks + " " + std::to_string(count) + " (" +
+                            name + ") " + tint + " (" + own + ") _hifi g2`65\n");
+        } else {
+            lines.push_back(std::string(values) + " (" + name + ") " + tint + " (" + own + ") " +
+                            (c.process != 0 ? "_process" : "_spot") + " g2`65\n");
+        }
+        return true;
+    });
+    if (err != lc::kNoErr || inkErr != lc::kNoErr)
+        return err != lc::kNoErr ? err : inkErr;
+    if (lines.empty())
+        return lc::kNoErr;
+    lc::ErrCode written = PSPrintf("%ld %s\n", static_cast<long>(lines.size()), "f2`65");
+    for (const std::string& line : lines)
+        if (written == lc::kNoErr)
+            written = WritePSData(line.data(), line.size());
+    return written;
 }
 
 void BeginPSPlate(const PostScriptJob& job)

@@ -16,6 +16,7 @@
 #pragma once
 
 #include "print/PostScriptJob.h"
+#include "print/PrintRecord.h"
 #include "store/services/ColorServices.h"
 
 #include "platform/base/ErrCode.h"
@@ -88,6 +89,30 @@ struct PSInk {
 // colorants by their standard names, then the publication's inks and its spot colours (no
 // tints), each name once. Nothing is written when a colour or an ink cannot be read (its code).
 [[nodiscard]] lc::ErrCode WriteSeparationsFeature();
+
+// The plates a page of a separated job prints on, by their colorant names, in the order they
+// are made: the process plates the record keeps, the inks whose plates print (no process
+// inks), then the spot colours with a plate of their own (no tints, none an ink's name).
+// The ink list's or the colour service's code.
+[[nodiscard]] lc::ErrCode SeparationPlateNamesPS(const PRINTREC& record,
+                                                 std::vector<std::string>* names);
+// Each page of separations the printer makes: the "*Separations True" feature telling the
+// printer which plates to make and in what order ("<</SeparationOrder [()" and a name a
+// line). Nothing is written when a colour or an ink cannot be read (its code).
+[[nodiscard]] lc::ErrCode WriteSeparationOrder(const PRINTREC& record);
+// The job set-up's number of plates each page prints on ("n opus`65"): 1 for a composite
+// job, else the plates SeparationPlateNamesPS names.
+[[nodiscard]] lc::ErrCode WritePlateCount(const PRINTREC& record);
+// The job set-up's spot colours for the separations procset: with `onePlate` "1 c2`65";
+// otherwise their number ("n c2`65") and each spot colour that is no tint ("(name) null
+// d2`65"). Nothing is written when a colour cannot be read (its code).
+[[nodiscard]] lc::ErrCode WriteSpotColorSetup(bool onePlate);
+// The job set-up's colours that placed graphics name, for the graphics' own colour
+// operators: their number ("n f2`65"), then each as "(own name) tint h2`65" (paper and
+// registration) or its colour line with its own name before "_process", "_spot" or "_hifi"
+// and "g2`65". Nothing for a publication whose placed graphics name no colour; nothing is
+// written when a colour or an ink cannot be read (its code).
+[[nodiscard]] lc::ErrCode WritePlacedColorDefs();
 
 // The plate of the page being begun: the spot colours noted so far are forgotten when it is a
 // process plate (or composite).

@@ -38,8 +38,9 @@ TEST_F(OutputColorsTest, TintsTakeTheirBaseColourAndTheProductOfTheirTints)
     red.flags = static_cast<std::uint16_t>(kColorOverprints | kColorSpotPrints);
     ColorRecord cyan = colortest::Cmyk("Cyan", 65535, 0, 0, 0);
     cyan.flags = static_cast<std::uint16_t>(kColorKindProcess << kColorKindShift);
-    Build({red, TintOf("Red 50", 4, 0x8000), TintOf("Red 25", 5, 0x8000), cyan,
-           TintOf("Black 40", 3, 26214)});
+    ColorRecord half = TintOf("Red 50", 4, 0x8000);
+    half.flags |= kColorFromGraphic;   // a placed graphic names the tint
+    Build({red, half, TintOf("Red 25", 5, 0x8000), cyan, TintOf("Black 40", 3, 26214)});
     struct Case {
         const char* what;
         std::int32_t index;
@@ -72,7 +73,11 @@ TEST_F(OutputColorsTest, TintsTakeTheirBaseColourAndTheProductOfTheirTints)
         EXPECT_EQ(std::int16_t{out.registration}, c.registration);
         EXPECT_EQ(std::int16_t{out.overprint}, c.overprint);
         EXPECT_EQ(std::int16_t{out.ownPlate}, c.ownPlate);
+        EXPECT_EQ(std::int16_t{out.placedGraphic}, c.index == 5 ? 1 : 0);
     }
+    OutputColor tint{};
+    ASSERT_EQ(LoadOutputColor(m_colors.Colors(), 5, &tint), lc::kNoErr);
+    EXPECT_EQ(std::string(tint.ownName), "Red 50") << "a tint's own name beside its base's";
 }
 
 // A colour mixed of inks carries its inks and their amounts, a tint of it its base's; no other

@@ -684,3 +684,63 @@ lc::ErrCode CEConvert(HCMSCOLOR id, std::uint16_t from, const void* source, std:
     cmsDoTransform(transform, source, target, 1);
     return lc::kNoErr;
 }
+
+namespace {
+
+// The text lcms2 writes of one profile: asked for its size first, then filled.
+lc::ErrCode PostScriptText(cmsHPROFILE profile, std::uint16_t intent, bool crd, std::string* text)
+{
+    if (!profile)
+        return lc::Fail(kErrCmsProfile);
+    const cmsContext context = cmsGetProfileContextID(profile);
+    const cmsUInt32Number flags = cmsFLAGS_NODEFAULTRESOURCEDEF;
+    const cmsUInt32Number size =
+        crd ? cmsGetPostScriptCRD(context, profile, intent, flags, nullptr, 0)
+            : cmsGetPostScriptCSA(context, profile, intent, flags, nullptr, 0);
+    if (size == 0)
+        return lc::Fail(kErrCmsProfile);
+    std::string out(size, '\0');
+    const cmsUInt32Number got =
+        crd ? cmsGetPostScriptCRD(context, profile, intent, flags, out.data(), size)
+            : cmsGetPostScriptCSA(context, profile, intent, flags, out.data(), size);
+    if (got == 0 || got > size)
+        return lc::Fail(kErrCmsProfile);
+    out.resize(got);
+    *text = std::move(out);
+    return lc::kNoErr;
+}
+
+// The handle `id`, for a text to replace *text.
+lc::ErrCode FindTextHandle(HCMSCOLOR id, std::string* text, ColorHandle** out)
+{
+    if (!text)
+        return lc::Fail(lc::kErrRefused);
+    return Handles().Find(id, out);
+}
+
+}  // namespace
+
+lc::ErrCode CEGetPostScriptCSA(HCMSCOLOR id, std::string* text)
+{
+    ColorHandle* handle = nullptr;
+    if (lc::ErrCode err = FindTextHandle(id, text, &handle); err != lc::kNoErr)
+        return err;
+    const Settings& settings = *handle->settings;
+    SpaceIndex space = kIndexLab;
+    if (handle->kind != kCmsHandleLab) {
+        const auto found = settings.entries.find(handle->entry);
+        const std::uint16_t model =
+            found == settings.entries.end() ? kCmsModelLab : found->second.modelKind;
+        space = model == kCmsModelRgb ? kIndexRgb : model == kCmsModelLab ? kIndexLab : kIndexCmyk;
+    }
+    return PostScriptText(ProfileOf(settings, space), settings.intent, false, text);
+}
+
+lc::ErrCode CEGetPostScriptCRD(HCMSCOLOR id, std::string* text)
+{
+    ColorHandle* handle = nullptr;
+    if (lc::ErrCode err = FindTextHandle(id, text, &handle); err != lc::kNoErr)
+        return err;
+    const Settings& settings = *handle->settings;
+    return PostScriptText(ProfileOf(settings, kIndexCmyk), settings.intent, true, text);
+}

@@ -34,6 +34,7 @@
 #include "platform/base/ErrCode.h"
 
 #include <cstdint>
+#include <string>
 
 using HCMSSESSION = std::uint32_t;
 using HCMSSETTINGS = std::uint32_t;
@@ -154,3 +155,15 @@ struct CmsInk {
 // kErrCmsProfile when no transform can be made.
 [[nodiscard]] lc::ErrCode CEConvert(HCMSCOLOR handle, std::uint16_t from, const void* source,
                                     std::uint16_t to, void* target);
+
+// ---- PostScript ----------------------------------------------------------------------------
+// The PostScript colour space array ("[ /CIEBasedABC << ... >> ]" and its kin) that renders a
+// colour of the handle's entry device-independently: the L*a*b* space for a handle of kind 4,
+// else the space of the entry's model (the sRGB profile for RGB, the settings' CMYK profile
+// for CMYK and ink sets), with the settings' rendering intent. Its values are 0-1 each; the
+// L*a*b* space takes L / 100, (a + 128) / 255 and (b + 128) / 255.
+// A colour rendering dictionary ("<< /ColorRenderingType 1 ... >>") that renders into the
+// settings' CMYK profile at their intent, for setcolorrendering.
+// Both replace *text; kErrCmsProfile when the library makes no text of the profile.
+[[nodiscard]] lc::ErrCode CEGetPostScriptCSA(HCMSCOLOR handle, std::string* text);
+[[nodiscard]] lc::ErrCode CEGetPostScriptCRD(HCMSCOLOR handle, std::string* text);

@@ -47,6 +47,9 @@ lc::ErrCode PlateColor(std::int16_t index, OutputColor* out)
         c.cmyk[1] = 0x3333;
         c.cmyk[2] = 0xFFFF;
         c.overprint = 1;
+        c.ownPlate = 1;
+        c.placedGraphic = 1;   // an EPS graphic names it
+        std::strcpy(c.ownName, kGoldName);
         std::strcpy(c.screenRuling, "120");
         std::strcpy(c.screenAngle, "30");
         break;
@@ -754,6 +757,52 @@ TEST_F(PrinterSeparationsTest, ASpotColourPrintsOnItsOwnPlateAndNotInItsProcessC
         for (int i = 0; i < 5; ++i)
             EXPECT_NEAR(c.ink->At(xs[i], 108), c.expect[i], 2) << "at x = " << xs[i];
     }
+}
+
+// The job set-up tells the procset the plates, the spot colours and the colours placed
+// graphics name; each page tells the printer the plates to make, in order.
+TEST_F(PrinterSeparationsTest, TheJobNamesItsPlatesSpotColoursAndPlacedColours)
+{
+    record.outputFlags &= static_cast<std::uint16_t>(~ProcessPlateBit(2));   // no yellow plate
+    PrintJobReport report;
+    std::string text = PrintSeparations(&report);
+    EXPECT_EQ(pstest::LintDSC(text), "");
+    const std::size_t setup = text.find("%%BeginSetup");
+    const std::size_t end = text.find("%%EndSetup");
+    const auto inSetup = [&](const std::string& lines) {
+        const std::size_t at = text.find(lines, setup);
+        EXPECT_LT(at, end) << lines << "\n" << text.substr(text.find("c2`65\n", setup) - 300, 900);
+    };
+    // Varnish's plate is off: Gold is the one plate beside the process plates.
+    inSetup("2 c2`65\n(Gold \\(a\\\\b) null d2`65\n(Unused) null d2`65\n");
+    inSetup("1 f2`65\n0 0.2 1 0 (Gold \\(a\\\\b) 1 (Gold \\(a\\\\b) _spot g2`65\n4 opus`65\n");
+    const std::string order = "%%BeginFeature: *Separations True\n<</SeparationOrder [()\n"
+                              "(Cyan)\n(Magenta)\n(Black)\n(Gold \\(a\\\\b)\n]>> setpagedevice\n"
+                              "%%EndFeature\n";
+    const std::size_t pageSetup = text.find("%%BeginPageSetup");
+    EXPECT_NE(text.find(order, pageSetup), std::string::npos) << text.substr(pageSetup, 800);
+    EXPECT_LT(text.find(order, pageSetup), text.find("%%EndPageSetup"));
+
+    // A composite job: one plate, and no spot colour list.
+    record.outputFlags |= kOutputComposite;
+    const std::string composite = PrintSeparations(&report);
+    EXPECT_NE(composite.find("1 c2`65\n"), std::string::npos);
+    EXPECT_EQ(composite.find("d2`65\n", composite.find("%%BeginSetup")), std::string::npos);
+    EXPECT_NE(composite.find("1 opus`65\n"), std::string::npos);
+    EXPECT_EQ(composite.find("SeparationOrder"), std::string::npos);
+    if (pstest::Interpreter().empty())
+        GTEST_SKIP() << "no PostScript interpreter on this machine";
+    // The kept colour sets what its line sets: the spot colour's CMYK on a composite page (no
+    // separations procset is loaded), run after the job's set-up.
+    std::string probe = composite;
+    const std::string check =
+        "G65PS /LCplaced get (Gold \\(a\\\\b) get exec currentcmykcolor "
+        "4 array astore == flush\n";
+    probe.insert(probe.find("%%EndSetup"), check);
+    std::string log;
+    std::vector<pstest::Raster> pages;
+    EXPECT_TRUE(RenderPages(probe, &pages, &log)) << log;
+    EXPECT_NE(log.find("[0.0 0.2 1.0 0.0]"), std::string::npos) << log;
 }
 
 // The printer makes every plate with its own screen and transfer: each colorant once, in the

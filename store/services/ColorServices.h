@@ -31,6 +31,8 @@ struct OutputColor {
     // angle and ruling texts, as typed.
     char screenAngle[10];
     char screenRuling[10];
+    char ownName[32];          // the colour's own name (a tint's, not its base colour's)
+    std::int16_t placedGraphic; // a colour a placed graphic names
 };
 
 struct ColorServices {

@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -322,3 +325,70 @@ TEST_F(ColorEngineTest, UnknownModelsSpacesAndKindsAreRefused)
 }
 
 }  // namespace
+
+namespace {
+
+// The colour of a 1 x 1 page that Ghostscript paints with `program`, as RGB bytes; empty when
+// gs fails.
+std::vector<std::uint8_t> RenderPixel(const std::string& program)
+{
+    const std::string path = testing::TempDir() + "ce_ps_" + std::to_string(::getpid()) + ".ps";
+    if (FILE* f = std::fopen(path.c_str(), "wb")) {
+        std::fwrite(program.data(), 1, program.size(), f);
+        std::fclose(f);
+    }
+    const std::string command =
+        "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=ppmraw -g1x1 -r72 -sOutputFile=- " + path +
+        " 2>/dev/null";
+    std::vector<std::uint8_t> out;
+    if (FILE* p = ::popen(command.c_str(), "r")) {
+        std::uint8_t buffer[4096];
+        for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, p)) > 0;)
+            out.insert(out.end(), buffer, buffer + got);
+        if (::pclose(p) != 0)
+            out.clear();
+    }
+    std::remove(path.c_str());
+    if (out.size() < 3)
+        return {};
+    return {out.end() - 3, out.end()};
+}
+
+}  // namespace
+
+// The colour spaces and rendering dictionary the engine writes render in a PostScript
+// interpreter as the engine converts: mid grey in L*a*b* and in sRGB, and a strong red.
+TEST_F(ColorEngineTest, PostScriptColourSpacesRenderAsTheEngineConverts)
+{
+    struct Case {
+        std::uint16_t model, kind;
+        const char* values;
+        std::array<double, 3> want;
+    };
+    const Case cases[] = {
+        // L*a*b* 50 0 0 as the space takes it: L / 100, (a + 128) / 255, (b + 128) / 255.
+        {kCmsModelLab, kCmsHandleLab, "0.5 0.50196 0.50196", {119, 119, 119}},
+        {kCmsModelRgb, kCmsHandleLab, "0.5 0.50196 0.50196", {119, 119, 119}},  // kind 4: L*a*b*
+        {kCmsModelRgb, kCmsHandleScreen, "0.5 0.5 0.5", {128, 128, 128}},
+        {kCmsModelRgb, kCmsHandleScreen, "1 0 0", {255, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        const HCMSCOLOR handle = Handle(c.model, c.kind);
+        std::string csa, crd;
+        ASSERT_EQ(CEGetPostScriptCSA(handle, &csa), lc::kNoErr);
+        ASSERT_EQ(CEGetPostScriptCRD(handle, &crd), lc::kNoErr);
+        EXPECT_NE(csa.find("/CIEBased"), std::string::npos) << csa.substr(0, 80);
+        EXPECT_NE(crd.find("/ColorRenderingType"), std::string::npos) << crd.substr(0, 80);
+        const std::vector<std::uint8_t> pixel = RenderPixel(
+            csa + " setcolorspace " + c.values + " setcolor 0 0 1 1 rectfill showpage\n");
+        ASSERT_EQ(pixel.size(), 3u) << "gs refused the colour space of " << c.values;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_LE(std::fabs(pixel[i] - c.want[i]), 12.0)
+                << c.values << " channel " << i << ": " << int{pixel[i]};
+        // The dictionary is one gs sets as its rendering.
+        EXPECT_EQ(RenderPixel(crd + " setcolorrendering 0 0 1 1 rectfill showpage\n").size(), 3u);
+    }
+    std::string text = "kept";
+    EXPECT_EQ(CEGetPostScriptCSA(0, &text), lc::kErrBadHandle);
+    EXPECT_EQ(text, "kept");
+}
