@@ -49,3 +49,17 @@ void InstallPSTextWriter();
 
 // The code page double-byte runs are read in (foundation/Scripts.h class); the job sets it.
 void SetPSTextCodePage(std::int16_t codePage);
+
+// Composite font names: a base, optional CMap parts, "RKSJ-" and the direction "H" or "V",
+// joined by "-" (at most 15 parts).
+// Puts `part` ("Ext-", "Add-", ...) before "RKSJ-" (in place of a "83pv-", "90pv-" or "90ms-"
+// part there) and sets the direction; false, the name unchanged, for a name of another form.
+bool CMapInsertPart(std::string* name, std::string_view part, bool vertical);
+// The job's character-set choice: 0 inserts "Ext-", 1 "Add-", 2 keeps the name; false for
+// other choices.
+bool ApplyCharacterSetCMap(std::string* name, std::uint8_t choice, bool vertical);
+// "<base>-83pv-RKSJ-H" for vertical text: "<base>-RKSJ-V", "<base>-Ext-RKSJ-V" when `extended`
+// (text beginning with the extended-character lead byte 0x87); false for other names.
+bool MakeVerticalCMapName(std::string* name, bool extended);
+// Inserts "Ext-" before "RKSJ-" of a name that has no CMap part of its own.
+bool AddExtCMapPart(std::string* name);
