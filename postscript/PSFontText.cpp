@@ -32,6 +32,7 @@ struct PageText {
     std::vector<PageFont> fonts;   // what each face and style resolved to on this page
     bool procsWritten = false;
     std::uint32_t procsLevel = 0;  // the save level the procedures were defined in
+    std::int16_t textDepth = 0;    // the save depth the page's text began at
     std::int16_t codePage = lc::kScriptRoman;
 };
 
@@ -80,8 +81,11 @@ JobFontRequest RequestFor(const PSTextRun& run, const std::string& face, std::ui
     r.size = static_cast<std::uint32_t>(std::max<std::int32_t>(run.size / 10, 0));
     r.doubleByte = run.doubleByte;
     const lc::OutlineFont* outline = run.doubleByte ? nullptr : JobOutlineFont(r.face, r.bold, r.italic);
+    std::uint8_t printerKind = 0;
     if (outline && outline->bold == r.bold && outline->italic == r.italic)
         r.name = outline->postScriptName;
+    else if (style == 0 && GetPrinterFontKind(r.face, &printerKind) == lc::kNoErr && printerKind != 0)
+        r.name = r.face;   // the printer's own font of that name
     else
         r.name = PostScriptFontName(face, style);
     const std::string cmap =
@@ -193,6 +197,7 @@ void ResetPSPageText()
 lc::ErrCode BeginPSPageText(std::int32_t pageHeightTwips)
 {
     ResetPSPageText();
+    State().textDepth = GetSaveDepth();
     // The text's colour set inside is gone at the grestore.
     ResetPSColorState();
     return PSPrintf("gsave 0 %d translate 0.05 -0.05 scale\n",
@@ -201,7 +206,13 @@ lc::ErrCode BeginPSPageText(std::int32_t pageHeightTwips)
 
 lc::ErrCode EndPSPageText()
 {
-    return PSPrintf("grestore\n");
+    // The font levels the page's text opened close before its text space does: a grestore
+    // cannot reach past a save.
+    const std::int16_t depth = State().textDepth;
+    lc::ErrCode err = lc::kNoErr;
+    if (GetSaveDepth() > depth)
+        err = CloseSaveLevel(SaveLevelIdAt(depth));
+    return err == lc::kNoErr ? PSPrintf("grestore\n") : err;
 }
 
 lc::ErrCode WritePSTextRun(const PSTextRun& run)
