@@ -13,7 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -31,6 +34,41 @@ std::size_t Count(const std::string& text, const std::string& what)
     for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
         ++n;
     return n;
+}
+
+// What a command writes to its standard output; empty when it cannot run.
+std::string CommandOutput(const std::string& command, int* status)
+{
+    std::string out;
+    *status = -1;
+    if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            out.append(buffer, n);
+        *status = ::pclose(pipe);
+    }
+    return out;
+}
+
+// The hex digits of a font's encrypted part, upper case, without line ends.
+std::string EexecHex(const std::string& font)
+{
+    std::size_t at = font.find("currentfile eexec");
+    if (at == std::string::npos)
+        return {};
+    at = font.find_first_of("\r\n", at);
+    std::string hex;
+    for (; at < font.size(); ++at) {
+        const char c = font[at];
+        if (std::isxdigit(static_cast<unsigned char>(c)))
+            hex += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        else if (c != '\r' && c != '\n' && c != ' ')
+            break;
+    }
+    // The zeros of the trailer are not the font's.
+    while (!hex.empty() && hex.back() == '0')
+        hex.pop_back();
+    return hex;
 }
 
 // The trailer's part from "%%Trailer".
@@ -226,6 +264,24 @@ TEST_F(FontJobTest, AType1FaceOfTheMachineIsSentAndItsTextComesBackExactly)
               std::string::npos)
         << trailer;
     EXPECT_EQ(PendingPSWarning(), 0u);
+    // The font as sent reads as the font file does in the Type 1 tools' own hex form.
+    const std::size_t begin = ps.find("%%BeginResource: font NimbusSans-Regular\n");
+    const std::size_t end = ps.find("%%EndResource\n", begin);
+    ASSERT_NE(end, std::string::npos);
+    const std::string sent = ps.substr(begin, end - begin);
+    int status = 0;
+    const std::string ascii = CommandOutput("t1ascii '" + urw.path + "' 2>/dev/null", &status);
+    if (status == 0 && !ascii.empty()) {
+        EXPECT_FALSE(EexecHex(sent).empty());
+        EXPECT_EQ(EexecHex(sent), EexecHex(ascii));
+        const std::string file = ::testing::TempDir() + "/lc-sent-font.pfa";
+        std::ofstream(file, std::ios::binary) << sent.substr(sent.find('\n') + 1);
+        const std::string disasm = CommandOutput("t1disasm '" + file + "' 2>&1", &status);
+        EXPECT_EQ(status, 0) << disasm.substr(0, 400);
+        EXPECT_NE(disasm.find("/FontName /NimbusSans-Regular"), std::string::npos);
+        EXPECT_NE(disasm.find("/CharStrings"), std::string::npos);
+        std::remove(file.c_str());
+    }
     if (pstest::Interpreter().empty())
         GTEST_SKIP() << "no PostScript interpreter on this machine";
     std::string text;
@@ -287,6 +343,53 @@ TEST_F(FontJobTest, AtTheBudgetFloorFontLevelsAreRestoredAndFontsReturnUnderThei
     std::string text;
     EXPECT_EQ(pstest::RunInterpreter(ps, "txtwrite -sOutputFile=-", &text), 0) << text;
     EXPECT_NE(text.find("text of Face-Four"), std::string::npos) << text;
+}
+
+TEST_F(FontJobTest, MakingRoomGivesUpLevelsAboveThePageAndOpensAnObjectLevelAgain)
+{
+    ASSERT_EQ(OpenPSChannel(), lc::kNoErr);
+    std::uint32_t id = 0;
+    // Too few free levels: the innermost of the two above the page's goes.
+    InitSaveLevels(4000000, kSaveDepthJob, false);
+    ASSERT_EQ(OpenSaveLevel(&id, kSaveKindPage), lc::kNoErr);
+    for (int i = 0; i < 5; ++i)
+        ASSERT_EQ(OpenSaveLevel(&id, kSaveKindObjects), lc::kNoErr);
+    ASSERT_EQ(LevelsLeft(), 1);
+    ASSERT_EQ(FlushPSBuffer(), lc::kNoErr);
+    out.text.clear();
+    ASSERT_EQ(MakeRoomInPrinterMemory(), lc::kNoErr);
+    ASSERT_EQ(FlushPSBuffer(), lc::kNoErr);
+    EXPECT_EQ(out.text, "$4 tsi^65\n/$4 bmt^65\n");
+    EXPECT_EQ(GetSaveDepth(), 5);
+
+    // Short of memory: levels above the page's go until 256,000 bytes would be freed; a font
+    // level among them forgets its fonts.
+    InitSaveLevels(125000 + 300000, kSaveDepthJob, false);
+    ASSERT_EQ(InitFontTables(false), lc::kNoErr);
+    ASSERT_EQ(OpenSaveLevel(&id, kSaveKindPage), lc::kNoErr);
+    ASSERT_EQ(OpenSaveLevel(&id, kSaveKindFont), lc::kNoErr);
+    ASSERT_EQ(LogFontSave(id), lc::kNoErr);
+    ASSERT_GE(AddFont("Face-One", NextShortName(), true), 0);
+    ChargeVM(200000);
+    ASSERT_EQ(OpenSaveLevel(&id, kSaveKindObjects), lc::kNoErr);
+    ChargeVM(60000);
+    ASSERT_EQ(FlushPSBuffer(), lc::kNoErr);
+    out.text.clear();
+    ASSERT_EQ(MakeRoomInPrinterMemory(), lc::kNoErr);
+    ASSERT_EQ(FlushPSBuffer(), lc::kNoErr);
+    EXPECT_EQ(out.text, "$1 tsi^65\n/$1 bmt^65\n");
+    EXPECT_EQ(GetFreeVM(), 300000u);
+    EXPECT_FALSE(IsFontDefined("Face-One"));
+    EXPECT_EQ(NextShortName(), "AA") << "the name comes back with the level";
+
+    // Plenty of both: nothing to give up.
+    ASSERT_EQ(FlushPSBuffer(), lc::kNoErr);
+    out.text.clear();
+    ASSERT_EQ(MakeRoomInPrinterMemory(), lc::kNoErr);
+    ASSERT_EQ(FlushPSBuffer(), lc::kNoErr);
+    EXPECT_EQ(out.text, "");
+    FreeFontTables();
+    UnwindSaveLevels();
 }
 
 }  // namespace
