@@ -192,12 +192,20 @@ void ResetPSPageText()
     PageText& s = State();
     s.fonts.clear();
     s.procsWritten = false;
+    s.textDepth = GetSaveDepth();
+}
+
+lc::ErrCode ClosePSPageFontLevels()
+{
+    // A grestore cannot reach past a save: the font levels the page's text opened close
+    // before its text space does.
+    const std::int16_t depth = State().textDepth;
+    return GetSaveDepth() > depth ? CloseSaveLevel(SaveLevelIdAt(depth)) : lc::kNoErr;
 }
 
 lc::ErrCode BeginPSPageText(std::int32_t pageHeightTwips)
 {
     ResetPSPageText();
-    State().textDepth = GetSaveDepth();
     // The text's colour set inside is gone at the grestore.
     ResetPSColorState();
     return PSPrintf("gsave 0 %d translate 0.05 -0.05 scale\n",
@@ -206,12 +214,7 @@ lc::ErrCode BeginPSPageText(std::int32_t pageHeightTwips)
 
 lc::ErrCode EndPSPageText()
 {
-    // The font levels the page's text opened close before its text space does: a grestore
-    // cannot reach past a save.
-    const std::int16_t depth = State().textDepth;
-    lc::ErrCode err = lc::kNoErr;
-    if (GetSaveDepth() > depth)
-        err = CloseSaveLevel(SaveLevelIdAt(depth));
+    const lc::ErrCode err = ClosePSPageFontLevels();
     return err == lc::kNoErr ? PSPrintf("grestore\n") : err;
 }
 

@@ -34,6 +34,8 @@ std::string DoubleByteCMapName(std::int16_t codePage, bool vertical);
 // Forgets the fonts and the text colour of the page before (the page frame of
 // postscript/PageDispatch.h is the text space then).
 void ResetPSPageText();
+// Closes the font levels the page's text opened since (before its text space ends).
+[[nodiscard]] lc::ErrCode ClosePSPageFontLevels();
 // Opens the page's text space (twips, y down, from the top left of a page `pageHeight` twips
 // high) and forgets the fonts of the page before.
 [[nodiscard]] lc::ErrCode BeginPSPageText(std::int32_t pageHeightTwips);

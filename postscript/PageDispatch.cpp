@@ -97,6 +97,8 @@ lc::ErrCode WriteCurrentPageAt(const PostScriptJob& job, double left, double top
                                static_cast<std::int32_t>(page.top), "pf`65");
     if (err == lc::kNoErr)
         err = WritePageListsPS(job.record);
+    if (err == lc::kNoErr)
+        err = ClosePSPageFontLevels();
     return err == lc::kNoErr ? PSPrintf("%s\n", "pe`65") : err;
 }
 
