@@ -16,6 +16,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -239,6 +240,20 @@ TEST_F(FontJobTest, PrinterFontsAreNeededByNameAndNothingIsSupplied)
     EXPECT_EQ(GetPrinterFontKind("Optima", &kind), lc::kNoErr);
     EXPECT_EQ(kind, 0);
     EXPECT_EQ(GetPrinterLanguageLevel(), 2);
+    EndJobFonts();
+
+    // A shipped description keeps its 35 *Font lines through the compiler.
+    const std::filesystem::path shipped = "/usr/share/ppd/cupsfilters/Generic-PDF_Printer-PDF.ppd";
+    if (!std::filesystem::exists(shipped))
+        return;
+    Compiled real{File{shipped}};
+    ASSERT_EQ(real.err, lc::kNoErr);
+    job.ppd = real.view;
+    ASSERT_EQ(BeginJobFonts(job), lc::kNoErr);
+    for (const char* name : {"AvantGarde-Book", "Times-Roman", "ZapfDingbats", "Courier-Bold"}) {
+        EXPECT_EQ(GetPrinterFontKind(name, &kind), lc::kNoErr);
+        EXPECT_EQ(kind, 1) << name;
+    }
     EndJobFonts();
 }
 
