@@ -3,6 +3,7 @@
 #include "postscript/PSChannel.h"
 #include "postscript/PSColorState.h"
 #include "postscript/PSFontResources.h"
+#include "postscript/PSFontTables.h"
 #include "postscript/SaveLevels.h"
 #include "postscript/PSText.h"
 
@@ -26,6 +27,7 @@ struct PageFont {
     bool extended = false;       // a Shift-JIS run of the extension row (lead byte 0x87)
     JobFontRequest request;      // the job's font it prints in
     bool reencode = false;
+    bool slanted = false;        // italic asked for, the face has none: a slanted copy
 };
 
 struct PageText {
@@ -56,7 +58,9 @@ constexpr const char* kEncodingProcs =
     // baseline (y down), after a run's glyphs.
     "/lcRule { gsave setlinewidth /lco exch def /lcx0 exch def currentpoint lco add /lcy exch def"
     " /lcx1 exch def newpath lcx0 lcy moveto lcx1 lcy lineto 0 setlinecap stroke grestore }"
-    " bind def\n";
+    " bind def\n"
+    // "/name /base lcSlant": name a copy of base slanted as an italic would be.
+    "/lcSlant { findfont [1 0 0.2126 1 0 0] makefont definefont pop } bind def\n";
 
 std::uint16_t FaceStyle(std::uint16_t styleFlags)
 {
@@ -84,7 +88,10 @@ JobFontRequest RequestFor(const PSTextRun& run, const std::string& face, std::ui
     std::uint8_t printerKind = 0;
     if (outline && outline->bold == r.bold && outline->italic == r.italic)
         r.name = outline->postScriptName;
-    else if (style == 0 && GetPrinterFontKind(r.face, &printerKind) == lc::kNoErr && printerKind != 0)
+    else if (outline && r.italic && !outline->italic && outline->bold == r.bold) {
+        // The face has no italic of its own: the upright font, slanted (r.italic stays to say so).
+        r.name = outline->postScriptName;
+    } else if (style == 0 && GetPrinterFontKind(r.face, &printerKind) == lc::kNoErr && printerKind != 0)
         r.name = r.face;   // the printer's own font of that name
     else
         r.name = PostScriptFontName(face, style);
@@ -120,7 +127,11 @@ lc::ErrCode SelectFont(const PSTextRun& run, std::string* shortName)
         }
     if (!font) {
         PageFont f{face, style, run.doubleByte, run.vertical, extended,
-                   RequestFor(run, face, style, extended, s.codePage), false};
+                   RequestFor(run, face, style, extended, s.codePage), false, false};
+        if (const lc::OutlineFont* o = f.request.italic && !run.doubleByte
+                                           ? JobOutlineFont(f.request.face, f.request.bold, true)
+                                           : nullptr)
+            f.slanted = !o->italic && o->postScriptName == f.request.name;
         f.reencode = !run.doubleByte && !run.plainEncoding && face != "Symbol";
         // The plain and the re-encoded copy of one font are two fonts of the job.
         f.request.key = f.reencode ? f.request.name : f.request.name + " plain";
@@ -139,12 +150,30 @@ lc::ErrCode SelectFont(const PSTextRun& run, std::string* shortName)
     bool define = false;
     if (err == lc::kNoErr)
         err = LoadJobFont(font->request, shortName, &define);
-    if (err != lc::kNoErr || !define)
+    if (err == lc::kNoErr && define) {
+        std::string quoted;
+        AppendPSStringText(font->request.name, &quoted);
+        err = PSPrintf(font->reencode ? "/%s (%s) cvn lcRE\n"
+                                      : "/%s (%s) cvn findfont definefont pop\n",
+                       shortName->c_str(), quoted.c_str());
+    }
+    if (err != lc::kNoErr || !font->slanted)
         return err;
-    std::string quoted;
-    AppendPSStringText(font->request.name, &quoted);
-    return PSPrintf(font->reencode ? "/%s (%s) cvn lcRE\n" : "/%s (%s) cvn findfont definefont pop\n",
-                    shortName->c_str(), quoted.c_str());
+    // The slanted variant, defined once while its font stays loaded.
+    const std::string& key = font->request.key;
+    std::string variant;
+    if (FindFont(key, kFontTypeItalic, &variant) >= 0) {
+        *shortName = variant;
+        return lc::kNoErr;
+    }
+    const int index = FindFont(key, kFontTypeBase, nullptr);
+    variant = *shortName + "-I";
+    err = PSPrintf("/%s /%s lcSlant\n", variant.c_str(), shortName->c_str());
+    if (err == lc::kNoErr) {
+        SetFontVariantBit(index, kFontTypeItalic, true);
+        *shortName = variant;
+    }
+    return err;
 }
 
 }  // namespace

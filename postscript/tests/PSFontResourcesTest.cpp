@@ -9,6 +9,7 @@
 #include "print/tests/CompiledPPD.h"
 
 #include "compose/LineOutput.h"
+#include "text/TextSpecs.h"
 #include "platform/win/OutlineFonts.h"
 
 #include <gtest/gtest.h>
@@ -358,6 +359,43 @@ TEST_F(FontJobTest, AtTheBudgetFloorFontLevelsAreRestoredAndFontsReturnUnderThei
     std::string text;
     EXPECT_EQ(pstest::RunInterpreter(ps, "txtwrite -sOutputFile=-", &text), 0) << text;
     EXPECT_NE(text.find("text of Face-Four"), std::string::npos) << text;
+}
+
+TEST_F(FontJobTest, AnItalicOfAFaceWithoutOneIsItsUprightFontSlantedOnce)
+{
+    lc::OutlineFont upright;
+    lc::OutlineFont italic;
+    if (!lc::FindOutlineFont("D050000L", false, false, &upright) ||
+        !lc::FindOutlineFont("D050000L", false, true, &italic) || italic.italic)
+        GTEST_SKIP() << "no single-style D050000L face on this machine";
+    record.outputFlags |= 0x1000;
+    const std::string words = "abc";
+    pageContent = [&] {
+        lc::ErrCode err = BeginPSPageText(caps.paperHeight);
+        for (const std::uint16_t style : {lc::kStyleItalic, std::uint16_t{0}, lc::kStyleItalic}) {
+            PSTextRun run{};
+            run.size = run.horizontalSize = 360;
+            run.x = 1440;
+            run.y = 2880;
+            run.styleFlags = style;
+            run.plainEncoding = true;
+            std::strcpy(run.faceName, "D050000L");
+            run.byteCount = 3;
+            run.bytes = reinterpret_cast<const std::uint8_t*>(words.data());
+            if (err == lc::kNoErr)
+                err = CurrentPSTextOutput().writeText(run);
+        }
+        return err == lc::kNoErr ? EndPSPageText() : err;
+    };
+    const std::string ps = Print();
+    EXPECT_EQ(Count(ps, "%%BeginResource: font " + upright.postScriptName + "\n"), 1u);
+    EXPECT_EQ(Count(ps, "/AA-I /AA lcSlant\n"), 1u) << ps;
+    EXPECT_EQ(Count(ps, "/AA-I findfont"), 2u);
+    EXPECT_EQ(Count(ps, "/AA findfont"), 1u);
+    if (pstest::Interpreter().empty())
+        GTEST_SKIP() << "no PostScript interpreter on this machine";
+    std::string text;
+    EXPECT_EQ(pstest::RunInterpreter(ps, "bbox", &text), 0) << text;
 }
 
 TEST_F(FontJobTest, MakingRoomGivesUpLevelsAboveThePageAndOpensAnObjectLevelAgain)
