@@ -34,6 +34,8 @@ std::string DoubleByteCMapName(std::int16_t codePage, bool vertical);
 // Forgets the fonts and the text colour of the page before (the page frame of
 // postscript/PageDispatch.h is the text space then).
 void ResetPSPageText();
+// Closes the font levels the page's text opened since (before its text space ends).
+[[nodiscard]] lc::ErrCode ClosePSPageFontLevels();
 // Opens the page's text space (twips, y down, from the top left of a page `pageHeight` twips
 // high) and forgets the fonts of the page before.
 [[nodiscard]] lc::ErrCode BeginPSPageText(std::int32_t pageHeightTwips);
@@ -49,3 +51,17 @@ void InstallPSTextWriter();
 
 // The code page double-byte runs are read in (foundation/Scripts.h class); the job sets it.
 void SetPSTextCodePage(std::int16_t codePage);
+
+// Composite font names: a base, optional CMap parts, "RKSJ-" and the direction "H" or "V",
+// joined by "-" (at most 15 parts).
+// Puts `part` ("Ext-", "Add-", ...) before "RKSJ-" (in place of a "83pv-", "90pv-" or "90ms-"
+// part there) and sets the direction; false, the name unchanged, for a name of another form.
+bool CMapInsertPart(std::string* name, std::string_view part, bool vertical);
+// The job's character-set choice: 0 inserts "Ext-", 1 "Add-", 2 keeps the name; false for
+// other choices.
+bool ApplyCharacterSetCMap(std::string* name, std::uint8_t choice, bool vertical);
+// "<base>-83pv-RKSJ-H" for vertical text: "<base>-RKSJ-V", "<base>-Ext-RKSJ-V" when `extended`
+// (text beginning with the extended-character lead byte 0x87); false for other names.
+bool MakeVerticalCMapName(std::string* name, bool extended);
+// Inserts "Ext-" before "RKSJ-" of a name that has no CMap part of its own.
+bool AddExtCMapPart(std::string* name);

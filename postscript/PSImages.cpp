@@ -1,3 +1,4 @@
+#include "postscript/PSFontTables.h"
 #include "postscript/PSImages.h"
 
 #include "postscript/PSChannel.h"
@@ -562,6 +563,9 @@ lc::ErrCode WritePlacedEpsPS(const SEGMENT& seg, const ShortRect& visible)
     // A turned graphic: its box onto its unturned rectangle, through its transform.
     PSObjectTurn turn;
     if (lc::ErrCode err = GetPSObjectTurn(seg, &turn); err != lc::kNoErr)
+        return err;
+    // The file may need the printer's memory the job's fonts and objects hold.
+    if (lc::ErrCode err = MakeRoomInPrinterMemory(); err != lc::kNoErr)
         return err;
     std::uint32_t level = 0;
     if (lc::ErrCode err = OpenSaveLevel(&level, kSaveKindObjects); err != lc::kNoErr)

@@ -3,6 +3,7 @@
 #include "postscript/PSChannel.h"
 #include "postscript/PSColorState.h"
 #include "postscript/PSFeatures.h"
+#include "postscript/PSFontResources.h"
 #include "postscript/PSFontText.h"
 #include "postscript/PSImages.h"
 #include "postscript/PSInkUsage.h"
@@ -379,6 +380,8 @@ lc::ErrCode BeginPSJob(const PostScriptJob& job, bool* mustEnd)
     InitSaveLevels(PrinterMemory(job), epsLike ? kSaveDepthEps : kSaveDepthJob, FileMode(r) == 4);
     SetSaveLevelPage(0);
     *mustEnd = true;
+    if (BeginJobFonts(job) != lc::kNoErr)
+        return kErrNoJobMemory;
     // The line output's text runs come to the job's text writer until its end.
     SetPSTextCodePage(job.codePage);
     InstallPSTextWriter();
@@ -526,7 +529,11 @@ lc::ErrCode EndPSJob(const PostScriptJob& job, lc::ErrCode result)
         if (err == lc::kNoErr)
             err = WriteProcsetList(r);
         if (err == lc::kNoErr)
-            err = PSPrintf("%s\n", "%%DocumentNeededResources:");
+            err = WriteSuppliedFonts();
+        if (err == lc::kNoErr)
+            err = PSPrintf("%s", "%%DocumentNeededResources:");
+        if (err == lc::kNoErr)
+            err = WriteNeededFonts();
         if (err == lc::kNoErr)
             err = WritePSColorComments(r, true);
         if (err == lc::kNoErr && s.wrapped)
@@ -537,6 +544,7 @@ lc::ErrCode EndPSJob(const PostScriptJob& job, lc::ErrCode result)
             err = PSPrintf("%s\n", "%%EOF");
     }
     UnwindSaveLevels();
+    EndJobFonts();
     State() = JobState{};
     return err;
 }

@@ -108,6 +108,8 @@ lc::ErrCode WriteCurrentPageAt(const PostScriptJob& job, double left, double top
         ClearTrapObjects();
         EndTrapPage();
     }
+    if (err == lc::kNoErr)
+        err = ClosePSPageFontLevels();
     return err == lc::kNoErr ? PSPrintf("%s\n", "pe`65") : err;
 }
 

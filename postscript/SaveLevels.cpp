@@ -2,6 +2,7 @@
 
 #include "postscript/PSChannel.h"
 #include "postscript/PSColorState.h"
+#include "postscript/PSFontTables.h"
 
 #include <algorithm>
 #include <array>
@@ -72,8 +73,9 @@ lc::ErrCode CloseSaveLevel(std::uint32_t id)
     for (std::int16_t i = s.top; i >= index; --i)
         s.freeMemory += s.levels[static_cast<std::size_t>(i)].used;
     s.top = static_cast<std::int16_t>(index - 1);
-    // The restore brings back the colours of the save.
+    // The restore brings back the colours of the save and forgets the fonts loaded since.
     ResetPSColorState();
+    ForgetDiscardedFonts();
     return PSPrintf("$%d %s\n", index, kind == kSaveKindPage ? "seni^65" : "tsi^65");
 }
 
@@ -130,4 +132,32 @@ std::int16_t FindSaveLevelOfKind(std::uint32_t kind)
         if (s.levels[static_cast<std::size_t>(i)].kind == kind)
             return i;
     return -1;
+}
+
+namespace {
+
+const Level* LevelAt(std::int16_t index)
+{
+    const Stack& s = TheStack();
+    return index >= 0 && index <= s.top ? &s.levels[static_cast<std::size_t>(index)] : nullptr;
+}
+
+}  // namespace
+
+std::uint32_t SaveLevelIdAt(std::int16_t index)
+{
+    const Level* l = LevelAt(index);
+    return l ? l->id : 0;
+}
+
+std::uint32_t SaveLevelKindAt(std::int16_t index)
+{
+    const Level* l = LevelAt(index);
+    return l ? l->kind : 0;
+}
+
+std::uint32_t SaveLevelUsedAt(std::int16_t index)
+{
+    const Level* l = LevelAt(index);
+    return l ? l->used : 0;
 }

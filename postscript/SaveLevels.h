@@ -21,6 +21,8 @@ inline constexpr std::uint32_t kSaveKindFont = 0;
 inline constexpr std::uint32_t kSaveKindPage = 100;
 inline constexpr std::uint32_t kSaveKindObjects = 666;
 inline constexpr std::uint32_t kSaveKindPlugin = 777;
+// A level that freeing memory never gives up (like a page's).
+inline constexpr std::uint32_t kSaveKindKept = 555;
 inline constexpr std::uint8_t kSaveDepthEps = 5;
 inline constexpr std::uint8_t kSaveDepthJob = 8;
 
@@ -47,3 +49,8 @@ std::int16_t GetSaveDepth();          // levels open now
 bool SaveLevelExists(std::uint32_t id);
 std::int16_t FindSaveLevel(std::uint32_t id);            // index, -1 when none
 std::int16_t FindSaveLevelOfKind(std::uint32_t kind);    // innermost index, -1 when none
+// The level at stack index `index` (0 outermost): its id, kind and the memory charged to it;
+// 0 for an index not on the stack.
+std::uint32_t SaveLevelIdAt(std::int16_t index);
+std::uint32_t SaveLevelKindAt(std::int16_t index);
+std::uint32_t SaveLevelUsedAt(std::int16_t index);
