@@ -80,6 +80,8 @@ lc::ErrCode WriteGraphicViaRenderer(IGraphicRenderer* renderer, const SEGMENT& s
 {
     if (PlaceGraphicMatrixPS(bounds, seg) != lc::kNoErr)
         return WritePlaceholderNamedPS(seg, "");
+    // FIXME(PostScript fonts): the fonts the graphic names (its name lists 3 and 4) join the
+    // job's document and needed font lists once the job keeps them.
     if (lc::ErrCode err = PSPrintf("\n%s\n", "%%BeginDocument:"); err != lc::kNoErr)
         return err;
     std::string plate;

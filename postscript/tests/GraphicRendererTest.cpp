@@ -295,6 +295,61 @@ TEST(GraphicRenderer, GradientRamps)
     }
 }
 
+// A gradient section puts its ramps in at its place, last stop first for order 0; a linked
+// image whose file is gone keeps the source's own data and is noted; one left out is not
+// written. Its file name can be changed within 500 bytes of its length.
+TEST(GraphicRenderer, GradientsAndLinkedImages)
+{
+    Files files;
+    const std::string source = "%!PS\nGRADIENT\nIMAGE-DATA\nend\n";
+    std::ofstream(files.source, std::ios::binary) << source;
+    Description d(false);
+    d.Add(2, d.P().L(0).L(50).L(100).L(0));
+    d.Add(9, d.P().L(0).L(0));
+    Description::Payload gradient = d.P();
+    gradient.L(static_cast<std::uint32_t>(source.find("GRADIENT"))).W(0).W(2);
+    for (const std::uint16_t grey : {std::uint16_t{65535}, std::uint16_t{0}}) {
+        Description::Payload stop = d.P();
+        stop.W(2).W(grey).W(0).W(0).W(0).W(0).W(1);
+        stop.bytes.resize(272);
+        gradient.bytes.insert(gradient.bytes.end(), stop.bytes.begin(), stop.bytes.end());
+    }
+    d.Add(35, gradient);
+    d.Add(20, d.P().T("C:\\art\\missing.tif"));
+    d.Add(30, d.P().W(0).W(0).L(static_cast<std::uint32_t>(source.find("IMAGE-DATA"))).L(11).L(0));
+    Opened r;
+    ASSERT_EQ(OpenGraphicRendererForData(d.Ended(), files.source.string(), files.dir.string(), &r.p), 0);
+
+    RenderMissingFlags() = {};
+    std::string out;
+    ASSERT_EQ(r.p->WritePostScript({}, &Collect, &out), kRendOk);
+    EXPECT_EQ(out.rfind("%!PS\n<\n00", 0), 0u) << out;
+    EXPECT_NE(out.find("FF\n>\n0 %_Br\n[\nGRADIENT\nIMAGE-DATA\nend\n"), std::string::npos) << out;
+    EXPECT_TRUE(RenderMissingFlags().image);
+    out.clear();
+    ASSERT_EQ(r.p->WritePostScript({kRenderComposite, kRenderImagesLeftOut, nullptr}, &Collect, &out),
+              kRendOk);
+    EXPECT_NE(out.find("[\nGRADIENT\nend\n"), std::string::npos) << out;
+
+    char name[64];
+    int kind = 0;
+    ASSERT_EQ(r.p->GetLinkedFileName(1, name, sizeof name, &kind), kRendOk);
+    EXPECT_STREQ(name, "C:\\art\\missing.tif");
+    EXPECT_EQ(kind, 1);
+    const std::size_t old = std::strlen(name);
+    EXPECT_EQ(r.p->SetLinkedFileName(1, std::string(old + 501, 'a').c_str()), kRendBadArgs);
+    EXPECT_EQ(r.p->SetLinkedFileName(1, std::string(old + 500, 'a').c_str()), kRendOk);
+    EXPECT_EQ(r.p->SetLinkedFileName(1, "here.tif"), kRendOk);
+    std::ofstream(files.dir / "here.tif") << "x";
+    ASSERT_EQ(r.p->GetLinkedFileName(1, name, sizeof name, &kind), kRendOk);
+    EXPECT_STREQ(name, "here.tif");
+    RenderMissingFlags() = {};
+    out.clear();
+    ASSERT_EQ(r.p->WritePostScript({}, &Collect, &out), kRendOk);
+    EXPECT_FALSE(RenderMissingFlags().image) << "the renamed file is found beside the publication";
+    EXPECT_NE(out.find("IMAGE-DATA"), std::string::npos);
+}
+
 // ---- In a job ----
 
 std::string g_linked;
