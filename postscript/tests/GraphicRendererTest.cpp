@@ -5,6 +5,7 @@
 #include "postscript/tests/PSJobFixture.h"
 #include "postscript/tests/PSRender.h"
 
+#include "foundation/ResourceStrings.h"
 #include "store/NeutralServices.h"
 #include "store/PageRecords.h"
 #include "store/services/ColorServices.h"
@@ -79,7 +80,7 @@ private:
 // and a procset section whose procedure paints its right half green.
 const std::string kHead = "%!PS-Adobe-3.0\nOrrinDict2 begin\n0 0 1 setrgbcolor 0 0 100 50 rectfill\n";
 const std::string kPlate = "1 0 0 setrgbcolor 0 0 50 50 rectfill\n";
-const std::string kProcsetStub = "% the source's own copy of the procset\n";
+const std::string kProcsetStub = "/LCgreen { 0 0 0 setrgbcolor } def\n";  // the source's own copy
 const std::string kTail = "LCgreen 50 0 50 50 rectfill\nend\n";
 const std::string kSource = kHead + kPlate + kProcsetStub + kTail;
 
@@ -453,6 +454,54 @@ TEST_F(PlacedIllustrationTest, PrintsThroughItsRendererOverItsPlace)
     EXPECT_NE(bug.find("(EPS_FILTER_BUG)"), std::string::npos) << bug;
 
     job.prologFolder = nullptr;
+}
+
+// Each mode's PostScript renders: the plate asked for, the paper colour over a plate the
+// illustration lacks, every plate, and the source unchanged with its own procset.
+TEST_F(PlacedIllustrationTest, EveryModeRenders)
+{
+    if (pstest::Interpreter().empty())
+        GTEST_SKIP() << "no PostScript interpreter on this machine";
+    Files files;
+    // The main procset's first part (its T and F) and the image procset.
+    std::string procset;
+    for (const std::uint16_t id : {134, 133}) {
+        std::uint32_t handle = 0;
+        const void* bytes = nullptr;
+        ASSERT_EQ(lc::LoadResData(302, id, &handle, &bytes), lc::kNoErr);
+        procset.append(static_cast<const char*>(bytes), lc::GetResDataSize(302, id));
+        lc::IgnoreCode(lc::FreeResData(handle), "always succeeds");
+    }
+    Opened r;
+    ASSERT_EQ(OpenGraphicRendererForData(SourceDescription(false).Ended(), files.source.string(),
+                                         files.dir.string(), &r.p),
+              0);
+    SetGraphicProcsetFolder(files.dir.string());
+    constexpr std::uint32_t kRed = 0xFF0000, kGreen = 0x00FF00, kWhite = 0xFFFFFF;
+    const struct {
+        const char* what;
+        RenderOptions options;
+        std::uint32_t left, right;
+    } modes[] = {
+        {"composite", {kRenderComposite, 0, nullptr}, kRed, kGreen},
+        {"its plate", {kRenderOnePlate, 0, "Cyan"}, kRed, kGreen},
+        {"a plate it lacks", {kRenderOnePlate, 0, "Orange"}, kWhite, kGreen},
+        {"every plate", {kRenderAllPlates, 0, nullptr}, kRed, kGreen},
+        {"the source unchanged", {kRenderCopySource, 0, nullptr}, kRed, 0},
+    };
+    for (const auto& m : modes) {
+        SCOPED_TRACE(m.what);
+        std::string out;
+        ASSERT_EQ(r.p->WritePostScript(m.options, &Collect, &out), kRendOk);
+        const std::string job = "%!PS\n" + procset + "\nG65PS begin G65IMAGE begin\n72 620 translate 2 2 scale\n" + out + "\nend end showpage\n";
+        pstest::Raster raster;
+        std::string log;
+        ASSERT_TRUE(pstest::RenderLetter(job, &raster, &log)) << log;
+        EXPECT_EQ(raster.At(122, 122), m.left) << std::hex << raster.At(122, 122);
+        EXPECT_EQ(raster.At(222, 122), m.right) << std::hex << raster.At(222, 122);
+        EXPECT_EQ(raster.At(290, 122), kWhite);
+    }
+    SetGraphicProcsetFolder("");
 }
 
 }  // namespace
