@@ -1,5 +1,6 @@
 #include "postscript/PSJob.h"
 
+#include "postscript/GraphicRenderer.h"
 #include "postscript/PSChannel.h"
 #include "postscript/PSColorState.h"
 #include "postscript/PSFeatures.h"
@@ -393,6 +394,8 @@ lc::ErrCode BeginPSJob(const PostScriptJob& job, bool* mustEnd)
     if (err == lc::kNoErr && !epsLike)
         err = WritePatchFile(job.ppd);
     char driverDict[65] = {};
+    // Placed illustrations read their procsets from the same folder.
+    SetGraphicProcsetFolder(job.prologFolder ? job.prologFolder : "");
     if (err == lc::kNoErr)
         err = WritePSProlog(r, job.prologFolder, driverDict);
     if (err == lc::kNoErr)

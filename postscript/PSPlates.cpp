@@ -690,6 +690,14 @@ bool ArePSSpotsConverted() { return SpotsConverted(); }
 
 bool IsPSPlateSeparated() { return Plate().plate != kCompositePlate; }
 
+std::string CurrentPSPlateName()
+{
+    const CurrentPlate& current = Plate();
+    if (current.plate == kCompositePlate)
+        return {};
+    return IsProcessPlate(current.plate) ? PSProcessPlateName(current.plate) : current.spotName;
+}
+
 lc::ErrCode FindSpotColorPS(const std::string& name, std::uint16_t* index, OutputColor* color)
 {
     bool found = false;

@@ -124,6 +124,9 @@ void BeginPSPlate(const PostScriptJob& job);
 [[nodiscard]] bool HasInkOnPSPlate(const OutputColor& color, double share);
 // Whether the current page is a plate made on the host.
 [[nodiscard]] bool IsPSPlateSeparated();
+// The colorant name of the current page's plate ("Cyan" ... "Black", a spot colour's or an ink's
+// name); empty for a composite page.
+[[nodiscard]] std::string CurrentPSPlateName();
 // The publication's spot colour (no tint, not paper or registration) named `name`: its index
 // and output form; kErrRefused for none, the colour service's code.
 [[nodiscard]] lc::ErrCode FindSpotColorPS(const std::string& name, std::uint16_t* index,

@@ -2,6 +2,7 @@
 
 #include "postscript/PSChannel.h"
 #include "postscript/PSImages.h"
+#include "postscript/PlacedGraphicPS.h"
 #include "postscript/PSJob.h"
 #include "postscript/PSShapes.h"
 #include "postscript/TrapPass.h"
@@ -227,6 +228,8 @@ lc::ErrCode DispatchObjectPS(const SEGMENT& seg, const ShortRect& visible)
                 return err;
             return WritePlaceholderBoxPS(seg);
         }
+        if (IsRenderedGraphicPS(seg))
+            return WritePlacedGraphicToPS(seg);
         if (IsPlacedEpsPS(seg))
             return WritePlacedEpsPS(seg, visible);
         // A kind without a writer shows where it lies; the page goes on.

@@ -3,6 +3,7 @@
 #include "postscript/PSImages.h"
 #include "postscript/PSPlates.h"
 #include "postscript/PSShapes.h"
+#include "postscript/PlacedGraphicPS.h"
 #include "postscript/PageDispatch.h"
 #include "postscript/PageObjectsPS.h"
 #include "postscript/Procsets.h"
@@ -118,6 +119,11 @@ lc::ErrCode ScanObject(SpotScan* scan, const SEGMENT& seg)
         // A placed graphic or picture given a colour of the list prints in it.
         if (seg.attr4 != 0 && seg.attr224 != 0)
             return NoteColor(scan, seg.attr4, static_cast<std::int16_t>(seg.attr224));
+        // A placed illustration: the spot colours its renderer names.
+        if (IsRenderedGraphicPS(seg))
+            return ForEachGraphicSpotColorPS(seg, [scan](std::uint16_t index, const OutputColor&) {
+                return NoteColor(scan, index, 100);
+            });
         // An EPS graphic: the spot colours its file names.
         if (IsPlacedEpsPS(seg))
             return ForEachEpsSpotColorPS(seg, [scan](std::uint16_t index, const OutputColor&) {
