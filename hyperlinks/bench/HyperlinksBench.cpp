@@ -134,12 +134,9 @@ BENCHMARK(BM_Curl)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(9)
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     BestTimeReporter report;
-    benchmark::RunSpecifiedBenchmarks(&report);
-    benchmark::Shutdown();
+    if (!RunBenchmarksForBestTimes(&argc, argv, &report))
+        return 1;
     const auto ours = report.times.find("BM_Download");
     const auto curl = report.times.find("BM_Curl");
     if (ours == report.times.end() || curl == report.times.end())

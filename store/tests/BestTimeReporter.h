@@ -30,3 +30,15 @@ public:
     }
     std::map<std::string, double> times;
 };
+
+// A benchmark program's main: the benchmarks the command line names run once through `report`;
+// false when the command line holds an argument the benchmark library does not know.
+inline bool RunBenchmarksForBestTimes(int* argc, char** argv, BestTimeReporter* report)
+{
+    benchmark::Initialize(argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(*argc, argv))
+        return false;
+    benchmark::RunSpecifiedBenchmarks(report);
+    benchmark::Shutdown();
+    return true;
+}

@@ -258,12 +258,9 @@ bool Check(const BestTimeReporter& report, const char* what, const char* find, c
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     BestTimeReporter report;
-    benchmark::RunSpecifiedBenchmarks(&report);
-    benchmark::Shutdown();
+    if (!RunBenchmarksForBestTimes(&argc, argv, &report))
+        return 1;
     const bool plain = Check(report, "plain text", "BM_FindPlain", "BM_GrepPlain", kPlainGoal);
     const bool attrs =
         Check(report, "attribute pattern", "BM_FindAttributes", "BM_GrepAttributes", kAttrGoal);

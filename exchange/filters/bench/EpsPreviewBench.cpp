@@ -121,12 +121,9 @@ int main(int argc, char** argv)
         std::printf("eps_preview_bench: gs is not installed; nothing measured\n");
         return 0;
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     BestTimeReporter report;
-    benchmark::RunSpecifiedBenchmarks(&report);
-    benchmark::Shutdown();
+    if (!RunBenchmarksForBestTimes(&argc, argv, &report))
+        return 1;
     std::error_code ec;
     std::filesystem::remove_all(Folder(), ec);
     const auto ours = report.times.find("BM_PlaceEpsPreview");

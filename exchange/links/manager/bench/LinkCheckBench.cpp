@@ -134,12 +134,9 @@ BENCHMARK(BM_FillLinksList)->Unit(benchmark::kMillisecond)->Iterations(1)->Repet
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     BestTimeReporter report;
-    benchmark::RunSpecifiedBenchmarks(&report);
-    benchmark::Shutdown();
+    if (!RunBenchmarksForBestTimes(&argc, argv, &report))
+        return 1;
     const std::string folder = ThePublication().folder;
     const auto best = report.times.find("BM_CheckLinksAtOpen");
     if (best == report.times.end())
