@@ -29,7 +29,9 @@ lc::ErrCode RegisterExchangeServices()
     table.writeTransferPool = [](const PUBCONTEXT&, const char*) {
         return lc::Fail(kErrServiceMissing);
     };
-    table.readTransferPool = [](const char*, PUBCONTEXT*) { return lc::Fail(kErrServiceMissing); };
+    table.readTransferPool = [](const char*, PUBCONTEXT*, const TransferObjectId*, std::size_t) {
+        return lc::Fail(kErrServiceMissing);
+    };
     // The place code above (exchange/place) gives scripts their place when it is built in.
     table.placeFileByCommand = [](_FILESPEC*, std::int16_t, const std::int32_t*, std::uint8_t,
                                   const char*, std::int16_t*) { return lc::Fail(kErrServiceMissing); };

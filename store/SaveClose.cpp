@@ -462,8 +462,8 @@ lc::ErrCode SaveAsPub(std::int16_t* toolState, std::int16_t close, std::int16_t 
                 } else if (err != lc::kNoErr) {
                     fail(kAlertCopyFailed, err);
                 } else {
-                    // FIXME: the target's embedded-object pool is opened here (unless
-                    // closing) and finished after the hyper content; the pool is not built.
+                    // The copy's callback (StoreCopyCallback) carried the embedded-object
+                    // pool and the file's other root elements into the target.
                     if (t.hyper->saveHyperContent() != lc::kNoErr)
                         t.shell->errorAlert(kErrHyperContentOpen);
                     if (close) {

@@ -91,6 +91,9 @@ lc::ErrCode AnnounceClipboardSlot()
     OpenedClipboard clipboard;
     if (!clipboard.IsOpen() || !lc::win::EmptyClipboard())
         return lc::Fail(kErrEditOpRefused);
+    // The new copy replaces what any clipboard held: the pool files of earlier copies go.
+    ReleaseClipboardPoolFiles();
+    SweepClipboardPoolFiles();
     const PUBCONTEXT& slot = *CurrentClipboardSlot();
     const bool text = g_textRenderer && (slot.flags & kSlotHasTextBlocks) != 0;
     g_pictureFormats.clear();
@@ -181,6 +184,7 @@ void ClipboardDestroyed()
     if (CheckEditOp(kEditOpLost) == lc::kNoErr)
         FinishEditOp(kEditOpLost, lc::kNoErr);
     DropCopyUndo();
+    ReleaseClipboardPoolFiles();
     g_pictureFormats.clear();
     SetOfferedClipboardFormats(0);
     SetRenderedClipboardFormats(0);

@@ -7,13 +7,16 @@
 #include "store/StoreLists.h"
 #include "store/services/ExchangeServices.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <limits>
 
 namespace {
@@ -31,6 +34,34 @@ constexpr std::int16_t kNone = -1;
 constexpr std::size_t kMostEntries = 32767;
 // The record-data streams are read and written with 16-bit byte counts.
 constexpr std::uint64_t kMostStreamBytes = 65535;
+
+// The pool files this program's clipboard holds: each kept open under a shared lock, so that
+// another program's sweep of the folder passes them by.
+struct HeldPoolFile {
+    std::string path;
+    int fd;
+};
+
+std::vector<HeldPoolFile>& HeldPoolFiles()
+{
+    static std::vector<HeldPoolFile> files;
+    return files;
+}
+
+void HoldClipboardPoolFile(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return;
+    if (::flock(fd, LOCK_SH | LOCK_NB) != 0) {
+        ::close(fd);
+        return;
+    }
+    HeldPoolFiles().push_back({path, fd});
+}
+
+// A pool file younger than this may be in the making (written but not yet held) and is kept.
+constexpr std::time_t kPoolFileSettleSeconds = 60;
 
 // The list slots a block carries, in the order the writer adds them.
 struct ListSlot {
@@ -344,6 +375,7 @@ private:
             return err;
         }
         m_poolFailed = false;
+        HoldClipboardPoolFile(path);
         _FILESPEC spec{};
         spec.mark = kFileSpecMark;
         std::memcpy(spec.path, path.c_str(), path.size() + 1);
@@ -380,6 +412,8 @@ public:
         lc::ErrCode err = PasteContextLists();
         if (err == lc::kNoErr)
             err = FixReferences();
+        if (err == lc::kNoErr && m_needPool)
+            err = ReadPool();
         if (err == lc::kNoErr) {
             m_dest.flags = static_cast<std::uint16_t>(
                 (m_dest.flags & ~kSlotContentFlags) | (m_flags & kSlotContentFlags));
@@ -461,6 +495,27 @@ private:
         }
         entry.placed = listId;
         m_order.push_back(number);
+        if (entry.kind == kTransferLinkType)
+            return NoteObjectIds(list, entry);
+        return lc::kNoErr;
+    }
+
+    // The ids the embedded objects' link records of `entry` (just inserted at the start of
+    // `list`) carried and the ids they have now: a record whose id the list already held got
+    // a fresh one, and its pool data goes under that.
+    lc::ErrCode NoteObjectIds(HSTORELIST list, const Entry& entry)
+    {
+        std::uint8_t rec[kTransferLinkRecordSize];
+        for (std::uint32_t i = 0; i < entry.count; ++i) {
+            const std::uint8_t* carried = m_block + entry.offset + std::size_t{i} * entry.size;
+            if (carried[kLinkKindAt] != kLinkEmbedded)
+                continue;
+            if (lc::ErrCode err = FSReadBytes(list, static_cast<std::int32_t>(i), 1, rec);
+                err != lc::kNoErr)
+                return err;
+            m_objectIds.push_back({static_cast<std::int32_t>(lc::LoadLE32(carried + kLinkIdAt)),
+                                   static_cast<std::int32_t>(lc::LoadLE32(rec + kLinkIdAt))});
+        }
         return lc::kNoErr;
     }
 
@@ -562,7 +617,7 @@ private:
             if (!LinkCarriesFirstList(rec))
                 Store16(rec + 312, kNone);
             if (rec[kLinkKindAt] == kLinkEmbedded)
-                return ReadPool();
+                m_needPool = true;
         }
         return lc::kNoErr;
     }
@@ -576,7 +631,9 @@ private:
         spec.path[kFileSpecPathSize - 1] = '\0';
         if (spec.path[0] == '\0' || !m_pool.readPool || !IsClipboardPoolFile(spec.path))
             return lc::Fail(lc::kErrRefused);
-        if (lc::ErrCode err = m_pool.readPool(spec.path, &m_dest); err != lc::kNoErr)
+        if (lc::ErrCode err =
+                m_pool.readPool(spec.path, &m_dest, m_objectIds.data(), m_objectIds.size());
+            err != lc::kNoErr)
             return err;
         m_poolRead = true;
         return lc::kNoErr;
@@ -612,6 +669,8 @@ private:
     std::uint16_t m_flags = 0;
     std::vector<Entry> m_entries;
     std::vector<std::int16_t> m_order;   // entries in the order they were placed
+    std::vector<TransferObjectId> m_objectIds;   // embedded objects: carried and placed ids
+    bool m_needPool = false;
     bool m_poolRead = false;
 };
 
@@ -706,4 +765,49 @@ bool IsClipboardPoolFile(const std::string& path)
         return false;
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::getuid();
+}
+
+void ReleaseClipboardPoolFiles()
+{
+    for (const HeldPoolFile& held : HeldPoolFiles()) {
+        struct stat open {};
+        struct stat named {};
+        // Only the file this program wrote goes, not one put under its name since.
+        if (::fstat(held.fd, &open) == 0 && ::lstat(held.path.c_str(), &named) == 0 &&
+            open.st_dev == named.st_dev && open.st_ino == named.st_ino)
+            ::unlink(held.path.c_str());
+        ::close(held.fd);
+    }
+    HeldPoolFiles().clear();
+}
+
+void SweepClipboardPoolFiles()
+{
+    std::string folder;
+    if (ClipboardPoolFolder(&folder) != lc::kNoErr)
+        return;
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return;
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(dir))
+        names.emplace_back(entry->d_name);
+    ::closedir(dir);
+    const std::time_t now = std::time(nullptr);
+    for (const std::string& name : names) {
+        const std::string path = folder + "/" + name;
+        if (!IsClipboardPoolFile(path))
+            continue;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0)
+            continue;
+        struct stat open {};
+        struct stat named {};
+        // Held by a running program's clipboard (or being read) when the lock is refused.
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &open) == 0 &&
+            ::lstat(path.c_str(), &named) == 0 && open.st_ino == named.st_ino &&
+            open.st_dev == named.st_dev && now - open.st_mtime >= kPoolFileSettleSeconds)
+            ::unlink(path.c_str());
+        ::close(fd);
+    }
 }

@@ -32,6 +32,7 @@
 
 #include "platform/base/ErrCode.h"
 #include "store/PubContext.h"
+#include "store/services/ExchangeServices.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -70,7 +71,8 @@ inline constexpr std::uint32_t kTransferMostStories = 1638;
 // of the block; everything else is written.
 struct TransferPoolHooks {
     lc::ErrCode (*writePool)(const PUBCONTEXT& source, const char* path) = nullptr;
-    lc::ErrCode (*readPool)(const char* path, PUBCONTEXT* dest) = nullptr;
+    lc::ErrCode (*readPool)(const char* path, PUBCONTEXT* dest, const TransferObjectId* ids,
+                            std::size_t count) = nullptr;
 };
 // The program's pool hooks: the exchange services' transfer-pool entries.
 [[nodiscard]] TransferPoolHooks ProgramPoolHooks();
@@ -95,3 +97,11 @@ struct TransferPoolHooks {
 // Whether `path` names a pool file of ours: a plain file (no link) of this user directly in
 // the clipboard folder whose name MakeClipboardPoolFile gives.
 [[nodiscard]] bool IsClipboardPoolFile(const std::string& path);
+// The pool files this program's clipboard holds are deleted: called when the clipboard no
+// longer holds this program's copy.
+void ReleaseClipboardPoolFiles();
+// Deletes the pool files in the clipboard folder that no running program holds and that were
+// not written within the last minute (those of programs that have ended, and copies a
+// clipboard manager kept after its program ended): called when this program takes the
+// clipboard with a new copy, which replaces whatever the clipboard held.
+void SweepClipboardPoolFiles();

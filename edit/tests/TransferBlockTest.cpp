@@ -14,9 +14,12 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -258,29 +261,46 @@ std::vector<std::string>& PoolsRead()
     return paths;
 }
 
-TEST_F(TransferBlockTest, AnEmbeddedObjectBringsItsPoolFileFromOurFolderOnly)
+std::vector<TransferObjectId>& IdsRead()
 {
-    constexpr std::uint8_t kLinkType = 16;
-    ASSERT_EQ(NewStoreList(m_pub.Store(), kLinkType, &m_source.linkListId), lc::kNoErr);
-    ASSERT_EQ(NewStoreList(m_destStore, kLinkType, &m_dest.linkListId), lc::kNoErr);
-    HSTORELIST links = 0;
-    ASSERT_EQ(FSOpenList(m_pub.Store(), m_source.linkListId, 1, &links), lc::kNoErr);
-    std::uint8_t link[332] = {};
-    link[318] = 2;                       // kept in the publication's object pool
-    lc::StoreLE32(link + 322, 77);
-    for (std::size_t at : {312, 314, 316, 326})
-        lc::StoreLE16(link + at, 0xFFFF);
-    ASSERT_EQ(FSInsertBytes(links, -2, 1, 0, link), lc::kNoErr);
-    ASSERT_EQ(FSCloseList(links), lc::kNoErr);
-    m_pub.AddObject(m_pub.PageObjects(), kSegKindBox);
+    static std::vector<TransferObjectId> ids;
+    return ids;
+}
 
+// The source holds one embedded object (a box and its link record kept in the object pool).
+class EmbeddedTransferTest : public TransferBlockTest {
+protected:
+    static constexpr std::int32_t kCarriedId = 4242;
+    void SetUp() override
+    {
+        TransferBlockTest::SetUp();
+        constexpr std::uint8_t kLinkType = 16;
+        ASSERT_EQ(NewStoreList(m_pub.Store(), kLinkType, &m_source.linkListId), lc::kNoErr);
+        ASSERT_EQ(NewStoreList(m_destStore, kLinkType, &m_dest.linkListId), lc::kNoErr);
+        HSTORELIST links = 0;
+        ASSERT_EQ(FSOpenList(m_pub.Store(), m_source.linkListId, 1, &links), lc::kNoErr);
+        std::uint8_t link[332] = {};
+        link[318] = 2;                       // kept in the publication's object pool
+        lc::StoreLE32(link + 322, 77);
+        lc::StoreLE32(link + 328, kCarriedId);
+        for (std::size_t at : {312, 314, 316, 326})
+            lc::StoreLE16(link + at, 0xFFFF);
+        ASSERT_EQ(FSInsertBytes(links, -2, 1, 0, link), lc::kNoErr);
+        ASSERT_EQ(FSCloseList(links), lc::kNoErr);
+        m_pub.AddObject(m_pub.PageObjects(), kSegKindBox);
+    }
+};
+
+TEST_F(EmbeddedTransferTest, AnEmbeddedObjectBringsItsPoolFileFromOurFolderOnly)
+{
     TransferPoolHooks pool;
     pool.writePool = [](const PUBCONTEXT&, const char* path) {
         std::ofstream(path) << "pool";
         return lc::kNoErr;
     };
-    pool.readPool = [](const char* path, PUBCONTEXT*) {
+    pool.readPool = [](const char* path, PUBCONTEXT*, const TransferObjectId* ids, std::size_t count) {
         PoolsRead().push_back(path);
+        IdsRead().assign(ids, ids + count);
         return lc::kNoErr;
     };
     EXPECT_NE(WriteTransferBlock(m_source, nullptr, pool), lc::kNoErr);
@@ -310,8 +330,103 @@ TEST_F(TransferBlockTest, AnEmbeddedObjectBringsItsPoolFileFromOurFolderOnly)
     const std::vector<std::uint8_t> placed = Records(m_dest.linkListId);
     ASSERT_EQ(placed.size(), 332u);
     EXPECT_EQ(lc::LoadLE32(placed.data() + 322), 0u);
+    ASSERT_EQ(IdsRead().size(), 1u);
+    EXPECT_EQ(IdsRead()[0].carried, kCarriedId);
+    EXPECT_EQ(IdsRead()[0].placed, kCarriedId);
+
+    // Read again into the same list, which now holds the carried id: the second record gets
+    // another, and the pool read is told which.
+    PoolsRead().clear();
+    ASSERT_EQ(ReadTransferBlock(block.data(), block.size(), &m_dest, pool), lc::kNoErr);
+    ASSERT_EQ(PoolsRead().size(), 1u);
+    const std::vector<std::uint8_t> both = Records(m_dest.linkListId);
+    ASSERT_EQ(both.size(), 2 * 332u);
+    const auto again = static_cast<std::int32_t>(lc::LoadLE32(both.data() + 328));
+    EXPECT_NE(again, kCarriedId);
+    EXPECT_EQ(static_cast<std::int32_t>(lc::LoadLE32(both.data() + 332 + 328)), kCarriedId);
+    ASSERT_EQ(IdsRead().size(), 1u);
+    EXPECT_EQ(IdsRead()[0].carried, kCarriedId);
+    EXPECT_EQ(IdsRead()[0].placed, again);
     ::unlink(written.c_str());
     ::unlink(elsewhere.c_str());
+}
+
+}  // namespace
+
+namespace {
+
+bool Exists(const std::string& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+void Backdate(const std::string& path)
+{
+    const timeval hourAgo[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+    ASSERT_EQ(::utimes(path.c_str(), hourAgo), 0);
+}
+
+// The clipboard folder under a temporary folder of this test's own, so that other programs'
+// pool files are not swept.
+class PoolFolderTest : public EmbeddedTransferTest {
+protected:
+    void SetUp() override
+    {
+        const char* was = std::getenv("TMPDIR");
+        m_oldTmp = was ? was : "";
+        m_tmp = testing::TempDir() + "/pool-sweep-" + std::to_string(::getpid());
+        ::mkdir(m_tmp.c_str(), 0700);
+        ::setenv("TMPDIR", m_tmp.c_str(), 1);
+        EmbeddedTransferTest::SetUp();
+    }
+    void TearDown() override
+    {
+        ReleaseClipboardPoolFiles();
+        EmbeddedTransferTest::TearDown();
+        if (m_oldTmp.empty())
+            ::unsetenv("TMPDIR");
+        else
+            ::setenv("TMPDIR", m_oldTmp.c_str(), 1);
+    }
+    std::string m_oldTmp;
+    std::string m_tmp;
+};
+
+TEST_F(PoolFolderTest, PoolFilesGoWhenNoClipboardHoldsThem)
+{
+    TransferPoolHooks pool;
+    pool.writePool = [](const PUBCONTEXT&, const char* path) {
+        std::ofstream(path) << "pool";
+        return lc::kNoErr;
+    };
+    std::vector<std::uint8_t> block;
+    ASSERT_EQ(WriteTransferBlock(m_source, &block, pool), lc::kNoErr);
+    _FILESPEC spec{};
+    std::memcpy(&spec, block.data() + kTransferPoolSpecAt, sizeof spec);
+    const std::string held = spec.path;
+    ASSERT_TRUE(IsClipboardPoolFile(held));
+
+    std::string folder, ended, fresh;
+    ASSERT_EQ(ClipboardPoolFolder(&folder), lc::kNoErr);
+    ASSERT_EQ(MakeClipboardPoolFile(&ended), lc::kNoErr);   // left by a program that ended
+    ASSERT_EQ(MakeClipboardPoolFile(&fresh), lc::kNoErr);   // another program is writing it
+    const std::string other = folder + "/notes.txt";
+    std::ofstream(other) << "not a pool file";
+    for (const std::string& path : {held, ended, other})
+        Backdate(path);
+
+    SweepClipboardPoolFiles();
+    EXPECT_TRUE(Exists(held));
+    EXPECT_FALSE(Exists(ended));
+    EXPECT_TRUE(Exists(fresh));
+    EXPECT_TRUE(Exists(other));
+
+    ReleaseClipboardPoolFiles();
+    EXPECT_FALSE(Exists(held));
+    EXPECT_TRUE(Exists(fresh));
+    ::unlink(fresh.c_str());
+    ::unlink(other.c_str());
 }
 
 }  // namespace

@@ -105,7 +105,9 @@ void RegisterStandIns()
     exchange.finishPoolCopy = [](_FILESPEC*, _FILESPEC*) { return lc::kNoErr; };
     exchange.copyObjectData = [](HSTORE, std::int32_t, HSTORE, std::int32_t) { return lc::kNoErr; };
     exchange.writeTransferPool = [](const PUBCONTEXT&, const char*) { return lc::kNoErr; };
-    exchange.readTransferPool = [](const char*, PUBCONTEXT*) { return lc::kNoErr; };
+    exchange.readTransferPool = [](const char*, PUBCONTEXT*, const TransferObjectId*, std::size_t) {
+        return lc::kNoErr;
+    };
     exchange.initSegDrawProcs = [](SegDrawProcTable* table, std::int16_t) { *table = {}; };
     exchange.setDrawArea = [](const ShortRect*) {};
     exchange.redrawSelectionFeedback = [](std::int16_t) {};

@@ -16,6 +16,13 @@ struct SegDrawProcTable;
 struct PUBCONTEXT;
 struct LINKREC;
 
+// An object's link record id in the transfer block and the id of the record its read placed
+// in the destination (another when the destination's list already had the first).
+struct TransferObjectId {
+    std::int32_t carried;
+    std::int32_t placed;
+};
+
 // The link code's conversion mode the byte-order translation asks for.
 inline constexpr std::uint16_t kLinkConvertByteOrder = 4096;
 
@@ -40,11 +47,12 @@ struct ExchangeServices {
     lc::ErrCode (*copyObjectData)(HSTORE from, std::int32_t fromId, HSTORE to, std::int32_t toId);
     // The object pool of a clipboard context that goes to another program with the transfer
     // block: the sub-storages of `source`'s objects written into the pool file at `path` (made
-    // empty for it); and a pool file read into `dest`, each object's sub-storage under the link
-    // record the block's read placed for it. 0 or the failure's code; a failed read leaves no
-    // sub-storage of the file in dest's pool.
+    // empty for it); and a pool file read into `dest`, each object's sub-storage (by its carried
+    // id) under the link record the block's read placed for it (`ids`, `count` pairs). 0 or the
+    // failure's code; a failed read leaves no sub-storage of the file in dest's pool.
     lc::ErrCode (*writeTransferPool)(const PUBCONTEXT& source, const char* path);
-    lc::ErrCode (*readTransferPool)(const char* path, PUBCONTEXT* dest);
+    lc::ErrCode (*readTransferPool)(const char* path, PUBCONTEXT* dest,
+                                    const TransferObjectId* ids, std::size_t count);
     // Drawing: fills the drawing-procedure table of an output kind (kSegDrawScreen,
     // kSegDrawPostScript, other); records the device rectangle being drawn for the placed-object
     // code; after a paint, redraws the selection feedback when its state word is 1.

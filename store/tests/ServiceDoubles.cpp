@@ -211,7 +211,9 @@ ExchangeServices QuietExchange()
     t.finishPoolCopy = [](_FILESPEC*, _FILESPEC*) { return lc::kNoErr; };
     t.copyObjectData = [](HSTORE, std::int32_t, HSTORE, std::int32_t) { return lc::kNoErr; };
     t.writeTransferPool = [](const PUBCONTEXT&, const char*) { return lc::kNoErr; };
-    t.readTransferPool = [](const char*, PUBCONTEXT*) { return lc::kNoErr; };
+    t.readTransferPool = [](const char*, PUBCONTEXT*, const TransferObjectId*, std::size_t) {
+        return lc::kNoErr;
+    };
     t.initSegDrawProcs = [](SegDrawProcTable* table, std::int16_t) { *table = {}; };
     t.setDrawArea = [](const ShortRect*) {};
     t.redrawSelectionFeedback = [](std::int16_t) {};

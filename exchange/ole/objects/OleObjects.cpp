@@ -708,14 +708,14 @@ bool HasName(const std::vector<std::string>& names, std::int32_t id)
            std::find(names.begin(), names.end(), name) != names.end();
 }
 
-// Sub-storage `id` of `from` copied as a new sub-storage of `to` under the same name.
-lc::ErrCode CopySubStorage(HSTORAGE from, HSTORAGE to, std::int32_t id)
+// Sub-storage `id` of `from` copied as a new sub-storage `toId` of `to`.
+lc::ErrCode CopySubStorage(HSTORAGE from, HSTORAGE to, std::int32_t id, std::int32_t toId)
 {
     HSTORAGE source = 0;
     if (lc::ErrCode err = OpenObjectStorage(from, id, &source); err != lc::kNoErr)
         return err;
     HSTORAGE target = 0;
-    lc::ErrCode err = CreateObjectStorage(to, id, &target);
+    lc::ErrCode err = CreateObjectStorage(to, toId, &target);
     if (err == lc::kNoErr) {
         const HRESULT hr = StorageCopyTo(source, target);
         if (FAILED(hr))
@@ -753,7 +753,7 @@ lc::ErrCode WriteOleTransferPool(const PUBCONTEXT& source, const char* path)
             err = ElementNames(GetPubObjectPool(spec), &held);
             for (std::size_t i = 0; err == lc::kNoErr && i < ids.size(); ++i)
                 if (HasName(held, ids[i]))
-                    err = CopySubStorage(GetPubObjectPool(spec), to, ids[i]);
+                    err = CopySubStorage(GetPubObjectPool(spec), to, ids[i], ids[i]);
             if (openHere)
                 ClosePubObjectPool(spec);
         }
@@ -769,9 +769,10 @@ lc::ErrCode WriteOleTransferPool(const PUBCONTEXT& source, const char* path)
     return err;
 }
 
-lc::ErrCode ReadOleTransferPool(const char* path, PUBCONTEXT* dest)
+lc::ErrCode ReadOleTransferPool(const char* path, PUBCONTEXT* dest, const TransferObjectId* pairs,
+                                std::size_t count)
 {
-    if (!dest || !dest->store || !path || path[0] == '\0')
+    if (!dest || !dest->store || !path || path[0] == '\0' || (!pairs && count > 0))
         return lc::Fail(kErrOleGeneral);
     _FILESPEC* spec = FSGetFileSpec(dest->store);
     if (!spec)
@@ -787,10 +788,11 @@ lc::ErrCode ReadOleTransferPool(const char* path, PUBCONTEXT* dest)
     hr = StorageOpenStorage(root, kObjectPoolName, kTransferPoolRead, &from);
     std::vector<std::string> carried;
     lc::ErrCode err = SUCCEEDED(hr) ? ElementNames(from, &carried) : lc::Fail(kErrOleSourceUnreadable);
-    std::vector<std::int32_t> wanted;
-    for (std::int32_t id : ids)
-        if (HasName(carried, id))
-            wanted.push_back(id);
+    std::vector<TransferObjectId> wanted;
+    for (std::size_t i = 0; i < count; ++i)
+        if (HasName(carried, pairs[i].carried) &&
+            std::find(ids.begin(), ids.end(), pairs[i].placed) != ids.end())
+            wanted.push_back(pairs[i]);
     const bool openHere = !GetPubObjectPool(spec);
     std::vector<std::int32_t> copied;
     if (err == lc::kNoErr && !wanted.empty()) {
@@ -800,15 +802,17 @@ lc::ErrCode ReadOleTransferPool(const char* path, PUBCONTEXT* dest)
         if (err == lc::kNoErr)
             err = ElementNames(pool, &held);
         for (std::size_t i = 0; err == lc::kNoErr && i < wanted.size(); ++i) {
-            // A record that was there before the read keeps its own data.
-            if (HasName(held, wanted[i]))
+            const std::int32_t placed = wanted[i].placed;
+            // A sub-storage already under that id is kept as it is.
+            if (HasName(held, placed) ||
+                std::find(copied.begin(), copied.end(), placed) != copied.end())
                 continue;
-            lc::IgnoreCode(TakeDeferredOleObject(dest->store, wanted[i]), "always done");
-            err = CopySubStorage(from, pool, wanted[i]);
+            lc::IgnoreCode(TakeDeferredOleObject(dest->store, placed), "always done");
+            err = CopySubStorage(from, pool, wanted[i].carried, placed);
             if (err == lc::kNoErr)
-                copied.push_back(wanted[i]);
+                copied.push_back(placed);
             else
-                lc::IgnoreCode(DestroyObjectStorage(pool, wanted[i]), "the copy is given up");
+                lc::IgnoreCode(DestroyObjectStorage(pool, placed), "the copy is given up");
         }
         if (err == lc::kNoErr && pool)
             err = CommitPubObjectPool(spec);

@@ -115,16 +115,20 @@ std::uint16_t DrawOleObject(SEGMENT* seg, const ShortRect* area);
 [[nodiscard]] lc::ErrCode CopyOleObjectData(HSTORE from, std::int32_t fromId, HSTORE to,
                                             std::int32_t toId);
 
+struct TransferObjectId;
+
 // The object pool that goes with a transfer block to another program. The write makes `path`
 // a compound file whose "ObjectPool" holds a copy of the sub-storage of each OLE object of
 // `source`'s link list, under its link record's id. The read copies each sub-storage of such
-// a file into the pool of `dest`'s file under the OLE object link record of dest with that
-// id: the block's read keeps the records' ids in a link list that does not hold them (the
-// program reads blocks into an emptied clipboard slot), and a record that already has a
-// sub-storage keeps its own. 0; else the failure (6815 for a file that does not read), and
-// nothing of the file is left in dest's pool.
+// a file into the pool of `dest`'s file: the one under an id the block carried goes under the
+// OLE object link record the block's read placed for it (`ids`, `count` pairs; the placed id
+// differs when dest's list already had the carried one). A pair whose carried id the file
+// does not hold, or whose placed id names no OLE object of dest, is passed by. 0; else the
+// failure (6815 for a file that does not read), and nothing of the file is left in dest's
+// pool.
 [[nodiscard]] lc::ErrCode WriteOleTransferPool(const PUBCONTEXT& source, const char* path);
-[[nodiscard]] lc::ErrCode ReadOleTransferPool(const char* path, PUBCONTEXT* dest);
+[[nodiscard]] lc::ErrCode ReadOleTransferPool(const char* path, PUBCONTEXT* dest,
+                                              const TransferObjectId* ids, std::size_t count);
 
 // ---- First use, size, source and server of an existing object ------------------------------
 
