@@ -105,6 +105,11 @@ void SetFillAndLineDialog(FillAndLineDialogFn fn)
     Dialog() = fn ? fn : &RunFillAndLineDialog;
 }
 
+bool AskFillAndLine(FillAndLineRecord* record)
+{
+    return record && Dialog()(record);
+}
+
 void FillAndLineCommand(const LayoutEvent*, std::int16_t* toolState)
 {
     if (!toolState || *toolState == 1)
@@ -113,7 +118,7 @@ void FillAndLineCommand(const LayoutEvent*, std::int16_t* toolState)
     lc::IgnoreCode(GetSelectionSummary(*toolState, &s), "the summary holds what was read");
     const FillAndLineRecord before = FillAndLineFromSummary(s);
     FillAndLineRecord chosen = before;
-    if (!Dialog()(&chosen))
+    if (!AskFillAndLine(&chosen))
         return;
     ApplyFillAndLine(*toolState, before, chosen);
 }

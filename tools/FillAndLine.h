@@ -23,6 +23,8 @@ void ApplyFillAndLine(std::int16_t toolState, const FillAndLineRecord& before,
 // the answer.
 using FillAndLineDialogFn = bool (*)(FillAndLineRecord* record);
 void SetFillAndLineDialog(FillAndLineDialogFn fn);
+// Runs the dialog (or what replaces it) on *record: true for OK, *record then holds the answer.
+[[nodiscard]] bool AskFillAndLine(FillAndLineRecord* record);
 
 // Command 1539 (and the context menu's): the summary, the dialog, the changes applied.
 // Nothing happens for Cancel, a null tool state, or tool state 1 (no publication).

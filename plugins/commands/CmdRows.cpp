@@ -6,6 +6,7 @@
 #include "plugins/handlers/DrawCommands.h"
 #include "plugins/handlers/EditCommands.h"
 #include "plugins/handlers/FileCommands.h"
+#include "plugins/handlers/FillLineQueries.h"
 #include "plugins/handlers/FindChangeCommands.h"
 #include "plugins/handlers/FrameCommands.h"
 #include "plugins/handlers/GeometryCommands.h"
@@ -188,6 +189,8 @@ CmdHandler HandlerOfRow(std::int16_t row)
     case 245: return &CmdSetPrintColorFlag20;
     case 301: return &BeginPdfExportData;
     case 331: return &QueryColorModelName;
+    case 338: return &QueryFillAndLine;
+    case 339: return &CmdFillAndLineDialog;
     case 422: return &QueryPrintCapabilities;
     case 423: return &QueryPrintSeparations;
     case 424: return &QueryPrintDocument;

@@ -41,21 +41,6 @@ bool UnitArg(const CMDCONTEXT* c, std::int16_t index, std::int16_t* unit)
     return *unit == -2 || (*unit >= 0 && *unit <= 4) || *unit == 6;
 }
 
-// The name of colour `index`; empty for -1 or a record that is free (deleted).
-std::string GetColorNameByIndex(std::int32_t index)
-{
-    if (index < 0)
-        return {};
-    ColorRecord* record = nullptr;
-    if (LockColorRecord(index, &record) != lc::kNoErr || !record)
-        return {};
-    std::string name;
-    if (!(record->flags & kColorFreeSlot))
-        name.assign(record->name, strnlen(record->name, sizeof record->name));
-    lc::IgnoreCode(FSReleaseElement(CurrentPub().colors), "read only");
-    return name;
-}
-
 // The colour and tint of the current text, or of the selected objects' fill when no text
 // tool acts and no definition is pending. Mixed values are -1 (colour) and kMixed (tint).
 lc::ErrCode GetTextColorAndTint(bool storyEditorFirst, std::int32_t* color, std::int16_t* tint)
@@ -91,6 +76,21 @@ lc::ErrCode GetTextColorAndTint(bool storyEditorFirst, std::int32_t* color, std:
 }
 
 }  // namespace
+
+// The name of colour `index`; empty for -1 or a record that is free (deleted).
+std::string GetColorNameByIndex(std::int32_t index)
+{
+    if (index < 0)
+        return {};
+    ColorRecord* record = nullptr;
+    if (LockColorRecord(index, &record) != lc::kNoErr || !record)
+        return {};
+    std::string name;
+    if (!(record->flags & kColorFreeSlot))
+        name.assign(record->name, strnlen(record->name, sizeof record->name));
+    lc::IgnoreCode(FSReleaseElement(CurrentPub().colors), "read only");
+    return name;
+}
 
 lc::ErrCode QueryTextColor(CMDCONTEXT* c)
 {

@@ -10,9 +10,14 @@
 #include "platform/base/ErrCode.h"
 #include "platform/plugmgr/PlugInterfaces.h"
 
+#include <cstdint>
+#include <string>
+
 // Slot 0 the text's colour name (empty when mixed or deleted), slot 1 its tint in tenths of a
 // per cent (-2 mixed); without a text tool, of the selected objects' fill.
 lc::ErrCode QueryTextColor(CMDCONTEXT* c);
+// The name of colour `index` of the current publication; empty for -1 or a free (deleted) record.
+[[nodiscard]] std::string GetColorNameByIndex(std::int32_t index);
 // Slot 0 the tint alone, from the same source (the story editor's selection not asked first).
 lc::ErrCode QueryTextTint(CMDCONTEXT* c);
 // The paragraph alignment 0 left, 1 centre, 2 right, 3 justify, 4 force justify.

@@ -77,6 +77,16 @@ lc::ErrCode TakePageSnapshot(PageSnapshot* z)
     taken.lastPage = static_cast<std::int16_t>(g.settings.firstPageNumber + g.settings.pageCount - 1);
     taken.facing = IsDoubleSided(g.settings) && IsFacing(g.settings);
     taken.doubleSided = IsDoubleSided(g.settings);
+    if (g.pageObjects != 0 && FSGetListElementSize(g.pageObjects) == sizeof(SEGMENT)) {
+        taken.shownListId = g.page.objectListId;
+        const auto n = static_cast<std::int32_t>(FSGetListElementCount(g.pageObjects));
+        for (std::int32_t i = 0; i < n; ++i) {
+            SEGMENT s{};
+            if (FSReadBytes(g.pageObjects, i, 1, &s) == lc::kNoErr)
+                taken.shownKeys.push_back(s.key);
+        }
+        std::sort(taken.shownKeys.begin(), taken.shownKeys.end());
+    }
     taken.taken = true;
     *z = std::move(taken);
     return lc::kNoErr;
@@ -246,6 +256,7 @@ void CollectObjectFacts(SpreadFacts* spread, const PageSnapshot& z)
     const std::int32_t index =
         master ? g.settings.currentPage - kFirstMasterPageNumber : g.settings.currentPage - z.firstPage;
     const PageOffset d = PageOffsetsExist() ? GetPageOffset(master, index) : PageOffset{};
+    const bool shown = z.shownListId == -1 || g.page.objectListId == z.shownListId;
     const auto n = static_cast<std::int32_t>(FSGetListElementCount(list));
     for (std::int32_t i = 0; i < n; ++i) {
         SEGMENT s{};
@@ -257,6 +268,9 @@ void CollectObjectFacts(SpreadFacts* spread, const PageSnapshot& z)
         if ((s.flags2 & kSeg2GroupMember) != 0 && kind != kSegKindGroup)
             continue;
         if (!loosen && ((s.flags & kSegCounterpart) != 0 || IsLayerLocked(s.layerKey) != 0))
+            continue;
+        // Brought here from the pasteboard, the shown page's object waits for that page.
+        if (!shown && std::binary_search(z.shownKeys.begin(), z.shownKeys.end(), s.key))
             continue;
         const ShortRect b = s.bounds;
         const ShortRect moved(static_cast<std::int16_t>(b.left - d.dx),

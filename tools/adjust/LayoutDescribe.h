@@ -32,6 +32,11 @@ struct PageSnapshot {
     bool facing = false;
     bool doubleSided = false;
     bool taken = false;
+    // The object list of the page shown and the keys it held (sorted). A change of the page
+    // geometry leaves some of them off the page, and leaving the page moves those to the
+    // pasteboard, from where the next page entered takes them: only their own page adjusts them.
+    std::int16_t shownListId = -1;
+    std::vector<std::int32_t> shownKeys;
 };
 
 // Copies the current publication's page and master records and its state record; store errors
@@ -64,7 +69,8 @@ void RenumberGuideFacts(PageFacts* facts, std::uint16_t horizontalAdd, std::uint
 [[nodiscard]] bool IsOutsidePageArea(const ShortRect& r, std::int32_t n,
                                      const PageSnapshot& snapshot, const SpreadFacts& spread);
 // One fact per object of the current page on the described area: not a group's member, not
-// deleted, not held in place (unless loosen-locks is on).
+// deleted, not held in place (unless loosen-locks is on), not one of the snapshot's shown page
+// while another page is current.
 void CollectObjectFacts(SpreadFacts* spread, const PageSnapshot& snapshot);
 
 // The guides of the side into the current page record, each at most once, while slots are free.

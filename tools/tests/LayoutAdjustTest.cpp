@@ -322,6 +322,15 @@ protected:
         return s.bounds;
     }
     static std::int16_t Columns() { return PageColumnCount(CurrentPub().page, 1); }
+    // Document Setup with adjustment, the inside margin `wider` larger.
+    void SetupWithWiderInside(std::uint16_t wider)
+    {
+        DOCSETUP setup{};
+        ASSERT_EQ(GetDocSetup(&setup), lc::kNoErr);
+        setup.insideMargin = static_cast<std::uint16_t>(setup.insideMargin + wider);
+        SetSetupAdjust(&setup, 1);
+        AdjustLayoutToSetup(&m_toolState, &setup, kSetupKindAll);
+    }
 
     static inline ShortRect s_rect{};
     static inline std::uint16_t s_flags = 0;
@@ -477,13 +486,9 @@ TEST_F(LayoutAdjustTest, DocumentSetupMarginsMoveTheObjects)
         SetPageColumns(&g->page, 1, nullptr, 0, false);
         g->settings.guideOptions |= kGuideOptionAdjustOnSetup;
     }
-    DOCSETUP setup{};
-    ASSERT_EQ(GetDocSetup(&setup), lc::kNoErr);
-    setup.insideMargin = static_cast<std::uint16_t>(setup.insideMargin + 1440);
-    SetSetupAdjust(&setup, 1);
     const ShortRect d0 = Bounds(m_d);
     const std::int16_t top0 = CurrentPub().settings.rightPage.top;
-    AdjustLayoutToSetup(&m_toolState, &setup, kSetupKindAll);
+    ASSERT_NO_FATAL_FAILURE(SetupWithWiderInside(1440));
     EXPECT_EQ(CurrentPub().settings.rightMargins.left - CurrentPub().settings.rightPage.left,
               720 + 1440);
     const ShortRect a = Bounds(m_a);
@@ -670,16 +675,42 @@ TEST_F(MasterAdjustTest, DocumentSetupAdjustsBothPagesOfTheMasterSpread)
     const std::int32_t left = AddBox({-6000, 2000, -1000, 4000}, 0);
     const std::int32_t right = AddBox({1000, 2000, 6000, 4000}, 0);
     ASSERT_EQ(SwitchPage(&m_toolState, page, 0, 0, 1, 0), lc::kNoErr);
-    DOCSETUP setup{};
-    ASSERT_EQ(GetDocSetup(&setup), lc::kNoErr);
-    setup.insideMargin = static_cast<std::uint16_t>(setup.insideMargin + 1440);
-    SetSetupAdjust(&setup, 1);
-    AdjustLayoutToSetup(&m_toolState, &setup, kSetupKindAll);
+    ASSERT_NO_FATAL_FAILURE(SetupWithWiderInside(1440));
     ASSERT_EQ(CurrentUndo().undoString, kUndoStringAdjustSetup);
     ASSERT_EQ(SwitchPage(&m_toolState, 1, 0, 0, 1, 1), lc::kNoErr);
     const DEFAULTSREC& s = CurrentPub().settings;
     EXPECT_LE(Bounds(left).right - s.leftPage.right, -720 - 1440) << "inside the left text area";
     EXPECT_GE(Bounds(right).left - s.rightPage.left, 720 + 1440) << "inside the right text area";
+}
+
+// Document Setup puts the page's middle on y = 0: the objects low on the page shown are off the
+// page until adjusted, and pass through the pasteboard when it is left. They stay that page's:
+// the master spread and the other page leave them alone and they keep their place on it.
+TEST_F(MasterAdjustTest, DocumentSetupKeepsTheShownPagesObjectsOnIt)
+{
+    CurrentPubChange()->settings.guideOptions |= kGuideOptionAdjustOnSetup;
+    const std::int16_t top0 = CurrentPub().settings.rightPage.top;
+    const struct Case {
+        std::int16_t page;
+        ShortRect box;
+    } cases[] = {
+        {1, {1000, 12000, 5000, 13000}},     // the first page, a right one
+        {2, {-5000, 12000, -1000, 13000}},   // the last, a left one: the first page comes before it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page);
+        ASSERT_EQ(SwitchPage(&m_toolState, c.page, 0, 0, 1, 0), lc::kNoErr);
+        const std::int32_t low = AddBox(c.box, 0);
+        ASSERT_NO_FATAL_FAILURE(SetupWithWiderInside(1440));
+        ASSERT_EQ(CurrentUndo().undoString, kUndoStringAdjustSetup);
+        ASSERT_EQ(SwitchPage(&m_toolState, 1, 0, 0, 1, 1), lc::kNoErr);
+        EXPECT_LT(FSIndexOfId(CurrentPub().pageObjects, low), 0) << "not taken by the master";
+        ASSERT_EQ(SwitchPage(&m_toolState, c.page, 0, 0, 1, 0), lc::kNoErr);
+        ASSERT_GE(FSIndexOfId(CurrentPub().pageObjects, low), 0);
+        EXPECT_EQ(Bounds(low).top - CurrentPub().settings.rightPage.top, 12000 - top0)
+            << "its place on the page kept";
+        RunUndoHooks(&m_toolState);
+    }
 }
 
 }  // namespace
