@@ -796,9 +796,11 @@ lc::ErrCode LCTokenProcessor(void* state, const FmToken& token)
         DiscardInlineData(&g);
         g.path = PathOf(token);
         struct stat info {};
-        // A path must name a file that is there.
+        // A path must name a regular file that is there: opening a pipe or a device could
+        // wait for ever.
         const bool usable = !g.path.empty() &&
-                            (token.code == kTokInlineSpec || ::stat(g.path.c_str(), &info) == 0);
+                            (token.code == kTokInlineSpec ||
+                             (::stat(g.path.c_str(), &info) == 0 && S_ISREG(info.st_mode)));
         g.state = !usable ? InlineState::Nothing
                   : token.code == kTokInlineSpec ? InlineState::Spec
                                                  : InlineState::Path;

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -177,6 +179,20 @@ TEST_F(InlineTagGraphicTest, AGraphicThatCannotBePlacedLeavesItsPlaceholder)
     lc::ErrCode code = lc::kNoErr;
     EXPECT_EQ(PlaceTagged("x<65><66>y\\x0D", &code), -1);
     EXPECT_EQ(code, kErrImportCancelledByQuestion);
+}
+
+TEST_F(InlineTagGraphicTest, APathToAPipeIsNoGraphic)
+{
+    // Opening a pipe waits for a writer: the import would never end.
+    const std::string pipe = m_folder + "/pipe.wmf";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    lc::win::PushModalAnswer(lc::win::ModalKind::MessageBox, IDOK);
+    const std::int32_t story = PlaceTagged("a<65>" + Token(63, 0, pipe) + "<66>b\\x0D");
+    ASSERT_NE(story, -1);
+    std::vector<SEGMENT> graphics;
+    const std::string placed = Text(story, &graphics);
+    EXPECT_TRUE(graphics.empty());
+    EXPECT_NE(placed.find(" | Unnamed In-line Graphic *]b"), std::string::npos) << placed;
 }
 
 TEST(InlineTagGraphic, SizesAndNames)
