@@ -6,6 +6,7 @@
 #include "store/PubContext.h"
 #include "store/Segment.h"
 #include "storyeditor/StoryWindow.h"
+#include "tools/SelectionSummary.h"
 #include "tools/ToolState.h"
 
 namespace {
@@ -125,4 +126,21 @@ lc::ErrCode QuerySelectionFlag(CMDCONTEXT* c)
     if (!c->reply)
         return kErrNoReplyBlock;
     return c->reply->PutParm(0, kXShort, &value, 0);
+}
+
+lc::ErrCode QueryFillStyle(CMDCONTEXT* c)
+{
+    if (!c->reply)
+        return kErrNoReplyBlock;
+    SelectionSummary summary{};
+    if (lc::ErrCode err = GetSelectionSummary(CurrentToolState(), &summary); err != lc::kNoErr)
+        return err;
+    const std::uint16_t item = GetFillMenuItem(summary);
+    std::int16_t style = -2;
+    if (item != 0) {
+        style = static_cast<std::int16_t>(item - kFillMenuFirst);
+        if (style > 2)
+            style = static_cast<std::int16_t>(style + 6);
+    }
+    return c->reply->PutParm(0, kXShort, &style, 0);
 }

@@ -20,3 +20,6 @@ inline constexpr std::int16_t kIdObjectBoundsSecond = 2812;
 lc::ErrCode QuerySelectionBounds(CMDCONTEXT* c);
 lc::ErrCode QueryObjectBounds(CMDCONTEXT* c);
 lc::ErrCode QuerySelectionFlag(CMDCONTEXT* c);
+// Slot 0 the selection's fill pattern as the scripts number it (patterns 0-2 as 0-2, the others
+// 6 on); -2 when mixed.
+lc::ErrCode QueryFillStyle(CMDCONTEXT* c);

@@ -99,4 +99,29 @@ TEST_F(ObjectQueries, TheNonPrintingFlagOverTheSelection)
     EXPECT_EQ(reply, "0");
 }
 
+TEST_F(ObjectQueries, FillStyleOfTheSelectionAsScriptsNumberIt)
+{
+    struct Case {
+        std::uint8_t fill;
+        const char* reply;
+    };
+    for (const Case& c : {Case{0, "0"}, Case{2, "2"}, Case{3, "9"}, Case{10, "16"}}) {
+        const std::int32_t box = Append(Page(), kSegKindBox, MakeRect(0, 0, 50, 50),
+                                        [&](SEGMENT& s) {
+                                            Pick(s);
+                                            s.box.fill = c.fill;
+                                        });
+        std::string reply;
+        ASSERT_EQ(Run(&QueryFillStyle, 4940, &reply), lc::kNoErr);
+        EXPECT_EQ(reply, c.reply) << int(c.fill);
+        Change(Page(), box, [](SEGMENT& s) { s.flags &= static_cast<std::uint16_t>(~kSegSelected); });
+    }
+    // Two selected boxes of different fills: mixed.
+    Append(Page(), kSegKindBox, MakeRect(0, 0, 50, 50), [](SEGMENT& s) { Pick(s); s.box.fill = 1; });
+    Append(Page(), kSegKindBox, MakeRect(60, 0, 90, 50), [](SEGMENT& s) { Pick(s); s.box.fill = 4; });
+    std::string reply;
+    ASSERT_EQ(Run(&QueryFillStyle, 4940, &reply), lc::kNoErr);
+    EXPECT_EQ(reply, "-2");
+}
+
 }  // namespace
