@@ -4,10 +4,12 @@
 
 #include "platform/plugmgr/ParamBlock.h"
 #include "store/PubContext.h"
+#include "store/SegXformStore.h"
 #include "store/Segment.h"
 #include "storyeditor/StoryWindow.h"
 #include "tools/SelectionSummary.h"
 #include "tools/ToolState.h"
+#include "view/ViewTransform.h"
 
 namespace {
 
@@ -25,7 +27,7 @@ ShortRect BoundsOf(const SEGMENT& seg, bool second)
     return second ? seg.graphic.rect40 : seg.graphic.rect32;
 }
 
-lc::ErrCode ReplyRect(CMDCONTEXT* c, const ShortRect& r)
+lc::ErrCode ReplyRect(CMDCONTEXT* c, const LongRect& r)
 {
     if (!c->reply)
         return kErrNoReplyBlock;
@@ -34,6 +36,11 @@ lc::ErrCode ReplyRect(CMDCONTEXT* c, const ShortRect& r)
         if (lc::ErrCode err = c->reply->PutParm(i, kXLong, &values[i], 0); err != lc::kNoErr)
             return err;
     return lc::kNoErr;
+}
+
+lc::ErrCode ReplyRect(CMDCONTEXT* c, const ShortRect& r)
+{
+    return ReplyRect(c, LongRect{r.left, r.top, r.right, r.bottom});
 }
 
 // An object is acting (selected) while the tool word is odd, from 7 on.
@@ -101,6 +108,65 @@ lc::ErrCode QueryObjectBounds(CMDCONTEXT* c)
     if (!found)
         return kErrNoObjectOfKey;
     return usable ? ReplyRect(c, bounds) : lc::kNoErr;
+}
+
+lc::ErrCode QueryObjectBoundsMapped(CMDCONTEXT* c)
+{
+    if (IsStoryEditorActive())
+        return kErrNotInStoryEditor;
+    if (!c->params)
+        return kErrNoParamBlock;
+    std::int32_t key = 0;
+    std::int16_t map = 0;
+    std::int32_t onto[4] = {};
+    if (c->params->GetParm(0, kXLong, &key, sizeof key) != lc::kNoErr ||
+        c->params->GetParm(1, kXShort, &map, sizeof map) != lc::kNoErr)
+        return kErrBadValue;
+    for (std::int16_t i = 0; i < 4; ++i)
+        if (c->params->GetParm(static_cast<std::int16_t>(2 + i), kXLong, &onto[i],
+                               sizeof onto[i]) != lc::kNoErr)
+            return kErrBadValue;
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    SEGITER it{};
+    bool found = false;
+    lc::ErrCode err = lc::kNoErr;
+    LongRect rect{};
+    LongRect frame{};
+    for (SEGMENT* seg = FirstSegment(&it, &ctx, kWalkObjects | kWalkGroups | kWalkReadOnly, 0, 1);
+         seg; seg = NextSegment(&it, 1)) {
+        if (seg->key != key)
+            continue;
+        found = true;
+        const ShortRect b = seg->bounds;
+        frame = LongRect{b.left, b.top, b.right, b.bottom};
+        rect = frame;
+        if (seg->transformRef != -1 && seg->transformRef != 0) {
+            SEGXFORM x{};
+            err = GetSegXform(SegXformContextOf(ctx), &x, seg);
+            if (err == lc::kNoErr) {
+                const ShortRect base = x.baseRect;
+                const ShortPoint at = x.refPoint;
+                rect = LongRect{at.h, at.v, at.h + (base.right - base.left),
+                                at.v + (base.bottom - base.top)};
+            }
+        }
+        EndSegIter(&it);
+        break;
+    }
+    if (it.error != lc::kNoErr)
+        return it.error;
+    if (!found)
+        return kErrNoObjectOfKey;
+    if (err != lc::kNoErr)
+        return err;
+    if (map) {
+        const LongRect target{onto[0], onto[1], onto[2], onto[3]};
+        LongRect mapped{};
+        MapLongRectBetween(&rect, &mapped, &frame, &target);
+        rect = mapped;
+    }
+    return ReplyRect(c, rect);
 }
 
 lc::ErrCode QuerySelectionFlag(CMDCONTEXT* c)
