@@ -49,6 +49,25 @@ bool ToolActsOnObjects(std::int16_t tool, std::int16_t highest)
     return tool % 2 == 1 && tool >= 7 && tool <= highest;
 }
 
+// Calls use(context, object) with the object of that key among the page's objects and groups;
+// its code answered, the walk's error, or kErrNoObjectOfKey when no object has the key.
+template <typename Use>
+lc::ErrCode WithObjectOfKey(std::int32_t key, Use&& use)
+{
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    SEGITER it{};
+    for (SEGMENT* seg = FirstSegment(&it, &ctx, kWalkObjects | kWalkGroups | kWalkReadOnly, 0, 1);
+         seg; seg = NextSegment(&it, 1))
+        if (seg->key == key) {
+            const lc::ErrCode err = use(static_cast<const PUBCONTEXT&>(ctx),
+                                        static_cast<const SEGMENT&>(*seg));
+            EndSegIter(&it);
+            return it.error != lc::kNoErr ? it.error : err;
+        }
+    return it.error != lc::kNoErr ? it.error : kErrNoObjectOfKey;
+}
+
 }  // namespace
 
 lc::ErrCode QuerySelectionBounds(CMDCONTEXT* c)
@@ -87,26 +106,16 @@ lc::ErrCode QueryObjectBounds(CMDCONTEXT* c)
     std::int32_t key = 0;
     if (c->params->GetParm(0, kXLong, &key, sizeof key) != lc::kNoErr)
         return kErrBadValue;
-    PUBCONTEXT ctx{};
-    GetPubContext(&ctx);
-    SEGITER it{};
-    bool found = false;
     bool usable = false;
     ShortRect bounds{};
-    for (SEGMENT* seg = FirstSegment(&it, &ctx, kWalkObjects | kWalkGroups | kWalkReadOnly, 0, 1);
-         seg; seg = NextSegment(&it, 1))
-        if (seg->key == key) {
-            found = true;
-            usable = HasBounds(GetSegKind(*seg));
+    if (lc::ErrCode err = WithObjectOfKey(key, [&](const PUBCONTEXT&, const SEGMENT& seg) {
+            usable = HasBounds(GetSegKind(seg));
             if (usable)
-                bounds = BoundsOf(*seg, c->row.id == kIdObjectBoundsSecond);
-            EndSegIter(&it);
-            break;
-        }
-    if (it.error != lc::kNoErr)
-        return it.error;
-    if (!found)
-        return kErrNoObjectOfKey;
+                bounds = BoundsOf(seg, c->row.id == kIdObjectBoundsSecond);
+            return lc::kNoErr;
+        });
+        err != lc::kNoErr)
+        return err;
     return usable ? ReplyRect(c, bounds) : lc::kNoErr;
 }
 
@@ -126,39 +135,24 @@ lc::ErrCode QueryObjectBoundsMapped(CMDCONTEXT* c)
         if (c->params->GetParm(static_cast<std::int16_t>(2 + i), kXLong, &onto[i],
                                sizeof onto[i]) != lc::kNoErr)
             return kErrBadValue;
-    PUBCONTEXT ctx{};
-    GetPubContext(&ctx);
-    SEGITER it{};
-    bool found = false;
-    lc::ErrCode err = lc::kNoErr;
     LongRect rect{};
     LongRect frame{};
-    for (SEGMENT* seg = FirstSegment(&it, &ctx, kWalkObjects | kWalkGroups | kWalkReadOnly, 0, 1);
-         seg; seg = NextSegment(&it, 1)) {
-        if (seg->key != key)
-            continue;
-        found = true;
-        const ShortRect b = seg->bounds;
-        frame = LongRect{b.left, b.top, b.right, b.bottom};
-        rect = frame;
-        if (seg->transformRef != -1 && seg->transformRef != 0) {
+    if (lc::ErrCode err = WithObjectOfKey(key, [&](const PUBCONTEXT& ctx, const SEGMENT& seg) {
+            const ShortRect b = seg.bounds;
+            frame = LongRect{b.left, b.top, b.right, b.bottom};
+            rect = frame;
+            if (seg.transformRef == -1 || seg.transformRef == 0)
+                return lc::kNoErr;
             SEGXFORM x{};
-            err = GetSegXform(SegXformContextOf(ctx), &x, seg);
-            if (err == lc::kNoErr) {
-                const ShortRect base = x.baseRect;
-                const ShortPoint at = x.refPoint;
-                rect = LongRect{at.h, at.v, at.h + (base.right - base.left),
-                                at.v + (base.bottom - base.top)};
-            }
-        }
-        EndSegIter(&it);
-        break;
-    }
-    if (it.error != lc::kNoErr)
-        return it.error;
-    if (!found)
-        return kErrNoObjectOfKey;
-    if (err != lc::kNoErr)
+            if (lc::ErrCode e = GetSegXform(SegXformContextOf(ctx), &x, &seg); e != lc::kNoErr)
+                return e;
+            const ShortRect base = x.baseRect;
+            const ShortPoint at = x.refPoint;
+            rect = LongRect{at.h, at.v, at.h + (base.right - base.left),
+                            at.v + (base.bottom - base.top)};
+            return lc::kNoErr;
+        });
+        err != lc::kNoErr)
         return err;
     if (map) {
         const LongRect target{onto[0], onto[1], onto[2], onto[3]};
