@@ -266,6 +266,11 @@ CmdHandler HandlerOfRow(std::int16_t row)
     case 324:
     case 358: return &QueryObjectBounds;
     case 341: return &QueryFontName;
+    case 306: return &QueryParaStyleLink;
+    case 328: return &QueryParaLanguage;
+    case 342: return &QueryPrefsFlag;
+    case 340: return &QueryFillStyle;
+    case 323: return &QueryObjectBoundsMapped;
     case 344: return &QueryFrameOptions;
     case 345: return &QueryFrameInsets;
     case 346: return &QueryFrameContentKind;

@@ -4,9 +4,12 @@
 
 #include "platform/plugmgr/ParamBlock.h"
 #include "store/PubContext.h"
+#include "store/SegXformStore.h"
 #include "store/Segment.h"
 #include "storyeditor/StoryWindow.h"
+#include "tools/SelectionSummary.h"
 #include "tools/ToolState.h"
+#include "view/ViewTransform.h"
 
 namespace {
 
@@ -24,7 +27,7 @@ ShortRect BoundsOf(const SEGMENT& seg, bool second)
     return second ? seg.graphic.rect40 : seg.graphic.rect32;
 }
 
-lc::ErrCode ReplyRect(CMDCONTEXT* c, const ShortRect& r)
+lc::ErrCode ReplyRect(CMDCONTEXT* c, const LongRect& r)
 {
     if (!c->reply)
         return kErrNoReplyBlock;
@@ -35,10 +38,34 @@ lc::ErrCode ReplyRect(CMDCONTEXT* c, const ShortRect& r)
     return lc::kNoErr;
 }
 
+lc::ErrCode ReplyRect(CMDCONTEXT* c, const ShortRect& r)
+{
+    return ReplyRect(c, LongRect{r.left, r.top, r.right, r.bottom});
+}
+
 // An object is acting (selected) while the tool word is odd, from 7 on.
 bool ToolActsOnObjects(std::int16_t tool, std::int16_t highest)
 {
     return tool % 2 == 1 && tool >= 7 && tool <= highest;
+}
+
+// Calls use(context, object) with the object of that key among the page's objects and groups;
+// its code answered, the walk's error, or kErrNoObjectOfKey when no object has the key.
+template <typename Use>
+lc::ErrCode WithObjectOfKey(std::int32_t key, Use&& use)
+{
+    PUBCONTEXT ctx{};
+    GetPubContext(&ctx);
+    SEGITER it{};
+    for (SEGMENT* seg = FirstSegment(&it, &ctx, kWalkObjects | kWalkGroups | kWalkReadOnly, 0, 1);
+         seg; seg = NextSegment(&it, 1))
+        if (seg->key == key) {
+            const lc::ErrCode err = use(static_cast<const PUBCONTEXT&>(ctx),
+                                        static_cast<const SEGMENT&>(*seg));
+            EndSegIter(&it);
+            return it.error != lc::kNoErr ? it.error : err;
+        }
+    return it.error != lc::kNoErr ? it.error : kErrNoObjectOfKey;
 }
 
 }  // namespace
@@ -79,27 +106,61 @@ lc::ErrCode QueryObjectBounds(CMDCONTEXT* c)
     std::int32_t key = 0;
     if (c->params->GetParm(0, kXLong, &key, sizeof key) != lc::kNoErr)
         return kErrBadValue;
-    PUBCONTEXT ctx{};
-    GetPubContext(&ctx);
-    SEGITER it{};
-    bool found = false;
     bool usable = false;
     ShortRect bounds{};
-    for (SEGMENT* seg = FirstSegment(&it, &ctx, kWalkObjects | kWalkGroups | kWalkReadOnly, 0, 1);
-         seg; seg = NextSegment(&it, 1))
-        if (seg->key == key) {
-            found = true;
-            usable = HasBounds(GetSegKind(*seg));
+    if (lc::ErrCode err = WithObjectOfKey(key, [&](const PUBCONTEXT&, const SEGMENT& seg) {
+            usable = HasBounds(GetSegKind(seg));
             if (usable)
-                bounds = BoundsOf(*seg, c->row.id == kIdObjectBoundsSecond);
-            EndSegIter(&it);
-            break;
-        }
-    if (it.error != lc::kNoErr)
-        return it.error;
-    if (!found)
-        return kErrNoObjectOfKey;
+                bounds = BoundsOf(seg, c->row.id == kIdObjectBoundsSecond);
+            return lc::kNoErr;
+        });
+        err != lc::kNoErr)
+        return err;
     return usable ? ReplyRect(c, bounds) : lc::kNoErr;
+}
+
+lc::ErrCode QueryObjectBoundsMapped(CMDCONTEXT* c)
+{
+    if (IsStoryEditorActive())
+        return kErrNotInStoryEditor;
+    if (!c->params)
+        return kErrNoParamBlock;
+    std::int32_t key = 0;
+    std::int16_t map = 0;
+    std::int32_t onto[4] = {};
+    if (c->params->GetParm(0, kXLong, &key, sizeof key) != lc::kNoErr ||
+        c->params->GetParm(1, kXShort, &map, sizeof map) != lc::kNoErr)
+        return kErrBadValue;
+    for (std::int16_t i = 0; i < 4; ++i)
+        if (c->params->GetParm(static_cast<std::int16_t>(2 + i), kXLong, &onto[i],
+                               sizeof onto[i]) != lc::kNoErr)
+            return kErrBadValue;
+    LongRect rect{};
+    LongRect frame{};
+    if (lc::ErrCode err = WithObjectOfKey(key, [&](const PUBCONTEXT& ctx, const SEGMENT& seg) {
+            const ShortRect b = seg.bounds;
+            frame = LongRect{b.left, b.top, b.right, b.bottom};
+            rect = frame;
+            if (seg.transformRef == -1 || seg.transformRef == 0)
+                return lc::kNoErr;
+            SEGXFORM x{};
+            if (lc::ErrCode e = GetSegXform(SegXformContextOf(ctx), &x, &seg); e != lc::kNoErr)
+                return e;
+            const ShortRect base = x.baseRect;
+            const ShortPoint at = x.refPoint;
+            rect = LongRect{at.h, at.v, at.h + (base.right - base.left),
+                            at.v + (base.bottom - base.top)};
+            return lc::kNoErr;
+        });
+        err != lc::kNoErr)
+        return err;
+    if (map) {
+        const LongRect target{onto[0], onto[1], onto[2], onto[3]};
+        LongRect mapped{};
+        MapLongRectBetween(&rect, &mapped, &frame, &target);
+        rect = mapped;
+    }
+    return ReplyRect(c, rect);
 }
 
 lc::ErrCode QuerySelectionFlag(CMDCONTEXT* c)
@@ -125,4 +186,21 @@ lc::ErrCode QuerySelectionFlag(CMDCONTEXT* c)
     if (!c->reply)
         return kErrNoReplyBlock;
     return c->reply->PutParm(0, kXShort, &value, 0);
+}
+
+lc::ErrCode QueryFillStyle(CMDCONTEXT* c)
+{
+    if (!c->reply)
+        return kErrNoReplyBlock;
+    SelectionSummary summary{};
+    if (lc::ErrCode err = GetSelectionSummary(CurrentToolState(), &summary); err != lc::kNoErr)
+        return err;
+    const std::uint16_t item = GetFillMenuItem(summary);
+    std::int16_t style = -2;
+    if (item != 0) {
+        style = static_cast<std::int16_t>(item - kFillMenuFirst);
+        if (style > 2)
+            style = static_cast<std::int16_t>(style + 6);
+    }
+    return c->reply->PutParm(0, kXShort, &style, 0);
 }

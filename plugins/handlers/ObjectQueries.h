@@ -19,4 +19,11 @@ inline constexpr std::int16_t kIdObjectBoundsSecond = 2812;
 
 lc::ErrCode QuerySelectionBounds(CMDCONTEXT* c);
 lc::ErrCode QueryObjectBounds(CMDCONTEXT* c);
+// The rectangle of the object with key argument 1: its bounds, or for a transformed object its
+// transform's base rectangle placed at the reference point; with the map flag (argument 2) that
+// rectangle mapped from the object's bounds onto the rectangle of arguments 3-6.
+lc::ErrCode QueryObjectBoundsMapped(CMDCONTEXT* c);
 lc::ErrCode QuerySelectionFlag(CMDCONTEXT* c);
+// Slot 0 the selection's fill pattern as the scripts number it (patterns 0-2 as 0-2, the others
+// 6 on); -2 when mixed.
+lc::ErrCode QueryFillStyle(CMDCONTEXT* c);

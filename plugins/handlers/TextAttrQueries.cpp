@@ -4,13 +4,18 @@
 #include "plugins/commands/ScriptParse.h"
 #include "plugins/handlers/StyleDefCommands.h"
 
+#include "app/framework/PopupLists.h"
 #include "color/ColorList.h"
 #include "color/ColorRecords.h"
 #include "compose/FontList.h"
 #include "platform/plugmgr/ParamBlock.h"
 #include "platform/plugmgr/XvtMgr.h"
+#include "foundation/ResourceStrings.h"
 #include "platform/store/Store.h"
 #include "store/PageRecords.h"
+#include "store/StoreLists.h"
+#include "store/StyleRecord.h"
+#include "text/Styles.h"
 #include "storyeditor/StoryWindow.h"
 #include "tools/SelectionSummary.h"
 #include "tools/ToolState.h"
@@ -22,6 +27,8 @@
 namespace {
 
 constexpr std::int16_t kMixed = -2;
+// The no-language text is cut to this many characters.
+constexpr std::size_t kNoLanguageTextMax = 25;
 
 lc::ErrCode ReplyShort(CMDCONTEXT* c, std::int16_t slot, std::int16_t value)
 {
@@ -73,6 +80,26 @@ lc::ErrCode GetTextColorAndTint(bool storyEditorFirst, std::int32_t* color, std:
     if (uniform && value != -1 && value != -4370)
         *tint = static_cast<std::int16_t>(value * 10);
     return lc::kNoErr;
+}
+
+// The based-on key of style `key`; kNoStyleKey when no style has the key.
+std::int32_t BasedOnOfStyle(HSTORELIST styles, std::int32_t key)
+{
+    std::int32_t index = -1;
+    StyleRecord record{};
+    if (key == kNoStyleKey || ReadStyleByKey(styles, key, &index, &record) != lc::kNoErr)
+        return kNoStyleKey;
+    return record.basedOn;
+}
+
+// The name of style `key`; empty when no style has the key.
+std::string NameOfStyle(HSTORELIST styles, std::int32_t key)
+{
+    std::int32_t index = -1;
+    StyleRecord record{};
+    if (key == kNoStyleKey || ReadStyleByKey(styles, key, &index, &record) != lc::kNoErr)
+        return {};
+    return std::string(record.name, strnlen(record.name, sizeof record.name));
 }
 
 }  // namespace
@@ -188,4 +215,63 @@ lc::ErrCode QueryFormatMeasure(CMDCONTEXT* c)
     if (lc::ErrCode err = FormatMeasure(value, text, sizeof text, unit); err != lc::kNoErr)
         return err;
     return c->reply->PutParm(0, kXString, text, 0);
+}
+
+lc::ErrCode QueryParaStyleLink(CMDCONTEXT* c)
+{
+    if (!c->reply)
+        return kErrNoReplyBlock;
+    std::int32_t link = kNoStyleKey;
+    const StyleDefinition* pending = PendingStyleDefinition();
+    HSTORELIST styles = 0;
+    std::string name;
+    if (OpenStoreList(CurrentPub().store, CurrentPub().settings.styleListId, 0, &styles) ==
+        lc::kNoErr) {
+        if (pending) {
+            link = pending->edit.basedOn;
+        } else {
+            lc::ParaSpec spec{};
+            lc::ParaSpec mask{};
+            const lc::ErrCode err = GetCurParaAttrs(&spec, &mask);
+            if (err != lc::kNoErr) {
+                lc::IgnoreCode(CloseStoreList(&styles), "read only");
+                return err;
+            }
+            if (mask.styleKey == -1)
+                link = BasedOnOfStyle(styles, spec.styleKey);
+        }
+        name = NameOfStyle(styles, link);
+        lc::IgnoreCode(CloseStoreList(&styles), "read only");
+    }
+    return c->reply->PutParm(0, kXString, name.c_str(), 0);
+}
+
+lc::ErrCode QueryParaLanguage(CMDCONTEXT* c)
+{
+    if (!c->reply)
+        return kErrNoReplyBlock;
+    lc::ParaSpec spec{};
+    lc::ParaSpec mask{};
+    if (lc::ErrCode err = GetCurParaAttrs(&spec, &mask); err != lc::kNoErr)
+        return err;
+    std::string name;
+    if (mask.language == 0xFF) {
+        if (spec.language == 0) {
+            name = lc::ResText(kNoLanguageString).substr(0, kNoLanguageTextMax);
+        } else {
+            char text[kLanguageNameSize] = {};
+            if (LanguageNameOf(spec.language, text, kLanguageNameSize))
+                name = text;
+        }
+    }
+    return c->reply->PutParm(0, kXString, name.c_str(), 0);
+}
+
+lc::ErrCode QueryPrefsFlag(CMDCONTEXT* c)
+{
+    // The preferences' first nudge unit is the publication's setting word 2248.
+    const std::uint16_t unit = static_cast<std::uint16_t>(CurrentPub().settings.unit2248);
+    if (lc::ErrCode err = ReplyShort(c, 0, kMixed); err != lc::kNoErr)
+        return err;
+    return ReplyShort(c, 1, (unit & 0x2) ? 0 : 1);
 }

@@ -26,6 +26,13 @@ lc::ErrCode QueryCharCaseFlags(CMDCONTEXT* c);
 // The font's name, at most 64 characters; empty when mixed. 7212 when the attributes cannot be
 // read.
 lc::ErrCode QueryFontName(CMDCONTEXT* c);
+// Slot 0 the name of the based-on style of the pending definition, else of the paragraphs'
+// style; empty when mixed, without one or for an unknown style.
+lc::ErrCode QueryParaStyleLink(CMDCONTEXT* c);
+// Slot 0 the paragraphs' language name (the no-language name for 0); empty when mixed.
+lc::ErrCode QueryParaLanguage(CMDCONTEXT* c);
+// Slot 0 always -2; slot 1 1 when bit 1 of the preferences' first nudge unit is clear.
+lc::ErrCode QueryPrefsFlag(CMDCONTEXT* c);
 // Slot 0 (long) the text's value in internal units in the unit (0-4, 6; -1 and -2 the current
 // unit); another unit answers 7209.
 lc::ErrCode QueryParseMeasure(CMDCONTEXT* c);

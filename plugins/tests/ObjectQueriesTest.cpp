@@ -99,4 +99,74 @@ TEST_F(ObjectQueries, TheNonPrintingFlagOverTheSelection)
     EXPECT_EQ(reply, "0");
 }
 
+TEST_F(ObjectQueries, FillStyleOfTheSelectionAsScriptsNumberIt)
+{
+    struct Case {
+        std::uint8_t fill;
+        const char* reply;
+    };
+    for (const Case& c : {Case{0, "0"}, Case{2, "2"}, Case{3, "9"}, Case{10, "16"}}) {
+        const std::int32_t box = Append(Page(), kSegKindBox, MakeRect(0, 0, 50, 50),
+                                        [&](SEGMENT& s) {
+                                            Pick(s);
+                                            s.box.fill = c.fill;
+                                        });
+        std::string reply;
+        ASSERT_EQ(Run(&QueryFillStyle, 4940, &reply), lc::kNoErr);
+        EXPECT_EQ(reply, c.reply) << int(c.fill);
+        Change(Page(), box, [](SEGMENT& s) { s.flags &= static_cast<std::uint16_t>(~kSegSelected); });
+    }
+    // Two selected boxes of different fills: mixed.
+    Append(Page(), kSegKindBox, MakeRect(0, 0, 50, 50), [](SEGMENT& s) { Pick(s); s.box.fill = 1; });
+    Append(Page(), kSegKindBox, MakeRect(60, 0, 90, 50), [](SEGMENT& s) { Pick(s); s.box.fill = 4; });
+    std::string reply;
+    ASSERT_EQ(Run(&QueryFillStyle, 4940, &reply), lc::kNoErr);
+    EXPECT_EQ(reply, "-2");
+}
+
+// Runs the mapped-bounds query for `key`, mapped onto `onto` when given; *reply the replies.
+lc::ErrCode MappedBounds(std::int32_t key, const std::int32_t* onto, std::string* reply,
+                         int arguments = 6)
+{
+    XLCData params;
+    XLCData answers;
+    const std::int16_t map = onto ? 1 : 0;
+    const std::int32_t none[4] = {};
+    const std::int32_t* rect = onto ? onto : none;
+    EXPECT_EQ(params.PutNextParm(kXLong, &key, 0), lc::kNoErr);
+    if (arguments > 1) {
+        EXPECT_EQ(params.PutNextParm(kXShort, &map, 0), lc::kNoErr);
+    }
+    for (int i = 0; i + 2 < arguments; ++i) {
+        EXPECT_EQ(params.PutNextParm(kXLong, &rect[i], 0), lc::kNoErr);
+    }
+    CMDCONTEXT c{};
+    c.row.id = 4923;
+    c.params = &params;
+    c.reply = &answers;
+    const lc::ErrCode err = QueryObjectBoundsMapped(&c);
+    *reply = answers.Describe();
+    return err;
+}
+
+TEST_F(ObjectQueries, MappedBoundsOfPlainAndTransformedObjects)
+{
+    const std::int32_t box = Append(Page(), kSegKindBox, MakeRect(100, 200, 300, 600));
+    const std::int32_t turned = Append(Page(), kSegKindBox, MakeRect(0, 0, 1, 1));
+    Turn(Page(), turned, 90000, MakeRect(-100, -50, 100, 50), ShortPoint(1000, 2000));
+    std::string reply;
+    ASSERT_EQ(MappedBounds(box, nullptr, &reply), lc::kNoErr);
+    EXPECT_EQ(reply, "100,200,300,600");
+    const std::int32_t onto[4] = {0, 0, 400, 800};
+    ASSERT_EQ(MappedBounds(box, onto, &reply), lc::kNoErr);
+    EXPECT_EQ(reply, "0,0,400,800");   // the bounds are the frame mapped from
+    // A turned object answers its base rectangle at its reference point, not its bounds.
+    ASSERT_EQ(MappedBounds(turned, nullptr, &reply), lc::kNoErr);
+    EXPECT_EQ(reply, "1000,2000,1200,2100");
+
+    EXPECT_EQ(MappedBounds(box + turned + 1000, nullptr, &reply), kErrNoObjectOfKey);
+    EXPECT_EQ(MappedBounds(box, onto, &reply, 4), kErrBadValue);   // a rectangle cut short
+    EXPECT_EQ(MappedBounds(box, nullptr, &reply, 1), kErrBadValue);
+}
+
 }  // namespace

@@ -548,6 +548,55 @@ TEST_F(TypeScript, QueriesReadAttributesAndMeasures)
     EXPECT_EQ(Run("parsemeasure? \"1i\",5"), kErrBadValue);   // no such unit here
 }
 
+TEST_F(TypeScript, ParagraphStyleLinkLanguageAndPreferenceFlag)
+{
+    ASSERT_EQ(RegisterServices(popuptest::TestLanguages()), kNoErr);
+    styletest::MakeStyles({{"Body"}, {.name = "Head", .basedOn = "Body"}}, &m_keys);
+    const auto setPara = [](std::int32_t style, std::uint8_t language) {
+        ParaSpec para{};
+        InitDefaultParaSpec(para, 0, MeasureSystem::Metric);
+        para.styleKey = style;
+        para.language = language;
+        CurrentPubChange change;
+        std::memcpy(change->settings.paraSpec, &para, sizeof para);
+    };
+    struct Case {
+        std::int32_t style;
+        std::uint8_t language;
+        const char* link;
+        std::string languageName;
+    };
+    const Case cases[] = {
+        {m_keys.at("Head"), 4, "Body", "German"},
+        {m_keys.at("Body"), 1, "", "English"},     // no based-on style
+        {kNoStyleKey, 0, "", ResText(kNoLanguageString)},
+        {m_keys.at("Head") + 1000, 9, "", ""},    // an unknown style and language
+    };
+    for (const Case& c : cases) {
+        setPara(c.style, c.language);
+        ASSERT_EQ(Run("parastylelink?\nparalanguage?"), kNoErr);
+        ASSERT_EQ(m_replies.size(), 2u);
+        EXPECT_EQ(m_replies[0], c.link) << c.style;
+        EXPECT_EQ(m_replies[1], c.languageName) << int(c.language);
+    }
+
+    // A pending definition answers its own based-on style.
+    setPara(kNoStyleKey, 0);
+    ASSERT_EQ(Run("styledef \"Sub\"\nbasedon \"Head\"\nparastylelink?"), kNoErr);
+    ASSERT_EQ(m_replies.size(), 1u);
+    EXPECT_EQ(m_replies[0], "Head");
+    DiscardPendingStyleDefinition();
+
+    // The preference flag: bit 1 of the first nudge unit, inverted; slot 0 is always -2.
+    for (const auto& [unit, reply] : {std::pair<std::uint16_t, const char*>{0, "-2,1"},
+                                      {2, "-2,0"}, {3, "-2,0"}, {5, "-2,1"}}) {
+        CurrentPubChange()->settings.unit2248 = unit;
+        ASSERT_EQ(Run("prefsflag?"), kNoErr);
+        ASSERT_EQ(m_replies.size(), 1u);
+        EXPECT_EQ(m_replies[0], reply) << unit;
+    }
+}
+
 TEST_F(TypeScript, TextTintInTenthsAndMixedOrUnsetAsMinusTwo)
 {
     CurrentToolState() = 1;   // the defaults read as text (a tool word below 2)
