@@ -166,6 +166,7 @@ LETTERS.update({170: "SNSS", 361: "S", 362: "S", 95: "SNN"})  # inks
 LETTERS.update({176: "SSNLCLNS:", 45: "SSNLCL:", 437: "SSNL", 438: "SSNL", 439: "SSNL"})  # private data
 LETTERS.update({134: "N", 248: "N", 191: "N", 213: "SSN", 218: "B", 440: "L", 441: "N",
                 217: "XY", 122: "NNXN"})  # layout view
+LETTERS.update({40: "S", 252: "N", 230: "B", 137: "L"})  # program settings
 LETTERS.update({237: "NNNNN"})  # spelling: scope, wrap, suggestions, repeated words, ignore
 
 # Command ids the handlers test, by row.

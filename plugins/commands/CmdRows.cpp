@@ -1,6 +1,7 @@
 #include "plugins/commands/CmdRows.h"
 
 #include "plugins/handlers/AdditionCommands.h"
+#include "plugins/handlers/AppSettingCommands.h"
 #include "plugins/handlers/ColorCommands.h"
 #include "plugins/handlers/CompatCommands.h"
 #include "plugins/handlers/DrawCommands.h"
@@ -290,6 +291,14 @@ CmdHandler HandlerOfRow(std::int16_t row)
     case 523: return &QueryColumnGuides;
     case 440:
     case 441: return &QueryPageIdOrNumber;
+    case 40: return &CmdSetCurrentDir;
+    case 145: return &CmdRecordToolboxHidden;
+    case 146: return &CmdRecordToolboxShown;
+    case 252: return &CmdSetPalette4Shown;
+    case 230: return &CmdShowErrorAlerts;
+    case 137: return &CmdOpenStoryWindow;
+    case 92:
+    case 93: return &CmdIndexEntry;
     // The rows of the other handler families follow as those features of the program are built.
     case 45: case 175: case 176: case 437: case 438: case 439: return &CmdPrivateData;
     default: return nullptr;
