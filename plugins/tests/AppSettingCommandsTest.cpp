@@ -29,33 +29,27 @@ protected:
         PluginTest::SetUp();
         ASSERT_EQ(m_table.LoadCmdTable(), 0);
     }
-    // The command row of `name` run with one argument (none when `arg` is empty).
-    lc::ErrCode Run(const char* name, std::optional<std::int16_t> arg)
+    // The command row of `name` run with one argument of `type` (no parameter block when
+    // `data` is null).
+    lc::ErrCode RunWith(const char* name, std::int16_t type, const void* data)
     {
         CMDROW row{};
         EXPECT_GE(m_table.FindByName(name, &row), 0) << name;
-        if (!arg)
+        if (!data)
             return m_table.RunById(row.id, nullptr, nullptr);
         XLCData params;
-        EXPECT_EQ(params.PutNextParm(kXShort, &*arg, 0), lc::kNoErr);
+        EXPECT_EQ(params.PutNextParm(type, data, 0), lc::kNoErr);
         return m_table.RunById(row.id, &params, nullptr);
+    }
+    lc::ErrCode Run(const char* name, std::optional<std::int16_t> arg)
+    {
+        return RunWith(name, kXShort, arg ? &*arg : nullptr);
     }
     lc::ErrCode RunText(const char* name, const std::string& text)
     {
-        CMDROW row{};
-        EXPECT_GE(m_table.FindByName(name, &row), 0) << name;
-        XLCData params;
-        EXPECT_EQ(params.PutNextParm(kXString, text.c_str(), 0), lc::kNoErr);
-        return m_table.RunById(row.id, &params, nullptr);
+        return RunWith(name, kXString, text.c_str());
     }
-    lc::ErrCode RunLong(const char* name, std::int32_t value)
-    {
-        CMDROW row{};
-        EXPECT_GE(m_table.FindByName(name, &row), 0) << name;
-        XLCData params;
-        EXPECT_EQ(params.PutNextParm(kXLong, &value, 0), lc::kNoErr);
-        return m_table.RunById(row.id, &params, nullptr);
-    }
+    lc::ErrCode RunLong(const char* name, std::int32_t value) { return RunWith(name, kXLong, &value); }
 
     CmdTable m_table;
 };
