@@ -7,6 +7,7 @@
 #include "plugins/handlers/DrawCommands.h"
 #include "plugins/handlers/EditCommands.h"
 #include "plugins/handlers/FileCommands.h"
+#include "plugins/handlers/FindAttrCommands.h"
 #include "plugins/handlers/FindChangeCommands.h"
 #include "plugins/handlers/FrameCommands.h"
 #include "plugins/handlers/GeometryCommands.h"
@@ -299,6 +300,8 @@ CmdHandler HandlerOfRow(std::int16_t row)
     case 137: return &CmdOpenStoryWindow;
     case 92:
     case 93: return &CmdIndexEntry;
+    case 21:
+    case 74: return &CmdSetFindTypeOptions;
     // The rows of the other handler families follow as those features of the program are built.
     case 45: case 175: case 176: case 437: case 438: case 439: return &CmdPrivateData;
     default: return nullptr;
