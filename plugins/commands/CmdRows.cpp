@@ -302,6 +302,9 @@ CmdHandler HandlerOfRow(std::int16_t row)
     case 93: return &CmdIndexEntry;
     case 21:
     case 74: return &CmdSetFindTypeOptions;
+    case 24:
+    case 76:
+    case 238: return &CmdFindChangeOption;
     // The rows of the other handler families follow as those features of the program are built.
     case 45: case 175: case 176: case 437: case 438: case 439: return &CmdPrivateData;
     default: return nullptr;

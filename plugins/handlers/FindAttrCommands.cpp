@@ -95,3 +95,23 @@ lc::ErrCode CmdSetFindTypeOptions(CMDCONTEXT* c)
     (c->row.id == kCmdIdChangeTypeOptions ? fc.changePattern : fc.findPattern) = pattern;
     return lc::kNoErr;
 }
+
+lc::ErrCode CmdFindChangeOption(CMDCONTEXT* c)
+{
+    if (!IsStoryEditorActive())
+        return kErrNeedsStoryEditor;
+    if (!c->params)
+        return kErrNoParamBlock;
+    std::int16_t show = 0;
+    if (lc::ErrCode err = ShortArg(c, 0, &show); err != lc::kNoErr)
+        return err;
+    FindWindowKind kind = FindWindowKind::Find;
+    if (c->row.id == kCmdIdChangeWindow)
+        kind = FindWindowKind::Change;
+    else if (c->row.id == kCmdIdSpellingWindow)
+        kind = FindWindowKind::Spelling;
+    else if (c->row.id != kCmdIdFindWindow)
+        return kErrNotSupported;
+    ConnectFindWindows(DialogMainWindow());
+    return TheFindChange().ShowWindowForScript(kind, show);
+}

@@ -6,6 +6,8 @@
 //                                                 tight), colour name, tint (tenths); -2 keeps
 //                                                 the window's value, -3 is any
 //   setfindtypeoptions2 ...                    -- the same for what Change applies
+//   findwindow 1                               -- the Find window shown (0: closed); changewindow
+//                                                 and spellingwindow the same for theirs
 #pragma once
 
 #include "platform/base/ErrCode.h"
@@ -17,4 +19,12 @@
 inline constexpr std::int16_t kCmdIdFindTypeOptions = 1280;
 inline constexpr std::int16_t kCmdIdChangeTypeOptions = 1177;
 
+// The ids of the window rows: Find, Change and Spelling.
+inline constexpr std::int16_t kCmdIdFindWindow = 1278;
+inline constexpr std::int16_t kCmdIdChangeWindow = 1175;
+inline constexpr std::int16_t kCmdIdSpellingWindow = 1733;
+
 lc::ErrCode CmdSetFindTypeOptions(CMDCONTEXT* c);
+// Argument 0 is 1 to show the row's window, 0 to close it; 7209 for another value, 7212 when
+// the window is not in that state afterwards.
+lc::ErrCode CmdFindChangeOption(CMDCONTEXT* c);

@@ -1,5 +1,6 @@
-// The find and change type options set by script in the story window: each value checked
-// before anything is stored, and the script refused outside the story editor.
+// The find and change type options and the find, change and spelling windows set by script in
+// the story window: each value checked before anything is stored, and the lines refused outside
+// the story editor.
 #include "plugins/tests/ScriptProgramSupport.h"
 
 #include "platform/base/tests/TestPaths.h"
@@ -45,6 +46,9 @@ TEST_F(ScriptProgram, FindTypeOptionsTakeOnlyTheirValuesInTheStoryWindow)
         {"setfindtypeoptions -2, -2, \"\", -1\n", "line 1: 7209"},
         {"setfindtypeoptions2 -2, -2, \"\", 1006\n", "line 1: 7209"},
         {"setfindtypeoptions -2, -2, \"No such colour\", -2\n", "line 1: 7209"},
+        {"changewindow 1\nchangewindow 0\nfindwindow 1\nfindwindow 0\n", nullptr},
+        {"findwindow 2\n", "line 1: 7209"},
+        {"spellingwindow -1\n", "line 1: 7209"},
     };
     for (const Case& k : cases) {
         const Outcome run = drive(k.line);
@@ -57,6 +61,7 @@ TEST_F(ScriptProgram, FindTypeOptionsTakeOnlyTheirValuesInTheStoryWindow)
     }
     // Outside the story window.
     EXPECT_EQ(Script("new 1\nsetfindtypeoptions -2, -2, \"\", -2\n").err, "line 2: 7230\n");
+    EXPECT_EQ(Script("new 1\nfindwindow 1\n").err, "line 2: 7230\n");
 }
 
 }  // namespace
