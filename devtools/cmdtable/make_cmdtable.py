@@ -166,6 +166,9 @@ LETTERS.update({170: "SNSS", 361: "S", 362: "S", 95: "SNN"})  # inks
 LETTERS.update({176: "SSNLCLNS:", 45: "SSNLCL:", 437: "SSNL", 438: "SSNL", 439: "SSNL"})  # private data
 LETTERS.update({134: "N", 248: "N", 191: "N", 213: "SSN", 218: "B", 440: "L", 441: "N",
                 217: "XY", 122: "NNXN"})  # layout view
+LETTERS.update({21: "NNSN", 74: "NNSN", 238: "N", 24: "N", 76: "N"})  # find and change
+NAMES.update({238: "findwindow", 24: "changewindow", 76: "spellingwindow"})
+LETTERS.update({40: "S", 252: "N", 230: "B", 137: "L"})  # program settings
 LETTERS.update({237: "NNNNN"})  # spelling: scope, wrap, suggestions, repeated words, ignore
 LETTERS.update({339: "NSNNNDNSNDD"})  # the fill-and-line dialog: the eleven values of fillandline?
 
@@ -189,12 +192,15 @@ FIXED_IDS = {
     394: 3204, 400: 3301, 461: 3705, 464: 3801, 470: 3804, 471: 3805, 482: 3812, 503: 3905, 521: 4501,
     357: 2800, 358: 2812,                                        # graphics' second rectangle
     523: 2250, 517: 2700, 440: 3534, 441: 3533,                  # column words, vertical guides, pages
+    21: 1280, 74: 1177,                                          # find and change type options
+    238: 1278, 24: 1175, 76: 1733,                               # find, change, spelling windows
 }
 # Ids the handlers test whose rows are not settled yet: no other row takes them.
 RESERVED = {425, 1003, 1005, 1215, 1100, 1695, 1173, 1175, 1176,
             1177, 1276, 1278, 1279, 1280, 1733, 7000}
 # Ids that rows held before their own ids were fixed: kept free so that no other row's id moves.
 RESERVED |= {185, 197, 355, 356, 357, 366}
+RESERVED |= {119, 169, 122, 171, 311}
 
 # Rows below 302 are commands but row 1; beyond, queries but these.
 QUERY_ROWS_BELOW = {1}

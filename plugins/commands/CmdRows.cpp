@@ -1,12 +1,14 @@
 #include "plugins/commands/CmdRows.h"
 
 #include "plugins/handlers/AdditionCommands.h"
+#include "plugins/handlers/AppSettingCommands.h"
 #include "plugins/handlers/ColorCommands.h"
 #include "plugins/handlers/CompatCommands.h"
 #include "plugins/handlers/DrawCommands.h"
 #include "plugins/handlers/EditCommands.h"
 #include "plugins/handlers/FileCommands.h"
 #include "plugins/handlers/FillLineQueries.h"
+#include "plugins/handlers/FindAttrCommands.h"
 #include "plugins/handlers/FindChangeCommands.h"
 #include "plugins/handlers/FrameCommands.h"
 #include "plugins/handlers/GeometryCommands.h"
@@ -298,6 +300,19 @@ CmdHandler HandlerOfRow(std::int16_t row)
     case 523: return &QueryColumnGuides;
     case 440:
     case 441: return &QueryPageIdOrNumber;
+    case 40: return &CmdSetCurrentDir;
+    case 145: return &CmdRecordToolboxHidden;
+    case 146: return &CmdRecordToolboxShown;
+    case 252: return &CmdSetPalette4Shown;
+    case 230: return &CmdShowErrorAlerts;
+    case 137: return &CmdOpenStoryWindow;
+    case 92:
+    case 93: return &CmdIndexEntry;
+    case 21:
+    case 74: return &CmdSetFindTypeOptions;
+    case 24:
+    case 76:
+    case 238: return &CmdFindChangeOption;
     // The rows of the other handler families follow as those features of the program are built.
     case 45: case 175: case 176: case 437: case 438: case 439: return &CmdPrivateData;
     default: return nullptr;

@@ -2,12 +2,17 @@
 
 #include "plugins/commands/HandlerFrame.h"
 
+#include "text/IndexEntry.h"
 #include "text/IndexGen.h"
 #include "tools/ToolState.h"
 
 #include <cstring>
 
 namespace {
+
+// The ids of the two index-entry rows.
+constexpr std::int16_t kIndexTopicRowId = 208;
+constexpr std::int16_t kIndexProperNameRowId = 209;
 
 // The most characters of a title the index keeps.
 constexpr std::size_t kScriptTitleMax = 31;
@@ -42,4 +47,15 @@ lc::ErrCode CmdCreateIndex(CMDCONTEXT* c)
     options.hasIndex = 1;
     options.hasBook = 1;
     return CreateIndexCommand(&CurrentToolState(), &options);
+}
+
+lc::ErrCode CmdIndexEntry(CMDCONTEXT* c)
+{
+    if (CurrentToolState() == 1)
+        return kErrNotAvailable;
+    if (c->row.id != kIndexTopicRowId && c->row.id != kIndexProperNameRowId)
+        return kErrNotSupported;
+    const std::uint16_t command =
+        c->row.id == kIndexProperNameRowId ? kCmdIndexProperName : kCmdIndexTopicOfSelection;
+    return IndexEntryCommand(command, CurrentToolState());
 }

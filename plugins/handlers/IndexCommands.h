@@ -10,3 +10,6 @@
 #include "platform/plugmgr/PlugInterfaces.h"
 
 lc::ErrCode CmdCreateIndex(CMDCONTEXT* c);
+// The index-entry shortcuts on the text selection: indexentry makes the selected text a
+// level-1 topic, indexentry2 an entry before every proper name of it, family name first.
+lc::ErrCode CmdIndexEntry(CMDCONTEXT* c);
