@@ -1,0 +1,87 @@
+#include "plugins/handlers/PubStateQueries.h"
+
+#include "plugins/commands/HandlerFrame.h"
+
+#include "platform/plugmgr/ParamBlock.h"
+#include "store/PageRecords.h"
+#include "store/Predicates.h"
+#include "tools/ToolState.h"
+
+#include <cstdint>
+
+namespace {
+
+constexpr std::uint16_t kOptionDoubleSided = 0x0001;
+constexpr std::uint16_t kOptionFacing = 0x0002;
+// The page numbers by which scripts name the masters.
+constexpr std::int16_t kScriptLeftMaster = -3;
+constexpr std::int16_t kScriptRightMaster = -4;
+
+// A reply block, and a publication to read.
+lc::ErrCode PubOpening(const CMDCONTEXT* c)
+{
+    if (!c->reply)
+        return kErrNoReplyBlock;
+    if (CurrentToolState() == kToolNoPub)
+        return kErrNotAvailable;
+    return lc::kNoErr;
+}
+
+lc::ErrCode PutWord(CMDCONTEXT* c, std::int16_t slot, std::int16_t type, std::int16_t value)
+{
+    return c->reply->PutParm(slot, type, &value, 0);
+}
+
+}  // namespace
+
+lc::ErrCode GetPageCount(CMDCONTEXT* c)
+{
+    if (!c->reply)
+        return kErrNoReplyBlock;
+    const std::int16_t pages = CurrentToolState() == kToolNoPub ? 0 : CurrentPub().settings.pageCount;
+    return PutWord(c, 0, kXShort, pages);
+}
+
+lc::ErrCode GetCurrentPage(CMDCONTEXT* c)
+{
+    if (lc::ErrCode err = PubOpening(c); err != lc::kNoErr)
+        return err;
+    const DocumentState& g = CurrentPub();
+    const DEFAULTSREC& s = g.settings;
+    // A two-page spread on show is named by its left page.
+    const bool spread = (s.options & kOptionFacing) != 0 && g.leftPageAbsent != g.rightPagePresent;
+    std::int16_t page = s.currentPage;
+    if (IsOnMasterPage(s)) {
+        // A single-sided publication has its right master only; a double-sided one names the
+        // master of the side entered.
+        const bool left = (s.options & kOptionDoubleSided) != 0 &&
+                          (spread || g.master.kind == kMasterKindLeft);
+        page = left ? kScriptLeftMaster : kScriptRightMaster;
+    } else if (spread && IsRightPageNum(&s, page) && page > s.firstPageNumber) {
+        page = static_cast<std::int16_t>(page - 1);
+    }
+    return PutWord(c, 0, kXShort, page);
+}
+
+lc::ErrCode GetPubFlags(CMDCONTEXT* c)
+{
+    if (lc::ErrCode err = PubOpening(c); err != lc::kNoErr)
+        return err;
+    const std::uint16_t options = CurrentPub().settings.options;
+    if (lc::ErrCode err = PutWord(c, 0, kXBool, (options & kOptionDoubleSided) != 0 ? 1 : 0);
+        err != lc::kNoErr)
+        return err;
+    return PutWord(c, 1, kXBool, (options & kOptionFacing) != 0 ? 1 : 0);
+}
+
+lc::ErrCode GetPubPageSize(CMDCONTEXT* c)
+{
+    if (lc::ErrCode err = PubOpening(c); err != lc::kNoErr)
+        return err;
+    const ShortRect& page = CurrentPub().settings.rightPage;
+    const std::int32_t size[2] = {page.right - page.left, page.bottom - page.top};
+    for (std::int16_t i = 0; i < 2; ++i)
+        if (lc::ErrCode err = c->reply->PutParm(i, kXLong, &size[i], 0); err != lc::kNoErr)
+            return err;
+    return lc::kNoErr;
+}

@@ -1,0 +1,41 @@
+// The page and publication-setting queries of scripts run by lc65k headless: what each answers
+// as the script turns pages and changes the page sides, and with no publication open.
+#include "plugins/tests/ScriptProgramSupport.h"
+
+namespace {
+
+using pluginstest::Outcome;
+using pluginstest::ScriptProgram;
+
+TEST_F(ScriptProgram, ScriptsReadThePagesAndSidesOfThePublication)
+{
+    struct Case {
+        const char* lines;   // after "new 5" (double-sided, facing pages)
+        const char* out;
+    };
+    const Case cases[] = {
+        {"getpagecount?\ngetpubflags?\n", "5\n1,1\n"},
+        {"insertpages 2 1\ngetpagecount?\n", "7\n"},
+        {"getcurrentpage?\n", "1\n"},                          // page 1 stands alone
+        {"gotopage 3\ngetcurrentpage?\n", "2\n"},              // a spread by its left page
+        {"gotopage 5\ngetcurrentpage?\n", "4\n"},
+        {"gotopage -4\ngetcurrentpage?\n", "-3\n"},            // both masters on show
+        {"setpagesides 1 0\ngetpubflags?\ngotopage 3\ngetcurrentpage?\n", "1,0\n3\n"},
+        {"setpagesides 1 0\ngotopage -3\ngetcurrentpage?\ngotopage -4\ngetcurrentpage?\n",
+         "-3\n-4\n"},
+        {"setpagesides 0 0\ngetpubflags?\ngotopage -4\ngetcurrentpage?\n", "0,0\n-4\n"},
+        {"getpubpagesize?\n", "11906,16838\n"},                // A4 in twips
+        {"close\ngetpagecount?\n", "0\n"},
+    };
+    for (const Case& k : cases) {
+        const Outcome run = Script(std::string("new 5\n") + k.lines);
+        EXPECT_EQ(run.exitCode, 0) << k.lines << run.err;
+        EXPECT_EQ(run.out, k.out) << k.lines;
+    }
+    // With no publication the page count is 0 and the others have nothing to read.
+    EXPECT_EQ(Script("getpagecount?\n").out, "0\n");
+    for (const char* query : {"getcurrentpage?\n", "getpubflags?\n", "getpubpagesize?\n"})
+        EXPECT_EQ(Script(query).err, "line 1: 7215\n") << query;
+}
+
+}  // namespace
