@@ -167,6 +167,7 @@ LETTERS.update({176: "SSNLCLNS:", 45: "SSNLCL:", 437: "SSNL", 438: "SSNL", 439: 
 LETTERS.update({134: "N", 248: "N", 191: "N", 213: "SSN", 218: "B", 440: "L", 441: "N",
                 217: "XY", 122: "NNXN"})  # layout view
 LETTERS.update({237: "NNNNN"})  # spelling: scope, wrap, suggestions, repeated words, ignore
+LETTERS.update({396: "L"})  # a master record's name by its id
 
 # Command ids the handlers test, by row.
 FIXED_IDS = {

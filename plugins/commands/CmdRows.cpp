@@ -168,6 +168,8 @@ CmdHandler HandlerOfRow(std::int16_t row)
     case 410: return &GetCurrentPage;
     case 411: return &GetPageCount;
     case 412: return &GetPubPageSize;
+    case 396: return &QueryMasterName;
+    case 398: return &QueryMasterList;
     case 5: return &CmdDefinePrinterStyle;
     case 54: return &CmdSetPrintColorModel;
     case 160: return &CmdPrint;

@@ -2,12 +2,15 @@
 
 #include "plugins/commands/HandlerFrame.h"
 
+#include "color/MasterRecords.h"
+
 #include "platform/plugmgr/ParamBlock.h"
 #include "store/PageRecords.h"
 #include "store/Predicates.h"
 #include "tools/ToolState.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -83,5 +86,43 @@ lc::ErrCode GetPubPageSize(CMDCONTEXT* c)
     for (std::int16_t i = 0; i < 2; ++i)
         if (lc::ErrCode err = c->reply->PutParm(i, kXLong, &size[i], 0); err != lc::kNoErr)
             return err;
+    return lc::kNoErr;
+}
+
+lc::ErrCode QueryMasterName(CMDCONTEXT* c)
+{
+    if (lc::ErrCode err = PubOpening(c); err != lc::kNoErr)
+        return err;
+    if (!c->params)
+        return kErrNoParamBlock;
+    std::int32_t id = 0;
+    if (lc::ErrCode err = LongArg(c, 0, &id); err != lc::kNoErr)
+        return err;
+    char name[33] = {};
+    if (lc::ErrCode err = GetMasterName(name, id, -1); err != lc::kNoErr)
+        return err;
+    return c->reply->PutParm(0, kXString, name, 0);
+}
+
+lc::ErrCode QueryMasterList(CMDCONTEXT* c)
+{
+    if (lc::ErrCode err = PubOpening(c); err != lc::kNoErr)
+        return err;
+    std::vector<MasterListEntry> masters;
+    if (lc::ErrCode err = BuildMasterList(0, -1, &masters); err != lc::kNoErr)
+        return err;
+    // The first entry is "None", which stands for no master record.
+    std::int16_t slot = 0;
+    if (lc::ErrCode err = PutWord(c, slot++, kXShort, static_cast<std::int16_t>(masters.size() - 1));
+        err != lc::kNoErr)
+        return err;
+    for (std::size_t i = 1; i < masters.size(); ++i) {
+        if (lc::ErrCode err = c->reply->PutParm(slot++, kXLong, &masters[i].rightId, 0);
+            err != lc::kNoErr)
+            return err;
+        if (lc::ErrCode err = c->reply->PutParm(slot++, kXString, masters[i].name.c_str(), 0);
+            err != lc::kNoErr)
+            return err;
+    }
     return lc::kNoErr;
 }

@@ -5,6 +5,9 @@
 //                         master and -4 for the right one, the numbers gotopage takes
 //   getpubflags?       -- double-sided, facing pages (two Booleans)
 //   getpubpagesize?    -- page width and height, twips
+//   mastername? 7      -- the name of master record 7
+//   masterlist?        -- the number of masters with the document master, then each one's
+//                         record id and name
 #pragma once
 
 #include "platform/base/ErrCode.h"
@@ -14,3 +17,5 @@ lc::ErrCode GetPageCount(CMDCONTEXT* c);
 lc::ErrCode GetCurrentPage(CMDCONTEXT* c);
 lc::ErrCode GetPubFlags(CMDCONTEXT* c);
 lc::ErrCode GetPubPageSize(CMDCONTEXT* c);
+lc::ErrCode QueryMasterName(CMDCONTEXT* c);
+lc::ErrCode QueryMasterList(CMDCONTEXT* c);

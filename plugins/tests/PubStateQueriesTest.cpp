@@ -38,4 +38,34 @@ TEST_F(ScriptProgram, ScriptsReadThePagesAndSidesOfThePublication)
         EXPECT_EQ(Script(query).err, "line 1: 7215\n") << query;
 }
 
+// The masters by record id: the list counts the document master with the others (each by the
+// id of its second record, in name order) and a name is read by any of those ids.
+TEST_F(ScriptProgram, ScriptsReadTheMastersByTheirRecords)
+{
+    const Outcome run = Script("new 2\nnewmaster \"Chapter\" 0\nnewmaster \"Appendix\" 1\n"
+                               "masterlist?\nmastername? 17\nmastername? 19\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string list = ",19,Appendix,17,Chapter\n";
+    const std::size_t names = run.out.find(list);
+    EXPECT_EQ(run.out.rfind("3,13,", 0), 0u) << run.out;
+    ASSERT_NE(names, std::string::npos) << run.out;
+    EXPECT_EQ(run.out.substr(names + list.size()), "Chapter\nAppendix\n");
+
+    struct Case {
+        const char* script;
+        const char* said;
+    };
+    const Case refused[] = {
+        {"new 2\nmastername? 99\n", "line 2: 6051\n"},   // no master record has that id
+        {"new 2\nmastername? 2\n", "line 2: 6051\n"},    // nor a page's
+        {"masterlist?\n", "line 1: 7215\n"},              // no publication open
+        {"mastername? 13\n", "line 1: 7215\n"},
+    };
+    for (const Case& k : refused) {
+        const Outcome bad = Script(k.script);
+        EXPECT_EQ(bad.exitCode, 1) << k.script;
+        EXPECT_EQ(bad.err, k.said) << k.script;
+    }
+}
+
 }  // namespace
