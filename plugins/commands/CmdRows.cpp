@@ -170,6 +170,7 @@ CmdHandler HandlerOfRow(std::int16_t row)
     case 412: return &GetPubPageSize;
     case 396: return &QueryMasterName;
     case 398: return &QueryMasterList;
+    case 487: return &QueryPubFileState;
     case 5: return &CmdDefinePrinterStyle;
     case 54: return &CmdSetPrintColorModel;
     case 160: return &CmdPrint;

@@ -5,6 +5,7 @@
 #include "color/MasterRecords.h"
 
 #include "platform/plugmgr/ParamBlock.h"
+#include "platform/store/Store.h"
 #include "store/PageRecords.h"
 #include "store/Predicates.h"
 #include "tools/ToolState.h"
@@ -125,4 +126,13 @@ lc::ErrCode QueryMasterList(CMDCONTEXT* c)
             return err;
     }
     return lc::kNoErr;
+}
+
+lc::ErrCode QueryPubFileState(CMDCONTEXT* c)
+{
+    if (lc::ErrCode err = PubOpening(c); err != lc::kNoErr)
+        return err;
+    const std::uint16_t state = FSQueryState(CurrentPub().store);
+    return PutWord(c, 0, kXShort,
+                   static_cast<std::int16_t>(state & (kStoreStateChanged | kStoreStateCheckpoint)));
 }

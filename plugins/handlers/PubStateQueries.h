@@ -8,6 +8,8 @@
 //   mastername? 7      -- the name of master record 7
 //   masterlist?        -- the number of masters with the document master, then each one's
 //                         record id and name
+//   pubfilestate?      -- bit 0: changed since the last save; bit 1: an intermediate commit of
+//                         the file stands since the last save
 #pragma once
 
 #include "platform/base/ErrCode.h"
@@ -19,3 +21,4 @@ lc::ErrCode GetPubFlags(CMDCONTEXT* c);
 lc::ErrCode GetPubPageSize(CMDCONTEXT* c);
 lc::ErrCode QueryMasterName(CMDCONTEXT* c);
 lc::ErrCode QueryMasterList(CMDCONTEXT* c);
+lc::ErrCode QueryPubFileState(CMDCONTEXT* c);

@@ -1,5 +1,6 @@
-// The page and publication-setting queries of scripts run by lc65k headless: what each answers
-// as the script turns pages and changes the page sides, and with no publication open.
+// The page, publication-setting and master queries of scripts run by lc65k headless: what each
+// answers as the script turns pages, changes the page sides, saves and makes masters, and with
+// no publication open.
 #include "plugins/tests/ScriptProgramSupport.h"
 
 namespace {
@@ -26,6 +27,10 @@ TEST_F(ScriptProgram, ScriptsReadThePagesAndSidesOfThePublication)
         {"setpagesides 0 0\ngetpubflags?\ngotopage -4\ngetcurrentpage?\n", "0,0\n-4\n"},
         {"getpubpagesize?\n", "11906,16838\n"},                // A4 in twips
         {"close\ngetpagecount?\n", "0\n"},
+        // The file's state: changed by a box, unchanged once saved, changed again.
+        {"pubfilestate?\nbox 10 10 40 30\npubfilestate?\nsaveas \"f.G65\"\npubfilestate?\n"
+         "box 50 50 60 60\npubfilestate?\n",
+         "0\n1\n0\n1\n"},
     };
     for (const Case& k : cases) {
         const Outcome run = Script(std::string("new 5\n") + k.lines);
@@ -34,7 +39,8 @@ TEST_F(ScriptProgram, ScriptsReadThePagesAndSidesOfThePublication)
     }
     // With no publication the page count is 0 and the others have nothing to read.
     EXPECT_EQ(Script("getpagecount?\n").out, "0\n");
-    for (const char* query : {"getcurrentpage?\n", "getpubflags?\n", "getpubpagesize?\n"})
+    for (const char* query :
+         {"getcurrentpage?\n", "getpubflags?\n", "getpubpagesize?\n", "pubfilestate?\n"})
         EXPECT_EQ(Script(query).err, "line 1: 7215\n") << query;
 }
 
