@@ -171,6 +171,7 @@ NAMES.update({238: "findwindow", 24: "changewindow", 76: "spellingwindow"})
 LETTERS.update({40: "S", 252: "N", 230: "B", 137: "L"})  # program settings
 LETTERS.update({237: "NNNNN"})  # spelling: scope, wrap, suggestions, repeated words, ignore
 LETTERS.update({339: "NSNNNDNSNDD"})  # the fill-and-line dialog: the eleven values of fillandline?
+LETTERS.update({396: "L"})  # a master record's name by its id
 
 # Command ids the handlers test, by row.
 FIXED_IDS = {

@@ -25,6 +25,7 @@
 #include "plugins/handlers/PrintSettingsCommands.h"
 #include "plugins/handlers/PrintSettingsQueries.h"
 #include "plugins/handlers/PrinterCommands.h"
+#include "plugins/handlers/PubStateQueries.h"
 #include "plugins/handlers/SelectionCommands.h"
 #include "plugins/handlers/SettingCommands.h"
 #include "plugins/handlers/SetupCommands.h"
@@ -166,6 +167,13 @@ CmdHandler HandlerOfRow(std::int16_t row)
     case 362: return &QueryInkSettings;
     case 363: return &QueryInkNames;
     case 415: return &GetVersionInfo;
+    case 409: return &GetPubFlags;
+    case 410: return &GetCurrentPage;
+    case 411: return &GetPageCount;
+    case 412: return &GetPubPageSize;
+    case 396: return &QueryMasterName;
+    case 398: return &QueryMasterList;
+    case 487: return &QueryPubFileState;
     case 5: return &CmdDefinePrinterStyle;
     case 54: return &CmdSetPrintColorModel;
     case 160: return &CmdPrint;
