@@ -288,6 +288,22 @@ TEST_F(Convert60Test, LinkKindCodesMoveToTheirNewNumbers)
     }
 }
 
+// An object's group key comes over; 6.0 named no group with -1, or 0 for a frame's content,
+// and the current layout names none with -1 (a 0 would put every object into group 0).
+TEST_F(Convert60Test, ObjectsKeepTheirGroupKeys)
+{
+    ConvContext ctx;
+    for (const auto& [from, to] : {std::pair{-1, -1}, {0, -1}, {17, 17}}) {
+        Bytes old(kOld60ObjectSize, 0);
+        old[0] = 3;
+        lc::StoreLE16(old.data() + 26, 0xFFFF);
+        lc::StoreLE32(old.data() + 118, static_cast<std::uint32_t>(from));
+        Bytes rec(kNewObjectSize, 0);
+        EXPECT_EQ(ConvertObject60(&ctx, old.data(), rec.data()), lc::kNoErr);
+        EXPECT_EQ(static_cast<std::int32_t>(W32(rec, 220)), to) << from;
+    }
+}
+
 // The shapes of page 1 and the story's type come out drawable: their colour is the black of
 // the four fixed colours the list starts with, at full tint (the words drawing takes: a line's
 // object colour and the tint at 224, a box's or ellipse's line colour at 40 and tint at 44).
