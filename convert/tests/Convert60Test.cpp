@@ -171,9 +171,11 @@ TEST_F(Convert60Test, BothLayoutsConvertIntoTheCurrentLayout)
         for (std::size_t at : {16, 18})
             EXPECT_EQ(Records(m_target, W16(story, at)).size(), 1u) << at;
         const auto inlines = Records(m_target, W16(story, 12));
-        ASSERT_EQ(inlines.size(), 1u);
+        ASSERT_EQ(inlines.size(), 2u) << "the graphic, and a run over the rest of the text";
         EXPECT_EQ(inlines[0][4], 4) << "the embedded box";
         EXPECT_NE(W32(inlines[0], 258), 0) << "a new key";
+        EXPECT_EQ(inlines[1][4], 0) << "no object";
+        EXPECT_EQ(W16(inlines[0], 0) + W16(inlines[1], 0), 100) << "runs over the whole text";
 
         // The text blocks are tied to the story's link records.
         const auto links = Records(m_target, W16(story, 0));
