@@ -523,6 +523,10 @@ lc::ErrCode ConvertObject60(ConvContext* ctx, const std::uint8_t* old, std::uint
         lc::StoreLE16(rec, static_cast<std::uint16_t>((Word(old) & ~0x0F00u) | 0x1000u));
         err = kErrObjectKindUnknown;
     }
+    // The key of the containing group: a 6.0 record without a group holds -1, or 0 where it
+    // was a frame's content; the current record names no group with -1.
+    const std::int32_t group = convrec::Long(old + 118);
+    SetLong(rec + 220, group == 0 ? -1 : group);
     Copy(rec, old, 122, 2, 224);
     Copy(rec, old, 124, 4, 226);
     rec[230] = 1;

@@ -171,9 +171,11 @@ TEST_F(Convert60Test, BothLayoutsConvertIntoTheCurrentLayout)
         for (std::size_t at : {16, 18})
             EXPECT_EQ(Records(m_target, W16(story, at)).size(), 1u) << at;
         const auto inlines = Records(m_target, W16(story, 12));
-        ASSERT_EQ(inlines.size(), 1u);
+        ASSERT_EQ(inlines.size(), 2u) << "the graphic, and a run over the rest of the text";
         EXPECT_EQ(inlines[0][4], 4) << "the embedded box";
         EXPECT_NE(W32(inlines[0], 258), 0) << "a new key";
+        EXPECT_EQ(inlines[1][4], 0) << "no object";
+        EXPECT_EQ(W16(inlines[0], 0) + W16(inlines[1], 0), 100) << "runs over the whole text";
 
         // The text blocks are tied to the story's link records.
         const auto links = Records(m_target, W16(story, 0));
@@ -285,6 +287,22 @@ TEST_F(Convert60Test, LinkKindCodesMoveToTheirNewNumbers)
         Bytes rec(kLinkRecordSize60, 0);
         EXPECT_EQ(ConvertLinkRecord60(&ctx, old.data(), rec.data()), lc::kNoErr);
         EXPECT_EQ(W16(rec, 306), to) << from;
+    }
+}
+
+// An object's group key comes over; 6.0 named no group with -1, or 0 for a frame's content,
+// and the current layout names none with -1 (a 0 would put every object into group 0).
+TEST_F(Convert60Test, ObjectsKeepTheirGroupKeys)
+{
+    ConvContext ctx;
+    for (const auto& [from, to] : {std::pair{-1, -1}, {0, -1}, {17, 17}}) {
+        Bytes old(kOld60ObjectSize, 0);
+        old[0] = 3;
+        lc::StoreLE16(old.data() + 26, 0xFFFF);
+        lc::StoreLE32(old.data() + 118, static_cast<std::uint32_t>(from));
+        Bytes rec(kNewObjectSize, 0);
+        EXPECT_EQ(ConvertObject60(&ctx, old.data(), rec.data()), lc::kNoErr);
+        EXPECT_EQ(static_cast<std::int32_t>(W32(rec, 220)), to) << from;
     }
 }
 

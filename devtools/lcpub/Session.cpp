@@ -333,6 +333,10 @@ bool Session::RunOpen(const ScriptCommand& command)
     ScriptedUser& user = TheScriptedUser();
     user.openPath = command.path;
     user.openAsCopy = command.asCopy ? 1 : 0;
+    // An older publication's placed graphics keep their stored data through the filter
+    // manager's conversion, which the program opens at start.
+    if (FilterManagerHandle() == 0 && !Checked(command, InitFilterManager()))
+        return false;
     const std::int16_t before = CountPubWindows();
     if (!Checked(command, OpenPubCommand(&CurrentToolState())))
         return false;

@@ -1,5 +1,6 @@
 // The lcpub program run as a process on scripts of the File menu's commands: the events and
 // alerts it tells, the files it leaves, and its exit status.
+#include "convert/fixture/Old4xFixture.h"
 #include "devtools/lcstore/tests/RunCommand.h"
 
 #include "store/AppDefaults.h"
@@ -652,4 +653,18 @@ TEST_F(LcPubLifeCycleTest, PrintOptionsChooseThePagesAndCopies)
     EXPECT_EQ(run.status, 1);
     EXPECT_THAT(run.output, HasSubstr("5833"));
     EXPECT_FALSE(fs::exists(bad));
+}
+
+// A 4.x publication with a placed PostScript graphic, opened first thing in a run: its kept
+// data converts through the filter manager, so the copy comes up without the conversion alert.
+TEST_F(LcPubLifeCycleTest, AnOlderPublicationOpenedFirstKeepsItsGraphicsData)
+{
+    Old4xOptions options;
+    options.eps = true;
+    const fs::path file = Path("eps.lc4");
+    ASSERT_EQ(WriteOld4xFile(options, file.c_str()), lc::kNoErr);
+    const RunResult run = Lcpub("open " + file.string() + "\nclose\n");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_THAT(run.output, HasSubstr("untitled (a copy of " + file.string() + ")"));
+    EXPECT_THAT(run.output, Not(HasSubstr("alert 6685"))) << run.output;
 }
