@@ -22,6 +22,7 @@
 #include "plugins/handlers/PrintSettingsCommands.h"
 #include "plugins/handlers/PrintSettingsQueries.h"
 #include "plugins/handlers/PrinterCommands.h"
+#include "plugins/handlers/PubPathQueries.h"
 #include "plugins/handlers/SelectionCommands.h"
 #include "plugins/handlers/SettingCommands.h"
 #include "plugins/handlers/SetupCommands.h"
@@ -58,6 +59,9 @@ CmdHandler HandlerOfRow(std::int16_t row)
     case 256: return &CmdMarkErrorPending;
     case 327: return &QueryCurrentDirectory;
     case 372: return &QueryLastError;
+    case 373: return &QueryLastErrorText;
+    case 308: return &QueryBookList;
+    case 419: return &QueryPubPath;
     case 302: return &QueryAdditionsList;
     case 303: return &QueryAdditionsFolders;
     case 462: return &QueryRecorder;
