@@ -211,6 +211,7 @@ CmdHandler HandlerOfRow(std::int16_t row)
     case 444: return &QueryPPDChoices;
     case 445: return &QueryPPDChoice;
     case 446: return &QueryPrinterStyles;
+    case 447: return &QueryPrintFontKind;
     case 307: return &QueryTrapSettings2;
     case 509: return &QueryTrapSettings;
     case 515: return &QueryPrintColorFlag400;
