@@ -366,8 +366,8 @@ TEST_F(PrintCommands, APrinterDescriptionChosenByScript)
 }
 
 // printfontkind? reads the description's font list: a "ROM" font (or one without a value)
-// is built in, one elsewhere ("Disk", none named) is on the printer, any other is not listed (letter case
-// counts); without a description the query fails.
+// is built in, one kept elsewhere ("Disk", no place named) is on the printer, any other font
+// is not listed (letter case counts); without a description the query fails.
 TEST_F(PrintCommands, FontKindFromTheDescriptionsFontList)
 {
     std::string answer;
