@@ -104,10 +104,11 @@ void InstallPluginAlertRouting()
 {
     AlertHooks hooks;
     hooks.plugin.inCall = [] { return LCXvtMgr_InXContext(); };
-    hooks.plugin.setError = [](const char*, std::int16_t reason) {
+    hooks.plugin.setError = [](const char* text, std::int16_t reason) {
         LCXvtMgr_setErr(reason, LCXvtMgr_lastErrArgument());
+        LCXvtMgr_setErrMessage(text);
     };
-    hooks.plugin.appendError = [](const char*) {};
+    hooks.plugin.appendError = [](const char* text) { LCXvtMgr_appendErrMessage(text); };
     hooks.plugin.showErrorAlert = [] { return LCXvtMgr_getShowErrorAlert(); };
     SetAlertHooks(std::move(hooks));
 }

@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr std::int16_t kPPDFont = 19;
 constexpr std::size_t kListHeader = 10;
 constexpr std::size_t kListGrowth = 800;
 constexpr std::size_t kListSlack = 80;

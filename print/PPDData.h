@@ -48,6 +48,7 @@ inline constexpr std::int16_t kPPDPageRegion = 15;
 inline constexpr std::int16_t kPPDPageSize = 16;
 inline constexpr std::int16_t kPPDPaperDimension = 17;
 inline constexpr std::int16_t kPPDImageableArea = 18;
+inline constexpr std::int16_t kPPDFont = 19;   // the fonts the printer has
 inline constexpr std::int16_t kPPDColorSepScreenFreq = 23;
 inline constexpr std::int16_t kPPDColorSep = 26;
 inline constexpr std::int16_t kPPDColorDevice = 36;

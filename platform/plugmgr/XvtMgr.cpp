@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -14,6 +15,7 @@ struct Manager {
     void* styleDef = nullptr;
     CIInterfaceManager* interfaces = nullptr;
     std::unordered_map<std::string, XCMDRECORD> commands;
+    std::vector<std::string> messages;
 };
 
 Manager& TheManager()
@@ -37,6 +39,30 @@ void LCXvtMgr_clearErr()
 {
     TheManager().lastErr = lc::kNoErr;
     TheManager().lastErrArgument = 0;
+    TheManager().messages.clear();
+}
+
+void LCXvtMgr_setErrMessage(const char* text)
+{
+    TheManager().messages.clear();
+    LCXvtMgr_appendErrMessage(text);
+}
+
+void LCXvtMgr_appendErrMessage(const char* text)
+{
+    if (text && *text)
+        TheManager().messages.emplace_back(text);
+}
+
+std::string LCXvtMgr_getErrMessage()
+{
+    std::string block;
+    for (const std::string& text : TheManager().messages) {
+        block += text;
+        block.push_back('\0');
+    }
+    block.push_back('\0');
+    return block;
 }
 
 void LCXvtMgr_EnterXContext() { ++TheManager().depth; }

@@ -15,12 +15,20 @@
 #include "platform/plugmgr/PlugInterfaces.h"
 
 #include <cstdint>
+#include <string>
 
 // The error of the current plug-in call: its code and the 1-based argument it names (0 none).
 void LCXvtMgr_setErr(lc::ErrCode code, std::int16_t argument);
 [[nodiscard]] lc::ErrCode LCXvtMgr_lastErr();
 [[nodiscard]] std::int16_t LCXvtMgr_lastErrArgument();
 void LCXvtMgr_clearErr();
+// The texts of the alerts routed to the current plug-in call: the alert's own text starts the
+// list afresh, its reason's text follows. LCXvtMgr_getErrMessage answers the block: each text
+// ended by a zero byte, the list ended by an empty text (one zero byte when there is none).
+// LCXvtMgr_clearErr forgets them.
+void LCXvtMgr_setErrMessage(const char* text);
+void LCXvtMgr_appendErrMessage(const char* text);
+[[nodiscard]] std::string LCXvtMgr_getErrMessage();
 
 // A plug-in call (a script line, an Addition's command) in progress: alerts raised meanwhile
 // go to the manager unless it asks for them to be shown.

@@ -25,6 +25,7 @@
 #include "plugins/handlers/PrintSettingsCommands.h"
 #include "plugins/handlers/PrintSettingsQueries.h"
 #include "plugins/handlers/PrinterCommands.h"
+#include "plugins/handlers/PubPathQueries.h"
 #include "plugins/handlers/PubStateQueries.h"
 #include "plugins/handlers/SelectionCommands.h"
 #include "plugins/handlers/SettingCommands.h"
@@ -62,6 +63,9 @@ CmdHandler HandlerOfRow(std::int16_t row)
     case 256: return &CmdMarkErrorPending;
     case 327: return &QueryCurrentDirectory;
     case 372: return &QueryLastError;
+    case 373: return &QueryLastErrorText;
+    case 308: return &QueryBookList;
+    case 419: return &QueryPubPath;
     case 302: return &QueryAdditionsList;
     case 303: return &QueryAdditionsFolders;
     case 462: return &QueryRecorder;
@@ -220,6 +224,7 @@ CmdHandler HandlerOfRow(std::int16_t row)
     case 444: return &QueryPPDChoices;
     case 445: return &QueryPPDChoice;
     case 446: return &QueryPrinterStyles;
+    case 447: return &QueryPrintFontKind;
     case 307: return &QueryTrapSettings2;
     case 509: return &QueryTrapSettings;
     case 515: return &QueryPrintColorFlag400;

@@ -1,5 +1,7 @@
 #include "plugins/handlers/AdditionCommands.h"
 
+#include "foundation/ResourceStrings.h"
+
 #include "plugins/LeftOutAdditions.h"
 #include "plugins/commands/HandlerFrame.h"
 #include "plugins/handlers/SettingCommands.h"
@@ -187,6 +189,26 @@ lc::ErrCode QueryLastError(CMDCONTEXT* c)
         value = static_cast<std::int16_t>(kErrPendingMarked);
     }
     return c->reply->PutParm(0, kXShort, &value, 0);
+}
+
+lc::ErrCode QueryLastErrorText(CMDCONTEXT* c)
+{
+    if (!c->reply)
+        return kErrNoReplyBlock;
+    if (ErrorPending()) {
+        ErrorPending() = false;
+        char text[64] = {};
+        const std::int32_t length = lc::GetResString(0, kErrPendingMarked, text, sizeof text);
+        return c->reply->PutParm(0, kXString, text, (length > 0 ? length : 0) + 1);
+    }
+    // The texts of the message block joined by blanks into one reply text.
+    std::string text = LCXvtMgr_getErrMessage();
+    while (!text.empty() && text.back() == '\0')
+        text.pop_back();
+    for (char& ch : text)
+        if (ch == '\0')
+            ch = ' ';
+    return c->reply->PutParm(0, kXString, text.c_str(), static_cast<std::int32_t>(text.size() + 1));
 }
 
 lc::ErrCode QueryCurrentDirectory(CMDCONTEXT* c)

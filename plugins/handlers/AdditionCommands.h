@@ -40,9 +40,12 @@ lc::ErrCode CmdInvokeAddition(CMDCONTEXT* c);
 // The plug-in environment's small rows: nothing? answers 0 and replies nothing;
 // markerrorpending sets the program-wide pending-error mark; lasterror? replies 7266 once
 // after it (clearing it), else the plug-in library's last error; currentdirectory? replies
-// the process's current directory (7212 when it cannot be read or is longer than 260).
+// the process's current directory (7212 when it cannot be read or is longer than 260);
+// lasterrortext? replies program string 7266 once after the mark (clearing it), else the
+// texts of the alerts of the current call joined by blanks (empty without one).
 inline constexpr lc::ErrCode kErrPendingMarked = 7266;
 lc::ErrCode QueryNothing(CMDCONTEXT* c);
 lc::ErrCode CmdMarkErrorPending(CMDCONTEXT* c);
 lc::ErrCode QueryLastError(CMDCONTEXT* c);
+lc::ErrCode QueryLastErrorText(CMDCONTEXT* c);
 lc::ErrCode QueryCurrentDirectory(CMDCONTEXT* c);

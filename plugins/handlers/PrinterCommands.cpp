@@ -321,3 +321,24 @@ lc::ErrCode QueryPPDChoice(CMDCONTEXT* c)
     reply.Text(chosen.c_str());
     return reply.Result();
 }
+
+lc::ErrCode QueryPrintFontKind(CMDCONTEXT* c)
+{
+    if (!c || !c->params)
+        return kErrNoParamBlock;
+    PrintCmdSettings s;
+    if (lc::ErrCode err = OpenDescriptionQuery(c, &s); err != lc::kNoErr)
+        return err;
+    const PPDView ppd = s.Options().Description();
+    const char* name = s.Text(1);
+    std::int16_t kind = kFontNotListed;
+    PPDVALUE value{};
+    if (name && *name && FindPPDChoice(ppd, kPPDFont, false, name, &value) == lc::kNoErr) {
+        // The description's *Font line: "ROM" (or no location) for a font built into the printer.
+        const char* where = PPDString(ppd, value.value);
+        kind = !where || !*where || std::strstr(where, "ROM") ? kFontInROM : kFontOnPrinter;
+    }
+    PrintReply reply(c);
+    reply.Short(kind);
+    return reply.Result();
+}

@@ -32,6 +32,12 @@ lc::ErrCode QueryPrinterStyles(CMDCONTEXT* c);
 lc::ErrCode QueryPPDOptions(CMDCONTEXT* c);
 lc::ErrCode QueryPPDChoices(CMDCONTEXT* c);
 lc::ErrCode QueryPPDChoice(CMDCONTEXT* c);
+// printfontkind? "NAME": where the description's font list has the font: 1 on the printer
+// (its disk), 2 in its ROM, 0 not listed. 7212 without a PostScript printer's description.
+inline constexpr std::int16_t kFontNotListed = 0;
+inline constexpr std::int16_t kFontOnPrinter = 1;
+inline constexpr std::int16_t kFontInROM = 2;
+lc::ErrCode QueryPrintFontKind(CMDCONTEXT* c);
 
 // The installed printer whose display text or device name is `name` (case aside); false when
 // none is.

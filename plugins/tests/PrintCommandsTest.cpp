@@ -365,6 +365,28 @@ TEST_F(PrintCommands, APrinterDescriptionChosenByScript)
     EXPECT_EQ(finish, "Matte");
 }
 
+// printfontkind? reads the description's font list: a "ROM" font (or one without a value)
+// is built in, one kept elsewhere ("Disk", no place named) is on the printer, any other font
+// is not listed (letter case counts); without a description the query fails.
+TEST_F(PrintCommands, FontKindFromTheDescriptionsFontList)
+{
+    std::string answer;
+    EXPECT_EQ(Run({&QueryPrintFontKind, {T("Courier")}}, &answer), kErrCmdFailed);
+    PPDFolder folder{"scriptfonts"};
+    folder.Write("proof.ppd", ProofDescription() +
+                                  "*Font Courier: Standard \"(002.004)\" Standard ROM\n"
+                                  "*Font Symbol: Special \"(001.008)\" Special Disk\n*Font Times-Roman: Standard\n");
+    ASSERT_EQ(Run({&CmdSelectPrinter, {T("Proof Setter"), T("")}}), lc::kNoErr);
+    const std::vector<std::uint8_t> before = Stored();
+    const std::pair<const char*, const char*> cases[] = {
+        {"Courier", "2"}, {"Times-Roman", "1"}, {"Symbol", "1"}, {"courier", "0"}, {"Helvetica", "0"}, {"", "0"}};
+    for (const auto& [font, kind] : cases) {
+        ASSERT_EQ(Run({&QueryPrintFontKind, {T(font)}}, &answer), lc::kNoErr) << font;
+        EXPECT_EQ(answer, kind) << font;
+    }
+    EXPECT_EQ(Stored(), before);
+}
+
 // The paper and its source by name from the description, read back with the lists to choose
 // from; a paper the description lacks, and "Custom" where it takes no custom sizes, are
 // refused and store nothing.

@@ -942,6 +942,27 @@ TEST_F(ScriptProgram, TheEnvironmentRowsAnswerThePendingErrorAndTheFolder)
     EXPECT_EQ(run.out, "7266\n0\n\n" + fs::canonical(m_root).string() + "\n");
 }
 
+// pubpath? names the publication's file once it has one; booklist? gives the numbering choice
+// the book list was set with and the entries' paths; lasterrortext? gives the marked error's
+// text once, then the (empty) text of the call's alerts.
+TEST_F(ScriptProgram, TheEnvironmentQueriesNameThePublicationItsBookAndTheMarkedError)
+{
+    const Outcome none = Script("pubpath?\n");
+    EXPECT_NE(none.exitCode, 0) << none.out;
+    const Outcome run = Script("new 1\nsaveas \"a.G65\"\nnew 1\nsaveas \"b.G65\"\nbooklist?\n"
+                               "booklist 2 2 \"a.G65\" \"b.G65\"\nbooklist?\npubpath?\n"
+                               "markerrorpending\nlasterrortext?\nlasterrortext?\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string root = fs::canonical(m_root).string();
+    const std::string paths = "0\n2,2," + root + "/a.G65," + root + "/b.G65\n" + root + "/b.G65\n";
+    ASSERT_EQ(run.out.substr(0, paths.size()), paths);
+    // The marked error's text (in the program's code page), then nothing.
+    const std::string rest = run.out.substr(paths.size());
+    EXPECT_GT(rest.size(), 3u) << rest;
+    EXPECT_EQ(rest.find('\n'), rest.size() - 2) << rest;
+    EXPECT_EQ(rest.substr(rest.size() - 2), "\n\n");
+}
+
 // A loopback web server over the test's folder "site" (python3 -m http.server on a free port).
 class ScriptWeb : public ScriptProgram {
 protected:
