@@ -5,6 +5,7 @@
 #include "app/framework/DialogRunner.h"
 #include "compose/Recompose.h"
 #include "exchange/links/LinkStatus.h"
+#include "exchange/links/manager/DependentFiles.h"
 #include "exchange/links/manager/LinkCheck.h"
 #include "exchange/links/manager/LinkInfo.h"
 #include "exchange/links/manager/LinkOptions.h"
@@ -95,10 +96,11 @@ void UpdateButtons(DialogContext* context, const LinksDialogData& data)
     GetPubContext(&ctx);
     std::int32_t page = kLinkPageUnknown;
     bool onMaster = false;
+    LinkKindFacts facts;
     const bool selected =
         row >= 0 && ReadListedLink(&ctx, data.rows[static_cast<std::size_t>(row)].id, &info, &page,
-                                   &onMaster) == lc::kNoErr;
-    SetDlgText(context, kLinksItemLine, selected ? LinkInfoLine(info).c_str() : "");
+                                   &onMaster, &facts) == lc::kNoErr;
+    SetDlgText(context, kLinksItemLine, selected ? LinkInfoLine(info, facts).c_str() : "");
     SetDlgItemState(context, kLinksItemInfo, selected ? kItemEnable : kItemDisable);
     SetDlgItemState(context, kLinksItemOptions, selected ? kItemEnable : kItemDisable);
     SetDlgItemState(context, kLinksItemUnlink,
@@ -446,6 +448,13 @@ LinkKindFacts ReadLinkKindFacts(const PUBCONTEXT* ctx, const LINKREC& rec, const
         // The image-type byte: byte 61 of the object, among the graphic part's reserved bytes.
         facts.imageType = holder->graphic.reserved56[61 - 56];
         facts.holderWord82 = holder->graphic.word82;
+        LINKINFO info{rec, {}};
+        if (LinkMayHaveDependentFiles(info, facts.holderKind)) {
+            DependentFileCheck check;
+            ListDependentFiles(*holder, &check);
+            facts.dependentFiles = check.hasFiles;
+            facts.dependentMissing = !check.missing.empty();
+        }
     }
     return facts;
 }
@@ -457,7 +466,7 @@ bool CanUnlinkFromDialog(const LINKINFO& info)
            kind != kLinkKindEmbeddedObject;
 }
 
-std::string LinkStatusMark(const LINKINFO& info)
+std::string LinkStatusMark(const LINKINFO& info, const LinkKindFacts& facts)
 {
     if (LinkHolderState(info.status) == kHolderStateServerMissing)
         return Text(50058);
@@ -478,6 +487,8 @@ std::string LinkStatusMark(const LINKINFO& info)
             return Text(Edited(info) ? 50017 : 50016);
         return Text(Stored(info) ? 50020 : 50021);
     }
+    if (facts.dependentMissing)
+        return Text(50080);
     return Text(50019);
 }
 
@@ -491,7 +502,7 @@ std::string LinkUpdateMark(const LINKINFO& info)
 std::string LinkRowText(const LINKINFO& info, std::int32_t page, bool onMaster,
                         const LinkKindFacts& facts)
 {
-    std::string row = LinkStatusMark(info);
+    std::string row = LinkStatusMark(info, facts);
     row += kLinkColumnSeparator;
     row += LinkNameColumn(info.rec);
     row += kLinkColumnSeparator;
@@ -509,7 +520,7 @@ std::string LinkRowText(const LINKINFO& info, std::int32_t page, bool onMaster,
     return row;
 }
 
-std::string LinkInfoLine(const LINKINFO& info)
+std::string LinkInfoLine(const LINKINFO& info, const LinkKindFacts& facts)
 {
     std::uint32_t a = 0, b = 0, c = 0;
     std::string name = LinkNameColumn(info.rec);
@@ -550,6 +561,15 @@ std::string LinkInfoLine(const LINKINFO& info)
         c = 50069;
     else if (IsLinkModified(info))
         c = 50072;
+    // Nothing else to tell: the graphic's dependent files, when it has any.
+    if (a == 0 && b == 0 && c == 0 && facts.dependentFiles) {
+        if (facts.dependentMissing) {
+            b = 50069;
+            c = 50089;
+        } else {
+            a = 50090;
+        }
+    }
     std::string line;
     for (std::uint32_t id : {a, b, c}) {
         if (id == 0)
