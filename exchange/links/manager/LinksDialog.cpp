@@ -3,6 +3,7 @@
 #include "app/framework/Alerts.h"
 #include "app/framework/DialogItems.h"
 #include "app/framework/DialogRunner.h"
+#include "app/framework/Progress.h"
 #include "compose/Recompose.h"
 #include "exchange/links/LinkStatus.h"
 #include "exchange/links/manager/DependentFiles.h"
@@ -16,6 +17,7 @@
 #include "foundation/PageNumbers.h"
 #include "foundation/ResourceStrings.h"
 #include "platform/win/MessageBox.h"
+#include "store/Progress.h"
 #include "store/StyleRecord.h"
 #include "store/WaitCursor.h"
 #include "text/IndexRefs.h"
@@ -236,13 +238,38 @@ void EditSelectedOptions(DialogContext* context, LinksDialogData* data)
     UpdateButtons(context, *data);
 }
 
+// Update all: the walk over three quarters of the progress, the list filled again over the
+// rest. A cancel is no error; a failure the walk showed for its link is not shown again.
 void UpdateAll(DialogContext* context, LinksDialogData* data)
 {
     ScopedWaitCursor wait;
+    const bool progress = BeginProgress(0, 2, 100) == lc::kNoErr;
+    static_cast<void>(SetProgressLine1(kUpdateAllProgressText, nullptr, nullptr));
+    SetProgressChunk(75);
     bool changed = false;
-    const lc::ErrCode err = UpdateAllLinks(&changed);
+    bool shown = false;
+    const lc::ErrCode err = UpdateAllLinks(&changed, &shown, true);
     data->changed = data->changed || changed;
-    Alert(context, kAlertLinksFill, err);
+    if (!shown)
+        Alert(context, kAlertLinksFill, err);
+    if (!data->changed && err != kErrUserCancelled) {
+        static_cast<void>(StepProgress(75));
+        SetProgressChunk(25);
+        static_cast<void>(SetProgressLine1(kLinksListProgressText, nullptr, nullptr));
+        const int row = SelectedRow(context, *data);
+        const std::int32_t id = row >= 0 ? data->rows[static_cast<std::size_t>(row)].id : -1;
+        if (lc::ErrCode fill = FillList(context, data); fill != lc::kNoErr) {
+            Alert(context, kAlertLinksFill, fill);
+        } else {
+            for (std::size_t i = 0; i < data->rows.size(); ++i)
+                if (data->rows[i].id == id)
+                    DlgListSetSel(context, kLinksItemList, static_cast<int>(i));
+            UpdateButtons(context, *data);
+        }
+        static_cast<void>(StepProgress(100));
+    }
+    if (progress)
+        static_cast<void>(EndProgress());
 }
 
 std::int16_t LinksDlgProc(DialogContext* context, void* raw, std::uintptr_t event)
@@ -703,25 +730,22 @@ lc::ErrCode CollectLinkRows(std::vector<LinkRow>* rows, std::int32_t* modified)
     return lc::kNoErr;
 }
 
-lc::ErrCode UpdateAllLinks(bool* changed)
+lc::ErrCode UpdateAllLinks(bool* changed, bool* shown, bool progress)
 {
     PUBCONTEXT ctx{};
     GetPubContext(&ctx);
     if (!ctx.store)
         return lc::Fail(lc::kErrRefused);
-    lc::ErrCode first = lc::kNoErr;
-    for (std::int32_t id : CollectLinkIds(&ctx)) {
-        LINKINFO info;
-        if (GetLinkSpec(&ctx, id, &info) != lc::kNoErr || !IsLinkModified(info))
-            continue;
-        GetPubContext(&ctx);
-        // A link that cannot be updated does not stop the others: the walk goes on with the
-        // next one, and the first failure is answered.
-        const lc::ErrCode err = UpdateLink(&ctx, id, changed);
-        if (err != lc::kNoErr && first == lc::kNoErr)
-            first = err;
-    }
-    return first;
+    LinkWalkOptions options;
+    options.yesToAll = true;
+    options.objects = true;
+    options.progress = progress;
+    const LinkCheckResult result =
+        CheckPubLinks(&ctx, static_cast<std::uint16_t>(kLinkCheckFind | kLinkCheckUpdate), options);
+    *changed = *changed || result.changed;
+    if (shown)
+        *shown = result.firstShown;
+    return result.first;
 }
 
 void InstallLinksDialog()

@@ -94,8 +94,15 @@ inline constexpr std::int32_t kLinkPageUnknown = -1;
 // *modified the number of them that are modified.
 [[nodiscard]] lc::ErrCode CollectLinkRows(std::vector<LinkRow>* rows, std::int32_t* modified);
 
-// Updates every modified link of the current publication; *changed when any story changed.
-[[nodiscard]] lc::ErrCode UpdateAllLinks(bool* changed);
+// Updates every modified link of the current publication through the link walk, the update
+// question answered for all (the edits of a publication's copy are still asked about); each
+// failure is shown for its link. *changed when anything changed; *shown (may be null) when the
+// answered failure was shown already. With `progress`, one level of the progress indicator.
+[[nodiscard]] lc::ErrCode UpdateAllLinks(bool* changed, bool* shown = nullptr,
+                                         bool progress = false);
+// The lines of Update all's progress: the updates, then the list filled again.
+inline constexpr std::uint16_t kUpdateAllProgressText = 10769;
+inline constexpr std::uint16_t kLinksListProgressText = 10771;
 
 // Installs the procedures of the dialog and of the link options it opens.
 void InstallLinksDialog();

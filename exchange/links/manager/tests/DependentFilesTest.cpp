@@ -146,6 +146,7 @@ TEST_F(DependentFilesTest, AnImageBesideThePublicationIsFoundShownAndCopiedOnce)
     EXPECT_TRUE(facts.dependentFiles);
     EXPECT_FALSE(facts.dependentMissing);
     EXPECT_EQ(LinkStatusMark(info, facts), lc::ResText(50019));
+    ASSERT_FALSE(lc::ResText(50090).empty());
     EXPECT_EQ(LinkInfoLine(info, facts), lc::ResText(50090));
 
     SaveAsFileList list;
@@ -169,6 +170,7 @@ TEST_F(DependentFilesTest, AMissingImageMarksTheRowAndTheLineAndIsNotCopied)
     LinkKindFacts facts;
     const LINKINFO info = Info(id, &facts);
     EXPECT_TRUE(facts.dependentMissing);
+    ASSERT_NE(lc::ResText(50080), lc::ResText(50019));
     EXPECT_EQ(LinkStatusMark(info, facts), lc::ResText(50080));
     EXPECT_EQ(LinkInfoLine(info, facts), lc::ResText(50069) + lc::ResText(50089));
     EXPECT_EQ(LinkRowText(info, 1, false, facts).rfind(lc::ResText(50080), 0), 0u);
