@@ -2,41 +2,35 @@
 
 #include "exchange/links/LinkStatus.h"
 #include "exchange/links/manager/LinkUpdate.h"
-#include "platform/store/Store.h"
-#include "postscript/GraphicRenderer.h"
-#include "store/PageRecords.h"
 
-#include <array>
+namespace {
+
+DependentFileLister& Lister()
+{
+    static DependentFileLister lister = nullptr;
+    return lister;
+}
+
+}  // namespace
+
+void SetDependentFileLister(DependentFileLister lister)
+{
+    Lister() = lister;
+}
 
 void ListDependentFiles(const SEGMENT& holder, DependentFileCheck* out)
 {
     *out = DependentFileCheck{};
-    RendererRef renderer;
-    if (OpenGraphicRenderer(holder, &renderer.p) != kRendOk || !renderer.p)
+    if (!Lister())
         return;
-    // Names are looked for in the publication's folder, as the renderer itself does.
-    std::string folder;
-    if (const _FILESPEC* spec = FSGetFileSpec(CurrentPub().store); spec && spec->path[0]) {
-        const std::string own(spec->path);
-        const std::size_t slash = own.find_last_of('/');
-        folder = slash == std::string::npos ? std::string(".") : own.substr(0, slash);
-    }
-    std::array<char, 1024> name{};
-    for (int index = 0;; ++index) {
-        int kind = 0;
-        const int err = renderer.p->GetLinkedFileName(index, name.data(), name.size(), &kind);
-        if (err == kRendNoBlock)
-            break;
-        if (err != kRendOk)
-            continue;   // a name too long for any path is not a file
-        if (kind == 0)
-            continue;   // the placed file itself
-        out->hasFiles = true;
-        std::string path;
-        if (ResolveGraphicFileName(name.data(), folder, &path) == kRendOk)
-            out->found.push_back(path);
+    std::vector<DependentFileName> files;
+    Lister()(holder, &files);
+    out->hasFiles = !files.empty();
+    for (DependentFileName& file : files) {
+        if (file.path.empty())
+            out->missing.push_back(std::move(file.name));
         else
-            out->missing.emplace_back(name.data());
+            out->found.push_back(std::move(file.path));
     }
 }
 

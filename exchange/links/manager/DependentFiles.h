@@ -22,9 +22,18 @@ struct DependentFileCheck {
     std::vector<std::string> missing;  // the names of those that are not
 };
 
-// The dependent files of the graphic `holder` shows: those its renderer lists, each resolved
-// against `folder` (a full path as it is when it exists). A holder without a renderer lists
-// none.
+// One file a graphic's renderer lists: its name as the graphic holds it, and its path when it
+// was found (in the publication's folder, or a full path as it is), else empty.
+struct DependentFileName {
+    std::string name;
+    std::string path;
+};
+// What reads a graphic's renderer for its dependent files (the placed file itself left out);
+// the program installs it over the PostScript renderer. None installed: no graphic has any.
+using DependentFileLister = void (*)(const SEGMENT& holder, std::vector<DependentFileName>* out);
+void SetDependentFileLister(DependentFileLister lister);
+
+// The dependent files of the graphic `holder` shows, as the lister gives them.
 void ListDependentFiles(const SEGMENT& holder, DependentFileCheck* out);
 
 // The dependent files of the graphic that holds link `info` (the current publication's). True

@@ -5,6 +5,7 @@
 #include "app/framework/DialogRunner.h"
 #include "app/framework/Progress.h"
 #include "compose/Recompose.h"
+#include "exchange/filters/FilterSetup.h"
 #include "exchange/links/LinkRecords.h"
 #include "exchange/links/LinkStatus.h"
 #include "exchange/links/manager/LinkPrintCheck.h"
@@ -265,8 +266,25 @@ std::int16_t CheckPubLinksAfterOpen(std::int16_t, std::int16_t mode, std::int16_
     return 1;
 }
 
+bool LinkFilterOffered(const PUBCONTEXT* ctx, const LINKREC& link)
+{
+    const lc::filtermgr::HFILTERMGR fm = FilterManagerHandle();
+    if (fm == 0)
+        return true;   // nothing to ask
+    ImportSettings settings;
+    if (LoadImportSettings(ctx, link, &settings) != lc::kNoErr)
+        return false;
+    LINKFILTER filter{};
+    if (GetLinkFilter(ctx, link.format - kLinkFormatFilter, &filter) != lc::kNoErr)
+        return false;
+    const std::string name(filter.name, strnlen(filter.name, sizeof filter.name));
+    std::uint16_t id = 0;
+    return lc::filtermgr::FmFilterIdOfName(fm, kLinkFilterQuery, name.c_str(), &id) == lc::kNoErr;
+}
+
 lc::ErrCode RegisterLinkCheckServices()
 {
+    SetLinkFilterQuery(&LinkFilterOffered);
     const LinkServices* registered = nullptr;
     if (lc::ErrCode err = GetServices(&registered); err != lc::kNoErr)
         return err;

@@ -12,6 +12,7 @@
 #include <string>
 
 struct LINKINFO;
+struct LINKREC;
 
 // Mode bits of a check request.
 inline constexpr std::uint16_t kLinkCheckFind = 0x0001;
@@ -94,6 +95,13 @@ struct LinkWalkOptions {
 std::int16_t CheckPubLinksAfterOpen(std::int16_t commitFirst, std::int16_t mode,
                                     std::int16_t walkAll);
 
-// Puts the check after an open into the registered link services (after exchange/ registered
+// Whether the filter manager still offers the filter that read `link` (its filter record's
+// name, asked under kLinkFilterQuery), its saved import settings readable; true while no
+// filter manager is open. The link status's filter test (SetLinkFilterQuery).
+inline constexpr std::uint16_t kLinkFilterQuery = 32516;
+[[nodiscard]] bool LinkFilterOffered(const PUBCONTEXT* ctx, const LINKREC& link);
+
+// Puts the check after an open into the registered link services, and the filter test into
+// the link status (after exchange/ registered
 // them).
 [[nodiscard]] lc::ErrCode RegisterLinkCheckServices();

@@ -7,7 +7,6 @@
 #include "exchange/links/manager/LinksDialog.h"
 #include "exchange/links/manager/SaveAsLinks.h"
 
-#include "app/framework/tests/DialogFixture.h"
 #include "compose/CompositeFonts.h"
 #include "foundation/ResourceStrings.h"
 #include "foundation/tests/ScopedResourceModule.h"
@@ -16,6 +15,7 @@
 #include "platform/base/tests/TestPaths.h"
 #include "platform/store/Store.h"
 #include "postscript/GraphicRenderer.h"
+#include "services/BuiltFolders.h"
 #include "store/tests/PubFixture.h"
 
 #include <gtest/gtest.h>
@@ -70,12 +70,14 @@ protected:
         fs::create_directories(m_folder + "/target");
         ASSERT_EQ(m_pub.BuildOnFile(m_folder + "/a.g65"), lc::kNoErr);
         ASSERT_EQ(RegisterLinkServices(), lc::kNoErr);
+        SetDependentFileLister(&ListRendererDependentFiles);
         std::memset(&m_target, 0, sizeof m_target);
         std::strcpy(m_target.path, (m_folder + "/target/b.g65").c_str());
     }
     void TearDown() override
     {
         SetCompositeFontFolder(nullptr);
+        SetDependentFileLister(nullptr);
         fs::remove_all(m_folder);
     }
     // A placed illustration linked to art.eps beside the publication, naming `image`.
@@ -126,7 +128,7 @@ protected:
     _FILESPEC m_target{};
 };
 
-using DependentFilesTest = DialogFixtureOn<DependentFilesBase>;
+using DependentFilesTest = DependentFilesBase;
 
 TEST_F(DependentFilesTest, AnImageBesideThePublicationIsFoundShownAndCopiedOnce)
 {
