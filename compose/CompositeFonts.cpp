@@ -296,6 +296,11 @@ void SetCompositeFontFolder(const char* folder)
     State().folder = folder ? folder : "";
 }
 
+const std::string& CompositeFontFolder()
+{
+    return State().folder;
+}
+
 void InitCompositeFonts(int reload)
 {
     CompositeState& s = State();

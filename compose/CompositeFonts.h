@@ -67,6 +67,7 @@ std::int32_t ParseCompositeDefinitions(const char* text, std::size_t size,
 // The folder holding the definition files and the temporary font (empty: none). The shell
 // sets it from the program's data folder.
 void SetCompositeFontFolder(const char* folder);
+[[nodiscard]] const std::string& CompositeFontFolder();
 
 // Reads both definition files (reload: the old table dropped first) and installs the
 // temporary font resource.

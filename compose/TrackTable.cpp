@@ -196,6 +196,12 @@ void SetTrackTableSources(const TrackTableSources& sources)
     FreeTrackTable();
 }
 
+std::vector<std::string> TrackTableFileFolders()
+{
+    const auto folders = State().sources.fileFolders;
+    return folders ? folders() : std::vector<std::string>{};
+}
+
 bool ValidateTrackTable(const std::uint8_t* data, std::size_t size)
 {
     return ReadSourceSections(data, size, nullptr);

@@ -61,6 +61,8 @@ struct TrackTableSources {
 };
 // Installs the sources and frees the table (its compiled indexes depend on them).
 void SetTrackTableSources(const TrackTableSources& sources);
+// The folders the table file is looked for in, in order (none without sources).
+[[nodiscard]] std::vector<std::string> TrackTableFileFolders();
 
 // Checks a source-form table of `size` bytes: the mark, every section size even and inside
 // the table, every selector string and track entry inside its section, and the end mark after

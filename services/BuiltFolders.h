@@ -9,6 +9,14 @@
 
 #include "platform/base/ErrCode.h"
 
+#include <vector>
+
 // Registers each folder's table in turn; the first failure's code, the tables before it
 // staying registered.
 [[nodiscard]] lc::ErrCode RegisterBuiltFolderServices();
+
+struct SEGMENT;
+struct DependentFileName;
+// The dependent files of a placed illustration as the PostScript renderer lists them, each
+// looked for in the current publication's folder: the links manager's lister.
+void ListRendererDependentFiles(const SEGMENT& holder, std::vector<DependentFileName>* out);

@@ -196,6 +196,34 @@ bool IsLinkHolderKind(std::uint8_t kind)
            IsPictureHolder(kind);
 }
 
+namespace {
+
+LinkFilterQuery& FilterQuery()
+{
+    static LinkFilterQuery query = nullptr;
+    return query;
+}
+
+// The filter test: `code` stands unless the link's filter is no longer offered.
+std::uint8_t FilterTest(const PUBCONTEXT* ctx, const LINKREC& link, std::uint8_t code)
+{
+    return IsLinkFilterAvailable(ctx, link) ? code : kHolderStateFilterMissing;
+}
+
+}  // namespace
+
+void SetLinkFilterQuery(LinkFilterQuery query)
+{
+    FilterQuery() = query;
+}
+
+bool IsLinkFilterAvailable(const PUBCONTEXT* ctx, const LINKREC& link)
+{
+    if (link.format <= kLinkFormatFilter || !FilterQuery())
+        return true;
+    return FilterQuery()(ctx, link);
+}
+
 std::uint8_t ComputeHolderState(const PUBCONTEXT* ctx, const SEGMENT& holder, const LINKREC& link,
                                 const LINKSTATUS& status, bool* heldCopyOk)
 {
@@ -211,10 +239,10 @@ std::uint8_t ComputeHolderState(const PUBCONTEXT* ctx, const SEGMENT& holder, co
         if (IsPictureHolder(kind) && (link.format == 2 || filterKind == 1))
             return kHolderStateNotChecked;
         if (!IsLinkLinked(link))
-            return kHolderStateNotLinked;
+            return FilterTest(ctx, link, kHolderStateNotLinked);
         if ((status.flags & kStatusFileFound) == 0)
-            return kHolderStateFileMissing;
-        return 0;
+            return FilterTest(ctx, link, kHolderStateFileMissing);
+        return FilterTest(ctx, link, 0);
     }
     if ((link.flags & kLinkHeldByObject) != 0) {
         switch (holder.graphic.createdKind) {
@@ -237,7 +265,7 @@ std::uint8_t ComputeHolderState(const PUBCONTEXT* ctx, const SEGMENT& holder, co
         if (stored == 9 || IsPictData(ctx, link.dataListId))
             return kHolderStateStoredPict;
     }
-    return 0;
+    return FilterTest(ctx, link, 0);
 }
 
 void UpdateLinkState(const PUBCONTEXT* ctx, const SEGMENT* holder, LINKINFO* info)
@@ -247,6 +275,8 @@ void UpdateLinkState(const PUBCONTEXT* ctx, const SEGMENT* holder, LINKINFO* inf
         return;
     const std::uint8_t code = ComputeHolderState(ctx, *holder, info->rec, info->status);
     info->status.flags |= static_cast<std::uint16_t>((code << kStatusHolderShift) & kStatusHolderMask);
+    if (code == kHolderStateFilterMissing)
+        info->status.flags |= kStatusFilterMissing;
 }
 
 std::uint8_t LinkHolderState(const LINKSTATUS& status)

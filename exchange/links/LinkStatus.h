@@ -34,6 +34,7 @@ inline constexpr std::uint8_t kHolderStateNotLinked = 5;
 inline constexpr std::uint8_t kHolderStateHeldPict = 6;
 inline constexpr std::uint8_t kHolderStateStoredPict = 7;
 inline constexpr std::uint8_t kHolderStateNotChecked = 8;
+inline constexpr std::uint8_t kHolderStateFilterMissing = 9;   // no filter reads its settings
 inline constexpr std::uint8_t kHolderStateServerMissing = 10;   // an object's link cannot be bound
 
 // Link kinds (high nibble of LINKREC::kindWord).
@@ -81,8 +82,17 @@ void ComputeLinkStatus(const LINKREC& link, LINKSTATUS* status);
 [[nodiscard]] std::uint8_t ComputeHolderState(const PUBCONTEXT* ctx, const SEGMENT& holder,
                                               const LINKREC& link, const LINKSTATUS& status,
                                               bool* heldCopyOk = nullptr);
+// Whether the filter that read a link (the filter record its format names) is still offered,
+// its saved import settings readable: the question the links manager installs over the filter
+// manager. Links of the built-in formats, and every link while no question is installed,
+// count as having their filter.
+using LinkFilterQuery = bool (*)(const PUBCONTEXT* ctx, const LINKREC& link);
+void SetLinkFilterQuery(LinkFilterQuery query);
+[[nodiscard]] bool IsLinkFilterAvailable(const PUBCONTEXT* ctx, const LINKREC& link);
+
 // The holder's state into bits 9-12 of the link's status (cleared first, with the
-// filter-missing bit); text links and links without a holder keep 0.
+// filter-missing bit, set again for kHolderStateFilterMissing); text links and links without
+// a holder keep 0.
 void UpdateLinkState(const PUBCONTEXT* ctx, const SEGMENT* holder, LINKINFO* info);
 [[nodiscard]] std::uint8_t LinkHolderState(const LINKSTATUS& status);
 

@@ -127,6 +127,8 @@ constexpr FormatCase kFormatCases[] = {
     {10305, "s", "question: replace a file in the target folder, with its name"},
     {10768, "s", "progress: the linked file being copied, with its name"},
     {8908, "s", "alert: a linked file could not be copied, with the target path"},
+    {8904, "s", "alert: a graphic's link could not be updated, with its file's path"},
+    {10767, "s", "progress: the link being updated, with its file's path"},
     {10515, "s", "styles palette: edit the style"},
     {10516, "s", "styles palette: duplicate the style"},
     {11305, "s", "master pages palette: duplicate the master"},

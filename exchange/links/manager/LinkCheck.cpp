@@ -3,13 +3,16 @@
 #include "app/framework/Alerts.h"
 #include "app/framework/DialogItems.h"
 #include "app/framework/DialogRunner.h"
+#include "app/framework/Progress.h"
 #include "compose/Recompose.h"
+#include "exchange/filters/FilterSetup.h"
 #include "exchange/links/LinkRecords.h"
 #include "exchange/links/LinkStatus.h"
 #include "exchange/links/manager/LinkPrintCheck.h"
 #include "exchange/links/manager/LinkSearch.h"
 #include "exchange/links/manager/LinkUpdate.h"
 #include "exchange/links/manager/SaveAsLinks.h"
+#include "store/Progress.h"
 #include "store/WaitCursor.h"
 #include "store/services/LinkServices.h"
 
@@ -132,7 +135,40 @@ bool LinkUpdatesWithoutQuestion(const LINKINFO& info)
            info.rec.editedTime == 0xFFFFFFFF;
 }
 
-LinkCheckResult CheckPubLinks(PUBCONTEXT* ctx, std::uint16_t mode)
+namespace {
+
+// One progress level over the walk's links, closed on every path.
+class WalkProgress {
+public:
+    WalkProgress(bool on, std::size_t links)
+    {
+        if (on && links != 0 && BeginProgress(0, 2, static_cast<std::uint32_t>(links)) == lc::kNoErr)
+            m_open = true;
+        if (m_open)
+            static_cast<void>(SetProgressLine2(kLinkCheckProgressText, nullptr, nullptr));
+    }
+    WalkProgress(const WalkProgress&) = delete;
+    WalkProgress& operator=(const WalkProgress&) = delete;
+    ~WalkProgress()
+    {
+        if (m_open)
+            static_cast<void>(EndProgress());
+    }
+    // False once the user cancelled.
+    bool Step(std::uint32_t done) const { return !m_open || StepProgress(done) != 0; }
+    void Line(std::uint16_t text, const char* path) const
+    {
+        if (m_open)
+            static_cast<void>(SetProgressLine2(text, path, nullptr));
+    }
+
+private:
+    bool m_open = false;
+};
+
+}  // namespace
+
+LinkCheckResult CheckPubLinks(PUBCONTEXT* ctx, std::uint16_t mode, const LinkWalkOptions& options)
 {
     LinkCheckResult result;
     if (!ctx || !ctx->store)
@@ -146,7 +182,8 @@ LinkCheckResult CheckPubLinks(PUBCONTEXT* ctx, std::uint16_t mode)
     }
     if ((mode & kLinkCheckUpdate) == 0)
         return result;
-    // The modified links in list order; OLE objects are brought up to date by their server.
+    // The modified links in list order; OLE objects are brought up to date by their server,
+    // unless the walk is asked to update them too.
     std::vector<std::int32_t> modified;
     std::int32_t asking = 0;
     for (std::int32_t id : CollectLinkIds(ctx)) {
@@ -154,7 +191,7 @@ LinkCheckResult CheckPubLinks(PUBCONTEXT* ctx, std::uint16_t mode)
         if (GetLinkSpec(ctx, id, &info) != lc::kNoErr || !IsLinkModified(info))
             continue;
         const std::uint16_t kind = LinkKindOf(info.rec);
-        if (kind == kLinkKindLinkedObject || kind == kLinkKindEmbeddedObject)
+        if (!options.objects && (kind == kLinkKindLinkedObject || kind == kLinkKindEmbeddedObject))
             continue;
         modified.push_back(id);
         if (!LinkUpdatesWithoutQuestion(info))
@@ -162,7 +199,14 @@ LinkCheckResult CheckPubLinks(PUBCONTEXT* ctx, std::uint16_t mode)
     }
     LinkUpdateQuestions questions;
     questions.several = asking > 1;
+    questions.yesToAll = options.yesToAll;
+    const WalkProgress progress(options.progress, modified.size());
+    std::uint32_t done = 0;
     for (std::int32_t id : modified) {
+        if (!progress.Step(done++)) {
+            result.first = kErrUserCancelled;
+            break;
+        }
         LINKINFO info;
         if (GetLinkSpec(ctx, id, &info) != lc::kNoErr || !IsLinkModified(info))
             continue;
@@ -171,8 +215,11 @@ LinkCheckResult CheckPubLinks(PUBCONTEXT* ctx, std::uint16_t mode)
             continue;
         }
         GetPubContext(ctx);
+        const std::string path = PathOf(info);
+        progress.Line(kLinkUpdateProgressText, path.c_str());
         bool touched = false;
         const lc::ErrCode err = UpdateLink(ctx, id, &touched);
+        progress.Line(kLinkCheckProgressText, nullptr);
         result.changed = result.changed || touched;
         if (err == lc::kNoErr) {
             ++result.updated;
@@ -180,11 +227,21 @@ LinkCheckResult CheckPubLinks(PUBCONTEXT* ctx, std::uint16_t mode)
         }
         if (err == kErrNoLink)
             continue;   // a placed graphic this update does not read
-        if (!IsQuietLinkError(err) && result.first == lc::kNoErr)
-            result.first = err;
+        if (!IsQuietLinkError(err)) {
+            if ((info.rec.flags & kLinkSourceMask) == kLinkSourceStory)
+                ErrorAlert(0, kAlertTextLinkUpdate, static_cast<std::int16_t>(err));
+            else
+                ErrorAlert(0, kAlertObjectLinkUpdate, static_cast<std::int16_t>(err), {path.c_str()});
+            if (result.first == lc::kNoErr) {
+                result.first = err;
+                result.firstShown = true;
+            }
+        }
         if (result.changed)
             break;
     }
+    if (result.first == lc::kNoErr && !progress.Step(done))
+        result.first = kErrUserCancelled;
     return result;
 }
 
@@ -195,17 +252,39 @@ std::int16_t CheckPubLinksAfterOpen(std::int16_t, std::int16_t mode, std::int16_
     LinkCheckResult result;
     {
         ScopedWaitCursor wait;
-        result = CheckPubLinks(&ctx, static_cast<std::uint16_t>(mode | kLinkCheckFind));
+        LinkWalkOptions options;
+        options.progress = (mode & kLinkCheckProgress) != 0;
+        result = CheckPubLinks(&ctx, static_cast<std::uint16_t>(mode | kLinkCheckFind), options);
     }
     if (result.changed)
         lc::IgnoreCode(RecomposeStories(1), "the stories compose again when shown");
-    if (result.first != lc::kNoErr)
-        ErrorAlert(0, kAlertTextLinkUpdate, static_cast<std::int16_t>(result.first));
+    // Each failed update was shown by the walk; a cancel stops the open.
+    if (result.first == kErrUserCancelled)
+        return 0;
+    if (!result.firstShown && !IsQuietLinkError(result.first))
+        ErrorAlert(0, kAlertLinkCheck, static_cast<std::int16_t>(result.first));
     return 1;
+}
+
+bool LinkFilterOffered(const PUBCONTEXT* ctx, const LINKREC& link)
+{
+    const lc::filtermgr::HFILTERMGR fm = FilterManagerHandle();
+    if (fm == 0)
+        return true;   // nothing to ask
+    ImportSettings settings;
+    if (LoadImportSettings(ctx, link, &settings) != lc::kNoErr)
+        return false;
+    LINKFILTER filter{};
+    if (GetLinkFilter(ctx, link.format - kLinkFormatFilter, &filter) != lc::kNoErr)
+        return false;
+    const std::string name(filter.name, strnlen(filter.name, sizeof filter.name));
+    std::uint16_t id = 0;
+    return lc::filtermgr::FmFilterIdOfName(fm, kLinkFilterQuery, name.c_str(), &id) == lc::kNoErr;
 }
 
 lc::ErrCode RegisterLinkCheckServices()
 {
+    SetLinkFilterQuery(&LinkFilterOffered);
     const LinkServices* registered = nullptr;
     if (lc::ErrCode err = GetServices(&registered); err != lc::kNoErr)
         return err;

@@ -12,18 +12,28 @@
 #include <string>
 
 struct LINKINFO;
+struct LINKREC;
 
 // Mode bits of a check request.
 inline constexpr std::uint16_t kLinkCheckFind = 0x0001;
 inline constexpr std::uint16_t kLinkCheckUpdate = 0x0008;
+inline constexpr std::uint16_t kLinkCheckProgress = 0x0020;
+// A walk that could not be made (the store's failure).
+inline constexpr std::int16_t kAlertLinkCheck = 8901;
 // The request made when a publication opens.
 inline constexpr std::uint16_t kLinkCheckAtOpen = 16811;
-// An update of a text link that failed (shown once, after the walk).
+// An update that failed, shown by the walk for that link: a graphic's (with its file's path)
+// or a text's.
+inline constexpr std::int16_t kAlertObjectLinkUpdate = 8904;
 inline constexpr std::int16_t kAlertTextLinkUpdate = 8905;
+// The walk's progress: the check's line, and a link's update with its path.
+inline constexpr std::uint16_t kLinkCheckProgressText = 10766;
+inline constexpr std::uint16_t kLinkUpdateProgressText = 10767;
 
 struct LinkCheckResult {
     bool changed = false;         // a story was updated
-    lc::ErrCode first = lc::kNoErr;  // the first failure that is shown
+    lc::ErrCode first = lc::kNoErr;  // the first failure, or kErrUserCancelled
+    bool firstShown = false;      // the walk showed it for its link
     std::int32_t updated = 0;
     std::int32_t skipped = 0;     // modified, but left for the user to decide
     std::int32_t found = 0;       // missing files found in a search folder
@@ -62,18 +72,36 @@ struct LinkUpdateQuestions {
 // no alert asked and no edits of the publication's copy to lose.
 [[nodiscard]] bool LinkUpdatesWithoutQuestion(const LINKINFO& info);
 
+// How a walk runs besides its mode: the update question answered for every link beforehand
+// (Update all); embedded and linked objects updated too; a progress level of one step a link
+// (app/framework/Progress.h) whose cancel ends the walk with kErrUserCancelled.
+struct LinkWalkOptions {
+    bool yesToAll = false;
+    bool objects = false;
+    bool progress = false;
+};
+
 // Walks the links of the publication in list order. With kLinkCheckFind, a missing file is
 // first looked for in the search folders (LinkSearch.h). With kLinkCheckUpdate, each modified text
 // link is read again when it needs no question or the questions agree (ConfirmLinkUpdate); one
-// the user leaves is counted as skipped. After a failed update the walk stops when something
-// was already changed, else it goes on.
-[[nodiscard]] LinkCheckResult CheckPubLinks(PUBCONTEXT* ctx, std::uint16_t mode);
+// the user leaves is counted as skipped. A failed update is shown for its link (8904 with the
+// file's path, 8905 for a text); after it the walk stops when something was already changed,
+// else it goes on.
+[[nodiscard]] LinkCheckResult CheckPubLinks(PUBCONTEXT* ctx, std::uint16_t mode,
+                                            const LinkWalkOptions& options = {});
 
 // The check after an open (the link services' slot): the walk with `mode`, the changed
 // stories composed again and a failure shown. 0 when the user stopped the open, else 1.
 std::int16_t CheckPubLinksAfterOpen(std::int16_t commitFirst, std::int16_t mode,
                                     std::int16_t walkAll);
 
-// Puts the check after an open into the registered link services (after exchange/ registered
+// Whether the filter manager still offers the filter that read `link` (its filter record's
+// name, asked under kLinkFilterQuery), its saved import settings readable; true while no
+// filter manager is open. The link status's filter test (SetLinkFilterQuery).
+inline constexpr std::uint16_t kLinkFilterQuery = 32516;
+[[nodiscard]] bool LinkFilterOffered(const PUBCONTEXT* ctx, const LINKREC& link);
+
+// Puts the check after an open into the registered link services, and the filter test into
+// the link status (after exchange/ registered
 // them).
 [[nodiscard]] lc::ErrCode RegisterLinkCheckServices();

@@ -3,8 +3,10 @@
 #include "app/framework/Alerts.h"
 #include "app/framework/DialogItems.h"
 #include "app/framework/DialogRunner.h"
+#include "app/framework/Progress.h"
 #include "compose/Recompose.h"
 #include "exchange/links/LinkStatus.h"
+#include "exchange/links/manager/DependentFiles.h"
 #include "exchange/links/manager/LinkCheck.h"
 #include "exchange/links/manager/LinkInfo.h"
 #include "exchange/links/manager/LinkOptions.h"
@@ -15,6 +17,7 @@
 #include "foundation/PageNumbers.h"
 #include "foundation/ResourceStrings.h"
 #include "platform/win/MessageBox.h"
+#include "store/Progress.h"
 #include "store/StyleRecord.h"
 #include "store/WaitCursor.h"
 #include "text/IndexRefs.h"
@@ -95,10 +98,11 @@ void UpdateButtons(DialogContext* context, const LinksDialogData& data)
     GetPubContext(&ctx);
     std::int32_t page = kLinkPageUnknown;
     bool onMaster = false;
+    LinkKindFacts facts;
     const bool selected =
         row >= 0 && ReadListedLink(&ctx, data.rows[static_cast<std::size_t>(row)].id, &info, &page,
-                                   &onMaster) == lc::kNoErr;
-    SetDlgText(context, kLinksItemLine, selected ? LinkInfoLine(info).c_str() : "");
+                                   &onMaster, &facts) == lc::kNoErr;
+    SetDlgText(context, kLinksItemLine, selected ? LinkInfoLine(info, facts).c_str() : "");
     SetDlgItemState(context, kLinksItemInfo, selected ? kItemEnable : kItemDisable);
     SetDlgItemState(context, kLinksItemOptions, selected ? kItemEnable : kItemDisable);
     SetDlgItemState(context, kLinksItemUnlink,
@@ -234,13 +238,38 @@ void EditSelectedOptions(DialogContext* context, LinksDialogData* data)
     UpdateButtons(context, *data);
 }
 
+// Update all: the walk over three quarters of the progress, the list filled again over the
+// rest. A cancel is no error; a failure the walk showed for its link is not shown again.
 void UpdateAll(DialogContext* context, LinksDialogData* data)
 {
     ScopedWaitCursor wait;
+    const bool progress = BeginProgress(0, 2, 100) == lc::kNoErr;
+    static_cast<void>(SetProgressLine1(kUpdateAllProgressText, nullptr, nullptr));
+    SetProgressChunk(75);
     bool changed = false;
-    const lc::ErrCode err = UpdateAllLinks(&changed);
+    bool shown = false;
+    const lc::ErrCode err = UpdateAllLinks(&changed, &shown, true);
     data->changed = data->changed || changed;
-    Alert(context, kAlertLinksFill, err);
+    if (!shown)
+        Alert(context, kAlertLinksFill, err);
+    if (!data->changed && err != kErrUserCancelled) {
+        static_cast<void>(StepProgress(75));
+        SetProgressChunk(25);
+        static_cast<void>(SetProgressLine1(kLinksListProgressText, nullptr, nullptr));
+        const int row = SelectedRow(context, *data);
+        const std::int32_t id = row >= 0 ? data->rows[static_cast<std::size_t>(row)].id : -1;
+        if (lc::ErrCode fill = FillList(context, data); fill != lc::kNoErr) {
+            Alert(context, kAlertLinksFill, fill);
+        } else {
+            for (std::size_t i = 0; i < data->rows.size(); ++i)
+                if (data->rows[i].id == id)
+                    DlgListSetSel(context, kLinksItemList, static_cast<int>(i));
+            UpdateButtons(context, *data);
+        }
+        static_cast<void>(StepProgress(100));
+    }
+    if (progress)
+        static_cast<void>(EndProgress());
 }
 
 std::int16_t LinksDlgProc(DialogContext* context, void* raw, std::uintptr_t event)
@@ -446,6 +475,13 @@ LinkKindFacts ReadLinkKindFacts(const PUBCONTEXT* ctx, const LINKREC& rec, const
         // The image-type byte: byte 61 of the object, among the graphic part's reserved bytes.
         facts.imageType = holder->graphic.reserved56[61 - 56];
         facts.holderWord82 = holder->graphic.word82;
+        LINKINFO info{rec, {}};
+        if (LinkMayHaveDependentFiles(info, facts.holderKind)) {
+            DependentFileCheck check;
+            ListDependentFiles(*holder, &check);
+            facts.dependentFiles = check.hasFiles;
+            facts.dependentMissing = !check.missing.empty();
+        }
     }
     return facts;
 }
@@ -457,7 +493,7 @@ bool CanUnlinkFromDialog(const LINKINFO& info)
            kind != kLinkKindEmbeddedObject;
 }
 
-std::string LinkStatusMark(const LINKINFO& info)
+std::string LinkStatusMark(const LINKINFO& info, const LinkKindFacts& facts)
 {
     if (LinkHolderState(info.status) == kHolderStateServerMissing)
         return Text(50058);
@@ -478,6 +514,8 @@ std::string LinkStatusMark(const LINKINFO& info)
             return Text(Edited(info) ? 50017 : 50016);
         return Text(Stored(info) ? 50020 : 50021);
     }
+    if (facts.dependentMissing)
+        return Text(50080);
     return Text(50019);
 }
 
@@ -491,7 +529,7 @@ std::string LinkUpdateMark(const LINKINFO& info)
 std::string LinkRowText(const LINKINFO& info, std::int32_t page, bool onMaster,
                         const LinkKindFacts& facts)
 {
-    std::string row = LinkStatusMark(info);
+    std::string row = LinkStatusMark(info, facts);
     row += kLinkColumnSeparator;
     row += LinkNameColumn(info.rec);
     row += kLinkColumnSeparator;
@@ -509,7 +547,7 @@ std::string LinkRowText(const LINKINFO& info, std::int32_t page, bool onMaster,
     return row;
 }
 
-std::string LinkInfoLine(const LINKINFO& info)
+std::string LinkInfoLine(const LINKINFO& info, const LinkKindFacts& facts)
 {
     std::uint32_t a = 0, b = 0, c = 0;
     std::string name = LinkNameColumn(info.rec);
@@ -550,6 +588,15 @@ std::string LinkInfoLine(const LINKINFO& info)
         c = 50069;
     else if (IsLinkModified(info))
         c = 50072;
+    // Nothing else to tell: the graphic's dependent files, when it has any.
+    if (a == 0 && b == 0 && c == 0 && facts.dependentFiles) {
+        if (facts.dependentMissing) {
+            b = 50069;
+            c = 50089;
+        } else {
+            a = 50090;
+        }
+    }
     std::string line;
     for (std::uint32_t id : {a, b, c}) {
         if (id == 0)
@@ -683,25 +730,22 @@ lc::ErrCode CollectLinkRows(std::vector<LinkRow>* rows, std::int32_t* modified)
     return lc::kNoErr;
 }
 
-lc::ErrCode UpdateAllLinks(bool* changed)
+lc::ErrCode UpdateAllLinks(bool* changed, bool* shown, bool progress)
 {
     PUBCONTEXT ctx{};
     GetPubContext(&ctx);
     if (!ctx.store)
         return lc::Fail(lc::kErrRefused);
-    lc::ErrCode first = lc::kNoErr;
-    for (std::int32_t id : CollectLinkIds(&ctx)) {
-        LINKINFO info;
-        if (GetLinkSpec(&ctx, id, &info) != lc::kNoErr || !IsLinkModified(info))
-            continue;
-        GetPubContext(&ctx);
-        // A link that cannot be updated does not stop the others: the walk goes on with the
-        // next one, and the first failure is answered.
-        const lc::ErrCode err = UpdateLink(&ctx, id, changed);
-        if (err != lc::kNoErr && first == lc::kNoErr)
-            first = err;
-    }
-    return first;
+    LinkWalkOptions options;
+    options.yesToAll = true;
+    options.objects = true;
+    options.progress = progress;
+    const LinkCheckResult result =
+        CheckPubLinks(&ctx, static_cast<std::uint16_t>(kLinkCheckFind | kLinkCheckUpdate), options);
+    *changed = *changed || result.changed;
+    if (shown)
+        *shown = result.firstShown;
+    return result.first;
 }
 
 void InstallLinksDialog()

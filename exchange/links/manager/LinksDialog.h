@@ -51,6 +51,9 @@ struct LinkKindFacts {
     std::uint8_t holderKind = 0;
     std::uint8_t imageType = 0;
     std::uint16_t holderWord82 = 0;
+    // The placed graphic lists files it depends on (DependentFiles.h); one of them is missing.
+    bool dependentFiles = false;
+    bool dependentMissing = false;
 };
 // The kind column (at most 32 characters): an OLE object's user type; a text link's kind; by
 // the format code a built-in format's name or the filter's; an image's colour details after
@@ -58,10 +61,10 @@ struct LinkKindFacts {
 // code (as placing writes them) are named by the holder's kind and the file's extension.
 [[nodiscard]] std::string LinkKindName(const LINKINFO& info, const LinkKindFacts& facts);
 // The facts of link `rec` from the current store: its filter record and `holder` (may be
-// null).
+// null), and the holder's dependent files.
 [[nodiscard]] LinkKindFacts ReadLinkKindFacts(const PUBCONTEXT* ctx, const LINKREC& rec,
                                               const SEGMENT* holder);
-[[nodiscard]] std::string LinkStatusMark(const LINKINFO& info);
+[[nodiscard]] std::string LinkStatusMark(const LINKINFO& info, const LinkKindFacts& facts = {});
 [[nodiscard]] std::string LinkUpdateMark(const LINKINFO& info);
 // A row's page column: `page` as a number or a page's name (foundation/PageNumbers), on a
 // master page the master's name; kLinkPageUnknown shows the unknown mark.
@@ -78,7 +81,8 @@ inline constexpr std::int32_t kLinkPageUnknown = -1;
 [[nodiscard]] lc::ErrCode ReadListedLink(const PUBCONTEXT* ctx, std::int32_t linkId,
                                          LINKINFO* info, std::int32_t* page, bool* onMaster,
                                          LinkKindFacts* facts = nullptr);
-[[nodiscard]] std::string LinkInfoLine(const LINKINFO& info);
+// The information line; for a graphic with dependent files (facts) whether they are all there.
+[[nodiscard]] std::string LinkInfoLine(const LINKINFO& info, const LinkKindFacts& facts = {});
 // Whether the dialog's Unlink takes the link: one with a file that is not an OLE object.
 [[nodiscard]] bool CanUnlinkFromDialog(const LINKINFO& info);
 // Negative, 0 or positive as row a sorts before, with or after row b.
@@ -90,8 +94,15 @@ inline constexpr std::int32_t kLinkPageUnknown = -1;
 // *modified the number of them that are modified.
 [[nodiscard]] lc::ErrCode CollectLinkRows(std::vector<LinkRow>* rows, std::int32_t* modified);
 
-// Updates every modified link of the current publication; *changed when any story changed.
-[[nodiscard]] lc::ErrCode UpdateAllLinks(bool* changed);
+// Updates every modified link of the current publication through the link walk, the update
+// question answered for all (the edits of a publication's copy are still asked about); each
+// failure is shown for its link. *changed when anything changed; *shown (may be null) when the
+// answered failure was shown already. With `progress`, one level of the progress indicator.
+[[nodiscard]] lc::ErrCode UpdateAllLinks(bool* changed, bool* shown = nullptr,
+                                         bool progress = false);
+// The lines of Update all's progress: the updates, then the list filled again.
+inline constexpr std::uint16_t kUpdateAllProgressText = 10769;
+inline constexpr std::uint16_t kLinksListProgressText = 10771;
 
 // Installs the procedures of the dialog and of the link options it opens.
 void InstallLinksDialog();

@@ -1,6 +1,10 @@
 #include "exchange/links/manager/SaveAsLinks.h"
 #include "app/framework/Alerts.h"
 #include "app/framework/Progress.h"
+#include "compose/CompositeFonts.h"
+#include "compose/TrackTable.h"
+#include "exchange/links/manager/DependentFiles.h"
+#include "foundation/ResourceStrings.h"
 #include "exchange/links/manager/LinkUpdate.h"
 #include "exchange/links/LinkStatus.h"
 #include "platform/base/DurableWrite.h"
@@ -115,7 +119,64 @@ SaveAsFileList& Pending()
     return list;
 }
 
+// `path` into the list once, with the room its copy takes.
+void AddFileToCopy(SaveAsFileList* list, const std::string& path)
+{
+    if (std::find(list->files.begin(), list->files.end(), path) != list->files.end())
+        return;
+    const std::int64_t size = FileSize(path);
+    if (size < 0)
+        return;
+    list->files.push_back(path);
+    AddBytes(&list->bytesNeeded, InClusters(static_cast<std::uint64_t>(size), list->clusterSize));
+}
+
+// The file named by string `name` in the first of `folders` that holds it.
+void AddSupportFile(SaveAsFileList* list, std::uint32_t name,
+                    const std::vector<std::string>& folders)
+{
+    const std::string file = lc::ResText(name);
+    if (file.empty() || file.find('/') != std::string::npos)
+        return;
+    for (const std::string& folder : folders) {
+        if (folder.empty())
+            continue;
+        const std::string path = folder + (folder.back() == '/' ? "" : "/") + file;
+        if (FileSize(path) >= 0) {
+            AddFileToCopy(list, path);
+            return;
+        }
+    }
+}
+
 }  // namespace
+
+lc::ErrCode CollectDependentFiles(const PUBCONTEXT* ctx, SaveAsFileList* list)
+{
+    const std::int32_t count = GetLinkCount(ctx);
+    for (std::int32_t i = 0; i < count; ++i) {
+        LINKREC rec{};
+        if (lc::ErrCode err = GetLinkRecord(ctx, i, -1, &rec); err != lc::kNoErr)
+            return err;
+        if ((rec.flags & kLinkSourceMask) != kLinkSourceObject)
+            continue;
+        DependentFileCheck check;
+        static_cast<void>(CheckDependentFiles(ctx, LINKINFO{rec, {}}, &check));
+        for (const std::string& path : check.found)
+            AddFileToCopy(list, path);
+    }
+    return lc::kNoErr;
+}
+
+void AddSaveAsSupportFiles(SaveAsFileList* list)
+{
+    // The track table beside the publication, else beside the program.
+    std::vector<std::string> folders = TrackTableFileFolders();
+    if (folders.size() > 2)
+        folders.resize(2);
+    AddSupportFile(list, kTrackFileNameString, folders);
+    AddSupportFile(list, kStringCompositeFile, {CompositeFontFolder()});
+}
 
 bool SaveAsCopyTakes(const LINKREC& link, std::int16_t mode)
 {
@@ -194,7 +255,13 @@ bool ProcessLinksForSaveAs(const PUBCONTEXT* ctx, const _FILESPEC* target, std::
         *list = SaveAsFileList{};
         return true;   // the save goes on without copies
     }
-    if (!allFound && QueryAlert(0, kQuerySaveAsMissing) != IDYES) {
+    if (allFound) {
+        if (lc::ErrCode err = CollectDependentFiles(ctx, list); err != lc::kNoErr) {
+            ErrorAlert(0, 8901, static_cast<std::int16_t>(err));
+            *list = SaveAsFileList{};
+            return true;
+        }
+    } else if (QueryAlert(0, kQuerySaveAsMissing) != IDYES) {
         *list = SaveAsFileList{};
         return false;
     }
@@ -203,6 +270,8 @@ bool ProcessLinksForSaveAs(const PUBCONTEXT* ctx, const _FILESPEC* target, std::
         *list = SaveAsFileList{};
         return false;
     }
+    if (mode == kSaveAsCopyUnstored)
+        AddSaveAsSupportFiles(list);
     std::uint32_t total = list->bytesNeeded;
     AddBytes(&total, storeNeed);
     *fits = freeBytes >= total;

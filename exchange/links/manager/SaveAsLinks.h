@@ -50,6 +50,12 @@ struct SaveAsFileList {
 [[nodiscard]] lc::ErrCode SumLinkedFiles(const PUBCONTEXT* ctx, SaveAsFileList* list,
                                          bool* allFound);
 
+// The files the placed graphics depend on (DependentFiles.h) that are there, each once.
+[[nodiscard]] lc::ErrCode CollectDependentFiles(const PUBCONTEXT* ctx, SaveAsFileList* list);
+// Copy mode 2's support files of composition: the track table (beside the publication, else
+// beside the program) and the composite-font definitions, those that are there.
+void AddSaveAsSupportFiles(SaveAsFileList* list);
+
 // The files of copy mode `mode` for a save to `target`, the questions about missing or stale
 // files and about the room on its disk. True to go on with the save, false when the user
 // stopped it. *fits: the list holds the files to copy (else it is emptied).

@@ -1,6 +1,7 @@
 // The links manager on a publication with placed text: the Links dialog's rows, a changed
 // text file read again into its story, a missing file, and Update all going on past a link
 // that cannot be updated.
+#include "app/framework/Alerts.h"
 #include "dialogs/FileDialogBase.h"
 #include "exchange/filters/FilterSetup.h"
 #include "exchange/links/LinkRecords.h"
@@ -663,8 +664,23 @@ TEST_F(LinkUpdateTest, UpdateAllGoesOnPastALinkThatCannotBeUpdated)
     EXPECT_EQ(modified, 2);
 
     bool touched = false;
-    EXPECT_EQ(UpdateAllLinks(&touched), kErrStoreNoId);
+    bool shown = false;
+    std::vector<std::string> alerts;
+    lc::win::PushModalResponder(lc::win::ModalKind::Dialog,
+                                [&alerts](const lc::win::ModalCall& call) -> LRESULT {
+                                    lc::win::PumpDialogMessages();
+                                    char numbers[64] = {};
+                                    GetDlgItemTextA(call.owner, kErrorAlertNumbersItem, numbers,
+                                                    sizeof numbers);
+                                    alerts.push_back(numbers);
+                                    return IDOK;
+                                });
+    EXPECT_EQ(UpdateAllLinks(&touched, &shown), kErrStoreNoId);
     EXPECT_TRUE(touched);
+    // The failed text link is told by its own alert, during the walk.
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].rfind("8905:", 0), 0u) << alerts[0];
+    EXPECT_TRUE(shown);
     EXPECT_EQ(StoryText(story), "second\r");
     ASSERT_EQ(CollectLinkRows(&rows, &modified), lc::kNoErr);
     EXPECT_EQ(modified, 1);
