@@ -209,6 +209,43 @@ TEST_F(ClipboardDisplay, ACopiedPlacedPictureIsReadBackAsPngAndBmp)
     EXPECT_EQ(static_cast<unsigned char>(bmp[bits + 2]), want.pixels[last]);
 }
 
+// Another program's EPS under the program's EPS format is pasted by Edit > Paste's key as a
+// placed EPS graphic; copied again, another program reads back the same file.
+TEST_F(ClipboardDisplay, AnotherProgramsEpsIsPastedAndCopiedBackAsItsFile)
+{
+    LC_SKIP_WITHOUT_XVFB();
+    std::string why;
+    ASSERT_TRUE(x.Start(&why)) << why;
+    const fs::path pub = root / "eps.G65";
+    const CommandResult made = Lcpub("new 1\nsave " + pub.string() + "\nclose\n");
+    ASSERT_EQ(made.exitCode, 0) << made.output << made.errors;
+    const fs::path eps = root / "drawing.eps";
+    const std::string drawing = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 144 72\n"
+                                "%%EndComments\n0 0 moveto 144 72 lineto stroke\n%%EOF\n";
+    std::ofstream(eps, std::ios::binary) << drawing;
+    const pid_t holder = x.Spawn({"xclip", "-i", "-selection", "clipboard", "-quiet", "-t",
+                                  "LC65K EPS File", eps.string()});
+    ASSERT_GT(holder, 0);
+    ASSERT_TRUE(WaitUntil(5000, [&] {
+        return x.Run({"xclip", "-selection", "clipboard", "-o", "-t", "TARGETS"})
+                   .output.find("LC65K EPS File") != std::string::npos;
+    }));
+    ASSERT_NE(OpenInProgram(pub), 0u);
+    ASSERT_TRUE(x.Keys({"ctrl+v", "ctrl+c"}));
+    std::string targets;
+    EXPECT_TRUE(WaitUntil(5000, [&] {
+        targets = x.Run({"xclip", "-selection", "clipboard", "-o", "-t", "TARGETS"}).output;
+        return targets.find("LC65K Objects") != std::string::npos;
+    })) << targets << Contents(log);
+    EXPECT_NE(targets.find("LC65K EPS File\n"), std::string::npos) << targets;
+    EXPECT_EQ(targets.find("image/bmp"), std::string::npos) << targets;
+    WaitForExit(holder, 2000);
+    EXPECT_EQ(x.Run({"xclip", "-selection", "clipboard", "-o", "-t", "LC65K EPS File"}, 5000)
+                  .output,
+              drawing)
+        << Contents(log);
+}
+
 // Text typed with the text tool and selected whole is what another program reads after Copy,
 // and after Cut too: what a cut takes from the story is on the clipboard, and pastes back.
 TEST_F(ClipboardDisplay, TextCopiedOrCutInALayoutStoryIsReadAsTextAndPastesBack)
