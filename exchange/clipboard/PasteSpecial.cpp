@@ -12,6 +12,10 @@
 #include "exchange/filters/EpsFile.h"
 #include "exchange/filters/MetafileImport.h"
 #include "exchange/links/LinkRecords.h"
+#include "hyperlinks/HyperlinkController.h"
+#include "hyperlinks/online/WebUrl.h"
+#include "hyperlinks/ui/HtmlAnchorScanner.h"
+#include "hyperlinks/ui/HyperlinksSelection.h"
 #include "exchange/ole/PrivateFolder.h"
 #include "exchange/place/PlaceCommand.h"
 #include "platform/base/DurableWrite.h"
@@ -265,6 +269,32 @@ lc::ErrCode PasteTextAsNewBlock(const std::vector<std::uint8_t>& bytes)
     return PasteCurrentSlot(kPasteInPlace, 0, 0);
 }
 
+// The pasted (and selected) text block made a hyperlink to the URL destination `url`, which
+// is made unless the publication has it already. A URL that is not acceptable links nothing.
+lc::ErrCode LinkPastedBlockToUrl(const std::string& url)
+{
+    if (!IsAcceptableUrl(url))
+        return lc::kNoErr;
+    HcmContext* context = CurrentContext();
+    if (!context)
+        return lc::Fail(lc::kErrRefused);
+    std::uint32_t destination = 0;
+    if (lc::ErrCode err = CreateUrlDestination(context, url, &destination);
+        err != lc::kNoErr && err != kErrHcmNameTaken)
+        return err;
+    // The paste put its block on top of the page's objects: the last of those selected.
+    std::vector<LinkRef> sources;
+    if (lc::ErrCode err = SelectedObjectSources(false, &sources); err != lc::kNoErr)
+        return err;
+    if (sources.empty())
+        return lc::Fail(lc::kErrRefused);
+    sources.erase(sources.begin(), sources.end() - 1);
+    SelectionRequest request;
+    request.quiet = true;
+    request.destId = destination;
+    return ApplyToSources(kApplyLinkSource, context, sources, &request);
+}
+
 }  // namespace
 
 int ChoosePasteSpecialEntry(HWND owner, const std::vector<PasteSpecialEntry>& entries)
@@ -310,9 +340,13 @@ lc::ErrCode PasteClipboardFormat(std::uint16_t code)
         // Its title, ended within its own field, as text.
         BookmarkRecord bookmark;
         ReadBookmarkRecord(bytes.data(), bytes.size(), &bookmark);
-        // FIXME(bookmark links): the pasted title links to the bookmark's URL (a link source of
-        // the new text through the hyperlink controller).
-        return PasteTextAsNewBlock(std::vector<std::uint8_t>(bookmark.title.begin(), bookmark.title.end()));
+        // The new block links to the bookmark's URL; a link that cannot be made leaves the
+        // pasted title as plain text.
+        const lc::ErrCode err =
+            PasteTextAsNewBlock(std::vector<std::uint8_t>(bookmark.title.begin(), bookmark.title.end()));
+        if (err == lc::kNoErr)
+            lc::IgnoreCode(LinkPastedBlockToUrl(bookmark.url), "the title is pasted unlinked");
+        return err;
     }
     // FIXME(ole objects): codes 16 and 64 become OLE objects of the slot.
     return lc::Fail(kErrFormatUnreadable);
