@@ -12,10 +12,6 @@
 #include "exchange/filters/EpsFile.h"
 #include "exchange/filters/MetafileImport.h"
 #include "exchange/links/LinkRecords.h"
-#include "hyperlinks/HyperlinkController.h"
-#include "hyperlinks/online/WebUrl.h"
-#include "hyperlinks/ui/HtmlAnchorScanner.h"
-#include "hyperlinks/ui/HyperlinksSelection.h"
 #include "exchange/ole/PrivateFolder.h"
 #include "exchange/place/PlaceCommand.h"
 #include "platform/base/DurableWrite.h"
@@ -30,6 +26,8 @@
 #include "platform/win/MessageBox.h"
 #include "platform/win/Window.h"
 #include "store/PageRecords.h"
+#include "store/Segment.h"
+#include "store/services/HyperlinkServices.h"
 #include "tools/ToolState.h"
 #include "tools/Undo.h"
 
@@ -269,30 +267,25 @@ lc::ErrCode PasteTextAsNewBlock(const std::vector<std::uint8_t>& bytes)
     return PasteCurrentSlot(kPasteInPlace, 0, 0);
 }
 
-// The pasted (and selected) text block made a hyperlink to the URL destination `url`, which
-// is made unless the publication has it already. A URL that is not acceptable links nothing.
+// The pasted (and selected) text block made a hyperlink to the destination named `url`, a
+// URL destination the hyperlinks make when the publication has none of that name. The paste
+// put the block on top of the page's objects: the last of those selected.
 lc::ErrCode LinkPastedBlockToUrl(const std::string& url)
 {
-    if (!IsAcceptableUrl(url))
-        return lc::kNoErr;
-    HcmContext* context = CurrentContext();
-    if (!context)
+    const HSTORELIST page = CurrentPub().pageObjects;
+    const HyperlinkServices* hyperlinks = nullptr;
+    if (url.empty() || page == 0 || GetServices(&hyperlinks) != lc::kNoErr)
         return lc::Fail(lc::kErrRefused);
-    std::uint32_t destination = 0;
-    if (lc::ErrCode err = CreateUrlDestination(context, url, &destination);
-        err != lc::kNoErr && err != kErrHcmNameTaken)
-        return err;
-    // The paste put its block on top of the page's objects: the last of those selected.
-    std::vector<LinkRef> sources;
-    if (lc::ErrCode err = SelectedObjectSources(false, &sources); err != lc::kNoErr)
-        return err;
-    if (sources.empty())
-        return lc::Fail(lc::kErrRefused);
-    sources.erase(sources.begin(), sources.end() - 1);
-    SelectionRequest request;
-    request.quiet = true;
-    request.destId = destination;
-    return ApplyToSources(kApplyLinkSource, context, sources, &request);
+    for (std::uint32_t i = FSGetListElementCount(page); i-- > 0;) {
+        SEGMENT seg{};
+        if (FSReadBytes(page, static_cast<std::int32_t>(i), 1, &seg) != lc::kNoErr)
+            return lc::Fail(lc::kErrRefused);
+        if ((seg.flags & kSegSelected) == 0)
+            continue;
+        bool linked = false;
+        return hyperlinks->linkObjectToNamed(&seg, url.c_str(), &linked);
+    }
+    return lc::Fail(lc::kErrRefused);
 }
 
 }  // namespace

@@ -23,8 +23,6 @@
 #include "store/tests/PubFixture.h"
 #include "tools/Autoflow.h"
 
-#include "hyperlinks/HyperlinkController.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -208,50 +206,38 @@ TEST_F(ForeignTextPaste, ABookmarkPastesAsItsTitle)
     EXPECT_EQ(FSGetListElementCount(f.PageList(0)), m_before);
 }
 
-// A bookmark's title pastes linked to its URL: a URL destination of that name (the one there
-// already when the URL is pasted again) and a hyperlink on the new block; a URL of a scheme
-// that is not acceptable links nothing.
+// A bookmark's title pastes linked to its URL: the hyperlinks are asked to link the new
+// block, the pasted one of the selection, to the destination of the URL's name.
 TEST_F(ForeignTextPaste, APastedBookmarkTitleLinksToItsUrl)
 {
+    static std::vector<std::pair<std::int32_t, std::string>> links;
+    links.clear();
+    HyperlinkServices hyperlinks = NeutralHyperlinks();
+    hyperlinks.linkObjectToNamed = [](const SEGMENT* seg, const char* name, bool* linked) {
+        links.emplace_back(seg->key, name);
+        *linked = true;
+        return lc::kNoErr;
+    };
+    ASSERT_EQ(RegisterServices(hyperlinks), lc::kNoErr);
     const auto offer = [&](const std::string& url, const std::string& title) {
         std::vector<std::uint8_t> record(kBookmarkRecordSize, 0);
         std::memcpy(record.data(), url.data(), url.size());
         std::memcpy(record.data() + kBookmarkFieldSize, title.data(), title.size());
         Offer(FormatOfCode(kClipBookmark), Block(record));
     };
-    const auto count = [](HcmContext* context, std::uint32_t kind) {
-        std::size_t n = 0;
-        for (std::size_t i = 0; i < context->Count(); ++i)
-            n += context->At(i)->kind == kind ? 1 : 0;
-        return n;
-    };
-    const std::string url = "http://example.org/page";
-    for (int pass = 0; pass < 2; ++pass) {
+    std::vector<std::pair<std::int32_t, std::string>> want;
+    for (const char* url : {"https://example.org/one", "http://example.org/two"}) {
         offer(url, "Example page");
         Before();
         ASSERT_EQ(PasteClipboardFormat(kClipBookmark), lc::kNoErr);
-        HcmContext* context = CurrentContext();
-        ASSERT_NE(context, nullptr);
-        EXPECT_EQ(count(context, kHcmKindUrl), 1u) << "pass " << pass;
-        EXPECT_EQ(count(context, kHcmKindHyperlink), std::size_t(pass + 1));
-        for (std::size_t i = 0; i < context->Count(); ++i) {
-            const HcmItem* item = context->At(i);
-            if (item->kind != kHcmKindHyperlink)
-                continue;
-            ASSERT_EQ(item->Refs().size(), 1u);
-            EXPECT_EQ(item->Refs()[0]->name, url);
-            EXPECT_EQ(item->source.id, -1) << "the source is the pasted block";
-        }
+        SEGMENT pasted{};
+        std::string text;
+        PastedBlock(&pasted, &text);
+        EXPECT_EQ(text, "Example page");
+        want.emplace_back(pasted.key, url);
     }
-    offer("javascript:alert(1)", "Not a link");
-    Before();
-    ASSERT_EQ(PasteClipboardFormat(kClipBookmark), lc::kNoErr);
-    SEGMENT pasted{};
-    std::string text;
-    PastedBlock(&pasted, &text);
-    EXPECT_EQ(text, "Not a link");
-    EXPECT_EQ(count(CurrentContext(), kHcmKindHyperlink), 2u);
-    EXPECT_EQ(count(CurrentContext(), kHcmKindUrl), 1u);
+    EXPECT_EQ(links, want) << "each time the block just pasted, though the first stays selected";
+    ASSERT_EQ(RegisterServices(NeutralHyperlinks()), lc::kNoErr);
 }
 
 }  // namespace
