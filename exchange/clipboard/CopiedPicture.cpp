@@ -2,6 +2,8 @@
 
 #include "exchange/clipboard/ClipFormats.h"
 #include "exchange/clipboard/PictureConvert.h"
+#include "exchange/filters/EpsFile.h"
+#include "exchange/filters/EpsImport.h"
 #include "exchange/images/ImageExport.h"
 #include "exchange/ole/PrivateFolder.h"
 #include "platform/image/ImageFile.h"
@@ -26,16 +28,51 @@ bool HoldsStoredCopy(const SEGMENT& seg)
     return picture && seg.graphic.dataListId != -1 && seg.graphic.dataListId != 0;
 }
 
-// The slot's one object when it is such a picture.
-bool SlotPicture(const PUBCONTEXT& slot, SEGMENT* out)
+// The slot's object when it holds just one.
+bool SlotOneObject(const PUBCONTEXT& slot, SEGMENT* out)
 {
     HSTORELIST page = 0;
     if (slot.store == 0 || slot.pageListId == -1 ||
         FSOpenList(slot.store, slot.pageListId, 0, &page) != lc::kNoErr)
         return false;
     ListCloser closer(page);
-    return FSGetListElementCount(page) == 1 && FSReadBytes(page, 0, 1, out) == lc::kNoErr &&
-           HoldsStoredCopy(*out);
+    return FSGetListElementCount(page) == 1 && FSReadBytes(page, 0, 1, out) == lc::kNoErr;
+}
+
+// The slot's one object when it is such a picture.
+bool SlotPicture(const PUBCONTEXT& slot, SEGMENT* out)
+{
+    return SlotOneObject(slot, out) && HoldsStoredCopy(*out);
+}
+
+// The slot's one object when it is a placed EPS graphic (its kept EPS data names its file).
+bool SlotEpsGraphic(const PUBCONTEXT& slot, SEGMENT* out)
+{
+    return SlotOneObject(slot, out) && GetSegKind(*out) == kSegKindBuiltInGraphic &&
+           out->builtIn.dataListId >= 0;
+}
+
+// The EPS file of the slot's EPS graphic, whole (its binary header too), read again and
+// checked: a file that has gone or is no EPS any more gives nothing.
+lc::ErrCode SlotEpsBytes(const PUBCONTEXT& slot, std::vector<std::uint8_t>* bytes)
+{
+    SEGMENT seg{};
+    if (!SlotEpsGraphic(slot, &seg))
+        return lc::Fail(kErrFormatUnreadable);
+    EpsInfo info;
+    std::string path;
+    if (ReadEPSData(slot.store, seg.builtIn.dataListId, &info, &path) != lc::kNoErr || path.empty())
+        return lc::Fail(kErrFormatUnreadable);
+    std::error_code failed;
+    if (!std::filesystem::is_regular_file(path, failed))
+        return lc::Fail(kErrFormatUnreadable);
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::uint8_t> file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EpsInfo check;
+    if (file.empty() || ParseEps(file.data(), file.size(), &check) != lc::kNoErr)
+        return lc::Fail(kErrFormatUnreadable);
+    bytes->swap(file);
+    return lc::kNoErr;
 }
 
 // The pixels of the slot's picture.
@@ -85,6 +122,10 @@ lc::ErrCode PngBytes(const lc::image::Image& image, std::vector<std::uint8_t>* b
 std::vector<UINT> SlotPictureFormats(const PUBCONTEXT& slot)
 {
     SEGMENT seg{};
+    if (SlotEpsGraphic(slot, &seg)) {
+        const UINT eps = FormatOfCode(kClipEps);
+        return eps == kNoClipboardFormat ? std::vector<UINT>{} : std::vector<UINT>{eps};
+    }
     if (!SlotPicture(slot, &seg))
         return {};
     return {lc::win::CF_DIB, PngClipboardFormat()};
@@ -92,6 +133,8 @@ std::vector<UINT> SlotPictureFormats(const PUBCONTEXT& slot)
 
 lc::ErrCode RenderSlotPicture(const PUBCONTEXT& slot, UINT format, std::vector<std::uint8_t>* bytes)
 {
+    if (format != kNoClipboardFormat && format == FormatOfCode(kClipEps))
+        return SlotEpsBytes(slot, bytes);
     if (format != lc::win::CF_DIB && format != PngClipboardFormat())
         return lc::Fail(kErrFormatUnreadable);
     lc::image::Image image;

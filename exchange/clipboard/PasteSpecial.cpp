@@ -9,6 +9,8 @@
 #include "edit/clipboard/SystemClipboard.h"
 #include "exchange/clipboard/ClipText.h"
 #include "exchange/clipboard/PictureConvert.h"
+#include "exchange/filters/EpsFile.h"
+#include "exchange/filters/MetafileImport.h"
 #include "exchange/links/LinkRecords.h"
 #include "exchange/ole/PrivateFolder.h"
 #include "exchange/place/PlaceCommand.h"
@@ -24,6 +26,8 @@
 #include "platform/win/MessageBox.h"
 #include "platform/win/Window.h"
 #include "store/PageRecords.h"
+#include "store/Segment.h"
+#include "store/services/HyperlinkServices.h"
 #include "tools/ToolState.h"
 #include "tools/Undo.h"
 
@@ -122,14 +126,14 @@ lc::ErrCode ReadClipboardFormat(std::uint16_t code, std::vector<std::uint8_t>* b
 
 // The file another program's picture is written to: in a new private folder of the current
 // publication (removed when it closes).
-lc::ErrCode PastedPicturePath(std::string* path)
+lc::ErrCode PastedPicturePath(std::string* path, const char* extension = "png")
 {
     const HSTORE store = CurrentPub().store;
     std::string folder;
     if (store == 0 || !MakePrivateFolder("lc-clip-", &folder))
         return lc::Fail(kErrFormatUnreadable);
     NotePrivateFolder(store, folder);
-    *path = folder + "/picture.png";
+    *path = folder + "/picture." + extension;
     return lc::kNoErr;
 }
 
@@ -160,28 +164,69 @@ lc::ErrCode PlacePastedPicture(const std::string& path)
     return lc::kNoErr;
 }
 
+// Whether the bytes of another program's EPS or metafile are a picture the place reads: an
+// EPS by its header, a metafile by its records (the handle it makes is let go again).
+bool IsPlaceableVectorPicture(std::uint16_t code, const std::vector<std::uint8_t>& bytes)
+{
+    if (code == kClipEps) {
+        EpsInfo eps;
+        return ParseEps(bytes.data(), bytes.size(), &eps) == lc::kNoErr;
+    }
+    if (bytes.size() > kMaxMetafileFileBytes)
+        return false;
+    MetafileDescription mf;
+    if (ParseMetafileBytes(bytes.data(), bytes.size(), &mf) != lc::kNoErr)
+        return false;
+    if (mf.emf != 0)
+        static_cast<void>(DeleteEnhMetaFile(mf.emf));
+    if (mf.wmf != 0)
+        static_cast<void>(DeleteMetaFile(mf.wmf));
+    return true;
+}
+
+// The bytes of `code` written to a file of the publication's private folder and placed as
+// that file: nothing is written or placed for bytes that are no such picture.
+lc::ErrCode PlacePastedBytes(std::uint16_t code, const std::vector<std::uint8_t>& bytes)
+{
+    const char* extension = code == kClipEps ? "eps" : code == kClipEnhMetafile ? "emf" : "wmf";
+    if (!IsPlaceableVectorPicture(code, bytes))
+        return lc::Fail(kErrFormatUnreadable);
+    std::string path;
+    if (lc::ErrCode err = PastedPicturePath(&path, extension); err != lc::kNoErr)
+        return err;
+    if (lc::WriteFileDurably(path, bytes.data(), bytes.size(), 0600) != lc::kNoErr)
+        return lc::Fail(kErrFormatUnreadable);
+    return PlacePastedPicture(path);
+}
+
 // A DIB (the display's image/bmp) or, when only that is offered, a PNG of another program,
-// checked before anything is made: a damaged one leaves no file and no object.
-lc::ErrCode ReadAndPlacePicture();
+// checked before anything is made: a damaged one leaves no file and no object. For the EPS
+// and metafile codes, their bytes as a file of their kind.
+lc::ErrCode ReadAndPlacePicture(std::uint16_t code);
 
 // The picture pasted as one paste operation: refused while pastes are, and ended (its alert
 // on failure) once it is on the page.
-lc::ErrCode PastePicture()
+lc::ErrCode PastePicture(std::uint16_t code)
 {
     if (lc::ErrCode err = EnsureClipboardSlots(); err != lc::kNoErr)
         return err;
     if (lc::ErrCode err = CheckEditOp(kEditOpPaste); err != lc::kNoErr)
         return err;
-    const lc::ErrCode err = ReadAndPlacePicture();
+    const lc::ErrCode err = ReadAndPlacePicture(code);
     if (err != kErrPasteCancelledQuietly)
         FinishEditOp(kEditOpPaste, err);
     return err;
 }
 
-lc::ErrCode ReadAndPlacePicture()
+lc::ErrCode ReadAndPlacePicture(std::uint16_t code)
 {
     std::vector<std::uint8_t> bytes;
     std::string path;
+    if (code != kClipDib) {
+        if (lc::ErrCode err = ReadClipboardFormat(code, &bytes); err != lc::kNoErr)
+            return err;
+        return PlacePastedBytes(code, bytes);
+    }
     if (lc::win::IsClipboardFormatAvailable(lc::win::CF_DIB) == FALSE) {
         if (lc::ErrCode err = ReadSystemFormat(PngClipboardFormat(), &bytes); err != lc::kNoErr)
             return err;
@@ -222,6 +267,27 @@ lc::ErrCode PasteTextAsNewBlock(const std::vector<std::uint8_t>& bytes)
     return PasteCurrentSlot(kPasteInPlace, 0, 0);
 }
 
+// The pasted (and selected) text block made a hyperlink to the destination named `url`, a
+// URL destination the hyperlinks make when the publication has none of that name. The paste
+// put the block on top of the page's objects: the last of those selected.
+lc::ErrCode LinkPastedBlockToUrl(const std::string& url)
+{
+    const HSTORELIST page = CurrentPub().pageObjects;
+    const HyperlinkServices* hyperlinks = nullptr;
+    if (url.empty() || page == 0 || GetServices(&hyperlinks) != lc::kNoErr)
+        return lc::Fail(lc::kErrRefused);
+    for (std::uint32_t i = FSGetListElementCount(page); i-- > 0;) {
+        SEGMENT seg{};
+        if (FSReadBytes(page, static_cast<std::int32_t>(i), 1, &seg) != lc::kNoErr)
+            return lc::Fail(lc::kErrRefused);
+        if ((seg.flags & kSegSelected) == 0)
+            continue;
+        bool linked = false;
+        return hyperlinks->linkObjectToNamed(&seg, url.c_str(), &linked);
+    }
+    return lc::Fail(lc::kErrRefused);
+}
+
 }  // namespace
 
 int ChoosePasteSpecialEntry(HWND owner, const std::vector<PasteSpecialEntry>& entries)
@@ -251,7 +317,12 @@ lc::ErrCode PasteClipboardFormat(std::uint16_t code)
     if (code == kClipDib) {
         if (!SystemClipboardOffers(lc::win::CF_DIB))
             return lc::Fail(kErrNothingToPaste);
-        return PastePicture();
+        return PastePicture(kClipDib);
+    }
+    if (code == kClipEps || code == kClipEnhMetafile || code == kClipMetafilePict) {
+        if (!SystemClipboardOffers(FormatOfCode(code)))
+            return lc::Fail(kErrNothingToPaste);
+        return PastePicture(code);
     }
     std::vector<std::uint8_t> bytes;
     if (lc::ErrCode err = ReadClipboardFormat(code, &bytes); err != lc::kNoErr)
@@ -262,12 +333,14 @@ lc::ErrCode PasteClipboardFormat(std::uint16_t code)
         // Its title, ended within its own field, as text.
         BookmarkRecord bookmark;
         ReadBookmarkRecord(bytes.data(), bytes.size(), &bookmark);
-        // FIXME(bookmark links): the pasted title links to the bookmark's URL (a link source of
-        // the new text through the hyperlink controller).
-        return PasteTextAsNewBlock(std::vector<std::uint8_t>(bookmark.title.begin(), bookmark.title.end()));
+        // The new block links to the bookmark's URL; a link that cannot be made leaves the
+        // pasted title as plain text.
+        const lc::ErrCode err =
+            PasteTextAsNewBlock(std::vector<std::uint8_t>(bookmark.title.begin(), bookmark.title.end()));
+        if (err == lc::kNoErr)
+            lc::IgnoreCode(LinkPastedBlockToUrl(bookmark.url), "the title is pasted unlinked");
+        return err;
     }
-    // FIXME(eps and metafiles): EPS files and metafile pictures once the copy engine carries
-    // placed graphics made from them.
     // FIXME(ole objects): codes 16 and 64 become OLE objects of the slot.
     return lc::Fail(kErrFormatUnreadable);
 }

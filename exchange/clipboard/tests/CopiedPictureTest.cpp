@@ -7,7 +7,10 @@
 #include "edit/clipboard/EditOps.h"
 #include "exchange/clipboard/ClipFormats.h"
 #include "exchange/clipboard/PictureConvert.h"
+#include "exchange/filters/EpsImport.h"
 #include "exchange/filters/ImageImport.h"
+#include "foundation/tests/ScopedResourceModule.h"
+#include "platform/base/tests/TestPaths.h"
 #include "edit/clipboard/SystemClipboard.h"
 #include "platform/win/Clipboard.h"
 #include "platform/win/GlobalMemory.h"
@@ -249,3 +252,41 @@ TEST_F(CopiedPictureTest, WhatIsNoSinglePictureIsNotRendered)
 }
 
 }  // namespace
+
+// A copied placed EPS graphic is offered as its EPS file, read again when asked for; once the
+// file has gone it is refused and nothing is rendered.
+TEST_F(CopiedPictureTest, APlacedEpsIsOfferedAsItsFile)
+{
+    lc::testres::ScopedResourceModule resources;
+    ASSERT_EQ(resources.Load(lc::testpaths::KoResourceLibrary()), lc::kNoErr);
+    ResetClipboardFormatsForTests();
+    const std::string path =
+        testing::TempDir() + "/copied_" + std::to_string(::getpid()) + ".eps";
+    const std::string eps = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 72 36\n%%EndComments\n"
+                            "0 0 moveto 72 36 lineto stroke\n%%EOF\n";
+    std::ofstream(path, std::ios::binary) << eps;
+    static std::int16_t s_data;
+    ASSERT_EQ(BuildEPSData(m_pub.Store(), path.c_str(), &s_data), lc::kNoErr);
+    m_pub.AddObject(m_pub.PageObjects(), kSegKindBuiltInGraphic, [](SEGMENT* seg) {
+        seg->flags |= kSegSelected | kSegShown;
+        seg->bounds = ShortRect{100, 200, 1540, 920};
+        seg->builtIn.word48 = -1;
+        seg->builtIn.word52 = -1;
+        seg->builtIn.dataListId = s_data;
+    });
+    ASSERT_EQ(CopySelectionToClipboard(), lc::kNoErr);
+    const PUBCONTEXT& slot = *CurrentClipboardSlot();
+    const UINT format = FormatOfCode(kClipEps);
+    ASSERT_NE(format, kNoClipboardFormat);
+    EXPECT_EQ(SlotPictureFormats(slot), std::vector<UINT>{format});
+    std::vector<std::uint8_t> bytes;
+    ASSERT_EQ(RenderSlotPicture(slot, format, &bytes), lc::kNoErr);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), eps);
+    EXPECT_NE(RenderSlotPicture(slot, lc::win::CF_DIB, &bytes), lc::kNoErr) << "no pixels kept";
+
+    std::filesystem::remove(path);
+    std::vector<std::uint8_t> untouched = {1};
+    EXPECT_EQ(RenderSlotPicture(slot, format, &untouched), kErrFormatUnreadable);
+    EXPECT_EQ(untouched, std::vector<std::uint8_t>{1});
+    ResetClipboardFormatsForTests();
+}

@@ -206,4 +206,38 @@ TEST_F(ForeignTextPaste, ABookmarkPastesAsItsTitle)
     EXPECT_EQ(FSGetListElementCount(f.PageList(0)), m_before);
 }
 
+// A bookmark's title pastes linked to its URL: the hyperlinks are asked to link the new
+// block, the pasted one of the selection, to the destination of the URL's name.
+TEST_F(ForeignTextPaste, APastedBookmarkTitleLinksToItsUrl)
+{
+    static std::vector<std::pair<std::int32_t, std::string>> links;
+    links.clear();
+    HyperlinkServices hyperlinks = NeutralHyperlinks();
+    hyperlinks.linkObjectToNamed = [](const SEGMENT* seg, const char* name, bool* linked) {
+        links.emplace_back(seg->key, name);
+        *linked = true;
+        return lc::kNoErr;
+    };
+    ASSERT_EQ(RegisterServices(hyperlinks), lc::kNoErr);
+    const auto offer = [&](const std::string& url, const std::string& title) {
+        std::vector<std::uint8_t> record(kBookmarkRecordSize, 0);
+        std::memcpy(record.data(), url.data(), url.size());
+        std::memcpy(record.data() + kBookmarkFieldSize, title.data(), title.size());
+        Offer(FormatOfCode(kClipBookmark), Block(record));
+    };
+    std::vector<std::pair<std::int32_t, std::string>> want;
+    for (const char* url : {"https://example.org/one", "http://example.org/two"}) {
+        offer(url, "Example page");
+        Before();
+        ASSERT_EQ(PasteClipboardFormat(kClipBookmark), lc::kNoErr);
+        SEGMENT pasted{};
+        std::string text;
+        PastedBlock(&pasted, &text);
+        EXPECT_EQ(text, "Example page");
+        want.emplace_back(pasted.key, url);
+    }
+    EXPECT_EQ(links, want) << "each time the block just pasted, though the first stays selected";
+    ASSERT_EQ(RegisterServices(NeutralHyperlinks()), lc::kNoErr);
+}
+
 }  // namespace

@@ -276,3 +276,49 @@ TEST_F(PastedPictureTest, APicturePasteIsOnePasteOperation)
 }
 
 }  // namespace
+
+// Another program's EPS and metafiles are placed as files of their kind, kept in the
+// publication; bytes that are no such picture leave nothing behind.
+TEST_F(PastedPictureTest, EpsAndMetafilesArePlacedAsTheirFiles)
+{
+    const auto fileBytes = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::vector<std::uint8_t>{std::istreambuf_iterator<char>(in), {}};
+    };
+    const std::string eps = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 72 36\n%%EndComments\n"
+                            "newpath 0 0 moveto 72 36 lineto stroke\n%%EOF\n";
+    const std::string corpus = lc::testpaths::SourcePath("platform/metafile/fuzz/metafiles/");
+    struct Case {
+        std::uint16_t code;
+        UINT format;
+        std::vector<std::uint8_t> bytes;
+    };
+    const std::vector<Case> cases = {
+        {kClipEps, FormatOfCode(kClipEps), {eps.begin(), eps.end()}},
+        {kClipEnhMetafile, lc::win::CF_ENHMETAFILE, fileBytes(corpus + "shapes.emf")},
+        {kClipMetafilePict, lc::win::CF_METAFILEPICT, fileBytes(corpus + "shapes.wmf")},
+    };
+    std::uint32_t placed = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        ASSERT_NE(c.format, kNoClipboardFormat);
+        ASSERT_FALSE(c.bytes.empty());
+        Offer(c.format, c.bytes);
+        EXPECT_EQ(FindFirstAvailableFormat(SystemClipboardOffers), c.code);
+        ASSERT_EQ(PasteClipboardFormat(c.code), lc::kNoErr);
+        ++placed;
+        const HSTORELIST list = CurrentPub().pageObjects;
+        ASSERT_EQ(FSGetListElementCount(list), placed);
+        SEGMENT seg{};
+        ASSERT_EQ(FSReadBytes(list, placed - 1, 1, &seg), lc::kNoErr);
+        const std::int32_t linkId = seg.graphic.linkId;
+        EXPECT_NE(linkId, -1) << "the picture keeps its link and stored copy";
+
+        // Damaged bytes under the same format: refused, nothing more on the page.
+        std::vector<std::uint8_t> damaged(c.bytes.begin(), c.bytes.begin() + 6);
+        damaged[0] = 'x';
+        Offer(c.format, damaged);
+        EXPECT_EQ(PasteClipboardFormat(c.code), kErrFormatUnreadable);
+        EXPECT_EQ(FSGetListElementCount(list), placed);
+    }
+}

@@ -34,17 +34,27 @@ std::string Contents(const fs::path& file)
 
 class ClipboardDisplay : public lc::win::testing::ProgramDisplayTest {
 protected:
-    // xclip holding `png` as another program's image/png copy, once it is on offer.
-    pid_t HoldPng(const fs::path& png)
+    // xclip holding `file` as another program's copy under `target`, once it is on offer.
+    pid_t Hold(const fs::path& file, const std::string& target = "image/png")
     {
         const pid_t holder = x.Spawn({"xclip", "-i", "-selection", "clipboard", "-quiet", "-t",
-                                      "image/png", png.string()});
+                                      target, file.string()});
         EXPECT_GT(holder, 0);
         EXPECT_TRUE(WaitUntil(5000, [&] {
             return x.Run({"xclip", "-selection", "clipboard", "-o", "-t", "TARGETS"})
-                       .output.find("image/png") != std::string::npos;
+                       .output.find(target) != std::string::npos;
         }));
         return holder;
+    }
+    // The targets the display's clipboard offers once it is ours again (after a copy).
+    std::string OurTargets()
+    {
+        std::string targets;
+        EXPECT_TRUE(WaitUntil(5000, [&] {
+            targets = x.Run({"xclip", "-selection", "clipboard", "-o", "-t", "TARGETS"}).output;
+            return targets.find("LC65K Objects") != std::string::npos;
+        })) << targets << Contents(log);
+        return targets;
     }
     // lc65k started on `pub`, once its window names the publication; 0 when it did not.
     ::Window OpenInProgram(const fs::path& pub)
@@ -125,7 +135,7 @@ TEST_F(ClipboardDisplay, AnotherProgramsPictureIsPastedAsAPlacedPicture)
     const CommandResult made = Lcpub("new 1\nsave " + pub.string() + "\nclose\n");
     ASSERT_EQ(made.exitCode, 0) << made.output << made.errors;
     const pid_t holder =
-        HoldPng(lc::testpaths::SourcePath("platform/image/fuzz/corpus/rgb.png"));
+        Hold(lc::testpaths::SourcePath("platform/image/fuzz/corpus/rgb.png"));
     ASSERT_FALSE(HasFailure());
     ASSERT_NE(OpenInProgram(pub), 0u);
     const std::string before = Contents(pub);
@@ -156,15 +166,11 @@ TEST_F(ClipboardDisplay, ACopiedPlacedPictureIsReadBackAsPngAndBmp)
     const CommandResult made = Lcpub("new 1\nsave " + pub.string() + "\nclose\n");
     ASSERT_EQ(made.exitCode, 0) << made.output << made.errors;
     // The picture comes in as another program's PNG and stays selected on the page.
-    const pid_t holder = HoldPng(source);
+    const pid_t holder = Hold(source);
     ASSERT_FALSE(HasFailure());
     ASSERT_NE(OpenInProgram(pub), 0u);
     ASSERT_TRUE(x.Keys({"ctrl+v", "ctrl+c"}));
-    std::string targets;
-    EXPECT_TRUE(WaitUntil(5000, [&] {
-        targets = x.Run({"xclip", "-selection", "clipboard", "-o", "-t", "TARGETS"}).output;
-        return targets.find("LC65K Objects") != std::string::npos;
-    })) << targets << Contents(log);
+    const std::string targets = OurTargets();
     EXPECT_NE(targets.find("image/png\n"), std::string::npos) << targets;
     EXPECT_NE(targets.find("image/bmp\n"), std::string::npos) << targets;
     WaitForExit(holder, 2000);
@@ -207,6 +213,34 @@ TEST_F(ClipboardDisplay, ACopiedPlacedPictureIsReadBackAsPngAndBmp)
     EXPECT_EQ(static_cast<unsigned char>(bmp[bits]), want.pixels[last + 2]);
     EXPECT_EQ(static_cast<unsigned char>(bmp[bits + 1]), want.pixels[last + 1]);
     EXPECT_EQ(static_cast<unsigned char>(bmp[bits + 2]), want.pixels[last]);
+}
+
+// Another program's EPS under the program's EPS format is pasted by Edit > Paste's key as a
+// placed EPS graphic; copied again, another program reads back the same file.
+TEST_F(ClipboardDisplay, AnotherProgramsEpsIsPastedAndCopiedBackAsItsFile)
+{
+    LC_SKIP_WITHOUT_XVFB();
+    std::string why;
+    ASSERT_TRUE(x.Start(&why)) << why;
+    const fs::path pub = root / "eps.G65";
+    const CommandResult made = Lcpub("new 1\nsave " + pub.string() + "\nclose\n");
+    ASSERT_EQ(made.exitCode, 0) << made.output << made.errors;
+    const fs::path eps = root / "drawing.eps";
+    const std::string drawing = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 144 72\n"
+                                "%%EndComments\n0 0 moveto 144 72 lineto stroke\n%%EOF\n";
+    std::ofstream(eps, std::ios::binary) << drawing;
+    const pid_t holder = Hold(eps, "LC65K EPS File");
+    ASSERT_FALSE(HasFailure());
+    ASSERT_NE(OpenInProgram(pub), 0u);
+    ASSERT_TRUE(x.Keys({"ctrl+v", "ctrl+c"}));
+    const std::string targets = OurTargets();
+    EXPECT_NE(targets.find("LC65K EPS File\n"), std::string::npos) << targets;
+    EXPECT_EQ(targets.find("image/bmp"), std::string::npos) << targets;
+    WaitForExit(holder, 2000);
+    EXPECT_EQ(x.Run({"xclip", "-selection", "clipboard", "-o", "-t", "LC65K EPS File"}, 5000)
+                  .output,
+              drawing)
+        << Contents(log);
 }
 
 // Text typed with the text tool and selected whole is what another program reads after Copy,
