@@ -61,15 +61,17 @@ std::string UrlScheme(std::string_view url, std::string_view* rest)
 
 bool IsListedScheme(std::string_view scheme)
 {
-    static constexpr std::array<std::string_view, 8> kListed = {
-        "http", "ftp", "gopher", "file", "mailto", "news", "telnet", "smtp"};
+    // https beside the older schemes: most addresses a user types or pastes today are secure.
+    static constexpr std::array<std::string_view, 9> kListed = {
+        "http", "https", "ftp", "gopher", "file", "mailto", "news", "telnet", "smtp"};
     return std::any_of(kListed.begin(), kListed.end(),
                        [scheme](std::string_view s) { return SameTextNoCase(s, scheme); });
 }
 
 bool IsFetchableScheme(std::string_view scheme)
 {
-    return SameTextNoCase(scheme, "http") || SameTextNoCase(scheme, "ftp") ||
+    return SameTextNoCase(scheme, "http") || SameTextNoCase(scheme, "https") ||
+           SameTextNoCase(scheme, "ftp") ||
            SameTextNoCase(scheme, "gopher") || SameTextNoCase(scheme, "file");
 }
 

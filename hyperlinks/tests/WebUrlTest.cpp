@@ -48,6 +48,7 @@ TEST(WebUrlTest, DestinationsAndBrowserUrlsAreTold)
     const Case cases[] = {
         {"http://example.org/", true, true},
         {"HTTP://EXAMPLE.ORG", true, true},
+        {"https://example.org/", true, true},
         {"ftp://host/file.txt", true, true},
         {"file:///tmp/x.html", true, true},
         {"mailto:a@b.org", true, true},
