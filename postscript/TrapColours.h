@@ -63,7 +63,7 @@ struct TrapLimits {
     std::uint16_t process[4] = {};   // neutral densities of C, M, Y, K in thousandths
 };
 
-// The specification of an output colour. `inks`: the page's trap ink table (entries 0-3 the
+// What the trapping knows of an output colour. `inks`: the page's trap ink table (entries 0-3 the
 // process inks, then spot colours and inks by name); `spotsAsProcess` makes every spot
 // colour trap as its process equivalent.
 void BuildPSColorSpec(PSColorSpec* out, std::uint16_t colorIndex, const OutputColor& color,

@@ -52,7 +52,7 @@ void StartInkTable(PageTraps* t)
     }
 }
 
-// The colour's specification, loaded once a page; colour index 0 when it cannot be read.
+// The colour as the trapping sees it, loaded once a page; colour index 0 when it cannot be read.
 const PSColorSpec& SpecOf(std::uint16_t color)
 {
     PageTraps& t = Traps();

@@ -117,7 +117,7 @@ TrapLimits Limits()
 
 }  // namespace
 
-TEST(TrapDecisions, SpecificationsOfOutputColours)
+TEST(TrapDecisions, WhatTheTrappingKnowsOfOutputColours)
 {
     std::vector<TrapInk> inks(5);
     std::snprintf(inks[4].name, sizeof inks[4].name, "Gold");
