@@ -16,6 +16,14 @@
 #include <utility>
 #include <vector>
 
+// Fontconfig keeps its loaded configuration when something asks it again after one of the
+// process's font sessions has finished it at exit (a few hundred bytes, once); the leak checker
+// passes over that library.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+
 std::int32_t WinMain(HINSTANCE instance, HINSTANCE previousInstance, const char* commandLine,
                      std::int32_t showState)
 {

@@ -172,7 +172,7 @@ lc::ErrCode PrepareGroupHyperlinks(std::uint32_t* data)
                 continue;
             const ClassIds ids = IdsOn(*context, ObjectRef(*seg));
             if (ids.ids[0] != 0 || ids.ids[1] != 0)
-                groups.push_back(seg->key);
+                groups.push_back(std::int32_t{seg->key});
         }
     }
     if (groups.size() > 1 && !AskHyperlinksQuestion(lc::ResText(kAskGroupHyperlinks)))

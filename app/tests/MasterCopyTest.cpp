@@ -476,7 +476,7 @@ TEST_F(MasterCopyTest, CopiesKeepTheLayerOrderAndTheHyperlinksOfTheirOriginals)
     for (const std::int32_t key : {box, ellipse})
         Patch(right, key, [&](SEGMENT* seg) {
             seg->flags |= kSegShown;
-            seg->layerKey = key == ellipse ? top.key : kDefaultLayerKey;
+            seg->layerKey = key == ellipse ? std::int32_t{top.key} : kDefaultLayerKey;
         });
     ASSERT_EQ(FSCloseList(right), lc::kNoErr);
     links.linked = ellipse;
@@ -492,7 +492,7 @@ TEST_F(MasterCopyTest, CopiesKeepTheLayerOrderAndTheHyperlinksOfTheirOriginals)
     for (std::size_t i = 0; i < copies.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(GetSegKind(copies[i]), kinds[i]);
-        EXPECT_EQ(V(copies[i].layerKey), i < 2 ? kDefaultLayerKey : top.key);
+        EXPECT_EQ(V(copies[i].layerKey), i < 2 ? kDefaultLayerKey : std::int32_t{top.key});
     }
     ASSERT_EQ(links.made.size(), 2u) << "the box has no hyperlink";
     EXPECT_EQ(links.made[0], std::make_pair(V(copies[2].key), std::string("Index")));

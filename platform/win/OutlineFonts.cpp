@@ -70,10 +70,28 @@ OutlineFont Describe(FcPattern* font)
     return f;
 }
 
+// Fontconfig for the life of the process, finished at exit so that what loading its
+// configuration allocates is given back (leak checks see it otherwise); finishing is
+// idempotent, so the other sessions of the process finishing it too do no harm.
+bool StartFontconfigForOutlines()
+{
+    static const struct Session {
+        bool ok = FcInit() == FcTrue;
+        ~Session()
+        {
+            if (ok)
+                FcFini();
+        }
+    } session;
+    return session.ok;
+}
+
 // Every installed face that `keep` accepts, as fontconfig lists them (no match, no fallback).
 template <typename Keep, typename Score>
 bool Best(Keep keep, Score score, OutlineFont* out)
 {
+    if (!StartFontconfigForOutlines())
+        return false;
     std::unique_ptr<FcPattern, PatternFree> all(FcPatternCreate());
     std::unique_ptr<FcObjectSet, ObjectSetFree> objects(
         FcObjectSetBuild(FC_FAMILY, FC_POSTSCRIPT_NAME, FC_FILE, FC_FONTFORMAT, FC_WEIGHT,

@@ -83,7 +83,7 @@ lc::ErrCode TakePageSnapshot(PageSnapshot* z)
         for (std::int32_t i = 0; i < n; ++i) {
             SEGMENT s{};
             if (FSReadBytes(g.pageObjects, i, 1, &s) == lc::kNoErr)
-                taken.shownKeys.push_back(s.key);
+                taken.shownKeys.push_back(std::int32_t{s.key});
         }
         std::sort(taken.shownKeys.begin(), taken.shownKeys.end());
     }
@@ -270,7 +270,7 @@ void CollectObjectFacts(SpreadFacts* spread, const PageSnapshot& z)
         if (!loosen && ((s.flags & kSegCounterpart) != 0 || IsLayerLocked(s.layerKey) != 0))
             continue;
         // Brought here from the pasteboard, the shown page's object waits for that page.
-        if (!shown && std::binary_search(z.shownKeys.begin(), z.shownKeys.end(), s.key))
+        if (!shown && std::binary_search(z.shownKeys.begin(), z.shownKeys.end(), std::int32_t{s.key}))
             continue;
         const ShortRect b = s.bounds;
         const ShortRect moved(static_cast<std::int16_t>(b.left - d.dx),

@@ -214,7 +214,7 @@ TEST_F(ForeignTextPaste, APastedBookmarkTitleLinksToItsUrl)
     links.clear();
     HyperlinkServices hyperlinks = NeutralHyperlinks();
     hyperlinks.linkObjectToNamed = [](const SEGMENT* seg, const char* name, bool* linked) {
-        links.emplace_back(seg->key, name);
+        links.emplace_back(std::int32_t{seg->key}, name);
         *linked = true;
         return lc::kNoErr;
     };
@@ -234,7 +234,7 @@ TEST_F(ForeignTextPaste, APastedBookmarkTitleLinksToItsUrl)
         std::string text;
         PastedBlock(&pasted, &text);
         EXPECT_EQ(text, "Example page");
-        want.emplace_back(pasted.key, url);
+        want.emplace_back(std::int32_t{pasted.key}, url);
     }
     EXPECT_EQ(links, want) << "each time the block just pasted, though the first stays selected";
     ASSERT_EQ(RegisterServices(NeutralHyperlinks()), lc::kNoErr);

@@ -54,8 +54,12 @@ protected:
         if (!x.Screenshot(shot, window))
             return -1;
         lc::image::Image image;
-        if (lc::image::ReadImageFile(shot, {}, &image) != lc::kNoErr ||
-            image.mode != lc::image::PixelMode::Rgb)
+        if (lc::image::ReadImageFile(shot, {}, &image) != lc::kNoErr)
+            return -1;
+        // A window of greys only (its palettes not drawn yet) is written as a grey image.
+        if (image.mode == lc::image::PixelMode::Grey)
+            return 0;
+        if (image.mode != lc::image::PixelMode::Rgb)
             return -1;
         int n = 0;
         for (std::size_t i = 0; i + 2 < image.pixels.size(); i += 3)
