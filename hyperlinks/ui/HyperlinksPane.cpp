@@ -171,7 +171,7 @@ bool ChooseHtmlFile(HWND owner, std::string* path)
 
 class HyperlinksPane : public ListPane {
 public:
-    friend lc::ErrCode ::CutInHyperlinksPane();
+    friend lc::ErrCode(::CutInHyperlinksPane)();
     HyperlinksPane(std::int16_t id, std::string title, std::uint16_t modeFlags)
         : ListPane(id, std::move(title), modeFlags, {})
     {
