@@ -23,6 +23,16 @@
 
 class GraphicPlaceFixture : public testing::Test {
 protected:
+    // The bytes of stored list `id` of the current publication (a graphic's kept data).
+    std::vector<std::uint8_t> StoredBits(std::int16_t id)
+    {
+        HSTORELIST list = 0;
+        EXPECT_EQ(FSOpenList(CurrentPub().store, id, 0, &list), lc::kNoErr);
+        std::vector<std::uint8_t> bytes(FSGetListElementCount(list));
+        EXPECT_EQ(FSReadBytes(list, 0, static_cast<std::uint32_t>(bytes.size()), bytes.data()), lc::kNoErr);
+        EXPECT_EQ(FSCloseList(list), lc::kNoErr);
+        return bytes;
+    }
     void SetUp() override
     {
         lc::SetSystemCodePage(949);

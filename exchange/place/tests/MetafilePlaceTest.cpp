@@ -67,15 +67,6 @@ TEST(MetafileSize, TheLargerSideCapsAndTheSmallerFollows)
 
 class MetafilePlaceTest : public GraphicPlaceFixture {
 protected:
-    std::vector<std::uint8_t> StoredBits(std::int16_t id)
-    {
-        HSTORELIST list = 0;
-        EXPECT_EQ(FSOpenList(CurrentPub().store, id, 0, &list), lc::kNoErr);
-        std::vector<std::uint8_t> bytes(FSGetListElementCount(list));
-        EXPECT_EQ(FSReadBytes(list, 0, static_cast<std::uint32_t>(bytes.size()), bytes.data()), lc::kNoErr);
-        EXPECT_EQ(FSCloseList(list), lc::kNoErr);
-        return bytes;
-    }
 };
 
 std::vector<std::uint8_t> Wmf()

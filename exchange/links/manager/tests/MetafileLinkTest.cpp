@@ -32,15 +32,6 @@ std::vector<std::uint8_t> Emf()
 
 class MetafileLinkTest : public GraphicPlaceFixture {
 protected:
-    std::vector<std::uint8_t> StoredBits(std::int16_t id)
-    {
-        HSTORELIST list = 0;
-        EXPECT_EQ(FSOpenList(CurrentPub().store, id, 0, &list), lc::kNoErr);
-        std::vector<std::uint8_t> bytes(FSGetListElementCount(list));
-        EXPECT_EQ(FSReadBytes(list, 0, static_cast<std::uint32_t>(bytes.size()), bytes.data()), lc::kNoErr);
-        EXPECT_EQ(FSCloseList(list), lc::kNoErr);
-        return bytes;
-    }
 };
 
 TEST_F(MetafileLinkTest, AChangedMetafileIsReadAgainByItsLinksUpdate)
